@@ -25,11 +25,11 @@ using namespace one_colour_mates;
 
 // The forms that try only forcing first moves, asked first so that the temporary register
 // does not answer for them: a mate they report must be one.
-template <signed char B>
+template <signed char CandidateSet>
 void ExpectNoFalseMate(TChessboard& node, bool mates)
 {
-    SCOPED_TRACE(int(B));
-    if (node.__FindMoveThatMatesInTwoMoves<0, B, 0, false>()) {
+    SCOPED_TRACE(int(CandidateSet));
+    if (node.__FindMoveThatMatesInTwoMoves<0, CandidateSet, 0, false>()) {
         EXPECT_TRUE(mates);
     }
 }

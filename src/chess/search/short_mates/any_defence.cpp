@@ -69,10 +69,10 @@ bool TChessboard::IsImmediateMateAfterAnyDefence() const { return AfterEveryDefe
 
 bool TChessboard::IsImmediateMateAfterAnyAnswer() const { return AfterEveryDefence(*this, MateInOne); }
 
-template <unsigned char S>
+template <unsigned char MateLevel>
 bool TChessboard::IsImmediateMateAfterAnyBlackAnswer() const
 {
-    if constexpr (S == 0)
+    if constexpr (MateLevel == 0)
         return AfterEveryDefence(*this, MateInOne);
     else
         return AfterEveryDefence(*this, MateInTwoWithinThreePlies);
@@ -83,13 +83,13 @@ bool TChessboard::FindMoveThatMatesInTwoMovesAfterAnyDefence() const
     return AfterEveryDefence(*this, MateInTwoWithinThreePlies);
 }
 
-template <unsigned char S>
+template <unsigned char Unused>
 bool TChessboard::IsShortMateAfterAnyDefence() const
 {
     return AfterEveryDefence(*this, MateInTwoWithinThreePlies);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::FindMoveThatMatesInFourMovesAfterAnyDefence() const
 {
     return AfterEveryDefence(*this, MateInFour);
@@ -97,7 +97,7 @@ bool TChessboard::FindMoveThatMatesInFourMovesAfterAnyDefence() const
 
 bool TChessboard::IsMateInFourMovesAfterAnyBlackAnswer() const { return AfterEveryDefence(*this, MateInFour); }
 
-template <bool M>
+template <bool WithExtension>
 signed char TChessboard::FindMoveThatMates4Black() const
 {
     // 1. With White in check the swapped position would not be legal.
@@ -116,7 +116,7 @@ signed char TChessboard::FindMoveThatMates4Black() const
     }
     // 4. The swapped copy asks White's finder.
     SwapColours(*work);
-    if constexpr (M)
+    if constexpr (WithExtension)
         return work->FindMoveThatMates<0, 1, true>() ? 1 : 0;
     else
         return work->FindMoveThatMates<0, 0, true>() ? 1 : 0;

@@ -33,10 +33,10 @@ unsigned char TChessboard::IsCheck(const TMove& move) const
     return (unsigned char)(child->IsMate(true) + 2);
 }
 
-template <bool B>
+template <bool FullClassification>
 char TChessboard::IsWhiteMoveCheck(TMove& move) const
 {
-    static_assert(B, "only the full classification is built");
+    static_assert(FullClassification, "only the full classification is built");
     TChessboard child = *this;
     child.m_pParent = const_cast<TChessboard*>(this);
     const bool legal = m_nPliesLeft == 1 ? child.MakeWhiteMove<1, false, true>(move)

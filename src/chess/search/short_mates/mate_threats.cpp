@@ -28,12 +28,12 @@ bool EveryEvasionMatedAtOnce(const TChessboard& after)
 
 }  // namespace
 
-template <signed char E, bool Flag, bool M>
+template <signed char EnPriseFilter, bool Flag, bool WithMateInOne>
 unsigned char TChessboard::CanWhiteThreatMate() const
 {
     static_assert(!Flag, "only the forms with the flag off exist");
     if (m_nPliesLeft <= 1) return 0;
-    if (M && FindMoveThatMates<0, 0, true>()) return 1;
+    if (WithMateInOne && FindMoveThatMates<0, 0, true>()) return 1;
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteMoves(*this, moves);
     for (unsigned char i = 0; i < n; ++i) {
@@ -49,9 +49,9 @@ unsigned char TChessboard::CanWhiteThreatMate() const
         TChessboard passLocal;
         if (!BlackPassOn(*after, passLocal)->FindMoveThatMates<0, 0, true>()) continue;
         // The filter on the threatening piece.
-        if constexpr (E == 1) {
+        if constexpr (EnPriseFilter == 1) {
             if (after->IsObviousEnPrise<true>()) continue;
-        } else if constexpr (E == 2) {
+        } else if constexpr (EnPriseFilter == 2) {
             const unsigned char kind = after->m_arBoard[moves[i].to] & PT_MASK;
             const unsigned char takenKind = taken & PT_MASK;
             const bool figureTaken = (taken & BLACK) && takenKind != PT_PAWN && takenKind != PT_KING;
@@ -152,10 +152,10 @@ int LinePieceBehind(const TChessboard& node, int square)
 
 }  // namespace
 
-template <unsigned char A, bool B>
+template <unsigned char Unused1, bool Unused2>
 bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
 {
-    static_assert(A == 3 && B, "the only form");
+    static_assert(Unused1 == 3 && Unused2, "the only form");
     if (n == 0) return false;
     if (n <= 2 && FindMoveThatMates<0, 0, true>()) return true;
     if (n == 1) return CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(NO_SQUARE, nullptr) != 0;
@@ -173,7 +173,8 @@ bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
         bool anyLegal = false;
         const bool fails = !short_mates::EveryReplyAnswered(
             *after, replies, r, anyLegal, [n](const TChessboard& next) {
-                return next.CheckPositionRepetition() == 0 && next.CanSafelyCheckDeep<A, B>(n - 1);
+                return next.CheckPositionRepetition() == 0 &&
+                       next.CanSafelyCheckDeep<Unused1, Unused2>(n - 1);
             });
         if (fails) continue;
         // Without a legal reply the check mates, or stalemates when it is no check.
@@ -235,12 +236,14 @@ bool TChessboard::FindPiecesThatDirectlyAssistInMating(TCustomSetOfSquares<23>& 
     return !failed;
 }
 
-template <bool A, bool B>
-bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level, TCustomSetOfSquares<23>& assist,
-                                      TCustomSetOfSquares<23>& captured, TCustomSetOfSquares<23>& pawnPrepared,
+template <bool Unused1, bool Unused2>
+bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
+                                      TCustomSetOfSquares<23>& assist,
+                                      TCustomSetOfSquares<23>& captured,
+                                      TCustomSetOfSquares<23>& pawnPrepared,
                                       unsigned char& kind) const
 {
-    static_assert(A && B, "the only form");
+    static_assert(Unused1 && Unused2, "the only form");
     // The mating moves are read from the thread record's slot.
     if (!m_pStack) return false;
     TThreadInfo& info = GetThreadInfo();

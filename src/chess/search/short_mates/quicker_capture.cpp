@@ -67,10 +67,10 @@ unsigned char BlackMoves(const TChessboard& n, TMove* moves) { return short_mate
 
 }  // namespace
 
-template <bool B>
+template <bool Unused>
 unsigned char TChessboard::SortBlackMovesInLFQC(unsigned char count, TMove* moves) const
 {
-    static_assert(!B, "only the plain ordering exists");
+    static_assert(!Unused, "only the plain ordering exists");
     count = FilterOutIllegalBlackMoves<false>(moves, count);
     for (unsigned char i = 0; i < count; ++i) {
         TMove move = moves[i];

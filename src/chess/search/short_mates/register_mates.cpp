@@ -22,12 +22,13 @@ constexpr uint16_t GLOBAL_REGISTER_FLAG = 0x800;
 // Register look-ups and the proven-move search stay out of tasks shorter than this.
 constexpr uint16_t MIN_TASK_PLIES = 10;
 
-// Whether the global registers are asked about the node after a black answer: always with G,
-// otherwise when the move makers flagged the node as covered by a register.
-template <bool G>
+// Whether the global registers are asked about the node after a black answer: always with
+// UnconditionalGlobal, otherwise when the move makers flagged the node as covered by a
+// register.
+template <bool UnconditionalGlobal>
 bool GlobalRegisterApplies(const TChessboard& child)
 {
-    return G || (child.m_wState & GLOBAL_REGISTER_FLAG);
+    return UnconditionalGlobal || (child.m_wState & GLOBAL_REGISTER_FLAG);
 }
 
 // The global register's verdict on the node: its mate length in plies, 0 for no mate, -1 for
@@ -57,11 +58,12 @@ namespace {
 // them apart. That shortening is only exact where judging an answer stores nothing, so the
 // level-2 short mate, whose mate in two writes its findings to the register, always runs in
 // full.
-template <unsigned char S, bool C, bool T, bool D, bool G, bool Full>
+template <unsigned char ShortMateLevel, bool ContinueByRegisters, bool TempRegisterOnly,
+          bool WithDepth, bool UnconditionalGlobal, bool Full>
 int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
 {
-    static_assert(S <= 2);
-    static_assert(Full || S != 2, "the level-2 short mate stores what it finds");
+    static_assert(ShortMateLevel <= 2);
+    static_assert(Full || ShortMateLevel != 2, "the level-2 short mate stores what it finds");
     if (!depth) depth = (uint16_t)(node.m_nPliesLeft - 1);
     // 1-2. Black's answers; none: mated or stalemated already.
     TMove answers[MOVE_LIST_CAPACITY + 1];
@@ -76,7 +78,7 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
         anyLegal = true;
         // 3.2. The temporary register.
         int16_t known;
-        if constexpr (D)
+        if constexpr (WithDepth)
             known = child.IsMateByTempReg<false, 0, true, true>(depth);
         else
             known = (signed char)child.IsMateByTempReg<false, 0, true, false>(depth);
@@ -86,21 +88,21 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
         }
         if (known != -2 && known != -3) return true;
         // 3.3. A short mate.
-        if constexpr (S == 1) {
+        if constexpr (ShortMateLevel == 1) {
             if (child.FindMoveThatMates<0, 0, true>()) {
                 if (running == 1) running = 3;
                 return false;
             }
-        } else if constexpr (S == 2) {
+        } else if constexpr (ShortMateLevel == 2) {
             if (depth >= 3 && MateInTwoWithinThreePlies(child)) {
                 if (running < 4) running = 5;
                 return false;
             }
         }
         // 3.4. The global registers, where they apply.
-        bool continuation = C;
-        if constexpr (!T) {
-            if (GlobalRegisterApplies<G>(child)) {
+        bool continuation = ContinueByRegisters;
+        if constexpr (!TempRegisterOnly) {
+            if (GlobalRegisterApplies<UnconditionalGlobal>(child)) {
                 continuation = false;
                 const int16_t v = child.CanUseGlobalRegister() ? GlobalRegisterMate(child) : -1;
                 if (v == 0 || v > (int16_t)depth) return true;
@@ -112,10 +114,11 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
         }
         // 3.5. A move the registers prove after the answer.
         if (continuation) {
-            if constexpr (C) {
-                const auto found = child.FindMoveThatMatesByTempReg<true, 1, T, D, false, false>(
-                    nullptr, nullptr, 0);
-                if constexpr (D) {
+            if constexpr (ContinueByRegisters) {
+                const auto found =
+                    child.FindMoveThatMatesByTempReg<true, 1, TempRegisterOnly, WithDepth, false,
+                                                     false>(nullptr, nullptr, 0);
+                if constexpr (WithDepth) {
                     if (!found.move.IsNull()) {
                         if (found.depth > running) running = (int16_t)(found.depth + 2);
                         return false;
@@ -133,33 +136,38 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
     // 4. The verdict.
     if (!anyLegal) return inCheck ? 1 : 0;
     if (!allProven) return -1;
-    return D ? running : 1;
+    return WithDepth ? running : 1;
 }
 
 }  // namespace
 
-template <unsigned char S, bool C, bool T, bool D, bool U, bool G>
+template <unsigned char ShortMateLevel, bool ContinueByRegisters, bool TempRegisterOnly,
+          bool WithDepth, bool Unused, bool UnconditionalGlobal>
 int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers(uint16_t depth) const
 {
-    static_assert(!U);
-    return SweepForRegisterMate<S, C, T, D, G, true>(*this, depth);
+    static_assert(!Unused);
+    return SweepForRegisterMate<ShortMateLevel, ContinueByRegisters, TempRegisterOnly, WithDepth,
+                                UnconditionalGlobal, true>(*this, depth);
 }
 
-template <unsigned char S, bool C, bool T, bool D, bool G>
+template <unsigned char ShortMateLevel, bool ContinueByRegisters, bool TempRegisterOnly,
+          bool WithDepth, bool UnconditionalGlobal>
 int16_t short_mates::ProvenByRegistersAfterAllBlackAnswers(const TChessboard& node, uint16_t depth)
 {
-    return SweepForRegisterMate<S, C, T, D, G, S == 2>(node, depth);
+    return SweepForRegisterMate<ShortMateLevel, ContinueByRegisters, TempRegisterOnly, WithDepth,
+                                UnconditionalGlobal, ShortMateLevel == 2>(node, depth);
 }
 
-template <bool N, unsigned char S, bool T, bool D, bool G, bool C>
-std::conditional_t<D, TChessboard::TMoveWithDepth, TMove> TChessboard::FindMoveThatMatesByTempReg(
-    TMove* out, unsigned char* count, uint16_t depth) const
+template <bool SkipOwnLookUp, unsigned char ShortMateLevel, bool TempRegisterOnly, bool WithDepth,
+          bool UnconditionalGlobal, bool ContinueByRegisters>
+std::conditional_t<WithDepth, TChessboard::TMoveWithDepth, TMove>
+TChessboard::FindMoveThatMatesByTempReg(TMove* out, unsigned char* count, uint16_t depth) const
 {
-    using TResult = std::conditional_t<D, TMoveWithDepth, TMove>;
+    using TResult = std::conditional_t<WithDepth, TMoveWithDepth, TMove>;
     const TMove none{0, 0, 0, 0};
     auto nothing = [&]() -> TResult {
         if (out) *count = 0;
-        if constexpr (D)
+        if constexpr (WithDepth)
             return TMoveWithDepth{none, NO_DEPTH};
         else
             return none;
@@ -171,8 +179,8 @@ std::conditional_t<D, TChessboard::TMoveWithDepth, TMove> TChessboard::FindMoveT
     if (m_nPliesLeft <= 2 && !(info.m_nLFQMNesting && info.m_shLFQMExtension))
         return nothing();
     if (!IsComparable()) return nothing();
-    // 2. Unless N, the node itself must be known as a mate.
-    if constexpr (!N) {
+    // 2. Unless SkipOwnLookUp, the node itself must be known as a mate.
+    if constexpr (!SkipOwnLookUp) {
         const uint16_t own = depth == 0 || depth == NO_DEPTH ? m_nPliesLeft : depth;
         if (IsMateByTempReg<false, 0, true, true>(own) < 1) return nothing();
     }
@@ -194,12 +202,16 @@ std::conditional_t<D, TChessboard::TMoveWithDepth, TMove> TChessboard::FindMoveT
             length = 1;
         } else {
             // Only a proof counts here, so the answers are swept no further than one left open.
-            const int16_t r = ProvenByRegistersAfterAllBlackAnswers<S, C, T, D, G>(*child, (uint16_t)(depth - 2));
+            const int16_t r =
+                ProvenByRegistersAfterAllBlackAnswers<ShortMateLevel, ContinueByRegisters,
+                                                      TempRegisterOnly, WithDepth,
+                                                      UnconditionalGlobal>(*child,
+                                                                           (uint16_t)(depth - 2));
             if (r <= 0) continue;
             length = (uint16_t)(r + 2);
         }
         // 5. The first proven move, or every one in the list.
-        if constexpr (!D) {
+        if constexpr (!WithDepth) {
             if (!out) return moves[i];
             out[listed++] = moves[i];
         } else {
@@ -212,7 +224,7 @@ std::conditional_t<D, TChessboard::TMoveWithDepth, TMove> TChessboard::FindMoveT
         }
     }
     if (out) *count = listed;
-    if constexpr (D) {
+    if constexpr (WithDepth) {
         if (out && listed) best = out[0];
         return TMoveWithDepth{best, bestDepth};
     } else {
@@ -220,10 +232,11 @@ std::conditional_t<D, TChessboard::TMoveWithDepth, TMove> TChessboard::FindMoveT
     }
 }
 
-template <bool B>
+template <bool WithoutOwnHeuristics>
 bool TChessboard::IsMateByRegister() const
 {
-    static_assert(!B, "only the look-up with the node's own heuristics is built");
+    static_assert(!WithoutOwnHeuristics,
+                  "only the look-up with the node's own heuristics is built");
     return (signed char)IsMateByTempReg<true, 0, false, false>(0xFFFF) > 0;
 }
 

@@ -7,11 +7,13 @@ class TChessboard;
 
 namespace short_mates {
 
-// Black to move: the question of TChessboard::IsMateByRegistersAfterAllBlackAnswers (S, C, T,
-// D, false, G) where only a proof counts. A proof gives the same positive answer; the sweep
-// ends at the first answer left open, so any other answer is 0 or -1 without telling them
-// apart. Level 2 sweeps in full, as its mate in two stores what it finds.
-template <unsigned char S, bool C, bool T, bool D, bool G>
+// Black to move: the question of TChessboard::IsMateByRegistersAfterAllBlackAnswers (with the
+// same switches, and false in its unused place) where only a proof counts. A proof gives the
+// same positive answer; the sweep ends at the first answer left open, so any other answer is
+// 0 or -1 without telling them apart. Level 2 sweeps in full, as its mate in two stores what
+// it finds.
+template <unsigned char ShortMateLevel, bool ContinueByRegisters, bool TempRegisterOnly,
+          bool WithDepth, bool UnconditionalGlobal>
 int16_t ProvenByRegistersAfterAllBlackAnswers(const TChessboard& node, uint16_t depth);
 
 }  // namespace short_mates

@@ -193,10 +193,11 @@ bool TChessboard::IsSingleSafeCheck(TMove& check) const
     return true;
 }
 
-template <char A, char B, unsigned char C, char D>
+template <char Unused1, char Unused2, unsigned char Unused3, char Unused4>
 signed char TChessboard::FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence() const
 {
-    static_assert(A == 0 && B == -1 && C == 0 && D == 1, "the one form the single-defence tests use");
+    static_assert(Unused1 == 0 && Unused2 == -1 && Unused3 == 0 && Unused4 == 1,
+                  "the one form the single-defence tests use");
     // The one safe check.
     TMove c{};
     if (!IsSingleSafeCheck<2>(c)) return 0;

@@ -14,23 +14,24 @@ using namespace short_mates;
 namespace {
 
 // The register look-up of the three- and four-move searches at `depth`: 1 mate, 0 no mate,
-// -1 search. With R the register answers with the node's heuristics, and a position it marks
-// doubtful is searched only in the plain pass.
-template <bool R>
+// -1 search. With WithHeuristics the register answers with the node's heuristics, and a
+// position it marks doubtful is searched only in the plain pass.
+template <bool WithHeuristics>
 int ShortMateRegisterAnswer(const TChessboard& node, uint16_t depth)
 {
-    const signed char r = R ? (signed char)node.IsMateByTempReg<true, 0, false, false>(depth)
-                            : (signed char)node.IsMateByTempReg<false, 0, true, false>(depth);
+    const signed char r = WithHeuristics
+                              ? (signed char)node.IsMateByTempReg<true, 0, false, false>(depth)
+                              : (signed char)node.IsMateByTempReg<false, 0, true, false>(depth);
     if (r == 1) return 1;
     if (r == 0) return 0;
-    if (R && r == -1) return node.m_byMode >= 2 ? -1 : 0;
+    if (WithHeuristics && r == -1) return node.m_byMode >= 2 ? -1 : 0;
     return -1;
 }
 
 // The common loop of the three- and four-move searches: every White move against the replies
 // that the black-move ordering keeps, each reply answered by `answered`. 1 mate, 0 none after
 // an exhaustive search, -1 none without an exhaustive search.
-template <bool R, class Answered>
+template <bool WithHeuristics, class Answered>
 int MateAgainstOrderedReplies(const TChessboard& node, Answered answered)
 {
     TMove moves[MOVE_LIST_CAPACITY + 1];
@@ -39,8 +40,8 @@ int MateAgainstOrderedReplies(const TChessboard& node, Answered answered)
     const bool mates = AnyWhiteMovePicked(node, moves, n, [&](TChessboard& child, int) {
         TMove replies[MOVE_LIST_CAPACITY + 1];
         bool dropped = false;
-        const int kept =
-            child.SortBlackMoves<false, 2, R>(GenerateReplies(child, replies), replies, dropped);
+        const int kept = child.SortBlackMoves<false, 2, WithHeuristics>(
+            GenerateReplies(child, replies), replies, dropped);
         if (kept < 0) {
             exhaustive = false;
             return false;
@@ -74,18 +75,18 @@ unsigned char AppendCaptures(const TChessboard& node, TMove* moves, unsigned cha
     return n;
 }
 
-// White's first moves of the mate in two by the candidate set B: 0 all (the evasions in
+// White's first moves of the mate in two by CandidateSet: 0 all (the evasions in
 // check); 1 and 2 the checks of every piece from a1 upwards; -1 and -2 the checks, the king's
 // steps to two squares from a near black king, and the captures of black figures that reach
 // the black king's neighbourhood (a capture already listed as a check or king step dropped).
-template <signed char B>
+template <signed char CandidateSet>
 unsigned char FirstMoves(const TChessboard& node, TMove* moves)
 {
-    if constexpr (B == 0) {
+    if constexpr (CandidateSet == 0) {
         return GenerateWhiteMoves(node, moves);
     } else {
         unsigned char n = AppendChecks(node, moves, 0);
-        if constexpr (B < 0) {
+        if constexpr (CandidateSet < 0) {
             if (KingDistance(node.WhiteKingSquare(), node.BlackKingSquare()) <= 3)
                 n = node.AppendMovesByWhiteKingIntoBlackKingsNeighborhood(moves, n);
             TMove captures[MOVE_LIST_CAPACITY + 1];
@@ -162,16 +163,16 @@ bool SafeQueenPromotion(const TChessboard& node, const TMove& move)
 }
 
 // White to move after a reply that allows no mate in one: a forcing second move after which
-// every black answer allows a mate in one (C 1: checks and safe captures of the piece that
-// just moved; C 2: checks, then captures that block a line onto the black king, pin, or
+// every black answer allows a mate in one (DepthForm 1: checks and safe captures of the piece
+// that just moved; 2: checks, then captures that block a line onto the black king, pin, or
 // promote to a queen on a safe square).
-template <unsigned char C>
+template <unsigned char DepthForm>
 bool ForcingSecondMoveMates(const TChessboard& node, bool kingOrPassReply)
 {
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char checks = AppendChecks(node, moves, 0);
     unsigned char n = checks;
-    if constexpr (C == 1) {
+    if constexpr (DepthForm == 1) {
         if (!kingOrPassReply) n = (unsigned char)(n + node.AppendSafeCapturesOfLastMovingPiece<true>(moves + n));
     } else {
         n = AppendCaptures(node, moves, n);
@@ -181,7 +182,7 @@ bool ForcingSecondMoveMates(const TChessboard& node, bool kingOrPassReply)
         const bool check = after.m_chBlackKingChecker != NO_SQUARE;
         bool allowed = check;
         if (!check) {
-            if constexpr (C == 1)
+            if constexpr (DepthForm == 1)
                 allowed = i >= checks;
             else
                 allowed = ForcingCapture(after, moves[i].to) ||
@@ -192,7 +193,7 @@ bool ForcingSecondMoveMates(const TChessboard& node, bool kingOrPassReply)
         const unsigned char r = LegalReplies(after, replies);
         if (r == 0) return check;
         if (r >= 3) {
-            if constexpr (C == 1) {
+            if constexpr (DepthForm == 1) {
                 return !check && after.GetFreeAroundBlackKing(nullptr) <= 1 &&
                        after.IsImmediateMateAfterAnyDefence();
             } else {
@@ -211,10 +212,10 @@ bool ForcingSecondMoveMates(const TChessboard& node, bool kingOrPassReply)
 
 namespace {
 
-// The answer to a reply that allows no mate in one, by the extended form (C 3): a second move
-// (any move after an interjection; else a check, or a capture that blocks a line onto the
-// black king or pins, or a safe queen promotion) after which every answer is mated, at once
-// for one or two answers, else by a mate in one, the capture extension, or (after an
+// The answer to a reply that allows no mate in one, by the extended form (DepthForm 3): a
+// second move (any move after an interjection; else a check, or a capture that blocks a line
+// onto the black king or pins, or a safe queen promotion) after which every answer is mated,
+// at once for one or two answers, else by a mate in one, the capture extension, or (after an
 // interjection) a mate within three plies.
 bool InterjectionSecondMoveMates(const TChessboard& node, bool interjection)
 {
@@ -248,26 +249,26 @@ bool InterjectionSecondMoveMates(const TChessboard& node, bool interjection)
 
 }  // namespace
 
-template <signed char A, signed char B, unsigned char C, bool D>
+template <signed char RegisterMode, signed char CandidateSet, unsigned char DepthForm, bool Unused>
 unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
 {
-    static_assert(A >= -1 && A <= 1);
-    static_assert(B >= -2 && B <= 2);
-    constexpr bool tolerant = (C & 0x80) != 0;
-    constexpr unsigned char DEPTH = C & 0x7F;
+    static_assert(RegisterMode >= -1 && RegisterMode <= 1);
+    static_assert(CandidateSet >= -2 && CandidateSet <= 2);
+    constexpr bool tolerant = (DepthForm & 0x80) != 0;
+    constexpr unsigned char DEPTH = DepthForm & 0x7F;
     static_assert(DEPTH <= 3 && (!tolerant || DEPTH <= 1));
-    constexpr bool single = B == 2 || B == -2;
+    constexpr bool single = CandidateSet == 2 || CandidateSet == -2;
     constexpr uint16_t LOOK = DEPTH == 0 ? 3 : DEPTH == 3 ? 9 : 5;
     constexpr uint16_t DEEP = DEPTH == 3 ? 9 : 5;
     // 1. The register: the tolerant forms take only a mate from it.
-    if constexpr (A == 0) {
+    if constexpr (RegisterMode == 0) {
         const signed char known = (signed char)IsMateByTempReg<false, 0, true, false>(std::min<uint16_t>(m_nPliesLeft, LOOK));
         if (known == 1) return 1;
         if (!tolerant && known == 0) return 0;
     }
     // 2. White's first moves.
     TMove moves[MOVE_LIST_CAPACITY + 1];
-    const unsigned char n = FirstMoves<B>(*this, moves);
+    const unsigned char n = FirstMoves<CandidateSet>(*this, moves);
     bool partial = false;
     for (unsigned char i = 0; i < n; ++i) {
         // 3. The move on a copy, and Black's replies.
@@ -281,7 +282,7 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
         if constexpr (single) {
             count = LegalReplies(*child, replies);
             if (count == 0) {
-                if (B == 2 || child->m_chBlackKingChecker != NO_SQUARE) return 1;
+                if (CandidateSet == 2 || child->m_chBlackKingChecker != NO_SQUARE) return 1;
                 continue;
             }
             if (count >= 2 || !FollowSingleReply(*child, replies[0])) continue;
@@ -289,8 +290,8 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
             count = GenerateReplies(*child, replies);
         }
         // 4-5. Every legal reply must allow a mate in one, or by the form: a forcing second
-        // move (C 1, 2), a second move or a deferral after an interjection (C 3), or a quiet
-        // reply that keeps the watched figure blocked (tolerated, C 128 and 129). Returns
+        // move (DepthForm 1, 2), a second move or a deferral after an interjection (3), or a
+        // quiet reply that keeps the watched figure blocked (tolerated, 128 and 129). Returns
         // whether the reply refutes the move.
         bool anyLegal = false, second = false, tolerated = false;
         unsigned char deferredCount = 0;
@@ -303,7 +304,7 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
             if (made == 0) return false;
             anyLegal = true;
             if (made < 0) return true;
-            if (next->FindMoveThatMates<A == -1 ? -1 : 0, 0, true>()) return false;
+            if (next->FindMoveThatMates<RegisterMode == -1 ? -1 : 0, 0, true>()) return false;
             if constexpr (DEPTH == 1 || DEPTH == 2) {
                 if (next->m_nPliesLeft >= 2) {
                     const bool kingOrPass = reply.from == reply.to || reply.to == next->BlackKingSquare();
@@ -379,22 +380,22 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
             continue;
         }
         // 7. The first mating move ends the test.
-        if constexpr (A != -1 && !tolerant) InsertMate<4, false>(second ? DEEP : 3);
-        if constexpr (A == 1)
+        if constexpr (RegisterMode != -1 && !tolerant) InsertMate<4, false>(second ? DEEP : 3);
+        if constexpr (RegisterMode == 1)
             if (m_pStack) GetThreadInfo().m_moveProbeMate = moves[i];
         return 1;
     }
     if (partial) return 2;
     // 8. No move mates; only the search over every White move proves it.
-    if constexpr (A != -1 && B == 0) InsertNoMate<4>(3);
+    if constexpr (RegisterMode != -1 && CandidateSet == 0) InsertNoMate<4>(3);
     return 0;
 }
 
-template <signed char A, signed char B, unsigned char C>
+template <signed char RegisterMode, signed char CandidateSet, unsigned char DepthForm>
 bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char dlfuIndex) const
 {
-    static_assert(C == 128 || C == 129);
-    constexpr uint16_t L = C == 128 ? 3 : 5;
+    static_assert(DepthForm == 128 || DepthForm == 129);
+    constexpr uint16_t L = DepthForm == 128 ? 3 : 5;
     // 1. The tolerant form only while no other kept-blocked figure has moved away.
     bool mayTolerate = true;
     if (dlfuIndex >= 0 && m_pStack) {
@@ -411,8 +412,8 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
     if (m_nPliesLeft <= 1) {
         result = FindMoveThatMates<0, 0, true>();
     } else if (m_nPliesLeft <= 3) {
-        result = __FindMoveThatMatesInTwoMoves<A, B, 0, false>();
-    } else if (C == 129 && m_nPliesLeft <= 5) {
+        result = __FindMoveThatMatesInTwoMoves<RegisterMode, CandidateSet, 0, false>();
+    } else if (DepthForm == 129 && m_nPliesLeft <= 5) {
         result = __FindMoveThatMatesInTwoMoves<0, 0, 1, false>();
     } else {
         // 3. A copy cut to L plies that otherwise looks like the node.
@@ -431,9 +432,11 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
                 ~TRestore() { field = value; }
             } restore{watched, watched};
             watched = dlfuIndex;
-            result = cut->__FindMoveThatMatesInTwoMoves<A, B, C, false>();
+            result =
+                cut->__FindMoveThatMatesInTwoMoves<RegisterMode, CandidateSet, DepthForm, false>();
         } else {
-            result = cut->__FindMoveThatMatesInTwoMoves<A, B, C & 0x7F, false>();
+            result = cut->__FindMoveThatMatesInTwoMoves<RegisterMode, CandidateSet,
+                                                        DepthForm & 0x7F, false>();
         }
     }
     if (result == 2) partial = true;
@@ -457,7 +460,7 @@ bool TChessboard::IsInterjection() const
     return IsSquareAttackedByWhite3<EInclKing(0), EInclPinned(0), EOneIsEnough(1), EInclBatteries(0)>(f, r, attackers) != 0;
 }
 
-template <bool B>
+template <bool Unused>
 unsigned char TChessboard::AppendSafeCapturesOfLastMovingPiece(TMove* out) const
 {
     // 1. The piece that just moved, when it is a black piece other than the king.
@@ -488,15 +491,16 @@ unsigned char TChessboard::AppendSafeCapturesOfLastMovingPiece(TMove* out) const
     return appended;
 }
 
-template <bool R>
+template <bool WithHeuristics>
 bool TChessboard::FindMoveThatMatesInThreeMoves() const
 {
     // 1. Too few plies for a search of its own.
     if (m_nPliesLeft <= 4) return MateInTwoWithinThreePlies(*this);
     // 2. The register.
-    if (const int known = ShortMateRegisterAnswer<R>(*this, 5); known >= 0) return known != 0;
+    if (const int known = ShortMateRegisterAnswer<WithHeuristics>(*this, 5); known >= 0)
+        return known != 0;
     // 3-6. Every White move against the kept replies, each answered by a mate in two.
-    const int r = MateAgainstOrderedReplies<R>(*this, MateInTwoWithinThreePlies);
+    const int r = MateAgainstOrderedReplies<WithHeuristics>(*this, MateInTwoWithinThreePlies);
     if (r == 1) {
         InsertMate<5, false>(5);
         return true;
@@ -505,17 +509,19 @@ bool TChessboard::FindMoveThatMatesInThreeMoves() const
     return false;
 }
 
-template <bool R, bool S>
+template <bool WithHeuristics, bool SkipRegisterLookUp>
 bool TChessboard::FindMoveThatMatesInFourMoves() const
 {
     // 1. Too few plies for a search of its own.
-    if (m_nPliesLeft <= 6) return FindMoveThatMatesInThreeMoves<R>();
+    if (m_nPliesLeft <= 6) return FindMoveThatMatesInThreeMoves<WithHeuristics>();
     // 2. The register, unless skipped.
-    if constexpr (!S)
-        if (const int known = ShortMateRegisterAnswer<R>(*this, 7); known >= 0) return known != 0;
+    if constexpr (!SkipRegisterLookUp)
+        if (const int known = ShortMateRegisterAnswer<WithHeuristics>(*this, 7); known >= 0)
+            return known != 0;
     // 3. Every White move against the kept replies, each answered by a mate in three.
-    const int r = MateAgainstOrderedReplies<R>(
-        *this, [](const TChessboard& next) { return next.FindMoveThatMatesInThreeMoves<R>(); });
+    const int r = MateAgainstOrderedReplies<WithHeuristics>(*this, [](const TChessboard& next) {
+        return next.FindMoveThatMatesInThreeMoves<WithHeuristics>();
+    });
     if (r == 1) {
         InsertMate<6, false>(7);
         return true;

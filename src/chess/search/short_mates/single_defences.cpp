@@ -19,22 +19,22 @@ namespace {
 // interposition against a check by a mate in one; levels 1 to 3 refute any reply after which
 // White mates in one or in two within three plies, level 3 also a mate in four; levels 2 and
 // 3 also a reply after which a series of safe checks with single defences mates within seven
-// plies. With P 1 a reply whose piece White can win counts as refuted too (the sea snake's
-// form). With P 131 at level -1 a reply whose moved piece hangs is refuted too when White,
-// taking it, mates after any defence. At every level a black bishop's block in the zugzwang
-// triangles is refuted when a safe check or mate threat then mates at once.
-template <unsigned char P, signed char L>
+// plies. With CaptureTest 1 a reply whose piece White can win counts as refuted too (the sea
+// snake's form). With CaptureTest 131 at level -1 a reply whose moved piece hangs is refuted
+// too when White, taking it, mates after any defence. At every level a black bishop's block
+// in the zugzwang triangles is refuted when a safe check or mate threat then mates at once.
+template <unsigned char CaptureTest, signed char RefutationLevel>
 bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMove& reply)
 {
-    if constexpr (L == -1) {
+    if constexpr (RefutationLevel == -1) {
         if (next.FindMoveThatMates<0, 0, true>()) return true;
         // The capture test: the piece hangs and taking it mates at once after any defence.
-        if constexpr (P == 131)
+        if constexpr (CaptureTest == 131)
             if (next.IsPureEnPrise() && next.m_nPliesLeft > 1 &&
                 next.IsShortMateAfterCaptureOn<true, true>((signed char)reply.to))
                 return true;
         return next.IsBlockByBishopInZugzwangTrianglesWithShortMate();
-    } else if constexpr (L == 0) {
+    } else if constexpr (RefutationLevel == 0) {
         const unsigned char checker = node.m_chBlackKingChecker;
         if (checker != NO_SQUARE && reply.to != checker && next.m_arBoard[reply.to] != BK &&
             next.FindMoveThatMates<0, 0, true>())
@@ -43,13 +43,13 @@ bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMov
     } else {
         if (next.FindMoveThatMates<0, 0, true>()) return true;
         if (next.m_nPliesLeft > 1 && MateInTwoWithinThreePlies(next)) return true;
-        if constexpr (L == 3)
+        if constexpr (RefutationLevel == 3)
             if (next.m_nPliesLeft > 1 && next.FindMoveThatMatesInFourMoves<false, false>()) return true;
         // A reply whose piece White wins is no real defence here.
-        if constexpr (P == 1)
+        if constexpr (CaptureTest == 1)
             if (next.IsEnPrise<1>()) return true;
         if (next.IsBlockByBishopInZugzwangTrianglesWithShortMate()) return true;
-        if constexpr (L >= 2)
+        if constexpr (RefutationLevel >= 2)
             return next.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7) != 0;
         return false;
     }
@@ -82,13 +82,14 @@ bool IsSafeCheck(const TChessboard& node, const TMove& m)
     return safe;
 }
 
-// Black to move after a White check: whether no reply is a real defence at level L, which is
-// not 0 (every legal reply refuted, or none at all): the answer 2 of the single-defence test
-// without an excluded square, given without looking past the first real defence.
-template <signed char L>
+// Black to move after a White check: whether no reply is a real defence at RefutationLevel,
+// which is not 0 (every legal reply refuted, or none at all): the answer 2 of the
+// single-defence test without an excluded square, given without looking past the first real
+// defence.
+template <signed char RefutationLevel>
 bool NoRealDefence(const TChessboard& child)
 {
-    static_assert(L != 0, "level 0 looks at the king's room first");
+    static_assert(RefutationLevel != 0, "level 0 looks at the king's room first");
     TMove replies[mate_search::MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateReplies(child, replies);
     const bool checked = child.m_chBlackKingChecker != NO_SQUARE;
@@ -96,19 +97,19 @@ bool NoRealDefence(const TChessboard& child)
     bool anyLegal = false;
     const auto real = [&](TChessboard& next, int i) {
         anyLegal = true;
-        return !IsReplyRefuted<0, L>(child, next, replies[i]);
+        return !IsReplyRefuted<0, RefutationLevel>(child, next, replies[i]);
     };
     return SweepBlackReplies(child, replies, n, real) == TReplySweep::Exhausted && (anyLegal || checked);
 }
 
 }  // namespace
 
-template <unsigned char P, signed char L, bool R>
+template <unsigned char CaptureTest, signed char RefutationLevel, bool ThreeWayResult>
 unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded) const
 {
-    static_assert(L >= -1 && L <= 3, "refutation levels -1 to 3");
+    static_assert(RefutationLevel >= -1 && RefutationLevel <= 3, "refutation levels -1 to 3");
     // 1. Level 0 gives up at once when the black king has room.
-    if constexpr (L == 0) {
+    if constexpr (RefutationLevel == 0) {
         if (GetFreeAroundBlackKing<EXCL_BATTERIES>(nullptr) > (excluded < 0 ? 1 : 2)) return 0;
     }
     // 2. Black's replies.
@@ -116,7 +117,7 @@ unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded)
     const unsigned char n = GenerateReplies(*this, replies);
     const bool checked = m_chBlackKingChecker != NO_SQUARE;
     // 3. No reply at all: mated or stalemated.
-    if (n == 0) return R && checked ? 2 : 0;
+    if (n == 0) return ThreeWayResult && checked ? 2 : 0;
     // 4. Each reply, unless it goes to the excluded square, is made and tested.
     bool anyLegal = false;
     int real = 0;
@@ -126,20 +127,21 @@ unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded)
     // A sure defence, or a second real defence, ends the sweep.
     const auto ends = [&](TChessboard& next, int i) {
         anyLegal = true;
-        if (IsReplyRefuted<P, L>(*this, next, replies[i])) return false;
+        if (IsReplyRefuted<CaptureTest, RefutationLevel>(*this, next, replies[i])) return false;
         defence = replies[i];
         return ++real == 2;
     };
     if (SweepBlackReplies(*this, replies, n, ends, asked) != TReplySweep::Exhausted) return 0;
     if (real == 1) return 1;
-    return R && (anyLegal || checked) ? 2 : 0;
+    return ThreeWayResult && (anyLegal || checked) ? 2 : 0;
 }
 
-template <unsigned char S, bool First, signed char L, signed char F>
+template <unsigned char CheckSafety, bool First, signed char RefutationLevel, signed char Fallback>
 unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t depth) const
 {
-    // The outer instance with F -1 hands its series to the inner instance with the fallback.
-    constexpr signed char Inner = F == -1 ? 1 : F;
+    // The outer instance with Fallback -1 hands its series to the inner instance with the
+    // fallback.
+    constexpr signed char Inner = Fallback == -1 ? 1 : Fallback;
     // Inside the series a mate in one ends it.
     if constexpr (!First)
         if (FindMoveThatMates<0, 0, true>()) return 1;
@@ -151,13 +153,13 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
     const unsigned char n = FilterOutIllegalWhiteMoves(checks, (unsigned char)(end - checks));
     bool followed = false;
     for (unsigned char i = 0; i < n; ++i) {
-        // The safety rule: every check (S 0), safe ones only (S 1), or also a capturing
-        // sacrifice against a king with at most one flight square while White keeps a queen
-        // (S 2).
+        // The safety rule: every check (CheckSafety 0), safe ones only (1), or also a
+        // capturing sacrifice against a king with at most one flight square while White keeps
+        // a queen (2).
         bool sacrifice = false;
-        if constexpr (S != 0) {
+        if constexpr (CheckSafety != 0) {
             if (!IsSafeCheck(*this, checks[i])) {
-                if constexpr (S == 1) continue;
+                if constexpr (CheckSafety == 1) continue;
                 const unsigned char queens = m_arPieceCount[PC_WQ];
                 sacrifice = queens >= 1 && m_arBoard[checks[i].to] != 0 &&
                             (queens > 1 || m_arBoard[checks[i].from] != WQ) &&
@@ -173,17 +175,17 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
         // Within three plies the series cannot go on past a defence: the mate in one it would
         // ask there is one the level has already ruled out. Only a check that leaves no real
         // defence counts (unless the fallback needs to know whether a defence was followed).
-        if constexpr (L != 0 && F != 1) {
+        if constexpr (RefutationLevel != 0 && Fallback != 1) {
             if (d <= 3) {
-                if (NoRealDefence<L>(*child)) return 1;
+                if (NoRealDefence<RefutationLevel>(*child)) return 1;
                 continue;
             }
         }
         TMove defence{};
-        const unsigned char r = child->IsSingleDefence<0, L, true>(defence, -1);
+        const unsigned char r = child->IsSingleDefence<0, RefutationLevel, true>(defence, -1);
         if (r == 2) return 1;
         if (r == 0) continue;
-        if constexpr (S != 0)
+        if constexpr (CheckSafety != 0)
             if (defence.to == checks[i].to && !sacrifice) continue;
         TChessboard nextLocal;
         TChessboard* next = child->MakeChildCopy(nextLocal);
@@ -193,12 +195,14 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
         followed = true;
         // Every level but 0 has refuted each reply that allows a mate in one, so the series
         // goes on from the defence without asking that mate again.
-        if (next->FindMateAfterCheckingMovesWithSingleDefence<S, L != 0, L, Inner>((uint16_t)(d - 2)))
+        if (next->FindMateAfterCheckingMovesWithSingleDefence<CheckSafety, RefutationLevel != 0,
+                                                              RefutationLevel, Inner>(
+                (uint16_t)(d - 2)))
             return 1;
     }
     // The fallback: no check led anywhere, the black king on the edge two squares from the
     // white king, White with a queen: quiet threats or checks with single defences.
-    if constexpr (F == 1) {
+    if constexpr (Fallback == 1) {
         const unsigned char bk = BlackKingSquare();
         if (!followed && g_arDistFromEdge64[bk] == 0 && m_arPieceCount[PC_WQ] &&
             KingDistance(bk, WhiteKingSquare()) == 2)
@@ -207,7 +211,7 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
     return 0;
 }
 
-template <bool A, bool B, bool C, bool D, unsigned char P>
+template <bool WithChecks, bool Unused1, bool Unused2, bool Unused3, unsigned char CaptureTest>
 bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
 {
     if (depth <= 1 || m_nPliesLeft <= 1) return FindMoveThatMates<0, 0, true>() != 0;
@@ -221,7 +225,7 @@ bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
         if (child.AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3)))
             return false;
         const bool check = child.m_chBlackKingChecker != NO_SQUARE;
-        if constexpr (!A) {
+        if constexpr (!WithChecks) {
             // The threat search: quiet moves only, and only while Black's heavy pieces are still.
             if (c[PC_BQ] + c[PC_BR]) {
                 bool heavyMoves = false;
@@ -245,7 +249,7 @@ bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
         }
         // The single defence, followed further.
         TMove defence{};
-        const unsigned char r = child.IsSingleDefence<P, -1, true>(defence, -1);
+        const unsigned char r = child.IsSingleDefence<CaptureTest, -1, true>(defence, -1);
         if (r == 0) return false;
         if (r == 2) return true;
         if (!check && m_arBoard[defence.to]) return false;
@@ -254,7 +258,8 @@ bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
         TMove reply = defence;
         if (next->MakeBlackMove<0, false, false>(reply, false) <= 0) return false;
         if (next->CheckPositionRepetition()) return false;
-        return next->FindMateAfterMateThreatWithSingleDefence<A, B, C, D, P>((uint16_t)(depth - 2));
+        return next->FindMateAfterMateThreatWithSingleDefence<WithChecks, Unused1, Unused2, Unused3,
+                                                              CaptureTest>((uint16_t)(depth - 2));
     });
 }
 
