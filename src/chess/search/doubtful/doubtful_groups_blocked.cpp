@@ -122,18 +122,21 @@ enum class EOnMate {
 
 // The end of a released figure's chain: a series of safe checks that mates, a two-move mate,
 // the figure forced back, (minor figures) a short forced mate, or a series of threats, each
-// accepting the release; else the reply is doubtful. S and F select the checking-move search,
-// W2 and W3 the two-move candidates; `onChecks` and `onTwoMoves` say what their mates mean.
-template <unsigned char S, signed char F, signed char W2, unsigned char W3>
-signed char ForcingChain(TGroupContext& x, signed char index, EOnMate onChecks, EOnMate onTwoMoves, bool shortForcedMate)
+// accepting the release; else the reply is doubtful. CheckSafety and Fallback select the
+// checking-move search, CandidateSet and DepthForm the two-move candidates; `onChecks` and
+// `onTwoMoves` say what their mates mean.
+template <unsigned char CheckSafety, signed char Fallback, signed char CandidateSet,
+          unsigned char DepthForm>
+signed char ForcingChain(TGroupContext& x, signed char index, EOnMate onChecks, EOnMate onTwoMoves,
+                         bool shortForcedMate)
 {
     TChessboard& b = x.node;
-    if (b.FindMateAfterCheckingMovesWithSingleDefence<S, true, 0, F>(7)) {
+    if (b.FindMateAfterCheckingMovesWithSingleDefence<CheckSafety, true, 0, Fallback>(7)) {
         if (onChecks == EOnMate::NextEntry || x.check.partial) return PASS_ON;
         return -2;
     }
     bool partial = false;
-    if (b.FindMoveThatMatesInTwoMovesWrapper<0, W2, W3>(partial, index)) {
+    if (b.FindMoveThatMatesInTwoMovesWrapper<0, CandidateSet, DepthForm>(partial, index)) {
         if (partial) x.check.partial = true;
         if (onTwoMoves == EOnMate::NextEntry || partial) return PASS_ON;
         return -2;
@@ -150,13 +153,13 @@ signed char ForcingChain(TGroupContext& x, signed char index, EOnMate onChecks, 
 
 // The two-move search with the wider candidates when nearly every black figure is kept blocked
 // and White presses hard on the king's neighbourhood.
-template <unsigned char S, signed char F>
-signed char ForcingChainByPressure(TGroupContext& x, signed char index, int pressure, EOnMate onChecks,
-                                   EOnMate onTwoMoves)
+template <unsigned char CheckSafety, signed char Fallback>
+signed char ForcingChainByPressure(TGroupContext& x, signed char index, int pressure,
+                                   EOnMate onChecks, EOnMate onTwoMoves)
 {
     const bool wide = BlackFigureCount(x.node) <= x.info->m_nDLFUCount + 1 && pressure >= 4;
-    return wide ? ForcingChain<S, F, 0, 129>(x, index, onChecks, onTwoMoves, true)
-                : ForcingChain<S, F, 0, 128>(x, index, onChecks, onTwoMoves, true);
+    return wide ? ForcingChain<CheckSafety, Fallback, 0, 129>(x, index, onChecks, onTwoMoves, true)
+                : ForcingChain<CheckSafety, Fallback, 0, 128>(x, index, onChecks, onTwoMoves, true);
 }
 
 // A released rook or queen: a corner or a step next to its first square changes nothing, nor

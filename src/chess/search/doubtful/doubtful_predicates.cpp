@@ -112,7 +112,7 @@ bool TChessboard::WhiteVeryNearMate() const
     return false;
 }
 
-template <unsigned char N>
+template <unsigned char Bound>
 bool TChessboard::RunLFQMFromDontLoseAnyFigures()
 {
     TThreadInfo& info = GetThreadInfo();
@@ -151,7 +151,7 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
         m_wState2 &= (uint16_t)~0x100u;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     }
-    return LookForQuickerMate<0, N, true, true>();
+    return LookForQuickerMate<0, Bound, true, true>();
 }
 
 bool TChessboard::IsItPawnCaptureByBlackPawnControledByWhiteKing() const
@@ -321,7 +321,7 @@ bool TChessboard::IsCaptureKnightDoubtful() const
            KingDistance(n, wk) > 2;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanSuspendAKNBecausOfFreeWhitePawn() const
 {
     if (!m_arPieceCount[PC_WP] || WhiteFigureCount(*this) < 2) return false;
@@ -387,7 +387,7 @@ bool TChessboard::__CanWhiteForceDLFUReturn(signed char) const
     return CanWhitePieceLeaveLineOrDiag((char)(blocker & 7), (char)(blocker >> 3), (char)dx, (char)dy);
 }
 
-template <bool A, bool B>
+template <bool Unused1, bool Unused2>
 unsigned char TChessboard::BlackHaveSingleMoveAfterRecapture() const
 {
     const int to = m_lastMove.to;
@@ -428,7 +428,7 @@ unsigned char TChessboard::BlackHaveSingleMoveAfterRecapture() const
     return child->BlackHaveSingleMove<true, true>();
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
 {
     if (m_chBlackKingChecker != NO_SQUARE) return false;

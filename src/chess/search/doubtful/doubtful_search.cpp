@@ -420,12 +420,12 @@ unsigned char TChessboard::LookForQuickerMateDoubtful()
     return LookForQuickerMateDoubtful(2, (uint16_t)b, false);
 }
 
-template <bool S>
+template <bool SetAsideForcedMate>
 bool TChessboard::CanBlackTriggerDoubtful(uint16_t bound) const
 {
     TChessboard& self = const_cast<TChessboard&>(*this);
     // 1. The forced-mate heuristic is set aside for the question.
-    if constexpr (S) {
+    if constexpr (SetAsideForcedMate) {
         if (m_nSpecialHeuristics & SH_FINDFORCEDMATE) {
             THeuristicsWordScope restore(self);
             restore.Set(m_nSpecialHeuristics & ~(uint32_t)SH_FINDFORCEDMATE);
