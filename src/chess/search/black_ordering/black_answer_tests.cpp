@@ -207,7 +207,7 @@ bool TChessboard::AttacksWhitePieceNearBlackKing(unsigned char square) const
     return false;
 }
 
-template <bool B>
+template <bool Unused>
 unsigned char TChessboard::HowManyWhiteFiguresInKnightDiff(char square) const
 {
     const unsigned char king = BlackKingSquare();
@@ -228,7 +228,7 @@ unsigned char TChessboard::HowManyWhiteFiguresInKnightDiff(char square) const
 }
 template unsigned char TChessboard::HowManyWhiteFiguresInKnightDiff<true>(char) const;
 
-template <bool B>
+template <bool Unused>
 char TChessboard::IsWhiteFigureBehindCheckedKing() const
 {
     if (m_chWhiteKingChecker == NO_SQUARE) return -1;
@@ -258,7 +258,7 @@ char TChessboard::IsWhiteFigureBehindCheckedKing() const
 }
 template char TChessboard::IsWhiteFigureBehindCheckedKing<true>() const;
 
-template <unsigned char A>
+template <unsigned char Unused>
 unsigned short TChessboard::FiguresAttackedByBlackKing() const
 {
     static constexpr int dx[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
@@ -324,11 +324,12 @@ bool TChessboard::ShouldVerifyShortMateForBlack() const
     return true;
 }
 
-template <class T>
+template <class TAccumulator>
 void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
-    TChessboard* after, T& major, T& minor, TCustomSetOfSquares<23>& freePawns,
-    TCustomSetOfSquares<23>& nearlyFree, unsigned char& capturedStrength, const bool& surePromotion,
-    char& lastMinor, const bool& reduced, const unsigned char& before, const unsigned char& flightAfter,
+    TChessboard* after, TAccumulator& major, TAccumulator& minor,
+    TCustomSetOfSquares<23>& freePawns, TCustomSetOfSquares<23>& nearlyFree,
+    unsigned char& capturedStrength, const bool& surePromotion, char& lastMinor,
+    const bool& reduced, const unsigned char& before, const unsigned char& flightAfter,
     const char& advancedPawn)
 {
     (void)nearlyFree;
@@ -437,7 +438,7 @@ void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
                                 for (int y = sr - 2; y >= 0 && k == 4; --y)
                                     if (KingDistance(to, Sq(sf, y)) > 1) k = 3;
                             }
-                            minor -= (T)k;
+                            minor -= (TAccumulator)k;
                             if (sr == 1 && !reduced) {
                                 if ((signed char)after->CanWhitePreventPromotion((char)sf, 1) <= 0) {
                                     if (figureCondition) {
@@ -509,7 +510,7 @@ void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
                 const unsigned char type = q & PT_MASK;
                 const bool three = (type == PT_BISHOP || type == PT_KNIGHT) && !c[PC_WQ] && !c[PC_BQ] &&
                                    !c[PC_WR] && !c[PC_BR] && !surePromotion;
-                major += (T)(three ? 3 : s_arFigureStrength[type]);
+                major += (TAccumulator)(three ? 3 : s_arFigureStrength[type]);
             }
         }
 }
@@ -523,12 +524,11 @@ unsigned char TChessboard::GetMulForStatusOfBlackPawns(unsigned char rank)
     return rank >= 1 && rank <= 6 ? arMulForStatusOfBlackPawns[rank - 1] : 0;
 }
 
-template <class T>
-void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance(TChessboard* after, T& major, T& minor,
-                                                                    const TCustomSetOfSquares<23>& nearlyFree,
-                                                                    const TCustomSetOfSquares<23>& freePawns,
-                                                                    const bool& reduced, const bool& unused,
-                                                                    bool figureLossHigh)
+template <class TAccumulator>
+void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance(
+    TChessboard* after, TAccumulator& major, TAccumulator& minor,
+    const TCustomSetOfSquares<23>& nearlyFree, const TCustomSetOfSquares<23>& freePawns,
+    const bool& reduced, const bool& unused, bool figureLossHigh)
 {
     (void)unused;
     if (reduced || !figureLossHigh) return;
@@ -564,8 +564,8 @@ void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance(TChessboard* 
     const int k1 = BlackKingSquare(), k2 = after->BlackKingSquare();
     if (nearlyFree.Size()) {
         const TSums a = sums(nearlyFree, k1), b = sums(nearlyFree, k2);
-        minor += (T)(((int)b.far - (int)a.far) / 4 - ((int)b.near - (int)a.near) / 2 -
-                     ((int)b.escort - (int)a.escort) / 2);
+        minor += (TAccumulator)(((int)b.far - (int)a.far) / 4 - ((int)b.near - (int)a.near) / 2 -
+                                ((int)b.escort - (int)a.escort) / 2);
     }
     if (nearlyFree.Size() >= 2) {
         int count = 0;
@@ -576,8 +576,9 @@ void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance(TChessboard* 
     if (freePawns.Size()) {
         const int D = !c[PC_WR] && !c[PC_WQ] ? 8 : 4;
         const TSums a = sums(freePawns, k1), b = sums(freePawns, k2);
-        minor += (T)(((int)b.far - (int)a.far) / (2 * D) - ((int)b.near - (int)a.near) / D -
-                     ((int)b.escort - (int)a.escort) / D);
+        minor +=
+            (TAccumulator)(((int)b.far - (int)a.far) / (2 * D) - ((int)b.near - (int)a.near) / D -
+                           ((int)b.escort - (int)a.escort) / D);
     }
 }
 template void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance<short>(
@@ -694,10 +695,10 @@ unsigned char TChessboard::UpdateRankingByStillUndefendedFigures(unsigned char c
     return worst;
 }
 
-template <bool B>
+template <bool MoveFromNode>
 bool TChessboard::BlackPieceNeglectedDefensiveTasks() const
 {
-    static_assert(B, "only the form that reads the move from the node exists");
+    static_assert(MoveFromNode, "only the form that reads the move from the node exists");
     if (!m_arPieceCount[PC_WP]) return false;
     const TChessboard& old = *m_pParent;
     const unsigned char from = m_lastMove.from, to = m_lastMove.to;
@@ -725,11 +726,11 @@ bool TChessboard::BlackPieceNeglectedDefensiveTasks() const
     return false;
 }
 
-template <bool B>
+template <bool MoveFromNode>
 void TChessboard::AddBlackFiguresLeftUndefended(unsigned char* figures, unsigned char* capturers,
                                                 unsigned char& count) const
 {
-    static_assert(B, "only the form that reads the move from the node exists");
+    static_assert(MoveFromNode, "only the form that reads the move from the node exists");
     const TChessboard& old = *m_pParent;
     unsigned char defended[8];
     const unsigned char n = old.GetBlackPiecesAttackedBy<true>(m_lastMove.from, defended);
