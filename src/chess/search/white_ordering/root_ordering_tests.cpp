@@ -21,8 +21,8 @@ bool IsBlackLinePiece(unsigned char piece, int df, int dr)
 }
 
 // The squares at most two files and two ranks from (kf, kr), the centre excluded, on the board.
-template <class F>
-void ForWideNeighbourhood(int kf, int kr, F&& f)
+template <class TVisit>
+void ForWideNeighbourhood(int kf, int kr, TVisit&& f)
 {
     for (int dr = -2; dr <= 2; ++dr)
         for (int df = -2; df <= 2; ++df) {
@@ -229,7 +229,7 @@ int TChessboard::GetAnswerCountFromMap(const TMove& move, const std::map<int, st
     throw std::string("Error in GetAnswerCountFromMap!");
 }
 
-template <bool B>
+template <bool Unused>
 int TChessboard::MergeMoves(TMove* moves, int count, const TMove* add, int n,
                             const std::map<int, std::vector<TMove>>* groups) const
 {

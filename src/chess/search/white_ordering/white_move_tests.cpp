@@ -31,7 +31,7 @@ bool TChessboard::IsMoveByWhitePawnReadyToPromoteWithCheck() const
     return true;
 }
 
-template <char Kind, bool B1, bool B2, char C2, unsigned char U>
+template <char Kind, bool Unused1, bool Unused2, char Unused3, unsigned char Unused4>
 unsigned char TChessboard::CanWhiteSafelyThreatMate(TMove* moves) const
 {
     TMove candidates[MOVE_LIST_CAPACITY + 1];

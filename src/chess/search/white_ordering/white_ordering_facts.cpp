@@ -41,8 +41,8 @@ private:
 
 }  // namespace
 
-template <class T, class Compute>
-const T& TWhiteOrderingFacts::Memo(uint64_t fact, T& slot, Compute compute) const
+template <class TValue, class Compute>
+const TValue& TWhiteOrderingFacts::Memo(uint64_t fact, TValue& slot, Compute compute) const
 {
     if (!(m_known & fact)) {
         TNextSlotsKept kept(m_node);

@@ -225,8 +225,8 @@ private:
     const TPawnSets& PawnSets() const;
     // The fact's value, computed on first use with the node's next two stack slots (the move
     // loop's child and its second trial position) kept as they were.
-    template <class T, class Compute>
-    const T& Memo(uint64_t fact, T& slot, Compute compute) const;
+    template <class TValue, class Compute>
+    const TValue& Memo(uint64_t fact, TValue& slot, Compute compute) const;
 
     const TChessboard& m_node;
     mutable uint64_t m_known = 0;
