@@ -151,7 +151,7 @@ unsigned char TChessboard::WhiteFiguresOnTheOtherSideOfTheChessboard() const
     return n;
 }
 
-template <bool B>
+template <bool Unused>
 unsigned char TChessboard::HowManyAroundAttackedByBlack(char square) const
 {
     unsigned char n = 0;
@@ -161,7 +161,7 @@ unsigned char TChessboard::HowManyAroundAttackedByBlack(char square) const
     return n;
 }
 
-template <TChessboard::EInclPinned P>
+template <TChessboard::EInclPinned InclPinned>
 void TChessboard::GetBlackAttackersOfNeighborhood(TCustomSetOfSquares<64>& set, char square) const
 {
     set.Clear();
@@ -170,7 +170,8 @@ void TChessboard::GetBlackAttackersOfNeighborhood(TCustomSetOfSquares<64>& set, 
         for (int r = RankOf(square) - 1; r <= RankOf(square) + 1; ++r) {
             if (!OnBoard(f, r)) continue;
             const unsigned char n =
-                IsSquareAttackedByBlack3<INCL_KING, P, ALL_ATTACKERS, EXCL_BATTERIES>((char)f, (char)r, list);
+                IsSquareAttackedByBlack3<INCL_KING, InclPinned, ALL_ATTACKERS, EXCL_BATTERIES>(
+                    (char)f, (char)r, list);
             for (unsigned char i = 0; i < n; ++i) set.Insert(list[i] & ATTACKER_SQUARE);
         }
 }

@@ -198,8 +198,9 @@ bool TChessboard::IsStalemateRiskInWhiteQueenPosType() const
     return AreDrawingBlackPawnsOnlyInWhiteQueenPosType<64>(pawns);
 }
 
-template <unsigned char N>
-bool TChessboard::AreDrawingBlackPawnsOnlyInWhiteQueenPosType(const TCustomSetOfSquares<N>& pawns) const
+template <unsigned char Capacity>
+bool TChessboard::AreDrawingBlackPawnsOnlyInWhiteQueenPosType(
+    const TCustomSetOfSquares<Capacity>& pawns) const
 {
     const int bk = BlackKingSquare();
     if (!m_arPieceCount[PC_BP] || RankOf(bk) >= 3) return false;
@@ -222,10 +223,10 @@ bool TChessboard::AreDrawingBlackPawnsOnlyInWhiteQueenPosType(const TCustomSetOf
     return KingDistance(WhiteKingSquare(), bk) >= 3;
 }
 
-template <bool B>
+template <bool PlainForm>
 bool TChessboard::IsBlackKingCutOffFromInWhiteQueenPosType(char square) const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(PlainForm, "only the plain form exists");
     const int s = (unsigned char)square, bk = BlackKingSquare();
     if (KingDistance(s, bk) < 2 || !m_arPieceCount[PC_WQ] || !m_bWhiteFigureSquaresValid) return false;
     const int q = m_arWhiteFigureSquares[WFS_QUEEN];

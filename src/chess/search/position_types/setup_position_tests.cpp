@@ -175,7 +175,7 @@ bool TChessboard::WhiteDefendedPawnInBlackKingNeighbourhood() const
     return false;
 }
 
-template <TChessboard::EInclBatteries B>
+template <TChessboard::EInclBatteries InclBatteries>
 unsigned char TChessboard::BlackMajorFiguresAttackingWhiteKingsNeighborhood() const
 {
     const int wkf = m_posWhiteKing.x, wkr = m_posWhiteKing.y;
@@ -184,7 +184,9 @@ unsigned char TChessboard::BlackMajorFiguresAttackingWhiteKingsNeighborhood() co
     for (int i = 0; i < 8; ++i) {
         const int f = wkf + g_arNeighbourhoodDiffsX[i], r = wkr + g_arNeighbourhoodDiffsY[i];
         if (!OnBoard(f, r)) continue;
-        const int n = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, B>((char)f, (char)r, list);
+        const int n =
+            IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, InclBatteries>(
+                (char)f, (char)r, list);
         for (int k = 0; k < n; ++k) {
             const int sq = list[k] & ATTACKER_SQUARE;
             if (m_arBoard[sq] == BR) rooks |= uint64_t{1} << sq;
