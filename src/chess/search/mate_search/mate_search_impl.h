@@ -106,14 +106,14 @@ inline bool RearmSavedRequest(const TChessboard& node)
 // Moves the candidate that a next-move request interrupted (the one before `index`) out of
 // the way: kind 1 swaps it with the current one, other kinds move it to the end of the list.
 // Arrays kept in step with the moves (the root's verdicts) are moved the same way.
-template <class T>
-void DeferInterruptedMove(T* moves, unsigned count, unsigned char kind, unsigned index)
+template <class TElement>
+void DeferInterruptedMove(TElement* moves, unsigned count, unsigned char kind, unsigned index)
 {
     if (kind == 1) {
         std::swap(moves[index - 1], moves[index]);
         return;
     }
-    const T deferred = moves[index - 1];
+    const TElement deferred = moves[index - 1];
     for (unsigned j = index - 1; j + 1 < count; ++j) moves[j] = moves[j + 1];
     moves[count - 1] = deferred;
 }

@@ -24,8 +24,8 @@ namespace {
 enum : unsigned { ZT_FIRST = 0, ZT_SECOND = 1, ZT_THIRD = 2, ZT_MAIN = 3, ZT_ROOKS = 4 };
 constexpr unsigned char ZT_NONE = 255;
 
-template <size_t N>
-bool Holds(const unsigned char (&squares)[N], unsigned char square)
+template <size_t Length>
+bool Holds(const unsigned char (&squares)[Length], unsigned char square)
 {
     return std::find(std::begin(squares), std::end(squares), square) != std::end(squares);
 }

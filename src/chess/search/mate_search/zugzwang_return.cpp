@@ -228,11 +228,12 @@ bool TChessboard::ForceBackToZugzwangPos(uint16_t plies, const TChessboard& regi
            }) == TReplySweep::Exhausted;
 }
 
-template <bool B>
-bool TChessboard::GetBackToZugzwangPos(const TChessboard* registered, const TCustomSetOfSquares<23>& squares,
+template <bool FirstMoveOnly>
+bool TChessboard::GetBackToZugzwangPos(const TChessboard* registered,
+                                       const TCustomSetOfSquares<23>& squares,
                                        std::vector<TMove>& out)
 {
-    static_assert(B, "only the form that adds the first move found exists");
+    static_assert(FirstMoveOnly, "only the form that adds the first move found exists");
     // Nothing lost, and at most one differing square per side.
     TCustomSetOfSquares<23> whiteDiff{}, blackDiff{};
     if (GetWhiteFiguresDiff(*registered, squares, whiteDiff) || GetBlackFiguresDiff(*registered, squares, blackDiff))
