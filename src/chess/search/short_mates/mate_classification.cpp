@@ -11,10 +11,10 @@
 
 using namespace mate_search;
 
-template <bool B1, bool B2>
+template <bool Unused1, bool Unused2>
 unsigned char TChessboard::IsCheck(const TMove& move) const
 {
-    static_assert(B1 && B2, "only the full classification is built");
+    static_assert(Unused1 && Unused2, "only the full classification is built");
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove made = move;

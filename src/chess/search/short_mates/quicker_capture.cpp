@@ -280,10 +280,11 @@ bool Recaptures(const TChessboard& n, short need)
 
 }  // namespace
 
-template <bool B1, bool B2>
-unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* list, short balance) const
+template <bool Unused1, bool Unused2>
+unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* list,
+                                                       short balance) const
 {
-    static_assert(B1 && B2, "only the form with both switches on exists");
+    static_assert(Unused1 && Unused2, "only the form with both switches on exists");
     TMove moves[MOVE_LIST_CAPACITY + 1];
     if (!(plies & 1)) {
         // Black to move.
@@ -306,7 +307,8 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
                 !next.CanBlackCapturePawnNearPromo((char)moves[i].to) &&
                 !next.CanBlackAttackUndefendedPromoPos((char)moves[i].to))
                 return false;
-            return !next.LookForQuickerSafePromotion<B1, B2>((uint16_t)(plies - 1), nullptr, after);
+            return !next.LookForQuickerSafePromotion<Unused1, Unused2>((uint16_t)(plies - 1),
+                                                                       nullptr, after);
         };
         return SweepBlackReplies(*this, moves, n, escapes) == TReplySweep::Exhausted ? 1 : 0;
     }
@@ -374,7 +376,7 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
     const auto promotes = [&](TChessboard& next, int i) {
         const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
         const short after = (short)(balance + ((taken & BLACK) ? ValueOf(taken) : 0) + PromotionGain(moves[i], 1));
-        if (!next.LookForQuickerSafePromotion<B1, B2>((uint16_t)(plies - 1), nullptr, after))
+        if (!next.LookForQuickerSafePromotion<Unused1, Unused2>((uint16_t)(plies - 1), nullptr, after))
             return false;
         if (!list) return true;
         list[found++] = TMove{moves[i].from, moves[i].to, moves[i].promotion, 0};
