@@ -59,3 +59,8 @@ foreach(_case "start;${_start};5;4865609" "kiwipete;${_kiwipete};4;4085603"
   set_tests_properties(perft.${_name}.bulk.d${_depth} PROPERTIES
     PASS_REGULAR_EXPRESSION "(^|\n)${_count}\n$" LABELS "tools;perft")
 endforeach()
+
+# A refused position prints the board's reason.
+add_test(NAME perft.refused.three_black_bishops COMMAND perft "1nbqkbnr/bppppppp/p7/8/8/8/8/4K3 w - - 0 1" 1)
+set_tests_properties(perft.refused.three_black_bishops PROPERTIES
+  PASS_REGULAR_EXPRESSION "^error: More promoted pieces of one colour than pawns missing\\.\n$" LABELS "tools;perft")

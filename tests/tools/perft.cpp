@@ -263,8 +263,9 @@ int main(int argc, char** argv)
     root.m_nPliesLeft = root.m_nTaskPlies = plies;
     auto stack = MakeChessboardStack(&root);
     root.m_pStack = stack.get();
-    if (!root.FromFEN(args[0].c_str(), nullptr, nullptr, false)) {
-        std::printf("error: invalid FEN code\n");
+    std::string refusal;
+    if (!root.FromFEN(args[0].c_str(), nullptr, nullptr, false, &refusal)) {
+        std::printf("error: %s\n", refusal.empty() ? "invalid FEN code" : refusal.c_str());
         return 1;
     }
     RecordLostCastlingRights(problem, root, castling);

@@ -36,8 +36,9 @@ int main(int argc, char** argv)
         return 2;
     }
     TProblem problem;
-    if (!test_support::SetUpMateProblem(problem, argv[1], moves)) {
-        std::printf("error: invalid FEN code (White must be to move)\n");
+    std::string refusal;
+    if (!test_support::SetUpMateProblem(problem, argv[1], moves, &refusal)) {
+        std::printf("error: %s\n", refusal.c_str());
         return 1;
     }
     TChessboard& root = *problem.GetChessboard();

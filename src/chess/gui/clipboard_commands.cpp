@@ -487,8 +487,9 @@ bool ReadProblemFileText(TProblem& problem, const std::string& clip, std::wstrin
     // The position, as the board text reader sets it up.
     TChessboard* start = problem.GetChessboard();
     const TChessboard& board = *read.GetChessboard();
-    if (!start->FromFEN(board.GetFENCode(true).c_str(), nullptr, nullptr, false))
-        throw std::string("Invalid chessboard definition");
+    std::string refusal;
+    if (!start->FromFEN(board.GetFENCode(true).c_str(), nullptr, nullptr, false, &refusal))
+        throw refusal.empty() ? std::string("Invalid chessboard definition") : refusal;
     start->m_nPliesLeft = board.m_nPliesLeft;
     start->m_nTaskPlies = board.m_nTaskPlies;
     problem.m_solvedProblemsRegister.UpdateMainBoard(start->m_arBoard, nullptr);
@@ -560,11 +561,15 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
             moveError = g_sMakeMovesLastErrMsg;
             g_mapMovedBack[problem->m_nId].clear();
             if (g_pCurrentChessboard.load() != start) UpdateCurrentChessboard(start, false, false);
-            bool read = start->FromFEN(text.c_str(), castling, enPassant, false);
-            if (!read) {
+            // A placement whose position is refused is no other kind of text: the paste ends
+            // with the reason.
+            std::string refusal;
+            bool read = start->FromFEN(text.c_str(), &castling, &enPassant, false, &refusal);
+            if (!read && refusal.empty()) {
                 const std::string withSlashes = TryCreateFENAddingSlashes(text);
-                read = !withSlashes.empty() && start->FromFEN(withSlashes.c_str(), castling, enPassant, false);
+                read = !withSlashes.empty() && start->FromFEN(withSlashes.c_str(), &castling, &enPassant, false, &refusal);
             }
+            if (!refusal.empty()) throw ChessException(refusal);
             if (!read) read = start->FromChessboardId(text.c_str());
             std::exception_ptr textError;
             bool problemFileTextRefused = false;
@@ -805,7 +810,14 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
             if (!valid || info.m_nStipulation < 1 || info.m_nStipulation > g_nMaxStipulationForBulkInsert) continue;
             if (prizedOnly && info.m_nAwardPlace == 0 && !info.m_bOtherAward) continue;
             MoveBackAll(true, true);
-            ApplyProblemInfo(*start, info);
+            // A candidate whose position is refused is no candidate.
+            try {
+                ApplyProblemInfo(*start, info);
+            } catch (const ChessException&) {
+                continue;
+            } catch (const std::string&) {
+                continue;
+            }
             bool kingsFine = false;
             try {
                 kingsFine = start->FillKingInfo<false, false>(false) && start->m_chBlackKingChecker == NO_SQUARE;

@@ -377,6 +377,14 @@ bool FromProblemDesc(const std::wstring& text, ProblemInfo& info)
 
 void ApplyProblemInfo(TChessboard& board, const ProblemInfo& info)
 {
+    // The position first: one that cannot be taken changes nothing, and the user is told why.
+    if (!info.m_strFEN.empty()) {
+        std::string refusal;
+        if (!board.FromFEN(info.m_strFEN.c_str(), nullptr, nullptr, false, &refusal)) {
+            if (!refusal.empty()) throw ChessException(refusal);
+            throw "Improper FEN code: " + info.m_strFEN;
+        }
+    }
     TProblem* problem = board.m_pProblem;
     if (info.m_nStipulation != 0 && info.m_nStipulation < 128) {
         const auto plies = static_cast<uint16_t>(2 * info.m_nStipulation - 1);
@@ -393,9 +401,5 @@ void ApplyProblemInfo(TChessboard& board, const ProblemInfo& info)
         for (const wchar_t* tag : {L"1st prize", L"2nd prize", L"3rd prize"}) problem->m_setKeywords.erase(tag);
         static const wchar_t* const places[] = {L"1st prize", L"2nd prize", L"3rd prize"};
         if (info.m_nAwardPlace >= 1 && info.m_nAwardPlace <= 3) problem->m_setKeywords.insert(places[info.m_nAwardPlace - 1]);
-    }
-    if (!info.m_strFEN.empty()) {
-        bool castling = false, enPassant = false;
-        board.FromFEN(info.m_strFEN.c_str(), castling, enPassant, false);
     }
 }

@@ -21,8 +21,9 @@ struct ProblemInfo {
 // Reads a description; true when the text was recognised as one (the fields may hold what was
 // found even when not).
 bool FromProblemDesc(const std::wstring& text, ProblemInfo& info);
-// Applies the information to the board and its problem: stipulation, description line, the
-// award tag, and the position.
+// Applies the information to the board and its problem: the position, stipulation, description
+// line and award tag. A position that cannot be taken changes nothing: its reason is thrown (a
+// ChessException for a position refused, a narrow text for a code that is no placement).
 void ApplyProblemInfo(TChessboard& board, const ProblemInfo& info);
 
 // The short form of a database link line ("PDB: P123" -> "P123", "Meson: 45" -> "M45",

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
@@ -73,6 +75,9 @@ TEST_F(BoardText, FailuresLeaveNodeAndProblemAsTheyWere)
         {"#2 {D x\n W: Kc6}", "Colon ':' expected after description identifier."},
         {"#2\n//#TAGS\n//#new\n//!VARIANTS\n//!{v} Kc6-b6\n//#TAGS\n{FEN: k7/8/2K5/8/8/8/8/8}",
          "Opening bracket expected."},
+        // A placement that cannot be read is named, not taken for an empty board.
+        {"#2 {FEN: k7/8/2K5/8/8/8/8/7}", "Improper FEN code: k7/8/2K5/8/8/8/8/7"},
+        {"#2 {FEN: }", "Improper FEN code"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -87,8 +92,21 @@ TEST_F(BoardText, FailuresLeaveNodeAndProblemAsTheyWere)
         EXPECT_EQ(m_problem.m_setKeywords, std::set<std::wstring>{L"old tag"});
         EXPECT_EQ(m_problem.m_variants.count(L"old"), 1u);
     }
-    EXPECT_THROW(Board().FromString("#2 {W: Kc6, Ke1 B: Ka8}", false), ChessException);
-    EXPECT_EQ(Placement(), "4k3/8/8/8/8/8/8/4K3");
+    // A position the board refuses gives the board's reason, whichever way it is written.
+    for (const auto& [text, reason] : std::map<std::string, std::string>{
+             {"#2 {W: Kc6, Ke1 B: Ka8}", "Illegal number of kings."},
+             {"#1 {FEN: 1nbqkbnr/bppppppp/p7/8/8/8/8/4K3}", "More promoted pieces of one colour than pawns missing."},
+             {"#1 {W: Ke1 B: Ke8, Nb8, Bc8, Qd8, Bf8, Ng8, Rh8, Ba7, b7, c7, d7, e7, f7, g7, h7, a6}",
+              "More promoted pieces of one colour than pawns missing."}}) {
+        SCOPED_TRACE(text);
+        try {
+            Board().FromString(text, false);
+            ADD_FAILURE() << "accepted";
+        } catch (const ChessException& e) {
+            EXPECT_EQ(e.m_sMessage, reason);
+        }
+        EXPECT_EQ(Placement(), "4k3/8/8/8/8/8/8/4K3");
+    }
     g_lCurrentLanguage = 0;
     try {
         Board().FromString("2 {W: Kc6 B: Ka8}", false);

@@ -103,31 +103,56 @@ TEST(Fen, EnPassantFieldSetsTheFlagOnlyWhenNamed)
 }
 
 // A refused code leaves every byte of the node as it was, whether the text is malformed or the
-// position invalid.
-TEST(Fen, RefusedCodesLeaveTheNodeUnchanged)
+// position invalid; a refused position comes with the rebuild's reason, which a reader shows
+// the user, and a malformed text with none.
+TEST(Fen, RefusedCodesLeaveTheNodeUnchangedAndGiveTheirReason)
 {
-    const char* refused[] = {
-        "8/8/8/8/8/8/8/K6",                 // short rank
-        "8/8/8/8/8/8/8/K6x",                // no piece letter
-        "8/8/8/8/8/8/8/K7k",                // long rank
-        "8/8/8/8/8/8/8/8/K6k",              // nine ranks
-        "8/8/8/8/8/8/K6k",                  // seven ranks
-        "8/8/8/8/8/8/8/K0k6",               // digit 0
-        "K6k",                              // no rank separator
-        " 8/8/8/8/8/8/8/K6k w - - 0 1",     // blank at the start
-        "{8/8/8/8/8/8/8/K6k}",              // a problem text
-        "8/8/8/8/8/8/8/KK5k",               // two white kings
-        "P6k/8/8/8/8/8/8/K7",               // pawn on the eighth rank
-        "3k4/8/8/8/8/8/8/3RK2r",            // both kings in check
-        "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/K6k",  // material no game reaches
+    const std::string pawns = "Pawns cannot occupy 1st nor 8th line of the chessboard.";
+    const std::string kings = "Illegal number of kings.";
+    const std::string promoted = "More promoted pieces of one colour than pawns missing.";
+    struct {
+        const char* fen;
+        std::string reason;
+    } const refused[] = {
+        {"8/8/8/8/8/8/8/K6", ""},                 // short rank
+        {"8/8/8/8/8/8/8/K6x", ""},                // no piece letter
+        {"8/8/8/8/8/8/8/K7k", ""},                // long rank
+        {"8/8/8/8/8/8/8/8/K6k", ""},              // nine ranks
+        {"8/8/8/8/8/8/K6k", ""},                  // seven ranks
+        {"8/8/8/8/8/8/8/K0k6", ""},               // digit 0
+        {"K6k", ""},                              // no rank separator
+        {" 8/8/8/8/8/8/8/K6k w - - 0 1", ""},     // blank at the start
+        {"{8/8/8/8/8/8/8/K6k}", ""},              // a problem text
+        {"8/8/8/8/8/8/8/KK5k", kings},            // two white kings
+        {"8/8/8/8/8/8/8/K7 w - - 0 1", kings},    // no black king
+        {"P6k/8/8/8/8/8/8/K7", pawns},            // pawn on the eighth rank
+        {"3k4/8/8/8/8/8/8/3RK2r", "Both kings attacked."},
+        {"QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/K6k", "Too many pieces of one colour (at most 16 are allowed)."},
+        {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "Too many pawns of one colour (at most 8 are allowed)."},
+        // Three black bishops beside eight black pawns, White to move.
+        {"1nbqkbnr/bppppppp/p7/8/8/8/8/4K3 w - - 0 1", promoted},
+        {"QQ2k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", promoted},
     };
     const TChessboard before = NodeFromFen(START);
-    for (const char* fen : refused) {
-        SCOPED_TRACE(fen);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.fen);
         TChessboard node = before;
-        EXPECT_FALSE(node.FromFEN(fen, nullptr, nullptr, false));
+        std::string reason = "left from before";
+        EXPECT_FALSE(node.FromFEN(c.fen, nullptr, nullptr, false, &reason));
+        EXPECT_EQ(reason, c.reason);
         EXPECT_TRUE(SameBytes(node, before));
+        // A reader that takes invalid positions hears the same reason.
+        reason.clear();
+        node.FromFEN(c.fen, nullptr, nullptr, true, &reason);
+        EXPECT_EQ(reason, c.reason);
+        // The scratch-node test agrees.
+        EXPECT_FALSE(TChessboard::IsValidYACPDBCode(c.fen, &reason));
+        EXPECT_EQ(reason, c.reason);
     }
+    std::string reason = "left from before";
+    TChessboard node = before;
+    EXPECT_TRUE(node.FromFEN("4k3/8/8/8/8/8/8/4K3 w - - 0 1", nullptr, nullptr, false, &reason));
+    EXPECT_EQ(reason, "");
 }
 
 TEST(Fen, InvalidPositionGivesTheCallersResultAndKeepsItsSquares)

@@ -37,6 +37,7 @@
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
+#include "support/app_helpers.h"
 #include "support/dialog_answerer.h"
 #include "support/pump.h"
 #include "support/shown_position.h"
@@ -54,35 +55,6 @@ constexpr const char* kLong = "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8";
 constexpr const char* kLongFen = "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8 w - - 0 1";
 // A #4 whose search asks for the heuristics (a black bishop on a1 blocks the pawn on a2).
 constexpr const char* kBlockedFen = "k7/8/2K5/8/8/8/p7/b6R w - - 0 1";
-
-std::string ReadText(const std::string& name)
-{
-    std::ifstream in(g_strAppTestDir + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const std::string& name, const std::string& text) { std::ofstream(g_strAppTestDir + "/" + name) << text; }
-
-std::string Problem(int id, int moves, const std::string& description, const std::string& fen,
-                    const std::string& options = "")
-{
-    return std::to_string(id) + " #" + std::to_string(moves) + options + "\n{\n\tDescription: " + description + "\n\tFEN: " + fen + "\n}\n";
-}
-
-std::wstring StatusText()
-{
-    MyFrame* frame = g_pMyFrame;
-    return frame && frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0).ToStdWstring() : L"";
-}
-
-void PostCommand(int id) { wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, id)); }
-
-bool JobDone()
-{
-    return !IsAnyProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing && !g_bEngineThreadProcRunning;
-}
 
 // The seconds of a result text "... (1.25 sec.)"; -1 without them.
 double ReportedSeconds(const std::wstring& text)

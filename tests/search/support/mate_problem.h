@@ -28,20 +28,27 @@ inline std::vector<std::string> FenFields(const std::string& fen)
 }
 
 // Places the position of `fen` on the problem's board for a mate in `moves`; false when the
-// code is refused or Black is to move. PrepareFindMate is left to the caller.
-inline bool SetUpMateProblem(TProblem& problem, const std::string& fen, int moves)
+// code is refused or Black is to move, with the reason in `refusal` when it is given.
+// PrepareFindMate is left to the caller.
+inline bool SetUpMateProblem(TProblem& problem, const std::string& fen, int moves, std::string* refusal = nullptr)
 {
     KeepTablebaseOffline();
     // The register's room follows the memory option, which the application reads at start.
     if (g_ulMaxMemPerProblemMBs == 0) g_ulMaxMemPerProblemMBs = 256;
     problem.m_tempRegister.UpdateMemSettings();
     const std::vector<std::string> fields = FenFields(fen);
-    if (fields.size() > 1 && fields[1] != "w") return false;
+    if (fields.size() > 1 && fields[1] != "w") {
+        if (refusal) *refusal = "White must be to move";
+        return false;
+    }
     TChessboard& root = *problem.GetChessboard();
     const uint16_t plies = (uint16_t)(2 * moves - 1);
     problem.m_nStipulationPlies = problem.m_nStipulationPlies2 = plies;
     root.m_nPliesLeft = root.m_nTaskPlies = plies;
-    if (!root.FromFEN(fen.c_str(), nullptr, nullptr, false)) return false;
+    if (!root.FromFEN(fen.c_str(), nullptr, nullptr, false, refusal)) {
+        if (refusal && refusal->empty()) *refusal = "invalid FEN code";
+        return false;
+    }
     root.m_pProblem = &problem;
 
     const std::string rights = fields.size() > 2 ? fields[2] : "-";

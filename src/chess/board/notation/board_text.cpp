@@ -230,6 +230,8 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
 
         // 4. The body: "{", an optional description, the position, "}".
         if (lexeme != "{") throw std::string("Opening bracket expected.");
+        std::string placement;
+        bool placementMalformed = false;
         std::string keyword = Upper(TProblem::GetAlphanum(&cursor));
         if (keyword == "D" || keyword == "DESC" || keyword == "DESCRIPTION") {
             if (TProblem::GetLexem(&cursor, true, false) != ":")
@@ -244,8 +246,9 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
         if (keyword == "FEN") {
             if (TProblem::GetLexem(&cursor, true, false) != ":")
                 throw std::string("Colon ':' expected after FEN identifier.");
-            const std::string placement = TProblem::GetFEN(&cursor, true);
-            FromFEN(placement.c_str(), nullptr, nullptr, true);
+            placement = TProblem::GetFEN(&cursor, true);
+            std::string refusal;
+            placementMalformed = !FromFEN(placement.c_str(), nullptr, nullptr, true, &refusal) && refusal.empty();
             lexeme = TProblem::GetLexem(&cursor, true, false);
         } else {
             if (keyword != "W" && keyword != "WH" && keyword != "WHITE")
@@ -261,7 +264,10 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
         }
         if (lexeme != "}") throw std::string("Closing bracket expected.");
 
-        // 5. The position must be one a problem can have.
+        // 5. The position must be one a problem can have; a placement that could not be read
+        // is named as such, not by what its empty board lacks.
+        if (placementMalformed)
+            throw std::string(placement.empty() ? "Improper FEN code" : "Improper FEN code: " + placement);
         FillKingInfo<true, true>(true);
         if (problem != nullptr) {
             problem->SetStipulationPlies(m_nTaskPlies | 1);

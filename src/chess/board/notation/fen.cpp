@@ -231,9 +231,10 @@ char* __GetFENCode(unsigned char* board, char* buf)
 }
 
 bool TChessboard::FromFEN(const char* fen, bool* castlingMismatch, bool* enPassantGiven,
-                          bool resultIfInvalidPosition)
+                          bool resultIfInvalidPosition, std::string* refusal)
 {
     if (castlingMismatch) *castlingMismatch = false;
+    if (refusal) refusal->clear();
     if (!fen) return false;
     // Blanks at the end carry no field; a blank at the start leaves the placement empty.
     std::string text(fen);
@@ -269,7 +270,8 @@ bool TChessboard::FromFEN(const char* fen, bool* castlingMismatch, bool* enPassa
     std::memcpy(m_arBoard, squares, sizeof(m_arBoard));
     try {
         FillKingInfo<true, true>(true);
-    } catch (const ChessException&) {
+    } catch (const ChessException& e) {
+        if (refusal) *refusal = e.m_sMessage;
         if (!resultIfInvalidPosition) *this = saved;
         return resultIfInvalidPosition;
     }
@@ -312,14 +314,14 @@ size_t TChessboard::IsValidFENPosOnly(const std::string& text)
     return complete() ? text.size() : 0;
 }
 
-bool TChessboard::IsValidYACPDBCode(const std::string& text)
+bool TChessboard::IsValidYACPDBCode(const std::string& text, std::string* refusal)
 {
     TChessboard node;
     std::memset(static_cast<void*>(&node), 0, sizeof(node));
     node.Init();
     auto stack = MakeChessboardStack(&node);
     node.m_pStack = stack.get();
-    return node.FromFEN(text.c_str(), nullptr, nullptr, false);
+    return node.FromFEN(text.c_str(), nullptr, nullptr, false, refusal);
 }
 
 bool TChessboard::FromChessboardId(const char* id)
