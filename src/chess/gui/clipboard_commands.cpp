@@ -524,6 +524,48 @@ bool ReadProblemFileText(TProblem& problem, const std::string& clip, std::wstrin
     return true;
 }
 
+// The note after a FEN code whose castling or en-passant field the position does not keep:
+// what the code gave, and what the position was given instead.
+std::wstring FenFieldsNote(const std::string& fen, const TChessboard& position, bool castling, bool enPassant)
+{
+    // The field of a FEN code after n blanks, "-" when it has none.
+    const auto field = [](const std::string& code, std::size_t n) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < n && at != std::string::npos; ++i) {
+            at = code.find(' ', at);
+            if (at != std::string::npos) at = code.find_first_not_of(' ', at);
+        }
+        return at == std::string::npos ? std::wstring(L"-") : string2wstring(code.substr(at, code.find(' ', at) - at));
+    };
+    std::wstring note;
+    if (castling) {
+        // The rights the position holds are those its own FEN code names.
+        const std::wstring given = field(fen, 2);
+        const std::wstring rights = field(position.GetFENCode(false), 2);
+        note += LangText(L"Uwaga: pole roszady kodu FEN (\"", L"Note: the castling field of the FEN code (\"",
+                         L"Примітка: поле рокіровки коду FEN (\"") +
+                given +
+                LangText(L"\") nie jest uwzględniane: roszada jest możliwa zawsze, gdy król i wieża stoją na "
+                         L"swoich polach wyjściowych, więc pozycja otrzymała prawa do roszady ",
+                         L"\") is not kept: castling counts as possible wherever the king and the rook stand on "
+                         L"their starting squares, so the position was given the castling rights ",
+                         L"\") не враховується: рокіровка можлива завжди, коли король і тура стоять на своїх "
+                         L"початкових полях, тому позиція отримала права на рокіровку ") +
+                rights + L".";
+    }
+    if (enPassant) {
+        const std::wstring given = field(fen, 3);
+        if (!note.empty()) note += L"\n\n";
+        note += LangText(L"Uwaga: pole bicia w przelocie kodu FEN (\"", L"Note: the en-passant field of the FEN code (\"",
+                         L"Примітка: поле взяття на проході коду FEN (\"") +
+                given +
+                LangText(L"\") nie jest uwzględniane: bicie w przelocie nie jest możliwe w pierwszym ruchu.",
+                         L"\") is not kept: en passant is not possible in the first move.",
+                         L"\") не враховується: взяття на проході неможливе першим ходом.");
+    }
+    return note;
+}
+
 }  // namespace
 
 void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
@@ -546,6 +588,7 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
     const std::string text = TrimSpace(wstring2string(ChangeFigureCodesToLetters(wide)));
     std::string moveError;
     bool castling = false, enPassant = false, problemText = false;
+    std::string fenRead;  // the FEN code read, when the paste was one
     std::wstring description;
     try {
         // A move list from the shown position (marks alone are no moves).
@@ -565,6 +608,7 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
             // with the reason.
             std::string refusal;
             bool read = start->FromFEN(text.c_str(), &castling, &enPassant, false, &refusal);
+            if (read) fenRead = text;
             if (!read && refusal.empty()) {
                 const std::string withSlashes = TryCreateFENAddingSlashes(text);
                 read = !withSlashes.empty() && start->FromFEN(withSlashes.c_str(), &castling, &enPassant, false, &refusal);
@@ -654,16 +698,7 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
     InvalidateMainWindow(true);
     UpdateMenuVisibility();
     CheckPositionInLichessDatabase(g_pCurrentChessboard.load());
-    if (castling || enPassant)
-        InformationBox(LangText(L"Uwaga: Program nie uwzględnia dodatkowych informacji o roszadach i biciu w przelocie "
-                                L"(problemy są rozwiązywane w standardowy sposób: wszystkie dostępne roszady są "
-                                L"traktowane jako możliwe; bicie w przelocie nie jest możliwe w pierwszym ruchu)",
-                                L"Note: Program does not consider additional information about castling or en passant "
-                                L"(problems are solved in a standard way: all available castlings are treated as "
-                                L"possible; en passant is not possible in the first move)",
-                                L"Примітка: Програма не враховує додаткову інформацію про рокіровку чи взяття на "
-                                L"проході (проблеми розв'язуються стандартно: усі доступні рокіровки вважаються "
-                                L"можливими; взяття на проході неможливе першим ходом)"));
+    if (castling || enPassant) InformationBox(FenFieldsNote(fenRead, *start, castling, enPassant).c_str());
 }
 
 // --- Bulk paste ---

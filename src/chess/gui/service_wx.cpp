@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -95,13 +96,43 @@ bool PostAction(std::function<void()> action)
     return true;
 }
 
+// The generic message dialog lays out each line of its text as one line, however long: a
+// note of a few sentences would give a box wider than the window, or than the screen. This one
+// wraps the lines to the width of the window it belongs to (the main window when it has no
+// owner), within the screen.
+class TWrappingMessageDialog : public wxGenericMessageDialog {
+public:
+    TWrappingMessageDialog(wxWindow* owner, const wxString& text, const wxString& caption, long style)
+        : wxGenericMessageDialog(owner, text, caption, style), m_pOwner(owner)
+    {
+    }
+
+protected:
+    // Called while the dialog builds itself, after the lines of text are made and before the
+    // dialog takes its size from them.
+    void AddMessageDialogDetails(wxSizer*) override
+    {
+        const wxWindow* window = m_pOwner ? wxGetTopLevelParent(m_pOwner) : nullptr;
+        int width = window ? window->GetSize().x : 740;
+        const int screen = wxGetDisplaySize().x;
+        if (screen > 0) width = std::min(width, screen);
+        // The icon and the margins take about this much of the box.
+        width = std::max(width - 160, 320);
+        for (wxWindow* child : GetChildren())
+            if (auto* line = dynamic_cast<wxStaticText*>(child)) line->Wrap(width);
+    }
+
+private:
+    wxWindow* m_pOwner;
+};
+
 int ShowMessageBox(unsigned long parent, const std::wstring& text, const std::wstring& caption,
                    int type)
 {
     wxWindow* owner = parent != 0 ? reinterpret_cast<wxWindow*>(parent) : s_pFrame;
     // The generic dialog is a toolkit window like any other, so it behaves the same under
     // every desktop and can be driven by the GUI tests.
-    wxGenericMessageDialog dialog(owner, wxString(text), wxString(caption), winTypeToWxType(type));
+    TWrappingMessageDialog dialog(owner, wxString(text), wxString(caption), winTypeToWxType(type));
     return wxResToWinRes(dialog.ShowModal());
 }
 

@@ -1,5 +1,6 @@
 // What the window tells the user, against the real window: a pasted position that the board
-// refuses is refused with the board's reason, whichever form it was pasted in.
+// refuses is refused with the board's reason, whichever form it was pasted in; the note about
+// a FEN code's castling field says what the position was given and fits the window.
 
 #include <gtest/gtest.h>
 #include <wx/generic/msgdlgg.h>
@@ -53,6 +54,27 @@ void PasteText(const std::string& text)
 
 std::string ShownPlacement() { return g_pCurrentChessboard.load()->GetFENCode(true); }
 
+// Acts on the first modal dialog of a kind that opens (each one when `every` is set).
+template <class T>
+struct TModalActor : wxTimer {
+    explicit TModalActor(std::function<void(T&)> act, bool every = false) : m_act(std::move(act)), m_bEvery(every)
+    {
+        Start(50);
+    }
+    void Notify() override
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal() && (m_bEvery || !m_nSeen)) {
+                ++m_nSeen;
+                m_act(*dialog);
+                return;
+            }
+    }
+    std::function<void(T&)> m_act;
+    bool m_bEvery;
+    int m_nSeen = 0;
+};
+
 TEST(Messages, StartsInAnEmptyDirectory)
 {
     ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized && GetCurrentProblem() != nullptr; }, 20s));
@@ -79,6 +101,36 @@ TEST(Messages, APastedPositionIsRefusedWithTheBoardsReason)
         EXPECT_EQ(answerer.m_vecMessages[0], wxString("Operation failed:\n") + kPromotedReason);
         EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
     }
+}
+
+// After a FEN code whose castling field is "-", the note says that the position was given the
+// rights its kings and rooks allow, naming them; the box is no wider than the window.
+TEST(Messages, CastlingNoteSaysWhatThePositionWasGivenAndFitsTheWindow)
+{
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    std::vector<wxString> notes;
+    std::vector<int> widths;
+    TModalActor<wxGenericMessageDialog> reader(
+        [&](wxGenericMessageDialog& box) {
+            notes.push_back(box.GetMessage());
+            widths.push_back(box.GetSize().x);
+            box.EndModal(wxID_OK);
+        },
+        true);
+    PasteText("r3k3/8/8/8/4p3/8/8/R3K2R w - e3 0 1");
+    ASSERT_TRUE(PumpUntil([&] { return !notes.empty(); }));
+    EXPECT_EQ(ShownPlacement(), "r3k3/8/8/8/4p3/8/8/R3K2R");
+    EXPECT_EQ(notes[0].utf8_string(),
+              "Note: the castling field of the FEN code (\"-\") is not kept: castling counts as possible wherever the "
+              "king and the rook stand on their starting squares, so the position was given the castling rights "
+              "KQq.\n\nNote: the en-passant field of the FEN code (\"e3\") is not kept: en passant is not possible "
+              "in the first move.");
+    EXPECT_LE(widths[0], g_pMyFrame.load()->GetSize().x);
+    // A code that names the rights the position holds gets no note.
+    PasteText("r3k3/8/8/8/8/8/8/R3K2R w KQq - 0 1");
+    Serve(300ms);
+    EXPECT_EQ(notes.size(), 1u);
 }
 
 }  // namespace
