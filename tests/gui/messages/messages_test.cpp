@@ -1,6 +1,7 @@
 // What the window tells the user, against the real window: a pasted position that the board
 // refuses is refused with the board's reason, whichever form it was pasted in; the note about
-// a FEN code's castling field says what the position was given and fits the window.
+// a FEN code's castling field says what the position was given and fits the window; "Select
+// heuristics and find solution" shows the dialog on mates in two and three as on longer ones.
 
 #include <gtest/gtest.h>
 #include <wx/generic/msgdlgg.h>
@@ -75,6 +76,13 @@ struct TModalActor : wxTimer {
     int m_nSeen = 0;
 };
 
+void PressKey(wxDialog& dialog, int code)
+{
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = code;
+    dialog.GetEventHandler()->ProcessEvent(key);
+}
+
 TEST(Messages, StartsInAnEmptyDirectory)
 {
     ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized && GetCurrentProblem() != nullptr; }, 20s));
@@ -131,6 +139,42 @@ TEST(Messages, CastlingNoteSaysWhatThePositionWasGivenAndFitsTheWindow)
     PasteText("r3k3/8/8/8/8/8/8/R3K2R w KQq - 0 1");
     Serve(300ms);
     EXPECT_EQ(notes.size(), 1u);
+}
+
+// "Select heuristics and find solution" on a mate in two and a mate in three, on one thread and
+// on two: the dialog shows each time, OK goes on to the key and Escape stops the problem. A
+// plain solve afterwards asks nothing.
+TEST(Messages, SelectHeuristicsShowsTheDialogOnMatesInTwoAndThree)
+{
+    const uint64_t threads = g_nThreads;
+    struct {
+        const char* fen;
+        int moves;
+        const wchar_t* key;
+    } const cases[] = {{"7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2, L"Rc3-c8"}, {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, L"Kc3-b3"}};
+    for (uint64_t count : {1, 2})
+        for (const auto& c : cases)
+            for (int key : {WXK_RETURN, WXK_ESCAPE}) {
+                SCOPED_TRACE(std::string(c.fen) + " threads " + std::to_string(count) + (key == WXK_RETURN ? " OK" : " Escape"));
+                g_nThreads = count;
+                ShowPosition(c.fen, c.moves);
+                UpdateProgressInfo(L"");
+                TModalActor<HeurSelDlg> dialog([key](HeurSelDlg& shown) { PressKey(shown, key); });
+                PostCommand(ID_SELECT_HEUR_AND_FIND_SOLUTION);
+                ASSERT_TRUE(PumpUntil([&] { return dialog.m_nSeen == 1 && JobDone(); }, 30s)) << dialog.m_nSeen;
+                Serve(200ms);
+                if (key == WXK_RETURN)
+                    EXPECT_EQ(StatusText().rfind(c.key, 0), 0u) << wxString(StatusText());
+                else
+                    EXPECT_EQ(StatusText().find(c.key), std::wstring::npos) << wxString(StatusText());
+                EXPECT_FALSE(g_bOptionPromptHeuristicsSelectionTmpOverride);
+            }
+    ShowPosition(cases[0].fen, 2);
+    TModalActor<HeurSelDlg> dialog([](HeurSelDlg& shown) { PressKey(shown, WXK_ESCAPE); });
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([&] { return JobDone() && StatusText().rfind(L"Rc3-c8", 0) == 0; }, 30s));
+    EXPECT_EQ(dialog.m_nSeen, 0);
+    g_nThreads = threads;
 }
 
 }  // namespace

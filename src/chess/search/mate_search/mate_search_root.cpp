@@ -385,8 +385,11 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     unsigned char count = GenerateWhiteMoves(*this, moves);
     if (m_nPliesLeft == 1) count = KeepCheckingMoves(*this, moves, count);
 
-    // 7. Root ordering.
+    // 7. Root ordering. Below three moves the ordering does not ask the user for the
+    // heuristics, so the root asks itself.
     int ordered = 0;
+    if (m_nPliesLeft < 6 && m_nPliesLeft == m_nTaskPlies && !auxiliary && !ConfirmRootHeuristics(count, moves))
+        return 0;
     if (m_nPliesLeft >= 4) {
         if (m_nPliesLeft == m_nTaskPlies) {
             if (auxiliary) {

@@ -385,6 +385,9 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     count = KeepLegalMoves(*this, moves, count);
     m_byMode = 1;
 
+    // Below three moves the root ordering does not ask the user for the heuristics: the root
+    // asks itself.
+    if (depth < 6 && !auxiliary && !ConfirmRootHeuristics((int)count, moves)) return 0;
     if (depth >= 4) {
         // Root ordering and the relaxation count.
         int mates = 0;

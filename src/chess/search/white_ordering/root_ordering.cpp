@@ -90,6 +90,26 @@ void TChessboard::SortWhiteMovesUpdate(TMove move, int& count) const
     if (std::abs(d) >= 3) count = std::max(2, count - d / 3);
 }
 
+bool TChessboard::ConfirmRootHeuristics(int count, TMove* moves)
+{
+    TProblem& problem = *m_pProblem;
+    if (!(g_bOptionPromptHeuristicsSelection || g_bOptionPromptHeuristicsSelectionTmpOverride) ||
+        !problem.m_strHeuristicsSelectedByUser.empty() || problem.m_nId == 0x7FFFFFFF)
+        return true;
+    g_bOptionPromptHeuristicsSelectionTmpOverride = false;
+    if (!problem.m_pfnHeuristicsDialogCallback) return true;
+    if (problem.m_pfnHeuristicsDialogCallback(this, (unsigned char)count, moves) != 1) {
+        problem.m_bStopRequested = 1;
+        problem.StopAllThreads();
+        return false;
+    }
+    problem.m_nHeuristicsOnStartSelectedByUser = m_nSpecialHeuristics;
+    problem.m_strHeuristicsOnStart = m_byMode == 2 ? std::string("none") : GetHeuristicsDesc(this, false);
+    problem.m_strHeuristicsSelectedByUser =
+        problem.m_strHeuristicsOnStart.empty() ? std::string("none") : problem.m_strHeuristicsOnStart;
+    return true;
+}
+
 unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int& out)
 {
     TThreadInfo& info = GetThreadInfo();
@@ -295,22 +315,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
 
     // 10. The user confirms the heuristics, once per solve, when the options ask for it.
     ShouldUseGlobalRegister<0, false>();
-    if ((g_bOptionPromptHeuristicsSelection || g_bOptionPromptHeuristicsSelectionTmpOverride) &&
-        problem.m_strHeuristicsSelectedByUser.empty() && problem.m_nId != 0x7FFFFFFF) {
-        g_bOptionPromptHeuristicsSelectionTmpOverride = false;
-        if (problem.m_pfnHeuristicsDialogCallback) {
-            if (problem.m_pfnHeuristicsDialogCallback(this, (unsigned char)count, moves) != 1) {
-                problem.m_bStopRequested = 1;
-                problem.StopAllThreads();
-                return 0;
-            }
-            problem.m_nHeuristicsOnStartSelectedByUser = m_nSpecialHeuristics;
-            problem.m_strHeuristicsOnStart = describe();
-            problem.m_strHeuristicsSelectedByUser = problem.m_strHeuristicsOnStart.empty()
-                                                        ? std::string("none")
-                                                        : problem.m_strHeuristicsOnStart;
-        }
-    }
+    if (!ConfirmRootHeuristics(count, moves)) return 0;
 
     // 11. The moves back to a registered zugzwang.
     std::vector<TMove> zugzwangMoves;
