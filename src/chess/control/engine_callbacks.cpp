@@ -286,7 +286,7 @@ void AddSolutionTimeSecond(int problemId)
     ++s_mapProblemTime[problemId];
 }
 
-std::wstring SolutionTimeToText(unsigned seconds, float progressPercent)
+std::wstring SolutionTimeToText(unsigned seconds, float progressPercent, bool paused)
 {
     wchar_t buffer[64];
     if (seconds >= 3600)
@@ -298,6 +298,7 @@ std::wstring SolutionTimeToText(unsigned seconds, float progressPercent)
         std::swprintf(buffer, 64, L" (~%0.1f%%)", (double)progressPercent);
         text += buffer;
     }
+    if (paused) text += LangText(L" (wstrzymane)", L" (paused)", L" (призупинено)");
     return text;
 }
 

@@ -63,8 +63,9 @@ extern std::atomic<uint64_t> AnimateSolutionMove_pending;
 bool ZeroSolvingTimer(int problemId);
 unsigned GetSolutionTime(int problemId);
 void AddSolutionTimeSecond(int problemId);
-// "m:ss" or "h:mm:ss", and " (~12.3%)" when the progress is above 0.
-std::wstring SolutionTimeToText(unsigned seconds, float progressPercent);
+// "m:ss" or "h:mm:ss", and " (~12.3%)" when the progress is above 0; a paused solve says so
+// after the time, which stands still meanwhile.
+std::wstring SolutionTimeToText(unsigned seconds, float progressPercent, bool paused = false);
 
 // Shows the text with the language's "Error" caption.
 void DisplayErrorMsg(unsigned long window, const char* text);

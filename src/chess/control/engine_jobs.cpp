@@ -657,6 +657,8 @@ void PauseSolvingCurrentProblem(bool)
     if (paused) {
         problem->NotePause(true);
         StartSolvingTimer(problem->m_nId, false);
+        // The clock stands still while paused: the status bar says why.
+        UpdateProgressInfo(SolutionTimeToText(GetSolutionTime(problem->m_nId), 0, true).c_str());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     InvalidateMainWindow(false);

@@ -759,8 +759,8 @@ void MyCanvas::Draw(wxDC& dc)
         m_pTags->SetToolTip(tags.empty() ? wxString(kTagsTooltip) : wxString(kTagsTooltip) + "\n" + tags);
     }
     // The solving time.
-    if (running && problem && GetSolutionTime(id) != 0) {
-        if (m_pFrame) m_pFrame->SetStatusText(SolutionTimeToText(GetSolutionTime(id), 0), 0);
+    if (running && problem && (GetSolutionTime(id) != 0 || paused)) {
+        if (m_pFrame) m_pFrame->SetStatusText(SolutionTimeToText(GetSolutionTime(id), 0, paused), 0);
         m_pRunningInfo->SetLabel("");
         m_pRunningInfo->SetSize(0, 0);
     }

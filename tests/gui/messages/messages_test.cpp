@@ -1,7 +1,8 @@
 // What the window tells the user, against the real window: a pasted position that the board
 // refuses is refused with the board's reason, whichever form it was pasted in; the note about
 // a FEN code's castling field says what the position was given and fits the window; "Select
-// heuristics and find solution" shows the dialog on mates in two and three as on longer ones.
+// heuristics and find solution" shows the dialog on mates in two and three as on longer ones; a
+// paused solve says it is paused.
 
 #include <gtest/gtest.h>
 #include <wx/generic/msgdlgg.h>
@@ -38,6 +39,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A mate in seven that, solved by brute force as a mate in eight, runs long enough to be paused.
+constexpr const char* kLong = "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8";
 // Three black bishops beside eight black pawns, White to move: no game reaches it.
 constexpr const char* kThreeBishops = "1nbqkbnr/bppppppp/p7/8/8/8/8/4K3";
 constexpr const char* kPromotedReason = "More promoted pieces of one colour than pawns missing.";
@@ -175,6 +178,29 @@ TEST(Messages, SelectHeuristicsShowsTheDialogOnMatesInTwoAndThree)
     ASSERT_TRUE(PumpUntil([&] { return JobDone() && StatusText().rfind(L"Rc3-c8", 0) == 0; }, 30s));
     EXPECT_EQ(dialog.m_nSeen, 0);
     g_nThreads = threads;
+}
+
+// A paused solve shows its time with the word "paused"; resumed, the clock goes on without it.
+TEST(Messages, APausedSolveSaysItIsPaused)
+{
+    // As a mate in eight by brute force the seven-mover runs for long.
+    ShowPosition((std::string(kLong) + " w - - 0 1").c_str(), 8);
+    TDialogAnswerer answerer({{"Brute force run is*", wxID_OK}});
+    PostCommand(ID_SOLVE_IN_BRUTE_FORCE);
+    ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning() && GetSolutionTime(GetCurrentProblem()->m_nId) >= 1; }, 20s));
+    PostCommand(ID_PAUSE_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nStopLevel.load() == 1; }));
+    Serve(1500ms);
+    const std::wstring paused = StatusText();
+    EXPECT_NE(paused.find(L" (paused)"), std::wstring::npos) << wxString(paused);
+    EXPECT_EQ(paused.find(L':'), paused.find_first_of(L"0123456789") + 1) << wxString(paused);
+    PostCommand(ID_CONTINUE_SOLVING);
+    Serve(1500ms);
+    if (IsCurrentProblemRunning()) {
+        EXPECT_EQ(StatusText().find(L"paused"), std::wstring::npos) << wxString(StatusText());
+    }
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
 }
 
 }  // namespace
