@@ -204,8 +204,9 @@ const TErrorCase s_errorCases[] = {
      "Error parsing problem 7: Unexpected end of file before comment closed."},
     {"L3_slash", "7 #2 / {", "Error parsing problem 7: Unexpected lexem (slash)."},
     {"L4_no_word", "7 # {", "Error parsing problem 7: Alphanumeric identifier expected. Found: {"},
-    {"L4_problem_number_is_not_wrapped", "{ W: Ke1 B: Ke8 }",
-     "Alphanumeric identifier expected. Found: {"},
+    // A text whose number cannot be read is placed by the problem before it.
+    {"L4_no_problem_number", "{ W: Ke1 B: Ke8 }",
+     "Error after problem 1: Alphanumeric identifier expected. Found: {"},
     {"H1_unknown_option", "7 #2 Foo {",
      "Error parsing problem 7: Opening bracket expected { or unrecognized option encountered: FOO"},
     {"H2_best_defences_without_bracket", "7 #2 LookForBestDefencesAfter x {",
@@ -321,7 +322,8 @@ const TErrorCase s_errorCases[] = {
     {"reserved_problem_number", "2147483647 #2 { W: Ke1 B: Ke8 }",
      "Error parsing problem 2147483647: Problem number out of range (at most 2147483646): "
      "2147483647"},
-    {"invalid_utf8_description", "7 #2 { D: \xff\xfe\n W: Ke1 B: Ke8 }", "invalid UTF-8 text"},
+    {"invalid_utf8_description", "7 #2 { D: \xff\xfe\n W: Ke1 B: Ke8 }",
+     "Error parsing problem 7: invalid UTF-8 text"},
 };
 
 class ProblemFileErrors : public ProblemFileTest,

@@ -321,7 +321,10 @@ void MakeMoveByUserPending(unsigned short x, unsigned short y)
 
 void UpdateMainWindowCaption()
 {
-    SetTitleFromAnyThread(L"Tarnwick " + std::to_wstring(9) + L"." + std::to_wstring(3));
+    // The caption with the version is the base of every title: the file commands put the name
+    // of the open file after it.
+    programName = L"Tarnwick " + std::to_wstring(9) + L"." + std::to_wstring(3);
+    SetTitleFromAnyThread(programName);
 }
 
 std::wstring GetInitializationWString()

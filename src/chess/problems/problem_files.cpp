@@ -461,6 +461,11 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
             state.Enter(problem);
             continue;
         }
+        // A text refused before its number was read is placed by the problem read before it.
+        if (error.rfind(L"Error parsing problem ", 0) != 0)
+            error = (state.m_nLastId == INT_MIN ? std::wstring(L"Error before the first problem: ")
+                                                : L"Error after problem " + std::to_wstring(state.m_nLastId) + L": ") +
+                    error;
         state.Fail(error);
         while (start < end && IsBlankByte(*start)) ++start;
         char* next = start;

@@ -2,6 +2,9 @@
 #include "chess/problems/problem.h"
 
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
 
 #include "chess/board/notation/letters.h"
 #include "chess/problems/problem_services.h"
@@ -541,6 +544,14 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
     } catch (const ChessException& e) {
         if (stoppedAt) *stoppedAt = cur;
         throw "Error parsing problem " + std::to_string(m_nId) + ": " + e.m_sMessage;
+    } catch (const std::bad_alloc&) {
+        if (stoppedAt) *stoppedAt = cur;
+        throw;
+    } catch (const std::exception& e) {
+        // Any other fault of the text (a description that is no UTF-8 text) names the problem
+        // too.
+        if (stoppedAt) *stoppedAt = cur;
+        throw "Error parsing problem " + std::to_string(m_nId) + ": " + e.what();
     }
 }
 

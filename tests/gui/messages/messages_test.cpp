@@ -2,7 +2,8 @@
 // refuses is refused with the board's reason, whichever form it was pasted in; the note about
 // a FEN code's castling field says what the position was given and fits the window; "Select
 // heuristics and find solution" shows the dialog on mates in two and three as on longer ones; a
-// paused solve says it is paused.
+// paused solve says it is paused; a file read with errors names the problem not read and the
+// title keeps the version.
 
 #include <gtest/gtest.h>
 #include <wx/generic/msgdlgg.h>
@@ -46,6 +47,13 @@ constexpr const char* kThreeBishops = "1nbqkbnr/bppppppp/p7/8/8/8/8/4K3";
 constexpr const char* kPromotedReason = "More promoted pieces of one colour than pawns missing.";
 
 void Serve(std::chrono::milliseconds time) { PumpUntil([] { return false; }, time); }
+
+// Opens a problem file as the File menu does, the questions answered by the caller's answerer.
+void Open(const std::string& name)
+{
+    OpenProblems(string2wstring(g_strAppTestDir + "/" + name).c_str(), false);
+    Serve(100ms);
+}
 
 void PasteText(const std::string& text)
 {
@@ -201,6 +209,23 @@ TEST(Messages, APausedSolveSaysItIsPaused)
     }
     PostCommand(ID_STOP_SOLVING);
     ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
+}
+
+// A file with a description that is no UTF-8 text: the message names the problem not read and
+// the file; the title keeps the program's version before the file's name.
+TEST(Messages, AFileReadWithErrorsNamesTheProblemAndTheTitleKeepsTheVersion)
+{
+    WriteText("faulty.cp", "UTF-8\n" + Problem(1, 2, "fine", "7k/6n1/7K/8/8/2R5/8/3B4") +
+                               Problem(2, 2, "not \xff UTF-8", "7k/6n1/7K/8/8/2R5/8/3B4") +
+                               Problem(3, 2, "fine too", "k7/8/2K5/8/8/8/8/1R6"));
+    TDialogAnswerer answerer({{"There are changes*", wxID_NO}, {"*", wxID_OK}});
+    Open("faulty.cp");
+    ASSERT_TRUE(PumpUntil([&answerer] { return !answerer.m_vecMessages.empty() && answerer.m_vecMessages.back().StartsWith("Error"); }));
+    EXPECT_EQ(answerer.m_vecMessages.back().utf8_string(),
+              "Error parsing problem 2: invalid UTF-8 text\nwhen loading file " + g_strAppTestDir +
+                  "/faulty.cp\n\n2 problem(s) read. The text of what could not be read is kept: saving writes it "
+                  "back unchanged.");
+    EXPECT_EQ(g_pMyFrame.load()->GetTitle(), "Tarnwick 9.3 - " + g_strAppTestDir + "/faulty.cp");
 }
 
 }  // namespace
