@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
@@ -159,6 +160,30 @@ TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
     EXPECT_EQ(GetSolutionsPreview(1).rfind(L"Refutations found so far: ", 0), 0u) << Narrow(GetSolutionsPreview(1));
     EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 3);
     EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+// Two rooks mate in two whatever Black does after Ke1-d2; the longest defence chosen is one the
+// search had recorded too: the status names each move once, the one played first.
+TEST_F(ReachedPositions, BestLooksNamesEachDefenceOnce)
+{
+    SetUpCurrentProblem("8/R7/8/R7/3k4/8/8/4K3 w - - 0 1", 3);
+    PlayOnBoard(TMove{SquareAt('e', 1), SquareAt('d', 2), 0, 0});
+    SolveShown();
+    const std::wstring prefix = L"Not found any defence against mate. The best looks: ";
+    ASSERT_EQ(m_gui.status.rfind(prefix, 0), 0u) << Narrow(m_gui.status);
+    const std::wstring listed = m_gui.status.substr(prefix.size(), m_gui.status.find(L'\n') - prefix.size());
+    std::vector<std::wstring> moves;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = listed.find(L", ", at);
+        moves.push_back(listed.substr(at, comma - at));
+        if (comma == std::wstring::npos) break;
+        at = comma + 2;
+    }
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        for (std::size_t j = i + 1; j < moves.size(); ++j) EXPECT_NE(moves[i], moves[j]) << Narrow(m_gui.status);
+    const TMove played = LastMove();
+    EXPECT_EQ(moves[0], std::wstring(L"Kd4-") + (wchar_t)(L'a' + (played.to & 7)) + (wchar_t)(L'1' + (played.to >> 3)))
+        << Narrow(m_gui.status);
 }
 
 TEST_F(ReachedPositions, NoMovesLeftStartsNothing)

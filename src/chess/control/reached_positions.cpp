@@ -570,8 +570,17 @@ void __EngineThreadProc_BlackMoves()
             }
             if (!fromRegister && !stopped && plies > 12 && node->IsComparable())
                 problem.m_solvedProblemsRegister.InsertDefence(plies, node->m_arBoard, !matesAfterEveryReply, &choice, true);
-            if (problem.m_vecBlacksAnswers.empty()) problem.AddBlacksAnswer(choice, false);
-            else if (!(problem.m_vecBlacksAnswers[0].move == choice)) problem.m_vecBlacksAnswers[0].move = choice;
+            auto& answers = problem.m_vecBlacksAnswers;
+            if (answers.empty()) {
+                problem.AddBlacksAnswer(choice, false);
+            } else if (!(answers[0].move == choice)) {
+                // The choice takes the first place; where it was recorded further down, it goes
+                // from there, so that the result names each move once.
+                answers.erase(std::remove_if(answers.begin() + 1, answers.end(),
+                                             [&choice](const TProblem::TBlacksAnswer& a) { return a.move == choice; }),
+                              answers.end());
+                answers[0].move = choice;
+            }
             for (const TProblem::TBlacksAnswer& answer : problem.m_vecBlacksAnswers) resultList.push_back(answer.move);
         }
 
