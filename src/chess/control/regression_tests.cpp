@@ -38,6 +38,9 @@ std::atomic<bool> g_mtxGlobalRegisterClean{false};
 // can be joined without waiting.
 std::atomic<bool> s_bTestThreadRunning{false};
 
+// The start of the log's last line when the test was ended before its end.
+constexpr const char* kInterruptedLine = "Regression test interrupted";
+
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool Pending() { return g_bRegressionTestsPending.load(); }
@@ -222,16 +225,20 @@ bool RequirementsMet(TProblem& problem)
     return true;
 }
 
-// The whole test, every failure of it caught: the test's state is put back in every case.
-void RunPasses(bool withMirror)
+// One run over the file's problems. `total` counts the problems to test and `begun` those
+// whose test began, in this run.
+void RunPasses(bool withMirror, int& total, int& begun)
 {
     std::vector<int> ids;
-    for (const auto& entry : problemsToSolve.m_mapProblems) ids.push_back(entry.first);
+    for (const auto& entry : problemsToSolve.m_mapProblems)
+        if (entry.first != RESERVED_PROBLEM_ID) ids.push_back(entry.first);
+    total = (int)ids.size();
+    begun = 0;
     for (const int id : ids) {
         if (!Pending()) break;
-        if (id == RESERVED_PROBLEM_ID) continue;
         const auto it = problemsToSolve.m_mapProblems.find(id);
         if (it == problemsToSolve.m_mapProblems.end() || !it->second) continue;
+        ++begun;
         TProblem& problem = *it->second;
         if (!RequirementsMet(problem)) continue;
         for (int pass = 0; pass < (withMirror ? 2 : 1) && Pending(); ++pass) {
@@ -298,10 +305,12 @@ bool IsRegressionTestsThreadRunning() { return s_bTestThreadRunning.load(); }
 std::wstring RegressionTestSummary(const std::string& logName)
 {
     int ok = 0, failed = 0, solved = 0;
+    bool interrupted = false;
     if (std::FILE* in = std::fopen(logName.c_str(), "r")) {
         char buffer[4096];
         while (std::fgets(buffer, sizeof buffer, in)) {
             const std::string line = buffer;
+            interrupted = line.rfind(kInterruptedLine, 0) == 0;
             if (line.rfind("Failed: ", 0) == 0) {
                 ++failed;
             } else if (line.rfind("[", 0) == 0 && line.find("] Test #") != std::string::npos) {
@@ -315,8 +324,8 @@ std::wstring RegressionTestSummary(const std::string& logName)
         }
         std::fclose(in);
     }
-    std::wstring text = L"Regression test finished: " + std::to_wstring(ok) + L" ok, " + std::to_wstring(failed) +
-                        L" failed";
+    std::wstring text = std::wstring(interrupted ? L"Regression test interrupted: " : L"Regression test finished: ") +
+                        std::to_wstring(ok) + L" ok, " + std::to_wstring(failed) + L" failed";
     if (solved) text += L", " + std::to_wstring(solved) + L" solved without an expected answer";
     const wchar_t* dir = g_wszCurrentDir.load();
     const std::wstring path = std::filesystem::path(logName).is_absolute() || !dir
@@ -403,9 +412,17 @@ void RegressionTestsProc(bool withMirror, bool quick, std::string logName)
                                                     module + ", file " + file + "\n"
                                               : "Regression test started of " + module + ", file " + file + "\n");
     try {
+        int total = 0, begun = 0;
         do {
-            RunPasses(withMirror);
+            RunPasses(withMirror, total, begun);
         } while (g_bRunRegressionTestInLoop && Pending());
+        // A test ended from outside (Stop, another file opened, the program closing) says so
+        // last, so that its log is not read as a whole test.
+        if (!Pending()) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%s after %d of %d problem(s)\n", kInterruptedLine, begun, total);
+            TProblem::WriteToRegressionTestsLog(line);
+        }
     } catch (...) {
         // A failure ends the test; its state is put back below as at a normal end.
         TProblem::WriteToRegressionTestsLog("Failed: the regression test ended by an error\n");

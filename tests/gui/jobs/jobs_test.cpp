@@ -138,7 +138,8 @@ TEST(Jobs, TimePausedIsNoSolvingTime)
 }
 
 // Opening a file while the regression test solves a long problem: the open stops the test and
-// waits for its thread before the old problems go, so nothing holds one of them afterwards.
+// waits for its thread before the old problems go, so nothing holds one of them afterwards. The
+// test's log ends with a line that says it was interrupted, and where.
 TEST(Jobs, OpeningAFileDuringARegressionTestJoinsTheTestFirst)
 {
     WriteText("long.cp", "UTF-8\n" + Problem(1, 7, "a long mate", kLong, " BRUTEFORCE") + Problem(2, 7, "another", kLong, " BRUTEFORCE"));
@@ -159,6 +160,10 @@ TEST(Jobs, OpeningAFileDuringARegressionTestJoinsTheTestFirst)
     EXPECT_EQ(EngineThreadCount(), 0u);
     EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/short.cp"));
     ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 1u);
+    std::string log = ReadText("long.log");
+    ASSERT_FALSE(log.empty());
+    log.pop_back();
+    EXPECT_EQ(log.substr(log.rfind('\n') + 1), "Regression test interrupted after 1 of 2 problem(s)") << log;
 }
 
 // VERIFYSHORTMATE over a file whose long problem is checked by brute force: the window answers
