@@ -165,6 +165,15 @@ public:
     // 0 constructed, 1 controls created, 2 controls shown: only then is the full surface painted.
     char m_nInitState = 0;
     int m_nLastDrawnProblemId = -1;
+    // What the description row was last fitted to: the text, the room between the buttons and
+    // the edit mode, and the width the fitted row then took.
+    struct TDescriptionFit {
+        bool m_bValid = false;
+        std::wstring m_wsText;
+        int m_nSpace = 0;
+        bool m_bEditMode = false;
+        int m_nShownWidth = 0;
+    } m_descriptionFit;
     bool m_bProbNumEditMode = false;
     bool m_bDescEditMode = false;
     // The hand cursor shows while the pointer is over a link of the description.
@@ -216,7 +225,9 @@ private:
     void OpenDescEdit();
     void DescEditKey(bool commit);
     // The description row of a full paint: labelled, fitted between the stipulation buttons
-    // and the next-problem arrow, placed, coloured and underlined.
+    // and the next-problem arrow, placed, coloured and underlined. The labels are set and the
+    // text measured and fitted only when the text, the room or the edit mode changed since
+    // the last fit; every other paint only places, colours and underlines the row.
     void RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc);
     // The piece of the description under a mouse event (from a piece or from the canvas) and
     // the event's x within that piece; -1 when none.

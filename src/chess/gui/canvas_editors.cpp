@@ -254,44 +254,65 @@ void MyCanvas::OnDescRightClicked(wxMouseEvent& event)
 void MyCanvas::RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc)
 {
     const std::wstring& description = problem.m_wsDescription;
-    const auto bindPiece = [this](wxStaticText* piece) {
-        piece->Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnDescClicked, this);
-        piece->Bind(wxEVT_RIGHT_DOWN, &MyCanvas::OnDescRightClicked, this);
-        piece->Bind(wxEVT_MOTION, &MyCanvas::OnMouseMove, this);
-        return piece;
-    };
-    // 1-3. The pieces of the whole text; the editor keeps the text being typed while the same
-    // problem stays shown.
-    m_pDesc->SetLabelText(description, bindPiece);
+    // The editor keeps the text being typed while the same problem stays shown.
     if (id != m_nLastDrawnProblemId) m_pDescEdit->ChangeValue(description);
-    // 4-5. The space between the stipulation buttons and the next-problem arrow; a text too
-    // wide for it is shortened (and its links found again in the text as shown). The pieces'
-    // own font measures.
-    const wxStaticText* first = (*m_pDesc)[0];
-    const auto width = [first](const std::wstring& text) { return first->GetTextExtent(text).x; };
+    // The space between the stipulation buttons and the next-problem arrow.
     const int left = m_pUpDown->GetPosition().x + m_pUpDown->GetSize().x;
     const int space = m_pNext->GetPosition().x - left;
-    int shown = width(description);
-    if (space < shown && !m_bDescEditMode) {
-        std::vector<Three> segments;
-        {
-            std::lock_guard<std::mutex> lock(csVecDescAndLink);
-            segments = vecDescAndLink;
+    // Setting a label makes the toolkit lay the row out and paint the canvas again, and a long
+    // text is slow to measure and cut: a row already fitted to the same text, room and edit
+    // mode keeps its labels, so that a paint neither repeats that work nor asks for another
+    // paint.
+    TDescriptionFit& fit = m_descriptionFit;
+    if (!fit.m_bValid || fit.m_nSpace != space || fit.m_bEditMode != m_bDescEditMode ||
+        fit.m_wsText != description) {
+        const auto bindPiece = [this](wxStaticText* piece) {
+            piece->Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnDescClicked, this);
+            piece->Bind(wxEVT_RIGHT_DOWN, &MyCanvas::OnDescRightClicked, this);
+            piece->Bind(wxEVT_MOTION, &MyCanvas::OnMouseMove, this);
+            return piece;
+        };
+        // 1-5. The segments of the whole text; a text too wide for the space is shortened (and
+        // its links found again in the text as shown), and the pieces show what fits. A text
+        // that is to be shortened is never given to the pieces whole: the toolkit would lay out
+        // all of it for nothing. The pieces' own font measures, and a text is measured once.
+        FillVecDescAndLink(description);
+        const wxStaticText* first = (*m_pDesc)[0];
+        std::wstring lastMeasured;
+        int lastWidth = -1;
+        const auto width = [first, &lastMeasured, &lastWidth](const std::wstring& text) {
+            if (lastWidth < 0 || text != lastMeasured) {
+                lastMeasured = text;
+                lastWidth = first->GetTextExtent(text).x;
+            }
+            return lastWidth;
+        };
+        int shown = width(description);
+        if (space < shown && !m_bDescEditMode) {
+            std::vector<Three> segments;
+            {
+                std::lock_guard<std::mutex> lock(csVecDescAndLink);
+                segments = vecDescAndLink;
+            }
+            const std::wstring shortened =
+                ShrinkToFit(description, width, static_cast<short>(std::clamp(space, -32768, 32767)), &segments);
+            m_pDesc->SetLabelText(shortened, bindPiece);
+            shown = width(shortened);
+        } else {
+            m_pDesc->ShowSegments(bindPiece);
         }
-        const std::wstring shortened =
-            ShrinkToFit(description, width, static_cast<short>(std::clamp(space, -32768, 32767)), &segments);
-        m_pDesc->SetLabelText(shortened, bindPiece);
-        shown = width(shortened);
-    }
-    // An empty description is one plain piece as wide as the space, so that a click on the
-    // row still opens the editor.
-    if (description.empty() && space > 0) {
-        (*m_pDesc)[0]->SetSize(wxSize(space, first->GetTextExtent(L"X").y));
-        shown = space;
+        // An empty description is one plain piece as wide as the space, so that a click on the
+        // row still opens the editor.
+        if (description.empty() && space > 0) {
+            (*m_pDesc)[0]->SetSize(wxSize(space, first->GetTextExtent(L"X").y));
+            shown = space;
+        }
+        fit = {true, description, space, m_bDescEditMode, shown};
     }
     // 6-7. Centred in the space when it fits, else from its left edge.
+    const int shown = fit.m_nShownWidth;
     const int x = space > shown ? left + (space - shown) / 2 : left;
-    m_pDescEdit->Move(x, m_pDescEdit->GetPosition().y);
+    if (m_pDescEdit->GetPosition().x != x) m_pDescEdit->Move(x, m_pDescEdit->GetPosition().y);
     m_pDesc->SetPosition(m_pDescEdit->GetPosition());
     // 8. A composition with predefined settings has its plain text in green when the option
     // marks such problems.

@@ -44,6 +44,12 @@ public:
         FillVecDescAndLink(text);
         Relabel(bindPiece);
     }
+    // The same for the segments vecDescAndLink holds now (filled by FillVecDescAndLink).
+    template <class TBind>
+    void ShowSegments(TBind bindPiece)
+    {
+        Relabel(bindPiece);
+    }
     // The first piece moves to the point, every further one follows its predecessor.
     void SetPosition(wxPoint point);
     // Plain pieces take the colour; link pieces stay blue.

@@ -2,6 +2,8 @@
 // search patterns and the files saved. Each test leaves a problem shown for the next.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
@@ -20,6 +22,7 @@
 #include "chess/gui/clipboard_commands.h"
 #include "chess/gui/desktop_open.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/description_row.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/search_dialog.h"
 #include "chess/gui/small_dialogs.h"
@@ -382,6 +385,76 @@ TEST(WindowInputs, TheHelpMenuOpensTheFilesTheCheckoutShips)
     const wxImage picture(dir + "/help.png", wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(picture.IsOk());
     EXPECT_GE(picture.GetWidth(), g_pMyFrame.load()->GetSize().x);
+}
+
+// The CPU time the whole process has used so far (every thread), in seconds.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Leaves the window to its own event loop for a while, as a user who only looks at it does.
+void RunTheEventLoopFor(std::chrono::milliseconds time)
+{
+    wxGUIEventLoop loop;
+    wxTimer end;
+    end.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    end.StartOnce((int)time.count());
+    loop.Run();
+}
+
+// A file of problems whose descriptions run to 30,000 characters: shown, the idle window uses
+// next to no CPU, and a search whose text stands only at the end of the third description
+// returns within a second with that problem shown.
+TEST(WindowInputs, ALongDescriptionNeitherKeepsTheWindowBusyNorSlowsTheSearch)
+{
+    std::ofstream out(g_strAppTestDir + "/long_descriptions.cp");
+    out << "UTF-8\n";
+    for (int id = 1; id <= 4; ++id) {
+        std::string description = "Johann Wolfgang Mayer, Anna Schmidt, Source " + std::to_string(1990 + id);
+        while (description.size() < 29990) description += " and so on, words after words";
+        description.resize(29990);
+        description += " end of text " + std::to_string(id) + "xyz";
+        out << id << " #2\n{\n\tDescription: " << description << "\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}\n";
+    }
+    out.close();
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        OpenProblems(string2wstring(g_strAppTestDir + "/long_descriptions.cp").c_str(), false);
+        Serve(300);
+    }
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 4u);
+    ASSERT_GE(GetCurrentProblem()->m_wsDescription.size(), 30000u);
+    // Shown and painted: the row is shortened to the room it has.
+    g_pMyCanvas.load()->Refresh();
+    Serve(500);
+    EXPECT_LT(g_pMyCanvas.load()->m_pDesc->GetSize().x, g_pMyCanvas.load()->GetSize().x);
+
+    const double before = ProcessCpuSeconds();
+    RunTheEventLoopFor(std::chrono::seconds(5));
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.1);
+
+    TDialogAnswerer answerer({{"*", wxID_OK}});
+    TFindDriver driver([](SearchProblemsDlg& dialog) {
+        wxCommandEvent reset;
+        dialog.OnReset(reset);
+        dialog.m_pSearchText->SetValue("end of text 3xyz");
+        wxCommandEvent click(wxEVT_BUTTON, dialog.m_pOK->GetId());
+        click.SetEventObject(dialog.m_pOK);
+        dialog.m_pOK->GetEventHandler()->ProcessEvent(click);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    PostCommand(ID_FIND_PROBLEM);
+    ASSERT_TRUE(PumpUntil([&] { return driver.m_bDone && g_pCurSearchProblemsDlg.load() == nullptr; },
+                          std::chrono::seconds(60)));
+    driver.Stop();
+    // The dialog opens 50 ms into the second at the most (the driver's timer).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 3);
+    EXPECT_EQ(answerer.m_nAnswered, 0);
 }
 
 TEST(WindowInputs, QuitsByItsExitCommand)
