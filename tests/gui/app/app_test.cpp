@@ -3402,38 +3402,55 @@ TEST(Application, SortIndicationsDialogReplacesTheIndicationsAsOneUndoStep)
     problem.m_sortIndications.FromString("");
 }
 
-// Saving a register asks for its size and compression: a size below 1 is refused, "12MB" is
-// 12; Escape leaves the stored answers alone.
+// Saving a register asks for its size and compression, the dialog showing the answers in
+// force (at first 10 MB, compressed): a size below 1 is refused, "12MB" is 12; Escape leaves
+// the stored answers alone.
 TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
 {
     const int32_t size = g_lSaveTmpRegisterSizeMB;
     const bool compress = g_bSaveTmpRegisterCompress;
+    ASSERT_EQ(size, 10);
+    ASSERT_TRUE(compress);
     TDialogAnswerer answerer({{"*", wxID_OK}});
+    {
+        TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
+            EXPECT_EQ(dialog.m_pSize->GetValue(), "10");
+            EXPECT_TRUE(dialog.m_pCompress->GetValue());
+            // Confirmed as it opens, it keeps the answers.
+            PressKey(dialog, WXK_RETURN);
+        });
+        EXPECT_EQ(SaveTmpRegisterDlgBox(), 1);
+        EXPECT_TRUE(answerer.m_vecMessages.empty());
+        EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 10);
+        EXPECT_TRUE(g_bSaveTmpRegisterCompress);
+    }
     {
         TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
             dialog.m_pSize->SetValue("0");
             PressKey(dialog, WXK_RETURN);
             actor.m_bStayedOpen = dialog.IsModal();
             dialog.m_pSize->SetValue("12MB");
-            dialog.m_pCompress->SetValue(!compress);
+            dialog.m_pCompress->SetValue(false);
             PressKey(dialog, WXK_RETURN);
         });
         EXPECT_EQ(SaveTmpRegisterDlgBox(), 1);
         EXPECT_TRUE(actor.m_bStayedOpen);
         EXPECT_EQ(Texts(answerer.m_vecMessages), std::vector<std::string>{"Invalid value"});
         EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 12);
-        EXPECT_EQ(g_bSaveTmpRegisterCompress, !compress);
+        EXPECT_FALSE(g_bSaveTmpRegisterCompress);
     }
     {
-        // The dialog opens empty again; Escape answers 2.
+        // The dialog opens with the new answers; Escape answers 2 and keeps them.
         TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
-            EXPECT_EQ(dialog.m_pSize->GetValue(), "");
+            EXPECT_EQ(dialog.m_pSize->GetValue(), "12");
             EXPECT_FALSE(dialog.m_pCompress->GetValue());
             dialog.m_pSize->SetValue("256");
+            dialog.m_pCompress->SetValue(true);
             PressKey(dialog, WXK_ESCAPE);
         });
         EXPECT_EQ(SaveTmpRegisterDlgBox(), 2);
         EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 12);
+        EXPECT_FALSE(g_bSaveTmpRegisterCompress);
     }
     g_lSaveTmpRegisterSizeMB = size;
     g_bSaveTmpRegisterCompress = compress;
