@@ -239,6 +239,28 @@ TEST(SolvingDriver, MirrorOnlyProblemIsNotSolvedOutsideRegressionRuns)
     EXPECT_TRUE(keys.empty());
 }
 
+// A single-threaded solve whose search runs several passes (with heuristics, relaxed, without
+// them) reports the time of the whole run, not of its last pass. (A mate in seven from the
+// matetrack list, key Ng2-h4.)
+TEST(SolvingDriver, SolvingTimeCoversEveryPass)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8 w - - 0 1", 7));
+    problem.m_nOptThreads = 1;
+    uint64_t reportedMs = 0;
+    TMoves<TMove> keys;
+    const auto start = std::chrono::steady_clock::now();
+    CapturedStdout([&] {
+        keys = problem.Solve(0, &reportedMs, false, nullptr, nullptr, 0, false, nullptr, nullptr);
+    });
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(test_support::KeyMoveText(*problem.GetChessboard(), keys[0]), "Ng2-h4");
+    EXPECT_LE((double)reportedMs, wallMs + 1);
+    EXPECT_GE((double)reportedMs, 0.9 * wallMs - 20) << wallMs;
+}
+
 // The problem's THREADS option makes the run search with the key-move pool: the verdict names
 // the threads, the keys are those of one thread; the third solution still stops it (a worker
 // already past its check may add one more).

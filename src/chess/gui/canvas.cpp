@@ -1230,6 +1230,11 @@ void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister
 
 void MyCanvas::OnTimer(int problemId)
 {
+    // A run that waits for the answer to its own question is not solving: the problem's clock
+    // stands until the answer.
+    const auto entry = problemsToSolve.m_mapProblems.find(problemId);
+    if (entry != problemsToSolve.m_mapProblems.end() && entry->second && entry->second->IsPauseUnderWay())
+        return;
     AddSolutionTimeSecond(problemId);
     const TProblem* problem = GetCurrentProblem();
     if (!problem || problem->m_nId != problemId) return;

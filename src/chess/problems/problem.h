@@ -764,8 +764,9 @@ public:
     unsigned char m_bAllSolutionsDescription = 0;
     uint64_t* m_pPausedTimeMs = nullptr;
     std::atomic<int64_t> m_nPassStartTimeMs{0};  // start of the pass; read by the search threads
-    // Pauses of the whole problem, which are no solving time: when the pause under way began
-    // (0: none) and the milliseconds of the pauses ended so far (it only grows).
+    // Pauses of the whole problem, which are no solving time (the user's pauses, and the time
+    // a run waits for the answer to its own question): when the pause under way began (0:
+    // none) and the milliseconds of the pauses ended so far (it only grows).
     std::atomic<int64_t> m_nPauseStartMs{0};
     std::atomic<uint64_t> m_nPausedMs{0};
     // Marks the beginning (true) or the end of a pause of the whole problem; a second beginning
@@ -773,6 +774,8 @@ public:
     void NotePause(bool paused);
     // The milliseconds paused so far, the pause under way included.
     uint64_t PausedMsSoFar() const;
+    // Whether a pause is under way (the user's pause, or a question the run waits on).
+    bool IsPauseUnderWay() const { return m_nPauseStartMs.load() != 0; }
     // The node after the first key move of the last run (a slot of the own board's stack).
     TChessboard* m_pBoardAfterKeyMove = nullptr;
     std::string m_strProgressText;

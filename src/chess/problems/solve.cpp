@@ -666,9 +666,13 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     const bool mirroredAtEntry = m_bMirrored != 0;
     m_bMirrored = 0;
     const int mirror = regressionRun && mirroredAtEntry ? 1 : 0;
-    m_nPassStartTimeMs = NowMs();
-    // Time in the heuristics dialog and in pauses from here on is no solving time.
-    uint64_t idleAtPassStart = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
+    // The run's solving time counts from here. The search moves the problem's pass start to
+    // the beginning of each of its passes (time-dependent relaxations measure from there), so
+    // the run keeps its own start. Time in the heuristics dialog and in pauses from here on is
+    // no solving time.
+    int64_t runStartMs = NowMs();
+    m_nPassStartTimeMs = runStartMs;
+    const uint64_t idleAtPassStart = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
 
     // Batch and regression runs fix their own mode and threads.
     const bool batch = parentWindow == 0;
@@ -715,7 +719,9 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
                 --m_nLichessPending;
             }
         }
-        m_nPassStartTimeMs += NowMs() - queuedAt;
+        const int64_t waited = NowMs() - queuedAt;
+        runStartMs += waited;
+        m_nPassStartTimeMs += waited;
     }
 
     // Scheduler levels of the run and the source of the sort indications.
@@ -765,9 +771,14 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
                 L"Silnik chce wymusić inną liczbę wątków (" + n + L"). Czy akceptujesz?",
                 L"Engine wants to force a different number of threads (" + n + L"). Do you accept it?",
                 L"Двигун хоче форсувати різну кількість потоків (" + n + L"). Ви приймаєте? ");
-            const int64_t askedAt = NowMs();
+            // The question waits for the user as a pause does: its time is no solving time
+            // (whatever the answer, the run's time goes on from the pass start, less the
+            // pauses), and the window's clock of the problem stands while it is open. A pause
+            // the user began before is left to its own end.
+            const bool notePause = !IsPauseUnderWay();
+            if (notePause) NotePause(true);
             accept = ProblemMessageBox(parentWindow, text, LangQuestionCaption(), 36) == 6;
-            if (pausedTimeMs) *pausedTimeMs += (uint64_t)(NowMs() - askedAt);
+            if (notePause) NotePause(false);
         }
         mayRequestThreads = false;
         result = TMoves<TMove>{};
@@ -776,8 +787,8 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
             m_nThreads = (unsigned char)std::clamp(wanted, 1, 255);
             if (m_nThreads >= 2) m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode | SM_MULTITHREADED);
         } else {
+            // The search starts again: its time-dependent relaxations measure from now.
             m_nPassStartTimeMs = NowMs();
-            idleAtPassStart = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
         }
     }
 
@@ -795,7 +806,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     if (pausedTimeMs) end -= (int64_t)*pausedTimeMs;
     const uint64_t idleMs = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
     if (idleMs > idleAtPassStart) end -= (int64_t)(idleMs - idleAtPassStart);
-    const int64_t elapsed = end > m_nPassStartTimeMs ? end - m_nPassStartTimeMs : 0;
+    const int64_t elapsed = end > runStartMs ? end - runStartMs : 0;
     if (searchResult == 127) {
         if (batch && !regressionRun) ClearBatchRegisters(*this);
         return TMoves<TMove>{};

@@ -33,6 +33,7 @@
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/util/cpu_count.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
@@ -135,6 +136,64 @@ TEST(Jobs, TimePausedIsNoSolvingTime)
     const double reported = ReportedSeconds(StatusText());
     ASSERT_GE(reported, 0) << wxString(StatusText());
     EXPECT_LE(reported, wall - 2.5) << wxString(StatusText());
+}
+
+// The question for another thread count left open two seconds and answered No: the solve
+// reports the time it solved, the question's left out, and the window's clock of the problem
+// stands while the question is open. (All solutions of a #8 on four threads: the search asks
+// for five after its root ordering and solves for some seconds after the answer.)
+TEST(Jobs, TimeOfTheThreadCountQuestionIsNoSolvingTime)
+{
+    const uint64_t threads = g_nThreads;
+    g_nThreads = 4;
+    TProblem& problem = ShowPosition("k7/n1RN4/8/1B6/K7/4n3/8/8 w - - 0 1", 8);
+    // Answers No once the question has been open for two seconds; notes the problem's clock
+    // when the question is first seen and just before the answer.
+    struct TLateNo : wxTimer {
+        void Notify() override
+        {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* box = dynamic_cast<wxGenericMessageDialog*>(window);
+                if (!box || !box->IsModal() || m_bAnswered ||
+                    !box->GetMessage().StartsWith("Engine wants to force a different number of threads"))
+                    continue;
+                if (m_opened == Clock::time_point{}) {
+                    m_opened = Clock::now();
+                    m_nClockAtOpen = GetSolutionTime(m_nId);
+                }
+                if (SecondsSince(m_opened) < 2) return;
+                m_nClockAtAnswer = GetSolutionTime(m_nId);
+                m_dOpenSeconds = SecondsSince(m_opened);
+                m_bAnswered = true;
+                wxWindow* no = box->FindWindow(wxID_NO);
+                ASSERT_NE(no, nullptr);
+                wxCommandEvent click(wxEVT_BUTTON, wxID_NO);
+                click.SetEventObject(no);
+                no->GetEventHandler()->ProcessEvent(click);
+            }
+        }
+        int m_nId = 0;
+        Clock::time_point m_opened{};
+        double m_dOpenSeconds = 0;
+        unsigned m_nClockAtOpen = 0, m_nClockAtAnswer = 0;
+        bool m_bAnswered = false;
+    } late;
+    late.m_nId = problem.m_nId;
+    late.Start(50);
+    TDialogAnswerer answerer({{"More than one solution found*", wxID_OK}});
+    const auto start = Clock::now();
+    PostCommand(ID_PROBLEM_SOLVE_ALL_SOLUTIONS);
+    ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning(); }, 10s));
+    ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 120s));
+    PumpUntil([] { return false; }, 200ms);
+    const double wall = SecondsSince(start);
+    g_nThreads = threads;
+    ASSERT_TRUE(late.m_bAnswered);
+    EXPECT_EQ(late.m_nClockAtAnswer, late.m_nClockAtOpen);
+    const double reported = ReportedSeconds(StatusText());
+    ASSERT_GE(reported, 0) << wxString(StatusText());
+    EXPECT_NEAR(reported, wall - late.m_dOpenSeconds, 1.0) << wxString(StatusText());
+    EXPECT_GT(reported, 1.0) << wxString(StatusText());
 }
 
 // Opening a file while the regression test solves a long problem: the open stops the test and
