@@ -20,8 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "chess/control/engine_callbacks.h"
@@ -38,6 +42,7 @@
 #include "chess/gui/small_dialogs.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/problems/search_problems.h"
 #include "chess/util/ui_texts.h"
 #include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
@@ -229,6 +234,99 @@ TEST(WindowLayout, SaveTemporaryRegisterDialog)
 TEST(WindowLayout, AboutBox)
 {
     CheckDialogInEveryLanguage<AboutDlg>("about");
+}
+
+// The labels of a window's controls, at any depth, as they read.
+std::set<std::wstring> Labels(wxWindow& window)
+{
+    std::set<std::wstring> labels;
+    for (wxWindow* child : window.GetChildren()) {
+        labels.insert(child->GetLabel().ToStdWstring());
+        labels.merge(Labels(*child));
+    }
+    return labels;
+}
+
+// The dialogs' texts in each language: a text the program has in three languages shows in the
+// chosen one, and the texts it has in English only read the same in every language. Each case
+// names the dialog and the text in Polish, English and Ukrainian (the blanks after some
+// Ukrainian texts are theirs).
+TEST(WindowLayout, DialogTextsFollowTheLanguageWhereTheyHaveThree)
+{
+    TProblem& problem = ShowPosition("k7/8/2K5/8/8/8/p7/b6R w - - 0 1", 4);
+    g_pChessboardForHeurSelDialogBox = problem.GetChessboard();
+    g_nMovesForHeurSelDialogBox = 0;
+    g_pMovesForHeurSelDialogBox = nullptr;
+    g_pChessboardForSortIndicationsDlg = problem.GetChessboard();
+    const auto labelsOf = [](auto* dialog) {
+        std::unique_ptr<std::remove_pointer_t<decltype(dialog)>> owner(dialog);
+        EXPECT_TRUE(dialog->Create());
+        return Labels(*dialog);
+    };
+    using TLabels = std::function<std::set<std::wstring>()>;
+    const std::map<std::string, TLabels> dialogs = {
+        {"options", [&] { return labelsOf(new OptionsDlg(g_pMyFrame.load())); }},
+        {"find", [&] { return labelsOf(new SearchProblemsDlg(g_pMyFrame.load())); }},
+        {"heuristics", [&] { return labelsOf(new HeurSelDlg(g_pMyFrame.load())); }},
+        {"sort indications", [&] { return labelsOf(new SortIndDlg(g_pMyFrame.load())); }},
+        {"save register", [&] { return labelsOf(new SaveTmpRegDlg(g_pMyFrame.load())); }},
+    };
+    const struct {
+        const char* dialog;
+        const wchar_t* text[3];
+    } cases[] = {
+        {"options", {L"Tak (quick mode)", L"Yes (quick mode)", L"Так (quick mode)     "}},
+        {"options", {L"Nie", L"No", L"Ні   "}},
+        {"options",
+         {L"Tak i otwórz plik", L"Yes and open file", L"Так, і відкрити файл                  "}},
+        {"options", {L"Custom scheduler", L"Custom scheduler", L"Custom scheduler"}},
+        {"options",
+         {L"Only info is status bar", L"Only info is status bar", L"Only info is status bar"}},
+        {"options", {L"min.;  file size:", L"min.;  file size:", L"min.;  file size:"}},
+        {"options", {L"&Save settings", L"&Save settings", L"&Save settings"}},
+        {"find", {L"Case sensitive", L"Case sensitive", L"Case sensitive"}},
+        {"find", {L"Search by FEN code:", L"Search by FEN code:", L"Search by FEN code:"}},
+        {"heuristics", {L"Let relax heuristics", L"Let relax heuristics", L"Let relax heuristics"}},
+        {"heuristics", {L"Sort indications...", L"Sort indications...", L"Sort indications..."}},
+        {"sort indications",
+         {L"Moves should be separated with a comma or semicolon.",
+          L"Moves should be separated with a comma or semicolon.",
+          L"Moves should be separated with a comma or semicolon."}},
+        {"save register", {L"Compress data", L"Compress data", L"Compress data"}},
+        {"save register",
+         {L"Expected max.file size:", L"Expected max.file size:", L"Expected max.file size:"}},
+    };
+    const int64_t language = g_lCurrentLanguage;
+    for (const int64_t id : {int64_t(0), int64_t(1), int64_t(2)}) {
+        SCOPED_TRACE(LanguageName(id));
+        g_lCurrentLanguage = id;
+        std::map<std::string, std::set<std::wstring>> shown;
+        for (const auto& [name, labels] : dialogs) shown[name] = labels();
+        for (const auto& c : cases)
+            EXPECT_TRUE(shown[c.dialog].count(c.text[id]))
+                << c.dialog << ": " << wxString(c.text[id]);
+        // The dialogs' checks answer in the language, under its caption.
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        EXPECT_FALSE(ValidateSaveTmpRegDlg(0));
+        {
+            SearchProblemsDlg find(g_pMyFrame.load());
+            ASSERT_TRUE(find.Create());
+            find.m_pFENCode->SetValue("not a position");
+            wxCommandEvent ok;
+            find.OnOKEvent(ok);
+        }
+        ResetSearchDlgVariables();
+        const wchar_t* const invalid[] = {L"Niepoprawna wartość", L"Invalid value",
+                                          L"Недійсне значення"};
+        const wchar_t* const fen[] = {L"Nieprawidłowy kod FEN.", L"Improper FEN code.",
+                                      L"Недійсний код FEN."};
+        const wchar_t* const caption[] = {L"Informacja", L"Information", L"Інформація"};
+        ASSERT_EQ(answerer.m_vecMessages.size(), 2u);
+        EXPECT_EQ(answerer.m_vecMessages[0], invalid[id]);
+        EXPECT_EQ(answerer.m_vecMessages[1], fen[id]);
+        EXPECT_EQ(answerer.m_vecCaptions, std::vector<wxString>(2, caption[id]));
+    }
+    g_lCurrentLanguage = language;
 }
 
 void Repaint()

@@ -42,6 +42,7 @@ public:
                 continue;
             }
             m_vecMessages.push_back(dialog->GetMessage());
+            m_vecCaptions.push_back(dialog->GetTitle());
             m_vecStyles.push_back(dialog->GetMessageDialogStyle());
             ++m_nAnswered;
             wxWindow* button = dialog->FindWindow(answer->second);
@@ -56,6 +57,7 @@ public:
     int m_nAnswered = 0;
     std::vector<long> m_vecStyles;
     std::vector<wxString> m_vecMessages;
+    std::vector<wxString> m_vecCaptions;
     // Set: a dialog that no answer matches is recorded and closed as by Escape.
     bool m_bCloseUnexpected = false;
     std::vector<wxString> m_vecUnexpected;
