@@ -1,6 +1,7 @@
 // Solving jobs on engine threads, driven from this thread as the GUI thread of a fake window
-// system: a job's result, a stop, start/stop/pause/resume under a watchdog, refusals, and the
-// heuristics dialog asked for by several engine threads at once.
+// system: a job's result, a stop, start/stop/pause/resume under a watchdog, refusals, the
+// heuristics dialog asked for by several engine threads at once, and what a batch solve of a
+// shown problem tells the window.
 
 #include "chess/control/engine_jobs.h"
 
@@ -118,6 +119,80 @@ TEST_F(EngineJobs, JobReportsAndPlaysTheKeyMove)
     EXPECT_TRUE(m_gui.boxes.empty());
     JoinCompletedEngineThreads();
     EXPECT_EQ(EngineThreadCount(), 0u);
+}
+
+// The board-changed notification of the problems the window shows. A solve rewrites the nodes
+// of the problem's node stack; a position reached by moves on the board is one of them. A batch
+// solve (no window of its own, as a bulk paste's or a script's) of the shown problem leaves the
+// window showing the problem's own board, switched on the GUI thread; a batch solve of another
+// problem leaves the window alone.
+class BoardChanged : public EngineJobs {
+protected:
+    // The shown problem with Bd1-e2 made on its board: the node shown is a slot of its stack.
+    TChessboard* ShowMoveMade(TProblem& problem)
+    {
+        TChessboard* own = problem.GetChessboard();
+        TChessboard local;
+        TChessboard* child = own->MakeChildCopy(local);
+        TMove move{3, 12, 0, 0};
+        EXPECT_NE(child, &local);
+        EXPECT_TRUE((child->MakeWhiteMove<1, false, false>(move)));
+        UpdateCurrentChessboard(child, false, false);
+        EXPECT_EQ(g_pCurrentChessboard.load(), child);
+        return child;
+    }
+    static TMoves<TMove> BatchSolve(TProblem& problem)
+    {
+        bool stopped = false;
+        return problem.Solve(0, nullptr, false, nullptr, nullptr, 0, false, nullptr, &stopped);
+    }
+};
+
+TEST_F(BoardChanged, ABatchSolveOfTheShownProblemShowsItsOwnBoardAgain)
+{
+    TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
+    problem.m_nOptThreads = 1;  // the search works in the problem's own stack
+    ShowMoveMade(problem);
+    const int refreshes = m_gui.canvasRefreshes;
+    const TMoves<TMove> keys = BatchSolve(problem);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], (TMove{18, 58, 0, 0}));
+    EXPECT_EQ(g_pCurrentChessboard.load(), problem.GetChessboard());
+    EXPECT_EQ(problem.m_pCurrentChessboard, problem.GetChessboard());
+    EXPECT_GT(m_gui.canvasRefreshes, refreshes);
+}
+
+TEST_F(BoardChanged, ABatchSolveOnAnotherThreadSwitchesTheShownBoardOnTheGuiThread)
+{
+    TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
+    TChessboard* reached = ShowMoveMade(problem);
+    std::thread solver([&problem] { BatchSolve(problem); });
+    solver.join();
+    // Nothing is switched on the solving thread: the GUI thread does it when it serves.
+    EXPECT_EQ(g_pCurrentChessboard.load(), reached);
+    test_support::ServeFakeGuiPosts();
+    EXPECT_EQ(g_pCurrentChessboard.load(), problem.GetChessboard());
+}
+
+TEST_F(BoardChanged, ABatchSolveOfAProblemNotShownLeavesTheWindowAlone)
+{
+    TProblem& shown = SetUpCurrentProblem(kRookKeyFen, 2);
+    // Another problem that was shown once, and so carries the notification.
+    auto* other = new TProblem(nullptr);
+    ASSERT_TRUE(test_support::SetUpMateProblem(*other, "4k3/8/4K3/8/8/8/8/7Q w - - 0 1", 2));
+    other->m_nId = 2;
+    problemsToSolve.m_mapProblems[2] = other;
+    SetCurrentProblem(2);
+    UpdateCurrentChessboard(other->GetChessboard(), false, false);
+    SetCurrentProblem(1);
+    UpdateCurrentChessboard(shown.GetChessboard(), false, false);
+    ASSERT_NE(other->m_pfnBoardChangedCallback, nullptr);
+    TChessboard* reached = ShowMoveMade(shown);
+    std::thread solver([other] { BatchSolve(*other); });
+    solver.join();
+    test_support::ServeFakeGuiPosts();
+    EXPECT_EQ(g_pCurrentChessboard.load(), reached);
+    EXPECT_EQ(shown.m_pCurrentChessboard, reached);
 }
 
 TEST_F(EngineJobs, StopEndsTheJobWithoutALogLine)

@@ -164,6 +164,9 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
         if (created || !board) board = problem->GetChessboard();
         g_pCurrentChessboard.exchange(board);
         problem->m_pCurrentChessboard = board;
+        // Written once, when the problem is first shown: a solving thread may read it later.
+        if (problem->m_pfnBoardChangedCallback != NotifyGUIChessboardChanged)
+            problem->m_pfnBoardChangedCallback = NotifyGUIChessboardChanged;
         g_bRunning = IsCurrentProblemRunning();
         // A newly shown problem without a job reads its tablebase cache file, after the
         // answers in memory are dropped when nothing runs, and its pinned register file.
@@ -211,6 +214,26 @@ void LiChessCallDone(const char* key, char result)
         const TChessboard* shown = g_pCurrentChessboard.load();
         if (shown && UnderscoredFEN(*shown).compare(0, placement.size(), placement) == 0)
             InvalidateMainWindow(false);
+    });
+}
+
+void NotifyGUIChessboardChanged(TProblem* problem, unsigned char)
+{
+    if (!problem) return;
+    const int id = problem->m_nId;
+    // What is shown as the run begins: a solving job shows the problem's own board already,
+    // and a board it shows later (its key move, animated when the run has ended) is left alone.
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    const bool replace = shown != problem->GetChessboard();
+    // The problem is looked for again on the GUI thread, where the current problem changes:
+    // the pointer is only compared there, never followed unless it is the current problem's.
+    PostToGuiThread([problem, id, shown, replace] {
+        TProblem* current = GetCurrentProblem();
+        if (current != problem || current->m_nId != id) return;
+        // The king information stays as the run prepares it on its own thread.
+        if (replace && g_pCurrentChessboard.load() == shown)
+            UpdateCurrentChessboard(current->GetChessboard(), false, true);
+        InvalidateMainWindow(false);
     });
 }
 

@@ -53,6 +53,12 @@ void CheckPositionInLichessDatabase(const TChessboard* board);
 // Completion of a look-up started for a shown board: a new answer for the displayed position
 // repaints the window. Called on any thread; the displayed board is read on the GUI thread.
 void LiChessCallDone(const char* key, char result);
+// The board-changed notification that every shown problem carries: the solving driver calls it
+// after it has prepared the problem for a run, on the solving thread, since the run rewrites
+// the problem's nodes (a position reached by moves on the board is a node of the stack the
+// search works in). When the problem is the current one, the window shows its own board from
+// then on and repaints; the switch is made on the GUI thread. The reason byte is not used.
+void NotifyGUIChessboardChanged(TProblem* problem, unsigned char reason);
 // Publishes the board prepared between the phases of a brute-force run.
 void UpdateCurrentChessboardCallback(int problemId);
 // Shows a move being made on the displayed board, `stepMs` per step; clears *flag when given.

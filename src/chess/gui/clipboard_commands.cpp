@@ -740,9 +740,10 @@ std::vector<std::wstring> BulkDivide(const std::wstring& text, int& format)
 
 namespace {
 
-// Solves the current problem in brute force, stopping at a second key; the keys found. A solve
-// that fails found nothing either way (neither a key nor that there is none): its failure goes
-// on to the caller once the solve has ended.
+// Solves the current problem in brute force, stopping at a second key; the keys found. The
+// solve is a batch run: no candidate asks anything, and the window is told through the
+// problem's board-changed notification. A solve that fails found nothing either way (neither a
+// key nor that there is none): its failure goes on to the caller once the solve has ended.
 std::vector<TMove> SolveCandidate(TProblem& problem)
 {
     problem.m_nOptions |= PO_STOPONDUAL;
@@ -751,8 +752,8 @@ std::vector<TMove> SolveCandidate(TProblem& problem)
     std::exception_ptr failure;
     try {
         problem.PrepareSolve(0);
-        problem.SolveBruteForce(hMainWindow, &time, false, nullptr, nullptr, 0, false, nullptr, nullptr, nullptr,
-                                nullptr);
+        problem.SolveBruteForce(0, &time, false, nullptr, nullptr, 0, false, nullptr, nullptr,
+                                nullptr, nullptr);
     } catch (...) {
         failure = std::current_exception();
         problem.m_solutions.clear();

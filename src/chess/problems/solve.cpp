@@ -65,11 +65,13 @@ public:
     TWaitingListLock& operator=(const TWaitingListLock&) = delete;
 };
 
-// A batch run leaves no register behind for the next problem.
+// A batch run leaves no register behind for the next problem. A global register that another
+// solve reads now stays: a batch run in the window (a bulk paste's, a script's) may run beside
+// a solving job.
 void ClearBatchRegisters(TProblem& problem)
 {
     problem.m_tempRegister.clear(0);
-    if (g_globalRegisters) g_globalRegisters->clear(false, 0);
+    if (g_globalRegisters) g_globalRegisters->clear(true, 0);
 }
 
 // Pieces on the board, kings included.
@@ -674,9 +676,16 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     m_nPassStartTimeMs = runStartMs;
     const uint64_t idleAtPassStart = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
 
-    // Batch and regression runs fix their own mode and threads.
+    // Batch and regression runs fix their own mode and threads, and tell the window that shows
+    // the problem: the run rewrites its nodes, among them the one shown when moves were made
+    // on its board. A batch run is told too (it has no window of its own, but the problem may
+    // be the one the window shows).
     const bool batch = parentWindow == 0;
-    if (batch || regressionRun) PrepareSolve(0);
+    if (batch || regressionRun) {
+        PrepareSolve(0);
+        if (m_pfnBoardChangedCallback && m_nId != RESERVED_PROBLEM_ID)
+            m_pfnBoardChangedCallback(this, 0);
+    }
     if (m_nId != RESERVED_PROBLEM_ID) TChessboard::ProgressCallback = DisplayProgressInfo;
 
     // The root.

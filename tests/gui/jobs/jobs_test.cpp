@@ -4,7 +4,8 @@
 // gives every problem its stipulation back; batch runs finish without a click and log what a
 // dialog would have asked; time in dialogs and pauses is no solving time; a solve that fails is
 // no answer to a script's short-mate check or a bulk paste, each of which ends with the error; a
-// script command still queued when the program closes does nothing.
+// batch solve of the shown problem leaves the window showing the problem's own board; a script
+// command still queued when the program closes does nothing.
 
 #include <gtest/gtest.h>
 #include <wx/statusbr.h>
@@ -24,6 +25,7 @@
 #include "chess/control/regression_tests.h"
 #include "chess/gui/app.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/canvas.h"
 #include "chess/gui/clipboard_commands.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/heuristics_dialog.h"
@@ -39,6 +41,7 @@
 #include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
 #include "support/app_helpers.h"
+#include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
 #include "support/pump.h"
 #include "support/shown_position.h"
@@ -403,6 +406,44 @@ TEST(Jobs, AFailedSolveEndsABulkPasteWithItsErrorAndAcceptsNothing)
     EXPECT_EQ(problem->GetChessboard()->m_nTaskPlies, 5);
     EXPECT_TRUE(problem->m_variants.empty());
     EXPECT_EQ(ReadText("failing.cp"), saved);
+}
+
+// Whether the menu item is enabled now (the menu state refreshed first).
+bool MenuEnabled(int id)
+{
+    UpdateMenuVisibilityOfFrame();
+    wxMenuBar* bar = g_pMyFrame.load()->GetMenuBar();
+    return bar && bar->FindItem(id) && bar->IsEnabled(id);
+}
+
+// A batch solve of the shown problem (as a bulk paste runs one) after a move made on its board:
+// the search rewrites the node shown, a slot of the problem's node stack, and the window shows
+// the problem's own board instead, painted as it is.
+TEST(Jobs, ABatchSolveOfTheShownProblemLeavesTheWindowShowingItsOwnBoard)
+{
+    WriteText("rookkey.cp", "UTF-8\n" + Problem(1, 2, "a quiet rook key", "7k/6n1/7K/8/8/2R5/8/3B4"));
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        Open("rookkey.cp");
+    }
+    TProblem& problem = *GetCurrentProblem();
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{3, 21, 0, 0}, true));  // Bd1-f3, no mate in one
+    Serve();
+    const TChessboard* reached = g_pCurrentChessboard;
+    ASSERT_NE(reached, problem.GetChessboard());
+    ASSERT_EQ(reached->m_pStack, problem.GetChessboard()->m_pStack);
+    // One thread: the search works in the problem's own stack.
+    const signed char threads = problem.m_nOptThreads;
+    problem.m_nOptThreads = 1;
+    const TMoves<TMove> keys = problem.SolveBruteForce(0, nullptr, false, nullptr, nullptr, 0,
+                                                       false, nullptr, nullptr, nullptr, nullptr);
+    problem.m_nOptThreads = threads;
+    ASSERT_EQ(keys.size(), 1u);
+    Serve();
+    EXPECT_EQ(g_pCurrentChessboard.load(), problem.GetChessboard());
+    EXPECT_EQ(problem.GetCurrentChessboard(), problem.GetChessboard());
+    EXPECT_EQ(g_pCurrentChessboard.load()->GetFENCode(true), "7k/6n1/7K/8/8/2R5/8/3B4");
+    EXPECT_TRUE(MenuEnabled(ID_PROBLEM_SOLVE));
 }
 
 // The program closes while a script's open is still queued for the GUI thread: the script stops
