@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "chess/board/core/chessboard.h"
@@ -17,6 +18,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
+#include "chess/registers/temporary/bucket_pools.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
 #include "chess/util/program_log.h"
@@ -75,65 +77,110 @@ void OnGuiThread(TAction action)
     call->m_bClaimed = true;
 }
 
-// Restores a problem's stipulation on every way out of a check that lowered it.
-class TStipulationRestore {
+// The check of one problem for a shorter mate: the problem is copied, on the GUI thread where
+// it is shown and edited, and the copy is solved with the stipulation one move lower. Nothing
+// the window shows or saves is lowered meanwhile, and what the copy's solve keeps (its
+// registers, its node stack) goes with the copy when the check ends.
+class TShortMateCheck {
 public:
-    explicit TStipulationRestore(TProblem& problem) : m_problem(problem), m_nPlies(problem.m_nStipulationPlies) {}
-    ~TStipulationRestore()
+    // The copy of the problem with the id, or none when the problem is not there, is a mate in
+    // one or is being solved from the window. The problem counts as running while it is
+    // checked: the window's Stop reaches the check, and the window starts no solve of it.
+    explicit TShortMateCheck(int id)
     {
-        if (m_bKeep) return;
-        m_problem.m_nStipulationPlies = m_nPlies;
-        TChessboard* board = m_problem.GetChessboard();
-        board->m_nPliesLeft = board->m_nTaskPlies = m_nPlies;
+        // The queued call owns what it makes: a call served after the script stopped waiting
+        // (the program closing) makes nothing.
+        const auto copy = std::make_shared<std::unique_ptr<TProblem>>();
+        OnGuiThread([copy, id] {
+            const auto it = problemsToSolve.m_mapProblems.find(id);
+            if (it == problemsToSolve.m_mapProblems.end() || !it->second) return;
+            const TProblem& original = *it->second;
+            if (original.m_nStipulationPlies <= 2 || IsProblemRunning(id, false)) return;
+            auto made = std::make_unique<TProblem>(original);
+            // The sort indications the problem's variants give follow it.
+            made->m_variants = original.m_variants;
+            // The copy is never shown and asks no one: no dialog, no board to show. A stop the
+            // original was given once is not the check's.
+            made->m_pfnHeuristicsDialogCallback = nullptr;
+            made->m_pfnBoardChangedCallback = nullptr;
+            made->m_bStopRequested = 0;
+            // What the lowered solve finds is not the problem's answer: it goes to no file of
+            // the solved-problems store, where it would stand in place of the problem's record.
+            made->m_solvedProblemsRegister.m_bTemporary = true;
+            const uint16_t plies = (uint16_t)(original.m_nStipulationPlies - 2);
+            made->SetStipulationPlies(plies);
+            TChessboard* board = made->GetChessboard();
+            board->m_nPliesLeft = board->m_nTaskPlies = plies;
+            SetRunning(true, id);
+            *copy = std::move(made);
+        });
+        m_pCopy = std::move(*copy);
+        if (m_pCopy) {
+            m_nId = id;
+            std::lock_guard<std::mutex> lock(s_mtxChecked);
+            s_pChecked = m_pCopy.get();
+        }
     }
-    TStipulationRestore(const TStipulationRestore&) = delete;
-    TStipulationRestore& operator=(const TStipulationRestore&) = delete;
-    // The problem leaves the file: nothing to restore.
-    void Keep() { m_bKeep = true; }
+    ~TShortMateCheck()
+    {
+        if (!m_pCopy) return;
+        {
+            std::lock_guard<std::mutex> lock(s_mtxChecked);
+            s_pChecked = nullptr;
+        }
+        m_pCopy.reset();
+        // What the copy's registers gave back returns to the system before the next check.
+        ReleaseUnusedRegisterMemory();
+        SetRunning(false, m_nId);
+    }
+    TShortMateCheck(const TShortMateCheck&) = delete;
+    TShortMateCheck& operator=(const TShortMateCheck&) = delete;
+
+    bool Exists() const { return m_pCopy != nullptr; }
+
+    // Whether the problem also mates one move sooner: the copy solved by brute force, as a
+    // batch run (nothing asks, nothing waits for a person). A position whose board is not
+    // valid for the task counts as no shorter mate; a solve that fails is no answer at all,
+    // and its failure goes on to the caller.
+    bool HasShorterMate(bool& stopped)
+    {
+        TProblem& problem = *m_pCopy;
+        TChessboard* board = problem.GetChessboard();
+        // A board the solve would refuse (not valid, or Black in check with White to move) has
+        // no shorter mate: it is told apart here, so that whatever the solve throws is a failure.
+        if (!board->FillKingInfo<false, false>(true) || board->m_chBlackKingChecker != NO_SQUARE)
+            return false;
+        // A stop that came before the copy could be reached ends the check here; one that comes
+        // later reaches the copy (StopChecked).
+        if (g_bStopTWScript || g_bClosingApp) {
+            stopped = true;
+            return false;
+        }
+        const bool shorter = !problem
+                                  .SolveBruteForce(0, nullptr, false, nullptr, nullptr, 0, false,
+                                                   nullptr, nullptr, nullptr, nullptr)
+                                  .empty();
+        stopped = problem.m_bStopRequested != 0 || g_bStopTWScript || g_bClosingApp;
+        return shorter && !stopped;
+    }
+
+    // Stops the check under way, if any (any thread).
+    static void StopChecked()
+    {
+        std::lock_guard<std::mutex> lock(s_mtxChecked);
+        if (!s_pChecked) return;
+        s_pChecked->m_bStopRequested = 1;
+        s_pChecked->StopAllThreads();
+    }
 
 private:
-    TProblem& m_problem;
-    const uint16_t m_nPlies;
-    bool m_bKeep = false;
+    std::unique_ptr<TProblem> m_pCopy;
+    int m_nId = 0;
+    // The copy being solved (null between the checks), guarded so that a stop never reaches a
+    // copy already gone.
+    static inline std::mutex s_mtxChecked;
+    static inline TProblem* s_pChecked = nullptr;
 };
-
-// Whether the problem also mates one move sooner: its own board solved by brute force with
-// the stipulation lowered by one move, which it gets back afterwards (also when the solve
-// fails). A position whose board is not valid for the task counts as no shorter mate; a solve
-// that fails is no answer at all, and its failure goes on to the caller.
-// The problem whose shorter mate is being looked for (null between the checks); only the
-// script's thread changes it, and a problem leaves the file only on the GUI thread.
-std::atomic<TProblem*> s_pCheckedProblem{nullptr};
-
-bool HasShorterMate(TProblem& problem, bool& stopped)
-{
-    // The problem counts as running meanwhile: the window's Stop reaches it and its own solve
-    // is refused.
-    SetRunning(true, problem.m_nId);
-    s_pCheckedProblem = &problem;
-    struct TEnd {
-        TProblem& m_problem;
-        ~TEnd()
-        {
-            s_pCheckedProblem = nullptr;
-            SetRunning(false, m_problem.m_nId);
-        }
-    } end{problem};
-    TStipulationRestore restore(problem);
-    const uint16_t plies = (uint16_t)(problem.m_nStipulationPlies - 2);
-    problem.m_nStipulationPlies = plies;
-    TChessboard* board = problem.GetChessboard();
-    board->m_nPliesLeft = board->m_nTaskPlies = plies;
-    // A board the solve would refuse (not valid, or Black in check with White to move) has no
-    // shorter mate: it is told apart here, so that whatever the solve throws is a failure.
-    if (!board->FillKingInfo<false, false>(true) || board->m_chBlackKingChecker != NO_SQUARE) return false;
-    problem.m_bStopRequested = 0;
-    const bool shorter = !problem.SolveBruteForce(hMainWindow, nullptr, false, nullptr, nullptr, 0, false, nullptr,
-                                                  nullptr, nullptr, nullptr)
-                              .empty();
-    stopped = problem.m_bStopRequested != 0 || g_bStopTWScript || g_bClosingApp;
-    return shorter && !stopped;
-}
 
 // Takes the problems found out of the open file and saves it (GUI thread).
 void RemoveProblemsAndSave(const std::vector<int>& removed)
@@ -208,16 +255,10 @@ int VerifyShortMate(bool remove, const char* name)
     };
     for (const int id : ids) {
         if (g_bStopTWScript || g_bClosingApp) break;
-        TProblem* found = nullptr;
-        while (g_csProblemsToSolve.exchange(true)) {
-        }
-        const auto it = problemsToSolve.m_mapProblems.find(id);
-        if (it != problemsToSolve.m_mapProblems.end()) found = it->second;
-        g_csProblemsToSolve = false;
-        if (!found || found->m_nStipulationPlies <= 2) continue;
-        TProblem& problem = *found;
-        // The window stays live meanwhile: a problem being solved from it is left alone.
-        if (IsProblemRunning(id, false)) continue;
+        // A problem gone from the file, a mate in one, or one being solved from the window
+        // (left alone) is not checked.
+        TShortMateCheck check(id);
+        if (!check.Exists()) continue;
         bool stopped = false;
         bool shorter = false;
         // A failed solve answers nothing: the check ends here with the failure as its last line
@@ -228,7 +269,7 @@ int VerifyShortMate(bool remove, const char* name)
             if (log) std::fclose(log);
         };
         try {
-            shorter = HasShorterMate(problem, stopped);
+            shorter = check.HasShorterMate(stopped);
         } catch (const std::exception& e) {
             fail("problem " + std::to_string(id) + ": " + e.what());
             throw;
@@ -326,10 +367,7 @@ void ChooseAndRunTWScript()
 void StopTWScript()
 {
     g_bStopTWScript = true;
-    if (TProblem* problem = s_pCheckedProblem.load()) {
-        problem->m_bStopRequested = 1;
-        problem->StopAllThreads();
-    }
+    TShortMateCheck::StopChecked();
 }
 
 bool IsTWScriptCommandRunning() { return g_nBatchCommandsRunning.load() > 0; }

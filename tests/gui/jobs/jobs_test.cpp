@@ -4,10 +4,13 @@
 // gives every problem its stipulation back; batch runs finish without a click and log what a
 // dialog would have asked; time in dialogs and pauses is no solving time; a solve that fails is
 // no answer to a script's short-mate check or a bulk paste, each of which ends with the error; a
-// batch solve of the shown problem leaves the window showing the problem's own board; a script
-// command still queued when the program closes does nothing.
+// script's check lowers no stipulation shown or saved and gives its memory back; a batch solve of
+// the shown problem leaves the window showing the problem's own board; a script command still
+// queued when the program closes does nothing.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 #include <wx/statusbr.h>
 #include <wx/wx.h>
 
@@ -35,6 +38,7 @@
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/registers/temporary/bucket_pools.h"
 #include "chess/util/cpu_count.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
@@ -44,6 +48,7 @@
 #include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
 #include "support/pump.h"
+#include "support/sanitizer_build.h"
 #include "support/shown_position.h"
 
 extern std::string g_strAppTestDir;
@@ -59,6 +64,9 @@ constexpr const char* kLong = "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8";
 constexpr const char* kLongFen = "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8 w - - 0 1";
 // A #4 whose search asks for the heuristics (a black bishop on a1 blocks the pawn on a2).
 constexpr const char* kBlockedFen = "k7/8/2K5/8/8/8/p7/b6R w - - 0 1";
+// The opening position as a mate in eight: a check for a shorter mate that does not end by
+// itself (the mate in seven above may be proven within a second).
+constexpr const char* kEndless = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 
 // The seconds of a result text "... (1.25 sec.)"; -1 without them.
 double ReportedSeconds(const std::wstring& text)
@@ -416,6 +424,55 @@ bool MenuEnabled(int id)
     return bar && bar->FindItem(id) && bar->IsEnabled(id);
 }
 
+// The stipulation of every problem of a saved problem file, by id ("1 #2" gives 1 -> 2).
+std::map<int, int> SavedStipulations(const std::string& name)
+{
+    std::map<int, int> found;
+    std::istringstream in(ReadText(name));
+    std::smatch match;
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_search(line, match, std::regex(R"(^(\d+) #(\d+))")))
+            found[std::stoi(match[1])] = std::stoi(match[2]);
+    return found;
+}
+
+// Saving while a script's VERIFYSHORTMATE checks the long problem: the file read back has every
+// stipulation as it was, and the problem under the check, shown meanwhile, shows its own.
+TEST(Jobs, SavingDuringAScriptsShortMateCheckKeepsEveryStipulation)
+{
+    WriteText("several.cp", "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q") +
+                                Problem(2, 3, "a two-mover given as #3", "k7/8/2K5/8/8/8/8/1R6") +
+                                Problem(3, 8, "the endless one", kEndless) +
+                                Problem(4, 2, "mates at once too", "7k/8/6K1/8/8/8/8/R7"));
+    WriteText("several.tws", "VERIFYSHORTMATE\n");
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    Open("several.cp");
+    RunTWScript(string2wstring(g_strAppTestDir + "/several.tws"));
+    ASSERT_TRUE(PumpUntil(
+        [] { return problemsToSolve.m_mapProblems.size() == 4 && IsProblemRunning(3, false); },
+        30s));
+    PumpUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(IsProblemRunning(3, false));
+    NavigateBetweenProblems(3, true, true, true);
+    TProblem* shown = GetCurrentProblem();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->m_nId, 3);
+    EXPECT_EQ(shown->m_nStipulationPlies, 15);
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nTaskPlies, 15);
+    EXPECT_EQ(wstring2string(shown->GetProblemTypeDescription()), "#8");
+    EXPECT_FALSE(IsDirty());
+    ASSERT_TRUE(SaveProblems());
+    EXPECT_EQ(SavedStipulations("several.cp"),
+              (std::map<int, int>{{1, 2}, {2, 3}, {3, 8}, {4, 2}}));
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil(
+        [] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; }, 20s));
+    JoinTWScriptThread();
+    EXPECT_EQ(ReadText("ShortMate.log"), "1\n2\n");
+    EXPECT_EQ(shown->m_nStipulationPlies, 15);
+    EXPECT_FALSE(IsDirty());
+}
+
 // A batch solve of the shown problem (as a bulk paste runs one) after a move made on its board:
 // the search rewrites the node shown, a slot of the problem's node stack, and the window shows
 // the problem's own board instead, painted as it is.
@@ -444,6 +501,57 @@ TEST(Jobs, ABatchSolveOfTheShownProblemLeavesTheWindowShowingItsOwnBoard)
     EXPECT_EQ(problem.GetCurrentChessboard(), problem.GetChessboard());
     EXPECT_EQ(g_pCurrentChessboard.load()->GetFENCode(true), "7k/6n1/7K/8/8/2R5/8/3B4");
     EXPECT_TRUE(MenuEnabled(ID_PROBLEM_SOLVE));
+}
+
+// Bytes the allocator hands out now, in every arena and in mapped blocks, and the resident size.
+uint64_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+uint64_t ResidentBytes()
+{
+    std::ifstream in("/proc/self/statm");
+    uint64_t pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * (uint64_t)sysconf(_SC_PAGESIZE);
+}
+
+// A script's VERIFYSHORTMATE over 150 problems: what each check kept (the registers of its
+// solve, about a third of a megabyte for each of these) is given back when the check ends. The
+// heap after the script is within 8 MB of where it was before, and the resident size within
+// 32 MB: the register pools keep at most 1,024 buckets of each kind (under 2 MB) once a check
+// has ended.
+TEST(Jobs, AScriptsShortMateChecksGiveTheirMemoryBack)
+{
+#if defined(TARNWICK_ADDRESS_SANITIZER) || defined(TARNWICK_THREAD_SANITIZER)
+    // A sanitizer's allocator keeps freed memory aside and the C library's figures see none of it.
+    GTEST_SKIP() << "memory figures of a sanitizer build";
+#endif
+    constexpr uint64_t MB = 1048576;
+    constexpr int kProblems = 150;
+    // A mate in four (its key Bb5-a6) given as a mate in five: each check finds the shorter mate.
+    std::string file = "UTF-8\n";
+    for (int id = 1; id <= kProblems; ++id)
+        file += Problem(id, 5, "mates in four", "k7/n1RN4/8/1B6/K7/4n3/8/8");
+    WriteText("many.cp", file);
+    WriteText("many.tws", "VERIFYSHORTMATE\n");
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    Open("many.cp");
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), (std::size_t)kProblems);
+    ReleaseUnusedRegisterMemory();
+    const uint64_t heap = HeapInUse(), resident = ResidentBytes();
+    RunTWScript(string2wstring(g_strAppTestDir + "/many.tws"));
+    ASSERT_TRUE(PumpUntil(
+        [] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; }, 120s));
+    JoinTWScriptThread();
+    PumpUntil([] { return false; }, 300ms);
+    const uint64_t heapAfter = HeapInUse(), residentAfter = ResidentBytes();
+    std::printf("heap %.1f -> %.1f MB, resident %.1f -> %.1f MB\n", heap / (double)MB,
+                heapAfter / (double)MB, resident / (double)MB, residentAfter / (double)MB);
+    EXPECT_LT(heapAfter, heap + 8 * MB);
+    EXPECT_LT(residentAfter, resident + 32 * MB);
 }
 
 // The program closes while a script's open is still queued for the GUI thread: the script stops
