@@ -37,6 +37,8 @@ std::atomic<bool> g_bPreparingChessboard{false};
 std::atomic<bool> g_bCleaningTempReg{false};
 std::atomic<bool> g_bStopPending{false};
 std::atomic<bool> g_bStopTWScript{false};
+std::atomic<bool> bThreadTWScriptRunning{false};
+void (*g_pfnStopTWScript)() = nullptr;
 std::atomic<int> g_nBatchCommandsRunning{0};
 std::atomic<bool> g_bStopAnimateVariant{false};
 std::atomic<unsigned char> g_bShowWholeSolution{0};
@@ -422,6 +424,11 @@ void SetCurrentProblem(int id)
     s_bHasCurrentProblem = FindProblem(id) != nullptr;
 }
 
+bool IsBatchJobRunning()
+{
+    return g_bRegressionTestsPending || bThreadTWScriptRunning;
+}
+
 void UpdateMenuVisibility()
 {
     if (g_pfnUpdateMenuVisibility) g_pfnUpdateMenuVisibility();
@@ -519,6 +526,7 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
         g_bBruteForce = static_cast<unsigned char>(bruteForce);
         TProblem* problem = GetCurrentProblem();
         if (!problem || IsProblemBeingStopped(problem->m_nId)) return;
+        if (IsGuiThread() && IsBatchJobRunning()) return;
 
         // A paused animation or whole-solution chain resumes.
         if (g_bVariantAnimationPending >= 2 || g_bShowWholeSolution >= 2) {
@@ -723,6 +731,7 @@ void StopOrContinueSolving(uint16_t x)
     }
     g_bStopPending = true;
     g_bStopTWScript = true;
+    if (g_pfnStopTWScript) g_pfnStopTWScript();
     StopSolvingCurrentProblem();
     g_bStopPending = false;
 }

@@ -34,6 +34,14 @@ extern std::atomic<bool> g_bPreparingChessboard;
 extern std::atomic<bool> g_bCleaningTempReg;
 extern std::atomic<bool> g_bStopPending;
 extern std::atomic<bool> g_bStopTWScript;
+// A script (".tws") runs on its thread: set from its start until its last line is done.
+extern std::atomic<bool> bThreadTWScriptRunning;
+// Ends the running script and the check it solves now; installed by the window. Without it a
+// stop only raises g_bStopTWScript, which the script reads after its current line.
+extern void (*g_pfnStopTWScript)();
+// Whether a regression test or a script holds the open file: the window shows that job as
+// running, and no solve of the user's starts beside it.
+bool IsBatchJobRunning();
 // Commands of a batch run (a script) working on the GUI thread now: no one is there to answer
 // a dialog, so what it would ask is answered by the batch's rules and logged instead.
 extern std::atomic<int> g_nBatchCommandsRunning;
@@ -70,7 +78,8 @@ extern void (*g_pfnUpdateMenuVisibility)();
 void UpdateMenuVisibility();
 
 // Starts a job for the current problem (all solutions, brute-force mode 0, 1 or 2) and returns
-// at once.
+// at once. A start on the GUI thread while a regression test or a script runs does nothing:
+// the batch job drives the solves then (the test's own starts come from its thread).
 void SolveCurrentProblem(bool allSolutions, char bruteForce);
 // Stops the current problem's job and waits, serving the window's events, until its search
 // has unwound.

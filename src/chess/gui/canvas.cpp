@@ -17,6 +17,7 @@
 #include "chess/gui/bitmaps.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/precalc_commands.h"
+#include "chess/gui/script_runner.h"
 #include "chess/gui/description_links.h"
 #include "chess/gui/description_row.h"
 #include "chess/gui/description_shortening.h"
@@ -619,6 +620,8 @@ void MyCanvas::ShowControls(bool show)
     const TProblem* problem = GetCurrentProblem();
     const bool paused = running && problem && problem->m_nStopLevel.load() == 1;
     const bool animating = g_bVariantAnimationPending != 0;
+    // A regression test or a script between two solves of its own still shows Stop.
+    const bool batch = IsBatchJobRunning() && !paused;
     auto rule = [show](wxWindow* control, bool condition) {
         if (control) control->Show(show && condition);
     };
@@ -627,8 +630,8 @@ void MyCanvas::ShowControls(bool show)
     rule(m_pProbNumEdit, m_bProbNumEditMode);
     if (m_pDesc) m_pDesc->Show(show && !m_bDescEditMode);
     rule(m_pDescEdit, m_bDescEditMode);
-    rule(m_pStart, !animating && !running);
-    rule(m_pStop, (running && !paused) || animating);
+    rule(m_pStart, !animating && !running && !batch);
+    rule(m_pStop, (running && !paused) || animating || batch);
     rule(m_pStopContinue, running && paused);
     rule(m_pPrev, true);
     rule(m_pNext, true);
@@ -819,8 +822,10 @@ void MyCanvas::Draw(wxDC& dc)
     // The buttons' visibility.
     const bool animating = g_bVariantAnimationPending != 0;
     const bool wholeSolution = g_bShowWholeSolution != 0;
-    m_pStart->Show(!animating && !running);
-    m_pStop->Show((running && !paused) || animating);
+    // A regression test or a script between two solves of its own still shows Stop.
+    const bool batch = IsBatchJobRunning() && !paused;
+    m_pStart->Show(!animating && !running && !batch);
+    m_pStop->Show((running && !paused) || animating || batch);
     m_pStopContinue->Show(running && paused);
     const bool dirty = IsDirty();
     m_pSave->Show(dirty);
@@ -1350,8 +1355,11 @@ void MyCanvas::OnStartButton(int button, int x, int y, bool ctrl)
         StopOrContinueSolving(static_cast<uint16_t>(x));
         return;
     }
-    if (g_bRegressionTestsPending) {
+    // A regression test or a script between two solves of its own: the button is its Stop,
+    // and nothing starts beside it.
+    if (IsBatchJobRunning()) {
         g_bRegressionTestsPending = false;
+        StopTWScript();
         return;
     }
     if (ctrl) g_bOptionPromptHeuristicsSelectionTmpOverride = true;
@@ -1490,6 +1498,7 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
     } else if (startRect.Contains(x, y)) {
         const bool ctrl = IsCtrlPressed() || event.ControlDown();
         if (!IsCurrentProblemRunning() && !g_bShowWholeSolution && !g_bVariantAnimationPending) {
+            if (IsBatchJobRunning()) return;
             if (ctrl) g_bOptionPromptHeuristicsSelectionTmpOverride = true;
             SolveCurrentProblem(true, 0);
         } else if (!s_bHandlingPending) {

@@ -190,6 +190,7 @@ MyFrame::MyFrame(const wxString& title)
     g_pfnUpdateRedoStatus = UpdateRedoStatusOfFrame;
     g_pfnCopyMoveLineToClipboard = CopyLineOfPlay;
     g_pfnShowMainVariant = ShowMainVariant;
+    g_pfnStopTWScript = StopTWScript;
 }
 
 MyFrame::~MyFrame()
@@ -206,6 +207,7 @@ MyFrame::~MyFrame()
     g_pfnUpdateRedoStatus = nullptr;
     g_pfnCopyMoveLineToClipboard = nullptr;
     g_pfnShowMainVariant = nullptr;
+    g_pfnStopTWScript = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_mtxFramePosts);
         g_pMyFrame = nullptr;
@@ -345,7 +347,12 @@ void UpdateMenuVisibilityOfFrame()
     unsigned char S = g_bShowWholeSolution;
     if (S == 1 && IsShownLineAtMate(*shown)) S = 0;
     const unsigned char A = g_bVariantAnimationPending;
-    const bool busy = R || S != 0 || A != 0;
+    // A script is a running job too, though what it solves may be no problem shown (its
+    // short-mate check solves copies): Stop ends it, and nothing that needs the program idle
+    // (a solve among them) starts beside it. Only the current problem's job, a chain or an
+    // animation can be paused.
+    const bool pausable = R || S != 0 || A != 0;
+    const bool busy = pausable || bThreadTWScriptRunning;
     const bool idle = !busy;
     const bool W = shown->IsWhiteToMove();
     const bool Z = shown->m_nPliesLeft == 0;
@@ -385,8 +392,8 @@ void UpdateMenuVisibilityOfFrame()
     enable({ID_SOLVE_AND_SHOW_WHOLE_MAIN_VARIANT}, !Z && idle);
     enable({ID_SHOW_SETTINGS_OF_CURRENT_ANALYSIS}, R && !L);
     enable({ID_STOP_SOLVING}, busy);
-    enable({ID_PAUSE_SOLVING}, busy && !P && S != 2 && A != 2);
-    enable({ID_CONTINUE_SOLVING}, busy && (P || S == 2 || A == 2));
+    enable({ID_PAUSE_SOLVING}, pausable && !P && S != 2 && A != 2);
+    enable({ID_CONTINUE_SOLVING}, pausable && (P || S == 2 || A == 2));
     enable({ID_FIND_NEXT, ID_FIND_PREVIOUS}, !searchInfo.m_setProblemIds.empty());
     enable({ID_MOVE_BACK}, M && idle);
     enable({ID_REDO_MOVE}, B && idle);

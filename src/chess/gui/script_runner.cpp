@@ -25,7 +25,6 @@
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
-std::atomic<bool> bThreadTWScriptRunning{false};
 std::wstring twsCurrentFileName;
 std::thread threadTWScript;
 
@@ -297,8 +296,10 @@ int VerifyShortMate(bool remove, const char* name)
 void RunTWScriptInThread(std::wstring file)
 {
     UpdateProgressInfo(L"Running .tws script...");
-    InvalidateMainWindow(false);
     bThreadTWScriptRunning.exchange(true);
+    // The window shows the script as a running job: Stop ends it, no solve starts beside it.
+    UpdateMenuVisibility();
+    InvalidateMainWindow(false);
     g_bStopTWScript = false;
     twsCurrentFileName = file;
     try {
@@ -342,6 +343,7 @@ void RunTWScriptInThread(std::wstring file)
     }
     bThreadTWScriptRunning.exchange(false);
     UpdateProgressInfo(L"Script complete.");
+    UpdateMenuVisibility();
     InvalidateMainWindow(false);
 }
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <thread>
 
-extern std::atomic<bool> bThreadTWScriptRunning;
-// g_bStopTWScript (engine_jobs.h) ends the script after the current line.
+#include "chess/control/engine_jobs.h"
+
+// bThreadTWScriptRunning (engine_jobs.h) is set while a script runs; g_bStopTWScript ends the
+// script after the current line.
 extern std::wstring twsCurrentFileName;
 extern std::thread threadTWScript;
 

@@ -4,9 +4,9 @@
 // gives every problem its stipulation back; batch runs finish without a click and log what a
 // dialog would have asked; time in dialogs and pauses is no solving time; a solve that fails is
 // no answer to a script's short-mate check or a bulk paste, each of which ends with the error; a
-// script's check lowers no stipulation shown or saved and gives its memory back; a batch solve of
-// the shown problem leaves the window showing the problem's own board; a script command still
-// queued when the program closes does nothing.
+// script's check lowers no stipulation shown or saved, shows as a running job that Stop ends, and
+// gives its memory back; a batch solve of the shown problem leaves the window showing the
+// problem's own board; a script command still queued when the program closes does nothing.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -471,6 +471,60 @@ TEST(Jobs, SavingDuringAScriptsShortMateCheckKeepsEveryStipulation)
     EXPECT_EQ(ReadText("ShortMate.log"), "1\n2\n");
     EXPECT_EQ(shown->m_nStipulationPlies, 15);
     EXPECT_FALSE(IsDirty());
+}
+
+// While a script runs, the window shows it as a running job although the problem it checks
+// is not the one shown: "Stop solving" is enabled and Start is not, a start from the menu
+// starts nothing beside it, the start button has become the stop button, and a click on it ends
+// the check and the script.
+TEST(Jobs, AScriptRunsAsAJobThatStopEnds)
+{
+    WriteText("stoppable.cp", "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q") +
+                                  Problem(2, 8, "the endless one", kEndless));
+    WriteText("stoppable.tws", "VERIFYSHORTMATE\nopen(short.cp)\n");
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        Open("stoppable.cp");
+    }
+    // Nothing here asks: a dialog is recorded and closed.
+    TDialogAnswerer answerer({});
+    answerer.m_bCloseUnexpected = true;
+    JoinCompletedEngineThreads();
+    const std::size_t threads = EngineThreadCount();
+    RunTWScript(string2wstring(g_strAppTestDir + "/stoppable.tws"));
+    ASSERT_TRUE(PumpUntil(
+        [] { return problemsToSolve.m_mapProblems.size() == 2 && IsProblemRunning(2, false); },
+        30s));
+    PumpUntil([] { return false; }, 300ms);
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
+    EXPECT_TRUE(MenuEnabled(ID_STOP_SOLVING));
+    EXPECT_FALSE(MenuEnabled(ID_PROBLEM_SOLVE));
+    PostCommand(ID_PROBLEM_SOLVE);
+    PumpUntil([] { return false; }, 500ms);
+    EXPECT_FALSE(IsCurrentProblemRunning());
+    EXPECT_EQ(EngineThreadCount(), threads);
+    MyCanvas* canvas = g_pMyCanvas;
+    canvas->Refresh();
+    Serve();
+    EXPECT_TRUE(canvas->m_pStop->IsShown());
+    EXPECT_FALSE(canvas->m_pStart->IsShown());
+    const auto stop = Clock::now();
+    Click(canvas->m_pStop->GetPosition().x + 5,
+          canvas->m_pStop->GetPosition().y + canvas->m_pStop->GetSize().y / 2);
+    ASSERT_TRUE(PumpUntil(
+        [] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; }, 20s))
+        << "stop flag " << g_bStopTWScript << ", status " << wxString(StatusText());
+    EXPECT_LT(SecondsSince(stop), 10);
+    JoinTWScriptThread();
+    // The script ended after its check: the open after it did not run.
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/stoppable.cp"));
+    EXPECT_FALSE(IsAnyProblemRunning());
+    EXPECT_FALSE(MenuEnabled(ID_STOP_SOLVING));
+    EXPECT_TRUE(MenuEnabled(ID_PROBLEM_SOLVE));
+    Serve();
+    EXPECT_TRUE(canvas->m_pStart->IsShown());
+    EXPECT_EQ(EngineThreadCount(), threads);
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
 }
 
 // A batch solve of the shown problem (as a bulk paste runs one) after a move made on its board:
