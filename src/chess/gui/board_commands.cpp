@@ -860,12 +860,17 @@ bool RestoreCurrentProblemBackup()
 signed char AskIfSaveChanges(bool noDiscard)
 {
     if (!IsDirty()) return 0;
-    // A batch run asks no one: as in a regression test the changes are discarded, and a
-    // script's log says so.
-    if (IsTWScriptCommandRunning())
+    // A script asks no one and drops nothing a user typed: its command does not go on over the
+    // changes, which stay (the script's log says so).
+    if (IsTWScriptCommandRunning()) {
         if (const TProblem* changed = GetCurrentProblem())
-            WriteLog("Script: %s", ("the changes of problem " + std::to_string(changed->m_nId) + " are discarded").c_str());
-    if (!g_bRegressionTestsPending && !IsTWScriptCommandRunning()) {
+            WriteLog(
+                "Script: %s",
+                ("the changes of problem " + std::to_string(changed->m_nId) + " are kept").c_str());
+        return 1;
+    }
+    // A regression test asks no one either: the changes are discarded.
+    if (!g_bRegressionTestsPending) {
         const int answer = MessageBoxWxW(
             hMainWindow,
             LangText(L"Dokonałeś zmian w bieżącym problemie.\nCzy chcesz je zachować?",

@@ -181,6 +181,37 @@ private:
     static inline TProblem* s_pChecked = nullptr;
 };
 
+// A script's OPEN over changes not saved (GUI thread): the program log and a message in the
+// window name the problem whose changes would go, and true is returned: the script stops
+// there. The message is shown once the script has ended, which does not wait for it.
+bool RefuseOpenOverUnsavedChanges(const std::string& line)
+{
+    // A problem the window left had its changes saved or given up then: only the current
+    // problem can hold changes not saved.
+    const TProblem* changed = GetCurrentProblem();
+    if (!changed || !IsDirty()) return false;
+    std::string command = line;
+    while (!command.empty() &&
+           (command.back() == '\r' || command.back() == ' ' || command.back() == '\t'))
+        command.pop_back();
+    command.erase(0, command.find_first_not_of(" \t"));
+    const std::string text = "The script stopped before \"" + command +
+                             "\": the changes of problem " + std::to_string(changed->m_nId) +
+                             " are not saved.\nSave them or undo them, then run the script again.";
+    std::string logged = text;
+    for (char& c : logged)
+        if (c == '\n') c = ' ';
+    WriteLog("Script: %s", logged.c_str());
+    const std::wstring message = string2wstring(text);
+    if (wxTheApp)
+        wxTheApp->CallAfter([message] {
+            if (!g_bClosingApp)
+                MessageBoxWxW(hMainWindow, message.c_str(), LangInformationCaption(),
+                              MB_ICONEXCLAMATION);
+        });
+    return true;
+}
+
 // Takes the problems found out of the open file and saves it (GUI thread).
 void RemoveProblemsAndSave(const std::vector<int>& removed)
 {
@@ -310,14 +341,24 @@ void RunTWScriptInThread(std::wstring file)
                 keyword = Upper(keyword);
                 if (keyword == "OPEN") {
                     const std::string path = ResolveScriptFileName(arguments);
+                    // Changes not saved are never dropped by a script, which no one watches:
+                    // it stops before such an open, and says so.
+                    const auto kept = std::make_shared<std::atomic<bool>>(false);
                     if (!path.empty())
-                        OnGuiThread([path] {
+                        OnGuiThread([path, line, kept] {
+                            if (RefuseOpenOverUnsavedChanges(line)) {
+                                *kept = true;
+                                return;
+                            }
                             g_bAppInitialized = false;
                             InvalidateMainWindow(true);
                             OpenProblems(string2wstring(path).c_str(), false);
                             g_bAppInitialized = true;
                             InvalidateMainWindow(true);
+                            // Changes made while the open stopped the jobs keep the file open.
+                            *kept = RefuseOpenOverUnsavedChanges(line);
                         });
+                    if (*kept) break;
                 } else if (keyword == "RUNREGTEST" && !g_bRegressionTestsPending) {
                     const std::string log = output.empty() ? "" : ResolveScriptFileName(output);
                     if (output.empty() || !log.empty()) {

@@ -5,8 +5,9 @@
 // dialog would have asked; time in dialogs and pauses is no solving time; a solve that fails is
 // no answer to a script's short-mate check or a bulk paste, each of which ends with the error; a
 // script's check lowers no stipulation shown or saved, shows as a running job that Stop ends, and
-// gives its memory back; a batch solve of the shown problem leaves the window showing the
-// problem's own board; a script command still queued when the program closes does nothing.
+// gives its memory back; a script's open over changes not saved stops the script and keeps them;
+// a batch solve of the shown problem leaves the window showing the problem's own board; a
+// script command still queued when the program closes does nothing.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -525,6 +526,59 @@ TEST(Jobs, AScriptRunsAsAJobThatStopEnds)
     EXPECT_TRUE(canvas->m_pStart->IsShown());
     EXPECT_EQ(EngineThreadCount(), threads);
     EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
+}
+
+// A script's OPEN over changes not saved: the script stops before it, the file stays open with
+// the changed position and stipulation, and the window (once the script has ended) and the
+// program log name the problem whose changes those are.
+TEST(Jobs, AScriptsOpenOverUnsavedChangesStopsTheScriptAndKeepsThem)
+{
+    WriteText("edited.cp", "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q") +
+                               Problem(2, 2, "mates at once too", "7k/8/6K1/8/8/8/8/R7"));
+    WriteText("other.cp", "UTF-8\n" + Problem(1, 2, "a quiet king key", "8/3K4/k7/3p4/8/8/1Q6/8"));
+    WriteText("edited.tws", "  open(other.cp)\nVERIFYSHORTMATE\n");
+    std::filesystem::remove(g_strAppTestDir + "/ShortMate.log");
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        Open("edited.cp");
+    }
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
+    // A position put on the board as a paste does, and the stipulation raised from the menu.
+    ShowPosition("k7/8/2K5/8/8/8/8/1R6 w - - 0 1", 2);
+    g_bForceLock = true;
+    PostCommand(ID_INC_STIPULATION);
+    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nStipulationPlies == 5; }, 2s));
+    ASSERT_TRUE(IsDirty());
+    const std::string logBefore = ReadText("ravivOvE.log");
+    TDialogAnswerer answerer({{"The script stopped before*", wxID_OK}});
+    answerer.m_bCloseUnexpected = true;
+    RunTWScript(string2wstring(g_strAppTestDir + "/edited.tws"));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return !bThreadTWScriptRunning && StatusText() == L"Script complete." &&
+                   answerer.m_nAnswered == 1;
+        },
+        20s));
+    JoinTWScriptThread();
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
+    const std::string message =
+        "The script stopped before \"open(other.cp)\": the changes of problem 1 are not saved.\n"
+        "Save them or undo them, then run the script again.";
+    ASSERT_EQ(answerer.m_vecMessages.size(), 1u);
+    EXPECT_EQ(answerer.m_vecMessages[0].ToStdString(), message);
+    const std::string logAfter = ReadText("ravivOvE.log");
+    EXPECT_NE(logAfter.find("Script: The script stopped before \"open(other.cp)\": the changes of "
+                            "problem 1 are not "
+                            "saved. Save them or undo them",
+                            logBefore.size()),
+              std::string::npos)
+        << logAfter.substr(logBefore.size());
+    // Nothing after the open ran, and the changes are all there.
+    EXPECT_FALSE(std::filesystem::exists(g_strAppTestDir + "/ShortMate.log"));
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/edited.cp"));
+    EXPECT_TRUE(IsDirty());
+    EXPECT_EQ(GetCurrentProblem()->m_nStipulationPlies, 5);
+    EXPECT_EQ(GetCurrentProblem()->GetChessboard()->GetFENCode(true), "k7/8/2K5/8/8/8/8/1R6");
 }
 
 // A batch solve of the shown problem (as a bulk paste runs one) after a move made on its board:
