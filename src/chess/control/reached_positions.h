@@ -41,11 +41,11 @@ void EngineThreadProc_AuxMate();
 TMoveWithDescription TryAvoidUnderPromoBestDefence(std::vector<std::pair<TMoveWithDescription, bool>>& list);
 
 // The depth set's elements other than 1, 3, 5 and 7.
-template <class T>
-std::size_t GetNumOfElementsExcludingSmall(const std::set<T>& depths)
+template <class TDepth>
+std::size_t GetNumOfElementsExcludingSmall(const std::set<TDepth>& depths)
 {
     std::size_t n = 0;
-    for (const T& d : depths) n += !(d == 1 || d == 3 || d == 5 || d == 7);
+    for (const TDepth& d : depths) n += !(d == 1 || d == 3 || d == 5 || d == 7);
     return n;
 }
 

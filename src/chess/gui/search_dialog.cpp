@@ -81,8 +81,8 @@ struct TRangeRow {
     const wchar_t* (*message)();
 };
 
-template <class T>
-wxString FieldText(T value, int defaultValue)
+template <class TNumber>
+wxString FieldText(TNumber value, int defaultValue)
 {
     return (int)value == defaultValue ? wxString() : wxString::Format("%d", (int)value);
 }

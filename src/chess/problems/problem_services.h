@@ -28,8 +28,8 @@ std::wstring FromLatin1(const std::string& text);
 // Language index clamped to 0..2 (values above 2 count as English).
 unsigned long Language();
 // Text of a three-language table.
-template <class T>
-T ByLanguage(T polish, T english, T ukrainian)
+template <class TText>
+TText ByLanguage(TText polish, TText english, TText ukrainian)
 {
     unsigned long l = Language();
     return l == 0 ? polish : l == 2 ? ukrainian : english;

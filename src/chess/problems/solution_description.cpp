@@ -209,10 +209,10 @@ char LookUpRegisters(const TChessboard& node, std::string& text, TRegisterKnowle
 
 }  // namespace
 
-template <bool B>
+template <bool bDtz>
 int TChessboard::FilterOutNonWinningMovesBySyzygy(TMove* moves, int count, int* known) const
 {
-    static_assert(!B, "only the description's filter is built");
+    static_assert(!bDtz, "only the description's filter is built");
     *known = 0;
     const TProblem* problem = m_pProblem;
     const bool inUse = LichessLevelsInUse(problem) > 0 || (problem && (problem->m_nOptLichessLevels > 0 || problem->m_shSyzygyLevels > 0));
@@ -230,7 +230,7 @@ int TChessboard::FilterOutNonWinningMovesBySyzygy(TMove* moves, int count, int* 
 
 template int TChessboard::FilterOutNonWinningMovesBySyzygy<false>(TMove*, int, int*) const;
 
-template <int A, bool B, bool C, bool D>
+template <int Reserved1, bool Reserved2, bool Reserved3, bool Reserved4>
 short TChessboard::IsMateByRegisters(bool* fromTempReg) const
 {
     if (fromTempReg) *fromTempReg = false;

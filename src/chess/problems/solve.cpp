@@ -108,17 +108,17 @@ private:
 };
 
 // Gives a field a value for the length of a scope and its earlier value back on every way out.
-template <class T>
+template <class TValue>
 class TScopedValue {
 public:
-    TScopedValue(T& field, T value) : m_field(field), m_saved(field) { m_field = value; }
+    TScopedValue(TValue& field, TValue value) : m_field(field), m_saved(field) { m_field = value; }
     ~TScopedValue() { m_field = m_saved; }
     TScopedValue(const TScopedValue&) = delete;
     TScopedValue& operator=(const TScopedValue&) = delete;
 
 private:
-    T& m_field;
-    T m_saved;
+    TValue& m_field;
+    TValue m_saved;
 };
 
 // A slot of g_solutionSlots taken for an all-solutions run, released on every way out.

@@ -15,11 +15,11 @@ extern std::wstring g_sChessGUILogFileName;
 // A log format: a literal, checked when the program is compiled to hold at most one "%s".
 class TLogFormat {
 public:
-    template <size_t N>
-    consteval TLogFormat(const char (&text)[N]) : m_szText(text)
+    template <size_t Length>
+    consteval TLogFormat(const char (&text)[Length]) : m_szText(text)
     {
         int strings = 0;
-        for (size_t i = 0; i + 1 < N; ++i) {
+        for (size_t i = 0; i + 1 < Length; ++i) {
             if (text[i] != '%') continue;
             if (text[i + 1] == 's') ++strings;
             if (text[i + 1] == 's' || text[i + 1] == '%') ++i;
