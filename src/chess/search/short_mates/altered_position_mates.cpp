@@ -38,10 +38,10 @@ bool ShortMateAfterBlackPass(const TChessboard& node)
 
 }  // namespace
 
-template <unsigned char Unused1, unsigned char Unused2, unsigned char Unused3>
+template <unsigned char Reserved1, unsigned char Reserved2, unsigned char Reserved3>
 signed char TChessboard::FindMoveThatMatesInTwoMoves_IfTakeOff(signed char square) const
 {
-    static_assert(Unused1 == 0 && Unused2 == 0 && Unused3 == 0, "the only form");
+    static_assert(Reserved1 == 0 && Reserved2 == 0 && Reserved3 == 0, "the only form");
     if (m_chBlackKingChecker != NO_SQUARE) return -1;
     const unsigned char piece = m_arBoard[(unsigned char)square];
     if ((piece & PT_MASK) == PT_KING) return -1;
@@ -59,10 +59,10 @@ signed char TChessboard::FindMoveThatMatesInTwoMoves_IfTakeOff(signed char squar
     return ShortMate(altered) ? 1 : 0;
 }
 
-template <unsigned char Unused1, unsigned char Unused2, unsigned char Unused3>
+template <unsigned char Reserved1, unsigned char Reserved2, unsigned char Reserved3>
 bool TChessboard::FindMoveThatMatesInTwoMovesAfterFakeBlackMove() const
 {
-    static_assert(Unused1 == 0 && Unused2 == 0 && Unused3 == 0, "the only form");
+    static_assert(Reserved1 == 0 && Reserved2 == 0 && Reserved3 == 0, "the only form");
     if (m_chBlackKingChecker != NO_SQUARE) return false;
     return ShortMateAfterBlackPass(*this);
 }
@@ -88,10 +88,10 @@ signed char TChessboard::FindMoveThatMatesIfShift(signed char from, signed char 
     return (signed char)shifted.FindMoveThatMates<0, 0, true>();
 }
 
-template <unsigned char Unused1, bool Unused2>
+template <unsigned char Reserved1, bool Reserved2>
 bool TChessboard::IsQuickMateAfterBlackCaptureOn(signed char square) const
 {
-    static_assert(Unused1 == 3 && Unused2, "the only form");
+    static_assert(Reserved1 == 3 && Reserved2, "the only form");
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = FindMoves4BlackOn<true, false>(square, moves);
     return SweepBlackReplies(*this, moves, n, [](TChessboard& next, int) {
@@ -102,10 +102,10 @@ bool TChessboard::IsQuickMateAfterBlackCaptureOn(signed char square) const
            }) == TReplySweep::Exhausted;
 }
 
-template <bool Unused1, bool Unused2>
+template <bool Reserved1, bool Reserved2>
 bool TChessboard::IsShortMateAfterCaptureOn(signed char square) const
 {
-    static_assert(Unused1 && Unused2, "the only form");
+    static_assert(Reserved1 && Reserved2, "the only form");
     if (m_nPliesLeft < 2) return false;
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = FindMoves4WhiteOn<true, false>(square, moves);
@@ -150,10 +150,10 @@ bool TChessboard::IsFastMateAfterPieceMoved(signed char fromFile, signed char fr
     return ShortMate(moved);
 }
 
-template <bool Unused1, bool Unused2>
+template <bool Reserved1, bool Reserved2>
 bool TChessboard::FindMoveThatMatesInFourMovesAfterSafeCapture() const
 {
-    static_assert(!Unused1 && Unused2, "the only form");
+    static_assert(!Reserved1 && Reserved2, "the only form");
     // 1. White's captures, piece by piece from a1 upwards.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteCaptures(*this, moves);

@@ -83,13 +83,13 @@ bool TChessboard::FindMoveThatMatesInTwoMovesAfterAnyDefence() const
     return AfterEveryDefence(*this, MateInTwoWithinThreePlies);
 }
 
-template <unsigned char Unused>
+template <unsigned char Reserved>
 bool TChessboard::IsShortMateAfterAnyDefence() const
 {
     return AfterEveryDefence(*this, MateInTwoWithinThreePlies);
 }
 
-template <bool Unused>
+template <bool Reserved>
 bool TChessboard::FindMoveThatMatesInFourMovesAfterAnyDefence() const
 {
     return AfterEveryDefence(*this, MateInFour);

@@ -11,10 +11,11 @@
 
 using namespace mate_search;
 
-template <bool Unused1, bool Unused2>
+template <bool FullClassification, bool FullClassificationToo>
 unsigned char TChessboard::IsCheck(const TMove& move) const
 {
-    static_assert(Unused1 && Unused2, "only the full classification is built");
+    static_assert(FullClassification && FullClassificationToo,
+                  "only the full classification is built");
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove made = move;

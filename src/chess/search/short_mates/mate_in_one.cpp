@@ -829,7 +829,7 @@ private:
 
 }  // namespace
 
-template <signed char recordMode, signed char extensionMode, bool unused>
+template <signed char recordMode, signed char extensionMode, bool Reserved>
 unsigned char TChessboard::FindMoveThatMates() const
 {
     static_assert(extensionMode == 0 || extensionMode == 1 || extensionMode == 3);

@@ -28,10 +28,10 @@ bool EveryEvasionMatedAtOnce(const TChessboard& after)
 
 }  // namespace
 
-template <signed char EnPriseFilter, bool Flag, bool WithMateInOne>
+template <signed char EnPriseFilter, bool Reserved, bool WithMateInOne>
 unsigned char TChessboard::CanWhiteThreatMate() const
 {
-    static_assert(!Flag, "only the forms with the flag off exist");
+    static_assert(!Reserved, "only the forms with this switch off exist");
     if (m_nPliesLeft <= 1) return 0;
     if (WithMateInOne && FindMoveThatMates<0, 0, true>()) return 1;
     TMove moves[MOVE_LIST_CAPACITY + 1];
@@ -152,10 +152,10 @@ int LinePieceBehind(const TChessboard& node, int square)
 
 }  // namespace
 
-template <unsigned char Unused1, bool Unused2>
+template <unsigned char Reserved1, bool Reserved2>
 bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
 {
-    static_assert(Unused1 == 3 && Unused2, "the only form");
+    static_assert(Reserved1 == 3 && Reserved2, "the only form");
     if (n == 0) return false;
     if (n <= 2 && FindMoveThatMates<0, 0, true>()) return true;
     if (n == 1) return CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(NO_SQUARE, nullptr) != 0;
@@ -174,7 +174,7 @@ bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
         const bool fails = !short_mates::EveryReplyAnswered(
             *after, replies, r, anyLegal, [n](const TChessboard& next) {
                 return next.CheckPositionRepetition() == 0 &&
-                       next.CanSafelyCheckDeep<Unused1, Unused2>(n - 1);
+                       next.CanSafelyCheckDeep<Reserved1, Reserved2>(n - 1);
             });
         if (fails) continue;
         // Without a legal reply the check mates, or stalemates when it is no check.
@@ -236,14 +236,14 @@ bool TChessboard::FindPiecesThatDirectlyAssistInMating(TCustomSetOfSquares<23>& 
     return !failed;
 }
 
-template <bool Unused1, bool Unused2>
+template <bool Reserved1, bool Reserved2>
 bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
                                       TCustomSetOfSquares<23>& assist,
                                       TCustomSetOfSquares<23>& captured,
                                       TCustomSetOfSquares<23>& pawnPrepared,
                                       unsigned char& kind) const
 {
-    static_assert(Unused1 && Unused2, "the only form");
+    static_assert(Reserved1 && Reserved2, "the only form");
     // The mating moves are read from the thread record's slot.
     if (!m_pStack) return false;
     TThreadInfo& info = GetThreadInfo();

@@ -67,10 +67,10 @@ unsigned char BlackMoves(const TChessboard& n, TMove* moves) { return short_mate
 
 }  // namespace
 
-template <bool Unused>
+template <bool Reserved>
 unsigned char TChessboard::SortBlackMovesInLFQC(unsigned char count, TMove* moves) const
 {
-    static_assert(!Unused, "only the plain ordering exists");
+    static_assert(!Reserved, "only the plain ordering exists");
     count = FilterOutIllegalBlackMoves<false>(moves, count);
     for (unsigned char i = 0; i < count; ++i) {
         TMove move = moves[i];
@@ -280,11 +280,11 @@ bool Recaptures(const TChessboard& n, short need)
 
 }  // namespace
 
-template <bool Unused1, bool Unused2>
+template <bool Reserved1, bool Reserved2>
 unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* list,
                                                        short balance) const
 {
-    static_assert(Unused1 && Unused2, "only the form with both switches on exists");
+    static_assert(Reserved1 && Reserved2, "only the form with both switches on exists");
     TMove moves[MOVE_LIST_CAPACITY + 1];
     if (!(plies & 1)) {
         // Black to move.
@@ -307,8 +307,8 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
                 !next.CanBlackCapturePawnNearPromo((char)moves[i].to) &&
                 !next.CanBlackAttackUndefendedPromoPos((char)moves[i].to))
                 return false;
-            return !next.LookForQuickerSafePromotion<Unused1, Unused2>((uint16_t)(plies - 1),
-                                                                       nullptr, after);
+            return !next.LookForQuickerSafePromotion<Reserved1, Reserved2>((uint16_t)(plies - 1),
+                                                                           nullptr, after);
         };
         return SweepBlackReplies(*this, moves, n, escapes) == TReplySweep::Exhausted ? 1 : 0;
     }
@@ -376,7 +376,8 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
     const auto promotes = [&](TChessboard& next, int i) {
         const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
         const short after = (short)(balance + ((taken & BLACK) ? ValueOf(taken) : 0) + PromotionGain(moves[i], 1));
-        if (!next.LookForQuickerSafePromotion<Unused1, Unused2>((uint16_t)(plies - 1), nullptr, after))
+        if (!next.LookForQuickerSafePromotion<Reserved1, Reserved2>((uint16_t)(plies - 1), nullptr,
+                                                                    after))
             return false;
         if (!list) return true;
         list[found++] = TMove{moves[i].from, moves[i].to, moves[i].promotion, 0};

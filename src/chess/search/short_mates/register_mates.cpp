@@ -142,10 +142,10 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
 }  // namespace
 
 template <unsigned char ShortMateLevel, bool ContinueByRegisters, bool TempRegisterOnly,
-          bool WithDepth, bool Unused, bool UnconditionalGlobal>
+          bool WithDepth, bool Reserved, bool UnconditionalGlobal>
 int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers(uint16_t depth) const
 {
-    static_assert(!Unused);
+    static_assert(!Reserved);
     return SweepForRegisterMate<ShortMateLevel, ContinueByRegisters, TempRegisterOnly, WithDepth,
                                 UnconditionalGlobal, true>(*this, depth);
 }

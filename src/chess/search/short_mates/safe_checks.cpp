@@ -193,10 +193,10 @@ bool TChessboard::IsSingleSafeCheck(TMove& check) const
     return true;
 }
 
-template <char Unused1, char Unused2, unsigned char Unused3, char Unused4>
+template <char Reserved1, char Reserved2, unsigned char Reserved3, char Reserved4>
 signed char TChessboard::FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence() const
 {
-    static_assert(Unused1 == 0 && Unused2 == -1 && Unused3 == 0 && Unused4 == 1,
+    static_assert(Reserved1 == 0 && Reserved2 == -1 && Reserved3 == 0 && Reserved4 == 1,
                   "the one form the single-defence tests use");
     // The one safe check.
     TMove c{};

@@ -249,7 +249,8 @@ bool InterjectionSecondMoveMates(const TChessboard& node, bool interjection)
 
 }  // namespace
 
-template <signed char RegisterMode, signed char CandidateSet, unsigned char DepthForm, bool Unused>
+template <signed char RegisterMode, signed char CandidateSet, unsigned char DepthForm,
+          bool Reserved>
 unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
 {
     static_assert(RegisterMode >= -1 && RegisterMode <= 1);
@@ -460,7 +461,7 @@ bool TChessboard::IsInterjection() const
     return IsSquareAttackedByWhite3<EInclKing(0), EInclPinned(0), EOneIsEnough(1), EInclBatteries(0)>(f, r, attackers) != 0;
 }
 
-template <bool Unused>
+template <bool Reserved>
 unsigned char TChessboard::AppendSafeCapturesOfLastMovingPiece(TMove* out) const
 {
     // 1. The piece that just moved, when it is a black piece other than the king.

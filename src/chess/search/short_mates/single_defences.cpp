@@ -136,14 +136,15 @@ unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded)
     return ThreeWayResult && (anyLegal || checked) ? 2 : 0;
 }
 
-template <unsigned char CheckSafety, bool First, signed char RefutationLevel, signed char Fallback>
+template <unsigned char CheckSafety, bool SkipOwnMateInOne, signed char RefutationLevel,
+          signed char Fallback>
 unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t depth) const
 {
     // The outer instance with Fallback -1 hands its series to the inner instance with the
     // fallback.
     constexpr signed char Inner = Fallback == -1 ? 1 : Fallback;
     // Inside the series a mate in one ends it.
-    if constexpr (!First)
+    if constexpr (!SkipOwnMateInOne)
         if (FindMoveThatMates<0, 0, true>()) return 1;
     const uint16_t d = std::min<uint16_t>(depth, m_nPliesLeft);
     if (d <= 1) return 0;
@@ -211,7 +212,8 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
     return 0;
 }
 
-template <bool WithChecks, bool Unused1, bool Unused2, bool Unused3, unsigned char CaptureTest>
+template <bool WithChecks, bool Reserved1, bool Reserved2, bool ThreatsOnly,
+          unsigned char CaptureTest>
 bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
 {
     if (depth <= 1 || m_nPliesLeft <= 1) return FindMoveThatMates<0, 0, true>() != 0;
@@ -258,8 +260,9 @@ bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
         TMove reply = defence;
         if (next->MakeBlackMove<0, false, false>(reply, false) <= 0) return false;
         if (next->CheckPositionRepetition()) return false;
-        return next->FindMateAfterMateThreatWithSingleDefence<WithChecks, Unused1, Unused2, Unused3,
-                                                              CaptureTest>((uint16_t)(depth - 2));
+        return next->FindMateAfterMateThreatWithSingleDefence<WithChecks, Reserved1, Reserved2,
+                                                              ThreatsOnly, CaptureTest>(
+            (uint16_t)(depth - 2));
     });
 }
 
