@@ -323,7 +323,7 @@ signed char TChessboard::DoubtfulMaterialVerdict(int32_t& code) const
     return MaterialRules(*this, code);
 }
 
-template <bool log, bool Unused>
+template <bool log, bool Reserved>
 signed char TChessboard::IsMateDoubtful(TMove* move)
 {
     // One ply left: the mate in one alone decides; the nesting count stays as it is.

@@ -321,7 +321,7 @@ bool TChessboard::IsCaptureKnightDoubtful() const
            KingDistance(n, wk) > 2;
 }
 
-template <bool Unused>
+template <bool Reserved>
 bool TChessboard::CanSuspendAKNBecausOfFreeWhitePawn() const
 {
     if (!m_arPieceCount[PC_WP] || WhiteFigureCount(*this) < 2) return false;
@@ -387,7 +387,7 @@ bool TChessboard::__CanWhiteForceDLFUReturn(signed char) const
     return CanWhitePieceLeaveLineOrDiag((char)(blocker & 7), (char)(blocker >> 3), (char)dx, (char)dy);
 }
 
-template <bool Unused1, bool Unused2>
+template <bool Reserved1, bool Reserved2>
 unsigned char TChessboard::BlackHaveSingleMoveAfterRecapture() const
 {
     const int to = m_lastMove.to;
@@ -428,7 +428,7 @@ unsigned char TChessboard::BlackHaveSingleMoveAfterRecapture() const
     return child->BlackHaveSingleMove<true, true>();
 }
 
-template <bool Unused>
+template <bool Reserved>
 bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
 {
     if (m_chBlackKingChecker != NO_SQUARE) return false;
