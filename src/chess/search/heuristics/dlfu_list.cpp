@@ -110,7 +110,7 @@ void TellUser(const std::string& text)
 
 }  // namespace
 
-template <bool unused, bool recompute>
+template <bool Reserved, bool recompute>
 char TChessboard::TryAddToDLFU(char squareArg)
 {
     const unsigned char s = (unsigned char)squareArg;

@@ -329,7 +329,7 @@ bool TChessboard::CanBlackAttackWithoutImmediateMate(char square) const
            }) != TReplySweep::Exhausted;
 }
 
-template <bool unused>
+template <bool Reserved>
 bool TChessboard::CanBlackSafelyAttackInTwoMoves(char target, char excluded) const
 {
     TMove replies[mate_search::MOVE_LIST_CAPACITY];
@@ -425,7 +425,7 @@ bool TChessboard::CanWhiteRookCheckSafelyInSweepingWhiteRook() const
            !BlackDefends(*this, q);
 }
 
-template <bool unused>
+template <bool Reserved>
 bool TChessboard::CanWhiteRookSafelyAttackBlackKingsNeighborhoodInSWR(char squareArg) const
 {
     const int rook = (unsigned char)squareArg;
