@@ -151,7 +151,7 @@ unsigned char TChessboard::WhiteFiguresOnTheOtherSideOfTheChessboard() const
     return n;
 }
 
-template <bool Unused>
+template <bool Reserved>
 unsigned char TChessboard::HowManyAroundAttackedByBlack(char square) const
 {
     unsigned char n = 0;

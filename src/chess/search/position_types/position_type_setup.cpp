@@ -191,7 +191,7 @@ bool TChessboard::IsBlackBishopSeparated(char file, char rank, unsigned char* pa
     return true;
 }
 
-template <bool unused>
+template <bool Reserved>
 signed char TChessboard::IsBlackBishopSeparated(TCustomSetOfSquares<23>& pawns,
                                                 TCustomSetOfSquares<64>& area) const
 {
@@ -221,7 +221,7 @@ signed char TChessboard::IsBlackBishopSeparated(TCustomSetOfSquares<23>& pawns,
 template signed char TChessboard::IsBlackBishopSeparated<true>(TCustomSetOfSquares<23>&,
                                                                TCustomSetOfSquares<64>&) const;
 
-template <bool unused>
+template <bool Reserved>
 bool TChessboard::IsWhiteQueenToBeCaptured(bool& exchangeOnly) const
 {
     exchangeOnly = false;
@@ -1237,8 +1237,9 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     return result;
 }
 
-template <bool unused>
-unsigned char TChessboard::RemoveDLFUIfNotMaintainable(signed char index, TMaintainabilityCache* cache)
+template <bool Reserved>
+unsigned char TChessboard::RemoveDLFUIfNotMaintainable(signed char index,
+                                                       TMaintainabilityCache* cache)
 {
     TThreadInfo& info = GetThreadInfo();
     const unsigned char* c = m_arPieceCount;
@@ -1399,7 +1400,7 @@ unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice()
     }
 }
 
-template <bool unused>
+template <bool Reserved>
 std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters)
 {
     // 1. Black in check is no position to start from.

@@ -35,7 +35,7 @@ int FirstFlightSquare(const TChessboard& node, const unsigned char* grid)
 
 }  // namespace
 
-template <bool Unused>
+template <bool Reserved>
 bool TChessboard::IsUltimatelyBlockedBlackPawn(signed char pawn, signed char mover) const
 {
     const int file = pawn & 7;
@@ -51,7 +51,7 @@ bool TChessboard::IsUltimatelyBlockedBlackPawn(signed char pawn, signed char mov
     return false;
 }
 
-template <bool Unused>
+template <bool Reserved>
 signed char TChessboard::IsPutBlackKingInStalematePosType() const
 {
     // 1-3. The king, not in check, has one flight square, and from there one way back.
