@@ -26,11 +26,12 @@ inline bool WasCapture(const TChessboard* before, const TMove& move)
 }
 
 // White's captures on a square, from the figure list when the node's list is valid.
-template <bool Unused>
+template <bool Reserved>
 unsigned char CapturesOn(const TChessboard& node, TMove* out, int square)
 {
-    return node.m_bWhiteFigureSquaresValid ? node.FindCaptureMoves4White<Unused, true>(out, static_cast<char>(square))
-                                           : node.FindCaptureMoves4White<Unused, false>(out, static_cast<char>(square));
+    return node.m_bWhiteFigureSquaresValid
+               ? node.FindCaptureMoves4White<Reserved, true>(out, static_cast<char>(square))
+               : node.FindCaptureMoves4White<Reserved, false>(out, static_cast<char>(square));
 }
 
 // Whether the white piece on `from` is pinned against its king so that it may not go to

@@ -102,7 +102,7 @@ TCustomSetOfSquares<23> TChessboard::GetAlternativeFirstSquare(const signed char
     return candidates;
 }
 
-template <bool Unused>
+template <bool Reserved>
 bool TChessboard::DoesPathContainPawnsWorthCapturing(signed char count, const signed char* path,
                                                      const signed char* available,
                                                      TCustomSetOfSquares<23>& result) const
