@@ -229,7 +229,7 @@ int TChessboard::GetAnswerCountFromMap(const TMove& move, const std::map<int, st
     throw std::string("Error in GetAnswerCountFromMap!");
 }
 
-template <bool Unused>
+template <bool Reserved>
 int TChessboard::MergeMoves(TMove* moves, int count, const TMove* add, int n,
                             const std::map<int, std::vector<TMove>>* groups) const
 {

@@ -49,10 +49,10 @@ bool BlackHeavyAccepted(const TChessboard& node, int file, int rank, bool kingOn
 
 }  // namespace
 
-template <unsigned char Levels, bool Unused>
+template <unsigned char Levels, bool Reserved>
 unsigned char TChessboard::IsRookOnFreeLine(char file, char rank) const
 {
-    static_assert(Levels == 3 && Unused, "only the two-line form exists");
+    static_assert(Levels == 3 && Reserved, "only the two-line form exists");
     const int f = file, r = rank, rookSquare = r * 8 + f;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const auto cooperating = [&](int partner) {

@@ -31,7 +31,7 @@ bool TChessboard::IsMoveByWhitePawnReadyToPromoteWithCheck() const
     return true;
 }
 
-template <char Kind, bool Unused1, bool Unused2, char Unused3, unsigned char Unused4>
+template <char Kind, bool Reserved1, bool Reserved2, char Reserved3, unsigned char Reserved4>
 unsigned char TChessboard::CanWhiteSafelyThreatMate(TMove* moves) const
 {
     TMove candidates[MOVE_LIST_CAPACITY + 1];
