@@ -207,7 +207,7 @@ bool TChessboard::AttacksWhitePieceNearBlackKing(unsigned char square) const
     return false;
 }
 
-template <bool Unused>
+template <bool Reserved>
 unsigned char TChessboard::HowManyWhiteFiguresInKnightDiff(char square) const
 {
     const unsigned char king = BlackKingSquare();
@@ -228,7 +228,7 @@ unsigned char TChessboard::HowManyWhiteFiguresInKnightDiff(char square) const
 }
 template unsigned char TChessboard::HowManyWhiteFiguresInKnightDiff<true>(char) const;
 
-template <bool Unused>
+template <bool Reserved>
 char TChessboard::IsWhiteFigureBehindCheckedKing() const
 {
     if (m_chWhiteKingChecker == NO_SQUARE) return -1;
@@ -258,7 +258,7 @@ char TChessboard::IsWhiteFigureBehindCheckedKing() const
 }
 template char TChessboard::IsWhiteFigureBehindCheckedKing<true>() const;
 
-template <unsigned char Unused>
+template <unsigned char Reserved>
 unsigned short TChessboard::FiguresAttackedByBlackKing() const
 {
     static constexpr int dx[8] = {-1, -1, -1, 0, 1, 1, 1, 0};

@@ -232,7 +232,7 @@ bool TChessboard::BlackKingDefendsFigure() const
     return false;
 }
 
-template <bool Unused>
+template <bool Reserved>
 bool TChessboard::AttacksCenter(char square) const
 {
     const unsigned char piece = m_arBoard[(unsigned char)square];
