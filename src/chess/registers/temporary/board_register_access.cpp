@@ -125,7 +125,7 @@ bool TChessboard::IsComparable() const
            CastlingSideComparable(*this, root, BK, SQ_E8, BR, SQ_A8, SQ_H8);
 }
 
-template <unsigned long tag, bool bUnused>
+template <unsigned long tag, bool bReserved2>
 bool TChessboard::InsertMate(uint16_t d) const
 {
     return Store(*this, d, true);

@@ -77,8 +77,8 @@ std::string IncoherentText(const char* polish)
 
 }  // namespace
 
-template <bool bUnused>
-TChessboardRegister<bUnused>::TChessboardRegister()
+template <bool bReserved1>
+TChessboardRegister<bReserved1>::TChessboardRegister()
 {
     // The solved-problem record carries its marker at offsets 16 and 40.
     const uint16_t marker = 1041;
@@ -87,8 +87,8 @@ TChessboardRegister<bUnused>::TChessboardRegister()
     ComputeMemSettings();
 }
 
-template <bool bUnused>
-void TChessboardRegister<bUnused>::ComputeMemSettings()
+template <bool bReserved1>
+void TChessboardRegister<bReserved1>::ComputeMemSettings()
 {
     constexpr uint64_t MAX_BYTES = 2147483648ull;  // 2 GiB
     uint64_t bytes = (uint64_t)g_ulMaxMemPerProblemMBs * 1048576ull;
@@ -97,17 +97,17 @@ void TChessboardRegister<bUnused>::ComputeMemSettings()
     m_nMaxElements = (uint32_t)(m_nMemBudget / 68);
 }
 
-template <bool bUnused>
-void TChessboardRegister<bUnused>::UpdateMemSettings()
+template <bool bReserved1>
+void TChessboardRegister<bReserved1>::UpdateMemSettings()
 {
     ComputeMemSettings();
 }
 
-template <bool bUnused>
-void TChessboardRegister<bUnused>::Swap(TChessboardRegister& other)
+template <bool bReserved1>
+void TChessboardRegister<bReserved1>::Swap(TChessboardRegister& other)
 {
     using std::swap;
-    static_cast<TSolvedSubproblemMap<bUnused>&>(*this).swap(other);
+    static_cast<TSolvedSubproblemMap<bReserved1>&>(*this).swap(other);
     swap(m_mainBoard, other.m_mainBoard);
     swap(m_bSubproblemsLoaded, other.m_bSubproblemsLoaded);
     swap(m_bTemporary, other.m_bTemporary);
@@ -126,8 +126,8 @@ void TChessboardRegister<bUnused>::Swap(TChessboardRegister& other)
     swap(m_pAggregated, other.m_pAggregated);
 }
 
-template <bool bUnused>
-void TChessboardRegister<bUnused>::__Forget()
+template <bool bReserved1>
+void TChessboardRegister<bReserved1>::__Forget()
 {
     // Offsets 2 and 3 of the record: the single-solution and the all-solutions flags.
     this->clear();
@@ -138,8 +138,8 @@ void TChessboardRegister<bUnused>::__Forget()
     m_bStoreShortDepths = true;
 }
 
-template <bool bUnused>
-int TChessboardRegister<bUnused>::UpdateMainBoard(const unsigned char* board, TProblem* problem)
+template <bool bReserved1>
+int TChessboardRegister<bReserved1>::UpdateMainBoard(const unsigned char* board, TProblem* problem)
 {
     if (std::memcmp(board, m_mainBoard, sizeof m_mainBoard) == 0) return 0;
     std::memcpy(m_mainBoard, board, sizeof m_mainBoard);
@@ -159,9 +159,9 @@ int TChessboardRegister<bUnused>::UpdateMainBoard(const unsigned char* board, TP
 
 // ---- solved subproblems -----------------------------------------------------------------
 
-template <bool bUnused>
-char TChessboardRegister<bUnused>::__AnswerFor(uint16_t depth, const unsigned char* board,
-                                               TMove* moveOut, bool whiteToMove)
+template <bool bReserved1>
+char TChessboardRegister<bReserved1>::__AnswerFor(uint16_t depth, const unsigned char* board,
+                                                  TMove* moveOut, bool whiteToMove)
 {
     TRegisterReadLock lock(m_lockSubproblems);
     const TBoardKey key = KeyOf(board);
@@ -179,10 +179,10 @@ char TChessboardRegister<bUnused>::__AnswerFor(uint16_t depth, const unsigned ch
     return (char)0xFE;
 }
 
-template <bool bUnused>
-uint32_t TChessboardRegister<bUnused>::__RemoveSuperseded(const unsigned char* board,
-                                                          uint16_t depth, bool whiteToMove,
-                                                          bool flag)
+template <bool bReserved1>
+uint32_t TChessboardRegister<bReserved1>::__RemoveSuperseded(const unsigned char* board,
+                                                             uint16_t depth, bool whiteToMove,
+                                                             bool flag)
 {
     // What the new entry (flag at depth) proves as well: the same flag farther from it.
     const TBoardKey key = KeyOf(board);
@@ -201,24 +201,25 @@ uint32_t TChessboardRegister<bUnused>::__RemoveSuperseded(const unsigned char* b
     return removed;
 }
 
-template <bool bUnused>
+template <bool bReserved1>
 template <bool bLookUp>
-char TChessboardRegister<bUnused>::IsMate(uint16_t depth, const unsigned char* board, TMove* moveOut)
+char TChessboardRegister<bReserved1>::IsMate(uint16_t depth, const unsigned char* board,
+                                             TMove* moveOut)
 {
     return __AnswerFor(depth, board, moveOut, true);
 }
 
-template <bool bUnused>
+template <bool bReserved1>
 template <bool bLookUp>
-char TChessboardRegister<bUnused>::IsDefence(uint16_t depth, const unsigned char* board,
-                                             TMove* moveOut)
+char TChessboardRegister<bReserved1>::IsDefence(uint16_t depth, const unsigned char* board,
+                                                TMove* moveOut)
 {
     return __AnswerFor(depth, board, moveOut, false);
 }
 
-template <bool bUnused>
-void TChessboardRegister<bUnused>::Insert(uint16_t depth, const unsigned char* board, bool bMate,
-                                          const TMove* move, bool bPersist)
+template <bool bReserved1>
+void TChessboardRegister<bReserved1>::Insert(uint16_t depth, const unsigned char* board, bool bMate,
+                                             const TMove* move, bool bPersist)
 {
     if (depth <= 3 && !m_bStoreShortDepths) return;
     if (m_pAggregated && m_pAggregated->GetElementsCount() >= m_nMaxElements)
@@ -230,9 +231,9 @@ void TChessboardRegister<bUnused>::Insert(uint16_t depth, const unsigned char* b
             // The new entry, then the entries of the board it supersedes.
             const TBoardKey key = KeyOf(board);
             auto& entries = (*this)[depth];
-            if (entries.emplace(key, TSubproblemRegisterInfo<bUnused>{depth, SUBPROBLEM_MARKER,
-                                                                      move ? *move : TMove{},
-                                                                      bMate, {}})
+            if (entries.emplace(key, TSubproblemRegisterInfo<bReserved1>{depth, SUBPROBLEM_MARKER,
+                                                                         move ? *move : TMove{},
+                                                                         bMate, {}})
                     .second)
                 ++m_nSubproblemElements;
             if (m_bSubproblemsLoaded)
@@ -250,9 +251,9 @@ void TChessboardRegister<bUnused>::Insert(uint16_t depth, const unsigned char* b
     }
 }
 
-template <bool bUnused>
-void TChessboardRegister<bUnused>::InsertDefence(uint16_t depth, const unsigned char* board,
-                                                 bool bHolds, const TMove* move, bool bPersist)
+template <bool bReserved1>
+void TChessboardRegister<bReserved1>::InsertDefence(uint16_t depth, const unsigned char* board,
+                                                    bool bHolds, const TMove* move, bool bPersist)
 {
     if (depth <= 3 && !m_bStoreShortDepths) return;
     if (m_pAggregated && m_pAggregated->GetElementsCount() >= m_nMaxElements &&
@@ -263,9 +264,9 @@ void TChessboardRegister<bUnused>::InsertDefence(uint16_t depth, const unsigned 
     const char known = IsDefence<false>(depth, board, nullptr);
     if (known == (char)0xFE) {
         const TBoardKey key = KeyOf(board);
-        (*this)[depth].emplace(key, TSubproblemRegisterInfo<bUnused>{depth, SUBPROBLEM_MARKER,
-                                                                     move ? *move : TMove{},
-                                                                     bHolds, {}});
+        (*this)[depth].emplace(key, TSubproblemRegisterInfo<bReserved1>{depth, SUBPROBLEM_MARKER,
+                                                                        move ? *move : TMove{},
+                                                                        bHolds, {}});
         if (m_bSubproblemsLoaded) __RemoveSuperseded(board, depth, false, bHolds);
         if (bPersist) PersistSolvedSubproblems();
     } else if ((known == 1) != bHolds) {
@@ -275,8 +276,8 @@ void TChessboardRegister<bUnused>::InsertDefence(uint16_t depth, const unsigned 
 
 // ---- files ------------------------------------------------------------------------------
 
-template <bool bUnused>
-void TChessboardRegister<bUnused>::LoadProblemAndSubproblemDBData()
+template <bool bReserved1>
+void TChessboardRegister<bReserved1>::LoadProblemAndSubproblemDBData()
 {
     if (m_bTemporary) return;
     m_strSubproblemDBFilename = m_id.GetSubproblemDBFilename();
@@ -285,8 +286,8 @@ void TChessboardRegister<bUnused>::LoadProblemAndSubproblemDBData()
     ReadSolvedProblem();
 }
 
-template <bool bUnused>
-bool TChessboardRegister<bUnused>::ReadSolvedSubproblems()
+template <bool bReserved1>
+bool TChessboardRegister<bReserved1>::ReadSolvedSubproblems()
 {
     if (m_bTemporary) return false;
     __Forget();
@@ -305,7 +306,7 @@ bool TChessboardRegister<bUnused>::ReadSolvedSubproblems()
             clean = false;
             break;
         }
-        TSubproblemRegisterInfo<bUnused> info;
+        TSubproblemRegisterInfo<bReserved1> info;
         std::memcpy(&info, record + 64, sizeof info);
         if (info.m_nDepth == 0 || info.m_nDepth > MAX_REGISTER_DEPTH || info.m_bFlag > 1 ||
             !IsValidRegisterBoard(record) || !IsStoredMoveInRange(info.m_move)) {
@@ -326,8 +327,8 @@ bool TChessboardRegister<bUnused>::ReadSolvedSubproblems()
     return clean;
 }
 
-template <bool bUnused>
-bool TChessboardRegister<bUnused>::ReadSolvedProblem()
+template <bool bReserved1>
+bool TChessboardRegister<bReserved1>::ReadSolvedProblem()
 {
     if (m_bTemporary) return false;
     std::FILE* file = std::fopen(m_strProblemDBFilename.c_str(), "rb");
@@ -365,8 +366,8 @@ bool TChessboardRegister<bUnused>::ReadSolvedProblem()
     return true;
 }
 
-template <bool bUnused>
-bool TChessboardRegister<bUnused>::PersistSolvedSubproblems()
+template <bool bReserved1>
+bool TChessboardRegister<bReserved1>::PersistSolvedSubproblems()
 {
     if (m_bTemporary) return false;
     TRegisterReadLock lock(m_lockSubproblems);
@@ -393,8 +394,8 @@ bool TChessboardRegister<bUnused>::PersistSolvedSubproblems()
     return ok && !capped;
 }
 
-template <bool bUnused>
-bool TChessboardRegister<bUnused>::PersistSolvedProblem()
+template <bool bReserved1>
+bool TChessboardRegister<bReserved1>::PersistSolvedProblem()
 {
     if (m_bTemporary) return false;
     return ReplaceFile(m_strProblemDBFilename, [&](std::FILE* file) {
@@ -405,9 +406,9 @@ bool TChessboardRegister<bUnused>::PersistSolvedProblem()
     });
 }
 
-template <bool bUnused>
-void TChessboardRegister<bUnused>::SetSingleSolution(const TMove* move, uint16_t depth,
-                                                     uint64_t elapsedMs)
+template <bool bReserved1>
+void TChessboardRegister<bReserved1>::SetSingleSolution(const TMove* move, uint16_t depth,
+                                                        uint64_t elapsedMs)
 {
     // 1. The key move already stored: nothing changes, nothing is written.
     unsigned char* r = m_solvedProblem;

@@ -1,7 +1,8 @@
 #pragma once
 // TChessboardRegister<bool>: the base of every register object: memory and element limits, the
 // flag that allows short depths, the owning aggregate, and the fields of a problem's
-// solved-problems store (in temporary registers they stay empty).
+// solved-problems store (in temporary registers they stay empty). The switch bReserved1 of these
+// templates is false in every instance and selects nothing.
 
 #include <atomic>
 #include <cstdint>
@@ -18,7 +19,7 @@ class TAggregatedTemporaryChessboardRegister;
 class TProblem;
 
 // One solved subproblem (12 bytes, stored as is in the subproblem file).
-template <bool bUnused>
+template <bool bReserved1>
 struct TSubproblemRegisterInfo {
     uint16_t m_nDepth;
     uint16_t m_nMarker;  // always 1041
@@ -29,12 +30,13 @@ struct TSubproblemRegisterInfo {
 static_assert(sizeof(TSubproblemRegisterInfo<false>) == 12);
 
 // Solved subproblems by depth, then by board.
-template <bool bUnused>
+template <bool bReserved1>
 using TSolvedSubproblemMap =
-    std::map<uint16_t, std::map<TChessboardRegisterItem__<false>, TSubproblemRegisterInfo<bUnused>>>;
+    std::map<uint16_t,
+             std::map<TChessboardRegisterItem__<false>, TSubproblemRegisterInfo<bReserved1>>>;
 
-template <bool bUnused>
-class TChessboardRegister : public TSolvedSubproblemMap<bUnused> {
+template <bool bReserved1>
+class TChessboardRegister : public TSolvedSubproblemMap<bReserved1> {
 public:
     TChessboardRegister();
     virtual ~TChessboardRegister() = default;

@@ -59,7 +59,7 @@ struct TChessboardRegisterItemAndData {
 static_assert(sizeof(TChessboardRegisterItemAndData) == 68);
 
 // A fixed array of nCapacity entries and the count in use; entries 0 .. count-1 are valid.
-template <typename TElement, unsigned long nCapacity, bool bUnused>
+template <typename TElement, unsigned long nCapacity, bool bReserved3>
 struct ArrayWithSize {
     TElement m_arItems[nCapacity];
     uint64_t m_nSize;
