@@ -105,7 +105,7 @@ int GlobalRegisterMessage(const std::wstring& text, const std::wstring& caption,
 // The last message shown (tests and diagnostics).
 std::wstring GetLastGlobalRegisterMessage();
 
-template <bool bWaiting, bool bB, bool bC>
+template <bool bWaiting, bool bReserved2, bool bReserved3>
 class TChessboard::TGlobalRegisterPtr {
 public:
     TGlobalRegisterPtr() = default;

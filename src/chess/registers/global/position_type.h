@@ -64,7 +64,7 @@ unsigned char TryMoveBackUnblockedBlackPawnInSQM(unsigned char square, const TCh
                                                  const TCustomSetOfSquares<64>& blocked,
                                                  TCustomSetOfSquares<64>& taken);
 // Adds the pieces of one kind (a piece code with colour) to the code being built.
-template <bool bUnused>
+template <bool bReserved1>
 void UpdatePositionTypeForSQM(const TChessboard& board, unsigned char piece, uint64_t& code,
                               const TCustomSetOfSquares<64>& blocked,
                               const TCustomSetOfSquares<64>& capturable);

@@ -95,7 +95,7 @@ unsigned char TryMoveBackUnblockedBlackPawnInSQM(unsigned char square, const TCh
     return (unsigned char)rank;
 }
 
-template <bool bUnused>
+template <bool bReserved1>
 void UpdatePositionTypeForSQM(const TChessboard& board, unsigned char piece, uint64_t& code,
                               const TCustomSetOfSquares<64>& blocked,
                               const TCustomSetOfSquares<64>& capturable)
