@@ -195,7 +195,7 @@ bool TChessboard::CouldWhiteCaptureExcl(char file, char rank, char excluded) con
     return WhiteCouldCapture(*this, rank * 8 + file, (unsigned char)excluded);
 }
 
-template <bool Unused>
+template <bool Reserved>
 unsigned char TChessboard::CanWhiteCapture(char file, char rank, unsigned char* out) const
 {
     const int t = rank * 8 + file, king = WhiteKingSquare();

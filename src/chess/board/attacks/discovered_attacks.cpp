@@ -123,13 +123,13 @@ bool MoveAttacksSquare(const unsigned char* board, const TMove& move, int a)
 
 }  // namespace
 
-template <bool Unused>
+template <bool InclDiscovered>
 bool TChessboard::WillWhiteMoveBeAttackOn(const TMove& move, signed char a) const
 {
     return MoveAttacksSquare<true>(m_arBoard, move, a);
 }
 
-template <bool Unused>
+template <bool InclDiscovered>
 bool TChessboard::WillBlackMoveBeAttackOn(const TMove& move, signed char a) const
 {
     return MoveAttacksSquare<false>(m_arBoard, move, a);
@@ -282,7 +282,7 @@ char TChessboard::IsDiscoveredAttack_Internal(signed char file, signed char rank
 template char TChessboard::IsDiscoveredAttack_Internal<
     TChessboard::EInclPinned(0), TChessboard::EExclUndefended(1)>(signed char, signed char) const;
 
-template <bool Unused>
+template <bool InclPinned>
 bool TChessboard::IsAttackOnBlackQueen() const
 {
     const int f = m_lastMove.from, t = m_lastMove.to;
