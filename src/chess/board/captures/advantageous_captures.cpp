@@ -88,10 +88,10 @@ bool TChessboard::CouldWhiteAdvantageouslyCaptureIfMove(char file, char rank, ch
         file, rank, TMove{(unsigned char)from, (unsigned char)to, 0, 0});
 }
 
-template <bool Unused>
+template <bool bKeepBlackKingNet>
 bool TChessboard::CanWhitePieceCaptureAdvantageously(char square) const
 {
-    static_assert(!Unused, "only the form without the king-net condition exists");
+    static_assert(!bKeepBlackKingNet, "only the form without the king-net condition exists");
     const int s = (unsigned char)square;
     const int f = s & 7, r = s >> 3;
     const unsigned char piece = m_arBoard[s];
@@ -139,11 +139,11 @@ bool TChessboard::CanWhitePieceCaptureAdvantageously(char square) const
     }
 }
 
-template <bool Unused>
+template <bool bKeepBlackKingNet>
 bool TChessboard::CanWhitePieceCaptureAdvantageouslyIfMove(char square, TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().CanWhitePieceCaptureAdvantageously<Unused>(square);
+    return played.Board().CanWhitePieceCaptureAdvantageously<bKeepBlackKingNet>(square);
 }
 
 bool TChessboard::CanWhitePieceCaptureEqual(char square) const
@@ -173,10 +173,10 @@ bool TChessboard::CanWhitePieceCaptureEqual(char square) const
     return false;
 }
 
-template <bool Unused>
+template <bool SkipPromotedQueen>
 bool TChessboard::AnyWhiteFigureCapturableIfMove(char from, char to) const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(SkipPromotedQueen, "only the plain form exists");
     const bool promotes = m_arBoard[(unsigned char)from] == WP && ((unsigned char)to >> 3) == 7;
     THypotheticalMove played(*this, TMove{(unsigned char)from, (unsigned char)to, 0, 0});
     const TChessboard& b = played.Board();
@@ -190,10 +190,11 @@ bool TChessboard::AnyWhiteFigureCapturableIfMove(char from, char to) const
     return false;
 }
 
-template <bool Unused>
+template <bool KeepFiguresSafe>
 bool TChessboard::CanWhiteCaptureAdvantageouslyBlackFigure() const
 {
-    static_assert(Unused, "only the form that asks about the white figures afterwards exists");
+    static_assert(KeepFiguresSafe,
+                  "only the form that asks about the white figures afterwards exists");
     const unsigned char checker = m_chWhiteKingChecker;
     // 1. Not in check: every black figure White wins without leaving a figure to be taken.
     if (checker == NO_SQUARE) {

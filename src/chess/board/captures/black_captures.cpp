@@ -47,10 +47,10 @@ TCapture TChessboard::GetMaxValueCapturableByBlackKing() const
     return best;
 }
 
-template <bool Unused, char Mode, bool NearKing>
+template <bool HonourCheck, char Mode, bool NearKing>
 TCapture TChessboard::CanBlackCapture() const
 {
-    static_assert(Unused, "the check state is always honoured");
+    static_assert(HonourCheck, "the check state is always honoured");
     auto nearKing = [&](int s) {
         return !NearKing ||
                WhiteFigureAttacksBlackKingsNeighborhood<true, false, false, false, false>(
@@ -78,10 +78,10 @@ TCapture TChessboard::CanBlackCapture() const
     return best;
 }
 
-template <char Unused, bool NoKing, bool Safe>
+template <char Mode, bool NoKing, bool Safe>
 bool TChessboard::CanBlackCaptureIfMove(char square, const TMove& move) const
 {
-    static_assert(Unused == 0, "only the plain form exists");
+    static_assert(Mode == 0, "only the plain form exists");
     THypotheticalMove played(*this, move);
     TChessboard& b = played.Board();
     // The black king's check state afresh from White's attackers, pinned ones included.
@@ -96,17 +96,17 @@ bool TChessboard::CanBlackCaptureIfMove(char square, const TMove& move) const
     return true;
 }
 
-template <bool Unused, char Mode, bool NearKing>
+template <bool HonourCheck, char Mode, bool NearKing>
 TCapture TChessboard::CanBlackCaptureIfMove(TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().CanBlackCapture<Unused, Mode, NearKing>();
+    return played.Board().CanBlackCapture<HonourCheck, Mode, NearKing>();
 }
 
-template <bool Unused>
+template <bool MateInOneTest>
 bool TChessboard::CanBlackCaptureWithoutImmediateMate(char file, char rank) const
 {
-    static_assert(Unused, "only the form that asks for a mate in one exists");
+    static_assert(MateInOneTest, "only the form that asks for a mate in one exists");
     // 1. White to move: in check only a black attacker is asked for, else White passes.
     TChessboard local;
     const TChessboard* node = this;
@@ -131,10 +131,10 @@ bool TChessboard::CanBlackCaptureWithoutImmediateMate(char file, char rank) cons
     return false;
 }
 
-template <bool Unused>
+template <bool FiguresOnly>
 bool TChessboard::CanBlackKingCapture() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(FiguresOnly, "only the plain form exists");
     TLiftedByte lifted(*this, BlackKingSquare());
     return ForEachBlackKingNeighbour(*this, [&](int s) {
         return IsWhiteFigure(m_arBoard[s]) &&
@@ -142,11 +142,11 @@ bool TChessboard::CanBlackKingCapture() const
     });
 }
 
-template <bool Unused>
+template <bool FiguresOnly>
 bool TChessboard::CanBlackKingCaptureIfMove(TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().CanBlackKingCapture<Unused>();
+    return played.Board().CanBlackKingCapture<FiguresOnly>();
 }
 
 template TCapture TChessboard::CanBlackCapture<true, 0, false>() const;

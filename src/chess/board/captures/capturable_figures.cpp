@@ -105,7 +105,7 @@ bool QueenUnderAttack(const TChessboard& b)
 
 }  // namespace
 
-template <bool Unused, bool QueenCondition>
+template <bool FillAttackers, bool QueenCondition>
 char TChessboard::GetMostValuableCapturableWhiteFigure(char*) const
 {
     // In check: the checker, or what the black king can take.
@@ -169,7 +169,7 @@ char TChessboard::GetMostValuableCapturableWhiteFigure(char*) const
     return -1;
 }
 
-template <bool Unused>
+template <bool Pins>
 unsigned char TChessboard::GetUncoveredFigures(unsigned char square, unsigned char* targets,
                                                unsigned char* attackers) const
 {

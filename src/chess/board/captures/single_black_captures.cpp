@@ -52,7 +52,7 @@ bool TChessboard::CanBlackPawnCapture() const
     return false;
 }
 
-template <bool Unused>
+template <bool SafeOnly>
 bool TChessboard::CanBlackPawnCapture(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
@@ -79,19 +79,19 @@ bool TChessboard::CouldBlackPawnCaptureFrom(char square) const
     return false;
 }
 
-template <bool Unused>
+template <bool SafeOnly>
 bool TChessboard::CanBlackQueenCapture(char from, char target) const
 {
     return LinePieceTakesSafely(*this, (unsigned char)from, (unsigned char)target, true);
 }
 
-template <bool Unused>
+template <bool SafeOnly>
 bool TChessboard::CanBlackRookCapture(char from, char target) const
 {
     return LinePieceTakesSafely(*this, (unsigned char)from, (unsigned char)target, false);
 }
 
-template <bool Unused>
+template <bool SafeOnly>
 bool TChessboard::CanBlackRookLikeCapture(char target) const
 {
     // The queens first, then the rooks, each kind from a1 up.
@@ -99,12 +99,12 @@ bool TChessboard::CanBlackRookLikeCapture(char target) const
     for (int s = 0; s < 64 && queens > 0; ++s)
         if (m_arBoard[s] == BQ) {
             --queens;
-            if (CanBlackQueenCapture<Unused>((char)s, target)) return true;
+            if (CanBlackQueenCapture<SafeOnly>((char)s, target)) return true;
         }
     for (int s = 0; s < 64 && rooks > 0; ++s)
         if (m_arBoard[s] == BR) {
             --rooks;
-            if (CanBlackRookCapture<Unused>((char)s, target)) return true;
+            if (CanBlackRookCapture<SafeOnly>((char)s, target)) return true;
         }
     return false;
 }
@@ -143,7 +143,7 @@ bool TChessboard::CanLastWhiteFigureOrLastMajorFigureBeCaptured() const
     return CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3));
 }
 
-template <bool Unused1, bool Unused2>
+template <bool ExclChecker, bool ExclNextToKing>
 bool TChessboard::CanLastWhiteMajorFigureBeCaptured() const
 {
     const int s = LastWhiteMajorFigure(*this);
@@ -156,7 +156,7 @@ bool TChessboard::CanLastWhiteMajorFigureBeCaptured() const
     return CouldBlackCapture<true, 0, false>((char)(s & 7), (char)(s >> 3));
 }
 
-template <bool Unused>
+template <bool MateInOneTest>
 bool TChessboard::CanBlackCaptureAfterWhiteCapture(char from, char to, char recapturer)
 {
     const int f = (unsigned char)from, t = (unsigned char)to, b = (unsigned char)recapturer;

@@ -41,7 +41,7 @@ int Destination(const TChessboard& b, int capturer, int target)
 
 }  // namespace
 
-template <bool Unused>
+template <bool HonourCheck>
 unsigned char TChessboard::CanWhiteCapture() const
 {
     // 1. In check: the king's captures, and the single checker when someone can take it.
@@ -124,10 +124,10 @@ unsigned char TChessboard::CanWhiteCaptureSafely(char file, char rank, unsigned 
     return (unsigned char)safe;
 }
 
-template <bool Unused1, bool Unused2, char Unused3>
+template <bool HonourCheck, bool KeepFiguresSafe, char Mode>
 bool TChessboard::CanWhiteCaptureSafely() const
 {
-    static_assert(Unused1 && Unused2 && Unused3 == 2,
+    static_assert(HonourCheck && KeepFiguresSafe && Mode == 2,
                   "only the capture that leaves no white figure en prise");
     const int oneColour = m_byFlags & 3;
     for (int s = 0; s < 64; ++s) {
@@ -152,7 +152,7 @@ bool TChessboard::CanWhiteCaptureSafely() const
     return false;
 }
 
-template <bool Unused, bool HonourCheck>
+template <bool Pins, bool HonourCheck>
 bool TChessboard::CanWhitePawnCapture(unsigned char square) const
 {
     const int f = square & 7, r = square >> 3;
