@@ -18,7 +18,7 @@ int OthersOf(const TChessboard& b, unsigned char kind1, unsigned char kind2, int
 
 }  // namespace
 
-template <bool B1, bool B2>
+template <bool InclQueens, bool InclWhiteKing>
 bool TChessboard::IsDualAttackOnBKNeighborhoodPossible() const
 {
     const unsigned char* c = m_arPieceCount;

@@ -16,10 +16,10 @@ bool TChessboard::AnyFreeAroundBlackKingIfMove(TMove move) const
                                        (unsigned char)b.m_posBlackKing.y) != 0;
 }
 
-template <bool Unused>
+template <bool RoomNeeded>
 bool TChessboard::CanBlackKingApproachIfMove(char square, TMove move) const
 {
-    static_assert(!Unused, "only the plain form exists");
+    static_assert(!RoomNeeded, "only the plain form exists");
     THypotheticalMove played(*this, move);
     const TChessboard& b = played.Board();
     const int x = (unsigned char)square, king = b.BlackKingSquare();
@@ -52,10 +52,10 @@ unsigned char TChessboard::GetLinesOfFreedomOfBlackKingIfMove(char from, char to
     return (unsigned char)(nf < nr ? nf : nr);
 }
 
-template <bool Unused>
+template <bool SkipEnPriseMoves>
 bool TChessboard::CanBlackKingMoveAfterAnyWhiteMove() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(SkipEnPriseMoves, "only the plain form exists");
     TMove moves[kSideMoves];
     const int n = WhiteMovesForReplies(*this, moves);
     // A white move after which the black king is stuck and no white piece hangs answers no.
@@ -67,10 +67,10 @@ bool TChessboard::CanBlackKingMoveAfterAnyWhiteMove() const
     });
 }
 
-template <bool Unused>
+template <bool ByMaterialLoss>
 bool TChessboard::BlackKingMustStepToEdge() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(ByMaterialLoss, "only the plain form exists");
     TMove moves[kSideMoves];
     const int n = BlackMovesForReplies(*this, moves);
     const int king = BlackKingSquare();
@@ -92,10 +92,10 @@ bool TChessboard::BlackKingMustStepToEdge() const
            TReplySweep::Exhausted;
 }
 
-template <bool Unused>
+template <bool InclQuietMoves>
 bool TChessboard::CanBlackKingBeForcedToGoTo(char square) const
 {
-    static_assert(!Unused, "only the plain form exists");
+    static_assert(!InclQuietMoves, "only the plain form exists");
     if (m_nPliesLeft <= 1) return false;
     // White's checks, piece by piece from a1.
     TMove checks[kSideMoves];
@@ -112,7 +112,8 @@ bool TChessboard::CanBlackKingBeForcedToGoTo(char square) const
         TChessboard nextLocal;
         TChessboard* next = child.MakeChildCopy(nextLocal);
         return next->MakeBlackMove<0, false, false>(defence, false) > 0 &&
-               !next->CheckPositionRepetition() && next->CanBlackKingBeForcedToGoTo<Unused>(square);
+               !next->CheckPositionRepetition() &&
+               next->CanBlackKingBeForcedToGoTo<InclQuietMoves>(square);
     });
 }
 

@@ -94,10 +94,10 @@ void TChessboard::AddSquaresAvailableForBlackKingAround(char start,
     for (int i = 0; i < n; ++i) AddSquaresAvailableForBlackKingAround((char)found[i], set);
 }
 
-template <bool Unused>
+template <bool WithPieceMoves>
 bool TChessboard::IsBlackKingAlmostBlocked() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(WithPieceMoves, "only the plain form exists");
     if (m_chBlackKingChecker != NO_SQUARE) return false;
     int n = 0, only = -1;
     ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
@@ -118,11 +118,11 @@ bool TChessboard::IsBlackKingAlmostBlocked() const
     return true;
 }
 
-template <bool Unused>
+template <bool NeedSquareBeyond>
 unsigned char TChessboard::GetFreeSquaresAround(char file, char rank,
                                                 TCustomSetOfSquares<23>& set) const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(NeedSquareBeyond, "only the plain form exists");
     set.Clear();
     ForEachNeighbour(file, rank, [&](int x, int y) {
         if (!m_arBoard[Sq(x, y)] && OnBoard(2 * x - file, 2 * y - rank))
@@ -132,10 +132,10 @@ unsigned char TChessboard::GetFreeSquaresAround(char file, char rank,
     return (unsigned char)set.Size();
 }
 
-template <bool Unused>
+template <bool AddToSet>
 void TChessboard::GetSubEdgeSquaresAround(char square, TCustomSetOfSquares<23>& set)
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(AddToSet, "only the plain form exists");
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
     ForEachNeighbour(f, r, [&](int x, int y) {
         if ((r == 0 && y == 1) || (r == 7 && y == 6) || (f == 0 && x == 1) || (f == 7 && x == 6))
@@ -157,11 +157,11 @@ bool PawnBetween(const unsigned char* board, int a, int b)
 
 }  // namespace
 
-template <bool Unused>
+template <bool PawnsBlock>
 bool TChessboard::SameDiagonalAsFreeSquareAroundBlackKing(char square,
                                                           const TCustomSetOfSquares<23>& set) const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(PawnsBlock, "only the plain form exists");
     const int x = (unsigned char)square;
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     for (int i = 0; i < set.Size(); ++i) {
@@ -178,12 +178,12 @@ bool TChessboard::SameDiagonalAsFreeSquareAroundBlackKing(char square,
     return false;
 }
 
-template <unsigned char Unused, bool ThroughCapture>
+template <unsigned char Reserved, bool ThroughCapture>
 signed char TChessboard::FindBlackKingsDistanceToExtCenter(char square, signed char* attacked,
                                                            signed char* dist,
                                                            unsigned char depth) const
 {
-    static_assert(Unused == 6, "only the form with six exists");
+    static_assert(Reserved == 6, "only the form with six exists");
     const int x = (unsigned char)square;
     if (dist[x] >= 0) return dist[x];
     if (attacked[x] == -1) attacked[x] = IsSquareAttackedByWhite<true>((char)(x & 7), (char)(x >> 3));
@@ -198,7 +198,7 @@ signed char TChessboard::FindBlackKingsDistanceToExtCenter(char square, signed c
         // With ThroughCapture a white piece the king could take on its first step is a way too.
         const bool open = !m_arBoard[q] || (ThroughCapture && depth == 1 && (m_arBoard[q] & WHITE));
         if (dist[q] == -2 || !open) return false;
-        const int d = FindBlackKingsDistanceToExtCenter<Unused, ThroughCapture>(
+        const int d = FindBlackKingsDistanceToExtCenter<Reserved, ThroughCapture>(
             (char)q, attacked, dist, (unsigned char)(depth + 1));
         if (d + 1 < best) best = d + 1;
         return false;
@@ -223,10 +223,11 @@ bool TChessboard::AnyEscapeSquareForBlackKingInZT(char square) const
     return free;
 }
 
-template <bool B1, bool B2>
+template <bool CheckerOnFileRule, bool CheckerCaptureRule>
 bool TChessboard::BlackKingMustRecedeOrLeave(char pawn) const
 {
-    static_assert(B1 && B2, "only the form with both switches on exists");
+    static_assert(CheckerOnFileRule && CheckerCaptureRule,
+                  "only the form with both checker rules exists");
     const int p = (unsigned char)pawn;
     if (p == m_lastMove.from + 8) return false;
     const int f = m_posBlackKing.x, r = m_posBlackKing.y;

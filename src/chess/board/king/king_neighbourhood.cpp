@@ -138,10 +138,10 @@ bool BishopOnLineRadius2(const unsigned char* board, const TReach& t, bool onRan
 
 }  // namespace
 
-template <bool Pawns, bool Radius2, bool B3, bool Batteries, bool FlightOnly>
+template <bool Pawns, bool Radius2, bool Pins, bool Batteries, bool FlightOnly>
 bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank) const
 {
-    static_assert(!B3, "the third option selects nothing");
+    static_assert(!Pins, "only the forms without a pin test exist");
     static_assert(!(Radius2 && (Batteries || FlightOnly)) && !(Pawns && (Batteries || FlightOnly)),
                   "batteries and the flight-only rule go with the plain box of radius 1");
     const TReach t = ReachOf(*this, Sq(file, rank));
@@ -341,7 +341,7 @@ bool TChessboard::WhiteBishopBlocksAttackOnBlackKingsNeighborhood(char file, cha
     return false;
 }
 
-template <bool B1, bool B2>
+template <bool Safe, bool ReachBoxOnly>
 bool TChessboard::WhiteRookLikeControlsLineNearBlackKing(char square) const
 {
     
@@ -366,16 +366,16 @@ bool TChessboard::WhiteRookLikeControlsLineNearBlackKing(char square) const
         }
         return false;
     };
-    // Without B2 the walk must cover the whole neighbourhood: it goes on to the rank (file)
-    // beyond the king's, or the king's own at the board's edge.
+    // Without ReachBoxOnly the walk must cover the whole neighbourhood: it goes on to the
+    // rank (file) beyond the king's, or the king's own at the board's edge.
     auto walkThrough = [&](bool alongFile) {
         const int dir = alongFile ? Sgn(t.kr - t.r) : Sgn(t.kf - t.f);
         int goal = (alongFile ? t.kr : t.kf) + dir;
         if (goal < 0 || goal > 7) goal -= dir;
         return EmptyBetween(m_arBoard, s, alongFile ? Sq(t.f, goal) : Sq(goal, t.r));
     };
-    auto reached = [&] { return !B1 || !capturable(); };
-    if constexpr (B2) {
+    auto reached = [&] { return !Safe || !capturable(); };
+    if constexpr (ReachBoxOnly) {
         if (t.df == 1 && walk(0, Sgn(t.kr - t.r))) return reached();
         if (t.dr == 1 && walk(Sgn(t.kf - t.f), 0)) return reached();
     } else {
@@ -397,18 +397,18 @@ bool TChessboard::QueenAttacksNeighborhoodOf(char queenSquare, char centre) cons
     return std::abs(df - dr) <= 2 && WalkDiagonal(m_arBoard, qf, qr, cf, cr, 1, 0);
 }
 
-template <bool B1, bool B2>
+template <bool FlightOnly, bool StopAtFirst>
 unsigned char TChessboard::GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy(
     char square, TCustomSetOfSquares<23>& set) const
 {
-    static_assert(B1 == B2, "the two switches go together");
+    static_assert(FlightOnly == StopAtFirst, "the two switches go together");
     set.Clear();
     const int s = (unsigned char)square;
     const unsigned char piece = m_arBoard[s];
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int king = Sq(kf, kr);
     auto enterIfAlone = [&](int target) {
-        if (B1 && (m_arBoard[target] & BLACK)) return;
+        if (FlightOnly && (m_arBoard[target] & BLACK)) return;
         bool other;
         {
             // The king is found by its position, not its square byte: leave it out instead.
@@ -419,8 +419,8 @@ unsigned char TChessboard::GetSquaresInBlackKingsNeighborhoodAttackedExclusively
         }
         if (!other) set.Insert((unsigned char)target);
     };
-    // With B2 the first square found is enough.
-    auto done = [&] { return B2 && set.m_nCount > 0; };
+    // With StopAtFirst the first square found is enough.
+    auto done = [&] { return StopAtFirst && set.m_nCount > 0; };
     const int pf = s & 7, pr = s >> 3;
     if (piece == WN) {
         // 1. Knight.

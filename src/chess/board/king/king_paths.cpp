@@ -48,12 +48,12 @@ bool OnPath(const signed char* path, int n, int sq)
 
 }  // namespace
 
-template <bool Unused>
+template <bool bCompletePath>
 signed char TChessboard::IsThereBlackKingSafePathInternal(char depth, signed char* path, char from,
                                                           char target, signed char* attacked,
                                                           signed char* memo) const
 {
-    static_assert(!Unused, "only the plain form exists");
+    static_assert(!bCompletePath, "only the plain form exists");
     if (StopRequested(*this)) return KING_PATH_STOPPED;
     const int d = depth, to = (unsigned char)target;
     // Candidates: free of black pieces, not attacked, not on the path, no detour.
@@ -93,8 +93,8 @@ signed char TChessboard::IsThereBlackKingSafePathInternal(char depth, signed cha
         }
         if (memo[t] > 0) return (signed char)(memo[t] + 1);
         if (memo[t] == 0) continue;
-        const signed char r = IsThereBlackKingSafePathInternal<Unused>((char)(d + 1), path, (char)t,
-                                                                       target, attacked, memo);
+        const signed char r = IsThereBlackKingSafePathInternal<bCompletePath>(
+            (char)(d + 1), path, (char)t, target, attacked, memo);
         if (r == KING_PATH_STOPPED) return r;
         if (r >= 0) {
             memo[t] = r;

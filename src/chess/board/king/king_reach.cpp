@@ -150,7 +150,7 @@ unsigned char TChessboard::HowManyMovesToReachBlackKingsNeighborhoodForBlackBish
     return (unsigned char)result;
 }
 
-template <bool Unused>
+template <bool Pins>
 void TChessboard::GetSquaresApproachableBy(char square, TCustomSetOfSquares<23>& set) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;

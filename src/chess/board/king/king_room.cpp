@@ -285,11 +285,12 @@ signed char TChessboard::AreThreeFreeSquaresInRow(const unsigned char* squares) 
     return 0;
 }
 
-template <bool B1, bool B2>
+template <bool BothCornerNeighbours, bool EdgeSquareBeyond>
 bool TChessboard::AreCornerAndTwoNeighborEdgeSquaresIn(const unsigned char* squares,
                                                         unsigned char n)
 {
-    static_assert(B1 && B2, "only the form with both switches on exists");
+    static_assert(BothCornerNeighbours && EdgeSquareBeyond,
+                  "only the form with both switches on exists");
     if (!n) return false;
     bool corner = false;
     int neighbours = 0, last = -1;
@@ -313,7 +314,7 @@ bool TChessboard::AreCornerAndTwoNeighborEdgeSquaresIn(const unsigned char* squa
     return false;
 }
 
-template <bool B1, bool EdgeHalf>
+template <bool DoubtfulForm, bool EdgeHalf>
 unsigned char TChessboard::HowManyFreeAroundBlackKingExt(unsigned char limit, signed char mode) const
 {
     unsigned char list[8];
@@ -351,10 +352,12 @@ unsigned char TChessboard::HowManyFreeAroundBlackKingExt(unsigned char limit, si
         }
     }
     if (n <= limit) return (unsigned char)n;
-    if (!ModeAsksForDeadEnds<B1>(*this, n, limit, mode)) return (unsigned char)n;
+    if (!ModeAsksForDeadEnds<DoubtfulForm>(*this, n, limit, mode)) return (unsigned char)n;
     // The doubtful-mate checks' form looks at every listed square; the other stops at the
     //    weighted count when edge squares count half.
-    return DeadEnds<EdgeHalf>(*this, list, B1 || !EdgeHalf ? listed : (n < listed ? n : listed), limit, n);
+    return DeadEnds<EdgeHalf>(*this, list,
+                              DoubtfulForm || !EdgeHalf ? listed : (n < listed ? n : listed),
+                              limit, n);
 }
 
 unsigned char TChessboard::ModifyFreeSquaresLimit(unsigned char limit) const
@@ -461,10 +464,10 @@ unsigned char TChessboard::BlackFiguresAttackingBlackKingNeighbourhood(
     return (unsigned char)set.Size();
 }
 
-template <bool Unused>
+template <bool FiguresOnly>
 unsigned char TChessboard::BlackFiguresControllingBlackKingsNeighborhood() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(FiguresOnly, "only the plain form exists");
     unsigned char list[32];
     return ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
                if (m_arBoard[Sq(x, y)] & BLACK) return false;

@@ -86,10 +86,10 @@ unsigned char TChessboard::HowManyFreeAroundForBlackCached(char file, char rank,
     return (unsigned char)n;
 }
 
-template <bool B1, bool B2>
+template <bool LiftKing, bool Reachable>
 unsigned char TChessboard::MaxAdjacentFreeAroundForBlack(char square) const
 {
-    static_assert(B1 && B2, "only the form with both switches on exists");
+    static_assert(LiftKing && Reachable, "only the form with both switches on exists");
     signed char cache[64];
     std::fill(cache, cache + 64, (signed char)-1);
     TLiftedByte lifted(*this, BlackKingSquare());
@@ -103,11 +103,11 @@ unsigned char TChessboard::MaxAdjacentFreeAroundForBlack(char square) const
     return best;
 }
 
-template <bool B1, bool B2>
+template <bool LiftKing, bool Reachable>
 unsigned char TChessboard::MaxAdjacentFreeAroundForBlackIfMove(char square, TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().MaxAdjacentFreeAroundForBlack<B1, B2>(square);
+    return played.Board().MaxAdjacentFreeAroundForBlack<LiftKing, Reachable>(square);
 }
 
 unsigned char TChessboard::FreeAroundBlackKingInWhiteKingsDir() const

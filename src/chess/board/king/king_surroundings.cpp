@@ -89,10 +89,10 @@ bool TChessboard::BlackKingMustGoAwayFromWhenChecked(char square) const
     });
 }
 
-template <bool Unused>
+template <bool RoomNeeded>
 bool TChessboard::CanBlackKingApproachNotSurrounded(char square) const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(RoomNeeded, "only the plain form exists");
     const int s = (unsigned char)square, king = BlackKingSquare();
     const int d = KingDistance(king, s);
     if (d >= 3) return false;
@@ -107,10 +107,10 @@ bool TChessboard::CanBlackKingApproachNotSurrounded(char square) const
     return false;
 }
 
-template <bool Unused>
+template <bool InclCaptures>
 bool TChessboard::CanBlackKingApproachSafeArea(char attackersNow) const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(InclCaptures, "only the plain form exists");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     return AnyNeighbour(kf, kr, [&](int f, int r) {
         if (!FreeForKing(*this, f, r) || AttackedWithKingLifted(*this, f, r)) return false;
@@ -206,10 +206,10 @@ bool TChessboard::CanBlackKingTakeAdvantageousOppositionDuringCheckout(char chec
     return true;
 }
 
-template <unsigned char MateMoves, bool Unused>
+template <unsigned char MateMoves, bool WithHeuristics>
 bool TChessboard::IsBlackKingForcedToMoveToEdge() const
 {
-    static_assert(MateMoves == 4 && Unused, "only the mate-in-four form exists");
+    static_assert(MateMoves == 4 && WithHeuristics, "only the mate-in-four form exists");
     const unsigned char checker = m_chBlackKingChecker;
     if (checker == NO_SQUARE) return false;
     if (checker < 64 && CouldBlackCapture<false, 0, false>((char)(checker & 7), (char)(checker >> 3))) return false;
@@ -232,10 +232,10 @@ bool TChessboard::IsBlackKingForcedToMoveToEdge() const
     return true;
 }
 
-template <bool Unused>
+template <bool OpensMajorLine>
 bool TChessboard::CanWhitePawnCaptureInBlackKingsNeighborhood() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(OpensMajorLine, "only the plain form exists");
     const unsigned char* c = m_arPieceCount;
     if (!c[PC_WP] || !(c[PC_WR] + c[PC_WQ])) return false;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
@@ -266,10 +266,10 @@ bool TChessboard::CanWhitePawnCaptureInBlackKingsNeighborhood() const
     });
 }
 
-template <bool Unused>
+template <bool OriginOnly>
 bool TChessboard::WillMoveByDiscoverAttackOnBKNeighborhood(char square) const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(OriginOnly, "only the plain form exists");
     const int s = (unsigned char)square, sf = s & 7, sr = s >> 3;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const unsigned char* c = m_arPieceCount;
@@ -305,10 +305,10 @@ bool ProtectsAttackingPawnWithMajorBehind(const TChessboard& b, int f, int r, in
 
 }  // namespace
 
-template <bool B1, bool B2>
+template <bool MajorBehind, bool AskBeforeBlackMove>
 bool TChessboard::WhitePawnAttacksWhitePawnThatAttacksBlackKingNeighborhood(char square) const
 {
-    static_assert(B1 && B2, "only the plain form exists");
+    static_assert(MajorBehind && AskBeforeBlackMove, "only the plain form exists");
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
     if (ProtectsAttackingPawnWithMajorBehind(*this, f, r, m_posBlackKing.x, m_posBlackKing.y)) return true;
     // After Black's move that came under the pawn's attack: asked before it.
@@ -329,11 +329,11 @@ bool TChessboard::AnyWhitePawnsInBlackKingsNeighbourhood() const
                         [&](int f, int r) { return m_arBoard[Sq(f, r)] == WP; });
 }
 
-template <bool Unused, unsigned char Mode>
+template <bool FillList, unsigned char Mode>
 unsigned char TChessboard::SquaresAroundAttackedByIfMove(char centre, char square, TMove move,
                                                          unsigned char*) const
 {
-    static_assert(!Unused && Mode == 2, "only the exclusive form exists");
+    static_assert(!FillList && Mode == 2, "only the exclusive form exists");
     const int sq = (unsigned char)square;
     const bool captures = m_arBoard[move.to] != 0;
     // The piece's colour before the move: on its square, or on the move's origin when the

@@ -46,11 +46,11 @@ inline bool ClearUpTo(const unsigned char* board, int from, int goal)
 
 }  // namespace
 
-template <unsigned char Unused1, bool Unused2, bool MajorsOnly>
+template <unsigned char ExtraRadius, bool Pawns, bool MajorsOnly>
 unsigned char TChessboard::GetBlackFiguresInNeighborhood(char file, char rank,
                                                          TCustomSetOfSquares<23>& set) const
 {
-    static_assert(Unused1 == 0 && !Unused2, "only the plain forms exist");
+    static_assert(ExtraRadius == 0 && !Pawns, "only the plain forms exist");
     set.Clear();
     for (int r = std::min(rank + 1, 7); r >= std::max(rank - 1, 0); --r)
         for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f) {
@@ -86,10 +86,10 @@ bool TChessboard::BlackPiecesAroundBlackKingExclHorizLine(char rank) const
     return WalledExcept(*this, [&](int, int r) { return r == rank; });
 }
 
-template <bool Unused>
+template <bool AnyBlackPiece>
 bool TChessboard::BlackPiecesAroundBlackKingOnEdge() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(AnyBlackPiece, "only the plain form exists");
     if (g_arDistFromEdge64[BlackKingSquare()] != 0) return false;
     return WalledExcept(*this, [](int f, int r) { return g_arDistFromEdge64[Sq(f, r)] == 0; });
 }
@@ -217,10 +217,10 @@ bool TChessboard::CanWhiteRookAttackBlackKing(char rook) const
     return attempt(Sq(kf, s >> 3)) == 1;
 }
 
-template <bool Unused>
+template <bool RooksOnly>
 bool TChessboard::WhiteRookAttacksBlackKingsNeighborhood() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(RooksOnly, "only the plain form exists");
     unsigned char rooks[10];
     const int n = WhiteSquaresOf(*this, WR, rooks);
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;

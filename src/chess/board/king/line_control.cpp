@@ -115,37 +115,37 @@ bool ChecksFrom(const TChessboard& b, int s, int king)
 
 }  // namespace
 
-template <bool Unused>
+template <bool HeldLineCounts>
 bool TChessboard::CanWhiteRookControlLine(char file, char rank, char rook) const
 {
     return RookCanControl(*this, TAxis{false}, Sq(file, rank), (unsigned char)rook);
 }
 
-template <bool Unused>
+template <bool HeldLineCounts>
 bool TChessboard::CanWhiteRookControlRow(char file, char rank, char rook) const
 {
     return RookCanControl(*this, TAxis{true}, Sq(file, rank), (unsigned char)rook);
 }
 
-template <bool Unused>
+template <bool HeldLineCounts>
 bool TChessboard::CanWhiteQueenControlLine(char file, char rank, char queen) const
 {
     return QueenCanControl(*this, TAxis{false}, Sq(file, rank), (unsigned char)queen);
 }
 
-template <bool Unused>
+template <bool HeldLineCounts>
 bool TChessboard::CanWhiteQueenControlRow(char file, char rank, char queen) const
 {
     return QueenCanControl(*this, TAxis{true}, Sq(file, rank), (unsigned char)queen);
 }
 
-template <bool Unused>
+template <bool HeldLineCounts>
 char TChessboard::CanWhiteMajorControlLine(char file, char rank) const
 {
     return MajorCanControl(*this, TAxis{false}, Sq(file, rank));
 }
 
-template <bool Unused>
+template <bool HeldLineCounts>
 char TChessboard::CanWhiteMajorControlRow(char file, char rank) const
 {
     return MajorCanControl(*this, TAxis{true}, Sq(file, rank));
@@ -255,14 +255,14 @@ unsigned char TChessboard::FindMoves4WhiteThatCutOffBlackKingFromVLine(unsigned 
     return written;
 }
 
-template <bool B1, bool OneAttacked, bool B3>
+template <bool SafeCheckSquare, bool OneAttacked, bool WithQuietMoves>
 bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
 {
-    static_assert(B1, "only the forms that test the check square's safety exist");
+    static_assert(SafeCheckSquare, "only the forms that test the check square's safety exist");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     // 1. The checks need a king off the edge.
     const bool onEdge = g_arDistFromEdge64[king] == 0;
-    if (onEdge && !B3) return false;
+    if (onEdge && !WithQuietMoves) return false;
     unsigned char queens[10];
     const int nq = WhiteSquaresOf(*this, WQ, queens);
     // 2. West, East, South, North: the step from the king towards the check square.
@@ -296,7 +296,7 @@ bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
             if (!capturable) return true;
         }
     }
-    if constexpr (B3) {
+    if constexpr (WithQuietMoves) {
         // Quiet queen moves a knight's jump from the king (or above a black pawn in front of
         // it) that take four of its squares at once.
         for (int i = 0; i < nq; ++i) {

@@ -115,7 +115,7 @@ short TChessboard::GetIndicatorOfBlackKingNeighborhood() const
     return (short)score;
 }
 
-template <bool RooksAndQueensOnly, bool Unused>
+template <bool RooksAndQueensOnly, bool OriginOnly>
 bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood(TMove move) const
 {
     const unsigned char* c = m_arPieceCount;

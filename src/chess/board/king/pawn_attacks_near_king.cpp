@@ -77,10 +77,10 @@ bool TChessboard::WhitePawnExclusivelyAttacksBlackKingsNeighborhoodIfMove(char f
                                                                                            rank);
 }
 
-template <bool Unused, unsigned char Conditions, unsigned char FlightLimit, bool DoubleStepOnly>
+template <bool Pins, unsigned char Conditions, unsigned char FlightLimit, bool DoubleStepOnly>
 bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank) const
 {
-    static_assert(Unused && ((Conditions == 7 && FlightLimit == 1) ||
+    static_assert(Pins && ((Conditions == 7 && FlightLimit == 1) ||
                              (Conditions == 0 && FlightLimit == 255 && !DoubleStepOnly)),
                   "the forms in use");
     const int f = file, r = rank, kf = m_posBlackKing.x, kr = m_posBlackKing.y;

@@ -195,11 +195,11 @@ unsigned char TChessboard::CountSquaresAroundAttackedBy(char centre, char square
     return count(found & (around | 1ull << c));
 }
 
-template <bool bBlackPiece, bool Unused, unsigned char nMode>
+template <bool bBlackPiece, bool bFillList, unsigned char nMode>
 unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, unsigned char*,
                                                      TCustomSetOfSquares<23>* pSet) const
 {
-    static_assert((nMode == 0 || nMode == 2) && !Unused, "the plain and the exclusive forms");
+    static_assert((nMode == 0 || nMode == 2) && !bFillList, "the plain and the exclusive forms");
     const int c = (unsigned char)centre, s = (unsigned char)square;
     const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
     const unsigned char p = m_arBoard[s];
@@ -371,12 +371,12 @@ bool TChessboard::IsBlackKingNeighborhoodAttackedByIfMove(char square, TMove mov
     return played.Board().IsBlackKingNeighborhoodAttackedBy(square);
 }
 
-template <bool B1, bool B2>
+template <bool Pawns, bool WholeBox>
 bool TChessboard::BlackFigureAttacksBlackKingsNeighborhoodIfMove(char file, char rank,
                                                                  TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().BlackFigureAttacksBlackKingsNeighborhood<B1, B2>(file, rank);
+    return played.Board().BlackFigureAttacksBlackKingsNeighborhood<Pawns, WholeBox>(file, rank);
 }
 
 bool TChessboard::BlackRookControlsBlackKingsNeighborhood(char square) const
@@ -477,10 +477,10 @@ uint64_t TChessboard::SquaresAttackedByWhiteExt(uint64_t squares) const
     return hit;
 }
 
-template <bool Unused, bool WholeBox>
+template <bool Pawns, bool WholeBox>
 bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank) const
 {
-    static_assert(!Unused, "only the plain forms exist");
+    static_assert(!Pawns, "only the plain forms exist");
     const int f = file, r = rank;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int df = std::abs(f - kf), dr = std::abs(r - kr);
@@ -532,10 +532,10 @@ bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank)
     }
 }
 
-template <unsigned char Unused1, bool Unused2>
+template <unsigned char ExtraRadius, bool Pawns>
 unsigned char TChessboard::BlackFiguresInBlackKingNeighborhood(char square) const
 {
-    static_assert(Unused1 == 1 && !Unused2, "only the plain form exists");
+    static_assert(ExtraRadius == 1 && !Pawns, "only the plain form exists");
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int s = square < 0 ? -1 : (unsigned char)square;
     unsigned char count = 0;
