@@ -117,7 +117,7 @@ bool TChessboard::CanBlackQueenMove(char file, char rank) const
     }
 }
 
-template <bool Pins, bool Unused, bool More>
+template <bool Pins, bool Reserved, bool More>
 bool TChessboard::CanBlackFigureMove(char file, char rank) const
 {
     const int s = Sq(file, rank);

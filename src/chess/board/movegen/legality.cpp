@@ -269,7 +269,7 @@ unsigned char TChessboard::FilterOutIllegalWhiteMoves(TMove* moves, unsigned cha
     return Filter<true>(*this, moves, count);
 }
 
-template <bool Unused>
+template <bool Reserved>
 unsigned char TChessboard::FilterOutIllegalBlackMoves(TMove* moves, unsigned char count) const
 {
     return Filter<false>(*this, moves, count);
@@ -295,7 +295,7 @@ bool TChessboard::IsBlackMoveValidWhenNotChecked(TMove& move) const
     return !PinnedFor<false>(*this, move.from, move.to);
 }
 
-template <bool Unused>
+template <bool MakeUndecided>
 signed char TChessboard::VerifyIfWhiteMoveIsLegalWhenNotChecked(TMove& move) const
 {
     const int df = std::abs((move.to & 7) - (move.from & 7));

@@ -383,7 +383,7 @@ template <bool ForChecks>
 
 }  // namespace
 
-template <bool CapturesOnly, bool Unused>
+template <bool CapturesOnly, bool Reserved>
 unsigned char TChessboard::FindMoves4WhiteByIndex(unsigned char square, TMove* moves) const
 {
     const char f = (char)(square & 7), r = (char)(square >> 3);
@@ -407,7 +407,7 @@ unsigned char TChessboard::FindMoves4WhiteByIndex(unsigned char square, TMove* m
     }
 }
 
-template <bool Unused>
+template <bool Reserved>
 unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* moves) const
 {
     switch (m_arBoard[square]) {
@@ -429,19 +429,19 @@ unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* m
     }
 }
 
-template <bool CapturesOnly, bool Unused>
+template <bool CapturesOnly, bool Reserved>
 unsigned char TChessboard::FindMovesWhiteRook(unsigned char square, TMove* moves) const
 {
     return RayMoves<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
 }
 
-template <bool CapturesOnly, bool Unused>
+template <bool CapturesOnly, bool Reserved>
 unsigned char TChessboard::FindMovesWhiteBishop(unsigned char square, TMove* moves) const
 {
     return RayMoves<true, CapturesOnly>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
 }
 
-template <bool CapturesOnly, bool Unused>
+template <bool CapturesOnly, bool Reserved>
 unsigned char TChessboard::FindMovesWhiteKnight(char file, char rank, TMove* moves) const
 {
     return KnightMoves<true, CapturesOnly>(m_arBoard, Sq(file, rank), moves);
@@ -487,7 +487,7 @@ unsigned char TChessboard::FindMovesBlackKing(char file, char rank, TMove* moves
     return KingMoves<false, false, ForChecks>(*this, file, rank, moves);
 }
 
-template <bool CapturesOnly, bool Unused, bool ForChecks>
+template <bool CapturesOnly, bool Reserved, bool ForChecks>
 unsigned char TChessboard::FindMovesWhitePawn(char file, char rank, TMove* moves) const
 {
     // A pawn answers a check on its king only by the moves that answer it.

@@ -17,7 +17,7 @@ bool CouldCaptureWithPawnLifted(const TChessboard& b, int origin, int t, bool bl
 
 }  // namespace
 
-template <bool Unused>
+template <bool SafeAndDefended>
 bool TChessboard::CanWhitePawnMoveTo(char target) const
 {
     const int t = (unsigned char)target;

@@ -60,7 +60,7 @@ unsigned char CapturesByAttackers(const TChessboard& b, int t, TMove* out)
 
 }  // namespace
 
-template <bool Unused, bool UseList>
+template <bool Reserved, bool UseList>
 unsigned char TChessboard::FindCaptureMoves4White(TMove* out, char square) const
 {
     const int t = square;

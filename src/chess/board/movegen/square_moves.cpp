@@ -143,13 +143,13 @@ unsigned char MovesOnto(const TChessboard& b, int t, TMove* out)
 
 }  // namespace
 
-template <bool Legal, bool Unused>
+template <bool Legal, bool Reserved>
 unsigned char TChessboard::FindMoves4WhiteOn(signed char t, TMove* out) const
 {
     return MovesOnto<true, Legal>(*this, t, out);
 }
 
-template <bool Legal, bool Unused>
+template <bool Legal, bool Reserved>
 unsigned char TChessboard::FindMoves4BlackOn(signed char t, TMove* out) const
 {
     return MovesOnto<false, Legal>(*this, t, out);
