@@ -111,7 +111,7 @@ char TChessboard::HowManyCollidingBlackPawns(char file, char rank) const
     return (char)n;
 }
 
-template <bool Unused>
+template <bool SeventhRankFree>
 bool TChessboard::WouldAnyBlackPawnBeCollidingWhitePawnIfTakeOff(char pawn, char square) const
 {
     const int w = (unsigned char)pawn, f = w & 7, r = w >> 3;
@@ -125,7 +125,7 @@ bool TChessboard::WouldAnyBlackPawnBeCollidingWhitePawnIfTakeOff(char pawn, char
     return true;
 }
 
-template <bool Unused>
+template <bool StartRankAsNext>
 char TChessboard::GetMostAdvancedWhitePawn() const
 {
     if (!m_arPieceCount[PC_WP]) return (char)255;

@@ -85,10 +85,10 @@ unsigned char TChessboard::HowManyPossibleMovesByBlackPawns() const
     return (unsigned char)n;
 }
 
-template <bool Unused1, bool Unused2>
+template <bool Pins, bool SafePushes>
 bool TChessboard::CanBlackMovePawn() const
 {
-    static_assert(Unused1 && Unused2, "only the plain form exists");
+    static_assert(Pins && SafePushes, "only the plain form exists");
     for (int s = 8; s < 56; ++s) {
         if (m_arBoard[s] != BP) continue;
         const int f = s & 7, r = s >> 3;
@@ -152,10 +152,10 @@ bool TChessboard::ThreeMovableBlackPawnsInARow() const
     return false;
 }
 
-template <bool Unused, bool bHeldByWhite, bool bKingBlocks>
+template <bool bCapturesCount, bool bHeldByWhite, bool bKingBlocks>
 unsigned char TChessboard::HowManyBlackPawnsBeforePromotion() const
 {
-    static_assert(Unused && bHeldByWhite == bKingBlocks, "the two forms in use");
+    static_assert(bCapturesCount && bHeldByWhite == bKingBlocks, "the two forms in use");
     int n = 0;
     for (int s = 8; s < 16; ++s) {
         if (m_arBoard[s] != BP) continue;
@@ -171,10 +171,10 @@ unsigned char TChessboard::HowManyBlackPawnsBeforePromotion() const
     return (unsigned char)n;
 }
 
-template <bool Unused>
+template <bool SafePromotionSquare>
 unsigned char TChessboard::BlackPawnsNearPromotion(bool wide) const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(SafePromotionSquare, "only the plain form exists");
     int n = 0;
     if (wide) {
         for (int s = 8; s < 24; ++s) n += m_arBoard[s] == BP;

@@ -141,10 +141,10 @@ bool TChessboard::CanThisMoveEnableBlackPromotionWithTempo(char pawn) const
     return true;
 }
 
-template <bool Unused>
+template <bool SafeCaptureInstead>
 bool TChessboard::IsBlackPromoPureEnPrise() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(SafeCaptureInstead, "only the plain form exists");
     if (!IsPureEnPrise()) return false;
     const TChessboard* parent = m_pParent;
     if (!parent) return false;

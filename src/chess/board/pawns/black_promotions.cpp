@@ -31,10 +31,10 @@ bool LineOpen(const TChessboard& b, int a, int c)
 
 }  // namespace
 
-template <bool bSafe, bool Unused>
+template <bool bSafe, bool bCapturesOnly>
 bool TChessboard::CanBlackPromoteImmediately(unsigned char square) const
 {
-    static_assert(bSafe && !Unused, "only the safe form exists");
+    static_assert(bSafe && !bCapturesOnly, "only the safe form exists");
     const int s = square, f = s & 7;
     if (m_chBlackKingChecker == NO_SQUARE) {
         // The push, then the captures, each onto a square White cannot take on with the pawn

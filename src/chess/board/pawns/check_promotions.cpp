@@ -256,10 +256,10 @@ bool TChessboard::CanBlackSafelyCheckAfterAnyMoveThatMakesWhitePromoNearBlackKin
     return true;
 }
 
-template <bool Unused>
+template <bool FillList>
 unsigned char TChessboard::BlackKingNearWhitePromoSquare(unsigned char* squares) const
 {
-    static_assert(Unused, "only the listing form exists");
+    static_assert(FillList, "only the listing form exists");
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     unsigned char n = 0;
     if (kr < 6) return 0;

@@ -154,7 +154,7 @@ signed char TChessboard::IsBlackPawnFree2(char file, char rank, bool* pbHeldByOn
     return result;
 }
 
-template <bool bFillCaptureInfo, bool Unused, class TCaptureInfo>
+template <bool bFillCaptureInfo, bool bReportCapturable, class TCaptureInfo>
 void TChessboard::FindFreeBlackPawns(TCustomSetOfSquares<23>& setFree, TCaptureInfo* arCaptureInfo,
                                      TCustomSetOfSquares<23>& setHeldByOneFigure) const
 {
@@ -283,7 +283,7 @@ unsigned char TChessboard::GetFreeBlackPawn() const
     return 255;
 }
 
-template <bool Unused>
+template <bool BlockedFiguresOnly>
 bool TChessboard::IsBlackPawnFree(unsigned char file, unsigned char rank) const
 {
     const int f = file, r = rank;

@@ -71,20 +71,20 @@ bool TChessboard::IsWhitePawnFree(unsigned char file, unsigned char rank) const
     return WayAheadOpen(*this, f, r);
 }
 
-template <bool Unused1, bool Unused2>
+template <bool WithinPlies, bool PawnsOnly>
 bool TChessboard::IsThereFreeWhitePawn() const
 {
-    static_assert(Unused1 && Unused2, "only the pawns-only form exists");
+    static_assert(WithinPlies && PawnsOnly, "only the pawns-only form exists");
     for (int s = 8; s < 56; ++s)
         if (m_arBoard[s] == WP && CorridorFree(*this, s & 7, (s >> 3) + 1) && InTime(*this, s >> 3))
             return true;
     return false;
 }
 
-template <bool Unused1, bool Unused2>
+template <bool WithinPlies, bool PawnsOnly>
 bool TChessboard::IsThereFreeWhitePawnIfTakeOff(char square) const
 {
-    static_assert(Unused1 && !Unused2, "only the basic form exists");
+    static_assert(WithinPlies && !PawnsOnly, "only the basic form exists");
     TChessboard& node = const_cast<TChessboard&>(*this);
     const unsigned char code = m_arBoard[(unsigned char)square];
     if (code) node.TakePieceOff(square, code);
@@ -159,10 +159,11 @@ bool AnyFreePawnInTime(const TChessboard& b)
 
 }  // namespace
 
-template <bool Unused1, bool Unused2, bool Unused3, bool Unused4, bool Unused5>
+template <bool WithinPlies, bool PawnsOnly, bool EnPriseCounts, bool CuttingRookMoves,
+          bool MateCounts>
 bool TChessboard::IsThereFreeWhitePawnAfterAnyBlackMove() const
 {
-    static_assert(Unused1 && !Unused2 && Unused3 && Unused4 && Unused5,
+    static_assert(WithinPlies && !PawnsOnly && EnPriseCounts && CuttingRookMoves && MateCounts,
                   "only the form with the cutting rook moves exists");
     TMove moves[kSideMoves];
     const int n = BlackMovesForReplies(*this, moves);
@@ -228,10 +229,10 @@ bool TChessboard::WillWhiteHaveFreePawn(char square) const
     return SweepBlackReplies(*this, moves, n, noFreePawn, asked) == TReplySweep::Exhausted;
 }
 
-template <bool Unused>
+template <bool SurePromotionCounts>
 bool TChessboard::WhiteHaveFreePawnAfterWhiteCaptureOn(char square) const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(SurePromotionCounts, "only the plain form exists");
     const int s = (unsigned char)square;
     // 1. Take it for real when a pawn takes or a king's line runs through the square.
     if (WhitePawnAttacks((char)(s & 7), (char)(s >> 3)) || AnyKingUnderCheckIfTakeOff((signed char)s)) {

@@ -39,11 +39,11 @@ bool WhiteQueenBelow(const TChessboard& b, int pawn)
 
 }  // namespace
 
-template <bool Unused, bool bFillPath>
+template <bool bGivenPawnsOnly, bool bFillPath>
 signed char TChessboard::IsBlackKingCutOffFromHisMostAdvancedPawns(
     const TCustomSetOfSquares<23>& pawns, signed char* walk) const
 {
-    static_assert(Unused, "only the form over the given pawns exists");
+    static_assert(bGivenPawnsOnly, "only the form over the given pawns exists");
     const unsigned char* c = m_arPieceCount;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] || c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] > 1) return 0;
     if (!pawns.Size()) return 1;
@@ -71,12 +71,12 @@ signed char TChessboard::IsBlackKingCutOffFromHisMostAdvancedPawns(
     return 0;
 }
 
-template <bool Unused>
+template <bool GivenPawnsOnly>
 signed char
 TChessboard::IsBlackKingSureToBeCutOffFromHisMostAdvancedPawnsIfTakeOffTheOnlyWhiteFigure(
     const TCustomSetOfSquares<23>& pawns, const signed char* walk)
 {
-    static_assert(Unused, "only the form over the given pawns exists");
+    static_assert(GivenPawnsOnly, "only the form over the given pawns exists");
     const int wk = WhiteKingSquare(), start = (unsigned char)walk[0], first = (unsigned char)walk[1];
     if (KingDistance(wk, first) != 2) return 0;
     TCustomSetOfSquares<23> between;
@@ -111,7 +111,7 @@ TChessboard::IsBlackKingSureToBeCutOffFromHisMostAdvancedPawnsIfTakeOffTheOnlyWh
     return 0;
 }
 
-template <bool bKingCannotTake, bool bQueenInFront, bool bSecondPawnBack, char Unused,
+template <bool bKingCannotTake, bool bQueenInFront, bool bSecondPawnBack, char chReserved,
           bool bMustRecede>
 bool TChessboard::BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway() const
 {
@@ -151,10 +151,10 @@ bool TChessboard::CanWhiteKingCapturePawnNotFurtherTo(char pawn) const
     return false;
 }
 
-template <bool Unused>
+template <bool MultiMove>
 bool TChessboard::CanWhiteKingApproachBlackPawn(char pawn, unsigned char moves) const
 {
-    static_assert(Unused, "only the full form exists");
+    static_assert(MultiMove, "only the full form exists");
     const int p = (unsigned char)pawn, wk = WhiteKingSquare();
     const int h = KingDistance(wk, p);
     if (moves + 1 < h) return false;
@@ -180,11 +180,11 @@ bool TChessboard::CanWhiteKingApproachBlackPawn(char pawn, unsigned char moves) 
     return false;
 }
 
-template <bool Unused>
+template <bool MultiMove>
 bool TChessboard::CanWhiteKingApproachBlackPawnAfterAnyBlackResponse(char pawn,
                                                                      unsigned char moves) const
 {
-    static_assert(Unused, "only the full form exists");
+    static_assert(MultiMove, "only the full form exists");
     TMove list[kSideMoves];
     const int n = BlackMovesForReplies(*this, list);
     bool any = false;
@@ -282,10 +282,10 @@ bool TChessboard::IsBlackKingNearAdvancedBlackPawn() const
     return false;
 }
 
-template <bool Unused>
+template <bool InclNearPromotion>
 bool TChessboard::BlackPawnNearKingAdvancedSince(unsigned short plies) const
 {
-    static_assert(Unused, "only the full form exists");
+    static_assert(InclNearPromotion, "only the full form exists");
     if (!m_pParent || m_nPliesLeft == plies) return false;
     if (m_nPliesLeft < plies) {
         for (const TChessboard* n = this; n && n->m_pParent && n->m_nPliesLeft < plies; n = n->m_pParent) {

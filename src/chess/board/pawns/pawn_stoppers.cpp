@@ -32,10 +32,10 @@ bool PushAllowed(const TChessboard& b, int x)
 
 }  // namespace
 
-template <bool bCountBlocking, bool bSeventhSole, bool Unused1, bool Unused2>
+template <bool bCountBlocking, bool bSeventhSole, bool bSoleGuard, bool bReturnPawnSquare>
 char TChessboard::BlackFigurePreventsWhitePromo(char square) const
 {
-    static_assert(bSeventhSole == Unused1 && Unused1 == Unused2,
+    static_assert(bSeventhSole == bSoleGuard && bSoleGuard == bReturnPawnSquare,
                   "the trailing switches go together");
     if (!m_arPieceCount[PC_WP]) return 0;
     const int g = (unsigned char)square;
@@ -185,10 +185,10 @@ bool TChessboard::CanBlackBishopStopWhitePawn(char bishop, char pawnFile, char p
     return (int)n <= targetRank - pr + (IsWhiteToMove() ? 0 : 1);
 }
 
-template <bool Unused>
+template <bool SafeOnly>
 bool TChessboard::CanBlackMajorPieceSafelyEnterEmptyEightLine() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(SafeOnly, "only the plain form exists");
     if (!m_arPieceCount[PC_BQ] && !m_arPieceCount[PC_BR]) return false;
     for (int s = 57; s <= 62; ++s)
         if (m_arBoard[s]) return false;

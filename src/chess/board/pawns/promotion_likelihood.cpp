@@ -262,7 +262,7 @@ unsigned char TChessboard::CouldSingleWhiteFigureUnderCaptureCheckSafelyBeforePr
     return answer;
 }
 
-template <bool Unused>
+template <bool InclCaptures>
 bool TChessboard::MoveByWhiteKingHelpsPromote() const
 {
     const int kf = m_posWhiteKing.x;

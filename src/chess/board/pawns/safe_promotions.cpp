@@ -63,12 +63,13 @@ bool TChessboard::CanWhitePromoteSafelyWithCheck(char file, char rank, char toFi
     return NewPieceStays(*this, to);
 }
 
-template <bool Unused1, bool Unused2, bool Unused3>
+template <bool bCheckNotRequired, bool bReturnGain, bool bIgnoreOwnCheck>
 std::pair<bool, unsigned char> TChessboard::__CanWhitePromoteSafelyWithCheck(char file, char rank,
                                                                              char toFile,
                                                                              char toRank) const
 {
-    static_assert(Unused1 && Unused2 && !Unused3, "only the form true, true, false exists");
+    static_assert(bCheckNotRequired && bReturnGain && !bIgnoreOwnCheck,
+                  "only the form true, true, false exists");
     const int from = Sq(file, rank), to = Sq(toFile, toRank);
     const std::pair<bool, unsigned char> refused{false, 0};
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != to) return refused;
@@ -98,10 +99,10 @@ std::pair<bool, unsigned char> TChessboard::__CanWhitePromoteSafelyWithCheck(cha
     return refused;
 }
 
-template <bool Unused>
+template <bool bCheckNotRequired>
 unsigned char TChessboard::CanWhitePromoteSafely(char square, TMove* moves) const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(bCheckNotRequired, "only the plain form exists");
     const int sq = (unsigned char)square, f = sq & 7, r = sq >> 3;
     int g = 0, c = 0;
     // 1.-2. The captures, left first.
@@ -131,10 +132,10 @@ unsigned char TChessboard::CanWhitePromoteSafely(char square, TMove* moves) cons
     return (unsigned char)(moves ? c : g);
 }
 
-template <bool Unused>
+template <bool bCheckNotRequired>
 unsigned char TChessboard::CanWhitePromoteSafely() const
 {
-    static_assert(Unused, "only the plain form exists");
+    static_assert(bCheckNotRequired, "only the plain form exists");
     unsigned char best = 0;
     for (int sq = 48; sq < 56; ++sq) {
         if (m_arBoard[sq] != WP) continue;
