@@ -8,12 +8,12 @@
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/board/tactics/tactics_lines.h"
 
-template <bool Fill, bool GenUnused, bool Third>
+template <bool Fill, bool GenReserved, bool SafeOnly>
 unsigned char TChessboard::CanBlackPieceAttack(unsigned char from, unsigned char target,
                                                TMove* out) const
 {
     auto generate = [this](int square, TMove* moves) {
-        return FindMoves4BlackByIndex<GenUnused>((unsigned char)square, moves);
+        return FindMoves4BlackByIndex<GenReserved>((unsigned char)square, moves);
     };
     return PieceAttackMoves<false, Fill>(*this, from, target, out, generate);
 }
@@ -70,7 +70,7 @@ bool BlackPieceMayMove(const TChessboard& b, int q)
 
 }  // namespace
 
-template <TChessboard::EFillMoves Fill, unsigned char Mode, bool ExclTargetPiece, bool GenUnused,
+template <TChessboard::EFillMoves Fill, unsigned char Mode, bool ExclTargetPiece, bool GenReserved,
           bool SafeOnly>
 unsigned char TChessboard::CanBlackAttack(char file, char rank, TMove* out,
                                           signed char excluded) const
@@ -91,7 +91,7 @@ unsigned char TChessboard::CanBlackAttack(char file, char rank, TMove* out,
         TMove* at = fill ? out + n : local;
         if (q == target) {
             if (ExclTargetPiece || (m_arBoard[q] & PT_MASK) == PT_PAWN) continue;
-            int count = FindMoves4BlackByIndex<GenUnused>((unsigned char)q, at);
+            int count = FindMoves4BlackByIndex<GenReserved>((unsigned char)q, at);
             count = FilterOutIllegalBlackMoves<false>(at, (unsigned char)count);
             if constexpr (fill) n += count;
             else if (found(at, count)) return 1;
@@ -103,11 +103,11 @@ unsigned char TChessboard::CanBlackAttack(char file, char rank, TMove* out,
                     (unsigned char)target, (unsigned char)q))
                 continue;
         if constexpr (!fill && !SafeOnly) {
-            if (CanBlackPieceAttack<false, GenUnused, false>((unsigned char)q,
+            if (CanBlackPieceAttack<false, GenReserved, false>((unsigned char)q,
                                                              (unsigned char)target, nullptr))
                 return 1;
         } else {
-            const int count = CanBlackPieceAttack<true, GenUnused, false>(
+            const int count = CanBlackPieceAttack<true, GenReserved, false>(
                 (unsigned char)q, (unsigned char)target, at);
             if constexpr (fill) n += count;
             else if (found(at, count)) return 1;
@@ -123,19 +123,21 @@ unsigned char TChessboard::CanBlackAttack(char file, char rank, TMove* out,
     return (unsigned char)n;
 }
 
-template <TChessboard::EFillMoves Fill, unsigned char Mode, bool ExclTargetPiece, bool GenUnused,
-          bool SafeOnly, bool Sixth>
+template <TChessboard::EFillMoves Fill, unsigned char Mode, bool ExclTargetPiece, bool GenReserved,
+          bool SafeOnly, bool CountGains>
 unsigned char TChessboard::CanBlackAttackIfMove(unsigned char target, signed char from,
                                                 signed char to, TMove* out) const
 {
     THypotheticalMove played(*this, TMove{(unsigned char)from, (unsigned char)to, 0, 0});
     const TChessboard& b = played.Board();
     const char tf = (char)(target & 7), tr = (char)(target >> 3);
-    if constexpr (!Sixth) {
-        return b.CanBlackAttack<Fill, Mode, ExclTargetPiece, GenUnused, SafeOnly>(tf, tr, out, -1);
+    if constexpr (!CountGains) {
+        return b.CanBlackAttack<Fill, Mode, ExclTargetPiece, GenReserved, SafeOnly>(tf, tr, out,
+                                                                                    -1);
     } else {
         // The safe attacking moves by black figures that then also capture with gain.
-        static_assert(Fill == ANSWER_ONLY && Mode == 0 && !ExclTargetPiece && GenUnused && SafeOnly,
+        static_assert(Fill == ANSWER_ONLY && Mode == 0 && !ExclTargetPiece && GenReserved &&
+                          SafeOnly,
                       "the count is taken over the safe attacking moves");
         TMove moves[250];
         const int n = b.CanBlackAttack<FILL_MOVES, 0, false, true, true>(tf, tr, moves, -1);

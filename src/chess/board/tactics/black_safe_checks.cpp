@@ -28,7 +28,7 @@ bool BlackCheckIsSafe(const TChessboard& b, const TMove& m, int checker)
 
 }  // namespace
 
-template <bool Count, char SetMode, bool NextToKing, bool Unused>
+template <bool Count, char SetMode, bool NextToKing, bool CheckGivenCounts>
 unsigned char TChessboard::CanBlackSafelyCheck(TCustomSetOfSquares<23>* set, char square) const
 {
     if constexpr (SetMode == 3) set->Clear();
@@ -109,7 +109,7 @@ char TChessboard::CanBlackRookCheckAgain(char rookFile, char rookRank, char file
     return count;
 }
 
-template <bool Unused>
+template <bool Pins>
 bool TChessboard::CanBlackBlockCheck(char square) const
 {
     // 1. A single check by a line piece at a distance.
@@ -184,7 +184,7 @@ template unsigned char TChessboard::CanBlackSafelyCheck<false, 0, true, true>(TC
                                                                              char) const;
 template bool TChessboard::CanBlackBlockCheck<true>(char) const;
 
-template <bool Unused, bool PassFirst>
+template <bool CheckNowToo, bool PassFirst>
 bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing() const
 {
     // 1. With Black to move, Black passes first (never out of check).
@@ -193,7 +193,7 @@ bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing() const
         TChessboard local;
         TChessboard* copy = MakeChildCopy(local);
         PassTurn(*copy);
-        return copy->CanBlackSafelyCheckAfterAnyMoveByWhiteKing<Unused, false>();
+        return copy->CanBlackSafelyCheckAfterAnyMoveByWhiteKing<CheckNowToo, false>();
     }
     auto safeCheck = [](const TChessboard& b) {
         return b.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1) != 0;
@@ -228,7 +228,7 @@ bool BlackFigureCanCheck(const TChessboard& b)
 
 }  // namespace
 
-template <bool Unused1, bool Unused2>
+template <bool FiguresOnly, bool PawnCheckTaken>
 bool TChessboard::IsCheckByBlackPossibleAfter(TMove move) const
 {
     if (m_nPliesLeft == 0) return false;

@@ -142,7 +142,7 @@ unsigned char TChessboard::CanWhiteCaptureWithCheckAfterAnyBlackResponse(signed 
                : 0;
 }
 
-template <bool Unused>
+template <bool InclDiscovered>
 TMove TChessboard::FindMove4WhiteThatCapturesWithCheck(signed char square) const
 {
     TMove moves[64];

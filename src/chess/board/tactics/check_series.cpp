@@ -132,7 +132,7 @@ bool TChessboard::CanWhiteBishopOrRookCheckAdjacentPullingAwayFrom(char square) 
     return false;
 }
 
-template <bool Unused, bool Fill>
+template <bool InclPins, bool Fill>
 unsigned char TChessboard::CanWhiteCheckOutAdvantageously(char square, TMove* out) const
 {
     const int s = (unsigned char)square, bk = BlackKingSquare();
@@ -218,7 +218,7 @@ bool UnmaskingWins(const TChessboard& b, int s, int t, bool straight)
 
 }  // namespace
 
-template <bool Unused1, bool Unused2>
+template <bool Fill, bool InclDiscovered>
 unsigned char TChessboard::CanWhitePinAdvantageously(char square, TMove*) const
 {
     const int s = (unsigned char)square, bk = BlackKingSquare();

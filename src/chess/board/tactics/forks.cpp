@@ -16,7 +16,7 @@ bool SameMove(const TMove& a, const TMove& b)
 
 }  // namespace
 
-template <bool Unused>
+template <bool NoCounterplay>
 signed char TChessboard::IsSafeForkByBlackPiecePossible(signed char square) const
 {
     const int s = (unsigned char)square;
@@ -101,7 +101,7 @@ bool TChessboard::IsForkByWhiteKingPossible() const
     return false;
 }
 
-template <bool Unused>
+template <bool InclPromotionSquares>
 bool TChessboard::WouldBeForkByWhiteKing(signed char file, signed char rank) const
 {
     const int k = Sq(file, rank), home = WhiteKingSquare();

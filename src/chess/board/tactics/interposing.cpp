@@ -224,7 +224,7 @@ bool TChessboard::CanBlackBlockAttackOnAfter(unsigned char square, TMove move) c
     return false;
 }
 
-template <bool Unused1, bool Unused2, char Safety, bool SkipOccupied>
+template <bool SafeOnly, bool Fill, char Safety, bool SkipOccupied>
 unsigned char TChessboard::CanWhiteMoveInBetween(char a, char b, TMove*) const
 {
     static_assert(Safety == 1 || Safety == 2, "safety 1: defended by White; 2: also not en prise");

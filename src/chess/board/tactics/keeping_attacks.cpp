@@ -43,7 +43,7 @@ bool TChessboard::CanBlackAttackAfterAnyWhiteMove(signed char square) const
     });
 }
 
-template <bool Unused>
+template <bool SafeOnly>
 unsigned char TChessboard::CanBlackAttackBoth(signed char a, signed char b, TMove* out) const
 {
     int n = 0;
@@ -96,7 +96,7 @@ bool TChessboard::CanWhiteQueenSafelyAttackKeepingAttackOn(signed char queen, si
     return false;
 }
 
-template <bool Unused>
+template <bool InclWhiteKing>
 bool TChessboard::CanWhiteSafelyAttackIfTakeOff(signed char file, signed char rank,
                                                 signed char square) const
 {
@@ -217,7 +217,7 @@ template bool TChessboard::CanWhiteSafelyAttackIfTakeOff<false>(signed char, sig
 template unsigned char TChessboard::CanBlackAttackBoth<true>(signed char, signed char,
                                                              TMove*) const;
 
-template <bool Unused>
+template <bool SafeChecker>
 bool TChessboard::WillPieceStayAttackedAfterCheckingWhiteMove(signed char square,
                                                               const TMove& move) const
 {

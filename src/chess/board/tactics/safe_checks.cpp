@@ -72,11 +72,11 @@ bool SafeOnNode(const TChessboard& b, const TMove& move)
 
 }  // namespace
 
-template <bool OnNode, bool AllPieces, bool Prepared, char Mode, bool Unused1, bool Repetition,
-          bool Unused2>
+template <bool OnNode, bool AllPieces, bool Prepared, char Mode, bool Reserved1,
+          bool Repetition, bool Reserved2>
 unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out) const
 {
-    static_assert(!Unused1 && !Unused2, "the fifth and seventh switches are off in every form");
+    static_assert(!Reserved1 && !Reserved2, "the fifth and seventh switches are off in every form");
     static_assert(!(OnNode && Repetition), "the repetition test needs the child node");
     static_assert(!Prepared || (AllPieces && !OnNode),
                   "the prepared list is read for all pieces and judged on children");
@@ -88,7 +88,7 @@ unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out)
         TChessboard* copy = MakeChildCopy(local);
         PassTurn(*copy);
         return copy
-            ->CanWhiteSafelyCheck<OnNode, AllPieces, Prepared, Mode, Unused1, false, Unused2>(
+            ->CanWhiteSafelyCheck<OnNode, AllPieces, Prepared, Mode, Reserved1, false, Reserved2>(
                 square, out);
     }
     // 2. The candidates: the prepared list of White's legal moves, read in place (so that the
@@ -213,7 +213,7 @@ bool UncoveredCheckBy(const TChessboard& b, int s)
 
 }  // namespace
 
-template <bool Unused, bool Uncover, bool Safe>
+template <bool PassFirst, bool Uncover, bool Safe>
 unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
 {
     // 1. Black to move: White is asked after Black's null move.
@@ -222,7 +222,7 @@ unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
         TChessboard local;
         TChessboard* copy = MakeChildCopy(local);
         PassTurn(*copy);
-        return copy->CanWhitePieceCheck<Unused, Uncover, Safe>(square);
+        return copy->CanWhitePieceCheck<PassFirst, Uncover, Safe>(square);
     }
     if (square > 63 || !(m_arBoard[square] & WHITE)) return 0;
     // 2. The piece's own checks, played on a child.
@@ -297,7 +297,7 @@ signed char TChessboard::CanWhiteSafelyCheckWithCapture() const
 template signed char TChessboard::CanWhiteSafelyCheckWithCapture<true>() const;
 template signed char TChessboard::CanWhiteSafelyCheckWithCapture<false>() const;
 
-template <bool Unused1, bool Unused2, bool Unused3>
+template <bool InclKnights, bool InclBishops, bool RooksAndQueensOnly>
 bool TChessboard::CanWhiteMinorFigureCheck() const
 {
     // 1. The uncovered line must be a rook's or a queen's.

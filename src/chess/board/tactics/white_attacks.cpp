@@ -7,7 +7,7 @@
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/board/tactics/tactics_lines.h"
 
-template <bool Fill, bool Second>
+template <bool Fill, bool GenReserved>
 unsigned char TChessboard::CanWhitePieceAttack(char file, char rank, char targetFile,
                                                char targetRank, TMove* out) const
 {
@@ -27,7 +27,7 @@ unsigned char TChessboard::CanPromotedWhiteFigureAttack(char pawnFile, char pawn
                                        Sq(file, rank), out);
 }
 
-template <bool Fill, TChessboard::EInclKing InclKing, bool Third, bool Fourth>
+template <bool Fill, TChessboard::EInclKing InclKing, bool SafeOnly, bool GenReserved>
 unsigned char TChessboard::CanWhiteAttack(char file, char rank, TMove* out) const
 {
     const int target = Sq(file, rank);
@@ -47,7 +47,7 @@ unsigned char TChessboard::CanWhiteAttack(char file, char rank, TMove* out) cons
     return (unsigned char)n;
 }
 
-template <bool Unused>
+template <bool InclWhiteKing>
 bool TChessboard::CanWhiteSafelyAttack(char file, char rank) const
 {
     TMove moves[250];
@@ -61,7 +61,7 @@ bool TChessboard::CanWhiteSafelyAttack(char file, char rank) const
     return false;
 }
 
-template <bool Unused>
+template <bool InclWhiteKing>
 bool TChessboard::CanWhiteSafelyAttackIfTakeOffAndMove(char file, char rank, unsigned char takeOff,
                                                        TMove& move) const
 {
@@ -70,7 +70,7 @@ bool TChessboard::CanWhiteSafelyAttackIfTakeOffAndMove(char file, char rank, uns
     return played.Board().CanWhiteSafelyAttack<true>(file, rank);
 }
 
-template <bool Unused>
+template <bool SafeOnly>
 bool TChessboard::CanWhitePawnAttackNotBetween(unsigned char target, unsigned char a,
                                                unsigned char b) const
 {
@@ -108,7 +108,7 @@ bool TChessboard::CanWhitePawnAttackNotBetween(unsigned char target, unsigned ch
     return false;
 }
 
-template <bool Unused>
+template <bool SafeOnly>
 bool TChessboard::CanWhitePawnAttackNotBetweenIfMove(unsigned char target, unsigned char a,
                                                      unsigned char b, TMove move) const
 {
@@ -157,11 +157,12 @@ bool SafeAfterWhiteMove(const TChessboard& b, int from, int to)
 
 }  // namespace
 
-template <bool Unused1, bool Unused2, bool Unused3>
+template <bool Fill, bool InclDiscovered, bool SafeOnly>
 unsigned char TChessboard::CanWhiteKnightAttack(signed char knight, signed char target,
                                                 unsigned char* out) const
 {
-    static_assert(Unused1 && !Unused2 && Unused3, "only the safe listing of the squares exists");
+    static_assert(Fill && !InclDiscovered && SafeOnly,
+                  "only the safe listing of the squares exists");
     const int k = (unsigned char)knight, t = (unsigned char)target;
     const signed char* diffs = KnightDiffs(k);
     int n = 0;
@@ -173,11 +174,12 @@ unsigned char TChessboard::CanWhiteKnightAttack(signed char knight, signed char 
     return (unsigned char)n;
 }
 
-template <bool Unused1, bool Unused2, bool Unused3>
+template <bool Fill, bool InclDiscovered, bool SafeOnly>
 unsigned char TChessboard::CanWhiteBishopAttack(signed char bishop, signed char target,
                                                 unsigned char* out) const
 {
-    static_assert(Unused1 && !Unused2 && Unused3, "only the safe listing of the squares exists");
+    static_assert(Fill && !InclDiscovered && SafeOnly,
+                  "only the safe listing of the squares exists");
     const int b = (unsigned char)bishop, t = (unsigned char)target;
     const int bf = b & 7, br = b >> 3, tf = t & 7, tr = t >> 3;
     // 1. A bishop never reaches a square of the other colour.

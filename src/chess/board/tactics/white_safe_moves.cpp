@@ -42,7 +42,7 @@ constexpr int kBishopDirs[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
 }  // namespace
 
-template <bool Unused>
+template <bool NoMateCapture>
 bool TChessboard::CanWhiteFigureMoveSafely(char square) const
 {
     const int s = (unsigned char)square;
@@ -135,7 +135,7 @@ bool TChessboard::CanWhiteRookMoveSafely() const
     return false;
 }
 
-template <bool Unused>
+template <bool NoMateCapture>
 bool TChessboard::CanWhiteBishopMoveSafely(char file, char rank) const
 {
     const int s = Sq(file, rank);
@@ -187,7 +187,7 @@ bool TChessboard::CanWhitePieceMove(char square) const
     }
 }
 
-template <bool Unused>
+template <bool InclQueenCapture>
 bool TChessboard::CanWhiteQueenEscape(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
