@@ -446,6 +446,49 @@ TEST(SolvingDriver, TablebaseAnswerReleasesTheProblemOfItsPosition)
     EXPECT_TRUE(TProblem::s_deqWaitingForLichess.empty());
 }
 
+// The question for another thread count, whatever the answer: the search that follows is
+// asked for the heuristics again, as the first one was (the user's request to choose them
+// holds for the whole run, and the window answers the repeated call with the choice already
+// made), and the request is used up by it. The #8 on four threads, all solutions, asks for more
+// threads after its root ordering; the repeated search's call ends the run.
+int s_nHeuristicsCalls = 0;
+int s_nThreadQuestions = 0;
+int s_nThreadAnswer = 0;
+
+TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsAgain)
+{
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    g_bOptionPromptHeuristicsSelection = false;
+    for (const int answer : {6, 7}) {
+        SCOPED_TRACE(answer);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/n1RN4/8/1B6/K7/4n3/8/8 w - - 0 1", 8));
+        problem.m_nId = 5;
+        problem.m_nRequestedSolutionMode = SM_ALL_SOLUTIONS;
+        problem.m_nRequestedThreads = 4;
+        problem.PrepareSolve(0);
+        s_nHeuristicsCalls = s_nThreadQuestions = 0;
+        s_nThreadAnswer = answer;
+        g_problemMessages.m_pfnMessageBox = [](unsigned long, const std::wstring& text, const std::wstring&,
+                                               unsigned int) {
+            if (text.rfind(L"Engine wants to force a different number of threads", 0) != 0) return 1;
+            ++s_nThreadQuestions;
+            return s_nThreadAnswer;
+        };
+        // The first call confirms; the second, the repeated search's, ends the run.
+        problem.m_pfnHeuristicsDialogCallback = [](TChessboard*, unsigned char, TMove*) {
+            return ++s_nHeuristicsCalls == 1 ? 1 : 0;
+        };
+        g_bOptionPromptHeuristicsSelectionTmpOverride = true;
+        problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
+        g_problemMessages.m_pfnMessageBox = nullptr;
+        EXPECT_EQ(s_nThreadQuestions, 1);
+        EXPECT_EQ(s_nHeuristicsCalls, 2);
+        EXPECT_FALSE(g_bOptionPromptHeuristicsSelectionTmpOverride);
+    }
+    g_bOptionPromptHeuristicsSelection = prompt;
+}
+
 TEST(SolvingDriver, ModeDescription)
 {
     EXPECT_EQ(GetModeDescription(1, 4, 1), "SnglSolution, 4thrd(s)");

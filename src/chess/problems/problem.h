@@ -494,7 +494,8 @@ public:
     uint32_t m_nHeuristicsOnStartSelectedByUser = 0;
     std::string m_strHeuristicsOnStart;
     // The description of the heuristics the user confirmed in this solve; while it is set the
-    // root does not ask again (emptied when a solve is prepared).
+    // root does not ask again (emptied when a solve is prepared, and when the search runs
+    // again after the thread-count question).
     std::string m_strHeuristicsSelectedByUser;
     uint32_t m_nSortValue = 0;
     std::string m_strSortText;

@@ -765,6 +765,10 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     // An answer the solved-problems store keeps replaces the search when asked for.
     const bool stored = useStoredAnswer && TakeStoredAnswer(*this, *root, result, additionalInfo);
     for (int attempt = 0; !stored && !m_bStopRequested && attempt < 4; ++attempt) {
+        // The user's one-time request to choose the heuristics holds for the whole run: the
+        // root of this attempt uses it up, and an attempt that follows the thread-count
+        // question gets it back (below).
+        const bool promptAtAttemptStart = g_bOptionPromptHeuristicsSelectionTmpOverride;
         {
             TPoolRun run(*root, stoppedOnTimeout);
             TTimeoutWatch watch(root, !batch, stoppedOnTimeout);
@@ -791,6 +795,11 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         }
         mayRequestThreads = false;
         result = TMoves<TMove>{};
+        // Whatever the answer, the search runs again from its root, which orders the key
+        // moves afresh: it is asked for the heuristics as this attempt's root was, and the
+        // choice the user made there answers it (the window keeps it for the run).
+        g_bOptionPromptHeuristicsSelectionTmpOverride = promptAtAttemptStart;
+        m_strHeuristicsSelectedByUser.clear();
         if (accept) {
             m_nOrigThreads = m_nThreads;
             m_nThreads = (unsigned char)std::clamp(wanted, 1, 255);
