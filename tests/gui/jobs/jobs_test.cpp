@@ -59,15 +59,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A mate in seven (matetrack, key Ng2-h4) that takes the solver seconds: long enough to be
-// paused, stopped or opened over while it runs.
-constexpr const char* kLong = "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8";
-constexpr const char* kLongFen = "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8 w - - 0 1";
 // A #4 whose search asks for the heuristics (a black bishop on a1 blocks the pawn on a2).
 constexpr const char* kBlockedFen = "k7/8/2K5/8/8/8/p7/b6R w - - 0 1";
-// The opening position as a mate in eight: a check for a shorter mate that does not end by
-// itself (the mate in seven above may be proven within a second).
+// The opening position as a mate in seven or eight: a solve, or a check for a shorter mate,
+// that does not end by itself, whatever the machine's speed. What is to be paused, stopped or
+// opened over while it runs is solved there (a deep problem that only takes long may be proven
+// within a second on a fast machine).
 constexpr const char* kEndless = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+constexpr const char* kEndlessFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The seconds of a result text "... (1.25 sec.)"; -1 without them.
 double ReportedSeconds(const std::wstring& text)
@@ -132,7 +131,7 @@ TEST(Jobs, TimeInTheHeuristicsDialogIsNoSolvingTime)
 // A pause of three seconds, then Stop: "Search stopped (... sec.)" leaves the pause out.
 TEST(Jobs, TimePausedIsNoSolvingTime)
 {
-    ShowPosition(kLongFen, 7);
+    ShowPosition(kEndlessFen, 7);
     TDialogAnswerer answerer({{"Brute force run is*", wxID_OK}});
     const auto start = Clock::now();
     PostCommand(ID_SOLVE_IN_BRUTE_FORCE);
@@ -150,15 +149,18 @@ TEST(Jobs, TimePausedIsNoSolvingTime)
     EXPECT_LE(reported, wall - 2.5) << wxString(StatusText());
 }
 
-// The question for another thread count left open two seconds and answered No: the solve
-// reports the time it solved, the question's left out, and the window's clock of the problem
-// stands while the question is open. (All solutions of a #8 on four threads: the search asks
-// for five after its root ordering and solves for some seconds after the answer.)
+// The question for another thread count left open two seconds and answered No, the solve
+// stopped a second later: the solve reports the time it solved, the question's left out, and
+// the window's clock of the problem stands while the question is open. (All solutions of a
+// mate in four given as #12 on four threads: the search asks for more threads after its root
+// ordering, and what follows does not end by itself.) The reported time is at least the second
+// solved after the answer and at most the whole time less the question's; neither bound
+// depends on how fast the machine solves.
 TEST(Jobs, TimeOfTheThreadCountQuestionIsNoSolvingTime)
 {
     const uint64_t threads = g_nThreads;
     g_nThreads = 4;
-    TProblem& problem = ShowPosition("k7/n1RN4/8/1B6/K7/4n3/8/8 w - - 0 1", 8);
+    TProblem& problem = ShowPosition("k7/n1RN4/8/1B6/K7/4n3/8/8 w - - 0 1", 12);
     // Answers No once the question has been open for two seconds; notes the problem's clock
     // when the question is first seen and just before the answer.
     struct TLateNo : wxTimer {
@@ -176,6 +178,7 @@ TEST(Jobs, TimeOfTheThreadCountQuestionIsNoSolvingTime)
                 if (SecondsSince(m_opened) < 2) return;
                 m_nClockAtAnswer = GetSolutionTime(m_nId);
                 m_dOpenSeconds = SecondsSince(m_opened);
+                m_answered = Clock::now();
                 m_bAnswered = true;
                 wxWindow* no = box->FindWindow(wxID_NO);
                 ASSERT_NE(no, nullptr);
@@ -185,7 +188,7 @@ TEST(Jobs, TimeOfTheThreadCountQuestionIsNoSolvingTime)
             }
         }
         int m_nId = 0;
-        Clock::time_point m_opened{};
+        Clock::time_point m_opened{}, m_answered{};
         double m_dOpenSeconds = 0;
         unsigned m_nClockAtOpen = 0, m_nClockAtAnswer = 0;
         bool m_bAnswered = false;
@@ -196,16 +199,20 @@ TEST(Jobs, TimeOfTheThreadCountQuestionIsNoSolvingTime)
     const auto start = Clock::now();
     PostCommand(ID_PROBLEM_SOLVE_ALL_SOLUTIONS);
     ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning(); }, 10s));
-    ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 120s));
+    ASSERT_TRUE(PumpUntil([&late] { return late.m_bAnswered; }, 60s));
+    PumpUntil([] { return false; }, 1s);
+    ASSERT_TRUE(IsCurrentProblemRunning());
+    const double solvedAfterAnswer = SecondsSince(late.m_answered);
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
     PumpUntil([] { return false; }, 200ms);
     const double wall = SecondsSince(start);
     g_nThreads = threads;
-    ASSERT_TRUE(late.m_bAnswered);
     EXPECT_EQ(late.m_nClockAtAnswer, late.m_nClockAtOpen);
     const double reported = ReportedSeconds(StatusText());
     ASSERT_GE(reported, 0) << wxString(StatusText());
-    EXPECT_NEAR(reported, wall - late.m_dOpenSeconds, 1.0) << wxString(StatusText());
-    EXPECT_GT(reported, 1.0) << wxString(StatusText());
+    EXPECT_GE(reported, solvedAfterAnswer - 0.01) << wxString(StatusText());
+    EXPECT_LE(reported, wall - late.m_dOpenSeconds + 0.01) << wxString(StatusText());
 }
 
 // Opening a file while the regression test solves a long problem: the open stops the test and
@@ -213,7 +220,8 @@ TEST(Jobs, TimeOfTheThreadCountQuestionIsNoSolvingTime)
 // test's log ends with a line that says it was interrupted, and where.
 TEST(Jobs, OpeningAFileDuringARegressionTestJoinsTheTestFirst)
 {
-    WriteText("long.cp", "UTF-8\n" + Problem(1, 7, "a long mate", kLong, " BRUTEFORCE") + Problem(2, 7, "another", kLong, " BRUTEFORCE"));
+    WriteText("long.cp", "UTF-8\n" + Problem(1, 7, "an endless solve", kEndless, " BRUTEFORCE") +
+                             Problem(2, 7, "another", kEndless, " BRUTEFORCE"));
     WriteText("short.cp", "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q"));
     TDialogAnswerer answerer({{"All pending threads of mate search will be stopped.*", wxID_YES}, {"*", wxID_NO}});
     Open("long.cp");
@@ -237,14 +245,14 @@ TEST(Jobs, OpeningAFileDuringARegressionTestJoinsTheTestFirst)
     EXPECT_EQ(log.substr(log.rfind('\n') + 1), "Regression test interrupted after 1 of 2 problem(s)") << log;
 }
 
-// VERIFYSHORTMATE over a file whose long problem is checked by brute force: the window answers
-// its events meanwhile, Stop ends the check, and every problem has its stipulation back, the
-// current one unchanged.
+// VERIFYSHORTMATE over a file whose endless problem is checked by brute force: the window
+// answers its events meanwhile, Stop ends the check, and every problem has its stipulation
+// back, the current one unchanged.
 TEST(Jobs, ScriptShortMateCheckRunsOnTheScriptThreadAndStops)
 {
     WriteText("check.cp", "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q") +
                               Problem(2, 2, "black in check", "4k3/8/8/8/8/8/8/4RK2") +
-                              Problem(3, 8, "the long one", kLong));
+                              Problem(3, 8, "the endless one", kEndless));
     WriteText("check.tws", "open(check.cp)\nVERIFYSHORTMATE\nopen(short.cp)\n");
     TDialogAnswerer answerer({{"*", wxID_NO}});
     RunTWScript(string2wstring(g_strAppTestDir + "/check.tws"));

@@ -40,8 +40,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A mate in seven that, solved by brute force as a mate in eight, runs long enough to be paused.
-constexpr const char* kLong = "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8";
+// The opening position as a mate in eight: a solve that does not end by itself, so that it is
+// still running when paused whatever the machine's speed.
+constexpr const char* kEndlessFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // Three black bishops beside eight black pawns, White to move: no game reaches it.
 constexpr const char* kThreeBishops = "1nbqkbnr/bppppppp/p7/8/8/8/8/4K3";
 constexpr const char* kPromotedReason = "More promoted pieces of one colour than pawns missing.";
@@ -191,8 +192,7 @@ TEST(Messages, SelectHeuristicsShowsTheDialogOnMatesInTwoAndThree)
 // A paused solve shows its time with the word "paused"; resumed, the clock goes on without it.
 TEST(Messages, APausedSolveSaysItIsPaused)
 {
-    // As a mate in eight by brute force the seven-mover runs for long.
-    ShowPosition((std::string(kLong) + " w - - 0 1").c_str(), 8);
+    ShowPosition(kEndlessFen, 8);
     TDialogAnswerer answerer({{"Brute force run is*", wxID_OK}});
     PostCommand(ID_SOLVE_IN_BRUTE_FORCE);
     ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning() && GetSolutionTime(GetCurrentProblem()->m_nId) >= 1; }, 20s));
@@ -204,9 +204,8 @@ TEST(Messages, APausedSolveSaysItIsPaused)
     EXPECT_EQ(paused.find(L':'), paused.find_first_of(L"0123456789") + 1) << wxString(paused);
     PostCommand(ID_CONTINUE_SOLVING);
     Serve(1500ms);
-    if (IsCurrentProblemRunning()) {
-        EXPECT_EQ(StatusText().find(L"paused"), std::wstring::npos) << wxString(StatusText());
-    }
+    EXPECT_TRUE(IsCurrentProblemRunning());
+    EXPECT_EQ(StatusText().find(L"paused"), std::wstring::npos) << wxString(StatusText());
     PostCommand(ID_STOP_SOLVING);
     ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
 }
