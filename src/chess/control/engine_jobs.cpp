@@ -93,6 +93,7 @@ std::atomic<bool> g_csMapEngineThreads{false};
 std::recursive_mutex csSetRunningProblemsIds;
 std::set<int> setRunningProblemsIds;
 std::set<int> setProblemsBeingStoppedIds;
+std::set<int> setProblemsCheckedByBatchIds;
 
 // The register commands ask engine control whether a problem is being solved.
 const bool s_bRegisterCommandsBound = [] {
@@ -476,6 +477,22 @@ void SetRunning(bool running, int id)
     UpdateMenuVisibility();
 }
 
+void SetCheckedByBatch(bool checked, int id)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
+        if (checked) setProblemsCheckedByBatchIds.insert(id);
+        else setProblemsCheckedByBatchIds.erase(id);
+    }
+    SetRunning(checked, id);
+}
+
+bool IsProblemCheckedByBatch(int id)
+{
+    std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
+    return setProblemsCheckedByBatchIds.count(id) != 0;
+}
+
 void SetRunning(bool running)
 {
     if (const TProblem* problem = GetCurrentProblem()) SetRunning(running, problem->m_nId);
@@ -646,8 +663,11 @@ void PauseSolvingCurrentProblem(bool)
         UpdateMenuVisibility();
         return;
     }
+    // A problem checked by a batch run on a copy has no search of its own to hold: what runs
+    // is the batch's check, which is not paused.
     TProblem* problem = GetCurrentProblem();
-    if (!problem || !IsProblemRunning(problem->m_nId, false)) return;
+    if (!problem || !IsProblemRunning(problem->m_nId, false) || IsProblemCheckedByBatch(problem->m_nId))
+        return;
     // The pause is for all threads; a next-move request is let through first, a stop wins.
     bool paused = false;
     for (;;) {

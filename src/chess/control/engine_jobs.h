@@ -98,6 +98,11 @@ bool IsLocked();
 
 bool IsCurrentProblemRunning();
 bool IsProblemRunning(int id, bool markAsBeingStopped);
+// A problem that a batch run checks on a copy of its own (a script's short-mate check) counts
+// as running while the check lasts, so that the window starts no solve of it and Stop reaches
+// the check; no job of the problem's own runs, so there is nothing of it to pause.
+void SetCheckedByBatch(bool checked, int id);
+bool IsProblemCheckedByBatch(int id);
 bool IsProblemBeingStopped(int id);
 bool IsAnyProblemRunning();
 void SetRunning(bool running);

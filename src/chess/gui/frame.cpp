@@ -350,8 +350,9 @@ void UpdateMenuVisibilityOfFrame()
     // A script is a running job too, though what it solves may be no problem shown (its
     // short-mate check solves copies): Stop ends it, and nothing that needs the program idle
     // (a solve among them) starts beside it. Only the current problem's job, a chain or an
-    // animation can be paused.
-    const bool pausable = R || S != 0 || A != 0;
+    // animation can be paused: a shown problem under a script's check runs no job of its own.
+    const bool checked = problem && IsProblemCheckedByBatch(problem->m_nId);
+    const bool pausable = (R && !checked) || S != 0 || A != 0;
     const bool busy = pausable || bThreadTWScriptRunning;
     const bool idle = !busy;
     const bool W = shown->IsWhiteToMove();

@@ -110,7 +110,7 @@ public:
             made->SetStipulationPlies(plies);
             TChessboard* board = made->GetChessboard();
             board->m_nPliesLeft = board->m_nTaskPlies = plies;
-            SetRunning(true, id);
+            SetCheckedByBatch(true, id);
             *copy = std::move(made);
         });
         m_pCopy = std::move(*copy);
@@ -130,7 +130,7 @@ public:
         m_pCopy.reset();
         // What the copy's registers gave back returns to the system before the next check.
         ReleaseUnusedRegisterMemory();
-        SetRunning(false, m_nId);
+        SetCheckedByBatch(false, m_nId);
     }
     TShortMateCheck(const TShortMateCheck&) = delete;
     TShortMateCheck& operator=(const TShortMateCheck&) = delete;

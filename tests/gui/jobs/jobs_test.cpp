@@ -536,6 +536,42 @@ TEST(Jobs, AScriptRunsAsAJobThatStopEnds)
     EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
 }
 
+// A script's check of the problem shown: the window shows a running job that has nothing to
+// pause (the check solves a copy of the problem, which no pause of the shown one reaches).
+// "Pause solving" and "Resume solving" stay disabled, a pause asked for all the same (as the
+// start button's right click asks for one) leaves the shown problem as it was, and the check
+// goes on until Stop ends it.
+TEST(Jobs, AScriptsCheckOfTheShownProblemIsNoJobToPause)
+{
+    WriteText("pausing.cp", "UTF-8\n" + Problem(1, 8, "the endless one", kEndless) +
+                                Problem(2, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q"));
+    WriteText("pausing.tws", "VERIFYSHORTMATE\n");
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        Open("pausing.cp");
+    }
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
+    RunTWScript(string2wstring(g_strAppTestDir + "/pausing.tws"));
+    ASSERT_TRUE(PumpUntil([] { return IsProblemRunning(1, false); }, 30s));
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(MenuEnabled(ID_STOP_SOLVING));
+    EXPECT_FALSE(MenuEnabled(ID_PAUSE_SOLVING));
+    EXPECT_FALSE(MenuEnabled(ID_CONTINUE_SOLVING));
+    PostCommand(ID_PAUSE_SOLVING);
+    PumpUntil([] { return false; }, 300ms);
+    const TProblem* shown = GetCurrentProblem();
+    EXPECT_EQ(shown->m_nStopLevel.load(), 0);
+    EXPECT_EQ(StatusText().find(L"paused"), std::wstring::npos) << wxString(StatusText());
+    EXPECT_FALSE(MenuEnabled(ID_CONTINUE_SOLVING));
+    EXPECT_TRUE(IsProblemRunning(1, false));
+    EXPECT_TRUE(bThreadTWScriptRunning);
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil(
+        [] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; }, 20s));
+    JoinTWScriptThread();
+    EXPECT_FALSE(IsAnyProblemRunning());
+}
+
 // A script's OPEN over changes not saved: the script stops before it, the file stays open with
 // the changed position and stipulation, and the window (once the script has ended) and the
 // program log name the problem whose changes those are.
