@@ -115,6 +115,18 @@ void ForgetSelectedHeuristics()
     s_selectedHeuristics.m_bValid = false;
 }
 
+TJobCallbacks::TJobCallbacks(TProblem& problem) : m_problem(problem)
+{
+    problem.m_pfnPartialSolutionCallback = PartialSolutionFoundCallback;
+    problem.m_pfnHeuristicsDialogCallback = g_bRegressionTestsPending ? nullptr : HeurSelDialogBox;
+}
+
+TJobCallbacks::~TJobCallbacks()
+{
+    m_problem.m_pfnPartialSolutionCallback = nullptr;
+    m_problem.m_pfnHeuristicsDialogCallback = nullptr;
+}
+
 int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
 {
     // 1. One dialog at a time: the exchange lets exactly one thread through.
@@ -134,9 +146,11 @@ int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
     }
     if (!g_pfnDisplayHeurSelDlg) return 0;
 
-    // 3-4. The dialog, with the solving timer held while it is open.
+    // 3-4. The dialog, with the solving timer held while it is open (and started again after
+    // it only when it ran).
     const int id = board->m_pProblem ? board->m_pProblem->m_nId : 0;
-    StartSolvingTimer(id, false);
+    const bool timerOn = IsSolvingTimerOn(id);
+    if (timerOn) StartSolvingTimer(id, false);
     const auto opened = std::chrono::steady_clock::now();
     const int result = g_pfnDisplayHeurSelDlg(board, movesCount, moves);
     const uint64_t ms = (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -151,7 +165,7 @@ int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
         s_lastSelectedHeuristics = {true, board->m_nSpecialHeuristics, board->m_nHeuristicsParams};
         s_selectedHeuristics = s_lastSelectedHeuristics;
     }
-    StartSolvingTimer(id, true);
+    if (timerOn) StartSolvingTimer(id, true);
     return result;
 }
 

@@ -35,6 +35,22 @@ extern int (*g_pfnDisplayHeurSelDlg)(TChessboard* board, unsigned char movesCoun
 // Forgets the heuristics chosen in the dialog during the run.
 void ForgetSelectedHeuristics();
 
+// The window's callbacks that a solving job gives its problem for the length of its search:
+// the display of the keys found so far and the heuristics dialog (none in a regression test,
+// which waits for no one). They are taken back when the job's search ends, so that no later
+// solve of the problem outside a job (a batch run: a bulk paste's, a script's) reaches the
+// window's display or puts a question to anyone.
+class TJobCallbacks {
+public:
+    explicit TJobCallbacks(TProblem& problem);
+    ~TJobCallbacks();
+    TJobCallbacks(const TJobCallbacks&) = delete;
+    TJobCallbacks& operator=(const TJobCallbacks&) = delete;
+
+private:
+    TProblem& m_problem;
+};
+
 // Keeps the redo list of a problem's moves consistent after a move made for it on a board;
 // installed by the window, which does it on its own thread. Absent, nothing is kept.
 extern void (*g_pfnUpdateRedoStatus)(TMove move, int problemId);

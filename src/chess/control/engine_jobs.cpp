@@ -132,12 +132,6 @@ void RaiseStop(TProblem& problem)
     problem.StopAllThreads();
 }
 
-// The search calls the heuristics dialog through the problem's callback slot.
-int HeuristicsDialogCallback(TChessboard* board, unsigned char count, TMove* moves)
-{
-    return HeurSelDialogBox(board, count, moves);
-}
-
 // Shows an error of a job: in the window when its problem is still shown, else in a box
 // naming the problem.
 void ReportJobError(TProblem& problem, int id, const std::wstring& text)
@@ -280,42 +274,44 @@ void __EngineThreadProc(TProblem& problem)
     if (GetCurrentProblem() == &problem) UpdateCurrentChessboard(board, true, false);
     while (g_bWMPaintPending.load()) std::this_thread::yield();
 
-    // The problem's callbacks; the preview starts empty.
-    problem.m_pfnPartialSolutionCallback = PartialSolutionFoundCallback;
-    PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
-    problem.m_pfnHeuristicsDialogCallback = HeuristicsDialogCallback;
-    problem.m_solvedProblemsRegister.UpdateMainBoard(board->m_arBoard, &problem);
-
-    UpdateProgressInfo(LangText(L"Sprawdzanie typu pozycji początkowej...",
-                                  L"Initial position type check...",
-                                  L"Перевірка типу початкової позиції..."));
-    ZeroSolvingTimer(id);
-    StartSolvingTimer(id, true);
-    problem.m_nHybridBruteForce = 0;
-    g_bSolvingStoppedOnTimeout = false;
-
-    // The solve. The search is over when it returns: the problem is idle again.
     uint64_t elapsed = 0;
     TSolutionAdditionalInfo info;
     bool stoppedOnTimeout = false;
     uint64_t guiTime = 0;
     TMoves<TMove> keys;
-    try {
-        if (g_bBruteForce || (problem.m_nOptions & (PO_HYBRIDBRUTEFORCE | PO_BRUTEFORCE))) {
-            int16_t progressThread = -1;
-            keys = problem.SolveBruteForce(JobParentWindow(), &elapsed, g_bUseBook, &info, &guiTime, 0,
-                                           g_bRegressionTestsPending, ZeroSolvingTimer,
-                                           &stoppedOnTimeout, &progressThread,
-                                           UpdateCurrentChessboardCallback);
-        } else {
-            keys = problem.Solve(JobParentWindow(), &elapsed, g_bUseBook, &info, &guiTime, 0,
-                                 g_bRegressionTestsPending, ZeroSolvingTimer, &stoppedOnTimeout);
+    {
+        // The problem's callbacks for the search, taken back when it ends; the preview starts
+        // empty.
+        const TJobCallbacks callbacks(problem);
+        PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
+        problem.m_solvedProblemsRegister.UpdateMainBoard(board->m_arBoard, &problem);
+
+        UpdateProgressInfo(LangText(L"Sprawdzanie typu pozycji początkowej...",
+                                    L"Initial position type check...",
+                                    L"Перевірка типу початкової позиції..."));
+        ZeroSolvingTimer(id);
+        StartSolvingTimer(id, true);
+        problem.m_nHybridBruteForce = 0;
+        g_bSolvingStoppedOnTimeout = false;
+
+        // The solve. The search is over when it returns: the problem is idle again.
+        try {
+            if (g_bBruteForce || (problem.m_nOptions & (PO_HYBRIDBRUTEFORCE | PO_BRUTEFORCE))) {
+                int16_t progressThread = -1;
+                keys = problem.SolveBruteForce(JobParentWindow(), &elapsed, g_bUseBook, &info, &guiTime, 0,
+                                               g_bRegressionTestsPending, ZeroSolvingTimer,
+                                               &stoppedOnTimeout, &progressThread,
+                                               UpdateCurrentChessboardCallback);
+            } else {
+                keys = problem.Solve(JobParentWindow(), &elapsed, g_bUseBook, &info, &guiTime, 0,
+                                     g_bRegressionTestsPending, ZeroSolvingTimer, &stoppedOnTimeout);
+            }
+        } catch (...) {
+            problem.m_bIdle = 1;
+            WaitWhileDialogsAreOpen();
+            StartSolvingTimer(id, false);
+            throw;
         }
-    } catch (...) {
-        problem.m_bIdle = 1;
-        WaitWhileDialogsAreOpen();
-        StartSolvingTimer(id, false);
-        throw;
     }
     problem.m_bIdle = 1;
     g_bSolvingStoppedOnTimeout = g_bSolvingStoppedOnTimeout || stoppedOnTimeout;

@@ -358,7 +358,8 @@ void __EngineThreadProc_BlackMoves()
     const int id = problem.m_nId;
     const bool quick = g_bFindBlackBestDefenceQuick;
 
-    // Callbacks: each defence the search finds reaches the preview; both slots come back.
+    // Callbacks: each defence the search finds reaches the preview; both slots come back when
+    // the search ends, before the problem counts as free for the next job.
     problem.m_nNodesAnalyzed = 0;
     problem.m_nNodesTotal = 0;
     problem.m_nLeavesVisited = 0;
@@ -368,11 +369,15 @@ void __EngineThreadProc_BlackMoves()
         TProblem& problem;
         void (*partial)(TMove, const char*, int32_t, const wchar_t*);
         void (*black)(TMove, const char*, int32_t, const wchar_t*);
-        ~TSlots()
+        bool done = false;
+        void operator()()
         {
+            if (done) return;
             problem.m_pfnPartialSolutionCallback = partial;
             problem.m_pfnBlackMoveCallback = black;
+            done = true;
         }
+        ~TSlots() { (*this)(); }
     } slots{problem, problem.m_pfnPartialSolutionCallback, problem.m_pfnBlackMoveCallback};
     problem.m_pfnPartialSolutionCallback = nullptr;
     problem.m_pfnBlackMoveCallback = PartialSolutionFoundCallback;
@@ -432,6 +437,7 @@ void __EngineThreadProc_BlackMoves()
         problem.m_bFindBestDefenceQuick = quick ? 1 : 0;
         PrepareRun(problem, *node);
         auto finishQuietly = [&] {
+            slots();
             SetRunning(false, id);
             InvalidateMainWindow(false);
             swapBack();
@@ -516,6 +522,7 @@ void __EngineThreadProc_BlackMoves()
         StartSolvingTimer(id, false);
         bool matesAfterEveryReply = result > 0;
         if (globalAnswer || haveOnly || verdict != 0xFE) matesAfterEveryReply = verdict == 1;
+        slots();
         SetRunning(false, id);
         swapBack();
         problem.m_bRefutationSearch = 0;
@@ -928,8 +935,6 @@ void __EngineThreadProc_AuxMate()
         node->ShouldUseGlobalRegister<0, false>();
         const uint16_t savedStateWord = node->m_wState;
         const bool restored = problem.RestoreHeuristicsWhenMateFound(node);
-        problem.m_pfnHeuristicsDialogCallback = HeurSelDialogBox;
-        problem.m_pfnPartialSolutionCallback = PartialSolutionFoundCallback;
         PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
 
         // The shortest mate the register proves for the node.
@@ -969,6 +974,8 @@ void __EngineThreadProc_AuxMate()
         // The search, timed without the time spent in dialogs.
         uint64_t ms = 0;
         if (!registerAnswer) {
+            // The window's callbacks for the search, taken back when it ends.
+            const TJobCallbacks callbacks(problem);
             const uint64_t started = NowMs();
             ZeroSolvingTimer(id);
             StartSolvingTimer(id, true);

@@ -681,6 +681,10 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     // on its board. A batch run is told too (it has no window of its own, but the problem may
     // be the one the window shows).
     const bool batch = parentWindow == 0;
+    // A batch or regression run waits for no one: its heuristics are put to no one, whatever
+    // callback the problem holds.
+    TScopedValue<int (*)(TChessboard*, unsigned char, TMove*)> noDialog(
+        m_pfnHeuristicsDialogCallback, batch || regressionRun ? nullptr : m_pfnHeuristicsDialogCallback);
     if (batch || regressionRun) {
         PrepareSolve(0);
         if (m_pfnBoardChangedCallback && m_nId != RESERVED_PROBLEM_ID)

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -42,6 +43,10 @@ bool s_bServingMsgBoxes = false;  // GUI thread only
 
 std::mutex s_mtxStartupMessages;
 std::vector<TQueuedMessage> s_vecStartupMessages;
+
+// The problems whose solving timer was last asked to run.
+std::mutex s_mtxSolvingTimers;
+std::set<int> s_setSolvingTimersOn;
 
 const TGuiServiceBackend* Backend()
 {
@@ -314,7 +319,18 @@ int PostMsgBoxEventAndWait(unsigned long parent, const char* text, const char* c
 
 void StartSolvingTimer(int problemId, bool start)
 {
+    {
+        std::lock_guard lock(s_mtxSolvingTimers);
+        if (start) s_setSolvingTimersOn.insert(problemId);
+        else s_setSolvingTimersOn.erase(problemId);
+    }
     Post(EGuiRequest::StartSolvingTimer, start ? L"start" : L"stop", problemId);
+}
+
+bool IsSolvingTimerOn(int problemId)
+{
+    std::lock_guard lock(s_mtxSolvingTimers);
+    return s_setSolvingTimersOn.count(problemId) != 0;
 }
 
 void PostToGuiThread(std::function<void()> action)

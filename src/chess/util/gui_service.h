@@ -115,6 +115,8 @@ int PostMsgBoxEventAndWait(unsigned long parent, const std::wstring& text,
                            const std::wstring& caption, int type);
 int PostMsgBoxEventAndWait(unsigned long parent, const char* text, const char* caption, int type);
 void StartSolvingTimer(int problemId, bool start);  // always posted
+// Whether the problem's solving timer was last asked to run (any thread).
+bool IsSolvingTimerOn(int problemId);
 // Runs the action on the GUI thread: at once when called there, else queued for it behind the
 // requests posted before; dropped when there is no window to serve it. For work on what only
 // the GUI thread may touch (the shown board, the toolkit's objects).

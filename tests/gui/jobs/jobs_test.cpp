@@ -48,6 +48,7 @@
 #include "support/app_helpers.h"
 #include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
+#include "support/modal_actor.h"
 #include "support/pump.h"
 #include "support/sanitizer_build.h"
 #include "support/shown_position.h"
@@ -653,6 +654,95 @@ TEST(Jobs, ABatchSolveOfTheShownProblemLeavesTheWindowShowingItsOwnBoard)
     EXPECT_EQ(problem.GetCurrentChessboard(), problem.GetChessboard());
     EXPECT_EQ(g_pCurrentChessboard.load()->GetFENCode(true), "7k/6n1/7K/8/8/2R5/8/3B4");
     EXPECT_TRUE(MenuEnabled(ID_PROBLEM_SOLVE));
+}
+
+// With "Always display heuristics selection dialog" on, a regression test puts the heuristics
+// to no one: it runs through without a dialog and writes its verdicts. (A mate in three and a
+// mate in four whose searches ask for the heuristics at their roots.)
+TEST(Jobs, ARegressionTestWithTheHeuristicsAlwaysAskedForAsksNoOne)
+{
+    WriteText("asking.cp", "UTF-8\n" + Problem(1, 3, "a king key", "8/8/8/1p6/8/2K5/2R5/1k6") +
+                               Problem(2, 4, "a blocked pawn", "k7/8/2K5/8/8/8/p7/b6R"));
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        Open("asking.cp");
+    }
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    g_bOptionPromptHeuristicsSelection = true;
+    TModalActor<HeurSelDlg> dialog([](HeurSelDlg& shown) { PressKey(shown, WXK_RETURN); }, true);
+    RunRegressionTestsInThread(false, false, "asking.log");
+    const bool ended = PumpUntil(
+        [] { return !g_bRegressionTestsPending && !IsRegressionTestsThreadRunning() && JobDone(); }, 60s);
+    g_bOptionPromptHeuristicsSelection = prompt;
+    ASSERT_TRUE(ended);
+    JoinRegressionTestsThread();
+    EXPECT_EQ(dialog.m_nSeen, 0);
+    const std::string log = ReadText("asking.log");
+    EXPECT_NE(log.find("Prob.#1 M0 Kc3-b3 ("), std::string::npos) << log;
+    EXPECT_NE(log.find("Prob.#2 M0 Rh1:a1 ("), std::string::npos) << log;
+}
+
+// A solve from the window gives the problem the window's callbacks for its search only: after
+// it, a bulk paste (a batch run over the same problem) with "Always display heuristics selection
+// dialog" on puts the heuristics to no one, and adds its one new problem (the second candidate
+// also mates in one and is dropped).
+TEST(Jobs, ABulkPasteAfterASolveFromTheWindowAsksNoOneForTheHeuristics)
+{
+    NavigateBetweenProblems(1, true, true, true);
+    TProblem* problem = GetCurrentProblem();
+    ASSERT_NE(problem, nullptr);
+    ASSERT_EQ(problem->m_nId, 1);
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && StatusText().rfind(L"Kc3-b3", 0) == 0; }, 30s))
+        << wxString(StatusText());
+    EXPECT_EQ(problem->m_pfnHeuristicsDialogCallback, nullptr);
+    EXPECT_EQ(problem->m_pfnPartialSolutionCallback, nullptr);
+    MoveBackAll(true, true);
+    const std::string text = ">>\nFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n#2\n1950\n>>\nFEN: 8/8/8/8/8/3K4/1R6/3k4\n#2\n1960\n";
+    CopyTextToClipboard(text);
+    std::string now;
+    ASSERT_TRUE(PumpUntil([&] { return GetTextFromClipboard(now) && now == text; }));
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    g_bOptionPromptHeuristicsSelection = true;
+    TModalActor<HeurSelDlg> dialog([](HeurSelDlg& shown) { PressKey(shown, WXK_RETURN); }, true);
+    TDialogAnswerer answerer({{"The current problem is not the last one*", wxID_YES},
+                              {"Bulk copy/paste is an operation that adds new problems*", wxID_OK},
+                              {"1 new problem(s) added.", wxID_OK}});
+    answerer.m_bCloseUnexpected = true;
+    PostCommand(ID_BULK_PASTE);
+    const bool ended = PumpUntil(
+        [&answerer] {
+            return !g_bBulkPastePending && !answerer.m_vecMessages.empty() &&
+                   answerer.m_vecMessages.back().EndsWith("new problem(s) added.");
+        },
+        60s);
+    g_bOptionPromptHeuristicsSelection = prompt;
+    std::string shown;
+    for (const wxString& message : answerer.m_vecMessages) shown += message.ToStdString() + " | ";
+    for (const wxString& message : answerer.m_vecUnexpected) shown += "unexpected: " + message.ToStdString() + " | ";
+    ASSERT_TRUE(ended) << shown;
+    EXPECT_EQ(dialog.m_nSeen, 0);
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
+    EXPECT_EQ(answerer.m_vecMessages.back().ToStdString(), "1 new problem(s) added.");
+}
+
+// The heuristics dialog asked for outside a running solve starts no solving clock of the
+// problem when it closes: the clock runs after the dialog only when it ran before it.
+TEST(Jobs, TheHeuristicsDialogStartsNoClockThatWasNotRunning)
+{
+    TProblem* problem = GetCurrentProblem();
+    ASSERT_NE(problem, nullptr);
+    ASSERT_FALSE(IsCurrentProblemRunning());
+    ASSERT_FALSE(IsSolvingTimerOn(problem->m_nId));
+    ForgetSelectedHeuristics();
+    TModalActor<HeurSelDlg> dialog([](HeurSelDlg& shown) { PressKey(shown, WXK_RETURN); });
+    TMove moves[1] = {};
+    EXPECT_EQ(HeurSelDialogBox(problem->GetChessboard(), 0, moves), 1);
+    ForgetSelectedHeuristics();
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(dialog.m_nSeen, 1);
+    EXPECT_FALSE(IsSolvingTimerOn(problem->m_nId));
+    EXPECT_FALSE(g_bSolvingTimerOn);
 }
 
 // Bytes the allocator hands out now, in every arena and in mapped blocks, and the resident size.

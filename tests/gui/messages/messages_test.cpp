@@ -31,6 +31,7 @@
 #include "chess/util/string_utils.h"
 #include "support/app_helpers.h"
 #include "support/dialog_answerer.h"
+#include "support/modal_actor.h"
 #include "support/pump.h"
 #include "support/shown_position.h"
 
@@ -66,34 +67,6 @@ void PasteText(const std::string& text)
 }
 
 std::string ShownPlacement() { return g_pCurrentChessboard.load()->GetFENCode(true); }
-
-// Acts on the first modal dialog of a kind that opens (each one when `every` is set).
-template <class T>
-struct TModalActor : wxTimer {
-    explicit TModalActor(std::function<void(T&)> act, bool every = false) : m_act(std::move(act)), m_bEvery(every)
-    {
-        Start(50);
-    }
-    void Notify() override
-    {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal() && (m_bEvery || !m_nSeen)) {
-                ++m_nSeen;
-                m_act(*dialog);
-                return;
-            }
-    }
-    std::function<void(T&)> m_act;
-    bool m_bEvery;
-    int m_nSeen = 0;
-};
-
-void PressKey(wxDialog& dialog, int code)
-{
-    wxKeyEvent key(wxEVT_CHAR_HOOK);
-    key.m_keyCode = code;
-    dialog.GetEventHandler()->ProcessEvent(key);
-}
 
 TEST(Messages, StartsInAnEmptyDirectory)
 {
