@@ -21,13 +21,14 @@
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
 #include "chess/util/options.h"
+#include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
 std::thread g_threadRegressionTests;
 bool g_bRunRegressionTestInLoop = false;
 std::string g_sRegTestCustomFileName;
-void (*g_pfnGoToProblemStart)(int) = nullptr;
+bool (*g_pfnGoToProblemStart)(int, int&) = nullptr;
 
 namespace {
 
@@ -41,6 +42,9 @@ std::atomic<bool> s_bTestThreadRunning{false};
 // The start of the log's last line when the test was ended before its end.
 constexpr const char* kInterruptedLine = "Regression test interrupted";
 
+// The test runs for a script (whose RUNREGTEST waits for its end), not from the menu.
+std::atomic<bool> s_bScriptsTest{false};
+
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool Pending() { return g_bRegressionTestsPending.load(); }
@@ -51,16 +55,42 @@ unsigned long ParentWindow()
     return window != 0 ? window : 1;
 }
 
-// The problem shown in its own position.
-void GoToProblemStart(TProblem& problem)
+// The test ends where it was to show a problem, as the problem shown holds changes not saved:
+// they stay as they are, and the test's log, the program log and a message in the window
+// (which the test does not wait for) name the problem whose changes they are. A script's test
+// ends its script too.
+void StopBeforeUnsavedChanges(int changedId)
+{
+    if (!g_bRegressionTestsPending.exchange(false)) return;
+    const bool script = s_bScriptsTest.load();
+    if (script) g_bStopTWScript = true;
+    const std::string text = "The regression test stopped: the changes of problem " + std::to_string(changedId) +
+                             " are not saved.\nSave them or undo them, then run the " +
+                             (script ? "script" : "test") + " again.";
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    WriteLog("Regression test: %s", line.c_str());
+    TProblem::WriteToRegressionTestsLog(line + "\n");
+    const std::wstring message = string2wstring(text);
+    PostToGuiThread(
+        [message] { MessageBoxWxW(hMainWindow, message.c_str(), LangInformationCaption(), MB_ICONEXCLAMATION); });
+}
+
+// The problem shown in its own position; false when the test stopped there instead, before
+// changes not saved of the problem shown.
+bool GoToProblemStart(TProblem& problem)
 {
     if (g_pfnGoToProblemStart) {
-        g_pfnGoToProblemStart(problem.m_nId);
-        return;
+        int changed = 0;
+        if (g_pfnGoToProblemStart(problem.m_nId, changed)) return true;
+        StopBeforeUnsavedChanges(changed);
+        return false;
     }
     SetCurrentProblem(problem.m_nId);
     problem.m_pCurrentChessboard = problem.GetChessboard();
     UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+    return true;
 }
 
 void WaitWhile(bool (*busy)(), int stepMs)
@@ -238,12 +268,14 @@ void RunPasses(bool withMirror, int& total, int& begun)
         if (!Pending()) break;
         const auto it = problemsToSolve.m_mapProblems.find(id);
         if (it == problemsToSolve.m_mapProblems.end() || !it->second) continue;
-        ++begun;
         TProblem& problem = *it->second;
+        // A problem the test cannot go to (changes not saved are shown) is not begun.
+        if (!GoToProblemStart(problem)) break;
+        ++begun;
         if (!RequirementsMet(problem)) continue;
         for (int pass = 0; pass < (withMirror ? 2 : 1) && Pending(); ++pass) {
             const bool mirror = pass == 1;
-            GoToProblemStart(problem);
+            if (!GoToProblemStart(problem)) break;
             const std::wstring description = problem.m_wsDescription;
             if (!mirror && (problem.m_nOptions & PO_MIRRORONLY)) continue;
             if (mirror && (problem.m_nOptions & PO_NOMIRROR)) continue;
@@ -381,8 +413,10 @@ void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName
     }
     try {
         s_bTestThreadRunning = true;
+        s_bScriptsTest = batch;
         g_threadRegressionTests = std::thread([withMirror, quick, name, batch] {
             RegressionTestsProc(withMirror, quick, name);
+            s_bScriptsTest = false;
             // A test started from the menu tells in the window what it found and where.
             if (!batch) UpdateProgressInfo(RegressionTestSummary(name).c_str());
             s_bTestThreadRunning = false;

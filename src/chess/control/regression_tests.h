@@ -18,7 +18,9 @@ extern std::string g_sRegTestCustomFileName;
 
 // Moves to a problem and back to its own position; the window installs its navigation, which
 // keeps its history and redo lists (without it the problem is simply made current and shown).
-extern void (*g_pfnGoToProblemStart)(int problemId);
+// False when the problem shown holds changes not saved, which the test never leaves behind:
+// that problem's id is then in changedProblemId, and nothing was moved.
+extern bool (*g_pfnGoToProblemStart)(int problemId, int& changedProblemId);
 
 // "RegressionTest_9_3_0__1041.log".
 std::string GetRegTestFileName();

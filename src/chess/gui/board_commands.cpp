@@ -869,24 +869,27 @@ signed char AskIfSaveChanges(bool noDiscard)
                 ("the changes of problem " + std::to_string(changed->m_nId) + " are kept").c_str());
         return 1;
     }
-    // A regression test asks no one either: the changes are discarded.
-    if (!g_bRegressionTestsPending) {
-        const int answer = MessageBoxWxW(
-            hMainWindow,
-            LangText(L"Dokonałeś zmian w bieżącym problemie.\nCzy chcesz je zachować?",
-                     L"There are changes in the current problem.\nDo you want to save them?",
-                     L"У поточній проблемі є зміни.\nЗберегти їх?"),
-            LangQuestionCaption(), noDiscard ? 33 : 35);
-        if (answer == IDOK || answer == IDYES) {
-            if (SaveProblems()) return 0;
-            if (s_bSaveDeclined) return 1;
-            MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
-                          LangErrorCaption(), MB_ICONEXCLAMATION);
-            return 1;
-        }
-        if (answer == IDCANCEL) return 1;
-        if (answer != IDNO) return 0;
+    // The mirror image a regression test solves is the test's own change, not the user's: the
+    // test gives the problem its position back itself, so nothing is asked or discarded. (The
+    // test itself never leaves a problem with changes of the user's; a user who moves on
+    // during a test is asked as at any other time.)
+    if (const TProblem* shown = GetCurrentProblem(); g_bRegressionTestsPending && shown && shown->m_bMirrorRun)
+        return 0;
+    const int answer = MessageBoxWxW(
+        hMainWindow,
+        LangText(L"Dokonałeś zmian w bieżącym problemie.\nCzy chcesz je zachować?",
+                 L"There are changes in the current problem.\nDo you want to save them?",
+                 L"У поточній проблемі є зміни.\nЗберегти їх?"),
+        LangQuestionCaption(), noDiscard ? 33 : 35);
+    if (answer == IDOK || answer == IDYES) {
+        if (SaveProblems()) return 0;
+        if (s_bSaveDeclined) return 1;
+        MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
+                      LangErrorCaption(), MB_ICONEXCLAMATION);
+        return 1;
     }
+    if (answer == IDCANCEL) return 1;
+    if (answer != IDNO) return 0;
     // Discarding: the problem gets its backup back.
     TProblem* problem = GetCurrentProblem();
     if (!problem) return 0;

@@ -7,7 +7,8 @@
 // script's check lowers no stipulation shown or saved, shows as a running job that Stop ends, and
 // gives its memory back; a script's open over changes not saved stops the script and keeps them;
 // a batch solve of the shown problem leaves the window showing the problem's own board; a
-// script command still queued when the program closes does nothing.
+// regression test stops before changes not saved and keeps them; batch runs put the heuristics
+// to no one; a script command still queued when the program closes does nothing.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -573,6 +574,17 @@ TEST(Jobs, AScriptsCheckOfTheShownProblemIsNoJobToPause)
     EXPECT_FALSE(IsAnyProblemRunning());
 }
 
+// Changes the shown problem as a user would, leaving it unsaved: a position put on the board as
+// a paste does ("k7/8/2K5/8/8/8/8/1R6"), and the stipulation raised from the menu to #3.
+void ChangeTheShownProblem()
+{
+    ShowPosition("k7/8/2K5/8/8/8/8/1R6 w - - 0 1", 2);
+    g_bForceLock = true;
+    PostCommand(ID_INC_STIPULATION);
+    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nStipulationPlies == 5; }, 2s));
+    ASSERT_TRUE(IsDirty());
+}
+
 // A script's OPEN over changes not saved: the script stops before it, the file stays open with
 // the changed position and stipulation, and the window (once the script has ended) and the
 // program log name the problem whose changes those are.
@@ -588,12 +600,7 @@ TEST(Jobs, AScriptsOpenOverUnsavedChangesStopsTheScriptAndKeepsThem)
         Open("edited.cp");
     }
     ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
-    // A position put on the board as a paste does, and the stipulation raised from the menu.
-    ShowPosition("k7/8/2K5/8/8/8/8/1R6 w - - 0 1", 2);
-    g_bForceLock = true;
-    PostCommand(ID_INC_STIPULATION);
-    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nStipulationPlies == 5; }, 2s));
-    ASSERT_TRUE(IsDirty());
+    ASSERT_NO_FATAL_FAILURE(ChangeTheShownProblem());
     const std::string logBefore = ReadText("ravivOvE.log");
     TDialogAnswerer answerer({{"The script stopped before*", wxID_OK}});
     answerer.m_bCloseUnexpected = true;
@@ -624,6 +631,132 @@ TEST(Jobs, AScriptsOpenOverUnsavedChangesStopsTheScriptAndKeepsThem)
     EXPECT_TRUE(IsDirty());
     EXPECT_EQ(GetCurrentProblem()->m_nStipulationPlies, 5);
     EXPECT_EQ(GetCurrentProblem()->GetChessboard()->GetFENCode(true), "k7/8/2K5/8/8/8/8/1R6");
+}
+
+// A regression test, from the menu and from a script's RUNREGTEST, over changes not saved of the
+// problem shown: the test stops before it would show another problem, the changes stay, and
+// the window and the program log name the problem whose changes they are (the test's log says
+// so before its last line); a script ends with its test, before the lines after it.
+TEST(Jobs, ARegressionTestStopsBeforeChangesNotSavedAndKeepsThem)
+{
+    WriteText("kept.cp", "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q") +
+                             Problem(2, 2, "mates at once too", "7k/8/6K1/8/8/8/8/R7"));
+    WriteText("kept.tws", "RUNREGTEST > kept.log\nopen(short.cp)\n");
+    for (const bool script : {false, true}) {
+        SCOPED_TRACE(script ? "script" : "menu");
+        {
+            TDialogAnswerer answerer({{"*", wxID_NO}});
+            Open("kept.cp");
+        }
+        NavigateBetweenProblems(2, true, true, true);
+        ASSERT_EQ(GetCurrentProblem()->m_nId, 2);
+        ASSERT_NO_FATAL_FAILURE(ChangeTheShownProblem());
+        const std::string programLogBefore = ReadText("ravivOvE.log");
+        const std::string log = script ? "kept.log" : GetRegTestFileName();
+        TDialogAnswerer answerer({{"Regression tests are usually*", wxID_NO},
+                                  {"The regression test stopped:*", wxID_OK}});
+        answerer.m_bCloseUnexpected = true;
+        // The script runs until its test has ended; the menu's test begins once its question
+        // is answered.
+        if (script)
+            RunTWScript(string2wstring(g_strAppTestDir + "/kept.tws"));
+        else
+            PostCommand(ID_RUN_REGRESSION_TEST);
+        if (!script) {
+            ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered >= 1; }, 10s));
+        }
+        ASSERT_TRUE(PumpUntil(
+            [] { return !g_bRegressionTestsPending && !IsRegressionTestsThreadRunning() && !bThreadTWScriptRunning; },
+            30s));
+        JoinRegressionTestsThread();
+        JoinTWScriptThread();
+        PumpUntil([&answerer, script] { return answerer.m_nAnswered == (script ? 1 : 2); }, 5s);
+        EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
+        const std::string text = "The regression test stopped: the changes of problem 2 are not saved.";
+        ASSERT_FALSE(answerer.m_vecMessages.empty());
+        EXPECT_EQ(answerer.m_vecMessages.back().ToStdString(),
+                  text + "\nSave them or undo them, then run the " + (script ? "script" : "test") + " again.");
+        // The changes are all there, and the script's open after its test did not run.
+        EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/kept.cp"));
+        ASSERT_EQ(GetCurrentProblem()->m_nId, 2);
+        EXPECT_TRUE(IsDirty());
+        EXPECT_EQ(GetCurrentProblem()->m_nStipulationPlies, 5);
+        EXPECT_EQ(GetCurrentProblem()->GetChessboard()->GetFENCode(true), "k7/8/2K5/8/8/8/8/1R6");
+        EXPECT_NE(ReadText(log).find(text + " Save them or undo them, then run the " + (script ? "script" : "test") +
+                                     " again.\nRegression test interrupted after 0 of 2 problem(s)\n"),
+                  std::string::npos)
+            << ReadText(log);
+        const std::string programLog = ReadText("ravivOvE.log");
+        EXPECT_NE(programLog.find("Regression test: " + text, programLogBefore.size()), std::string::npos)
+            << programLog.substr(programLogBefore.size());
+    }
+}
+
+// A user who edits the description of the problem a regression test solves and then moves on
+// (agreeing to stop that solve) is asked about the change as at any other time, and Cancel keeps
+// it; the test then stops before leaving it.
+TEST(Jobs, AUserWhoMovesOnDuringARegressionTestIsAskedAboutTheChanges)
+{
+    WriteText("asked.cp", "UTF-8\n" + Problem(1, 7, "an endless solve", kEndless) +
+                              Problem(2, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q"));
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        Open("asked.cp");
+    }
+    TProblem* first = problemsToSolve.m_mapProblems.at(1);
+    RunRegressionTestsInThread(false, false, "asked.log");
+    ASSERT_TRUE(PumpUntil([first] { return IsProblemRunning(1, false) && !first->m_bIdle; }, 20s));
+    // The description as its editor leaves it, which is open while a problem is solved.
+    first->m_wsDescription = L"a note of the user's";
+    ASSERT_TRUE(IsDirty());
+    TDialogAnswerer answerer({{"Search for mate pending. Do you want to stop this task?", wxID_YES},
+                              {"There are changes in the current problem.*", wxID_CANCEL},
+                              {"The regression test stopped:*", wxID_OK}});
+    answerer.m_bCloseUnexpected = true;
+    NavigateBetweenProblems(2, true, true, true);
+    ASSERT_TRUE(PumpUntil(
+        [] { return !g_bRegressionTestsPending && !IsRegressionTestsThreadRunning() && JobDone(); }, 30s));
+    JoinRegressionTestsThread();
+    PumpUntil([&answerer] { return answerer.m_nAnswered == 3; }, 5s);
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
+    ASSERT_EQ(answerer.m_vecMessages.size(), 3u);
+    EXPECT_TRUE(answerer.m_vecMessages[1].StartsWith("There are changes in the current problem."));
+    EXPECT_TRUE(answerer.m_vecMessages[2].StartsWith(
+        "The regression test stopped: the changes of problem 1 are not saved."));
+    ASSERT_EQ(GetCurrentProblem(), first);
+    EXPECT_EQ(first->m_wsDescription, L"a note of the user's");
+    EXPECT_TRUE(IsDirty());
+}
+
+// A user who moves on to another problem while a regression test solves a problem's mirror
+// image (and agrees to stop that solve) is not asked about the mirror image, which is the
+// test's own change: the test gives the problem its position back and goes on, and the problem
+// is as it was in the file.
+TEST(Jobs, MovingOnDuringARegressionTestsMirrorPassLeavesTheProblemAsItWas)
+{
+    constexpr const char* kEndlessWithoutCastling = "rnbq1bnr/ppppkppp/8/8/8/8/PPPPKPPP/RNBQ1BNR";
+    WriteText("mirror.cp", "UTF-8\n" + Problem(1, 7, "solved mirrored only", kEndlessWithoutCastling, " MIRRORONLY") +
+                               Problem(2, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q"));
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        Open("mirror.cp");
+    }
+    TProblem* first = problemsToSolve.m_mapProblems.at(1);
+    RunRegressionTestsInThread(true, false, "mirror.log");
+    ASSERT_TRUE(PumpUntil([first] { return first->m_bMirrorRun && IsProblemRunning(1, false) && !first->m_bIdle; }, 20s));
+    TDialogAnswerer answerer({{"Search for mate pending. Do you want to stop this task?", wxID_YES}});
+    answerer.m_bCloseUnexpected = true;
+    NavigateBetweenProblems(2, true, true, true);
+    ASSERT_TRUE(PumpUntil(
+        [] { return !g_bRegressionTestsPending && !IsRegressionTestsThreadRunning() && JobDone(); }, 30s));
+    JoinRegressionTestsThread();
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
+    EXPECT_EQ(answerer.m_nAnswered, 1);
+    EXPECT_EQ(first->GetChessboard()->GetFENCode(true), kEndlessWithoutCastling);
+    EXPECT_EQ(first->m_wsDescription, L"solved mirrored only");
+    EXPECT_EQ(first->m_bMirrorRun, 0);
+    NavigateBetweenProblems(1, true, true, true);
+    EXPECT_FALSE(IsDirty());
 }
 
 // A batch solve of the shown problem (as a bulk paste runs one) after a move made on its board:
