@@ -417,8 +417,14 @@ void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName
         g_threadRegressionTests = std::thread([withMirror, quick, name, batch] {
             RegressionTestsProc(withMirror, quick, name);
             s_bScriptsTest = false;
-            // A test started from the menu tells in the window what it found and where.
-            if (!batch) UpdateProgressInfo(RegressionTestSummary(name).c_str());
+            // A test started from the menu tells what it found and where: in the program log,
+            // and in the window's status bar unless a file opened meanwhile (which ended the
+            // test) has put its own text there.
+            if (!batch) {
+                const std::wstring summary = RegressionTestSummary(name);
+                WriteLog("%s", wstring2string(summary).c_str());
+                UpdateProgressInfo(summary.c_str());
+            }
             s_bTestThreadRunning = false;
         });
     } catch (...) {

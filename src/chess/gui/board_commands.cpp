@@ -1266,6 +1266,10 @@ void OpenProblems(const wchar_t* given, bool newFile)
     searchInfo.Clear();
     if (newFile && !TProblem::CreateEmptyProblemFile(name, hMainWindow, 1)) return;
     SetTitleFromAnyThread(programName);
+    // What the stopped jobs of the old file left for the status bar is not shown once the new
+    // file is read (the window may serve it only after this open, when the open is served from
+    // within a wait of the window's).
+    ForgetPendingProgressInfo();
     UpdateProgressInfo(LangText(L"Otwieranie pliku...", L"Opening file...", L"Відкриття файлу..."));
     InvalidateMainWindow(true);
     HandlePendingMessages();

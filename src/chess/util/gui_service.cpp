@@ -44,6 +44,10 @@ bool s_bServingMsgBoxes = false;  // GUI thread only
 std::mutex s_mtxStartupMessages;
 std::vector<TQueuedMessage> s_vecStartupMessages;
 
+// Status texts posted from other threads carry the epoch they were posted in; one served in a
+// later epoch is dropped (ForgetPendingProgressInfo).
+std::atomic<int> s_nStatusTextEpoch{0};
+
 // The problems whose solving timer was last asked to run.
 std::mutex s_mtxSolvingTimers;
 std::set<int> s_setSolvingTimersOn;
@@ -185,10 +189,10 @@ void ServeGuiRequest(EGuiRequest kind, const std::wstring& text, int number)
             if (backend->HasFrame()) backend->SetTitle(text);
             break;
         case EGuiRequest::ChangeStatusText:
-            SetStatusText(text);
+            if (number == s_nStatusTextEpoch.load()) SetStatusText(text);
             break;
         case EGuiRequest::AppendToStatusText:
-            AppendStatusText(text);
+            if (number == s_nStatusTextEpoch.load()) AppendStatusText(text);
             break;
         case EGuiRequest::CopyToClipboard:
             CopyTextToClipboard(wstring2string(text));
@@ -229,7 +233,7 @@ void UpdateProgressInfo(const wchar_t* text)
     if (IsGuiThread())
         SetStatusText(value);
     else
-        Post(EGuiRequest::ChangeStatusText, value);
+        Post(EGuiRequest::ChangeStatusText, value, s_nStatusTextEpoch.load());
 }
 
 void AppendToProgressInfo(const wchar_t* text)
@@ -238,8 +242,13 @@ void AppendToProgressInfo(const wchar_t* text)
     if (IsGuiThread())
         AppendStatusText(value);
     else
-        Post(EGuiRequest::AppendToStatusText, value);
+        Post(EGuiRequest::AppendToStatusText, value, s_nStatusTextEpoch.load());
     HandlePendingMessages();
+}
+
+void ForgetPendingProgressInfo()
+{
+    ++s_nStatusTextEpoch;
 }
 
 void RestorePreviousProgressInfo()

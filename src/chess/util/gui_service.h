@@ -103,6 +103,10 @@ bool _InvalidateRect(unsigned long window, const RECT* rect, bool erase);
 void UpdateProgressInfo(const wchar_t* text);
 void AppendToProgressInfo(const wchar_t* text);
 void RestorePreviousProgressInfo();
+// Status texts posted by other threads and not yet shown are dropped when they are served: the
+// window's content they spoke of has gone (another problem file is opened), and the text the
+// window sets for what replaces it stays.
+void ForgetPendingProgressInfo();
 void SetTitleFromAnyThread(const std::wstring& title);
 void _SetWindowText(unsigned long window, const wchar_t* text);       // null text: logic_error
 bool ChangeWindowCaption(unsigned long window, const wchar_t* text);  // null text: logic_error

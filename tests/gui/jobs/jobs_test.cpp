@@ -247,6 +247,42 @@ TEST(Jobs, OpeningAFileDuringARegressionTestJoinsTheTestFirst)
     EXPECT_EQ(log.substr(log.rfind('\n') + 1), "Regression test interrupted after 1 of 2 problem(s)") << log;
 }
 
+// A regression test started from the menu and ended by opening another file, the open served
+// while the window waits for something else (serving its events from within): once the window
+// has served what the test's thread left for it, the status bar shows the file opened, and the
+// test's summary is in the program log.
+TEST(Jobs, AnOpenThatEndsAMenuRegressionTestLeavesTheStatusOfTheFileOpened)
+{
+    TDialogAnswerer answerer({{"All pending threads of mate search will be stopped.*", wxID_YES}, {"*", wxID_NO}});
+    Open("long.cp");
+    RunRegressionTestsInThread(false, false, "ended.log");
+    ASSERT_TRUE(PumpUntil([] { return IsAnyProblemRunning() && !problemsToSolve.m_mapProblems.begin()->second->m_bIdle; },
+                          10s));
+    const std::string logBefore = ReadText("ravivOvE.log");
+    // The open is served from within the window's serving of its events (as a timer's event
+    // is), where the window cannot serve them once more.
+    struct TOpenInAYield : wxTimer {
+        void Notify() override
+        {
+            if (m_bOpened) return;
+            m_bOpened = true;
+            Open("short.cp");
+            m_bDone = true;
+        }
+        bool m_bOpened = false, m_bDone = false;
+    } opener;
+    opener.StartOnce(10);
+    ASSERT_TRUE(PumpUntil([&opener] { return opener.m_bDone; }, 20s));
+    PumpUntil([] { return false; }, 500ms);
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/short.cp"));
+    EXPECT_EQ(StatusText().rfind(L"The opened file contains 1 chess problem(s)", 0), 0u) << wxString(StatusText());
+    const std::string logAfter = ReadText("ravivOvE.log");
+    EXPECT_NE(logAfter.find("Regression test interrupted: 0 ok, 0 failed. Results in " + g_strAppTestDir + "/ended.log",
+                            logBefore.size()),
+              std::string::npos)
+        << logAfter.substr(logBefore.size());
+}
+
 // VERIFYSHORTMATE over a file whose endless problem is checked by brute force: the window
 // answers its events meanwhile, Stop ends the check, and every problem has its stipulation
 // back, the current one unchanged.
