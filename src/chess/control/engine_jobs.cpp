@@ -216,12 +216,13 @@ void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, ui
         return;
     }
     if (g_bPrepareSolutionDescription && !g_bUseBook) {
-        PrepareSolutionDescription(keys, &problem, true,
-                                   g_bBruteForce != 0 || (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) != 0);
+        const std::wstring notOpened = PrepareSolutionDescription(
+            keys, &problem, true, g_bBruteForce != 0 || (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) != 0);
         // The status text from before the description is restored from the GUI thread's
         // record, which an engine thread may read before its last request was served: the
-        // result line is shown again after it.
-        UpdateProgressInfo(line.c_str());
+        // result line is shown again after it, followed by why the description was not
+        // opened when it was not.
+        UpdateProgressInfo((notOpened.empty() ? line : line + L"; " + notOpened).c_str());
         WaitWhileDialogsAreOpen();
     }
     if (keys.size() >= 2 && !g_bRegressionTestsPending)

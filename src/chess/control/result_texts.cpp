@@ -1,6 +1,8 @@
 #include "chess/control/result_texts.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
@@ -235,4 +237,24 @@ void DisplaySolveThreadCompleteErr(TProblem& problem, const std::wstring& error)
     const std::wstring text = L"Thread solving problem " + id + L". \"" + problem.m_wsDescription +
                               L"\" completed with error:\n\n" + error;
     MessageBoxWxW(hMainWindow, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
+}
+
+std::wstring OpenerCannotStartText(const std::wstring& target, int startError)
+{
+    if (startError == ENOENT)
+        return LangText(L"Nie można otworzyć (brak programu xdg-open, pakiet xdg-utils): ",
+                        L"Cannot open (xdg-open is not installed, package xdg-utils): ",
+                        L"Неможливо відкрити (не встановлено xdg-open, пакет xdg-utils): ") +
+               target;
+    return LangText(L"Nie można otworzyć (nie można uruchomić xdg-open: ",
+                    L"Cannot open (xdg-open cannot be started: ",
+                    L"Неможливо відкрити (не вдається запустити xdg-open: ") +
+           string2wstring(std::strerror(startError)) + L"): " + target;
+}
+
+std::wstring OpenerFailedText(const std::wstring& target, int exitStatus)
+{
+    return LangText(L"xdg-open nie zdołał otworzyć (kod wyjścia ", L"xdg-open could not open (exit status ",
+                    L"xdg-open не зміг відкрити (код виходу ") +
+           std::to_wstring(exitStatus) + L"): " + target;
 }

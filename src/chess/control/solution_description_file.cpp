@@ -11,7 +11,10 @@
 #include "chess/problems/problem.h"
 #include "chess/util/desktop_opener.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/ini_file.h"
 #include "chess/util/options.h"
+#include "chess/util/program_log.h"
+#include "chess/util/string_utils.h"
 
 const char* const PROGRAM_NAME_AND_VERSION = "Tarnwick 9.3.0";
 
@@ -28,6 +31,20 @@ void AppendPart(const std::string& name, const std::string& part)
     }
 }
 
+// Opens the file written in the desktop's viewer; when that fails, the program log says why
+// and the reason, naming the file in full, is returned.
+std::wstring OpenInViewer(const std::string& name)
+{
+    int startError = 0, exitStatus = 0;
+    if (ShowFileInEditor(name.c_str(), &startError, &exitStatus)) return L"";
+    const wchar_t* dir = g_wszCurrentDir.load();
+    const std::wstring path = std::wstring(dir ? dir : L"") + string2wstring(name);
+    const std::wstring reason = startError != 0 ? OpenerCannotStartText(path, startError)
+                                                : OpenerFailedText(path, exitStatus);
+    WriteLog("Solution details: %s", wstring2string(reason).c_str());
+    return reason;
+}
+
 }  // namespace
 
 std::string SolutionDescriptionFileName(const TProblem& problem, bool interactive)
@@ -35,10 +52,10 @@ std::string SolutionDescriptionFileName(const TProblem& problem, bool interactiv
     return interactive ? std::string("SolutionDetails.log") : "SolutionDetails_" + std::to_string(problem.m_nId) + ".log";
 }
 
-void PrepareSolutionDescription(const TMoves<TMove>& keyMoves, TProblem* problem, bool interactive,
-                                bool allSolutions)
+std::wstring PrepareSolutionDescription(const TMoves<TMove>& keyMoves, TProblem* problem, bool interactive,
+                                        bool allSolutions)
 {
-    if (!problem) return;
+    if (!problem) return L"";
     for (;;) {
         try {
             std::string description;
@@ -81,12 +98,13 @@ void PrepareSolutionDescription(const TMoves<TMove>& keyMoves, TProblem* problem
                 AppendPart(name, "\n * late duals not always will be found/displayed\n\n");
                 AppendPart(name, description);
             }
+            std::wstring notOpened;
             if (interactive) {
-                if (g_bPrepareSolutionDescription >= 2) ShowFileInEditor(name.c_str());
+                if (g_bPrepareSolutionDescription >= 2) notOpened = OpenInViewer(name);
                 RestorePreviousProgressInfo();
                 InvalidateMainWindow(false);
             }
-            return;
+            return notOpened;
         } catch (const std::bad_alloc&) {
             std::this_thread::yield();
         }

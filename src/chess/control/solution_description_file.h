@@ -18,5 +18,7 @@ std::string SolutionDescriptionFileName(const TProblem& problem, bool interactiv
 // Builds the description of the key moves and writes the file (the previous one becomes its
 // ".BAK"); when interactive, the problem shows as busy meanwhile and, with the option
 // "PrepareSolutionDescription" at 2 or more, the file is opened in the desktop's viewer.
-void PrepareSolutionDescription(const TMoves<TMove>& keyMoves, TProblem* problem, bool interactive,
-                                bool allSolutions);
+// Returns why the file written was not opened (its full name in the text), which the program
+// log has too; empty when it was opened or not to be.
+std::wstring PrepareSolutionDescription(const TMoves<TMove>& keyMoves, TProblem* problem, bool interactive,
+                                        bool allSolutions);

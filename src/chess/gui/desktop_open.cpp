@@ -1,7 +1,6 @@
 #include "chess/gui/desktop_open.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -20,37 +19,22 @@ void ShowInStatusBar(const std::wstring& text)
     UpdateProgressInfo(text.c_str());
 }
 
-// The reason stands before the target, which may be a long address that the status bar cuts.
-std::wstring CannotStartText(const std::wstring& target, int error)
-{
-    if (error == ENOENT)
-        return LangText(L"Nie można otworzyć (brak programu xdg-open, pakiet xdg-utils): ",
-                        L"Cannot open (xdg-open is not installed, package xdg-utils): ",
-                        L"Неможливо відкрити (не встановлено xdg-open, пакет xdg-utils): ") +
-               target;
-    return LangText(L"Nie można otworzyć (nie można uruchomić xdg-open: ",
-                    L"Cannot open (xdg-open cannot be started: ",
-                    L"Неможливо відкрити (не вдається запустити xdg-open: ") +
-           string2wstring(std::strerror(error)) + L"): " + target;
-}
-
 }  // namespace
 
 bool OpenInDesktop(const std::string& target)
 {
     const std::wstring shown = string2wstring(target);
-    // The texts are chosen here, on the GUI thread; the opener's end is reported from the
-    // thread that waits for it, through the status bar's thread-aware update.
-    const std::wstring failed = LangText(L"xdg-open nie zdołał otworzyć (kod wyjścia ",
-                                         L"xdg-open could not open (exit status ",
-                                         L"xdg-open не зміг відкрити (код виходу ");
-    const auto onEnd = [failed, shown](int status) {
+    // The opener's end is reported from the thread that waits for it; the text is made and
+    // shown on the GUI thread.
+    const auto onEnd = [shown](int status) {
         if (status == 0 || g_bClosingApp) return;
-        ShowInStatusBar(failed + std::to_wstring(status) + L"): " + shown);
+        PostToGuiThread([shown, status] {
+            if (!g_bClosingApp) ShowInStatusBar(OpenerFailedText(shown, status));
+        });
     };
     int error = 0;
     if (!LaunchDesktopOpener(target, false, &error, onEnd)) {
-        ShowInStatusBar(CannotStartText(shown, error));
+        ShowInStatusBar(OpenerCannotStartText(shown, error));
         return false;
     }
     ShowInStatusBar(LangText(L"Otwieranie w domyślnym programie pulpitu: ",

@@ -37,7 +37,8 @@ bool LaunchDesktopOpener(const std::string& argument, bool wait, int* startError
         return false;
     }
     if (wait) {
-        WaitForChild(pid);
+        const int status = WaitForChild(pid);
+        if (onEnd) onEnd(status);
     } else {
         // No finished child is left behind.
         std::thread([pid, onEnd = std::move(onEnd)] {
@@ -48,9 +49,13 @@ bool LaunchDesktopOpener(const std::string& argument, bool wait, int* startError
     return true;
 }
 
-bool ShowFileInEditor(const char* path)
+bool ShowFileInEditor(const char* path, int* startError, int* exitStatus)
 {
+    if (startError) *startError = 0;
+    if (exitStatus) *exitStatus = 0;
     if (!path || !*path) return false;
-    LaunchDesktopOpener(path, true);
-    return true;
+    int status = 0;
+    if (!LaunchDesktopOpener(path, true, startError, [&status](int ended) { status = ended; })) return false;
+    if (exitStatus) *exitStatus = status;
+    return status == 0;
 }

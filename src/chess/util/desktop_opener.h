@@ -5,12 +5,14 @@
 #include <functional>
 #include <string>
 
-// Starts the opener with `argument`; with `wait` the call returns when the opener has ended
-// (its exit status is not examined), else the opener's end is collected aside, on a helper
-// thread that then calls `onEnd` (when given) with the opener's exit status (128 + the signal
-// number when a signal ended it). False when it cannot be started; `startError` then receives
-// the error number of the failed start.
+// Starts the opener with `argument`; with `wait` the call returns when the opener has ended,
+// else the opener's end is collected aside, on a helper thread. Either way `onEnd` (when given)
+// is called with the opener's exit status (128 + the signal number when a signal ended it),
+// on the calling thread or on that helper thread. False when it cannot be started;
+// `startError` then receives the error number of the failed start.
 bool LaunchDesktopOpener(const std::string& argument, bool wait, int* startError = nullptr,
                          std::function<void(int exitStatus)> onEnd = {});
-// Opens a file in the desktop's default program and waits for the opener to end.
-bool ShowFileInEditor(const char* path);
+// Opens a file in the desktop's default program and waits for the opener to end. False when
+// the opener cannot be started (`startError` receives the error number) or ends with a failure
+// (`exitStatus` receives its status, not 0); both are left 0 otherwise.
+bool ShowFileInEditor(const char* path, int* startError = nullptr, int* exitStatus = nullptr);

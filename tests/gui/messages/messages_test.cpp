@@ -28,9 +28,11 @@
 #include "chess/problems/solve.h"
 #include "chess/util/cpu_count.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "support/app_helpers.h"
 #include "support/dialog_answerer.h"
+#include "support/fake_opener.h"
 #include "support/modal_actor.h"
 #include "support/pump.h"
 #include "support/shown_position.h"
@@ -198,6 +200,56 @@ TEST(Messages, AFileReadWithErrorsNamesTheProblemAndTheTitleKeepsTheVersion)
                   "/faulty.cp\n\n2 problem(s) read. The text of what could not be read is kept: saving writes it "
                   "back unchanged.");
     EXPECT_EQ(g_pMyFrame.load()->GetTitle(), "Tarnwick 9.3 - " + g_strAppTestDir + "/faulty.cp");
+}
+
+// With "Create solution details" set to open the file, a solve from the window whose
+// SolutionDetails.log the desktop's opener does not open says why after its result in the status
+// bar, naming the file in full, and in the program log: no opener installed, or an opener that
+// fails. An opener that opens it gets the file and leaves the result alone.
+TEST(Messages, ASolutionDescriptionThatIsNotOpenedSaysWhyBesideTheResult)
+{
+    const uint8_t prepare = g_bPrepareSolutionDescription;
+    g_bPrepareSolutionDescription = 2;
+    const std::string file = g_strAppTestDir + "/SolutionDetails.log";
+    const struct {
+        TFakeOpener::EKind kind;
+        int exitStatus;
+        std::string reason;
+    } cases[] = {
+        {TFakeOpener::kNone, 0, "Cannot open (xdg-open is not installed, package xdg-utils): " + file},
+        {TFakeOpener::kRecords, 3, "xdg-open could not open (exit status 3): " + file},
+        {TFakeOpener::kRecords, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const TFakeOpener opener(g_strAppTestDir, c.kind, c.exitStatus);
+        ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+        UpdateProgressInfo(L"");
+        const std::string logBefore = ReadText("ravivOvE.log");
+        PostCommand(ID_PROBLEM_SOLVE);
+        const auto status = [] { return wxString(StatusText()).utf8_string(); };
+        ASSERT_TRUE(PumpUntil([] { return JobDone() && !g_bAnimatingMove; }, 30s));
+        if (c.kind == TFakeOpener::kRecords) {
+            EXPECT_EQ(opener.Opened(), "SolutionDetails.log\n");
+        }
+        if (c.reason.empty()) {
+            Serve(300ms);
+            EXPECT_EQ(status().rfind("Rc3-c8", 0), 0u) << status();
+            EXPECT_EQ(status().find("open"), std::string::npos) << status();
+            continue;
+        }
+        EXPECT_TRUE(PumpUntil([&] { return status().size() > c.reason.size() &&
+                                           status().compare(status().size() - c.reason.size(), std::string::npos,
+                                                            c.reason) == 0; },
+                              10s))
+            << status();
+        EXPECT_EQ(status().rfind("Rc3-c8", 0), 0u) << status();
+        EXPECT_NE(status().find(" sec.); " + c.reason), std::string::npos) << status();
+        const std::string log = ReadText("ravivOvE.log");
+        EXPECT_NE(log.find("Solution details: " + c.reason, logBefore.size()), std::string::npos)
+            << log.substr(logBefore.size());
+    }
+    g_bPrepareSolutionDescription = prepare;
 }
 
 }  // namespace
