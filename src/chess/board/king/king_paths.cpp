@@ -46,6 +46,28 @@ bool OnPath(const signed char* path, int n, int sq)
     return false;
 }
 
+// The king's steps from `from` that `allowed(s)` lets it take, nearest to the target first.
+template <class TAllowed>
+TCustomSetOfSquares<23> KingSteps(int from, int to, TAllowed allowed)
+{
+    TCustomSetOfSquares<23> steps{};
+    ForEachNeighbour(from, [&](int s) {
+        if (allowed(s)) steps.Insert((unsigned char)s);
+    });
+    steps.sortByNearestTo((unsigned char)to);
+    return steps;
+}
+
+// Puts the step to t on the path at depth d; a step next to the target ends the path with the
+// target itself.
+bool StepEndsPath(signed char* path, int d, int t, int to)
+{
+    path[d] = (signed char)t;
+    if (KingDistance(t, to) > 1) return false;
+    path[d + 1] = (signed char)to;
+    return true;
+}
+
 }  // namespace
 
 template <bool bCompletePath>
@@ -57,19 +79,18 @@ signed char TChessboard::IsThereBlackKingSafePathInternal(char depth, signed cha
     if (StopRequested(*this)) return KING_PATH_STOPPED;
     const int d = depth, to = (unsigned char)target;
     // Candidates: free of black pieces, not attacked, not on the path, no detour.
-    TCustomSetOfSquares<23> candidates{};
-    ForEachNeighbour((unsigned char)from, [&](int s) {
-        if (m_arBoard[s] & BLACK) return;
+    const TCustomSetOfSquares<23> candidates = KingSteps((unsigned char)from, to, [&](int s) {
+        if (m_arBoard[s] & BLACK) return false;
         if (attacked[s] == -1) {
             TLiftedByte king(*this, BlackKingSquare());
             attacked[s] = IsSquareAttackedByWhite_DontUsePositions<true>((char)(s & 7), (char)(s >> 3));
         }
-        if (attacked[s]) return;
-        if (OnPath(path, d, s)) return;
+        if (attacked[s]) return false;
+        if (OnPath(path, d, s)) return false;
         for (int j = 0; j <= d - 2; ++j) {
             const int p = (unsigned char)path[j];
             const int distance = KingDistance(p, s);
-            if (distance <= 1) return;
+            if (distance <= 1) return false;
             if (j > d - 3 || distance != 2) continue;
             TCustomSetOfSquares<23> between{};
             GetSquaresInBetween((unsigned char)p, (unsigned char)s, between);
@@ -78,19 +99,14 @@ signed char TChessboard::IsThereBlackKingSafePathInternal(char depth, signed cha
                 if (m_arBoard[q] & BLACK) continue;
                 if (attacked[q] == -1)
                     attacked[q] = IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3));
-                if (!attacked[q]) return;
+                if (!attacked[q]) return false;
             }
         }
-        candidates.Insert((unsigned char)s);
+        return true;
     });
-    candidates.sortByNearestTo((unsigned char)to);
     for (int i = 0; i < candidates.Size(); ++i) {
         const int t = candidates[i];
-        path[d] = (signed char)t;
-        if (KingDistance(t, to) <= 1) {
-            path[d + 1] = (signed char)to;
-            return 1;
-        }
+        if (StepEndsPath(path, d, t, to)) return 1;
         if (memo[t] > 0) return (signed char)(memo[t] + 1);
         if (memo[t] == 0) continue;
         const signed char r = IsThereBlackKingSafePathInternal<bCompletePath>(
@@ -112,24 +128,17 @@ signed char TChessboard::IsThereWhiteKingSafePathInternal(char depth, signed cha
 {
     if (StopRequested(*this)) return KING_PATH_STOPPED;
     const int d = depth, to = (unsigned char)target;
-    TCustomSetOfSquares<23> candidates{};
-    ForEachNeighbour((unsigned char)from, [&](int s) {
-        if (m_arBoard[s] & WHITE) return;
+    const TCustomSetOfSquares<23> candidates = KingSteps((unsigned char)from, to, [&](int s) {
+        if (m_arBoard[s] & WHITE) return false;
         if (attacked[s] == -1) {
             TLiftedByte king(*this, WhiteKingSquare());
             attacked[s] = IsSquareAttackedByBlack<true>((char)(s & 7), (char)(s >> 3));
         }
-        if (attacked[s] || OnPath(path, d, s) || IsPosNearPath(path, d - 1, (char)s)) return;
-        candidates.Insert((unsigned char)s);
+        return !(attacked[s] || OnPath(path, d, s) || IsPosNearPath(path, d - 1, (char)s));
     });
-    candidates.sortByNearestTo((unsigned char)to);
     for (int i = 0; i < candidates.Size(); ++i) {
         const int t = candidates[i];
-        path[d] = (signed char)t;
-        if (KingDistance(t, to) <= 1) {
-            path[d + 1] = (signed char)to;
-            return 1;
-        }
+        if (StepEndsPath(path, d, t, to)) return 1;
         if (memo[t] == 0) continue;
         if (!bCompletePath && memo[t] == 1) return 1;
         const signed char r = IsThereWhiteKingSafePathInternal<bCompletePath>(
