@@ -33,6 +33,30 @@ inline const TMove* PreparedMoves(const TChessboard& b, int& count)
     return count ? b.m_pStack->m_pPreparedMoves : nullptr;
 }
 
+// A copy of a node in its child slot (or in a board of its own when the node has no stack)
+// with one of Black's replies made on it as the search makes it; `legal` as for the move
+// maker. Made() is the maker's answer: 0 for a reply it refuses, negative for one that
+// reaches a sure defence. The copy is used through -> and *.
+class TBlackReplyOnCopy {
+public:
+    TBlackReplyOnCopy(const TChessboard& node, TMove reply, bool legal = false)
+        : m_pChild(node.MakeChildCopy(m_local)),
+          m_cMade(m_pChild->MakeBlackMove<0, false, false>(reply, legal))
+    {
+    }
+    TBlackReplyOnCopy(const TBlackReplyOnCopy&) = delete;
+    TBlackReplyOnCopy& operator=(const TBlackReplyOnCopy&) = delete;
+
+    signed char Made() const { return m_cMade; }
+    TChessboard* operator->() const { return m_pChild; }
+    TChessboard& operator*() const { return *m_pChild; }
+
+private:
+    TChessboard m_local;
+    TChessboard* m_pChild;
+    signed char m_cMade;
+};
+
 // How a sweep over Black's replies ended.
 enum class TReplySweep : unsigned char {
     Exhausted,    // no reply reached a sure defence or was picked out
@@ -56,12 +80,9 @@ TReplySweep SweepBlackReplies(const TChessboard& node, const TMove* moves, int c
 {
     for (int i = 0; i < count; ++i) {
         if (!wanted(i)) continue;
-        TChessboard local;
-        TChessboard* child = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-        if (made == 0) continue;
-        if (made < 0) return TReplySweep::SureDefence;
+        const TBlackReplyOnCopy child(node, moves[i]);
+        if (child.Made() == 0) continue;
+        if (child.Made() < 0) return TReplySweep::SureDefence;
         if (pick(*child, i)) return TReplySweep::Picked;
     }
     return TReplySweep::Exhausted;

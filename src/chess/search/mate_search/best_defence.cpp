@@ -114,12 +114,9 @@ unsigned char TChessboard::TryGetBestDefenceFromRegister(TMoves<TMoveWithDescrip
     std::map<short, std::vector<int>> byDepth;
     for (int pass = 1; pass <= 2 && !(pass == 2 && refuted); ++pass) {
         for (int i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            TMove reply = replies[i];
-            const signed char made = child->MakeBlackMove<0, false, false>(reply, false);
-            if (made == 0) continue;
-            if (made < 0 || !child->IsComparable()) {
+            const TBlackReplyOnCopy child(*this, replies[i]);
+            if (child.Made() == 0) continue;
+            if (child.Made() < 0 || !child->IsComparable()) {
                 moves.clear();
                 return UNDECIDED;
             }
@@ -156,10 +153,8 @@ unsigned char TChessboard::TryGetBestDefenceFromRegister(TMoves<TMoveWithDescrip
 
     auto listDepth = [&](const std::vector<int>& indexes) {
         for (int i : indexes) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            TMove reply = replies[i];
-            if (child->MakeBlackMove<0, false, false>(reply, false) > 0) moves.push_back(child->GetMoveWithDescription());
+            const TBlackReplyOnCopy child(*this, replies[i]);
+            if (child.Made() > 0) moves.push_back(child->GetMoveWithDescription());
         }
     };
     if (byDepth.size() == 1) {
@@ -180,10 +175,8 @@ unsigned char TChessboard::TryGetBestDefenceFromRegister(TMoves<TMoveWithDescrip
     // does not belong there.
     std::vector<int> kept;
     for (int i : deepest->second) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove reply = replies[i];
-        if (child->MakeBlackMove<0, false, false>(reply, false) <= 0) continue;
+        const TBlackReplyOnCopy child(*this, replies[i]);
+        if (child.Made() <= 0) continue;
         child->m_nSpecialHeuristics = 0;
         child->m_nHeuristicsParams = 0;
         child->m_byMode = 2;
@@ -201,13 +194,10 @@ bool TChessboard::IsQuickMateAfterAllBlackMovesButOne(TMove& answer) const
     int escaping = 0;
     TMove escape{0, 0, 0, 0};
     for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove reply = replies[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(reply, false);
-        if (made == 0) continue;
+        const TBlackReplyOnCopy child(*this, replies[i]);
+        if (child.Made() == 0) continue;
         bool quick = false;
-        if (made > 0) {
+        if (child.Made() > 0) {
             const uint16_t rest = child->m_nPliesLeft;
             quick = MatesInOne(*child) || (rest >= 4 && MatesInTwo(*child)) ||
                     (rest >= 6 && MatesInThree(*child)) || (rest >= 8 && MatesInFour(*child));
@@ -236,14 +226,11 @@ short TChessboard::FindBestBlackAnswerByGlobalRegister(std::vector<TMoveWithDesc
     std::map<int, bool> listed;  // answer index -> escapes or mates beyond the plies left
     std::vector<TMoveWithDescription> texts(n);
     for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove reply = replies[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(reply, true);
-        if (made == 0) continue;
+        const TBlackReplyOnCopy child(*this, replies[i], true);
+        if (child.Made() == 0) continue;
         texts[i] = child->GetMoveWithDescription();
         short h = 0;
-        if (made > 0) {
+        if (child.Made() > 0) {
             if (!child->CanUseGlobalRegister()) {
                 allValued = false;
                 continue;
@@ -302,12 +289,9 @@ TMove TChessboard::FindBestBlackDefenceBeforeFinalMatingMove(unsigned short plie
         std::size_t fewest = SIZE_MAX;
         bool complete = true;
         for (int i = 0; i < n && complete; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            TMove reply = replies[i];
-            const signed char made = child->MakeBlackMove<0, false, false>(reply, false);
-            if (made == 0) continue;
-            if (made < 0) {
+            const TBlackReplyOnCopy child(*this, replies[i]);
+            if (child.Made() == 0) continue;
+            if (child.Made() < 0) {
                 complete = false;
                 break;
             }
@@ -382,12 +366,9 @@ TMove TChessboard::GetBestBlackAnswer(unsigned long window) const
     for (int e : passes) {
         std::vector<int> kept;
         for (int i : candidates) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            TMove reply = replies[i];
-            const signed char made = child->MakeBlackMove<0, false, false>(reply, false);
-            if (made < 0) return replies[i];
-            if (made == 0) continue;
+            const TBlackReplyOnCopy child(*this, replies[i]);
+            if (child.Made() < 0) return replies[i];
+            if (child.Made() == 0) continue;
             bool mated;
             if (e == 1) {
                 mated = MatesInOne(*child);
@@ -450,12 +431,9 @@ bool TChessboard::IsThereSingleSolutionVariation()
     TMove replies[MOVE_LIST_CAPACITY + 2];
     const unsigned char n = short_mates::GenerateReplies(*this, replies);
     for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove reply = replies[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(reply, false);
-        if (made == 0) continue;
-        if (made < 0) return false;
+        const TBlackReplyOnCopy child(*this, replies[i]);
+        if (child.Made() == 0) continue;
+        if (child.Made() < 0) return false;
         problem.LockStop();
         const bool stopped = problem.m_nStopLevel.load() == 3 &&
                              (problem.m_shStopThread.load() == TProblem::ALL_THREADS ||
