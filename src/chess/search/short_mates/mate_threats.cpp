@@ -36,34 +36,27 @@ unsigned char TChessboard::CanWhiteThreatMate() const
     if (WithMateInOne && FindMoveThatMates<0, 0, true>()) return 1;
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteMoves(*this, moves);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* after = MakeChildCopy(local);
-        TMove move = moves[i];
-        const unsigned char taken = m_arBoard[moves[i].to];
-        if (!after->MakeWhiteMove<0, false, false>(move)) continue;
-        if (after->m_chBlackKingChecker != NO_SQUARE) {
-            if (EveryEvasionMatedAtOnce(*after)) return 1;
-            continue;
-        }
+    return AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& after, int i) {
+        if (after.m_chBlackKingChecker != NO_SQUARE) return EveryEvasionMatedAtOnce(after);
         TChessboard passLocal;
-        if (!BlackPassOn(*after, passLocal)->FindMoveThatMates<0, 0, true>()) continue;
+        if (!BlackPassOn(after, passLocal)->FindMoveThatMates<0, 0, true>()) return false;
         // The filter on the threatening piece.
         if constexpr (EnPriseFilter == 1) {
-            if (after->IsObviousEnPrise<true>()) continue;
+            if (after.IsObviousEnPrise<true>()) return false;
         } else if constexpr (EnPriseFilter == 2) {
-            const unsigned char kind = after->m_arBoard[moves[i].to] & PT_MASK;
+            const unsigned char taken = m_arBoard[moves[i].to];
+            const unsigned char kind = after.m_arBoard[moves[i].to] & PT_MASK;
             const unsigned char takenKind = taken & PT_MASK;
             const bool figureTaken = (taken & BLACK) && takenKind != PT_PAWN && takenKind != PT_KING;
             const bool pawnNearKing =
-                taken == BP && KingDistance(after->m_posBlackKing, moves[i].to) == 1;
+                taken == BP && KingDistance(after.m_posBlackKing, moves[i].to) == 1;
             if (kind != PT_KING && kind != PT_PAWN && !figureTaken && !pawnNearKing &&
-                after->CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7), (char)(moves[i].to >> 3)))
-                continue;
+                after.CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7),
+                                                         (char)(moves[i].to >> 3)))
+                return false;
         }
-        return 1;
-    }
-    return 0;
+        return true;
+    });
 }
 
 template unsigned char TChessboard::CanWhiteThreatMate<0, false, false>() const;
