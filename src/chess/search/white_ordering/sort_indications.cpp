@@ -137,6 +137,24 @@ bool PatternMatches(const std::string& pattern, const TChessboard& node)
     return true;
 }
 
+// Hands `visit(s, key)` the indications a white move numbered n is read against: first those
+// of its own number, then those for every move (number 0; a move numbered 0 reads them once).
+// The first visit that answers true ends the reading, and the answer is true.
+template <class TVisit>
+bool AnyIndicationOf(const std::map<int16_t, std::vector<TSortIndication>>& groups, int16_t n,
+                     TVisit&& visit)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const int16_t key = pass == 0 ? n : 0;
+        if (pass == 1 && n == 0) break;
+        const auto group = groups.find(key);
+        if (group == groups.end()) continue;
+        for (const TSortIndication& s : group->second)
+            if (visit(s, key)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int16_t WhiteMoveNumber(const TChessboard& node)
@@ -389,31 +407,29 @@ signed char TSortIndications::Match(int16_t n, const TMove& move, unsigned char 
                   (piece == WP && (move.from & 7) != (move.to & 7));
         check = CheckLevel(*child);
     }
-    for (int pass = 0; pass < 2; ++pass) {
-        const int16_t key = pass == 0 ? n : 0;
-        if (pass == 1 && n == 0) break;
-        const auto group = m_mapIndications.find(key);
-        if (group == m_mapIndications.end()) continue;
-        for (const TSortIndication& s : group->second) {
-            if (s.m_cTo != move.to) continue;
-            if (s.m_cFrom != 255 && s.m_cFrom != move.from) continue;
-            if (s.m_cCapture != -1 && s.m_cCapture != (capture ? 1 : 0)) continue;
-            if (s.m_cPiece != 0 && s.m_cPiece != piece) continue;
-            if (check < s.m_cCheck) continue;
-            if (s.m_cPromotion != 0 && s.m_cPromotion != move.PromotionType()) continue;
-            if (s.m_bCheckPreviousMoves && child && !AllPreviousMovesMatch(key, child)) continue;
-            if (s.m_pVariant && s.m_shMoveNumber >= 2 &&
-                !LineFollowsVariant(parent, *s.m_pVariant, 2 * s.m_shMoveNumber - 2))
-                continue;
-            if (!s.m_strPosition.empty() && parent && !PatternMatches(s.m_strPosition, *parent))
-                continue;
-            if (s.m_bSafe && child && child->CouldBlackCapture<false, 0, false>((char)(move.to & 7), (char)(move.to >> 3)))
-                continue;
-            if (s.m_bNot) return -1;
-            return s.m_strPosition.empty() ? 1 : static_cast<signed char>(CountLetters(s.m_strPosition));
-        }
-    }
-    return 0;
+    signed char answer = 0;
+    AnyIndicationOf(m_mapIndications, n, [&](const TSortIndication& s, int16_t key) {
+        if (s.m_cTo != move.to) return false;
+        if (s.m_cFrom != 255 && s.m_cFrom != move.from) return false;
+        if (s.m_cCapture != -1 && s.m_cCapture != (capture ? 1 : 0)) return false;
+        if (s.m_cPiece != 0 && s.m_cPiece != piece) return false;
+        if (check < s.m_cCheck) return false;
+        if (s.m_cPromotion != 0 && s.m_cPromotion != move.PromotionType()) return false;
+        if (s.m_bCheckPreviousMoves && child && !AllPreviousMovesMatch(key, child)) return false;
+        if (s.m_pVariant && s.m_shMoveNumber >= 2 &&
+            !LineFollowsVariant(parent, *s.m_pVariant, 2 * s.m_shMoveNumber - 2))
+            return false;
+        if (!s.m_strPosition.empty() && parent && !PatternMatches(s.m_strPosition, *parent))
+            return false;
+        if (s.m_bSafe && child &&
+            child->CouldBlackCapture<false, 0, false>((char)(move.to & 7), (char)(move.to >> 3)))
+            return false;
+        if (s.m_bNot) answer = -1;
+        else if (s.m_strPosition.empty()) answer = 1;
+        else answer = static_cast<signed char>(CountLetters(s.m_strPosition));
+        return true;
+    });
+    return answer;
 }
 
 signed char TSortIndications::IsIndicated(int16_t n, const TMove& move,
@@ -451,19 +467,16 @@ bool TSortIndications::AllPreviousMovesMatch(int16_t n, const TChessboard* child
 TMove TSortIndications::GetIndicated(const TChessboard* node) const
 {
     const int16_t n = WhiteMoveNumber(*node);
-    for (int pass = 0; pass < 2; ++pass) {
-        const int16_t key = pass == 0 ? n : 0;
-        if (pass == 1 && n == 0) break;
-        const auto group = m_mapIndications.find(key);
-        if (group == m_mapIndications.end()) continue;
-        for (const TSortIndication& s : group->second) {
-            if (!node->m_pParent)
-                return TMove{s.m_cFrom, s.m_cTo, s.m_cPromotion, 0};
-            if (!s.m_pVariant) continue;
-            if (s.m_shMoveNumber <= 1 ||
-                LineFollowsVariant(node, *s.m_pVariant, 2 * s.m_shMoveNumber - 2))
-                return TMove{s.m_cFrom, s.m_cTo, s.m_cPromotion, 0};
+    TMove indicated{0, 0, 0, 0};
+    AnyIndicationOf(m_mapIndications, n, [&](const TSortIndication& s, int16_t) {
+        if (node->m_pParent) {
+            if (!s.m_pVariant) return false;
+            if (s.m_shMoveNumber > 1 &&
+                !LineFollowsVariant(node, *s.m_pVariant, 2 * s.m_shMoveNumber - 2))
+                return false;
         }
-    }
-    return TMove{0, 0, 0, 0};
+        indicated = TMove{s.m_cFrom, s.m_cTo, s.m_cPromotion, 0};
+        return true;
+    });
+    return indicated;
 }
