@@ -14,6 +14,7 @@
 #include "chess/registers/global/global_register.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/short_mates/short_mates_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
 
@@ -86,16 +87,6 @@ int Men(const TChessboard& node)
 }
 
 bool MatesInOne(const TChessboard& node) { return node.FindMoveThatMates<0, 0, true>() != 0; }
-
-bool MatesInTwo(const TChessboard& node)
-{
-    if (node.m_nPliesLeft <= 3) return node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
-    TChessboard local;
-    TChessboard* cut = node.m_pStack ? &node.m_pStack->m_pBoards[node.m_nPliesLeft] : &local;
-    *cut = node;
-    cut->m_nPliesLeft = 3;
-    return cut->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
-}
 
 // The mate marks of a mating move: "x", and the model or ideal mate.
 std::string MateMarks(const TChessboard& node, const TMove& move)
@@ -363,7 +354,9 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
             if (!child) continue;
             if (child->CheckPositionRepetition()) return 0;
             const uint16_t rest = child->m_nPliesLeft;
-            if ((rest >= 2 && MatesInOne(*child)) || (rest >= 4 && MatesInTwo(*child))) continue;
+            if ((rest >= 2 && MatesInOne(*child)) ||
+                (rest >= 4 && short_mates::MateInTwoWithinThreePlies(*child)))
+                continue;
             m_vecSolDetailsLine.resize(lineLength);
             m_vecSolDetailsLine.push_back(moves[i]);
             const std::size_t start = text.size();
