@@ -30,35 +30,31 @@ inline bool IsBlackFigureCode(unsigned char p)
     return (p & BLACK) && (p & (PT_BISHOP | PT_ROOK | PT_KNIGHT));
 }
 
-// The pin rule for the black piece on (f, r) stepping towards (tf, tr): when the piece shares
-// a line with its king and the step leaves that line, the step is forbidden if the piece is
-// pinned. The question is skipped for a piece on the board's edge unless the king stands on
-// the same edge file or rank.
-inline bool IsBlackMoveStoppedByPin(const TChessboard& b, int f, int r, int tf, int tr)
+// The pin rule for a piece on (f, r) stepping towards (tf, tr) with its own king on (kf, kr):
+// whether the pin must be asked about, that is, the piece shares a line with its king and the
+// step leaves that line. The question is skipped for a piece on the board's edge unless the
+// king stands on the same edge file or rank.
+inline bool PinRuleAsks(int f, int r, int tf, int tr, int kf, int kr)
 {
-    const int kf = b.m_posBlackKing.x, kr = b.m_posBlackKing.y;
     if (!AreAligned(f, r, kf, kr) || (f == kf && r == kr)) return false;
     const int ox = f - kf, oy = r - kr, sx = tf - f, sy = tr - r;
     if (ox * sy == oy * sx) return false;  // the step stays on the king's line
-    if (g_arDistFromEdge64[Sq(f, r)] == 0) {
-        const bool sameEdge = ShareEdgeLine(f, r, kf, kr);
-        if (!sameEdge) return false;
-    }
-    return b.InternalIsBlackPinned((char)f, (char)r, (char)tf, (char)tr);
+    return g_arDistFromEdge64[Sq(f, r)] != 0 || ShareEdgeLine(f, r, kf, kr);
 }
 
-// The same rule for the white piece on (f, r) and the white king.
+// Whether the pin rule forbids the black piece on (f, r) the step towards (tf, tr): the rule
+// asks and the piece is pinned.
+inline bool IsBlackMoveStoppedByPin(const TChessboard& b, int f, int r, int tf, int tr)
+{
+    return PinRuleAsks(f, r, tf, tr, b.m_posBlackKing.x, b.m_posBlackKing.y) &&
+           b.InternalIsBlackPinned((char)f, (char)r, (char)tf, (char)tr);
+}
+
+// The same for the white piece on (f, r) and the white king.
 inline bool IsWhiteMoveStoppedByPin(const TChessboard& b, int f, int r, int tf, int tr)
 {
-    const int kf = b.m_posWhiteKing.x, kr = b.m_posWhiteKing.y;
-    if (!AreAligned(f, r, kf, kr) || (f == kf && r == kr)) return false;
-    const int ox = f - kf, oy = r - kr, sx = tf - f, sy = tr - r;
-    if (ox * sy == oy * sx) return false;
-    if (g_arDistFromEdge64[Sq(f, r)] == 0) {
-        const bool sameEdge = ShareEdgeLine(f, r, kf, kr);
-        if (!sameEdge) return false;
-    }
-    return b.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr);
+    return PinRuleAsks(f, r, tf, tr, b.m_posWhiteKing.x, b.m_posWhiteKing.y) &&
+           b.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr);
 }
 
 }  // namespace
