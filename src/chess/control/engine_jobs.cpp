@@ -325,13 +325,7 @@ void __EngineThreadProc(TProblem& problem)
         // The whole solution goes on with the next job when the key move was made.
         if (wholeSolutionAtStart == 1 && g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
             const TChessboard* shown = problem.GetCurrentChessboard();
-            if (!keys.empty() && shown && shown->m_nPliesLeft > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                SolveCurrentProblem(false, 0);
-            } else {
-                g_bShowWholeSolution = 0;
-                InvalidateMainWindow(false);
-            }
+            ContinueWholeSolution(!keys.empty() && shown && shown->m_nPliesLeft > 0);
         }
     } else {
         ShowResultOfOtherProblem(problem, keys);
@@ -611,6 +605,17 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
         }
     }
     MessageBoxWxW(JobParentWindow(), refusal.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+}
+
+void ContinueWholeSolution(bool moreToShow)
+{
+    if (moreToShow) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        SolveCurrentProblem(false, 0);
+    } else {
+        g_bShowWholeSolution = 0;
+        InvalidateMainWindow(false);
+    }
 }
 
 void StopSolvingCurrentProblem()

@@ -81,6 +81,9 @@ void UpdateMenuVisibility();
 // at once. A start on the GUI thread while a regression test or a script runs does nothing:
 // the batch job drives the solves then (the test's own starts come from its thread).
 void SolveCurrentProblem(bool allSolutions, char bruteForce);
+// The next step of the whole solution shown by a chain of jobs, once a job has played its move:
+// with more to show the next job starts after a short pause, otherwise the showing ends.
+void ContinueWholeSolution(bool moreToShow);
 // Stops the current problem's job and waits, serving the window's events, until its search
 // has unwound.
 void StopSolvingCurrentProblem();

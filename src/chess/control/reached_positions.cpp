@@ -1045,15 +1045,8 @@ void __EngineThreadProc_AuxMate()
                 g_bIsCurrentProblemRunningOrFinalizing = false;
                 UpdateMenuVisibility();
                 const TChessboard* shown = g_pCurrentChessboard.load();
-                if (g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
-                    if (shown && shown->m_nPliesLeft > 0) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                        SolveCurrentProblem(false, 0);
-                    } else {
-                        g_bShowWholeSolution = 0;
-                        InvalidateMainWindow(false);
-                    }
-                }
+                if (g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem)
+                    ContinueWholeSolution(shown && shown->m_nPliesLeft > 0);
             }
         } else {
             // The user went to another problem.
