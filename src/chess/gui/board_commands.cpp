@@ -1244,6 +1244,21 @@ void TellAboutOpening(const std::wstring& text, const wchar_t* caption, int type
 
 }  // namespace
 
+std::optional<std::wstring> ProblemFileReadFailure()
+{
+    try {
+        throw;
+    } catch (const std::string& text) {
+        return string2wstring(text);
+    } catch (const std::wstring& text) {
+        return text;
+    } catch (const ChessException& e) {
+        return string2wstring(e.what());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 void OpenProblems(const wchar_t* given, bool newFile)
 {
     // A name that does not exist changes nothing.
@@ -1279,14 +1294,8 @@ void OpenProblems(const wchar_t* given, bool newFile)
     std::wstring error;
     try {
         TProblem::ReadProblems(name, problemsToSolve, g_csProblemsToSolve, false, true);
-    } catch (const std::string& text) {
-        error = string2wstring(text);
-    } catch (const std::wstring& text) {
-        error = text;
-    } catch (const ChessException& e) {
-        error = string2wstring(e.what());
     } catch (...) {
-        error = L"An error occurred.";
+        error = ProblemFileReadFailure().value_or(L"An error occurred.");
     }
     if (!error.empty()) {
         // A file that cannot be read leaves one empty problem and no file name.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ bool SaveProblemsAs(const wchar_t* name = nullptr);
 // which creates the file empty). Running jobs are stopped and changes of the current problem
 // saved or discarded first, when the user agrees.
 void OpenProblems(const wchar_t* name, bool newFile);
+// Within a catch block around a read of a problem file: the text of the failure being handled
+// when it is one the reader reports (a narrow or wide text, or a ChessException); none for any
+// other exception.
+std::optional<std::wstring> ProblemFileReadFailure();
 // Stops every job that holds a problem of the open file and waits until its thread has ended,
 // the window served meanwhile: the regression test, the script (unless the script is the
 // caller), the problem search, the solving and best-defence jobs and the variant animation.

@@ -79,14 +79,12 @@ void ReadDefaultProblemFile(const std::wstring& fileName, std::atomic<bool>& sto
     std::wstring error;
     try {
         TProblem::ReadProblems(fileName, problemsToSolve, g_csProblemsToSolve, true, true);
-    } catch (const std::string& text) {
-        error = string2wstring(text);
-    } catch (const std::wstring& text) {
-        error = text;
-    } catch (const ChessException& e) {
-        error = string2wstring(e.what());
     } catch (...) {
-        QueueStartupMessage(L"Error reading file: " + fileName, LangInformationCaption(), MB_ICONINFORMATION);
+        if (const auto failure = ProblemFileReadFailure())
+            error = *failure;
+        else
+            QueueStartupMessage(L"Error reading file: " + fileName, LangInformationCaption(),
+                                MB_ICONINFORMATION);
     }
     g_problemMessages.m_pfnMessageBox = previousHook;
     stopRefresh = true;
