@@ -2639,6 +2639,25 @@ TEST(Application, FilesAreOpenedSavedAsAndTheViewedProblemsRemembered)
     EXPECT_FALSE(IsDirty());
 }
 
+// A file that cannot be read (here a folder, which opens but gives no bytes) is reported in
+// the reader's own words; one empty problem and no file name are left.
+TEST(Application, AFileThatCannotBeReadIsReportedInTheReadersWords)
+{
+    const std::string folder = g_strAppTestDir + "/folder.cp";
+    std::filesystem::create_directories(folder);
+    {
+        const std::wstring message = string2wstring("Error reading file.\nwhen loading file " + folder);
+        TDialogAnswerer answerer({{message, wxID_OK}});
+        OpenProblems(string2wstring(folder).c_str(), false);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+        EXPECT_EQ(answerer.m_vecCaptions, (std::vector<wxString>{"An error occurred"}));
+    }
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 1u);
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, L"");
+    EXPECT_EQ(StatusText(), L"Error opening file");
+    EXPECT_FALSE(IsDirty());
+}
+
 // Leaving a problem that is not running gives its temporary data back: the proven positions
 // of its register, its node counts per position and its thread table.
 TEST(Application, LeavingAProblemGivesItsTemporaryDataBack)
