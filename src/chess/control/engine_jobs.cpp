@@ -392,9 +392,7 @@ void StartEngineThread(TProc proc)
 bool LoggedForRegressionTest(const TProblem& problem, const std::wstring& text)
 {
     if (!g_bRegressionTestsPending) return false;
-    std::string line = wstring2string(text);
-    for (char& c : line)
-        if (c == '\n') c = ' ';
+    const std::string line = OnOneLine(wstring2string(text));
     TProblem::WriteToRegressionTestsLog("Test #" + std::to_string(problem.m_nId) + ": " + line + "\n");
     return true;
 }

@@ -67,9 +67,7 @@ void StopBeforeUnsavedChanges(int changedId)
     const std::string text = "The regression test stopped: the changes of problem " + std::to_string(changedId) +
                              " are not saved.\nSave them or undo them, then run the " +
                              (script ? "script" : "test") + " again.";
-    std::string line = text;
-    for (char& c : line)
-        if (c == '\n') c = ' ';
+    const std::string line = OnOneLine(text);
     WriteLog("Regression test: %s", line.c_str());
     TProblem::WriteToRegressionTestsLog(line + "\n");
     const std::wstring message = string2wstring(text);
@@ -275,7 +273,9 @@ void RunPasses(bool withMirror, int& total, int& begun)
         if (!RequirementsMet(problem)) continue;
         for (int pass = 0; pass < (withMirror ? 2 : 1) && Pending(); ++pass) {
             const bool mirror = pass == 1;
-            if (!GoToProblemStart(problem)) break;
+            // The first pass starts where the problem was just shown; the mirror pass goes back
+            // to it from what the first pass left on the board.
+            if (mirror && !GoToProblemStart(problem)) break;
             const std::wstring description = problem.m_wsDescription;
             if (!mirror && (problem.m_nOptions & PO_MIRRORONLY)) continue;
             if (mirror && (problem.m_nOptions & PO_NOMIRROR)) continue;

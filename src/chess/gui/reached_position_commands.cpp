@@ -16,17 +16,17 @@ void InstallReachedPositionServices()
         // The test's thread shows the problem through the GUI thread, which reads the shown
         // problem (its board, whether it changed) at any moment and must never meet one that
         // is half shown. A test stopped meanwhile no longer needs it.
+        // The problem whose changes stopped the test (0: none). Shared, as the GUI thread may
+        // serve the request after a stopped test has stopped waiting for it.
         const auto changed = std::make_shared<std::atomic<int>>(0);
-        const auto kept = std::make_shared<std::atomic<bool>>(false);
         RunOnGuiThreadAndWait(
-            [id, changed, kept] {
+            [id, changed] {
                 // Changes the user made to the problem shown and did not save are neither left
                 // behind nor solved by the test, which no one watches: it goes no further.
                 // The mirror image the test solves is its own change, not the user's.
                 const TProblem* current = GetCurrentProblem();
                 if (current && !current->m_bMirrorRun && IsDirty()) {
                     *changed = current->m_nId;
-                    *kept = true;
                     return;
                 }
                 // The problem already shown keeps what the test made of it (its mirrored
@@ -44,8 +44,7 @@ void InstallReachedPositionServices()
                 MoveBackAll(true, true);
             },
             [] { return !g_bRegressionTestsPending; });
-        if (!*kept) return true;
         changedId = *changed;
-        return false;
+        return changedId == 0;
     };
 }

@@ -198,10 +198,7 @@ bool RefuseOpenOverUnsavedChanges(const std::string& line)
     const std::string text = "The script stopped before \"" + command +
                              "\": the changes of problem " + std::to_string(changed->m_nId) +
                              " are not saved.\nSave them or undo them, then run the script again.";
-    std::string logged = text;
-    for (char& c : logged)
-        if (c == '\n') c = ' ';
-    WriteLog("Script: %s", logged.c_str());
+    WriteLog("Script: %s", OnOneLine(text).c_str());
     const std::wstring message = string2wstring(text);
     if (wxTheApp)
         wxTheApp->CallAfter([message] {

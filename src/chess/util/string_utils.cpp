@@ -127,6 +127,13 @@ std::wstring cstr2wstring(const char* text)
     return string2wstring(text);
 }
 
+std::string OnOneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
 std::string Trim(const std::string& text)
 {
     return TrimChar(text, ' ');

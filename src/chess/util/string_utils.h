@@ -25,6 +25,8 @@ std::wstring string2wstring(const char* text);
 // string2wstring of a C text; a null text raises std::logic_error.
 std::wstring cstr2wstring(const char* text);
 
+// The text with each line break made a space: a message of several lines as one log line.
+std::string OnOneLine(std::string text);
 // Removes leading and trailing spaces (only ' '; tabs stay).
 std::string Trim(const std::string& text);
 // Removes leading and trailing occurrences of ch.
