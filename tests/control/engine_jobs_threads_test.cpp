@@ -62,16 +62,16 @@ protected:
     }
 
     // Makes a mate problem the current, displayed and locked one.
-    TProblem& SetUpCurrentProblem(const char* fen, int moves)
+    TProblem& SetUpCurrentProblem(const char* fen, int moves, int id = 1)
     {
         auto* problem = new TProblem(nullptr);
         EXPECT_TRUE(test_support::SetUpMateProblem(*problem, fen, moves));
-        problem->m_nId = 1;
+        problem->m_nId = id;
         // The search may ask for another thread count on a machine with many CPUs; these
         // tests are about the job's life, so the count stays as set.
         problem->m_bFixedThreadCount = true;
-        problemsToSolve.m_mapProblems[1] = problem;
-        SetCurrentProblem(1);
+        problemsToSolve.m_mapProblems[id] = problem;
+        SetCurrentProblem(id);
         UpdateCurrentChessboard(problem->GetChessboard(), false, false);
         g_bForceLock = true;
         return *problem;
@@ -206,6 +206,30 @@ TEST_F(EngineJobs, StopEndsTheJobWithoutALogLine)
     EXPECT_FALSE(IsAnyProblemRunning());
     EXPECT_EQ(Log().find("Engine stopped"), std::string::npos);
     EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+// A solve started while the last one still animates its key move: the main engine counts as
+// running until the later of the two has ended, and not after (a regression test and a bulk
+// paste wait for it).
+TEST_F(EngineJobs, OverlappingJobsLeaveTheEngineIdleWhenTheLastEnds)
+{
+    g_nAnimationStepMs = 1000;
+    SetUpCurrentProblem(kRookKeyFen, 2);
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil([] { return g_bAnimatingMove.load(); }));
+
+    TProblem& endless = SetUpCurrentProblem(kEndlessFen, 8, 2);
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil([&endless] { return endless.m_bInSolve != 0; }));
+
+    // The first job ends while the second searches.
+    ASSERT_TRUE(PumpUntil([] {
+        JoinCompletedEngineThreads();
+        return EngineThreadCount() == 1;
+    }));
+    EXPECT_TRUE(g_bEngineThreadProcRunning);
+    StopSolvingCurrentProblem();
+    EXPECT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(2); }, std::chrono::seconds(20)));
 }
 
 // Start, pause, resume and stop in a tight loop on a search that never ends by itself: no

@@ -56,6 +56,19 @@ void (*g_pfnShowMainVariant)(bool, bool, bool) = nullptr;
 
 namespace {
 
+// The main procedures running now. Two may overlap: the next solve can start while the last
+// one still animates its key move. g_bEngineThreadProcRunning is set while any runs and
+// cleared when the last of them ends, whichever order they end in.
+std::mutex s_csEngineThreadProcs;
+int s_nEngineThreadProcs = 0;
+
+void CountEngineThreadProc(int change)
+{
+    std::lock_guard<std::mutex> lock(s_csEngineThreadProcs);
+    s_nEngineThreadProcs += change;
+    g_bEngineThreadProcRunning = s_nEngineThreadProcs > 0;
+}
+
 // A byte spin flag taken by exchange for the length of a scope.
 class TSpinGuard {
 public:
@@ -336,7 +349,7 @@ void __EngineThreadProc(TProblem& problem)
 // recorded as completed so that the next start joins it.
 void EngineThreadProc(TProblem* problem)
 {
-    const bool savedRunning = g_bEngineThreadProcRunning.exchange(true);
+    CountEngineThreadProc(+1);
     const int id = problem->m_nId;
     std::wstring error;
     try {
@@ -366,7 +379,7 @@ void EngineThreadProc(TProblem* problem)
     ReleaseUnusedRegisterMemory();
     problem->m_bIdle = 1;
     g_bIsCurrentProblemRunningOrFinalizing = false;
-    g_bEngineThreadProcRunning = savedRunning;
+    CountEngineThreadProc(-1);
     MarkEngineThreadCompleted();
 }
 

@@ -228,7 +228,9 @@ TEST(Messages, ASolutionDescriptionThatIsNotOpenedSaysWhyBesideTheResult)
         const std::string logBefore = ReadText("ravivOvE.log");
         PostCommand(ID_PROBLEM_SOLVE);
         const auto status = [] { return wxString(StatusText()).utf8_string(); };
-        ASSERT_TRUE(PumpUntil([] { return JobDone() && !g_bAnimatingMove; }, 30s));
+        // Done once the key move has been played: the job may not have begun when the
+        // command has only been posted.
+        ASSERT_TRUE(PumpUntil([] { return JobDone() && !g_bAnimatingMove && g_pCurrentChessboard.load()->m_arBoard[58] == WR; }, 30s));
         if (c.kind == TFakeOpener::kRecords) {
             EXPECT_EQ(opener.Opened(), "SolutionDetails.log\n");
         }
