@@ -16,8 +16,9 @@ void InstallReachedPositionServices()
         // The test's thread shows the problem through the GUI thread, which reads the shown
         // problem (its board, whether it changed) at any moment and must never meet one that
         // is half shown. A test stopped meanwhile no longer needs it.
-        // The problem whose changes stopped the test (0: none). Shared, as the GUI thread may
-        // serve the request after a stopped test has stopped waiting for it.
+        //
+        // `changed` is the problem whose changes stopped the test (0: none), shared, as the
+        // GUI thread may serve the request after a stopped test has stopped waiting for it.
         const auto changed = std::make_shared<std::atomic<int>>(0);
         RunOnGuiThreadAndWait(
             [id, changed] {
