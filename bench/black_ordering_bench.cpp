@@ -1,4 +1,4 @@
-// Black's reply ordering on the deep problems of the shared benchmark list (engine-verified
+// Black's reply ordering on the deep problems of bench/deep-problems.tsv (engine-verified
 // mates in four to seven with their key sets): each problem solved on one thread with Black's
 // criteria on and off. The counter "nodes" is the search's node count, the measure of how early
 // the ordering finds the refutations of White's failing tries; the key sets must agree.
@@ -7,64 +7,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/deep_problems.h"
 #include "chess/search/black_ordering/black_criteria.h"
 #include "search/support/mate_problem.h"
 
 namespace {
 
-struct TDeepProblem {
-    std::string id;
-    int moves;
-    std::string fen;
-    std::set<std::string> keys;  // from-to squares as in the list ("e2d4", "c7c8q")
-};
-
-// The list's rows: id, n, men, fen, keys (";"-separated), the other solver's seconds.
-std::vector<TDeepProblem> LoadDeepProblems()
-{
-    const char* path = std::getenv("TARNWICK_DEEP_PROBLEMS");
-    std::ifstream in(path ? path : "/work/shared/bench/deep-problems.tsv");
-    std::vector<TDeepProblem> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#' || line.rfind("id\t", 0) == 0) continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        for (std::string cell; std::getline(ss, cell, '\t');) f.push_back(cell);
-        if (f.size() < 5) continue;
-        TDeepProblem p{f[0], std::atoi(f[1].c_str()), f[3], {}};
-        std::stringstream keys(f[4]);
-        for (std::string k; std::getline(keys, k, ';');) p.keys.insert(k);
-        out.push_back(p);
-    }
-    return out;
-}
-
-const std::vector<TDeepProblem>& DeepProblems()
-{
-    static const std::vector<TDeepProblem> problems = LoadDeepProblems();
-    return problems;
-}
-
-std::string SquareText(unsigned char sq)
-{
-    return std::string{(char)('a' + (sq & 7)), (char)('1' + (sq >> 3))};
-}
-
-std::string PlainKey(const TMove& m)
-{
-    static const char kPromotion[32] = {0, 0, 0, 0, 'b', 0, 0, 0, 'r', 0, 0, 0, 'q', 0, 0, 0, 'n'};
-    std::string text = SquareText(m.from) + SquareText(m.to);
-    if (const char p = kPromotion[m.PromotionType()]) text += p;
-    return text;
-}
+using bench_support::DeepProblems;
+using bench_support::KeyText;
+using bench_support::TDeepProblem;
 
 void SolveDeep(benchmark::State& state, bool criteria)
 {
@@ -85,7 +41,7 @@ void SolveDeep(benchmark::State& state, bool criteria)
         TMoves<TMove> solutions;
         root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
         std::set<std::string> keys;
-        for (const TMove& move : solutions) keys.insert(PlainKey(move));
+        for (const TMove& move : solutions) keys.insert(KeyText(move));
         if (keys != p.keys) {
             g_bBlackMoveCriteria = true;
             return state.SkipWithError("wrong key moves");

@@ -2,7 +2,7 @@
 """Same-run comparison of this checkout's engine with the engine of an older commit.
 
 Builds engine_bench (bench preset) in this checkout and in a worktree of the base commit, then
-solves every deep problem of ../shared/bench/deep-problems.tsv on one thread with both, in pairs
+solves every deep problem of bench/deep-problems.tsv on one thread with both, in pairs
 run back to back on the same core (base, new, base, new ...), and prints per problem the median
 CPU times, their ratio (new / base), the geometric mean of the ratios and both key sets. With
 --threads N (2, 4 or 8) each solve runs on the key-move pool of N workers on a group of N cores
@@ -50,21 +50,31 @@ def cores_of(text):
 
 def build(tree, build_cores, jobs, source=None):
     """Builds engine_bench in `tree`, from the benchmark file `source` in place of the tree's own
-    when given (the tree's file is put back afterwards)."""
+    when given, with this checkout's loader of the deep problems beside it (the tree's files are
+    put back afterwards)."""
     own = os.path.join(tree, "bench", "engine_bench.cpp")
-    kept = None
+    loader = os.path.join(tree, "bench", "deep_problems.h")
+    kept = {}
     if source:
-        with open(own, "rb") as f:
-            kept = f.read()
+        for path in (own, loader):
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    kept[path] = f.read()
+            else:
+                kept[path] = None
         shutil.copyfile(source, own)
+        shutil.copyfile(os.path.join(HERE, "deep_problems.h"), loader)
     try:
         run(["cmake", "--preset", "bench"], cwd=tree, stdout=subprocess.DEVNULL)
         run(["taskset", "-c", build_cores, "cmake", "--build", "--preset", "bench", "--target",
              "engine_bench", "-j", str(jobs)], cwd=tree, stdout=subprocess.DEVNULL)
     finally:
-        if kept is not None:
-            with open(own, "wb") as f:
-                f.write(kept)
+        for path, text in kept.items():
+            if text is None:
+                os.remove(path)
+            else:
+                with open(path, "wb") as f:
+                    f.write(text)
 
 
 def base_tree(args):
@@ -92,10 +102,10 @@ def problems(tsv, wanted):
     return rows
 
 
-def solve(tree, cores, problem, seconds, threads):
+def solve(tree, cores, problem, seconds, threads, tsv):
     """One solve of deep problem `problem` on the cores `cores` (a taskset list) with `threads`
     workers: seconds (CPU time on one thread, wall time on several), key set, timed out."""
-    env = dict(os.environ, TARNWICK_DEEP_SECONDS=str(seconds))
+    env = dict(os.environ, TARNWICK_DEEP_SECONDS=str(seconds), TARNWICK_DEEP_PROBLEMS=tsv)
     if threads > 1:
         name = "^BM_DeepProblemThreads/%d/%d/" % (problem["index"], threads)
         clock = "real_time"
@@ -139,7 +149,7 @@ def compare_problems(args, trees):
         try:
             for side in ("base", "new"):
                 results[(problem["index"], side)].append(
-                    solve(trees[side], group, problem, args.seconds, args.threads))
+                    solve(trees[side], group, problem, args.seconds, args.threads, args.tsv))
         finally:
             free.put(group)
 
@@ -242,8 +252,8 @@ def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--base", default="1e1fdf7", help="the commit compared against")
     p.add_argument("--base-tree", help="worktree of the base commit (default: <checkout>-base)")
-    p.add_argument("--tsv", help="the deep problems (default: ../shared/bench/deep-problems.tsv "
-                                 "above the checkout or its parent)")
+    p.add_argument("--tsv", default=os.path.join(HERE, "deep-problems.tsv"),
+                   help="the deep problems (default: bench/deep-problems.tsv of this checkout)")
     p.add_argument("--rounds", type=int, default=2, help="pairs per problem (medians are printed)")
     p.add_argument("--cores", default="10-13",
                    help="cores for the solves, one solve per group of --threads cores")
@@ -256,11 +266,7 @@ def main():
     p.add_argument("--perft", action="store_true", help="time the deep perft walks instead")
     p.add_argument("--no-build", action="store_true")
     args = p.parse_args()
-    if not args.tsv:
-        for up in (os.path.dirname(ROOT), os.path.dirname(os.path.dirname(ROOT))):
-            args.tsv = os.path.join(up, "shared", "bench", "deep-problems.tsv")
-            if os.path.exists(args.tsv):
-                break
+    args.tsv = os.path.abspath(args.tsv)
     trees = {"base": base_tree(args), "new": ROOT}
     if not args.no_build:
         # The base's engine_bench may be older than the benchmark of several threads: the base

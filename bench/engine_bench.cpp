@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "board/support/legal_moves.h"
+#include "bench/deep_problems.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/search/threads/key_move_pool.h"
@@ -230,59 +231,12 @@ BENCHMARK(BM_SolveWithThreads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Deep problems: lines of matetrack.epd (github.com/vondele/matetrack, GPL-3.0; engine-verified
-// mates), White to move and mate in n, with every key another solver found (from and to squares,
-// promotion letter) and that solver's time in seconds on a busy 8-core machine, for scale.
-struct TDeepProblem {
-    const char* id;
-    int moves;
-    const char* fen;
-    std::set<std::string> keys;
-    double peerSeconds;
-};
-
-const TDeepProblem kDeep[] = {
-    {"matetrack-L73", 4, "6rb/n7/4Np2/1b1P4/1pp3p1/4k2p/4N3/1B2KR2 w - - 0 1", {"e2d4"}, 1.8},
-    {"matetrack-L46", 4, "1B5b/1p1N4/1Pp5/2P3p1/K1pk3p/2N5/2nP1p2/1b3B2 w - - 0 1", {"d7f8"}, 1.7},
-    {"matetrack-L103", 4, "k7/n1RN4/8/1B6/K7/4n3/8/8 w - - 0 1", {"b5a6"}, 0.5},
-    {"matetrack-L85", 4, "8/3p4/1p1N1pK1/kBnppPp1/n1PB4/P1R3P1/2N5/8 w - - 0 1", {"c2a1"}, 1.7},
-    {"matetrack-L66", 4, "4Q2B/8/2p5/6R1/1p3p1p/1p1k1p2/8/1K6 w - - 0 1", {"g5e5", "g5g1", "g5g6", "g5g7"}, 6.1},
-    {"matetrack-L107", 4, "Q7/2p1K3/1pPp1p2/1p1PbR2/1B3pP1/1P1pkP2/3R4/8 w - - 0 1", {"a8h8"}, 1.6},
-    {"matetrack-L123", 5, "1nb2K2/3p4/p2p3p/3pk3/6np/3Qp2N/6P1/1B6 w - - 0 1", {"g2g3"}, 15.0},
-    {"matetrack-L191", 5, "7b/5prr/B5p1/1N1P4/1PkBP3/P5p1/2P1P2P/1nK4n w - - 0 1", {"d4c5"}, 17.3},
-    {"matetrack-L232", 5, "8/8/2K1k1B1/5N2/8/1p6/1B6/8 w - - 0 1", {"f5d6"}, 7.8},
-    {"matetrack-L286", 5, "r4b2/1pB1pK2/pP6/Npk3p1/np2P3/1B1p4/3PN3/8 w - - 0 1", {"a5b7"}, 12.3},
-    {"matetrack-L237", 5, "8/8/3Q2p1/bBP1K1P1/4PB2/pPpNp1P1/R1nkp2R/1n1b4 w - - 0 1", {"e5d5"}, 26.1},
-    {"matetrack-L294", 5, "3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w - - 0 1", {"b3e6", "d8b8", "d8d7", "d8h8"}, 29.7},
-    {"matetrack-L155", 5, "3R4/8/1PPKP3/3Bp3/p3P2r/p2Bp3/1pp1N1p1/bk3qR1 w - - 0 1", {"d6c5"}, 19.4},
-    {"matetrack-L183", 5, "6K1/2p1k1N1/1pP1N2p/1pp1P3/6p1/B7/3P4/8 w - - 0 1", {"d2d4"}, 1.6},
-    {"matetrack-L502", 6, "k4K2/7R/B1Nn1p2/6p1/2p1nB2/1bpP2r1/7p/6bq w - - 0 1", {"f4e3"}, 78.4},
-    {"matetrack-L554", 6, "3b1R2/p6K/r1B1p3/4R3/q3ppp1/Np3kp1/6p1/2N3B1 w - - 0 1", {"a3b1"}, 218.6},
-    {"matetrack-L515", 6, "n2kB3/3P1p2/3K4/PP1N4/bB6/8/rpPp1pPp/8 w - - 0 1", {"d6e5"}, 73.8},
-    {"matetrack-L406", 6, "7n/1pK2p2/1P3P2/3k2P1/Bp3p2/1P1P1N1P/8/8 w - - 0 1", {"a4b5"}, 10.8},
-    {"matetrack-L311", 6, "1k6/3R1p1p/4pp1K/Npp1p1n1/8/6p1/8/7B w - - 0 1", {"d7b7"}, 30.6},
-    {"matetrack-L369", 6, "4k3/8/4K3/8/4N3/4B3/3P1P2/8 w - - 0 1", {"e3c5"}, 29.9},
-    {"matetrack-L450", 6, "8/6pN/4p1p1/4p1Pk/8/B3P1K1/8/8 w - - 0 1", {"a3d6"}, 4.4},
-    {"matetrack-L1044", 7, "8/7Q/6p1/p1p5/2Pq2kP/P2r1R2/5PK1/8 w - - 0 1", {"h7g6"}, 23.7},
-    {"matetrack-L1300", 7, "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8 w - - 0 1", {"g2h4"}, 452.2},
-    {"matetrack-L1515", 7, "1B6/3R4/npp5/p1k5/2P1P2r/Kp1p1p2/1N1PP3/2n1rb2 w - - 0 1", {"b8g3"}, 322.7},
-    {"matetrack-L1221", 7, "kBQ3K1/2p3p1/1p6/8/1p6/5p2/p1P2b2/q7 w - - 0 1", {"c2c4"}, 133.5},
-};
-
-// A key move as from and to squares with the promotion letter ("e7e8q").
-std::string SquaresText(const TMove& move)
-{
-    std::string text{char('a' + (move.from & 7)), char('1' + (move.from >> 3)), char('a' + (move.to & 7)),
-                     char('1' + (move.to >> 3))};
-    switch (move.PromotionType()) {
-    case PT_QUEEN: text += 'q'; break;
-    case PT_ROOK: text += 'r'; break;
-    case PT_BISHOP: text += 'b'; break;
-    case PT_KNIGHT: text += 'n'; break;
-    default: break;
-    }
-    return text;
-}
+// Deep problems: the rows of bench/deep-problems.tsv (lines of matetrack.epd,
+// github.com/vondele/matetrack, GPL-3.0; engine-verified mates), White to move and mate in n,
+// with every key another solver found and that solver's time on a busy 8-core machine.
+using bench_support::DeepProblems;
+using bench_support::KeyText;
+using bench_support::TDeepProblem;
 
 // Stops every thread of the problem's search when `seconds` pass before it is dismissed.
 class TStopWatch {
@@ -336,7 +290,8 @@ double DeepProblemSeconds()
 void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria, bool heuristics = true,
                       int threads = 1)
 {
-    const TDeepProblem& d = kDeep[index];
+    if (index >= DeepProblems().size()) return state.SkipWithError("no such problem");
+    const TDeepProblem& d = DeepProblems()[index];
     const int plies = 2 * d.moves - 1;
     SetWhiteOrderingCriteria(criteria);
     for (auto _ : state) {
@@ -360,10 +315,10 @@ void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria, bool
         state.counters["peer_s"] = d.peerSeconds;
         state.counters["timed_out"] = timedOut ? 1 : 0;
         std::set<std::string> keys;
-        for (const TMove& move : solutions) keys.insert(SquaresText(move));
+        for (const TMove& move : solutions) keys.insert(KeyText(move));
         std::string found;
         for (const std::string& key : keys) found += (found.empty() ? "" : ";") + key;
-        state.SetLabel(std::string(d.id) + " " + (found.empty() ? "none" : found));
+        state.SetLabel(d.id + " " + (found.empty() ? "none" : found));
         if (!timedOut && keys != d.keys) {
             SetWhiteOrderingCriteria(true);
             return state.SkipWithError(("wrong key moves: " + found).c_str());
@@ -392,21 +347,29 @@ void BM_DeepProblemThreads(benchmark::State& state)
 {
     SolveDeepProblem(state, (size_t)state.range(0), true, true, (int)state.range(1));
 }
-constexpr int kDeepCount = (int)(sizeof(kDeep) / sizeof(kDeep[0]));
-BENCHMARK(BM_DeepProblem)->DenseRange(0, kDeepCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeepProblemWithoutHeuristics)
-    ->DenseRange(0, kDeepCount - 1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeepProblemGeneratorOrder)
-    ->DenseRange(0, kDeepCount - 1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeepProblemThreads)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, kDeepCount - 1, 1), {2, 4, 8}})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// One benchmark per row of the list (none when it cannot be read).
+const bool kDeepRegistered = [] {
+    const int count = (int)DeepProblems().size();
+    if (count == 0) return false;
+    benchmark::RegisterBenchmark("BM_DeepProblem", BM_DeepProblem)
+        ->DenseRange(0, count - 1)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DeepProblemWithoutHeuristics", BM_DeepProblemWithoutHeuristics)
+        ->DenseRange(0, count - 1)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DeepProblemGeneratorOrder", BM_DeepProblemGeneratorOrder)
+        ->DenseRange(0, count - 1)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DeepProblemThreads", BM_DeepProblemThreads)
+        ->ArgsProduct({benchmark::CreateDenseRange(0, count - 1, 1), {2, 4, 8}})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    return true;
+}();
 
 // The short-mate finders at every white node of small trees: the mate in one over the
 // middle-game tree and the endgames of the first ten mate problems, the mate in two (without
