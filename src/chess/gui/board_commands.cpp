@@ -827,7 +827,15 @@ bool RestoreCurrentProblemBackup()
     TProblem* problem = GetCurrentProblem();
     if (!problem) return false;
     if (s_backup.m_bLast) {
-        // An appended problem that was never kept leaves the file.
+        // An appended problem that was never kept leaves the file. A solve of it is stopped and
+        // its engine thread's use of the problem waited for first (the window served
+        // meanwhile): freed under a running job, the problem would be gone from the list every
+        // later stop goes through, and that job would run on for good.
+        if (IsProblemRunning(problem->m_nId, false)) StopSolvingCurrentProblem();
+        while (!problem->m_bIdle.load()) {
+            HandlePendingMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         const int id = problem->m_nId;
         while (g_csProblemsToSolve.exchange(true)) {
         }

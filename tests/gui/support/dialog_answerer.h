@@ -26,6 +26,9 @@ public:
                 dialog != nullptr && dialog->IsModal())
                 open.push_back(dialog);
         m_nMostOpenAtOnce = std::max(m_nMostOpenAtOnce, (int)open.size());
+        // A user answers the dialog on top, the one opened last: a dialog under another modal
+        // one cannot be clicked (and ending it first would end the wrong event loop).
+        if (open.size() > 1) open.erase(open.begin(), open.end() - 1);
         for (wxGenericMessageDialog* dialog : open) {
             auto answer = m_mapAnswers.find(dialog->GetMessage());
             // A key ending in "*" answers every message that starts with the rest of it.

@@ -1,0 +1,50 @@
+// Entry point of the closing tests: the real application object starts in a fresh temporary
+// working directory, and the one test closes its window while a new problem is being solved,
+// answering the question about the problem's changes as the first argument says ("no", "yes"
+// or "cancel"). Each answer needs its own application object, as two of them end the window.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <string>
+
+#include "chess/gui/app.h"
+
+std::string g_strAppTestDir;
+std::string g_strSaveAnswer;
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: test_app_close no|yes|cancel\n");
+        return 1;
+    }
+    g_strSaveAnswer = argv[1];
+    char pattern[] = "/tmp/tarnwick_close_XXXXXX";
+    if (!mkdtemp(pattern) || chdir(pattern) != 0) {
+        std::fprintf(stderr, "No temporary directory.\n");
+        return 1;
+    }
+    g_strAppTestDir = pattern;
+    wxApp::SetInstance(new MyApp);
+    int toolkitArgc = 1;  // the answer is not the toolkit's argument
+    if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "The toolkit cannot start: no display? Run under xvfb-run -a.\n");
+        return 1;
+    }
+    int result;
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        result = RUN_ALL_TESTS();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
