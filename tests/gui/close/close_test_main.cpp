@@ -6,14 +6,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/init.h>
 
 #include <cstdio>
 #include <string>
 
-#include "chess/gui/app.h"
+#include "support/app_test_run.h"
 
 std::string g_strAppTestDir;
 std::string g_strSaveAnswer;
@@ -32,19 +29,6 @@ int main(int argc, char** argv)
         return 1;
     }
     g_strAppTestDir = pattern;
-    wxApp::SetInstance(new MyApp);
-    int toolkitArgc = 1;  // the answer is not the toolkit's argument
-    if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "The toolkit cannot start: no display? Run under xvfb-run -a.\n");
-        return 1;
-    }
-    int result;
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        result = RUN_ALL_TESTS();
-    }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return result;
+    // The answer is not the toolkit's argument.
+    return RunTestsInApplication(1, argv);
 }

@@ -5,15 +5,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/init.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
-#include "chess/gui/app.h"
+#include "support/app_test_run.h"
 
 std::string g_strStartTestDir;
 std::string g_strDefaultFileBytes;
@@ -63,19 +60,6 @@ int main(int argc, char** argv)
     ::testing::GTEST_FLAG(filter) = std::string(argv[1]) == "large" ? "StartWithALargeDefaultFile.*"
                                                                      : "StartWithADamagedDefaultFile.*";
     std::ofstream(g_strStartTestDir + "/myChessProblems.cp", std::ios::binary) << g_strDefaultFileBytes;
-    wxApp::SetInstance(new MyApp);
-    int toolkitArgc = 1;  // the kind of damage is not the toolkit's argument
-    if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "The toolkit cannot start: no display? Run under xvfb-run -a.\n");
-        return 1;
-    }
-    int result;
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        result = RUN_ALL_TESTS();
-    }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return result;
+    // The kind of damage is not the toolkit's argument.
+    return RunTestsInApplication(1, argv);
 }
