@@ -155,7 +155,7 @@ TEST_F(SolutionDescription, AllSolutionsLeaveOutTheDualsNoteAndQuietCallsNameThe
 }
 
 std::atomic<int> s_nProgressReports{0};
-void CountProgressReport(TChessboard*, int)
+void CountProgressReport(TChessboard*, TChessboard*)
 {
     ++s_nProgressReports;
 }

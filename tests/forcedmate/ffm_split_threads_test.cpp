@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "chess/forcedmate/ffm_split_impl.h"
 #include "chess/search/threads/level_threads.h"
@@ -139,6 +141,17 @@ struct TStubSplit {
     {
         while (!record.m_pChessboard->IsStopThread()) Poll();
         return false;
+    }
+    // A body for the split's ways out: with `mate` thread 3 mates once all have started and the
+    // others run until stopped; without, every thread finds no mate at once.
+    bool MateInThreeOrNone(TRecordFFM& record, bool mate)
+    {
+        started.fetch_add(1);
+        const bool mates = mate && Index(record) == 3;
+        if (mates) AllStarted();
+        const bool result = mates || (mate ? UntilStopped(record) : false);
+        ended.fetch_add(1);
+        return result;
     }
     static void Poll() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
 };
@@ -372,19 +385,57 @@ TEST_P(FFMSplitStub, AThrowingProgressCallbackLeavesNoThreadBehind)
         for (const bool mate : {true, false}) {
             TStubSplit split(GetParam());
             const int running = g_nMainThreadsRunning.load();
-            TStubSearch::body = [&](TRecordFFM& record) {
-                split.started.fetch_add(1);
-                const bool mates = mate && split.Index(record) == 3;
-                if (mates) split.AllStarted();
-                const bool result = mates || (mate ? split.UntilStopped(record) : false);
-                split.ended.fetch_add(1);
-                return result;
-            };
-            TChessboard::ProgressCallback = [](TChessboard*, int) { throw std::runtime_error("progress"); };
+            TStubSearch::body = [&](TRecordFFM& record) { return split.MateInThreeOrNone(record, mate); };
+            TChessboard::ProgressCallback = [](TChessboard*, TChessboard*) { throw std::runtime_error("progress"); };
             EXPECT_THROW(split.Run(), std::runtime_error);
             TChessboard::ProgressCallback = nullptr;
             EXPECT_EQ(split.ended.load(), (int)GetParam());
             ExpectNothingLeft(running);
+        }
+    }
+}
+
+// The progress calls of one split, and whether one came while a thread of it searched.
+struct TReport {
+    static inline TStubSplit* split = nullptr;
+    static inline std::vector<std::pair<TChessboard*, TChessboard*>> calls;
+    static inline bool whileRunning = false;
+    static void Record(TChessboard* node, TChessboard* nodes)
+    {
+        if (split->ended.load() != (int)split->n) whileRunning = true;
+        calls.emplace_back(node, nodes);
+    }
+};
+
+// The progress report on the way out, once every thread has ended: one call per thread, in
+// start order, with no board and the thread's node array, so that the progress shown stays
+// the spawning node's; on the mate's way out and after every thread found none.
+TEST_P(FFMSplitStub, TheProgressReportGivesEachThreadsNodeArrayWithoutABoard)
+{
+    TWatchdog watchdog;
+    for (int round = 0; round < std::min(Rounds(), 20); ++round) {
+        watchdog.Kick();
+        for (const bool mate : {true, false}) {
+            SCOPED_TRACE(mate ? "mate" : "none");
+            TStubSplit split(GetParam());
+            std::vector<TChessboard*> arrays(split.n, nullptr);
+            TStubSearch::body = [&](TRecordFFM& record) {
+                arrays[split.Index(record)] = record.m_pRootChessboard->m_pStack->m_pBoards;
+                return split.MateInThreeOrNone(record, mate);
+            };
+            TReport::split = &split;
+            TReport::calls.clear();
+            TReport::whileRunning = false;
+            TChessboard::ProgressCallback = &TReport::Record;
+            const char result = split.Run();
+            TChessboard::ProgressCallback = nullptr;
+            EXPECT_EQ(result, mate ? 1 : 0);
+            EXPECT_FALSE(TReport::whileRunning) << "a report came while a thread searched";
+            ASSERT_EQ(TReport::calls.size(), (size_t)split.n);
+            for (unsigned i = 0; i < split.n; ++i) {
+                EXPECT_EQ(TReport::calls[i].first, nullptr) << i;
+                EXPECT_EQ(TReport::calls[i].second, arrays[i]) << i;
+            }
         }
     }
 }

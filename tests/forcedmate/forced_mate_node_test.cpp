@@ -268,7 +268,7 @@ namespace {
 // under the forced-mate heuristic as doubtful; a second call answers from the register before
 // it searches (with eleven plies left a search of class 9 first reports its progress).
 int s_nProgressReports = 0;
-void CountProgressReport(TChessboard*, int) { ++s_nProgressReports; }
+void CountProgressReport(TChessboard*, TChessboard*) { ++s_nProgressReports; }
 
 TEST(ForcedMateNode, RegisterRoundTrip)
 {
@@ -332,7 +332,7 @@ struct TUnwindProbe {
     static inline int16_t s_shDepth = 0;
     static inline bool s_bFired = false;
 
-    static void Report(TChessboard* node, int)
+    static void Report(TChessboard* node, TChessboard*)
     {
         if (s_bFired || node->m_nPliesLeft != 11 || !node->m_pParent || node->m_pParent->m_pParent != s_pRoot)
             return;

@@ -110,7 +110,7 @@ struct TOrderProbe {
     static inline int s_mode = -1;
     static inline bool s_requested = false;
 
-    static void Report(TChessboard* node, int)
+    static void Report(TChessboard* node, TChessboard*)
     {
         const TThreadInfo& info = node->GetThreadInfo();
         const TMove* list = info.m_arMoveList[13];

@@ -109,8 +109,8 @@ TEST(SolvingDriver, ProgressLinesGoToTheLogUnlessVerbose)
     TChessboard* board = problem.GetChessboard();
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past a line logged earlier
     EXPECT_EQ(CapturedStdout([&] {
-                  DisplayProgressInfo(board, 0);
-                  DisplayProgressInfo(board, 0);
+                  DisplayProgressInfo(board, nullptr);
+                  DisplayProgressInfo(board, nullptr);
               }),
               "");
     std::ifstream in(std::string(dir) + "/ravivOvE.log");
@@ -119,7 +119,7 @@ TEST(SolvingDriver, ProgressLinesGoToTheLogUnlessVerbose)
     EXPECT_NE(log.find(": Pass "), std::string::npos) << log;
     EXPECT_EQ(log.find('\r'), std::string::npos);
     g_bOptionVerbose = true;
-    EXPECT_EQ(CapturedStdout([&] { DisplayProgressInfo(board, 0); }).rfind("Pass ", 0), 0u);
+    EXPECT_EQ(CapturedStdout([&] { DisplayProgressInfo(board, nullptr); }).rfind("Pass ", 0), 0u);
     g_bOptionVerbose = false;
     g_sChessGUILogFileName = savedLog;
     std::filesystem::remove_all(dir);

@@ -185,12 +185,13 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     auto waitAll = [&] {
         for (const TRecordFFM& record : records) WaitUntilEnded(record.m_cState);
     };
+    // Once every thread has ended and before their stacks go: the callback, read once, gets
+    // each thread's node array in start order, with no board (the progress shown stays this
+    // node's, not a finished thread's copy of it).
     auto report = [&] {
-        for (const TRecordFFM& record : records) {
-            const auto callback = ProgressCallbackFor(&problem);
-            if (!callback) break;
-            callback(record.m_pChessboard, 0);
-        }
+        const auto callback = ProgressCallbackFor(&problem);
+        if (!callback) return;
+        for (const TRecordFFM& record : records) callback(nullptr, record.m_pRootChessboard->m_pStack->m_pBoards);
     };
     try {
         std::vector<bool> collected(n, false);

@@ -363,7 +363,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
             if constexpr (LookForQuickerMateDepth == 9 || LookForQuickerMateDepth == 7 ||
                           LookForQuickerMateDepth == 3) {
                 if (R % 32 == 11 && (R == 11 || T - R >= 11) && ProgressCallback) {
-                    ProgressCallback(this, 0);
+                    ProgressCallback(this, nullptr);
                     info.m_nLastProgressMs = NowMs();
                 }
             }

@@ -62,4 +62,5 @@ std::string GetModeDescription(unsigned char mode, uint64_t threads, uint64_t le
 // The console progress line of a search node ("Pass 1, 1. Qd1-d8, 12.5% 4711 ...\r").
 void GetProgressInfo(const TChessboard* board, std::string& out);
 // Prints the progress line to the standard output; installed as the search's progress callback.
-void DisplayProgressInfo(TChessboard* board, int unused);
+// A call without a board (a spawner's report of a level thread's node array) does nothing.
+void DisplayProgressInfo(TChessboard* board, TChessboard* unused);

@@ -134,7 +134,7 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
 
 // The progress line goes to the program log, at most once a second, and to the terminal only
 // with verbose output.
-void DisplayProgressInfo(TChessboard* board, int)
+void DisplayProgressInfo(TChessboard* board, TChessboard*)
 {
     if (!board) return;
     if (board->m_pStack) SetLastProgressCallbackThreadInfo(&board->GetThreadInfo());

@@ -283,7 +283,7 @@ int ChooseSetting(TChessboard* root, unsigned char, TMove*)
 }
 
 // What the root searches with after each key move of a heuristics pass.
-void NoteSetting(TChessboard* node, int)
+void NoteSetting(TChessboard* node, TChessboard*)
 {
     if (node->IsRoot() && node->m_byMode == 1) s_inPassOne.push_back(InUse(*node));
 }

@@ -325,7 +325,7 @@ TEST(DoubtfulSearch, PruningTestOnlyForTheJudgedHeuristics)
 
 // Throws an unwinding addressed far above at the first progress point (nine plies) reached
 // while the strict edge fallback runs; progress points outside it pass.
-void UnwindInsideTheStrictFallback(TChessboard* node, int)
+void UnwindInsideTheStrictFallback(TChessboard* node, TChessboard*)
 {
     if (node->m_nPliesLeft != 9) return;
     if (node->GetThreadInfo().m_nDLKOOBFallbackDepth == 0) return;

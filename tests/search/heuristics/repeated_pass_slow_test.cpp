@@ -21,7 +21,7 @@ using TKeysByWord = std::map<std::pair<uint32_t, uint32_t>, unsigned>;
 TKeysByWord* s_pKeysByWord = nullptr;
 const TChessboard* s_pRoot = nullptr;
 
-void CountKeySearched(TChessboard* node, int)
+void CountKeySearched(TChessboard* node, TChessboard*)
 {
     if (s_pKeysByWord && node == s_pRoot && node->m_byMode == 1 && node->m_nSpecialHeuristics)
         ++(*s_pKeysByWord)[{node->m_nSpecialHeuristics, node->m_nHeuristicsParams}];

@@ -33,7 +33,7 @@ struct TSeenDuringSearch {
 TSeenDuringSearch s_seen;
 
 // Notes what the node of 9 plies carried when the white level reached its progress point.
-void NoteHeuristics(TChessboard* node, int)
+void NoteHeuristics(TChessboard* node, TChessboard*)
 {
     if (s_seen.seen || node->m_nPliesLeft != 9) return;
     const TThreadInfo& info = node->GetThreadInfo();
@@ -216,7 +216,7 @@ uint64_t LongAgo()
 }
 
 // Lets the old-position check run from the white node of 25 plies on.
-void ReopenTheCheck(TChessboard* node, int)
+void ReopenTheCheck(TChessboard* node, TChessboard*)
 {
     if (node->m_nPliesLeft != 25 || s_nCheckReopened++) return;
     node->GetThreadInfo().m_nOldPosCheckMs = LongAgo();

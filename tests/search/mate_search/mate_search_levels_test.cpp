@@ -103,7 +103,7 @@ TEST(MateSearchRoot, ThreadRequest)
 
 // The pass byte of the root at each key move reported to the window.
 std::vector<int> s_passes;
-void RecordPass(TChessboard* node, int)
+void RecordPass(TChessboard* node, TChessboard*)
 {
     if (!node->m_pParent) s_passes.push_back(node->m_byMode);
 }
@@ -152,7 +152,7 @@ TEST(MateSearchRoot, PassOrder)
 TProblem* s_pRequested = nullptr;
 int s_nRootReports = 0;
 std::vector<TMove> s_searched;
-void RequestNextMove(TChessboard* node, int)
+void RequestNextMove(TChessboard* node, TChessboard*)
 {
     if (node->m_pParent || node->m_byMode != 2) return;
     s_searched.push_back(node->GetThreadInfo().m_moveKey);

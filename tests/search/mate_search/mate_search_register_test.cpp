@@ -30,7 +30,7 @@ bool s_bStopAsked = false;
 // Drops the register's tables whenever the search reports progress: at the first white node
 // of 9 plies, before any position below it is stored, and after every key move. What is
 // stored or asked afterwards finds no table.
-void DropTheRegister(TChessboard*, int)
+void DropTheRegister(TChessboard*, TChessboard*)
 {
     s_pWithoutRegister->m_tempRegister.clear(0);
 }
@@ -38,7 +38,7 @@ void DropTheRegister(TChessboard*, int)
 // Stops the solve after the first key move the root finishes once the solve has counted a
 // given number of nodes. (A count of key moves would depend on how cheap the heuristic passes
 // are: a pass whose heuristics judge every line doubtful at once stores nothing.)
-void StopHalfway(TChessboard* board, int)
+void StopHalfway(TChessboard* board, TChessboard*)
 {
     if (board->IsRoot() && !s_bStopAsked &&
         s_pRegisterStopped->m_nNodesTotal.load() >= s_nNodesBeforeStop) {

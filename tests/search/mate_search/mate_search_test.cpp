@@ -176,7 +176,7 @@ TEST(MateSearchRoot, PreparationFlagSelectsWhetherALineKeepsItsCaptureCounters)
 int s_nReported = 0;
 TProblem* s_pStopped = nullptr;
 
-void StopFromAnotherThread(TChessboard*, int)
+void StopFromAnotherThread(TChessboard*, TChessboard*)
 {
     if (++s_nReported == 1) std::thread([] { s_pStopped->StopAllThreads(); }).join();
 }

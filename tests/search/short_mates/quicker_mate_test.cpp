@@ -131,7 +131,7 @@ TEST(QuickerMate, PutsTheBookkeepingBack)
 // An unwinding pair addressed to a node above is thrown from inside the step at nine plies
 // (the white level's progress point): it passes through the search, which puts everything
 // back on its way.
-void ThrowUnwindingAtNine(TChessboard* node, int)
+void ThrowUnwindingAtNine(TChessboard* node, TChessboard*)
 {
     if (node->m_nPliesLeft == 9) throw TDepthAndCode{13, 1};
 }

@@ -22,8 +22,9 @@ std::atomic<int> s_failures{0};
 
 // Throws once the search reports progress from a thread of the failing kind: a level thread
 // is a copy of another thread's stack that no scheduler made.
-void FailInThreadsOfOneKind(TChessboard* board, int)
+void FailInThreadsOfOneKind(TChessboard* board, TChessboard*)
 {
+    if (!board) return;  // a spawner's report of a thread's node array
     const TThreadInfo& info = board->GetThreadInfo();
     const bool scheduled = info.m_nScheduledNodePlies != 0;
     const bool level = info.m_pCreatorThreadInfo != nullptr && !scheduled;

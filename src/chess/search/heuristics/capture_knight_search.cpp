@@ -74,7 +74,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
 
     // 4. Progress point.
     if (plies % 6 == 5 && depth >= 6 && ProgressCallbackFor(m_pProblem)) {
-        ProgressCallbackFor(m_pProblem)(this, 0);
+        ProgressCallbackFor(m_pProblem)(this, nullptr);
         info.m_nLastProgressMs = NowMs();
     }
 

@@ -249,7 +249,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     if (queen < 0 && m_arPieceCount[PC_WP] == 0) return -1;
     // Progress point.
     if (m_nPliesLeft % 16 == 9 && ProgressCallbackFor(m_pProblem)) {
-        ProgressCallbackFor(m_pProblem)(this, 0);
+        ProgressCallbackFor(m_pProblem)(this, nullptr);
         info.m_nLastProgressMs = NowMs();
     }
     // White's moves: the queen's, or every piece's before the queen exists.

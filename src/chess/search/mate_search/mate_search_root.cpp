@@ -22,9 +22,9 @@
 
 using namespace mate_search;
 
-void (*TChessboard::ProgressCallback)(TChessboard*, int) = nullptr;
+void (*TChessboard::ProgressCallback)(TChessboard*, TChessboard*) = nullptr;
 
-auto TChessboard::ProgressCallbackFor(const TProblem* problem) -> void (*)(TChessboard*, int)
+auto TChessboard::ProgressCallbackFor(const TProblem* problem) -> void (*)(TChessboard*, TChessboard*)
 {
     return problem && problem->m_bPreparingDescription ? nullptr : ProgressCallback;
 }
@@ -674,7 +674,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
 
             // g. Progress of the window.
             if (solutions && ProgressCallbackFor(&problem)) {
-                ProgressCallbackFor(&problem)(this, 0);
+                ProgressCallbackFor(&problem)(this, nullptr);
                 info.m_nLastProgressMs = NowMs();
             }
             // h. Progress of the problem.

@@ -453,7 +453,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     if (plies % 16 == 9 && (plies == 9 || m_nTaskPlies - plies >= 9) &&
         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
         if (ProgressCallbackFor(m_pProblem)) {
-            ProgressCallbackFor(m_pProblem)(this, 0);
+            ProgressCallbackFor(m_pProblem)(this, nullptr);
             info.m_nLastProgressMs = NowMs();
         }
         if (!SelfStopOnKnownSolution(*this)) return 0;

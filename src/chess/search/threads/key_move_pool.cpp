@@ -510,7 +510,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     StoreProgress(problem, 0.0f);
     m_wState2 |= 4;
     if (ProgressCallbackFor(&problem)) {
-        ProgressCallbackFor(&problem)(this, 0);
+        ProgressCallbackFor(&problem)(this, nullptr);
         info.m_nLastProgressMs = NowMs();
     }
     if (count == 0 || problem.m_nStopLevel.load() > 2) return 0;

@@ -355,7 +355,7 @@ bool TChildChessboard::FindMateInThread()
             found = true;
             problem.PartialSolutionFound(move);
             if (TChessboard::ProgressCallbackFor(&problem)) {
-                TChessboard::ProgressCallbackFor(&problem)(&pool, 0);
+                TChessboard::ProgressCallbackFor(&problem)(&pool, nullptr);
                 info.m_nLastProgressMs = NowMs();
             }
         } else {
