@@ -1,6 +1,6 @@
 // Move logging through split forced-mate passes: after the pass for a key move split over
-// level threads that log to files of their own, the spawning thread's moves log is still its
-// own, open, and written to by the passes that follow. (Level threads that log nothing at all
+// level threads that log to files of their own (each headed as a multithreading level's), the
+// spawning thread's moves log is still its own, open, and written to by the passes that follow. (Level threads that log nothing at all
 // are the stub split's case, in ffm_split_threads_test.cpp.)
 
 #include <gtest/gtest.h>
@@ -68,9 +68,14 @@ TEST_F(ForcedMateLoggingSplits, AfterASplitTheSpawningThreadKeepsWritingItsOwnLo
     ASSERT_NE(at, keys.end()) << firstSplit;
     EXPECT_LT(at + 1, keys.end()) << "no key logged after the split";
     EXPECT_EQ(log->second.last, "after the passes");
-    // The level threads' own files.
+    // The level threads' own files: each opened while the thread still held the handle it
+    // inherited, so a line below the separator says it is a multithreading level's.
     EXPECT_GT(logs.size(), 1u);
-    for (const auto& [name, lines] : logs) EXPECT_EQ(lines.first.rfind("-----", 0), 0u) << name;
+    EXPECT_NE(log->second.second, "NextMultithreadingLevel analysis...");
+    for (const auto& [name, lines] : logs) {
+        EXPECT_EQ(lines.first.rfind("-----", 0), 0u) << name;
+        if (name != log->first) EXPECT_EQ(lines.second, "NextMultithreadingLevel analysis...") << name;
+    }
 }
 
 }  // namespace

@@ -150,11 +150,11 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
             cancel();
             throw;
         }
+        // The child keeps the moves-log handle its copy inherited: a verdict it writes before its
+        // first move line goes into this thread's file, and the file it opens at that line is
+        // headed as a multithreading level's. The copy does not own the handle, so the child
+        // never closes this thread's file.
         record.m_pChessboard = &PrepareLevelThreadNode(*this, *record.m_pRootChessboard, number);
-        // The child opens a moves log of its own when it logs; it never closes its parent's.
-        TThreadInfo& child = record.m_pChessboard->GetThreadInfo();
-        child.m_pMovesLog = nullptr;
-        child.m_bMovesLogOwner = 0;
         record.m_shThreadNumber = number;
         record.SetSwitches(switches);
         record.m_pSharedMoves = &shared;

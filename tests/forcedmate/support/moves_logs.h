@@ -14,10 +14,10 @@
 
 namespace test_support {
 
-// One moves log: its first and last lines, the number of its separator lines, and its lines
+// One moves log: its first, second and last lines, the number of its separator lines, and its lines
 // showing a move played from the root ("1.Qd1-d7 ...", after the tabs).
 struct TMovesLog {
-    std::string first, last;
+    std::string first, second, last;
     int separators = 0;
     std::vector<std::string> rootMoves;
 };
@@ -32,10 +32,11 @@ inline std::map<std::string, TMovesLog> MovesLogs()
         if (name.rfind("MovesLogger_problem", 0) != 0) continue;
         TMovesLog& log = logs[name];
         std::ifstream in(entry.path());
-        bool firstLine = true;
+        int lines = 0;
         for (std::string line; std::getline(in, line);) {
-            if (firstLine) log.first = line;
-            firstLine = false;
+            if (lines == 0) log.first = line;
+            if (lines == 1) log.second = line;
+            ++lines;
             log.last = line;
             if (line.rfind("-----", 0) == 0) ++log.separators;
             const size_t text = line.find_first_not_of('\t');
