@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -360,6 +361,56 @@ TEST_F(EngineJobs, PinnedRegisterFileIsNotReadWhileSolving)
     UpdateCurrentChessboard(problem.GetChessboard(), false, false);
     ASSERT_EQ(m_gui.boxes.size(), 1u);  // read, and reported missing
     EXPECT_NE(m_gui.boxes[0].find(L"missing.tmpReg"), std::wstring::npos);
+}
+
+// The solved-problems store follows an edit of the position: the solve after the edit writes
+// the edited position's file, and the file of the position before it keeps its answer.
+TEST_F(EngineJobs, SolveAfterAnEditStoresTheAnswerUnderTheEditedPosition)
+{
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(m_strDir);
+    struct TBack {
+        std::filesystem::path dir;
+        ~TBack()
+        {
+            std::filesystem::current_path(dir);
+        }
+    } back{old};
+    std::filesystem::create_directory("SolvedProblemsDB");
+    auto fileOf = [](const TChessboard& board) {
+        TChessboardRegister<false> store;
+        store.UpdateMainBoard(board.m_arBoard, nullptr);
+        return store.m_strProblemDBFilename;
+    };
+    auto bytesOf = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto solve = [this] {
+        SolveCurrentProblem(false, 0);
+        ASSERT_TRUE(PumpUntil([this] { return JobDone(); }));
+    };
+
+    // Mates in seven (13 plies, kept by the store): the queen on g6, then on g5.
+    TProblem& problem = SetUpCurrentProblem("7k/5K2/6Q1/8/8/8/8/8 w - - 0 1", 7);
+    TChessboard* own = problem.GetChessboard();
+    const std::string before = fileOf(*own);
+    solve();
+    ASSERT_TRUE(std::filesystem::exists(before)) << Log();
+    const std::string answerBefore = bytesOf(before);
+
+    // The position-setting mode, as the window's editing uses it: the queen is moved.
+    UpdateCurrentChessboard(own, false, false);
+    ASSERT_FALSE(StartStopSetPosition());
+    own->m_arBoard[38] = own->m_arBoard[46];
+    own->m_arBoard[46] = 0;
+    ASSERT_TRUE(StartStopSetPosition());
+    const std::string after = fileOf(*own);
+    ASSERT_NE(after, before);
+    solve();
+    EXPECT_TRUE(std::filesystem::exists(after));
+    EXPECT_EQ(bytesOf(before), answerBefore);
+    EXPECT_EQ(problem.m_solvedProblemsRegister.m_strProblemDBFilename, after);
 }
 
 // The line of play that a search thread hands to the clipboard: numbered long notation.

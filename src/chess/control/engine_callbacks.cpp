@@ -175,6 +175,9 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
     if (problem) {
         // A problem still on the shared placeholder gets its own board, which is shown.
         const bool created = problem->LazyChessboardCreation();
+        // The store of an edited position names that position's files before anything of it
+        // is shown or solved; a job reads them itself when it starts.
+        if (!IsProblemRunning(problem->m_nId, false)) LoadSolvedProblemsDataWhenAsked(*problem);
         if (created || !board) board = problem->GetChessboard();
         g_pCurrentChessboard.exchange(board);
         problem->m_pCurrentChessboard = board;
@@ -207,6 +210,13 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
         board->FillKingInfo<false, false>(false);
         CheckPositionInLichessDatabase(board);
     }
+}
+
+void LoadSolvedProblemsDataWhenAsked(TProblem& problem)
+{
+    if (!problem.m_bLoadSolvedProblemsData) return;
+    problem.m_bLoadSolvedProblemsData = false;
+    problem.m_solvedProblemsRegister.LoadProblemAndSubproblemDBData();
 }
 
 void CheckPositionInLichessDatabase(const TChessboard* board)

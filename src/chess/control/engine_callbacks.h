@@ -60,6 +60,11 @@ extern void (*g_pfnUpdateRedoStatus)(TMove move, int problemId);
 // nothing runs); unless skipKingInfo, the board's king information is recomputed and its
 // position looked up in the online tablebase.
 void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool skipKingInfo);
+// Reads the solved-problems files of the problem's position when its store was bound to a new
+// position since it last read them (the problem's m_bLoadSolvedProblemsData), and only then:
+// a store read again drops what a solve kept of it in memory only. No search of the problem
+// may run meanwhile.
+void LoadSolvedProblemsDataWhenAsked(TProblem& problem);
 // Variant displays in progress; while there is one, showing a board starts no tablebase
 // lookup and does not count as showing another problem.
 extern std::atomic<int32_t> g_bShowingVariantPending;

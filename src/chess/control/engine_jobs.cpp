@@ -299,6 +299,9 @@ void __EngineThreadProc(TProblem& problem)
         const TJobCallbacks callbacks(problem);
         PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
         problem.m_solvedProblemsRegister.UpdateMainBoard(board->m_arBoard, &problem);
+        // The search reads and writes the store of the position it solves: the files of a
+        // position bound just now (here or by an edit) are read before it starts.
+        LoadSolvedProblemsDataWhenAsked(problem);
 
         UpdateProgressInfo(LangText(L"Sprawdzanie typu pozycji początkowej...",
                                     L"Initial position type check...",
