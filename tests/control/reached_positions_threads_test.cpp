@@ -162,6 +162,30 @@ TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
     EXPECT_TRUE(m_gui.boxes.empty());
 }
 
+// After the key Rc3-c8+ of the #2 Black has one legal reply, Ng7-e8, mated by Bd1-h5. The
+// quick search takes the only reply as the answer; the thorough one counts it only when the
+// problem's register proves the mate, and otherwise searches, which finds the mate after it.
+TEST_F(ReachedPositions, TheOnlyReplyToAForcedMateIsNoDefenceInBothModes)
+{
+    const struct {
+        bool thorough;
+        const wchar_t* status;
+    } cases[] = {{false, L"The only reply: Ng7-e8"},
+                 {true, L"The only reply (not a defence against mate) : Ng7-e8"}};
+    for (const auto& c : cases) {
+        const bool thorough = c.thorough;
+        SCOPED_TRACE(thorough ? "thorough" : "quick");
+        SetUpCurrentProblem("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+        PlayOnBoard(TMove{SquareAt('c', 3), SquareAt('c', 8), 0, 0});
+        SolveCurrentProblem(thorough, 0);
+        ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
+        JoinCompletedEngineThreads();
+        EXPECT_EQ(m_gui.status, c.status) << Narrow(m_gui.status);
+        EXPECT_EQ(LastMove(), (TMove{SquareAt('g', 7), SquareAt('e', 8), 0, 0}));
+        problemsToSolve.Clear();
+    }
+}
+
 // Two rooks mate in two whatever Black does after Ke1-d2; the longest defence chosen is one the
 // search had recorded too: the status names each move once, the one played first.
 TEST_F(ReachedPositions, BestLooksNamesEachDefenceOnce)

@@ -412,7 +412,10 @@ void __EngineThreadProc_BlackMoves()
             node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
             if (node->IsQuickMateAfterAllBlackMovesButOne(only)) haveOnly = shortMateOnly = true;
         }
+        // In the thorough mode an only reply stands for the answer only when the register proves
+        // the mate after it; otherwise the search below decides as for any other position.
         if (haveOnly) onlyCounts = quick || RegisterProvesMateAfter(*node, only);
+        const bool countedOnly = haveOnly && onlyCounts;
 
         // The global registers.
         std::vector<TMoveWithDescription> globalList;
@@ -470,7 +473,7 @@ void __EngineThreadProc_BlackMoves()
         // Answers known without a search.
         problem.m_vecBlacksAnswers.clear();
         bool fromRegister = false;
-        if (!globalAnswer && verdict == 0xFE && !haveOnly && g_bUseBook && node->IsComparable()) {
+        if (!globalAnswer && verdict == 0xFE && !countedOnly && g_bUseBook && node->IsComparable()) {
             TMove stored{0, 0, 0, 0};
             const char answer = problem.m_solvedProblemsRegister.IsDefence<false>(plies, node->m_arBoard, &stored);
             if ((unsigned char)answer != 0xFE) {
@@ -479,7 +482,7 @@ void __EngineThreadProc_BlackMoves()
                 verdict = answer == 0 ? 1 : 0;
             }
         }
-        if (!haveOnly && verdict != 0xFE && !equivalent.empty() && !fromRegister)
+        if (!countedOnly && verdict != 0xFE && !equivalent.empty() && !fromRegister)
             problem.AddBlacksAnswer(equivalent[0], false);
 
         // Timer.
@@ -488,7 +491,7 @@ void __EngineThreadProc_BlackMoves()
 
         // The search.
         signed char result = 0;
-        if (!globalAnswer && !haveOnly && verdict == 0xFE) {
+        if (!globalAnswer && !countedOnly && verdict == 0xFE) {
             // Without kept heuristics the search starts from those the problem's position
             // chooses for itself.
             if (!problem.RestoreHeuristicsWhenMateFound(node) && node->m_nSpecialHeuristics == 0) {
@@ -521,7 +524,7 @@ void __EngineThreadProc_BlackMoves()
         WaitWhileDialogsAreOpen();
         StartSolvingTimer(id, false);
         bool matesAfterEveryReply = result > 0;
-        if (globalAnswer || haveOnly || verdict != 0xFE) matesAfterEveryReply = verdict == 1;
+        if (globalAnswer || countedOnly || verdict != 0xFE) matesAfterEveryReply = verdict == 1;
         slots();
         SetRunning(false, id);
         swapBack();
@@ -547,7 +550,7 @@ void __EngineThreadProc_BlackMoves()
         bool longestComputed = false;
         if (globalAnswer) {
             resultList.push_back(globalList.front());
-        } else if (haveOnly) {
+        } else if (countedOnly) {
             resultList.push_back(only);
         } else {
             TMove candidate = problem.m_vecBlacksAnswers.empty() ? TMove{0, 0, 0, 0} : problem.m_vecBlacksAnswers[0].move;
@@ -617,7 +620,7 @@ void __EngineThreadProc_BlackMoves()
                 moves += LangText(L" (analiza zatrzymana przez użytkownika)", L" (stopped by user)", L" (зупинено користувачем)");
             const std::wstring fromReg = fromRegister ? LangText(L" (z rejestru)", L" (from register)", L" (з реєстру)") : L"";
             std::wstring prefix;
-            if (haveOnly && onlyCounts) {
+            if (countedOnly) {
                 if (shortMateOnly)
                     prefix = LangText(L"Jedyna odpowiedź, po której nie ma szybkiego mata: ",
                                       L"The only reply that prevents short mate: ", L"Єдина відповідь, яка заважає швидкому мату: ");

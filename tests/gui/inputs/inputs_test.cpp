@@ -32,6 +32,7 @@
 #include "chess/util/gui_service.h"
 #include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
+#include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
 #include "support/fake_opener.h"
 #include "support/pump.h"
@@ -59,11 +60,6 @@ std::wstring StatusText()
 void PostCommand(int id)
 {
     wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, id));
-}
-
-void Serve(int ms = 150)
-{
-    PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
 }
 
 bool JobDone()
@@ -360,6 +356,37 @@ TEST(WindowInputs, TheSampleCompositionsOpenAndPassTheRegressionTest)
     EXPECT_EQ(Count(log, " M0 ok ("), (int)problems) << log;
     EXPECT_EQ(Count(log, " M1 ok ("), (int)problems) << log;
     EXPECT_EQ(Count(log, "Failed"), 0) << log;
+}
+
+// Sample problem 1 of the compositions the test before opened, its key Rc3-c8+ dragged on the
+// board, then the thorough best defence from the Problem menu: Black's one reply is mated at
+// once, so it is named as the only reply and no defence, where the quick one (F5) names it the
+// only reply.
+TEST(WindowInputs, ThoroughBestDefenceAfterTheKeyOfSampleProblemOneNamesTheOnlyReply)
+{
+    ASSERT_EQ(problemsToSolve.m_wstrFileName, GetSampleProblemsFilename());
+    NavigateBetweenProblems(1, true, true, true);
+    Serve(100);
+    ASSERT_NE(GetCurrentProblem(), nullptr);
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
+    ASSERT_EQ(g_pCurrentChessboard.load(), GetCurrentProblem()->GetChessboard());
+    g_nAnimationStepMs = 10;
+    Drag({{125, 315}, {125, 200}, {125, 65}});  // Rc3-c8+
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_lastMove, (TMove{18, 58, 0, 0}));
+    const struct {
+        int command;
+        const wchar_t* status;
+    } cases[] = {{ID_BLACK_DEFENCE_THOROUGH, L"The only reply (not a defence against mate) : Ng7-e8"},
+                 {ID_BLACK_DEFENCE, L"The only reply: Ng7-e8"}};
+    for (const auto& c : cases) {
+        PostCommand(c.command);
+        EXPECT_TRUE(PumpUntil([&c] { return JobDone() && AnimateSolutionMove_pending == 0 && StatusText() == c.status; },
+                              std::chrono::seconds(30)))
+            << wxString(StatusText());
+        Click(440, 115);  // back: Rc3-c8 is shown again
+        ASSERT_EQ(g_pCurrentChessboard.load()->m_lastMove, (TMove{18, 58, 0, 0}));
+    }
+    MoveBackAll(true, true);
 }
 
 // The Help menu's files ship with the checkout (copied here as into the checkout the program
