@@ -501,6 +501,8 @@ void __EngineThreadProc_BlackMoves()
             const uint32_t heuristics = node->m_nSpecialHeuristics;
             const uint32_t params = node->m_nHeuristicsParams;
             for (;;) {
+                // Each pass starts with empty move tables, as a search of its own.
+                info.ResetSearchTables();
                 info.m_nBestDefencePly = plies;
                 if (node->m_nSpecialHeuristics == 0) node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
                 result = node->FindMate_BlackMoves<false, 1>();
@@ -512,6 +514,7 @@ void __EngineThreadProc_BlackMoves()
                 node->m_nSpecialHeuristics = 0;
                 node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
                 node->ShouldUseGlobalRegister<0, false>();
+                info.ResetSearchTables();
                 info.m_nBestDefencePly = plies;
                 result = node->FindMate_BlackMoves<false, 1>();
                 if (result == -3) result = 0;
@@ -868,9 +871,11 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
             }
             // Search pass.
             if (promptHeuristics) g_bOptionPromptHeuristicsSelectionTmpOverride = true;
+            TThreadInfo& info = board.GetThreadInfo();
+            // Each depth's search starts with empty move tables, as a search of its own.
+            info.ResetSearchTables();
             board.m_wState = savedStateWord;
             board.ShouldUseGlobalRegister<0, false>();
-            TThreadInfo& info = board.GetThreadInfo();
             const TThreadInfo savedInfo = info;
             const TChessboard savedNode = board;
             const uint32_t heuristics = board.m_nSpecialHeuristics;

@@ -318,9 +318,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shCaptureKnightPlyBase = 0;
     m_shCaptureKnightDepth = 0;
 
-    std::memset(m_arCurMoveIndex, 255, sizeof(m_arCurMoveIndex));
-    std::memset(m_arCurMoveIndex2, 255, sizeof(m_arCurMoveIndex2));
-    std::memset(m_arMoveCount, 0, sizeof(m_arMoveCount));
+    ResetSearchTables();
     for (TMove*& list : m_arMoveList) list = nullptr;
 
     m_bRelaxHeuristics = 1;
@@ -430,6 +428,13 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
 
 template void TChessboard::TThreadInfo::Init<false>(bool);
 template void TChessboard::TThreadInfo::Init<true>(bool);
+
+void TChessboard::TThreadInfo::ResetSearchTables()
+{
+    std::memset(m_arCurMoveIndex, 255, sizeof(m_arCurMoveIndex));
+    std::memset(m_arCurMoveIndex2, 255, sizeof(m_arCurMoveIndex2));
+    std::memset(m_arMoveCount, 0, sizeof(m_arMoveCount));
+}
 
 TChessboard::TChessboardStack::TChessboardStack(TChessboard* root)
 {

@@ -454,6 +454,10 @@ struct TChessboard::TThreadInfo : TThreadInfoState {
     template <bool bKeepRootAnalysis>
     void Init(bool bKeepRoots);
 
+    // The per-ply move tables of a search (the two move indices at 255, the move counts at 0),
+    // as a search of an engine's own starts with them.
+    void ResetSearchTables();
+
     // Gives the sea-snake members their none values (no configuration, nothing computed,
     // empty sets, flags cleared, the heuristic allowed); the king's path is kept.
     void ClearSeaSnakeRecords();
