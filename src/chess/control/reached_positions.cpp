@@ -245,19 +245,7 @@ TLongestDefence LongestDefence(TChessboard& node, TProblem& problem, TMove candi
     if (result.list.size() == 1) {
         result.choice = best;
     } else if (result.list.size() >= 2) {
-        // Among the defences that parry the threat, the one whose refutation took the search
-        // longest.
-        int bestIndex = -1;
-        int64_t most = -1;
-        for (std::size_t i = 0; i < result.list.size(); ++i) {
-            if (result.list[i].second) continue;
-            const auto it = problem.m_mapBlacksAnswerNodes.find(result.list[i].first);
-            if (it == problem.m_mapBlacksAnswerNodes.end()) continue;
-            if (it->second > most) {
-                most = it->second;
-                bestIndex = (int)i;
-            }
-        }
+        const int bestIndex = MostAnalysedDefence(result.list, problem.m_mapBlacksAnswerNodes);
         if (bestIndex > 0) std::swap(result.list[0], result.list[(std::size_t)bestIndex]);
         result.choice = result.list.front().first;
         if (result.choice.PromotionType() != 0 && result.choice.PromotionType() != PT_QUEEN)
@@ -288,6 +276,24 @@ TMoveWithDescription TryAvoidUnderPromoBestDefence(std::vector<std::pair<TMoveWi
         break;
     }
     return list.front().first;
+}
+
+int MostAnalysedDefence(const std::vector<std::pair<TMoveWithDescription, bool>>& list,
+                        const std::map<TMove, int64_t>& analysed)
+{
+    int bestIndex = -1;
+    int64_t most = -1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].second) continue;
+        const auto it = analysed.find(list[i].first);
+        if (it == analysed.end()) continue;
+        const bool smallerOfEqual = it->second == most && list[i].first < list[(std::size_t)bestIndex].first;
+        if (it->second > most || smallerOfEqual) {
+            most = it->second;
+            bestIndex = (int)i;
+        }
+    }
+    return bestIndex;
 }
 
 std::wstring SkipCheckOrMateCharactersAndDescription(const std::wstring& text)

@@ -40,6 +40,13 @@ void EngineThreadProc_AuxMate();
 // front. Returns the first entry.
 TMoveWithDescription TryAvoidUnderPromoBestDefence(std::vector<std::pair<TMoveWithDescription, bool>>& list);
 
+// Among the entries of a best-defence list with a false flag (the defences that parry the
+// threat) that the per-reply statistics count, the one whose refutation the search analysed
+// the most positions for; of equal counts the smallest move (by from, to, promotion). -1 when
+// there is none.
+int MostAnalysedDefence(const std::vector<std::pair<TMoveWithDescription, bool>>& list,
+                        const std::map<TMove, int64_t>& analysed);
+
 // The depth set's elements other than 1, 3, 5 and 7.
 template <class TDepth>
 std::size_t GetNumOfElementsExcludingSmall(const std::set<TDepth>& depths)
