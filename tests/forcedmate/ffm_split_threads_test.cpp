@@ -6,6 +6,8 @@
 // split under a 60 s watchdog.
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -28,6 +33,8 @@
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/thread_registry.h"
 #include "chess/util/cpu_count.h"
+#include "chess/util/program_log.h"
+#include "chess/util/string_utils.h"
 #include "forcedmate/support/split_fixture.h"
 #include "support/sanitizer_build.h"
 
@@ -334,6 +341,68 @@ TEST_P(FFMSplitStub, AFailedAllocationAtThreadTwoCancelsTheThreadsMadeBefore)
         EXPECT_EQ(split.started.load(), 0) << "a cancelled thread searched";
         ExpectNothingLeft(running);
     }
+}
+
+// A process at its thread limit: the registry refuses the third thread of a split, which then
+// cancels the two it started, writes the refusal to the program log and leaves the node to
+// search its moves itself. A process limit of 256 gives the registry's smallest budget, 64
+// threads, of which 62 are taken here.
+TEST(FFMSplitRefusedStart, TheNodeSearchesItsMovesItselfAndTheLogSaysWhy)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NPROC, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(256, saved.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &low), 0);
+    const std::string log =
+        (std::filesystem::temp_directory_path() / ("tarnwick_ffm_refused_" + std::to_string(getpid()) + ".log")).string();
+    const std::wstring savedLog = g_sChessGUILogFileName;
+    g_sChessGUILogFileName = string2wstring(log);
+    struct TRestore {
+        rlimit limit;
+        std::wstring log;
+        ~TRestore()
+        {
+            setrlimit(RLIMIT_NPROC, &limit);
+            g_sChessGUILogFileName = log;
+        }
+    } restore{saved, savedLog};
+    ASSERT_EQ(ThreadCreator::ThreadBudget(), 64u);
+    ASSERT_EQ(ThreadCreator::LiveThreads(), 0u);
+
+    static std::atomic<bool> s_release{false};
+    s_release = false;
+    {
+        ThreadCreator::ThreadNotificationData holders(62);
+        for (int i = 0; i < 62; ++i)
+            ThreadCreator::CreateThread(
+                holders,
+                [](void*) -> uint32_t {
+                    while (!s_release.load()) TStubSplit::Poll();
+                    return 0;
+                },
+                nullptr, true, "holder");
+        struct TRelease {
+            ~TRelease() { s_release = true; }
+        } release;  // also when the split throws
+        TStubSplit split(8);
+        const int running = g_nMainThreadsRunning.load();
+        TStubSearch::body = [&](TRecordFFM&) {
+            split.started.fetch_add(1);
+            return true;
+        };
+        EXPECT_EQ((unsigned char)split.Run(), 0x80);
+        EXPECT_EQ(split.started.load(), 0) << "a cancelled thread searched";
+        EXPECT_EQ(ThreadCreator::LiveThreads(), 62u);
+        EXPECT_EQ(g_nMainThreadsRunning.load(), running);
+    }
+    EXPECT_EQ(ThreadCreator::Count(), 0u);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(": A forced-mate split searches its moves on its own thread: Cannot start a search thread"),
+              std::string::npos)
+        << text;
+    std::filesystem::remove(log);
 }
 
 // A pause for all threads that is pending when a thread mates holds: no sibling is stopped (so

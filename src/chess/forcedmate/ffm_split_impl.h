@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "chess/search/threads/thread_info.h"
 #include "chess/search/threads/thread_registry.h"
 #include "chess/util/cpu_count.h"
+#include "chess/util/program_log.h"
 
 namespace ffm_split {
 
@@ -165,6 +167,13 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
                 "FindForcedMate_MultiThread");
             record.m_hThread = std::hash<std::thread::id>{}(entry->id);
             g_nFFMLevelThreadsStarted.fetch_add(1);
+        } catch (const std::runtime_error& e) {
+            // The registry gave up starting a thread (the process is at its thread limit):
+            // waiting for one without end could hang the solve, and failing it would lose a
+            // search that this thread can make alone, so the node searches its moves itself.
+            cancel();
+            WriteLog("A forced-mate split searches its moves on its own thread: %s", e.what());
+            return NOT_SPLIT;
         } catch (...) {
             cancel();
             throw;
