@@ -289,6 +289,50 @@ TEST_P(FFMSplitStub, AStopForTheSpawnerTakesNoDepthMutex)
     holder.join();
 }
 
+// After a mate, while a stop meant for an unrelated thread stands, the spawner waits for it
+// to go without holding its depth's mutex: the thread that stop is meant for may be waiting, in
+// a split of the same depth below it, for that mutex. Here another thread sees the mutex taken
+// by the spawner and then free again while the foreign stop still stands.
+TEST_P(FFMSplitStub, AForeignStopIsWaitedOutWithoutHoldingTheDepthMutex)
+{
+    constexpr int16_t UNRELATED = 2;  // neither the spawner (5), its parent (1) nor a child
+    TWatchdog watchdog;
+    for (int round = 0; round < std::min(Rounds(), 20); ++round) {
+        watchdog.Kick();
+        TStubSplit split(GetParam());
+        TProblem& problem = split.fixture.problem;
+        std::atomic<bool> mated{false};
+        TStubSearch::body = [&](TRecordFFM& record) {
+            split.started.fetch_add(1);
+            if (split.Index(record) != 3) return split.UntilStopped(record);
+            split.AllStarted();
+            EXPECT_TRUE(problem.ForceSetStopThreadUnlessFullStop(3, UNRELATED));
+            mated = true;
+            return true;
+        };
+        std::recursive_mutex& depth = g_csFindMate_FindForcedMate_MultiThread_StopThreads[0];
+        bool takenBySpawner = false, freeAgain = false;
+        std::thread other([&] {
+            while (!mated.load()) TStubSplit::Poll();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!freeAgain && std::chrono::steady_clock::now() < deadline) {
+                const bool free = depth.try_lock();
+                if (free) depth.unlock();
+                if (!free) takenBySpawner = true;
+                else if (takenBySpawner) freeAgain = true;
+            }
+            EXPECT_TRUE(HoldsStopFor(problem, UNRELATED)) << "the foreign stop went meanwhile";
+            EXPECT_TRUE(problem.ClearThreadStop(UNRELATED));
+        });
+        EXPECT_EQ(split.Run(), 1);
+        other.join();
+        EXPECT_TRUE(takenBySpawner);
+        EXPECT_TRUE(freeAgain) << "the spawner held its depth's mutex while it waited";
+        EXPECT_EQ(problem.m_nStopLevel.load(), 0);
+        ExpectNothingLeft(g_nMainThreadsRunning.load());
+    }
+}
+
 TEST_P(FFMSplitStub, APairForThisNodeIsRethrownAndOneBelowItIsNot)
 {
     TWatchdog watchdog;

@@ -184,11 +184,13 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     // 5. Supervision. Whatever leaves it, no child outlives the call: the children still
     // searching are stopped and collected first.
     const unsigned depthIndex = std::min(played >= 1 ? played - 1 : 0u, 299u);
+    // Each sibling is stopped under the depth's mutex, taken for that sibling alone, so that
+    // the spawners of this depth use the stop block one at a time.
     auto stopRunning = [&](int skip) {
-        std::lock_guard<std::recursive_mutex> lock(g_csFindMate_FindForcedMate_MultiThread_StopThreads[depthIndex]);
+        std::recursive_mutex& depth = g_csFindMate_FindForcedMate_MultiThread_StopThreads[depthIndex];
         for (unsigned k = 0; k < n; ++k)
             if ((int)k != skip && records[k].m_cState.load() > 0 &&
-                !StopLevelThread(problem, records[k].m_cState, records[k].m_shThreadNumber, self, false))
+                !StopLevelThread(problem, records[k].m_cState, records[k].m_shThreadNumber, self, false, &depth))
                 return;
     };
     auto waitAll = [&] {

@@ -148,7 +148,7 @@ void WaitUntilEnded(const std::atomic<signed char>& state)
 // id; with `overrideOwn` the spawner's own stop is the request lent. False when a stop of all
 // threads came: the threads end by themselves.
 bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, int16_t id, int16_t self,
-                     bool overrideOwn)
+                     bool overrideOwn, std::recursive_mutex* depthMutex)
 {
     TLevelStopRequest original;
     bool lentOnce = false;
@@ -159,6 +159,16 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
     auto pause = [&rounds] {
         if (++rounds < 256) std::this_thread::yield();
         else std::this_thread::sleep_for(std::chrono::microseconds(50));
+    };
+    // The depth's mutex is held while the stop is lent to the thread and until it is put
+    // back, and let go while the spawner waits for someone else's request to go: the thread
+    // that request is meant for may itself wait, in a split below, for this mutex.
+    std::unique_lock<std::recursive_mutex> depth =
+        depthMutex ? std::unique_lock<std::recursive_mutex>(*depthMutex) : std::unique_lock<std::recursive_mutex>();
+    auto waitForOthers = [&](auto wait) {
+        if (depth.owns_lock()) depth.unlock();
+        wait();
+        if (depthMutex) depth.lock();
     };
     while (state.load() > 0) {
         const TLevelStopRequest r = ReadStopRequest(problem);
@@ -172,19 +182,19 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
         }
         if (r.level == 1 && r.target == TProblem::ALL_THREADS) {
             // Paused: the sibling sleeps in its poll like every other thread.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waitForOthers([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
             continue;
         }
         const bool related = r.target == self || IsAncestorThreadOf(problem, r.target, id);
         if (r.level >= 3 && !related) {
             // A stop meant for an unrelated thread (or for a descendant, lent on by the
             // thread's own split) is under way: it is never overwritten.
-            std::this_thread::yield();
+            waitForOthers([] { std::this_thread::yield(); });
             continue;
         }
         TLevelStopRequest lent;
         if (!LendStop(problem, id, overrideOwn || r.level >= 3, lent)) {
-            std::this_thread::yield();
+            waitForOthers([] { std::this_thread::yield(); });
             continue;
         }
         // The stop is lent again only after someone else replaced it (a pause or resume of

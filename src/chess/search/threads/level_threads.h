@@ -96,10 +96,12 @@ void WaitUntilEnded(const std::atomic<signed char>& state);
 // put back afterwards; a request aimed at an unrelated thread is waited out, never
 // overwritten, and so is a pause of all threads: the stop is lent only once the pause is
 // lifted, so that no thread searches while paused. `self` is the spawner's number; with
-// `overrideOwn` the spawner's own stop is the request lent. False when a stop of all threads
-// came: the threads end by themselves.
+// `overrideOwn` the spawner's own stop is the request lent. With `depthMutex` the stop is lent
+// and put back under that mutex, which is let go while the spawner waits for another request
+// (an unrelated thread's stop, a pause) to go. False when a stop of all threads came: the
+// threads end by themselves.
 bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, int16_t id, int16_t self,
-                     bool overrideOwn);
+                     bool overrideOwn, std::recursive_mutex* depthMutex = nullptr);
 // Rethrows the first failure, in creation order, left in a record of a split whose threads
 // have all ended.
 template <class TRecords>
