@@ -333,6 +333,46 @@ TEST_P(FFMSplitStub, AForeignStopIsWaitedOutWithoutHoldingTheDepthMutex)
     }
 }
 
+// A thread that ends with a stop it raised against itself withdraws only that stop: a pause
+// of all threads made meanwhile stands while its siblings search on. Once all have ended the
+// spawner raises the stop for its own thread.
+TEST_P(FFMSplitStub, AThreadsWithdrawnSelfStopLeavesAPauseInForce)
+{
+    TWatchdog watchdog;
+    for (int round = 0; round < std::min(Rounds(), 20); ++round) {
+        watchdog.Kick();
+        TStubSplit split(GetParam());
+        TProblem& problem = split.fixture.problem;
+        const int16_t spawner = split.fixture.root->GetThreadInfo().m_nThreadNo;
+        std::atomic<const TRecordFFM*> selfStopped{nullptr};
+        std::atomic<bool> resumed{false};
+        TLevelStopRequest afterItsEnd;
+        TStubSearch::body = [&](TRecordFFM& record) {
+            split.started.fetch_add(1);
+            if (split.Index(record) == 3) {
+                split.AllStarted();
+                problem.PauseAllThreads();
+                record.m_pChessboard->GetThreadInfo().m_bSelfStop = 1;
+                selfStopped = &record;
+                return false;
+            }
+            while (!selfStopped.load() || selfStopped.load()->m_cState.load() != 0) TStubSplit::Poll();
+            if (split.Index(record) == 0) {
+                afterItsEnd = ReadStopRequest(problem);
+                problem.UnpauseAllThreads();
+                resumed = true;
+            }
+            while (!resumed.load()) TStubSplit::Poll();
+            return false;
+        };
+        EXPECT_EQ(split.Run(), 0);
+        EXPECT_EQ(afterItsEnd.level, 1) << "the pause went with the thread's own stop";
+        EXPECT_EQ(afterItsEnd.target, TProblem::ALL_THREADS);
+        EXPECT_TRUE(HoldsStopFor(problem, spawner));
+        ExpectNothingLeft(g_nMainThreadsRunning.load());
+    }
+}
+
 TEST_P(FFMSplitStub, APairForThisNodeIsRethrownAndOneBelowItIsNot)
 {
     TWatchdog watchdog;

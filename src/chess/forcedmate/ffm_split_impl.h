@@ -78,6 +78,9 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProcFFMWith(TThreadInfo
         record.m_pFailure = std::current_exception();
         result = false;
     }
+    // Only a stop this thread raised against itself is withdrawn (the spawner raises it again
+    // for its own thread): clearing the whole request would also drop a user's pause, a
+    // next-move request or a stop meant for another thread.
     if (info.m_bSelfStop) {
         record.m_bStopPending = true;
         WithdrawOwnStop(*board.m_pProblem, info.m_nThreadNo);
