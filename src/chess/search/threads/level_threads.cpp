@@ -97,6 +97,12 @@ bool IsAncestorThreadOf(const TProblem& problem, int16_t ancestor, int16_t threa
 
 // Aims a stop at `thread`, lending it the request that was in force: refused under a stop of
 // all threads, and (unless `force`) under a stop aimed at another thread.
+// The lend and its put-back read and write the block under one hold of its spin byte. The
+// problem's request operations (TrySetStopThread, ForceSetStopThreadUnlessFullStop,
+// ClearThreadStop, SetThreadStopThread) hold it once each, so a lend made of them would read
+// the request in force and replace it in two steps, overwriting a pause or another spawner's
+// stop placed in between, and a put-back by ClearThreadStop would drop a pause made while the
+// thread wound down.
 static bool LendStop(TProblem& problem, int16_t thread, bool force, TLevelStopRequest& lent)
 {
     problem.LockStop();
