@@ -946,6 +946,15 @@ void ReleaseTemporaryData(TProblem& problem, unsigned waitSeconds, const std::ws
     UpdateProgressInfo(statusAfter.c_str());
 }
 
+// Serves the window in 1 ms steps until no move animation runs.
+void WaitForMoveAnimation()
+{
+    while (g_bAnimatingMove) {
+        HandlePendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // A new problem with the two kings under the id becomes current, in position-setting mode, with
 // the backup of a new problem (so it is dirty at once) and empty undo stacks.
 void AppendNewProblem(int id, bool addToHistory)
@@ -1011,10 +1020,7 @@ void NavigateToNewProblem(bool saveWithoutAsking)
     } else if (AskIfSaveChanges(noDiscard) != 0) {
         return;
     }
-    while (g_bAnimatingMove) {
-        HandlePendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitForMoveAnimation();
     AppendNewProblem(GetLastProblemId() + 1 > 0 ? GetLastProblemId() + 1 : 1, true);
 }
 
@@ -1040,6 +1046,11 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     const signed char saved = AskIfSaveChanges(noDiscard);
     if (saved == 1) return;
     if (saved == -1 && !(byId && problemsToSolve.m_mapProblems.count(static_cast<int>(n)))) return;
+    // A move animation ends first, and the whole-solution display of the problem being left
+    // ends with the change: a problem left running would otherwise hand its chain (and its
+    // Stop and Resume) to the next problem, whose Start would then play its whole main line.
+    WaitForMoveAnimation();
+    g_bShowWholeSolution = 0;
     current = GetCurrentProblem();
     // The new current problem.
     auto& map = problemsToSolve.m_mapProblems;

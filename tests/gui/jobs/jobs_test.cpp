@@ -8,7 +8,8 @@
 // gives its memory back; a script's open over changes not saved stops the script and keeps them;
 // a batch solve of the shown problem leaves the window showing the problem's own board; a
 // regression test stops before changes not saved and keeps them; batch runs put the heuristics
-// to no one; a script command still queued when the program closes does nothing.
+// to no one; a paused whole solution stays with its problem when the user moves on; a script
+// command still queued when the program closes does nothing.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -963,6 +964,48 @@ TEST(Jobs, AScriptsShortMateChecksGiveTheirMemoryBack)
                 heapAfter / (double)MB, resident / (double)MB, residentAfter / (double)MB);
     EXPECT_LT(heapAfter, heap + 8 * MB);
     EXPECT_LT(residentAfter, resident + 32 * MB);
+}
+
+// The whole solution of a long problem paused, then "Next problem" with "No" to stopping it:
+// the next problem (a mate in two) starts afresh. A left click on Start plays only its key,
+// Pause and Resume stay off, and the problem left behind is still paused until a stop ends it.
+TEST(Jobs, NavigatingAwayFromAPausedWholeSolutionLeavesItBehind)
+{
+    WriteText("chain.cp", "UTF-8\n" + Problem(1, 8, "long", kEndless) + Problem(2, 2, "short", "7k/6n1/7K/8/8/2R5/8/3B4"));
+    TDialogAnswerer answerer({{"Engine wants to force a different number of threads*", wxID_YES},
+                              {"Search for mate pending. Do you want to stop this task?", wxID_NO},
+                              {"There are changes*", wxID_NO}});
+    Open("chain.cp");
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
+    PostCommand(ID_SOLVE_AND_SHOW_WHOLE_MAIN_VARIANT);
+    ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning() && !GetCurrentProblem()->m_bIdle; }, 10s));
+    PostCommand(ID_PAUSE_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return g_bShowWholeSolution == 2 && GetCurrentProblem()->m_nStopLevel.load() == 1; }));
+    PostCommand(ID_NEXT_PROBLEM);
+    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nId == 2; }));
+    EXPECT_EQ(g_bShowWholeSolution, 0);
+    Click(20, 480);
+    ASSERT_TRUE(PumpUntil([] { return !IsCurrentProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing &&
+                                      !g_bAnimatingMove && g_pCurrentChessboard.load()->m_arBoard[58] == WR; },
+                          30s))
+        << wxString(StatusText());
+    PumpUntil([] { return false; }, 1s);
+    // The key and nothing after it.
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nPliesLeft, shown->m_nTaskPlies - 1);
+    EXPECT_EQ(StatusText().rfind(L"Rc3-c8", 0), 0u) << wxString(StatusText());
+    wxMenuBar* bar = g_pMyFrame.load()->GetMenuBar();
+    EXPECT_FALSE(bar->IsEnabled(ID_PAUSE_SOLVING));
+    EXPECT_FALSE(bar->IsEnabled(ID_CONTINUE_SOLVING));
+    EXPECT_TRUE(bar->IsEnabled(ID_BLACK_DEFENCE));
+    EXPECT_TRUE(IsProblemRunning(1, false));
+    // Back to the paused problem, stopped this time.
+    answerer.m_mapAnswers.erase("Search for mate pending. Do you want to stop this task?");
+    PostCommand(ID_PREVIOUS_PROBLEM);
+    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nId == 1; }));
+    answerer.m_mapAnswers["Search for mate pending. Do you want to stop this task?"] = wxID_YES;
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
 }
 
 // The program closes while a script's open is still queued for the GUI thread: the script stops
