@@ -292,8 +292,13 @@ bool FromProblemDesc(const std::wstring& text, ProblemInfo& info)
         if (line.empty()) continue;
         if (StartsWith(line, L"- ")) line.erase(0, 2);
         if (StartsWith(line, L"stipulation: \"")) {
-            const std::size_t hash = line.find(L'#');
-            if (hash != std::wstring::npos) info.m_nStipulation = std::max(info.m_nStipulation, LeadingInteger(line, hash + 1));
+            // The number starts right after the quote, a "#" there skipped: "#3" and "3" are
+            // mates in three, while a selfmate or helpmate ("s#3", "h#2") is no mate in n and
+            // leaves the stipulation as it is.
+            std::size_t from = 14;
+            if (from < line.size() && line[from] == L'#') ++from;
+            if (from < line.size() && std::iswdigit(line[from]))
+                info.m_nStipulation = std::max(info.m_nStipulation, LeadingInteger(line, from));
             continue;
         }
         if (StartsWith(line, L"white: [")) {
