@@ -589,20 +589,24 @@ bool OnlyDescAndOrTagsDifferOnTopOfUndoStack()
 template bool OnlyDescAndOrTagsDifferOnTopOfUndoStack<false>();
 template bool OnlyDescAndOrTagsDifferOnTopOfUndoStack<true>();
 
+bool g_bUndoPending = false;
+bool g_bRedoPending = false;
+
 namespace {
 
-bool s_bUndoPending = false;
+// Set while a snapshot is applied: an undo or redo asked for meanwhile does nothing.
+bool s_bApplyingSnapshot = false;
 
 // Applies the top snapshot of `from` to the current problem after saving the present state on
 // `to` (the common part of undo and redo).
 void ApplyTopSnapshot(std::deque<TUndoInfo>& from, std::deque<TUndoInfo>& to, bool redo)
 {
     TProblem* problem = GetCurrentProblem();
-    if (from.empty() || !problem || s_bUndoPending) return;
+    if (from.empty() || !problem || s_bApplyingSnapshot) return;
     const bool running = IsCurrentProblemRunning();
     if (running && !(redo ? OnlyDescAndOrTagsDifferOnTopOfUndoStack<true>() : OnlyDescAndOrTagsDifferOnTopOfUndoStack<false>()))
         return;
-    s_bUndoPending = true;
+    s_bApplyingSnapshot = true;
     TChessboard* own = problem->GetChessboard();
     try {
         TUndoInfo present;
@@ -627,21 +631,49 @@ void ApplyTopSnapshot(std::deque<TUndoInfo>& from, std::deque<TUndoInfo>& to, bo
     problem->m_wsDescription = top.m_sDescription;
     problem->m_setKeywords = top.m_setTags;
     problem->m_sortIndications = top.m_sortIndications;
-    if (!sameVariants) problem->m_variants = top.m_variants;
+    // With the option "ShowMainVariant" on, the main variant waits in the redo list again:
+    // after a change of the variants, and after a change that took no moves back. Not while
+    // the problem is being solved: its moves would be made in the node stack the search uses.
+    if (!sameVariants) {
+        problem->m_variants = top.m_variants;
+        if (!running) ShowMainVariantOfShownProblem(true);
+    }
     from.pop_back();
     for (int i = 0; i < movesTakenBack; ++i)
         if (!RedoMove(true, true)) break;
+    if (movesTakenBack == 0 && sameVariants && !running) ShowMainVariantOfShownProblem(true);
     UpdateProgressInfo(L"");
     UpdateMenuVisibility();
     InvalidateMainWindow(true);
-    s_bUndoPending = false;
+    s_bApplyingSnapshot = false;
 }
+
+// Sets the flag for the life of the object, its value before put back at the end.
+class TPendingFlag {
+public:
+    explicit TPendingFlag(bool& flag) : m_flag(flag), m_bBefore(flag) { flag = true; }
+    ~TPendingFlag() { m_flag = m_bBefore; }
+    TPendingFlag(const TPendingFlag&) = delete;
+    TPendingFlag& operator=(const TPendingFlag&) = delete;
+
+private:
+    bool& m_flag;
+    const bool m_bBefore;
+};
 
 }  // namespace
 
-void UndoLastChange() { ApplyTopSnapshot(s_vecUndoStack, s_vecRedoStack, false); }
+void UndoLastChange()
+{
+    const TPendingFlag pending(g_bUndoPending);
+    ApplyTopSnapshot(s_vecUndoStack, s_vecRedoStack, false);
+}
 
-void RedoLastChange() { ApplyTopSnapshot(s_vecRedoStack, s_vecUndoStack, true); }
+void RedoLastChange()
+{
+    const TPendingFlag pending(g_bRedoPending);
+    ApplyTopSnapshot(s_vecRedoStack, s_vecUndoStack, true);
+}
 
 // --- The open file ---
 

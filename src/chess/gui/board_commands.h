@@ -72,6 +72,10 @@ bool IsRedoStackEmpty();
 // the starting position; any other change keeps the moves made.
 void UndoLastChange();
 void RedoLastChange();
+// True while an undo or a redo runs: a stored variant shown meanwhile says nothing of a move
+// it cannot make.
+extern bool g_bUndoPending;
+extern bool g_bRedoPending;
 // Whether undoing (redo false) or redoing would touch only the description or the tags.
 template <bool redo>
 bool OnlyDescAndOrTagsDifferOnTopOfUndoStack();

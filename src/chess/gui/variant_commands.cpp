@@ -91,7 +91,8 @@ bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus)
                                                L" in the stored variant is invalid",
                                                valid ? L" у збереженому варіанті недійсний"
                                                      : L" у збереженому варіанті невірно");
-            MessageBoxWxW(hMainWindow, text.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+            if (!g_bUndoPending && !g_bRedoPending)
+                MessageBoxWxW(hMainWindow, text.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
             MoveBackAll(false, false);
             return false;
         }

@@ -1,7 +1,8 @@
 // Editing the board from the window: a piece dragged from the palette lands where the button is
 // released; a shift that would push pieces off the board is refused with a message; with the
 // option "Always display main variant when navigating to a problem" on, the main variant waits
-// in the redo list of a problem that is opened, navigated to or left by position setting.
+// in the redo list of a problem that is opened, navigated to or left by position setting, and
+// again after an undo or a redo.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include "board/board_app_support.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/board_commands.h"
+#include "chess/problems/problem_services.h"
+#include "chess/problems/variant.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "support/dialog_answerer.h"
@@ -120,6 +123,74 @@ TEST(BoardEditing, TheMainVariantWaitsInTheRedoListWhenTheOptionIsOn)
     open();
     ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
     EXPECT_EQ(redoList(), 3u);
+    g_bOptionShowMainVariant = option;
+}
+
+// With the option on, an undo or redo puts the main variant back in the redo list: after the
+// removal of a variant is undone and redone (the variants change), and after an undo that took
+// no moves back. A stored main variant that cannot be played is left silently while an undo
+// runs.
+TEST(BoardEditing, UndoAndRedoPutTheMainVariantBackInTheRedoList)
+{
+    const bool option = g_bOptionShowMainVariant;
+    g_bOptionShowMainVariant = true;
+    auto redoList = [] { return g_mapMovedBack[GetCurrentProblem()->m_nId].size(); };
+    // The removal of a variant through the variants combo; the question is answered Yes, and
+    // any other box is recorded.
+    TDialogAnswerer answerer({{"Do you really want to delete variant*", wxID_YES}});
+    answerer.m_bCloseUnexpected = true;
+    auto removeVariant = [&answerer](const wchar_t* name) {
+        const int answered = answerer.m_nAnswered;
+        PostCommand(ID_REMOVE_VARIANT_MENU);
+        Serve();
+        MyCanvas* canvas = g_pMyCanvas;
+        ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
+        canvas->m_pVariantsCombo->SetValue(name);
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_RETURN;
+        key.SetEventObject(canvas->m_pVariantsCombo);
+        canvas->m_pVariantsCombo->GetEventHandler()->ProcessEvent(key);
+        Serve();
+        EXPECT_EQ(answerer.m_nAnswered, answered + 1);
+    };
+    const std::wstring mainName = wszMainVariant[problem_text::Language()];
+    for (const wchar_t* moves : {L"Kc3-b3 Kb1-a1 Rc2-c1", L"Kc3-c5 Kb1-a1 Rc2-c1"}) {
+        const bool playable = moves[4] == L'b';
+        SCOPED_TRACE(playable ? "a main variant that plays" : "a main variant whose first move is illegal");
+        TProblem& problem = ShowPosition("8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3);
+        TVariant main;
+        main.FromString(L"{" + mainName + L"} " + moves, false);
+        problem.m_variants[mainName] = main;
+        MoveBackAll(true, true);
+        ClearUndoStack();
+        Serve();
+        removeVariant(mainName.c_str());
+        ASSERT_TRUE(problem.m_variants.empty());
+        EXPECT_EQ(redoList(), 0u);
+        PostCommand(ID_UNDO);
+        Serve();
+        ASSERT_EQ(problem.m_variants.size(), 1u);
+        EXPECT_EQ(redoList(), playable ? 3u : 0u);
+        EXPECT_EQ(g_pCurrentChessboard.load(), problem.GetChessboard());
+        PostCommand(ID_REDO);
+        Serve();
+        EXPECT_TRUE(problem.m_variants.empty());
+        PostCommand(ID_UNDO);
+        Serve();
+        // A change of the description alone, undone with no moves made: the main variant is
+        // loaded again.
+        MoveBackAll(true, true);
+        AddToUndoStack(problem.GetChessboard(), true, nullptr, nullptr);
+        problem.m_wsDescription = L"changed";
+        PostCommand(ID_UNDO);
+        Serve();
+        EXPECT_NE(problem.m_wsDescription, L"changed");
+        EXPECT_EQ(redoList(), playable ? 3u : 0u);
+        EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected.front();
+        EXPECT_FALSE(g_bUndoPending || g_bRedoPending);
+    }
+    MoveBackAll(true, true);
+    GetCurrentProblem()->m_variants.clear();
     g_bOptionShowMainVariant = option;
 }
 
