@@ -114,9 +114,33 @@ bool IsStalemateAfter(const TChessboard& board, TMove move)
 
 }  // namespace
 
+namespace {
+
+// After White's move on the node: the mates White threatens if Black passed, within up to seven
+// plies, searched without heuristics (the node keeps the cleared heuristics word). Empty when
+// there is none.
+std::wstring ThreatTextAfterWhiteMove(TChessboard& node)
+{
+    std::wstring text;
+    try {
+        node.m_nSpecialHeuristics = 0;
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+        std::map<int16_t, std::vector<TMoveWithDescription>> threats;
+        node.FindDirectThreatAfterPass(7, threats);
+        if (!threats.empty()) FillThreatInfo(text, threats, false);
+    } catch (...) {
+        // A position the analysis cannot handle gets no text.
+        text.clear();
+    }
+    return text;
+}
+
+}  // namespace
+
 // Plays the move on a copy of the shown board; the copy becomes the shown board. False when
-// the move is refused (the shown board stays). text, when given, gets "Stalemate" after a
-// White move that stalemates Black, else stays empty.
+// the move is refused (the shown board stays). text, when given, gets what White's move in a
+// mate-in-n problem means: "Stalemate" when it stalemates Black, else the threat it makes when
+// plies remain ("threat: Ra2-a8 (#1)"), else it stays empty.
 bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text)
 {
     TChessboard* shown = g_pCurrentChessboard.load();
@@ -126,14 +150,21 @@ bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text)
     TChessboard* copy = shown->MakeChildCopy(local);
     if (copy == &local) return false;
     bool made;
-    if (shown->IsWhiteToMove())
+    const bool white = shown->IsWhiteToMove();
+    if (white)
         made = copy->MakeWhiteMove<1, false, false>(move);
     else
         made = copy->MakeBlackMove<1, false, false>(move, false) >= 1;
     if (!made) return false;
     copy->m_wState2 &= static_cast<uint16_t>(~4u);
+    std::wstring threat;
+    if (text && white && !stalemate && copy->m_pProblem && copy->m_pProblem->m_nType == PROBLEM_MATE)
+        threat = ThreatTextAfterWhiteMove(*copy);
     UpdateCurrentChessboard(copy, false, skipAnalysis);
-    if (stalemate) *text = LangText(L"Pat", L"Stalemate", L"Патова ситуація");
+    if (stalemate)
+        *text = LangText(L"Pat", L"Stalemate", L"Патова ситуація");
+    else if (text)
+        *text = threat;
     return true;
 }
 

@@ -28,8 +28,9 @@ bool MakeMoveMadeByUser(unsigned short x, unsigned short y);
 // delayed actions are dropped).
 extern void (*g_pfnRunLater)(int milliseconds, void (*action)());
 // Plays the move on a copy of the shown board, which becomes the shown board; false when the
-// move cannot be made. text, when given, gets "Stalemate" after a White move that stalemates
-// Black.
+// move cannot be made. text, when given, gets what a White move of a mate-in-n problem means:
+// "Stalemate" when it stalemates Black, else the mates it threatens while plies remain
+// ("threat: Ra2-a8 (#1)"), else nothing.
 bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text = nullptr);
 // Takes back the last move made on the shown board, keeping it for redo.
 bool MoveBack(bool clearStatus, bool skipAnalysis);

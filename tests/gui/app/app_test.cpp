@@ -1571,7 +1571,7 @@ TEST(Application, PromotionPieceFollowsTheQuarterOfTheDrop)
 }
 
 // What the status bar says after a White move made by hand.
-TEST(Application, StatusAfterAWhiteMoveNamesStalemateAndBlacksAnswers)
+TEST(Application, StatusAfterAWhiteMoveNamesStalemateThreatsAndBlacksAnswers)
 {
     struct Case {
         const char* fen;
@@ -1586,6 +1586,10 @@ TEST(Application, StatusAfterAWhiteMoveNamesStalemateAndBlacksAnswers)
          L"Last move, no mate. Defences: Ka8-b8, Nd4-c6, Nd4-f3"},
         {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 1, 2, 20, L"Last move, no mate. "},  // Qc1-e3, no check
         {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 1, 2, 58, L""},                       // Qc1-c8 mates
+        // A quiet move with plies left names the mate it threatens.
+        {"7k/6pp/8/8/8/8/8/R5K1 w - - 0 1", 2, 0, 8, L"threat: Ra2-a8 (#1)"},   // Ra1-a2
+        {"7k/6pp/8/8/8/8/8/R5K1 w - - 0 1", 3, 0, 8, L"threat: Ra2-a8 (#1)"},
+        {"7k/8/8/8/8/8/8/R5K1 w - - 0 1", 2, 0, 8, L""},                         // no threat
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -1594,7 +1598,7 @@ TEST(Application, StatusAfterAWhiteMoveNamesStalemateAndBlacksAnswers)
         MakeMoveMadeByUser(static_cast<unsigned short>((c.to & 7) * 50 + 25),
                            static_cast<unsigned short>(440 - (c.to >> 3) * 50 - 25));
         g_bDragAndDrop = -1;
-        ASSERT_EQ(g_pCurrentChessboard.load()->m_arBoard[c.to], WQ);
+        ASSERT_NE(g_pCurrentChessboard.load()->m_arBoard[c.to], 0);
         EXPECT_EQ(StatusText(), c.status);
     }
     MoveBackAll(true, true);

@@ -91,13 +91,19 @@ unsigned char TChessboard::FindDirectThreatAfter(TMove move, uint16_t plies,
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     if (!child->MakeWhiteMove<1, false, false>(move)) return 0;
+    return child->FindDirectThreatAfterPass(plies, threats);
+}
+
+unsigned char TChessboard::FindDirectThreatAfterPass(uint16_t plies,
+                                                     std::map<int16_t, std::vector<TMoveWithDescription>>& threats)
+{
     // A checking move threatens nothing: Black must answer the check.
-    if (child->m_nPliesLeft == 0 || child->m_chBlackKingChecker != NO_SQUARE) return 0;
-    while (plies > child->m_nPliesLeft && plies >= 2) plies = (uint16_t)(plies - 2);
-    if (plies > child->m_nPliesLeft) return 0;
+    if (m_nPliesLeft == 0 || m_chBlackKingChecker != NO_SQUARE) return 0;
+    while (plies > m_nPliesLeft && plies >= 2) plies = (uint16_t)(plies - 2);
+    if (plies > m_nPliesLeft) return 0;
     // Black passes on the next node; the threats are White's mates from there.
     TChessboard passLocal;
-    TChessboard* pass = child->MakeChildCopy(passLocal);
+    TChessboard* pass = MakeChildCopy(passLocal);
     PassTurn(*pass);
     pass->__FindDirectThreat(plies, threats);
     return 0;
