@@ -1586,4 +1586,7 @@ void OnMovesPanelClicked(unsigned short x, unsigned short y)
         if (!RedoMove(i + 1 < d, true)) break;
     for (int i = 0; i < -d; ++i)
         if (!MoveBack(true, i + 1 < -d)) break;
+    // With White to move, what the temporary register knows of the position reached.
+    if (const TChessboard* board = g_pCurrentChessboard.load(); board && board->IsWhiteToMove())
+        UpdateProgressInfo(TempRegToProgressInfo(*board, L"").c_str());
 }

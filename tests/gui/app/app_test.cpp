@@ -848,6 +848,14 @@ TEST(Application, StatusAfterBlacksMoveFallsBackOnTheTemporaryRegister)
     Drag({{375, 65}, {375, 90}, {375, 115}});
     EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[55], BK);
     EXPECT_EQ(StatusText(), L"Temp.reg.: #2 (or less) in the current position");
+    // Rg2-g3, then back to Black's move by its cell of the moves panel: the register's
+    // knowledge of the position reached is shown again.
+    Drag({{325, 365}, {325, 340}, {325, 315}});
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_arBoard[22], WR);
+    Repaint();
+    Click(580, 150);
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_arBoard[14], WR);
+    EXPECT_EQ(StatusText(), L"Temp.reg.: #2 (or less) in the current position");
     // Emptied, the register knows nothing and the status stays empty.
     Click(440, 115);
     problem.m_tempRegister.clear(0);
