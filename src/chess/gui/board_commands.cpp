@@ -32,6 +32,7 @@
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"
+#include "chess/util/scoped_value.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
@@ -679,30 +680,17 @@ void ApplyTopSnapshot(std::deque<TUndoInfo>& from, std::deque<TUndoInfo>& to, bo
     s_bApplyingSnapshot = false;
 }
 
-// Sets the flag for the life of the object, its value before put back at the end.
-class TPendingFlag {
-public:
-    explicit TPendingFlag(bool& flag) : m_flag(flag), m_bBefore(flag) { flag = true; }
-    ~TPendingFlag() { m_flag = m_bBefore; }
-    TPendingFlag(const TPendingFlag&) = delete;
-    TPendingFlag& operator=(const TPendingFlag&) = delete;
-
-private:
-    bool& m_flag;
-    const bool m_bBefore;
-};
-
 }  // namespace
 
 void UndoLastChange()
 {
-    const TPendingFlag pending(g_bUndoPending);
+    const TScopedValue<bool> pending(g_bUndoPending, true);
     ApplyTopSnapshot(s_vecUndoStack, s_vecRedoStack, false);
 }
 
 void RedoLastChange()
 {
-    const TPendingFlag pending(g_bRedoPending);
+    const TScopedValue<bool> pending(g_bRedoPending, true);
     ApplyTopSnapshot(s_vecRedoStack, s_vecUndoStack, true);
 }
 

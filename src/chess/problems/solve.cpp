@@ -28,6 +28,7 @@
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"
+#include "chess/util/scoped_value.h"
 
 std::atomic<bool> g_bSolvingStoppedOnTimeout{false};
 std::atomic<uint64_t> g_nHeurDlgOpenMSec{0};
@@ -105,20 +106,6 @@ public:
 private:
     TField& m_field;
     unsigned char m_nSaved;
-};
-
-// Gives a field a value for the length of a scope and its earlier value back on every way out.
-template <class TValue>
-class TScopedValue {
-public:
-    TScopedValue(TValue& field, TValue value) : m_field(field), m_saved(field) { m_field = value; }
-    ~TScopedValue() { m_field = m_saved; }
-    TScopedValue(const TScopedValue&) = delete;
-    TScopedValue& operator=(const TScopedValue&) = delete;
-
-private:
-    TValue& m_field;
-    TValue m_saved;
 };
 
 // A slot of g_solutionSlots taken for an all-solutions run, released on every way out.
