@@ -272,8 +272,10 @@ TEST(WhiteSafeMoves, RooksQueensAndPieces)
         {"next to the black king", "7k/8/8/8/8/8/8/Q6K w - - 0 1", "g8", nullptr, 0},
         {"on no line", "7k/8/8/8/8/8/8/Q6K w - - 0 1", "b3", nullptr, 0},
         {"a black pawn covers it", "7k/8/8/2p5/8/8/8/Q6K w - - 0 1", "d4", nullptr, 0},
+        {"three queens: the first one's diagonal", "7k/8/8/8/8/8/Q7/QQ5K w - - 0 1", "d4", nullptr,
+         1},
     };
-    RunResourceCases(available, 5, [](const TChessboard& n, int a, int) {
+    RunResourceCases(available, 6, [](const TChessboard& n, int a, int) {
         return n.IsSquareAvailableForWhiteQueen((char)a);
     });
     const TResourceCase before[] = {

@@ -133,6 +133,24 @@ TEST(KingRoom, DeadEndCheckByMode)
     }
 }
 
+// Three white rooks or two white queens do not fit the white figure list, so their squares
+// come from a board scan: every one of them must be seen.
+TEST(KingRoom, MoreMajorsThanTheFigureListHolds)
+{
+    // Of the rooks a1, b1 and a2 only the last can reach the king's rank (a8), which sends the
+    // dead-end check of mode -1 on: d8 and f8 lead nowhere.
+    const TChessboard rooks = NodeFromFen("4k3/1K1ppp2/7N/7N/8/8/R7/RR6 w - - 0 1");
+    ASSERT_FALSE(rooks.m_bWhiteFigureSquaresValid);
+    EXPECT_EQ(Intact(rooks, [&] { return (int)rooks.HowManyFreeAroundBlackKingExt<false, false>(1, -1); }), 0);
+    // A pawn on a3 stops the third rook too.
+    const TChessboard blocked = NodeFromFen("4k3/1K1ppp2/7N/7N/8/P7/R7/RR6 w - - 0 1");
+    EXPECT_EQ(Intact(blocked, [&] { return (int)blocked.HowManyFreeAroundBlackKingExt<false, false>(1, -1); }), 2);
+    // f6, next to g7, is attacked by the queen on a1 and the rook on f1.
+    const TChessboard queens = NodeFromFen("7k/8/8/8/8/8/8/QQ3R1K w - - 0 1");
+    ASSERT_FALSE(queens.m_bWhiteFigureSquaresValid);
+    EXPECT_TRUE(Intact(queens, [&] { return queens.AreMultiattackedSquaresInNeighbourhood(6, 6); }));
+}
+
 TEST(KingRoom, RayCountsOfSinglePieces)
 {
     // The bishop on c3: b4 and a5, d4 and e5 up to the white knight on f6 (counted), nothing

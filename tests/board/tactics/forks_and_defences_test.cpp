@@ -118,6 +118,7 @@ TEST(KeepingAttacks, QueenLinesAndSafeAttacks)
          true},
         {"the line is already blocked", "1k6/p6r/8/8/8/8/8/Q3K3 w - - 0 1", false},
         {"Black in check", "1k6/7r/8/8/8/8/8/QR2K3 b - - 0 1", false},
+        {"three queens, the first on a1", "1k6/7r/8/8/8/8/8/Q1Q1K2Q w - - 0 1", true},
     };
     for (const TCase& c : blocks) {
         SCOPED_TRACE(c.name);

@@ -125,7 +125,7 @@ bool ModeAsksForDeadEnds(const TChessboard& b, int n, unsigned char limit, signe
         if (wq >= 1 && (g_arDistFromEdge64[king] < 2 || KingDistance(king, b.WhiteKingSquare()) == 2) &&
             all >= 2)
             return true;
-        unsigned char rooks[2];
+        unsigned char rooks[10];
         const int nr = WhiteSquaresOf(b, WR, rooks);
         for (int i = 0; i < nr; ++i)
             if (b.CanWhiteRookAttackBlackKing<true>((char)rooks[i])) return true;

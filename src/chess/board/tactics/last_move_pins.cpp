@@ -226,9 +226,9 @@ bool TChessboard::IsDiscoveredAttackByWhiteOnPosPossible(char square) const
     int n = 0;
     if (m_bWhiteFigureSquaresValid) {
         if (!m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR] && !m_arPieceCount[PC_WB]) return false;
-        n += WhiteSquaresOf(*this, WB, candidates + n);
-        n += WhiteSquaresOf(*this, WR, candidates + n);
-        n += WhiteSquaresOf(*this, WQ, candidates + n);
+        n += WhiteSquaresOf(*this, WB, candidates + n, 16 - n);
+        n += WhiteSquaresOf(*this, WR, candidates + n, 16 - n);
+        n += WhiteSquaresOf(*this, WQ, candidates + n, 16 - n);
     } else {
         for (int s = 0; s < 64 && n < 16; ++s)
             if (board[s] == WB || board[s] == WR || board[s] == WQ) candidates[n++] = (unsigned char)s;

@@ -95,8 +95,9 @@ private:
 };
 
 // The squares of White's pieces of one exact code (WR, WB or WQ): from the white figure list
-// while it is valid, else by a board scan from a1. Returns their number.
-inline int WhiteSquaresOf(const TChessboard& b, unsigned char code, unsigned char* out)
+// while it is valid, else by a board scan from a1. Writes at most `room` squares (promotions
+// can give up to ten pieces of a kind, which no longer fit the list) and returns their number.
+inline int WhiteSquaresOf(const TChessboard& b, unsigned char code, unsigned char* out, int room)
 {
     int countIndex, slot;
     switch (code) {
@@ -104,7 +105,8 @@ inline int WhiteSquaresOf(const TChessboard& b, unsigned char code, unsigned cha
     case WB: countIndex = TB::PC_WB; slot = TB::WFS_BISHOP; break;
     default: countIndex = TB::PC_WQ; slot = TB::WFS_QUEEN; break;
     }
-    const int count = b.m_arPieceCount[countIndex];
+    int count = b.m_arPieceCount[countIndex];
+    if (count > room) count = room;
     if (!count) return 0;
     if (b.m_bWhiteFigureSquaresValid) {
         const int slots = code == WQ ? 1 : 2;
@@ -118,6 +120,13 @@ inline int WhiteSquaresOf(const TChessboard& b, unsigned char code, unsigned cha
     for (int s = (int)(first - b.m_arBoard); s < 64 && n < count; ++s)
         if (b.m_arBoard[s] == code) out[n++] = (unsigned char)s;
     return n;
+}
+// The same into an array: at most its size. Callers that need every piece of the kind give
+// room for ten; those that ask only for the first may give less.
+template <int N>
+inline int WhiteSquaresOf(const TChessboard& b, unsigned char code, unsigned char (&out)[N])
+{
+    return WhiteSquaresOf(b, code, out, N);
 }
 
 // Whether a piece on `from` sees `to` along a shared file or rank (Straight), or diagonal,
