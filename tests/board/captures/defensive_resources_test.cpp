@@ -110,8 +110,14 @@ TEST(CaptureConditions, GuardsAndDefenders)
         {"a pawn takes and nothing takes back", "7k/6pp/4p3/3B4/8/8/R7/QB4KN b - - 0 1", "d5",
          nullptr, 0},
         {"too few white figures", "7k/6pp/8/3B4/8/8/R7/Q5KN b - - 0 1", "d5", nullptr, 0},
+        // The rooks on a8 and h8 have a single square each (b8, g8), whose neighbours are all
+        // black; the bishop on f8 has none: no black figure counts as movable.
+        {"two black rooks with a single square each", "r1k2b1r/pp2p1pp/8/3B4/8/8/R7/QB4KN b - - 0 1",
+         "d5", nullptr, 1},
+        {"two black rooks with room", "r1k2b1r/p3p2p/8/3B4/8/8/R7/QB4KN b - - 0 1", "d5", nullptr,
+         0},
     };
-    RunResourceCases(recapture, 3, [](const TChessboard& n, int a, int) {
+    RunResourceCases(recapture, 5, [](const TChessboard& n, int a, int) {
         return n.CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos((char)a);
     });
     const TResourceCase kingDefends[] = {

@@ -146,17 +146,16 @@ template bool TChessboard::CanWhiteKingDefendCapturableFigure<true>() const;
 
 namespace {
 
-// The number of black figures (bishops, rooks, queens, knights) with a legal move, counted
-// up to `limit`.
-int BlackFiguresWithAMove(const TChessboard& b, int limit)
+// The number of black figures (bishops, rooks, queens, knights) that can move, counted up to
+// `limit`: pins are honoured, a rook, bishop or queen needs more than one square, and whether
+// the black king is in check is not considered.
+int BlackFiguresThatCanMove(const TChessboard& b, int limit)
 {
     int n = 0;
     for (int s = 0; s < 64 && n < limit; ++s) {
         const unsigned char p = b.m_arBoard[s];
         if (!(p & BLACK) || !(p & (PT_BISHOP | PT_ROOK | PT_KNIGHT))) continue;
-        TMove moves[32];
-        const int count = b.FindMoves4BlackByIndex<false>((unsigned char)s, moves);
-        if (b.FilterOutIllegalBlackMoves<false>(moves, (unsigned char)count)) ++n;
+        n += b.CanBlackFigureMove<true, false, true>((char)(s & 7), (char)(s >> 3));
     }
     return n;
 }
@@ -180,7 +179,7 @@ bool TChessboard::CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos(char squar
     const int lastRank = sr == 7;
     if (figures(*this) - IsWhiteFigure(p) + lastRank < 4) return false;
     if (majors(*this) + lastRank == (p > 0x47)) return false;
-    if (BlackFiguresWithAMove(*this, 2) > 1) return false;
+    if (BlackFiguresThatCanMove(*this, 2) > 1) return false;
     // 2. Black's captures on the square.
     TMove captures[64];
     const int n = FindMoves4BlackOn<false, false>((signed char)s, captures);
@@ -194,7 +193,7 @@ bool TChessboard::CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos(char squar
                    !grand.CouldBlackCapture<false, 0, false>(sf, sr) &&
                    grand.WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(
                        nullptr) >= 3 &&
-                   BlackFiguresWithAMove(grand, 1) == 0;
+                   BlackFiguresThatCanMove(grand, 1) == 0;
         });
     });
     // 5. Every capture answered.
