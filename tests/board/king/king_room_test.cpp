@@ -56,6 +56,12 @@ TEST(KingRoom, ExtendedMeasure)
         {"row of three on a file, rook below on the file beyond", "8/8/8/7k/7p/8/8/K4R2 w - - 0 1", 3,
          false, 3},
         {"the same without a rook or queen", "8/8/8/7k/7p/8/8/K4N2 w - - 0 1", 3, false, 4},
+        // No major on file f, but the rook on b1 can take file g by b1-g1.
+        {"a rook that can take the file of three", "8/8/8/7k/7p/8/8/KR6 w - - 0 1", 3, false, 3},
+        {"the same while Black can take the other rook", "Rr6/8/8/7k/7p/8/8/KR6 w - - 0 1", 3,
+         false, 4},
+        // The rook on a1 can take the seventh rank by a1-a7.
+        {"a rook that can take the rank of three", "4kb2/8/8/8/8/8/8/R6K w - - 0 1", 3, false, 3},
         // Three on the seventh rank; the leftward scan of the sixth reaches the rook on a6.
         {"row of three on a rank, rook at the far end", "4kb2/8/R7/8/8/8/8/K7 w - - 0 1", 3, false,
          3},

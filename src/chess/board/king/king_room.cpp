@@ -76,8 +76,22 @@ inline bool WhiteMajorAt(const unsigned char* board, int sq)
     return sq >= 0 && IsWhiteMajor(board[sq]);
 }
 
+// Whether Black can take one of White's queens (its rooks when it has no queen) other than
+// the one on `keep`.
+bool BlackCanTakeAnotherMajor(const TChessboard& b, int keep)
+{
+    const unsigned char code = b.m_arPieceCount[TB::PC_WQ] ? WQ : WR;
+    for (int s = 0; s < 64; ++s)
+        if (s != keep && b.m_arBoard[s] == code &&
+            b.CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3)))
+            return true;
+    return false;
+}
+
 // The special case of four flight squares with a limit of three: a white rook or queen
-// already waits on the line beyond a row of three, so the king's room is three in effect.
+// already waits on the line beyond a row of three, or can take the line of the three with
+// one move while Black wins none of White's other majors, so the king's room is three in
+// effect.
 bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
 {
     const int wq = b.m_arPieceCount[TB::PC_WQ], wr = b.m_arPieceCount[TB::PC_WR];
@@ -91,6 +105,7 @@ bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
         OnEdge(list[3]))
         return true;
     const unsigned char* board = b.m_arBoard;
+    int controller;
     if (d == 1 || d == -1) {
         const int x = f + 2 * d;
         if (x >= 0 && x < 8) {
@@ -98,6 +113,7 @@ bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
             if (WhiteMajorAt(board, FirstOccupiedFrom(board, x, r + 1, 0, 1))) return true;
             if (WhiteMajorAt(board, FirstOccupiedFrom(board, x, r - 1, 0, -1))) return true;
         }
+        controller = (signed char)b.CanWhiteMajorControlLine<false>((char)(f + d), (char)r);
     } else {
         const int y = r + 2 * (d > 0 ? 1 : -1);
         if (y >= 0 && y < 8) {
@@ -105,7 +121,9 @@ bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
             if (WhiteMajorAt(board, FirstOccupiedFrom(board, f + 1, y, 1, 0))) return true;
             if (WhiteMajorAt(board, FirstOccupiedFrom(board, f - 1, y, -1, 0))) return true;
         }
+        controller = (signed char)b.CanWhiteMajorControlRow<false>((char)f, (char)(r + d / 8));
     }
+    if (controller >= 0 && !BlackCanTakeAnotherMajor(b, controller)) return true;
     return wq >= 1 && wq + wr >= 2 && b.BlackFiguresControllingBlackKingsNeighborhood<true>() == 0;
 }
 
