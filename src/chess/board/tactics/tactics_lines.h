@@ -284,8 +284,10 @@ unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, G
         }
         const int home = White ? 4 : 60;
         if (s == home) {
-            if (CastlingAttacks<White>(b, x, true) && hits.Hit(s, s + 2)) return 1;
-            if (CastlingAttacks<White>(b, x, false) && hits.Hit(s, s - 2)) return 1;
+            // The long castling only when the short one does not attack the target.
+            const bool shortCastling = CastlingAttacks<White>(b, x, true);
+            if (shortCastling && hits.Hit(s, s + 2)) return 1;
+            if (!shortCastling && CastlingAttacks<White>(b, x, false) && hits.Hit(s, s - 2)) return 1;
         }
         break;
     }
