@@ -90,11 +90,15 @@ TEST(AttackingMoves, BlackDiscoveredAttacks)
     EXPECT_NE(kingMoves.find("Kc6-c7"), std::string::npos) << kingMoves;
     EXPECT_EQ(kingMoves.substr(0, 6), "Kc6-d5");
 
-    // A bishop between a rook and the target: every legal bishop move.
+    // A bishop between a rook and the target: its first step in each diagonal direction, as
+    // for a bishop between a rook and a target on the rank; a rook on the diagonal likewise,
+    // after the corners of its own step.
     const TChessboard bishop = PlacementBoard("k2r4/8/8/8/3b4/8/8/7K", false);
-    EXPECT_EQ(BlackPiece(bishop, "d4", "d1"),
-              "Bd4-c3 Bd4-b2 Bd4-a1 Bd4-c5 Bd4-b6 Bd4-a7 Bd4-e3 Bd4-f2 Bd4-g1 Bd4-e5 Bd4-f6 "
-              "Bd4-g7 Bd4-h8");
+    EXPECT_EQ(BlackPiece(bishop, "d4", "d1"), "Bd4-c3 Bd4-c5 Bd4-e3 Bd4-e5");
+    const TChessboard onRank = PlacementBoard("k7/8/8/7K/r2b4/8/8/8", false);
+    EXPECT_EQ(BlackPiece(onRank, "d4", "g4"), "Bd4-c3 Bd4-c5 Bd4-e3 Bd4-e5");
+    const TChessboard rook = PlacementBoard("k7/8/8/8/3r4/8/8/b6K", false);
+    EXPECT_EQ(BlackPiece(rook, "d4", "g7"), "Rd4-g4 Rd4-d7 Rd4-c4 Rd4-e4 Rd4-d3 Rd4-d5");
     // A knight between the rook and the target: jumps attacking d2 come twice.
     const TChessboard knight = PlacementBoard("3r3k/8/8/8/3n4/8/8/K7", false);
     const std::string knightMoves = BlackPiece(knight, "d4", "d2");

@@ -185,7 +185,8 @@ bool GeneralDiscovery(const TChessboard& b, int s, int x, THits<Fill>& hits, Gen
 }
 
 // The uncovering step of a bishop on a file or rank (StraightLine) or of a rook on a
-// diagonal: every own move leaves the line, so all legal ones are hits.
+// diagonal: every own move leaves the line; the first step of each direction that is legal
+// and lands on no own piece is a hit.
 template <bool White, bool Fill>
 bool OwnMovesUncover(const TChessboard& b, int s, int x, bool straightLine, const int (*dirs)[2],
                      THits<Fill>& hits)
@@ -195,13 +196,10 @@ bool OwnMovesUncover(const TChessboard& b, int s, int x, bool straightLine, cons
     const int sf = s & 7, sr = s >> 3;
     for (int i = 0; i < 4; ++i) {
         const int f1 = sf + dirs[i][0], r1 = sr + dirs[i][1];
-        if (!OnBoard(f1, r1) || PinnedFor<White>(b, s, Sq(f1, r1))) continue;
-        for (int f = f1, r = r1; OnBoard(f, r); f += dirs[i][0], r += dirs[i][1]) {
-            const unsigned char p = b.m_arBoard[Sq(f, r)];
-            if (p & Own<White>()) break;
-            if (hits.Hit(s, Sq(f, r))) return true;
-            if (p) break;
-        }
+        if (!OnBoard(f1, r1) || (b.m_arBoard[Sq(f1, r1)] & Own<White>()) ||
+            PinnedFor<White>(b, s, Sq(f1, r1)))
+            continue;
+        if (hits.Hit(s, Sq(f1, r1))) return true;
     }
     return false;
 }
