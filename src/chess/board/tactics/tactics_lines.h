@@ -152,20 +152,23 @@ bool LineBehind(const TChessboard& b, int s, int x, bool straight, int& dx, int&
     else return straight ? IsBlackRookLike(p) : IsBlackBishopLike(p);
 }
 
-// The uncovering step of a king, pawn or knight: its generated moves that leave the line to x
-// and are legal (a king's destination judged with the king lifted).
+// The uncovering step of a king, pawn or knight: its generated moves that are legal (a king's
+// destination judged with the king lifted) and get out of the way. On a file or rank the move
+// must leave the line; on a diagonal it must not stop between its square and x, and taking x
+// itself counts. A step back along the diagonal is refused as well: the piece then still
+// stands between the line piece behind it and x, so nothing is uncovered.
 template <bool White, bool Fill, class Generate>
 bool GeneralDiscovery(const TChessboard& b, int s, int x, THits<Fill>& hits, Generate generate)
 {
     int dx, dy;
-    if (!LineBehind<White>(b, s, x, true, dx, dy) && !LineBehind<White>(b, s, x, false, dx, dy))
-        return false;
+    const bool straight = LineBehind<White>(b, s, x, true, dx, dy);
+    if (!straight && !LineBehind<White>(b, s, x, false, dx, dy)) return false;
     TMove moves[32];
     const int n = generate(s, moves);
     const bool king = b.m_arBoard[s] == (White ? WK : BK);
     for (int i = 0; i < n; ++i) {
         const int to = moves[i].to;
-        if (OnLineThrough(s, dx, dy, to)) continue;
+        if (OnLineThrough(s, dx, dy, to) && (straight || to != x)) continue;
         bool legal;
         if (king) {
             TLiftedByte lifted(b, s);
