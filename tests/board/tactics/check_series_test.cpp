@@ -143,6 +143,11 @@ TEST(BlackCheckTactics, PawnFork)
         EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return (int)b.IsSafeForkByBlackPawnPossible(s); }),
                   c.expected);
     }
+    // A pawn that may capture but not advance cannot push to e4.
+    TLineOfPlay held("4k3/8/8/4p3/8/3N1N2/8/K7 b - - 0 1");
+    held.Root().m_arBoard[Square("e5")] = BP | BLACK_PAWN_NO_ADVANCE;
+    EXPECT_EQ(Unchanged(held.Root(), [](const TChessboard& b) { return (int)b.IsSafeForkByBlackPawnPossible((char)Square("e5")); }),
+              -1);
 }
 
 TEST(BlackSafeChecks, FormsAgree)

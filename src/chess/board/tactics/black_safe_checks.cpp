@@ -135,23 +135,12 @@ bool TChessboard::CanBlackBlockCheck(char square) const
 
 signed char TChessboard::IsSafeForkByBlackPawnPossible(char square) const
 {
-    const int p = (unsigned char)square, f = p & 7, r = p >> 3;
+    const int p = (unsigned char)square, r = p >> 3;
     if (p > 63 || (m_arBoard[p] & (BLACK | PT_MASK)) != BP || r == 0) return -1;
-    // 1. The pawn's destinations: pushes (none in check), then captures (of the checker only
-    //    in a single check).
-    int dests[4], n = 0;
-    const unsigned char checker = m_chBlackKingChecker;
-    if (checker == NO_SQUARE) {
-        if (!m_arBoard[p - 8] && !BlackPinnedFor(*this, p, p - 8)) {
-            dests[n++] = p - 8;
-            if (r == 6 && !m_arBoard[p - 16]) dests[n++] = p - 16;
-        }
-        if (f > 0 && (m_arBoard[p - 9] & WHITE) && !BlackPinnedFor(*this, p, p - 9)) dests[n++] = p - 9;
-        if (f < 7 && (m_arBoard[p - 7] & WHITE) && !BlackPinnedFor(*this, p, p - 7)) dests[n++] = p - 7;
-    } else if (checker < 64 && (checker >> 3) == r - 1 && std::abs((checker & 7) - f) == 1 &&
-               !BlackPinnedFor(*this, p, checker)) {
-        dests[n++] = checker;
-    }
+    // 1. The pawn's legal destinations: pushes (none in check, none for a pawn that may not
+    //    advance), then captures (of the checker only in check).
+    unsigned char dests[4];
+    const int n = FindPossibleMovesForBlackPawn((char)p, dests);
     const int wk = WhiteKingSquare();
     for (int i = 0; i < n; ++i) {
         const int d = dests[i], df = d & 7;
