@@ -123,6 +123,17 @@ TEST(WhiteMobility, APieceThatOnlyTakesAListedFigureDoesNotCount)
     root.HowManyWhitePiecesCanMove<false, false, true, false, false, false>(false, &blocked);
     EXPECT_TRUE(plain.Contains(Square("a1")));
     EXPECT_FALSE(blocked.Contains(Square("a1")));
+    // A listed knight on c2 with free jumps can move, even while its king is in check and
+    // none of its jumps would answer the check: the knight on a1 counts.
+    TLineOfPlay check("7k/8/8/8/8/1Ppp4/1pnp3R/N1b4K b - - 0 1");
+    TChessboard& checked = check.Root();
+    TThreadInfo& checkedInfo = checked.GetThreadInfo();
+    checkedInfo.m_nDLFUCount = 1;
+    checkedInfo.m_arDLFUSquares[0] = checked.m_arDLFUSquares[0] = Square("c2");
+    checked.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
+    TCustomSetOfSquares<64> inCheck{};
+    checked.HowManyWhitePiecesCanMove<false, false, true, false, false, false>(false, &inCheck);
+    EXPECT_TRUE(inCheck.Contains(Square("a1")));
 }
 
 TEST(AdditionalBlockedFigures, LoneQueenAgainstRooksAtTheKing)

@@ -91,11 +91,14 @@ unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetO
             TMove moves[64];
             unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
             if (!n) continue;
-            // The one move takes a listed figure that cannot move and is defended.
+            // The one move takes a listed figure that cannot move and is defended. Only a black
+            // figure there can be "one that cannot move": a listed square left empty does not
+            // take the piece's move away.
             if (bBlockedRules && n == 1 && (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {
                 const unsigned char to = moves[0].to;
                 const bool listed = std::find(m_arDLFUSquares, m_arDLFUSquares + 8, to) != m_arDLFUSquares + 8;
-                if (listed && (m_arBoard[to] & BLACK) && GetSquaresAvailableForBlack((char)to).Size() == 0 &&
+                if (listed && (m_arBoard[to] & BLACK) &&
+                    !CanBlackFigureMove<true, true, false>((char)(to & 7), (char)(to >> 3)) &&
                     IsSquareAttackedByBlack<false>((char)(to & 7), (char)(to >> 3)))
                     continue;
             }
