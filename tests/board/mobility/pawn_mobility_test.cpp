@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "board/support/fen_node.h"
+#include "board/support/line_of_play.h"
 #include "chess/board/core/chessboard.h"
+#include "chess/search/threads/thread_info.h"
 
 namespace {
 
@@ -31,6 +33,34 @@ TEST(BlackPawnMobility, CountsPawnsWithALegalPushOrCapture)
         const char excluded = c.excluded ? (char)Square(c.excluded) : (char)-1;
         EXPECT_EQ(b.HowManyBlackPawnsCanMove<false>(excluded), c.expected);
         EXPECT_EQ(b.HowManyBlackPawnsCanMove<true>(excluded), c.expected);
+    }
+}
+
+// Under the sea-snake heuristic a push onto a pendulum square does not count; the pawn's
+// captures still do.
+TEST(BlackPawnMobility, PushOntoAPendulumSquare)
+{
+    struct {
+        const char* name;
+        const char* fen;
+        int plain, seaSnake;
+    } cases[] = {
+        {"only a push onto e4", "4k3/8/8/4p3/8/8/8/K7 b - - 0 1", 1, 0},
+        {"a capture as well", "4k3/8/8/4p3/3N4/8/8/K7 b - - 0 1", 1, 1},
+        {"a push onto another square", "4k3/8/8/3p4/8/8/8/K7 b - - 0 1", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& b = line.Root();
+        TChessboard::TSeaSnakeInfo& snake = b.GetThreadInfo().m_seaSnakeInfo;
+        snake = TChessboard::TSeaSnakeInfo::None();
+        snake.m_cPendulumSquare1 = (signed char)Square("e4");
+        snake.m_cPendulumSquare2 = (signed char)Square("f4");
+        EXPECT_EQ(b.HowManyBlackPawnsCanMove<true>((char)-1), c.plain);
+        b.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
+        EXPECT_EQ(b.HowManyBlackPawnsCanMove<true>((char)-1), c.seaSnake);
+        EXPECT_EQ(b.HowManyBlackPawnsCanMove<false>((char)-1), c.plain);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "chess/board/core/chessboard.h"
 
+#include "chess/search/threads/thread_info.h"
+
 namespace {
 
 // A white bishop, rook, queen or knight.
@@ -11,15 +13,26 @@ bool IsWhiteFigure(unsigned char code) { return (code & WHITE) && code >= WB; }
 
 // Walks the black pawns in square order; a pawn counts once, at its first legal move: the
 // push onto an empty square, then the capture towards the a-file, then towards the h-file.
-// The pin test decides legality; it also lets a capture along the pinning line through.
-template <bool SeaSnakeRule>
+// The pin test decides legality; it also lets a capture along the pinning line through. With
+// the sea-snake rule, while the sea-snake heuristic is on, a push onto one of the pendulum's
+// two squares does not count: only the pawn's captures are examined.
+template <bool bSeaSnakeRule>
 unsigned char TChessboard::HowManyBlackPawnsCanMove(char excluded) const
 {
+    int pendulum1 = -1, pendulum2 = -1;
+    if constexpr (bSeaSnakeRule) {
+        if ((m_nSpecialHeuristics & SH_SEASNAKE) && m_pStack) {
+            const TSeaSnakeInfo& snake = GetThreadInfo().m_seaSnakeInfo;
+            pendulum1 = snake.m_cPendulumSquare1;
+            pendulum2 = snake.m_cPendulumSquare2;
+        }
+    }
     unsigned char count = 0;
     for (int s = 8; s < 64; ++s) {
         if (m_arBoard[s] != BP || s == (unsigned char)excluded) continue;
         const char f = (char)(s & 7), r = (char)(s >> 3);
-        if (m_arBoard[s - 8] == 0 && !IsBlackPinned(f, r, f, (char)(r - 1))) {
+        if (m_arBoard[s - 8] == 0 && s - 8 != pendulum1 && s - 8 != pendulum2 &&
+            !IsBlackPinned(f, r, f, (char)(r - 1))) {
             ++count;
             continue;
         }
