@@ -148,6 +148,8 @@ TEST(AdditionalBlockedFigures, LoneQueenAgainstRooksAtTheKing)
     EXPECT_EQ(root.GetFreeAroundBlackKing(nullptr), 1);
     root.DetectAdditionalBlackFiguresToBeTreatedAsDLFU(nullptr, 0, -1, -1, -1);
     EXPECT_EQ(SquaresText(info.m_setAdditionalDLFU.m_arSquares, info.m_setAdditionalDLFU.Size()), "h7");
+    // The pawn on g7, pinned by the queen, still stands unblocked in front.
+    EXPECT_EQ(info.m_bAdditionalDLFUWithPawns, 1);
     // Listed as blocked already: not a candidate.
     info.m_setBlockedSquares.Insert(Square("h7"));
     root.DetectAdditionalBlackFiguresToBeTreatedAsDLFU(nullptr, 0, -1, -1, -1);

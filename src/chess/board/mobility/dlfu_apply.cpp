@@ -169,7 +169,7 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
             !IsSquareAttackedByBlack<true>((char)(figure & 7), (char)(figure >> 3)))
             append(figure);
     }();
-    if (out.Size() && HowManyBlackPawnsCanMove<false>((char)-1)) info.m_bAdditionalDLFUWithPawns = 1;
+    if (out.Size() && AreThereUnblockedBlackPawns()) info.m_bAdditionalDLFUWithPawns = 1;
     // The gate on White's material.
     const int T = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
     if (T == 1) {
