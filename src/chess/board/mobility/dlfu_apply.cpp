@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chess/board/king/neighbours_impl.h"
 #include "chess/board/mobility/blocking_impl.h"
 #include "chess/board/core/heuristics_word_scope.h"
 #include "chess/board/core/static_tables.h"
@@ -137,15 +138,14 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
         int queen = -1;
         for (int s = 0; s < 64 && queen < 0; ++s)
             if (m_arBoard[s] == WQ) queen = s;
-        for (int i = 0; i < 8; ++i) {
-            const int x = m_posBlackKing.x + g_arNeighbourhoodDiffsX[i],
-                      y = m_posBlackKing.y + g_arNeighbourhoodDiffsY[i];
-            if (!OnBoard(x, y) || m_arBoard[Sq(x, y)] != BR) continue;
-            if (info.m_setBlockedSquares.Contains((unsigned char)Sq(x, y))) continue;
+        ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+            if (m_arBoard[Sq(x, y)] != BR || info.m_setBlockedSquares.Contains((unsigned char)Sq(x, y)))
+                return false;
             if (queen >= 0 &&
                 CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)queen, nullptr))
                 append(Sq(x, y));
-        }
+            return false;
+        });
     }
     // A lone queen against one minor piece and extra pawns.
     [&] {
