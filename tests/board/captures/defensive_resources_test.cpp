@@ -384,6 +384,12 @@ TEST(KingNeighbourhood, WhitePressure)
                  &set)),
         2);
     EXPECT_EQ(SquaresText(set.m_arSquares, set.m_nCount), "a7 g6");
+    // The form into the caller's set keeps what the set holds and counts a7 once.
+    set.Clear();
+    set.Insert(Square("c3"));
+    set.Insert(Square("a7"));
+    EXPECT_EQ((far.Node().WhiteFiguresAttackingBlackKingNeighbourhood<false, false, 0>(set)), 2);
+    EXPECT_EQ(SquaresText(set.m_arSquares, set.m_nCount), "c3 a7");
     // The rook alone covers g7 and h7; the edge rule drops h7's single attack.
     TLineOfPlay rook("7k/R7/8/4K3/8/8/8/8 b - - 0 1");
     EXPECT_EQ((rook.Node()

@@ -19,6 +19,27 @@ void ForEachNeighbour(const TChessboard& b, Visit visit)
             if ((f != kf || r != kr) && OnBoard(f, r)) visit(f, r);
 }
 
+// Enters the white pieces attacking the black king's neighbours into the set, after the white
+// king when it is asked for and stands at most two squares away; a square the set holds
+// already is not entered again.
+template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned InclPinned>
+void EnterWhiteAttackersOfNeighbourhood(const TChessboard& b, TCustomSetOfSquares<23>& pieces)
+{
+    if (InclWhiteKing && KingDistance(b.m_posWhiteKing, b.BlackKingSquare()) <= 2)
+        pieces.Insert(b.WhiteKingSquare());
+    ForEachNeighbour(b, [&](int f, int r) {
+        unsigned char list[32];
+        const int n = b.IsSquareAttackedByWhite3<TChessboard::EXCL_KING, InclPinned,
+                                                 TChessboard::ALL_ATTACKERS, TChessboard::EXCL_BATTERIES>(
+            (char)f, (char)r, list);
+        for (int i = 0; i < n; ++i) {
+            const unsigned char s = list[i] & TChessboard::ATTACKER_SQUARE;
+            if (!InclPawns && b.m_arBoard[s] == WP) continue;
+            pieces.Insert(s);
+        }
+    });
+}
+
 }  // namespace
 
 template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned InclPinned>
@@ -28,21 +49,15 @@ unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood(
     TCustomSetOfSquares<23> local;
     TCustomSetOfSquares<23>& pieces = set ? *set : local;
     pieces.Clear();
-    // The white king counts from two squares away, as the first entry.
-    if (InclWhiteKing && KingDistance(m_posWhiteKing, BlackKingSquare()) <= 2)
-        pieces.Insert(WhiteKingSquare());
-    ForEachNeighbour(*this, [&](int f, int r) {
-        unsigned char list[32];
-        const int n =
-            IsSquareAttackedByWhite3<EXCL_KING, InclPinned, ALL_ATTACKERS, EXCL_BATTERIES>(
-                (char)f, (char)r, list);
-        for (int i = 0; i < n; ++i) {
-            const unsigned char s = list[i] & ATTACKER_SQUARE;
-            if (!InclPawns && m_arBoard[s] == WP) continue;
-            pieces.Insert(s);
-        }
-    });
+    EnterWhiteAttackersOfNeighbourhood<InclWhiteKing, InclPawns, InclPinned>(*this, pieces);
     return pieces.m_nCount;
+}
+
+template <bool InclWhiteKing, bool InclPawns, unsigned char InclPinned>
+unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood(TCustomSetOfSquares<23>& set) const
+{
+    EnterWhiteAttackersOfNeighbourhood<InclWhiteKing, InclPawns, (EInclPinned)InclPinned>(*this, set);
+    return set.m_nCount;
 }
 
 template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned InclPinned>
@@ -174,6 +189,8 @@ template unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood<
     true, true, TChessboard::EXCL_PINNED>(TCustomSetOfSquares<23>*) const;
 template unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood<
     false, false, TChessboard::EXCL_PINNED>(TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood<false, false, (unsigned char)0>(
+    TCustomSetOfSquares<23>&) const;
 template unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhoodIfMove<
     true, false, TChessboard::INCL_PINNED>(TMove) const;
 template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood<

@@ -29,7 +29,8 @@ signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
     if (!c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 2) {
         // A white bishop or knight, not pinned to its king, attacks a square next to the black king.
         TCustomSetOfSquares<23> attackers;
-        if (WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(&attackers) > 0)
+        attackers.Clear();
+        if (WhiteFiguresAttackingBlackKingNeighbourhood<false, false, 0>(attackers) > 0)
             m_nSpecialHeuristics |= SH_AREKINGSNEAR;
     }
     info.m_bDontLetKingMove = 1;
