@@ -39,7 +39,11 @@ bool TChessboard::CanBlackKingApproachIfMove(char square, TMove move) const
 
 unsigned char TChessboard::GetLinesOfFreedomOfBlackKingIfMove(char from, char to) const
 {
-    THypotheticalMove played(*this, TMove{(unsigned char)from, (unsigned char)to, 0, 0});
+    // A pawn reaching the first or last rank becomes a queen, and the move made says so.
+    const int f = (unsigned char)from, t = (unsigned char)to;
+    const bool promotes = (m_arBoard[f] & PT_MASK) == PT_PAWN && ((t >> 3) == 0 || (t >> 3) == 7);
+    THypotheticalMove played(
+        *this, TMove{(unsigned char)f, (unsigned char)t, (unsigned char)(promotes ? PT_QUEEN : 0), 0});
     TCustomSetOfSquares<64> reach{};
     played.Board().GetFreeSquaresForBlackKing(reach);
     bool files[8] = {}, ranks[8] = {};
