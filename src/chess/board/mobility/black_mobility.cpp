@@ -86,6 +86,9 @@ template <bool bMateTest, bool bFillSet, bool bPawnPushFilter, unsigned char nEn
 unsigned char TChessboard::HowManyBlackPiecesCanMove(bool inclPawnMoves,
                                                      TCustomSetOfSquares<23>* pSet) const
 {
+    // The fifth switch is a count to stop at, not a mode that would answer 0 or 1 by whether
+    // the checker square counted: the form that stops at 2 serves callers that tell one
+    // movable piece from two (they compare its result with 1 and with 2).
     static_assert(nStopAt <= 2, "0 counts every piece; 1 or 2 stop at that count");
     // 1. White passes first.
     TChessboard local;
