@@ -61,7 +61,7 @@ int WhiteAttackersOf(const TChessboard& b, int s)
 
 }  // namespace
 
-template <bool PieceMayMove>
+template <bool Reserved>
 bool TChessboard::CanBlackDefend(char square) const
 {
     const int s = (unsigned char)square;

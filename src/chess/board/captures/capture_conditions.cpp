@@ -83,7 +83,7 @@ bool TChessboard::IsWhitePieceTooBusyToCapture(char from, char to) const
     return value != 0 && value >= ValueOf(m_arBoard[t]);
 }
 
-template <bool PressingFiguresOnly>
+template <bool Reserved>
 bool TChessboard::CanWhiteKingDefendCapturableFigure() const
 {
     char figures[16];

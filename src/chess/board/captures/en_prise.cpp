@@ -88,10 +88,10 @@ bool TChessboard::IsEnPrise() const
     return black ? CountsEnPrise<false>(*this, t, captured) : CountsEnPrise<true>(*this, t, captured);
 }
 
-template <bool MaterialConditions>
+template <bool Reserved>
 bool TChessboard::IsObviousEnPrise() const
 {
-    static_assert(MaterialConditions, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     const int t = m_lastMove.to;
     const unsigned char piece = m_arBoard[t];
     if (piece == WK || piece == WP || !m_pParent) return false;

@@ -41,7 +41,7 @@ int Destination(const TChessboard& b, int capturer, int target)
 
 }  // namespace
 
-template <bool HonourCheck>
+template <bool Reserved>
 unsigned char TChessboard::CanWhiteCapture() const
 {
     // 1. In check: the king's captures, and the single checker when someone can take it.
@@ -76,7 +76,7 @@ unsigned char TChessboard::GetMaxValueCapturableByWhiteKing() const
     return best;
 }
 
-template <bool FirstOnly>
+template <bool bFirstOnly>
 unsigned char TChessboard::CanWhiteCaptureSafely(char file, char rank, unsigned char* out) const
 {
     const int t = Sq(file, rank);
@@ -119,15 +119,15 @@ unsigned char TChessboard::CanWhiteCaptureSafely(char file, char rank, unsigned 
         }
         if (!ok) continue;
         out[safe++] = (unsigned char)u;
-        if constexpr (FirstOnly) return 1;
+        if constexpr (bFirstOnly) return 1;
     }
     return (unsigned char)safe;
 }
 
-template <bool HonourCheck, bool KeepFiguresSafe, char Mode>
+template <bool Reserved1, bool Reserved2, char Reserved3>
 bool TChessboard::CanWhiteCaptureSafely() const
 {
-    static_assert(HonourCheck && KeepFiguresSafe && Mode == 2,
+    static_assert(Reserved1 && Reserved2 && Reserved3 == 2,
                   "only the capture that leaves no white figure en prise");
     const int oneColour = m_byFlags & 3;
     for (int s = 0; s < 64; ++s) {
@@ -152,7 +152,7 @@ bool TChessboard::CanWhiteCaptureSafely() const
     return false;
 }
 
-template <bool Pins, bool HonourCheck>
+template <bool Reserved, bool HonourCheck>
 bool TChessboard::CanWhitePawnCapture(unsigned char square) const
 {
     const int f = square & 7, r = square >> 3;

@@ -91,6 +91,9 @@ bool TChessboard::FillKingInfo(bool bClearHeuristics)
                 ++m_arPieceCount[PC_BN];
                 break;
             case WB: {
+                // A second bishop on a square of the first one's colour leaves the list
+                // incomplete, as the move maker and the promotion bookkeeping do: a complete
+                // list then always holds at most one bishop of each square colour.
                 const int listed = m_arPieceCount[PC_WB];
                 if (m_bWhiteFigureSquaresValid) {
                     if (listed >= 2 ||

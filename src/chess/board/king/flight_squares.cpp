@@ -65,6 +65,9 @@ bool MayReachBox(int from, int kf, int kr, bool straight)
 // of the black king on `king` (taken as lifted) that hold no black piece and that no white
 // piece attacks, with the grid's rules: the white king only from distance 2, the line pieces
 // and the knights from the figure list while it is valid, the pawns also from the first rank.
+// The count without a grid is the search's most frequent question about the king; taking
+// every white attack at once on masks gives the grid's count without walking its cells (the
+// flight-square tests compare the two on random placements and the perft trees).
 uint64_t FreeAroundBlackKingOnMasks(const TChessboard& b, int king)
 {
     const unsigned char* board = b.m_arBoard;

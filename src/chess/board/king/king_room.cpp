@@ -281,7 +281,7 @@ unsigned char TChessboard::HowManyFreeAroundBlackKing_Two() const
                 }
             }
             if (!reachable) continue;
-            if (OnEdge(x, y)) ++edge;
+            if (EdgeHalf && OnEdge(x, y)) ++edge;
             else ++inner;
             if (inner + edge / 2 >= Limit) return (unsigned char)(inner + edge / 2);
         }
@@ -403,20 +403,20 @@ unsigned char TChessboard::ModifyFreeSquaresLimit(unsigned char limit) const
     return (unsigned char)a;
 }
 
-template <bool StopAtFirst, bool LiftKing>
+template <bool bFirstOnly, bool bLiftKing>
 unsigned char TChessboard::HowManyFreeAroundWhiteKing() const
 {
     const int king = Sq(m_posWhiteKing.x, m_posWhiteKing.y);
     const unsigned char code = m_arBoard[king];
-    if (LiftKing) const_cast<unsigned char*>(m_arBoard)[king] = 0;
+    if (bLiftKing) const_cast<unsigned char*>(m_arBoard)[king] = 0;
     unsigned char n = 0;
     ForEachNeighbourAround(m_posWhiteKing.x, m_posWhiteKing.y, [&](int x, int y) {
         if ((m_arBoard[Sq(x, y)] & WHITE) || IsSquareAttackedByBlack<true>((char)x, (char)y))
             return false;
         ++n;
-        return StopAtFirst;
+        return bFirstOnly;
     });
-    if (LiftKing) const_cast<unsigned char*>(m_arBoard)[king] = code;
+    if (bLiftKing) const_cast<unsigned char*>(m_arBoard)[king] = code;
     return n;
 }
 

@@ -86,10 +86,10 @@ unsigned char TChessboard::HowManyFreeAroundForBlackCached(char file, char rank,
     return (unsigned char)n;
 }
 
-template <bool LiftKing, bool Reachable>
+template <bool Reserved1, bool Reserved2>
 unsigned char TChessboard::MaxAdjacentFreeAroundForBlack(char square) const
 {
-    static_assert(LiftKing && Reachable, "only the form with both switches on exists");
+    static_assert(Reserved1 && Reserved2, "only the form with both switches on exists");
     signed char cache[64];
     std::fill(cache, cache + 64, (signed char)-1);
     TLiftedByte lifted(*this, BlackKingSquare());
@@ -103,11 +103,11 @@ unsigned char TChessboard::MaxAdjacentFreeAroundForBlack(char square) const
     return best;
 }
 
-template <bool LiftKing, bool Reachable>
+template <bool Reserved1, bool Reserved2>
 unsigned char TChessboard::MaxAdjacentFreeAroundForBlackIfMove(char square, TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().MaxAdjacentFreeAroundForBlack<LiftKing, Reachable>(square);
+    return played.Board().MaxAdjacentFreeAroundForBlack<Reserved1, Reserved2>(square);
 }
 
 unsigned char TChessboard::FreeAroundBlackKingInWhiteKingsDir() const

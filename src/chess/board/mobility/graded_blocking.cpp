@@ -69,21 +69,24 @@ bool TChessboard::IsBlackKnightBlockedAfterFirstMove(char file, char rank, bool 
                               [&](int i) { return moves[i].to != knight; });
 }
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::CanBlackRookMoveMore(char file, char rank, char toFile, char toRank) const
 {
+    static_assert(Reserved, "only the form with the switch on exists");
     return HasSecondSquare(*this, file, rank, toFile, toRank, LK_STRAIGHT);
 }
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::CanBlackQueenMoveMore(char file, char rank, char toFile, char toRank) const
 {
+    static_assert(Reserved, "only the form with the switch on exists");
     return HasSecondSquare(*this, file, rank, toFile, toRank, LK_BOTH);
 }
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::CanBlackBishopMoveMore(char file, char rank, char toFile, char toRank) const
 {
+    static_assert(Reserved, "only the form with the switch on exists");
     return HasSecondSquare(*this, file, rank, toFile, toRank, LK_DIAGONAL);
 }
 

@@ -8,7 +8,7 @@
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/board/tactics/tactics_lines.h"
 
-template <bool Fill, bool GenReserved, bool SafeOnly>
+template <bool Fill, bool GenReserved, bool Reserved>
 unsigned char TChessboard::CanBlackPieceAttack(unsigned char from, unsigned char target,
                                                TMove* out) const
 {

@@ -16,7 +16,7 @@ bool SameMove(const TMove& a, const TMove& b)
 
 }  // namespace
 
-template <bool NoCounterplay>
+template <bool Reserved>
 signed char TChessboard::IsSafeForkByBlackPiecePossible(signed char square) const
 {
     const int s = (unsigned char)square;
@@ -46,6 +46,8 @@ signed char TChessboard::IsSafeForkByBlackPiecePossible(signed char square) cons
     int n = 0;
     for (int k = 0; k < nt; ++k) {
         const int t = targets[k];
+        // One piece has at most 64 attacking moves; with less room left in the list of 250
+        // the later targets are not listed, so the list never overflows.
         if (n + 64 > 250) break;
         if (IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
                 (unsigned char)t, (unsigned char)s))
@@ -101,7 +103,7 @@ bool TChessboard::IsForkByWhiteKingPossible() const
     return false;
 }
 
-template <bool InclPromotionSquares>
+template <bool Reserved>
 bool TChessboard::WouldBeForkByWhiteKing(signed char file, signed char rank) const
 {
     const int k = Sq(file, rank), home = WhiteKingSquare();

@@ -127,14 +127,14 @@ unsigned char TChessboard::CanBlackPieceLeaveLineOrDiag(char file, char rank, ch
     return hits.Result();
 }
 
-template <bool SafeOnly, bool Fill, bool OneApproacher>
+template <bool bSafeOnly, bool Fill, bool bApproachVariant>
 unsigned char TChessboard::CanBlackMoveInBetween(char a, char b, TMove* out) const
 {
     int n = 0;
     // Notes a black interposing move: writes it when listing; true when a safe one ends the
     // query.
     auto take = [&](const TMove& move, bool whole) {
-        if constexpr (SafeOnly) {
+        if constexpr (bSafeOnly) {
             return InterpositionHolds<false>(*this, move);
         } else {
             if constexpr (Fill) {
@@ -162,13 +162,13 @@ unsigned char TChessboard::CanBlackMoveInBetween(char a, char b, TMove* out) con
     for (int s = ua + step; s != ub && step != 0; s += step) {
         TPos pieces[16];
         for (TPos& pos : pieces) pos = TPos{-1, -1};
-        const int count = WhoIsSquareApproachableBy_Black<true, OneApproacher, true>(
+        const int count = WhoIsSquareApproachableBy_Black<true, bApproachVariant, true>(
             (char)(s & 7), (char)(s >> 3), pieces);
         for (int i = 0; i < count; ++i) {
             const int from = pieces[i].ToSquare();
             if (m_arBoard[from] == BP && s < 8) {
                 // A listed promotion comes once per piece type; a count takes it once.
-                if constexpr (SafeOnly || !Fill) {
+                if constexpr (bSafeOnly || !Fill) {
                     if (take(InterposingMove(*this, from, s), false)) return 1;
                 } else {
                     for (const unsigned char promotion : {PT_QUEEN, PT_ROOK, PT_BISHOP, PT_KNIGHT})
@@ -224,10 +224,10 @@ bool TChessboard::CanBlackBlockAttackOnAfter(unsigned char square, TMove move) c
     return false;
 }
 
-template <bool SafeOnly, bool Fill, char Safety, bool SkipOccupied>
+template <bool Reserved1, bool Reserved2, char nSafety, bool SkipOccupied>
 unsigned char TChessboard::CanWhiteMoveInBetween(char a, char b, TMove*) const
 {
-    static_assert(Safety == 1 || Safety == 2, "safety 1: defended by White; 2: also not en prise");
+    static_assert(nSafety == 1 || nSafety == 2, "safety 1: defended by White; 2: also not en prise");
     const unsigned char ua = (unsigned char)a, ub = (unsigned char)b;
     if (m_chWhiteKingChecker != NO_SQUARE) {
         TMove moves[250];
@@ -249,7 +249,7 @@ unsigned char TChessboard::CanWhiteMoveInBetween(char a, char b, TMove*) const
         const int count = WhoIsSquareApproachableBy_White<true, true, true>(
             (char)(s & 7), (char)(s >> 3), pieces);
         for (int i = 0; i < count; ++i)
-            if (InterpositionHolds<true, Safety == 2>(*this,
+            if (InterpositionHolds<true, nSafety == 2>(*this,
                                                       InterposingMove(*this, pieces[i].ToSquare(), s)))
                 return 1;
     }

@@ -43,7 +43,7 @@ bool TChessboard::CanBlackAttackAfterAnyWhiteMove(signed char square) const
     });
 }
 
-template <bool SafeOnly>
+template <bool Reserved>
 unsigned char TChessboard::CanBlackAttackBoth(signed char a, signed char b, TMove* out) const
 {
     int n = 0;
@@ -64,6 +64,7 @@ bool TChessboard::CanWhiteQueenSafelyAttackKeepingAttackOn(signed char queen, si
 {
     const int q = (unsigned char)queen, t = (unsigned char)target, k = (unsigned char)keep;
     const int qf = q & 7, qr = q >> 3, tf = t & 7, tr = t >> 3;
+    // The target itself is no destination: standing on it, the queen no longer attacks it.
     auto accepted = [&](int d) {
         if (d == t || !AreAligned(d & 7, d >> 3, tf, tr) ||
             !IsPathClear(m_arBoard, d & 7, d >> 3, tf, tr))
@@ -96,7 +97,7 @@ bool TChessboard::CanWhiteQueenSafelyAttackKeepingAttackOn(signed char queen, si
     return false;
 }
 
-template <bool InclWhiteKing>
+template <bool Reserved>
 bool TChessboard::CanWhiteSafelyAttackIfTakeOff(signed char file, signed char rank,
                                                 signed char square) const
 {
@@ -217,7 +218,7 @@ template bool TChessboard::CanWhiteSafelyAttackIfTakeOff<false>(signed char, sig
 template unsigned char TChessboard::CanBlackAttackBoth<true>(signed char, signed char,
                                                              TMove*) const;
 
-template <bool SafeChecker>
+template <bool Reserved>
 bool TChessboard::WillPieceStayAttackedAfterCheckingWhiteMove(signed char square,
                                                               const TMove& move) const
 {

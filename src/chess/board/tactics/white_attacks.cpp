@@ -7,7 +7,7 @@
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/board/tactics/tactics_lines.h"
 
-template <bool Fill, bool GenReserved>
+template <bool Fill, bool Reserved>
 unsigned char TChessboard::CanWhitePieceAttack(char file, char rank, char targetFile,
                                                char targetRank, TMove* out) const
 {
@@ -27,7 +27,7 @@ unsigned char TChessboard::CanPromotedWhiteFigureAttack(char pawnFile, char pawn
                                        Sq(file, rank), out);
 }
 
-template <bool Fill, TChessboard::EInclKing InclKing, bool SafeOnly, bool GenReserved>
+template <bool Fill, TChessboard::EInclKing InclKing, bool Reserved1, bool Reserved2>
 unsigned char TChessboard::CanWhiteAttack(char file, char rank, TMove* out) const
 {
     const int target = Sq(file, rank);
@@ -157,11 +157,11 @@ bool SafeAfterWhiteMove(const TChessboard& b, int from, int to)
 
 }  // namespace
 
-template <bool Fill, bool InclDiscovered, bool SafeOnly>
+template <bool Reserved1, bool Reserved2, bool Reserved3>
 unsigned char TChessboard::CanWhiteKnightAttack(signed char knight, signed char target,
                                                 unsigned char* out) const
 {
-    static_assert(Fill && !InclDiscovered && SafeOnly,
+    static_assert(Reserved1 && !Reserved2 && Reserved3,
                   "only the safe listing of the squares exists");
     const int k = (unsigned char)knight, t = (unsigned char)target;
     const signed char* diffs = KnightDiffs(k);
@@ -174,11 +174,11 @@ unsigned char TChessboard::CanWhiteKnightAttack(signed char knight, signed char 
     return (unsigned char)n;
 }
 
-template <bool Fill, bool InclDiscovered, bool SafeOnly>
+template <bool Reserved1, bool Reserved2, bool Reserved3>
 unsigned char TChessboard::CanWhiteBishopAttack(signed char bishop, signed char target,
                                                 unsigned char* out) const
 {
-    static_assert(Fill && !InclDiscovered && SafeOnly,
+    static_assert(Reserved1 && !Reserved2 && Reserved3,
                   "only the safe listing of the squares exists");
     const int b = (unsigned char)bishop, t = (unsigned char)target;
     const int bf = b & 7, br = b >> 3, tf = t & 7, tr = t >> 3;

@@ -271,7 +271,7 @@ bool TChessboard::CanWhitePieceLeaveLineOrDiag(char file, char rank, char dx, ch
     }
 }
 
-template <bool InclCaptures>
+template <bool Reserved>
 bool TChessboard::CanWhitePieceBlockAttackOn(char piece, char target) const
 {
     const int t = (unsigned char)target, s = (unsigned char)piece;

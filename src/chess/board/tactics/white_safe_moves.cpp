@@ -7,11 +7,11 @@
 namespace {
 
 // Whether Black can take on `to` after the white move from -> to.
-template <bool NoMateCapture>
+template <bool bNoMateCapture>
 bool BlackTakesAfter(const TChessboard& b, int from, int to)
 {
     const TMove move{(unsigned char)from, (unsigned char)to, 0, 0};
-    return b.CanBlackCaptureIfMove<0, false, NoMateCapture>((char)to, move);
+    return b.CanBlackCaptureIfMove<0, false, bNoMateCapture>((char)to, move);
 }
 
 // Whether the white piece on `from` may go to `to` as far as a pin is concerned.
@@ -42,7 +42,7 @@ constexpr int kBishopDirs[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
 }  // namespace
 
-template <bool NoMateCapture>
+template <bool Reserved>
 bool TChessboard::CanWhiteFigureMoveSafely(char square) const
 {
     const int s = (unsigned char)square;
@@ -68,7 +68,7 @@ bool TChessboard::CanWhiteFigureMoveSafely(char square) const
     }
 }
 
-template <bool NoMateCapture>
+template <bool bNoMateCapture>
 bool TChessboard::CanWhiteRookMoveSafely(char file, char rank) const
 {
     const int s = Sq(file, rank);
@@ -94,14 +94,14 @@ bool TChessboard::CanWhiteRookMoveSafely(char file, char rank) const
                 }
             }
             // A square Black cannot take on.
-            return !BlackTakesAfter<NoMateCapture>(*this, s, t);
+            return !BlackTakesAfter<bNoMateCapture>(*this, s, t);
         });
     }
     // In check. 1. A double check leaves the rook nothing.
     if (checker == 64) return false;
     const int c = checker;
     // Taking the checker along a clear file or rank.
-    if (SeesStraight(m_arBoard, s, c) && !BlackTakesAfter<NoMateCapture>(*this, s, c)) return true;
+    if (SeesStraight(m_arBoard, s, c) && !BlackTakesAfter<bNoMateCapture>(*this, s, c)) return true;
     // A knight, pawn or king cannot be blocked.
     if (!(m_arBoard[c] & (PT_ROOK | PT_BISHOP))) return false;
     // A block is worth it only with a counter-threat: the checker pinned once the rook has
@@ -121,7 +121,7 @@ bool TChessboard::CanWhiteRookMoveSafely(char file, char rank) const
     const int step = Sgn((k & 7) - (c & 7)) + 8 * Sgn((k >> 3) - (c >> 3));
     for (int b = c + step; b != k; b += step)
         if (SeesStraight(m_arBoard, s, b) && WhiteMayLeave(*this, s, b) &&
-            !BlackTakesAfter<NoMateCapture>(*this, s, b))
+            !BlackTakesAfter<bNoMateCapture>(*this, s, b))
             return true;
     return false;
 }
@@ -135,12 +135,12 @@ bool TChessboard::CanWhiteRookMoveSafely() const
     return false;
 }
 
-template <bool NoMateCapture>
+template <bool bNoMateCapture>
 bool TChessboard::CanWhiteBishopMoveSafely(char file, char rank) const
 {
     const int s = Sq(file, rank);
     return WalkLines(*this, s, kBishopDirs, 4, [&](int t) {
-        return WhiteMayLeave(*this, s, t) && !BlackTakesAfter<true>(*this, s, t);
+        return WhiteMayLeave(*this, s, t) && !BlackTakesAfter<bNoMateCapture>(*this, s, t);
     });
 }
 
@@ -187,7 +187,7 @@ bool TChessboard::CanWhitePieceMove(char square) const
     }
 }
 
-template <bool InclQueenCapture>
+template <bool Reserved>
 bool TChessboard::CanWhiteQueenEscape(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
