@@ -125,8 +125,12 @@ TEST(CaptureConditions, GuardsAndDefenders)
          nullptr, 1},
         {"Black covers the only square between them", "3rk3/8/8/6b1/8/4R3/8/2K5 w - - 0 1", nullptr,
          nullptr, 0},
+        // A knight's offset from the king: both d1 and d2 lie next to the king and the rook.
+        {"the knight on f3 covers d2, the king steps to d1", "4k3/8/8/1b6/8/5n2/4R3/2K5 w - - 0 1",
+         nullptr, nullptr, 1},
+        {"Black covers d1 and d2", "3rk3/8/8/1b6/8/8/4R3/2K5 w - - 0 1", nullptr, nullptr, 0},
     };
-    RunResourceCases(kingDefends, 2, [](const TChessboard& n, int, int) {
+    RunResourceCases(kingDefends, 4, [](const TChessboard& n, int, int) {
         return n.CanWhiteKingDefendCapturableFigure<true>();
     });
     const TResourceCase onlyDefender[] = {
