@@ -108,32 +108,34 @@ TEST(WhiteMobility, PawnEnPriseAfterItsMove)
     EXPECT_FALSE(quiet.Node().IsWhitePawnEnPrise());
 }
 
-TEST(WhiteMobility, APieceThatOnlyTakesAListedFigureDoesNotCount)
+// The squares of the white pieces that count on the position, with the black figure on c2
+// listed as one to keep blocked; with or without the rules for blocked figures.
+TCustomSetOfSquares<64> CountedWithC2Listed(const char* fen, bool blockedRules)
 {
-    // The knight on a1 can only take the rook on c2, which is listed, cannot move and is
-    // defended by the pawn on d3.
-    TLineOfPlay line("7k/8/8/8/8/1Ppp4/1prp4/N1b4K w - - 0 1");
+    TLineOfPlay line(fen);
     TChessboard& root = line.Root();
     TThreadInfo& info = root.GetThreadInfo();
     info.m_nDLFUCount = 1;
     info.m_arDLFUSquares[0] = root.m_arDLFUSquares[0] = Square("c2");
     root.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
-    TCustomSetOfSquares<64> plain{}, blocked{};
-    root.HowManyWhitePiecesCanMove<false, false, false, false, false, false>(false, &plain);
-    root.HowManyWhitePiecesCanMove<false, false, true, false, false, false>(false, &blocked);
-    EXPECT_TRUE(plain.Contains(Square("a1")));
-    EXPECT_FALSE(blocked.Contains(Square("a1")));
+    TCustomSetOfSquares<64> set{};
+    if (blockedRules)
+        root.HowManyWhitePiecesCanMove<false, false, true, false, false, false>(false, &set);
+    else
+        root.HowManyWhitePiecesCanMove<false, false, false, false, false, false>(false, &set);
+    return set;
+}
+
+TEST(WhiteMobility, APieceThatOnlyTakesAListedFigureDoesNotCount)
+{
+    // The knight on a1 can only take the rook on c2, which is listed, cannot move and is
+    // defended by the pawn on d3.
+    const char* rook = "7k/8/8/8/8/1Ppp4/1prp4/N1b4K w - - 0 1";
+    EXPECT_TRUE(CountedWithC2Listed(rook, false).Contains(Square("a1")));
+    EXPECT_FALSE(CountedWithC2Listed(rook, true).Contains(Square("a1")));
     // A listed knight on c2 with free jumps can move, even while its king is in check and
     // none of its jumps would answer the check: the knight on a1 counts.
-    TLineOfPlay check("7k/8/8/8/8/1Ppp4/1pnp3R/N1b4K b - - 0 1");
-    TChessboard& checked = check.Root();
-    TThreadInfo& checkedInfo = checked.GetThreadInfo();
-    checkedInfo.m_nDLFUCount = 1;
-    checkedInfo.m_arDLFUSquares[0] = checked.m_arDLFUSquares[0] = Square("c2");
-    checked.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
-    TCustomSetOfSquares<64> inCheck{};
-    checked.HowManyWhitePiecesCanMove<false, false, true, false, false, false>(false, &inCheck);
-    EXPECT_TRUE(inCheck.Contains(Square("a1")));
+    EXPECT_TRUE(CountedWithC2Listed("7k/8/8/8/8/1Ppp4/1pnp3R/N1b4K b - - 0 1", true).Contains(Square("a1")));
 }
 
 TEST(AdditionalBlockedFigures, LoneQueenAgainstRooksAtTheKing)
