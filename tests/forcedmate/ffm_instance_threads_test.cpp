@@ -11,24 +11,17 @@
 #include "chess/forcedmate/ffm_split_impl.h"
 #include "chess/forcedmate/forced_mate_node_impl.h"
 #include "chess/search/threads/thread_registry.h"
-#include "chess/util/cpu_count.h"
 #include "forcedmate/support/ffm_trace.h"
 #include "forcedmate/support/split_fixture.h"
 
 namespace {
 
-// A root whose splits get two level threads each (the budget of a machine with 512 hardware
-// threads); two candidate moves that the threads never search.
+// A root whose splits get two level threads each; two candidate moves that the threads never
+// search.
 struct TSplitTwice {
-    const uint64_t m_nMachineCPUs = g_nTotalCPUs;
     test_support::TSplitFixture fixture{5, 0, 8};
     TMove moves[2] = {TMove{0, 1, 0, 0}, TMove{2, 3, 0, 0}};
-    TSplitTwice()
-    {
-        g_nTotalCPUs = 512;
-        (void)test_support::TSeenSwitches::Take();
-    }
-    ~TSplitTwice() { g_nTotalCPUs = m_nMachineCPUs; }
+    TSplitTwice() { (void)test_support::TSeenSwitches::Take(); }
 };
 
 void ExpectTwice(const TFFMSwitches& row, char result)

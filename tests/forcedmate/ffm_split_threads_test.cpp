@@ -32,7 +32,6 @@
 #include "chess/search/threads/level_threads.h"
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/thread_registry.h"
-#include "chess/util/cpu_count.h"
 #include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"
 #include "forcedmate/support/split_fixture.h"
@@ -108,7 +107,6 @@ struct TStubSearch {
 // The spawner with a stub body on a root of `moves` moves; the root is thread `self`, whose
 // parent is thread 1.
 struct TStubSplit {
-    const uint64_t m_nMachineCPUs = g_nTotalCPUs;
     test_support::TSplitFixture fixture;
     std::atomic<int> started{0}, ended{0};
     TMove moves[64];
@@ -117,9 +115,6 @@ struct TStubSplit {
     TStubSplit(unsigned threads, int movesToMate = 5) : fixture(movesToMate, 5, (unsigned char)threads), n(threads)
     {
         fixture.problem.SetParentThreadOf(1, 5);
-        // Level threads for every split of the test: the budget of a machine with 512 hardware
-        // threads.
-        g_nTotalCPUs = 512;
         for (unsigned i = 0; i < 64; ++i) moves[i] = TMove{(unsigned char)i, (unsigned char)i, 0, 0};
         TStubSearch::copies = 0;
     }
@@ -127,7 +122,6 @@ struct TStubSplit {
     {
         TStubSearch::body = nullptr;
         TStubSearch::failCopyAt = -1;
-        g_nTotalCPUs = m_nMachineCPUs;
     }
     // The thread's index in the split: thread 5 at the root with n threads per level numbers its
     // children from n * 5 + n.
@@ -425,6 +419,24 @@ TEST_P(FFMSplitStub, AFailedAllocationAtThreadTwoCancelsTheThreadsMadeBefore)
         EXPECT_EQ(split.started.load(), 0) << "a cancelled thread searched";
         ExpectNothingLeft(running);
     }
+}
+
+// The thread count is the moves', the threads per level's and the original thread count's
+// alone: a split starts all its threads while the mate search's splits hold every level
+// thread of their budget.
+TEST(FFMSplitThreadCount, ASplitStartsItsThreadsWhileTheMateSearchsSplitsHoldTheirBudget)
+{
+    CLevelThreadGrant elsewhere;
+    ASSERT_TRUE(elsewhere.Take((unsigned)LevelThreadBudget()));
+    TStubSplit split(8);
+    const uint64_t before = g_nFFMLevelThreadsStarted.load();
+    TStubSearch::body = [&](TRecordFFM&) {
+        split.started.fetch_add(1);
+        return false;
+    };
+    EXPECT_EQ(split.Run(), 0);
+    EXPECT_EQ(g_nFFMLevelThreadsStarted.load() - before, 8u);
+    EXPECT_EQ(split.started.load(), 8);
 }
 
 // A process at its thread limit: the registry refuses the third thread of a split, which then

@@ -106,16 +106,13 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     // 1. Nothing to split, or a stop for this thread or all.
     if (nMoves == 0 || IsStopThread()) return 0;
 
-    // 2. The thread count, within the live-thread budget; the children's numbers must fit.
+    // 2. The thread count, fixed by the moves, the threads per level and the original thread
+    // count; the children's numbers must fit. A process at its thread limit refuses a start,
+    // and the split then falls back to the serial search (step 4).
     const unsigned perLevel = info.m_nThreadsPerLevel;
     const unsigned orig = problem.GetOrigNumOfThreads();
-    const unsigned wanted = FFMSplitThreadCount(nMoves, perLevel, orig, problem.m_bAuxMate, g_nThreads);
-    if (wanted == 0) return 0;
-    // Never more level threads alive than the budget: a split takes what is left of it, and
-    // falls back to the serial search when less than two threads are.
-    CLevelThreadGrant grant;
-    if (!grant.Take(wanted)) return NOT_SPLIT;
-    const unsigned n = grant.Threads();
+    const unsigned n = FFMSplitThreadCount(nMoves, perLevel, orig, problem.m_bAuxMate, g_nThreads);
+    if (n == 0) return 0;
     const unsigned played = (unsigned)(m_nTaskPlies - plies) / 2;
     const int64_t first = FFMFirstChildNumber(self, perLevel, orig, played, problem.m_bAuxMate, problem.m_bBruteForce);
     if (!FFMChildNumbersFit(first, n)) return NOT_SPLIT;

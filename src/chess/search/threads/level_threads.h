@@ -45,8 +45,8 @@ struct TChessboard::TThreadInfoForMultithreadingLevels {
 // threads (after a mate or an unwinding) one at a time. A spawner that is asked to stop itself
 // takes none: it may be lent the stop by a spawner above that holds its own depth's mutex.
 extern std::recursive_mutex g_csFindMate_WhiteMoves_MultiThread_StopThreads[300];
-// Level threads alive in the program, and how many may live at once (further splits fall back
-// to the serial search).
+// Level threads of the mate search's splits alive in the program, and how many may live at
+// once (further splits fall back to the serial search).
 extern std::atomic<int> g_nLevelThreadsAlive;
 // Level threads started since the program began (for tests and measurements).
 extern std::atomic<uint64_t> g_nLevelThreadsStarted;
