@@ -231,12 +231,12 @@ unsigned char FFMCandidatesAt(const TChessboard& node, TMove* moves, TMove* key,
 
 }  // namespace forced_mate
 
-template <bool WithMoveLog, bool AfterFirstMove, short LookForQuickerMateDepth, bool RegisterMode,
-          unsigned char FFMLevel, signed char VerifyHeuristics, bool FirstMoveEntry, bool ExtraStep,
+template <bool WithMoveLog, bool Reserved1, short LookForQuickerMateDepth, bool RegisterMode,
+          unsigned char FFMLevel, signed char VerifyHeuristics, bool Reserved2, bool ExtraStep,
           class TThreadSearch>
-char TChessboard::FindForcedMate_MultiThread(unsigned char count, TMove* moves, unsigned short n)
+char TChessboard::FindForcedMate_MultiThread(unsigned char count, TMove* moves, unsigned short)
 {
-    static_assert(!AfterFirstMove && !FirstMoveEntry, "the entry node never splits");
+    static_assert(!Reserved1 && !Reserved2, "the second and seventh switches are off in every spawner");
     constexpr TFFMSwitches switches{
         WithMoveLog, LookForQuickerMateDepth, (signed char)(RegisterMode ? 1 : 0), FFMLevel, VerifyHeuristics, ExtraStep};
     if constexpr (std::is_same_v<TThreadSearch, TFFMNodeSearch>)
