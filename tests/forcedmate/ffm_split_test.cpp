@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "chess/search/threads/multithread_counters.h"
 #include "forcedmate/support/ffm_trace.h"
 #include "forcedmate/support/split_fixture.h"
+#include "search/support/allocation_faults.h"
 
 namespace {
 
@@ -121,6 +125,71 @@ TEST(FFMDispatch, ValuesWithoutANodeEndTheThreadWithoutSearching)
     const std::vector<TFFMSwitches> seen = test_support::TSeenSwitches::Take();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (TFFMSwitches{true, 9, 1, 2, 0, false}));
+}
+
+// Level threads that are never started: the split's stack copies are counted, and a copy
+// finds no memory, so no thread is ever made.
+struct TNoThreads {
+    static inline int copies = 0;
+    static bool Search(TRecordFFM&) { return false; }
+    static TChessboard* CopyStack(const TChessboard&)
+    {
+        ++copies;
+        throw std::bad_alloc();
+    }
+};
+
+// Fails the allocation of the test's thread numbered `s_nFailAt` while the split has made no
+// stack copy yet: one of those of its records and its completion block.
+std::atomic<unsigned long> s_nFailAt{0}, s_nSeen{0};
+std::atomic<bool> s_bFailed{false};
+void FailBeforeTheCopies(std::size_t)
+{
+    if (std::this_thread::get_id() != test_support::TAllocationFaults::Owner() || TNoThreads::copies > 0) return;
+    if (s_nSeen.fetch_add(1) + 1 != s_nFailAt.load()) return;
+    s_bFailed = true;
+    throw std::bad_alloc();
+}
+
+// Records or a completion block that cannot be had: the failure reaches the caller, before
+// any thread exists; a stack copy that cannot be had makes the node search alone (0x80).
+TEST(FFMSplitSetUp, RecordsOrABlockThatCannotBeHadPassTheFailureOn)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    test_support::TSplitFixture fixture;
+    TMove moves[8];
+    for (unsigned char i = 0; i < 8; ++i) moves[i] = TMove{i, i, 0, 0};
+    auto split = [&] {
+        return fixture.root->__FindForcedMateSplitWith<TNoThreads>(8, moves, TFFMSwitches{false, 9, 1, 2, 0, false});
+    };
+    unsigned long failures = 0;
+    for (unsigned long at = 1;; ++at) {
+        SCOPED_TRACE(at);
+        TNoThreads::copies = 0;
+        s_nFailAt = at;
+        s_nSeen = 0;
+        s_bFailed = false;
+        const uint64_t before = g_nFFMLevelThreadsStarted.load();
+        bool threw = false;
+        char result = 0;
+        {
+            test_support::TAllocationFaults faults(&FailBeforeTheCopies);
+            try {
+                result = split();
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+        }
+        EXPECT_EQ(g_nFFMLevelThreadsStarted.load(), before);
+        if (!s_bFailed) {
+            EXPECT_EQ((unsigned char)result, 0x80) << "the failed stack copy";
+            break;
+        }
+        EXPECT_TRUE(threw);
+        ++failures;
+    }
+    EXPECT_GE(failures, 2u) << "the records and the completion block";
+    EXPECT_EQ(g_nMainThreadsRunning.load(), 0);
 }
 
 std::string Bool(bool b) { return b ? "true" : "false"; }

@@ -120,14 +120,9 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     // 3. The shared list, the records and the group's completion block.
     TSharedCandidateMoves shared;
     FillSharedList(shared, moves, nMoves);
-    std::deque<TRecordFFM> records;
-    std::unique_ptr<ThreadCreator::ThreadNotificationData> block;
-    try {
-        records.resize(n);
-        block = std::make_unique<ThreadCreator::ThreadNotificationData>(n);
-    } catch (const std::bad_alloc&) {
-        return NOT_SPLIT;
-    }
+    // Records or a completion block that cannot be had (std::bad_alloc) reach the caller.
+    std::deque<TRecordFFM> records(n);
+    auto block = std::make_unique<ThreadCreator::ThreadNotificationData>(n);
     // A failure while starting: the threads already made end without searching; the block's
     // destructor collects them (it waits only for the threads it created).
     auto cancel = [&] {
