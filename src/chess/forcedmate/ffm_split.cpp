@@ -69,7 +69,7 @@ using TRecordFFM = TChessboard::TThreadInfoForMultithreadingLevelsFFM;
 
 uint32_t TChessboard::FindMateMultithreadingLevelThreadProcFFM(void* record)
 {
-    return __FindMateMultithreadingLevelThreadProcFFMWith<TFFMNodeSearch>(*static_cast<TRecordFFM*>(record));
+    return __FindMateMultithreadingLevelThreadProcFFM(*static_cast<TRecordFFM*>(record));
 }
 
 uint32_t TChessboard::__FindMateMultithreadingLevelThreadProcFFM(TRecordFFM& record)

@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "chess/forcedmate/ffm_split.h"
@@ -157,9 +158,12 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
         record.m_pSharedMoves = &shared;
         try {
             problem.SetParentThreadOf(self, number);
-            ThreadCreator::ThreadData* entry = ThreadCreator::CreateThread(
-                *block, &TChessboard::FindMateMultithreadingLevelThreadProcFFMWith<TThreadSearch>, &record, true,
-                "FindForcedMate_MultiThread");
+            // The engine's level threads run the forced-mate thread procedure, the tests' their own.
+            ThreadCreator::TThreadProc procedure = &TChessboard::FindMateMultithreadingLevelThreadProcFFMWith<TThreadSearch>;
+            if constexpr (std::is_same_v<TThreadSearch, TFFMNodeSearch>)
+                procedure = &TChessboard::FindMateMultithreadingLevelThreadProcFFM;
+            ThreadCreator::ThreadData* entry =
+                ThreadCreator::CreateThread(*block, procedure, &record, true, "FindForcedMate_MultiThread");
             record.m_hThread = std::hash<std::thread::id>{}(entry->id);
             g_nFFMLevelThreadsStarted.fetch_add(1);
         } catch (const std::runtime_error& e) {
