@@ -73,7 +73,7 @@ TEST(FFMSplitRules, NumbersThatWouldLeaveTheStopBlocksRangeAreRefused)
 }
 
 // Runs the level thread's procedure, with level threads that reach noting grid nodes through
-// the engine's dispatch table, on the test's thread for a released record.
+// the engine's dispatch, on the test's thread for a released record.
 signed char RunThreadProcedure(TRecordFFM& record)
 {
     const int running = g_nMainThreadsRunning.load();
@@ -85,7 +85,7 @@ signed char RunThreadProcedure(TRecordFFM& record)
 
 // A record whose level, mode or class has no node ends its thread as a failure (no verdict),
 // reaching no node.
-TEST(FFMDispatch, ValuesWithoutANodeEndTheThreadWithoutSearching)
+TEST(FindForcedMateDispatcher, ValuesWithoutANodeEndTheThreadWithoutSearching)
 {
     test_support::TSplitFixture fixture;
     const TFFMSwitches valid{false, 9, 1, 2, 0, false};
@@ -208,7 +208,7 @@ TEST(FFMInstanceTable, TheGeneratedSetIsTheListedOne)
     auto grid = [&](bool A, int S, int C, int L, int D, bool F) {
         node(A, false, S, C, L, D, F);
         spawner(A, S, C, L, D, F);
-        // The dispatch table's three layers that lead to the node.
+        // The dispatcher's three layers that lead to the node.
         generated.insert("dispatcher " + std::to_string(L));
         generated.insert("dispatcher " + std::to_string(L) + " " + std::to_string(D));
         generated.insert("dispatcher " + std::to_string(L) + " " + std::to_string(D) + " " + Bool(A) + " " +

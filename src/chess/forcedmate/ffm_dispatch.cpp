@@ -21,7 +21,7 @@ struct TGridNode {
 
 bool TChessboard::TFFMNodeSearch::Search(TThreadInfoForMultithreadingLevelsFFM& record)
 {
-    return FFMDispatch<TGridNode>(record);
+    return ffm_dispatch::RunByLevel<TGridNode>(record);
 }
 
 TChessboard* TChessboard::TFFMNodeSearch::CopyStack(const TChessboard& spawning)

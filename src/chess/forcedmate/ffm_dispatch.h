@@ -1,63 +1,85 @@
 #pragma once
-// The level threads' way into the forced-mate node: the record's level, other-heuristics mode
-// and quicker-mate class are checked, and the grid node its switches name is called through
-// one table of function pointers, made from the grid's rows. TNodeCall gives
-// `template <bool WithMoveLog, short LookForQuickerMateDepth, signed char RegisterMode,
-// unsigned char FFMLevel, signed char VerifyHeuristics, bool ExtraStep> static bool
-// Run(TChessboard&)`: the engine's runs the grid node (ffm_dispatch.cpp); the tests of the
-// table give one that notes the switches it was called with.
+// The level threads' way into the forced-mate node: the record's switches, run-time values,
+// are turned back into the one grid node they name. The level switch is the thread side's
+// (ffm_dispatch::RunByLevel); then three layers of TChessboard::FindForcedMateDispatcher each
+// read some of the record's fields and tail-call the next: the level dispatcher reads the
+// other-heuristics mode, the mode dispatcher the logging, register and cap bytes, and the leaf
+// dispatcher the quicker-mate class, calling the node. TNodeCall gives `template <bool
+// WithMoveLog, short LookForQuickerMateDepth, signed char RegisterMode, unsigned char FFMLevel,
+// signed char VerifyHeuristics, bool ExtraStep> static bool Run(TChessboard&)`: the engine's runs
+// the grid node (ffm_dispatch.cpp); the tests of the table give one that notes the switches it
+// was called with. The switches are resolved once per level thread, never per node.
 
 #include <cstdint>
 #include <stdexcept>
 
 #include "chess/board/core/chessboard.h"
-#include "chess/forcedmate/ffm_instance_table.h"
 #include "chess/forcedmate/ffm_split.h"
+
+template <class TNodeCall, unsigned char L>
+bool TChessboard::FindForcedMateDispatcher(TThreadInfoForMultithreadingLevelsFFM* record) const
+{
+    switch (record->VerifyHeuristics) {
+    case 1: return FindForcedMateDispatcher<TNodeCall, L, 1>(record);
+    case 0: return FindForcedMateDispatcher<TNodeCall, L, 0>(record);
+    case -1: return FindForcedMateDispatcher<TNodeCall, L, -1>(record);
+    default:
+        throw std::runtime_error("Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for VerifyHeuristics");
+    }
+}
+
+// Every byte value selects one of the eight leaves: a non-zero register byte is mode 1.
+template <class TNodeCall, unsigned char L, signed char D>
+bool TChessboard::FindForcedMateDispatcher(TThreadInfoForMultithreadingLevelsFFM* record) const
+{
+    const bool A = record->m_bLogMoves, C = record->m_cRegisterMode != 0, F = record->m_bExtraStep;
+    if (A) {
+        if (C) return F ? FindForcedMateDispatcher<TNodeCall, L, D, true, 1, true>(record)
+                        : FindForcedMateDispatcher<TNodeCall, L, D, true, 1, false>(record);
+        return F ? FindForcedMateDispatcher<TNodeCall, L, D, true, 0, true>(record)
+                 : FindForcedMateDispatcher<TNodeCall, L, D, true, 0, false>(record);
+    }
+    if (C) return F ? FindForcedMateDispatcher<TNodeCall, L, D, false, 1, true>(record)
+                    : FindForcedMateDispatcher<TNodeCall, L, D, false, 1, false>(record);
+    return F ? FindForcedMateDispatcher<TNodeCall, L, D, false, 0, true>(record)
+             : FindForcedMateDispatcher<TNodeCall, L, D, false, 0, false>(record);
+}
+
+template <class TNodeCall, unsigned char L, signed char D, bool A, signed char C, bool F>
+bool TChessboard::FindForcedMateDispatcher(TThreadInfoForMultithreadingLevelsFFM* record) const
+{
+    switch (record->m_shLookForQuickerMateDepth) {
+    case 32767: return TNodeCall::template Run<A, 32767, C, L, D, F>(*record->m_pChessboard);
+    case 11: return TNodeCall::template Run<A, 11, C, L, D, F>(*record->m_pChessboard);
+    case 9: return TNodeCall::template Run<A, 9, C, L, D, F>(*record->m_pChessboard);
+    default:
+        throw std::runtime_error(
+            "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for m_shLookForQuickerMateDepth");
+    }
+}
 
 namespace ffm_dispatch {
 
-constexpr int ClassIndex(int16_t s) { return s == 9 ? 0 : s == 11 ? 1 : s == 32767 ? 2 : -1; }
-
-// Index of a grid node: level, mode, logging, register mode, queen-move cap, class.
-constexpr int GridIndex(unsigned L, int D, bool A, int C, bool F, int16_t S)
+// The thread side's level switch: the level dispatcher of the record's level, called on the
+// record's node; std::runtime_error for a level above 9.
+template <class TNodeCall>
+bool RunByLevel(TChessboard::TThreadInfoForMultithreadingLevelsFFM& record)
 {
-    return ((((int)L * 3 + (D + 1)) * 2 + (A ? 1 : 0)) * 2 * 2 * 3) + ((C ? 0 : 1) * 2 + (F ? 1 : 0)) * 3 +
-           ClassIndex(S);
-}
-
-template <class TNodeCall>
-struct TGridTable {
-    using TLeaf = bool (*)(TChessboard&);
-    TLeaf leaf[720] = {};
-    constexpr TGridTable()
-    {
-#define FFM_GRID_LEAF(A, S, C, L, D, F) \
-    leaf[GridIndex(L, D, A, C, F, S)] = &TNodeCall::template Run<A, S, C, L, D, F>;
-        FFM_GRID(FFM_GRID_LEAF)
-#undef FFM_GRID_LEAF
+    const TChessboard& node = *record.m_pChessboard;
+    switch (record.m_ucLevel) {
+    case 0: return node.FindForcedMateDispatcher<TNodeCall, 0>(&record);
+    case 1: return node.FindForcedMateDispatcher<TNodeCall, 1>(&record);
+    case 2: return node.FindForcedMateDispatcher<TNodeCall, 2>(&record);
+    case 3: return node.FindForcedMateDispatcher<TNodeCall, 3>(&record);
+    case 4: return node.FindForcedMateDispatcher<TNodeCall, 4>(&record);
+    case 5: return node.FindForcedMateDispatcher<TNodeCall, 5>(&record);
+    case 6: return node.FindForcedMateDispatcher<TNodeCall, 6>(&record);
+    case 7: return node.FindForcedMateDispatcher<TNodeCall, 7>(&record);
+    case 8: return node.FindForcedMateDispatcher<TNodeCall, 8>(&record);
+    case 9: return node.FindForcedMateDispatcher<TNodeCall, 9>(&record);
+    default:
+        throw std::runtime_error("Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for bAllowExceptions");
     }
-};
-
-template <class TNodeCall>
-inline constexpr TGridTable<TNodeCall> s_grid{};
+}
 
 }  // namespace ffm_dispatch
-
-// Runs the grid node the record's switches name on the record's node; std::runtime_error for
-// a level above 9, a mode outside -1 .. 1 or a class other than 9, 11 and 32767.
-template <class TNodeCall>
-bool FFMDispatch(TChessboard::TThreadInfoForMultithreadingLevelsFFM& record)
-{
-    using namespace ffm_dispatch;
-    if (record.m_ucLevel > 9)
-        throw std::runtime_error("Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for bAllowExceptions");
-    const signed char D = record.VerifyHeuristics;
-    if (D < -1 || D > 1)
-        throw std::runtime_error("Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for VerifyHeuristics");
-    const int16_t S = record.m_shLookForQuickerMateDepth;
-    if (ClassIndex(S) < 0)
-        throw std::runtime_error(
-            "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for m_shLookForQuickerMateDepth");
-    return s_grid<TNodeCall>.leaf[GridIndex(record.m_ucLevel, D, record.m_bLogMoves, record.m_cRegisterMode != 0,
-                                            record.m_bExtraStep, S)](*record.m_pChessboard);
-}

@@ -1,7 +1,7 @@
 #pragma once
 // Every forced-mate node, entry node and spawner the search names, as rows of one table. The
-// instance files, the dispatch table of the level threads, the extern declarations and the
-// test of the instance set are all expanded from these rows.
+// instance files, the extern declarations and the test of the instance set are all expanded
+// from these rows; the level threads' dispatch (ffm_dispatch.h) reaches the grid's nodes.
 //
 // Node rows X(A, S, C, L, D, F) stand for TChessboard::FindForcedMate<A, false, S, C, L, D,
 // false, F>; entry rows X(A, S, L, D) for the after-first-move entry node

@@ -1,6 +1,6 @@
 #pragma once
 // Level threads of a forced-mate split that search nothing but note what reached them: the
-// switches of the grid node the engine's dispatch table calls for a record, or the switches the
+// switches of the grid node the engine's dispatch calls for a record, or the switches the
 // spawner wrote into the record.
 
 #include <mutex>
@@ -43,11 +43,11 @@ struct TNotedGridNode {
     }
 };
 
-// Level threads that go through the engine's dispatch table to a noting grid node.
+// Level threads that go through the engine's dispatch to a noting grid node.
 struct TDispatchToNotedNodes {
     static bool Search(TChessboard::TThreadInfoForMultithreadingLevelsFFM& record)
     {
-        return FFMDispatch<TNotedGridNode>(record);
+        return ffm_dispatch::RunByLevel<TNotedGridNode>(record);
     }
     static TChessboard* CopyStack(const TChessboard& spawning) { return CopyStackForLevelThread(spawning); }
 };
