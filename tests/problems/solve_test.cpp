@@ -449,8 +449,9 @@ TEST(SolvingDriver, TablebaseAnswerReleasesTheProblemOfItsPosition)
 // The question for another thread count, whatever the answer: the search that follows is
 // asked for the heuristics again, as the first one was (the user's request to choose them
 // holds for the whole run, and the window answers the repeated call with the choice already
-// made), and the request is used up by it. The #8 on four threads, all solutions, asks for more
-// threads after its root ordering; the repeated search's call ends the run.
+// made), and the request is used up by it; an accepted request keeps the thread count it
+// replaced. The #8 on four threads, all solutions, asks for more threads after its root
+// ordering; the repeated search's call ends the run.
 int s_nHeuristicsCalls = 0;
 int s_nThreadQuestions = 0;
 int s_nThreadAnswer = 0;
@@ -467,6 +468,7 @@ TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsA
         problem.m_nRequestedSolutionMode = SM_ALL_SOLUTIONS;
         problem.m_nRequestedThreads = 4;
         problem.PrepareSolve(0);
+        EXPECT_EQ(problem.GetOrigNumOfThreads(), 0u) << "no thread count forced yet";
         s_nHeuristicsCalls = s_nThreadQuestions = 0;
         s_nThreadAnswer = answer;
         g_problemMessages.m_pfnMessageBox = [](unsigned long, const std::wstring& text, const std::wstring&,
@@ -483,6 +485,8 @@ TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsA
         problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
         g_problemMessages.m_pfnMessageBox = nullptr;
         EXPECT_EQ(s_nThreadQuestions, 1);
+        // An accepted request keeps the count it replaced.
+        EXPECT_EQ(problem.GetOrigNumOfThreads(), answer == 6 ? 4u : 0u);
         EXPECT_EQ(s_nHeuristicsCalls, 2);
         EXPECT_FALSE(g_bOptionPromptHeuristicsSelectionTmpOverride);
     }

@@ -67,7 +67,8 @@ void TProblem::__CreateOwnBoard()
 {
     uint64_t cpus = GetCPUs(false, true);
     bool multithreaded = cpus > 1;
-    m_nThreads = m_nOrigThreads = multithreaded ? static_cast<unsigned char>(cpus > 255 ? 255 : cpus) : 1;
+    m_nThreads = multithreaded ? static_cast<unsigned char>(cpus > 255 ? 255 : cpus) : 1;
+    m_nOrigThreads = 0;
     m_nSolutionMode = multithreaded ? (SM_ONE_SOLUTION | SM_MULTITHREADED) : SM_ONE_SOLUTION;
     m_nMultithreadingLevels = g_nOptionMultithreadingLevels;
     m_nThreadsCompleted = 0;

@@ -422,15 +422,12 @@ public:
     TChessboard* m_pCurrentChessboard = nullptr;
     unsigned char m_nThreads = 1;
     unsigned char m_nMultithreadingLevels = 0;
-    unsigned char m_nOrigThreads = 1;
-    // The thread count recorded for the problem before a run asked for another one (the
-    // count in force when nothing was recorded), while the problem runs with two threads or
-    // more; 0 on one thread.
-    unsigned GetOrigNumOfThreads() const
-    {
-        if (m_nThreads < 2) return 0;
-        return m_nOrigThreads ? m_nOrigThreads : m_nThreads;
-    }
+    // The thread count the problem had before the engine last forced another one (an accepted
+    // thread request), 0 while none was forced since its thread count was set.
+    unsigned char m_nOrigThreads = 0;
+    // That count while the problem runs with two threads or more; 0 when none was forced, and
+    // on one thread.
+    unsigned GetOrigNumOfThreads() const { return m_nThreads < 2 ? 0 : m_nOrigThreads; }
     // Exporting a solution is not offered: the call does nothing.
     void ExportSolution() {}
     std::atomic<unsigned char> m_nThreadsCompleted{0};

@@ -185,7 +185,7 @@ TEST(KeyMovePoolFacts, OriginalThreadCountOfTheProblem)
     problem.m_nThreads = 6;
     EXPECT_EQ(problem.GetOrigNumOfThreads(), 4u);
     problem.m_nOrigThreads = 0;
-    EXPECT_EQ(problem.GetOrigNumOfThreads(), 6u) << "nothing recorded: the count in force";
+    EXPECT_EQ(problem.GetOrigNumOfThreads(), 0u) << "nothing forced";
 }
 
 // A released thread record takes itself out of the progress display's memory; another
