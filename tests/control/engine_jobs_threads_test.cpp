@@ -20,6 +20,7 @@
 #include "chess/control/engine_callbacks.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
 #include "chess/registers/temporary/bucket_pools.h"
 #include "chess/registers/temporary/combined_buckets.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
@@ -207,6 +208,21 @@ TEST_F(EngineJobs, StopEndsTheJobWithoutALogLine)
     EXPECT_FALSE(IsAnyProblemRunning());
     EXPECT_EQ(Log().find("Engine stopped"), std::string::npos);
     EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+// A job of the window reports its progress to the window, which reads it from the problem: a
+// search of more than a second writes no progress line to the program log, as a batch run's
+// progress, which nothing shows, is written there.
+TEST_F(EngineJobs, AJobWritesNoProgressLinesToTheLog)
+{
+    TProblem& problem = SetUpCurrentProblem(kEndlessFen, 8);
+    TChessboard::ProgressCallback = DisplayProgressInfo;  // as a batch run before leaves it
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil([&problem] { return problem.m_bInSolve != 0; }));
+    PumpUntil([] { return false; }, std::chrono::seconds(2));
+    StopSolvingCurrentProblem();
+    ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
+    EXPECT_EQ(Log().find("Pass "), std::string::npos) << Log();
 }
 
 // A solve started while the last one still animates its key move: the main engine counts as

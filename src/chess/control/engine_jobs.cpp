@@ -297,6 +297,8 @@ void __EngineThreadProc(TProblem& problem)
         // The problem's callbacks for the search, taken back when it ends; the preview starts
         // empty.
         const TJobCallbacks callbacks(problem);
+        // The window shows the progress from the problem's fields: the search reports to no one.
+        TChessboard::ProgressCallback = ProgressCallbackGUI;
         PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
         problem.m_solvedProblemsRegister.UpdateMainBoard(board->m_arBoard, &problem);
         // The search reads and writes the store of the position it solves: the files of a
@@ -306,6 +308,8 @@ void __EngineThreadProc(TProblem& problem)
         UpdateProgressInfo(LangText(L"Sprawdzanie typu pozycji początkowej...",
                                     L"Initial position type check...",
                                     L"Перевірка типу початкової позиції..."));
+        RepaintProgressInfo(nullptr);
+        StartAnimatingIcon(1);
         ZeroSolvingTimer(id);
         StartSolvingTimer(id, true);
         problem.m_nHybridBruteForce = 0;
@@ -327,6 +331,7 @@ void __EngineThreadProc(TProblem& problem)
             problem.m_bIdle = 1;
             WaitWhileDialogsAreOpen();
             StartSolvingTimer(id, false);
+            StartAnimatingIcon(0);
             throw;
         }
     }
@@ -335,6 +340,7 @@ void __EngineThreadProc(TProblem& problem)
 
     WaitWhileDialogsAreOpen();
     StartSolvingTimer(id, false);
+    StartAnimatingIcon(0);
 
     if (GetCurrentProblem() == &problem) {
         ShowResultOfCurrentProblem(problem, keys, elapsed, info);
@@ -605,6 +611,7 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
                     L"Usuwanie danych tymczasowych z pamięci...\n(opcja czyszczenia tych danych przy starcie jest włączona)",
                     L"Removing temporary data from memory...\n(the option to clear this data on start solving is on)",
                     L"Видалення тимчасових даних з пам'яті...\n(увімкнено опцію очищення цих даних при старті)"));
+                RepaintProgressInfo(nullptr);
                 problem->m_tempRegister.clear(0);
                 g_bCleaningTempReg = false;
             }
@@ -701,6 +708,7 @@ void PauseSolvingCurrentProblem(bool)
     if (paused) {
         problem->NotePause(true);
         StartSolvingTimer(problem->m_nId, false);
+        StartAnimatingIcon(0);
         // The clock stands still while paused: the status bar says why.
         UpdateProgressInfo(SolutionTimeToText(GetSolutionTime(problem->m_nId), 0, true).c_str());
     }
@@ -741,6 +749,7 @@ void ContinueSolvingCurrentProblem()
             problem->UnlockStop();
             problem->NotePause(false);
             if (!oneThread) StartSolvingTimer(problem->m_nId, true);
+            StartAnimatingIcon(1);
             InvalidateMainWindow(false);
             UpdateMenuVisibility();
         }

@@ -124,6 +124,8 @@ public:
         while (g_bWMPaintPending.load()) std::this_thread::yield();
         TProblem* problem = GetCurrentProblem();
         if (problem && node) {
+            // No thread's progress of an earlier search is remembered for this one.
+            SetLastProgressCallbackThreadInfo(nullptr);
             m_pProblem = problem;
             m_pNode = node;
             return;
@@ -491,9 +493,11 @@ void __EngineThreadProc_BlackMoves()
         if (!countedOnly && verdict != 0xFE && !equivalent.empty() && !fromRegister)
             problem.AddBlacksAnswer(equivalent[0], false);
 
-        // Timer.
+        // Timer; the window shows the progress from the problem's fields.
+        TChessboard::ProgressCallback = ProgressCallbackGUI;
         ZeroSolvingTimer(id);
         StartSolvingTimer(id, true);
+        StartAnimatingIcon(1);
 
         // The search.
         signed char result = 0;
@@ -531,6 +535,7 @@ void __EngineThreadProc_BlackMoves()
         }
 
         WaitWhileDialogsAreOpen();
+        StartAnimatingIcon(0);
         StartSolvingTimer(id, false);
         bool matesAfterEveryReply = result > 0;
         if (globalAnswer || countedOnly || verdict != 0xFE) matesAfterEveryReply = verdict == 1;
@@ -674,6 +679,7 @@ void __EngineThreadProc_BlackMoves()
                 }
             }
             UpdateProgressInfo(text.c_str());
+            RepaintProgressInfo(node);
             InvalidateMainWindow(false);
 
             // The defence is played on the board.
@@ -949,6 +955,7 @@ void __EngineThreadProc_AuxMate()
         node->ShouldUseGlobalRegister<0, false>();
         const uint16_t savedStateWord = node->m_wState;
         const bool restored = problem.RestoreHeuristicsWhenMateFound(node);
+        TChessboard::ProgressCallback = ProgressCallbackGUI;
         PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
 
         // The shortest mate the register proves for the node.
@@ -991,6 +998,7 @@ void __EngineThreadProc_AuxMate()
             // The window's callbacks for the search, taken back when it ends.
             const TJobCallbacks callbacks(problem);
             const uint64_t started = NowMs();
+            StartAnimatingIcon(1);
             ZeroSolvingTimer(id);
             StartSolvingTimer(id, true);
             problem.LockStop();
@@ -1000,6 +1008,7 @@ void __EngineThreadProc_AuxMate()
             AuxMate(problem, *node, root, depths, false, g_bOptionPromptHeuristicsSelectionTmpOverride, savedStateWord,
                     out);
             WaitWhileDialogsAreOpen();
+            StartAnimatingIcon(0);
             StartSolvingTimer(id, false);
             const uint64_t spent = NowMs() - started;
             ms = spent > g_nGUITimeUsed.load() ? spent - g_nGUITimeUsed.load() : 0;

@@ -672,12 +672,14 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     // callback the problem holds.
     TScopedValue<int (*)(TChessboard*, unsigned char, TMove*)> noDialog(
         m_pfnHeuristicsDialogCallback, batch || regressionRun ? nullptr : m_pfnHeuristicsDialogCallback);
+    // Such a run reports its progress on the console and in the program log; a run of the
+    // window's keeps the callback its job installed.
     if (batch || regressionRun) {
         PrepareSolve(0);
+        if (m_nId != RESERVED_PROBLEM_ID) TChessboard::ProgressCallback = DisplayProgressInfo;
         if (m_pfnBoardChangedCallback && m_nId != RESERVED_PROBLEM_ID)
             m_pfnBoardChangedCallback(this, 0);
     }
-    if (m_nId != RESERVED_PROBLEM_ID) TChessboard::ProgressCallback = DisplayProgressInfo;
 
     // The root.
     g_nNonGUICurrentProblemNo = m_nId;
@@ -792,6 +794,8 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         g_bOptionPromptHeuristicsSelectionTmpOverride = promptAtAttemptStart;
         m_strHeuristicsSelectedByUser.clear();
         if (accept) {
+            // The attempt with the thread count asked for reports its progress as a batch run does.
+            if (m_nId != RESERVED_PROBLEM_ID) TChessboard::ProgressCallback = DisplayProgressInfo;
             m_nOrigThreads = m_nThreads;
             m_nThreads = (unsigned char)std::clamp(wanted, 1, 255);
             if (m_nThreads >= 2) m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode | SM_MULTITHREADED);
