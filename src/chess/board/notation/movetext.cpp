@@ -275,8 +275,7 @@ void TChessboard::TryAddEnPassantToMapPosDetails(TMap& details) const
     }
 }
 
-// The map of plain moves has its own (non-template) overload beside the ordering's tablebase
-// verdicts, which every call with that map reaches; only the described form is made here.
+template void TChessboard::TryAddEnPassantToMapPosDetails(std::map<uint16_t, std::map<TMove, unsigned char>>&) const;
 template void TChessboard::TryAddEnPassantToMapPosDetails(
     std::map<uint16_t, std::map<TMoveWithDescription, unsigned char>>&) const;
 

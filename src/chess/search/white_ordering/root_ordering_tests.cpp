@@ -203,24 +203,6 @@ int TChessboard::FilterOutNonWinningMoves(TMove* moves, int count, const TLiChes
     return kept;
 }
 
-void TChessboard::TryAddEnPassantToMapPosDetails(TLiChessMoveMap& verdicts) const
-{
-    if (!m_pParent || m_lastMove.IsNull()) return;
-    const bool whiteToMove = m_nPliesLeft & 1;
-    const unsigned char from = m_lastMove.from, to = m_lastMove.to;
-    const unsigned char pawn = whiteToMove ? BP : WP;
-    if (m_arBoard[to] != pawn || std::abs((int)to - (int)from) != 16) return;
-    const unsigned char passed = (unsigned char)((from + to) / 2);
-    const unsigned char own = whiteToMove ? WP : BP;
-    const int file = to & 7;
-    for (int df : {-1, 1}) {
-        if (file + df < 0 || file + df > 7) continue;
-        const unsigned char capturer = (unsigned char)(to + df);
-        if (m_arBoard[capturer] != own) continue;
-        verdicts[0x8000].emplace(TMove{capturer, passed, 0, 0}, 255);
-    }
-}
-
 int TChessboard::GetAnswerCountFromMap(const TMove& move, const std::map<int, std::vector<TMove>>& groups) const
 {
     for (const auto& [key, members] : groups)
