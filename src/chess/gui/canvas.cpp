@@ -77,18 +77,11 @@ constexpr int g_nIdButtonAllPieces = 6027;
 void TablebaseDetails(const TChessboard& board, const TChessboard::CLiChess::CLiChessPosDetails& answer,
                       std::map<uint16_t, std::set<TMoveWithDescription>>& results)
 {
-    TChessboard::TLiChessMoveMap translated;
+    std::map<uint16_t, std::map<TMoveWithDescription, unsigned char>> translated;
     TChessboard::CLiChess::TranslateLiChessPosDetails(&answer, translated, &board);
     for (const auto& [key, moves] : translated) {
         const uint16_t to = key == 32767 ? 32766 : key == 0 ? 32767 : key;
-        for (const auto& entry : moves) {
-            TMoveWithDescription move;
-            static_cast<TMove&>(move) = entry.first;
-            char text[16];
-            move.m_strDescription = entry.first.GetMoveDescription(text, board.m_arBoard[entry.first.from],
-                                                                   board.m_arBoard[entry.first.to] != 0);
-            results[to].insert(move);
-        }
+        for (const auto& entry : moves) results[to].insert(entry.first);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "chess/board/core/chessboard_id.h"
@@ -629,16 +630,32 @@ bool TChessboard::CLiChess::ReadLichessCache(unsigned long window, const TChessb
     return true;
 }
 
+template <class TMoveT>
 bool TChessboard::CLiChess::TranslateLiChessPosDetails(const CLiChessPosDetails* details,
-                                                       TChessboard::TLiChessMoveMap& verdicts,
+                                                       std::map<uint16_t, std::map<TMoveT, unsigned char>>& verdicts,
                                                        const TChessboard* board)
 {
     if (!details || details->moveCount < 0) return false;
     const bool whiteToMove = board->m_nPliesLeft & 1;
     for (const TLiChessMove& m : details->moves) {
         const unsigned short key = WhiteViewKey(whiteToMove, m.result, m.dtm);
-        verdicts[key].emplace(TMove{m.from, m.to, m.promotion, 0}, m.dtz);
+        const TMove move{m.from, m.to, m.promotion, 0};
+        if constexpr (std::is_same_v<TMoveT, TMoveWithDescription>) {
+            // A pawn captures when it changes its file (en passant onto an empty square too).
+            const unsigned char piece = board->m_arBoard[m.from];
+            const bool capture = (piece & PT_MASK) == PT_PAWN ? (m.from & 7) != (m.to & 7) : board->m_arBoard[m.to] != 0;
+            char text[16];
+            verdicts[key].emplace(TMoveWithDescription(move, move.GetMoveDescription(text, piece, capture)), m.dtz);
+        } else {
+            verdicts[key].emplace(move, m.dtz);
+        }
     }
     if (board->m_pParent) board->TryAddEnPassantToMapPosDetails(verdicts);
     return true;
 }
+
+template bool TChessboard::CLiChess::TranslateLiChessPosDetails(const CLiChessPosDetails*,
+                                                                std::map<uint16_t, std::map<TMove, unsigned char>>&,
+                                                                const TChessboard*);
+template bool TChessboard::CLiChess::TranslateLiChessPosDetails(
+    const CLiChessPosDetails*, std::map<uint16_t, std::map<TMoveWithDescription, unsigned char>>&, const TChessboard*);

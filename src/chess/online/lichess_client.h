@@ -67,10 +67,12 @@ public:
     // The cached answer of the node's position (the full-move number ignored), or null. The
     // caller shares the answer, so it stays valid while the cache is emptied or refilled.
     static std::shared_ptr<const CLiChessPosDetails> TryGetLichessPosDetails(const TChessboard* board);
-    // Turns an answer into White's view (TChessboard::TLiChessMoveMap), en-passant captures
-    // added; false for no answer or a placeholder.
+    // Turns an answer into White's view (TChessboard::TLiChessMoveMap for TMove), en-passant
+    // captures added; with TMoveWithDescription each move carries its long-notation text.
+    // False for no answer or a placeholder.
+    template <class TMoveT>
     static bool TranslateLiChessPosDetails(const CLiChessPosDetails* details,
-                                           TChessboard::TLiChessMoveMap& verdicts,
+                                           std::map<uint16_t, std::map<TMoveT, unsigned char>>& verdicts,
                                            const TChessboard* board);
     // Stores an answer under the node's position, replacing an older one.
     static void StoreLichessPosDetails(const TChessboard* board, const CLiChessPosDetails& details);

@@ -235,6 +235,43 @@ TEST_F(TablebaseWindow, MovesMadeAgainAfterCopyingTheVariantsAskAboutThePosition
     MoveBackAll(true, true);
 }
 
+// After a black pawn's double step the details list White's en-passant capture as a capture
+// ("e5:d6", the square it goes to is empty), from the service's answer and as the capture the
+// board allows; b5xc6, which would leave White's king to the rook on its rank, is not listed.
+TEST_F(TablebaseWindow, EnPassantCapturesAreWrittenAsCapturesAndOnlyWhenLegal)
+{
+    const struct {
+        const char* fen;
+        const char* white[2];  // White's move before the double step
+        const char* black[2];
+        const char* answered;
+        const char* listed;    // a row the details must have, or null
+        const char* unlisted;  // the start of rows they must not have
+    } cases[] = {
+        {"4k3/3p4/8/8/4P3/8/8/4K3 w - - 0 1", {"e4", "e5"}, {"d7", "d5"}, "4k3/8/8/3pP3/8/8/8/4K3_w_-_-_0_64",
+         "e5:d6", "e5-d6"},
+        {"8/2p4k/8/1P5r/K7/8/8/8 w - - 0 1", {"a4", "a5"}, {"c7", "c5"}, "8/7k/8/KPp4r/8/8/8/8_w_-_-_0_64", nullptr,
+         "b5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Server().SetAnswer(c.answered,
+                           std::string(R"({"dtz":0,"dtm":null,"category":"draw","moves":[)") +
+                               (c.listed ? R"({"uci":"e5d6","san":"exd6","dtz":0,"dtm":null,"category":"draw"},)" : "") +
+                               R"({"uci":"a5a6","san":"Ka6","dtz":0,"dtm":null,"category":"draw"}]})");
+        ShowPosition(c.fen, 3);
+        Serve();
+        Drag({SquarePoint(c.white[0]), SquarePoint(c.white[1])});
+        Drag({SquarePoint(c.black[0]), SquarePoint(c.black[1])});
+        ASSERT_EQ(TablebaseKey(*g_pCurrentChessboard.load()), c.answered);
+        EXPECT_TRUE(PumpUntil([] { return !DetailRows().empty(); }, std::chrono::seconds(10)));
+        const std::vector<std::string> rows = DetailRows();
+        if (c.listed) EXPECT_TRUE(std::count(rows.begin(), rows.end(), c.listed)) << ::testing::PrintToString(rows);
+        for (const std::string& row : rows) EXPECT_NE(row.rfind(c.unlisted, 0), 0u) << ::testing::PrintToString(rows);
+        MoveBackAll(true, true);
+    }
+}
+
 // An answer for the displayed position repaints the window, from the GUI thread; one for
 // another position, or one that brought nothing new, does not.
 TEST_F(TablebaseWindow, AnAnswerForTheShownPositionRepaintsTheWindow)
