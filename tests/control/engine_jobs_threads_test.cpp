@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/registers/temporary/bucket_pools.h"
 #include "chess/registers/temporary/combined_buckets.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
@@ -223,6 +225,37 @@ TEST_F(EngineJobs, AJobWritesNoProgressLinesToTheLog)
     StopSolvingCurrentProblem();
     ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
     EXPECT_EQ(Log().find("Pass "), std::string::npos) << Log();
+}
+
+// A stop while a global register is being loaded says that the stop may take a while.
+TEST_F(EngineJobs, StopDuringAGlobalRegisterLoadSaysSo)
+{
+    const std::wstring pending = L"Global register load pending. Stopping may take a few seconds...";
+    for (const bool loading : {false, true}) {
+        SCOPED_TRACE(loading ? "loading" : "no load");
+        TProblem& problem = SetUpCurrentProblem(kEndlessFen, 8);
+        SolveCurrentProblem(false, 0);
+        ASSERT_TRUE(PumpUntil([&problem] { return problem.m_bInSolve != 0; }));
+        // A code no position has: no search waits for it.
+        constexpr uint64_t kCode = UINT64_MAX - 1;
+        if (loading) {
+            std::lock_guard<std::mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
+            TGlobalRegisters::s_setRegistersBeingLoaded[kCode] = 0;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_gui.mutex);
+            m_gui.statuses.clear();
+        }
+        StopSolvingCurrentProblem();
+        {
+            std::lock_guard<std::mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
+            TGlobalRegisters::s_setRegistersBeingLoaded.erase(kCode);
+        }
+        ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
+        std::lock_guard<std::mutex> lock(m_gui.mutex);
+        EXPECT_EQ(std::count(m_gui.statuses.begin(), m_gui.statuses.end(), pending), loading ? 1 : 0);
+        problemsToSolve.Clear();
+    }
 }
 
 // A solve started while the last one still animates its key move: the main engine counts as

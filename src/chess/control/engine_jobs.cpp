@@ -17,6 +17,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/registers/temporary/bucket_pools.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/search/threads/thread_info.h"
@@ -660,6 +661,16 @@ void StopSolvingCurrentProblem()
         // A pause ends with the stop; the time until the stop was paused time.
         problem->NotePause(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A global register being loaded finishes its load before the search can unwind.
+        bool loading;
+        {
+            std::lock_guard<std::mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
+            loading = !TGlobalRegisters::s_setRegistersBeingLoaded.empty();
+        }
+        if (loading)
+            UpdateProgressInfo(LangText(L"Trwa ładowanie rejestru globalnego. Zatrzymywanie może potrwać kilka sekund...",
+                                        L"Global register load pending. Stopping may take a few seconds...",
+                                        L"Триває завантаження глобального реєстру. Зупинка може тривати кілька секунд..."));
         InvalidateMainWindow(false);
         while (!problem->m_bIdle.load()) {
             if (problem->m_nStopLevel.load() < 3) RaiseStop(*problem);

@@ -32,6 +32,7 @@ const TGuiServiceBackend s_backend = {
     [](const std::wstring& text) {
         std::lock_guard lock(s_pFake->mutex);
         s_pFake->status = text;
+        s_pFake->statuses.push_back(text);
     },
     [](const std::wstring&) {},
     [] { ServeFakeGuiPosts(); },

@@ -26,6 +26,7 @@ struct TFakeGui {
     std::mutex mutex;
     std::deque<TPost> posts;
     std::wstring status;
+    std::vector<std::wstring> statuses;  // every status text shown, in order
     std::vector<std::wstring> boxes;  // texts of the message boxes shown
     int boxAnswer = IDOK;             // what every message box answers
     std::string clipboard;
