@@ -1,6 +1,7 @@
 #include "chess/control/engine_jobs.h"
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "chess/control/solution_description_file.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/problems/search_problems.h"
 #include "chess/problems/solve.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/temporary/bucket_pools.h"
@@ -54,6 +56,7 @@ std::atomic<uint64_t> g_nGUITimeUsed{0};
 std::atomic<unsigned> g_nAnimationStepMs{800};
 void (*g_pfnUpdateMenuVisibility)() = nullptr;
 void (*g_pfnShowMainVariant)(bool, bool, bool) = nullptr;
+void (*g_pfnShowBoardInfo)(TChessboard*) = nullptr;
 
 namespace {
 
@@ -881,9 +884,25 @@ bool StartStopSetPosition()
             g_pfnShowMainVariant(false, true, true);
         return true;
     }
-    // Entering it: the problem's own position is shown for editing.
+    // Entering it: the problem's own position is shown for editing, and the moves taken back
+    // can no longer be made again on it. A problem without a stipulation edits the position its
+    // moves reached, after a question; the question comes before anything changes, so that a
+    // Cancel keeps the moves made and those that can be made again.
+    TChessboard* reached = problem->GetCurrentChessboard();
+    const bool noStipulation = problem->m_nType == PROBLEM_NO_STIPULATION;
+    if (noStipulation &&
+        MessageBoxWxW(JobParentWindow(),
+                      L"Do you really want to start editting current position?\n(all the moves made so far will be lost in such case)",
+                      L"Question", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return IsLocked();
     g_bForceLock = false;
+    if (g_pfnForgetMovesTakenBack) g_pfnForgetMovesTakenBack(problem->m_nId);
+    if (noStipulation && reached && reached != own) {
+        std::memcpy(own->m_arBoard, reached->m_arBoard, sizeof own->m_arBoard);
+        own->FillKingInfo<false, false>(false);
+    }
     UpdateCurrentChessboard(own, false, false);
+    if (g_pfnShowBoardInfo) g_pfnShowBoardInfo(own);
     InvalidateMainWindow(false);
     return false;
 }

@@ -73,6 +73,10 @@ bool LoggedForRegressionTest(const TProblem& problem, const std::wstring& text);
 // Plays the current problem's main variant on the board (force, back to start, clear status);
 // installed by the window. Absent, leaving position-setting mode shows no variant.
 extern void (*g_pfnShowMainVariant)(bool force, bool backToStart, bool clearStatus);
+// Entering position-setting mode: the board information of the position to edit goes to the
+// status area; installed by the window. (The moves taken back are forgotten through
+// g_pfnForgetMovesTakenBack, chess/problems/search_problems.h.)
+extern void (*g_pfnShowBoardInfo)(TChessboard* board);
 // The menu state, refreshed after every change of the job state; installed by the window.
 extern void (*g_pfnUpdateMenuVisibility)();
 void UpdateMenuVisibility();

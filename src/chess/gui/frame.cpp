@@ -150,6 +150,10 @@ void UpdateRedoStatusOfFrame(TMove move, int problemId)
         });
 }
 
+// The window keeps the lists of moves taken back; a search's set-up and the start of position
+// setting empty one.
+void ForgetMovesTakenBack(int problemId) { g_mapMovedBack[problemId].clear(); }
+
 int DisplayHeurSelDlgOfFrame(TChessboard* board, unsigned char count, TMove* moves)
 {
     g_pChessboardForHeurSelDialogBox = board;
@@ -188,6 +192,8 @@ MyFrame::MyFrame(const wxString& title)
     g_pfnUpdateRedoStatus = UpdateRedoStatusOfFrame;
     g_pfnCopyMoveLineToClipboard = CopyLineOfPlay;
     g_pfnShowMainVariant = ShowMainVariant;
+    g_pfnForgetMovesTakenBack = ForgetMovesTakenBack;
+    g_pfnShowBoardInfo = BoardInfo2ProgressInfo;
     g_pfnStopTWScript = StopTWScript;
 }
 
@@ -205,6 +211,8 @@ MyFrame::~MyFrame()
     g_pfnUpdateRedoStatus = nullptr;
     g_pfnCopyMoveLineToClipboard = nullptr;
     g_pfnShowMainVariant = nullptr;
+    g_pfnForgetMovesTakenBack = nullptr;
+    g_pfnShowBoardInfo = nullptr;
     g_pfnStopTWScript = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_mtxFramePosts);

@@ -49,9 +49,6 @@ void ForwardProgress(double fraction, uint32_t found)
     if (SearchProblemsDlg* dialog = g_pCurSearchProblemsDlg) dialog->ProgressCallback(fraction, found);
 }
 
-// The window keeps the lists of moves taken back; the set-up of a search empties them.
-void ForgetMovesTakenBack(int problemId) { g_mapMovedBack[problemId].clear(); }
-
 // The items of the heuristics box: every named bit, the king-move and forced-mate bits in their forms.
 std::vector<wxString> HeuristicItems()
 {
@@ -100,7 +97,6 @@ SearchProblemsDlg::SearchProblemsDlg(wxWindow* parent)
     SetFont(wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     ++g_nOpenDialogsCount;
     g_pfnSearchProgress = ForwardProgress;
-    g_pfnForgetMovesTakenBack = ForgetMovesTakenBack;
     Bind(wxEVT_CHAR_HOOK, &SearchProblemsDlg::OnChar, this);
     Bind(wxEventTypeTag<wxCommandEvent>(SearchProgressCallbackEventType), &SearchProblemsDlg::OnProgressCallbackEvent,
          this);

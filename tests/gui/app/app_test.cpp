@@ -1120,6 +1120,57 @@ TEST(Application, AProblemWithoutStipulationAnswersAMoveByStartingTheEngine)
     MoveBackAll(true, true);
 }
 
+// Position setting entered from the Problem menu: a move taken back can no longer be made
+// again (Redo is off); a problem without stipulation asks first and, on OK, edits the position
+// its moves reached, while Cancel keeps the moves made and the position locked.
+TEST(Application, EnteringPositionSettingForgetsTheMovesTakenBackAndAsksWithoutAStipulation)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{18, 58, 0, 0}, true));  // Rc3-c8
+    ASSERT_TRUE(MoveBack(true, true));
+    UpdateMenuVisibility();
+    Serve(50);
+    ASSERT_TRUE(IsMenuItemEnabled(ID_REDO_MOVE));
+    PostCommand(ID_SWITCH_POS_SETTING_MODE);
+    Serve(100);
+    EXPECT_FALSE(IsLocked());
+    EXPECT_TRUE(g_mapMovedBack[problem.m_nId].empty());
+    EXPECT_FALSE(IsMenuItemEnabled(ID_REDO_MOVE));
+    PostCommand(ID_SWITCH_POS_SETTING_MODE);
+    Serve(100);
+    ASSERT_TRUE(IsLocked());
+
+    problem.m_nType = PROBLEM_NO_STIPULATION;
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{3, 12, 0, 0}, true));    // Bd1-e2
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{54, 39, 0, 0}, true));   // Ng7-h5
+    const TChessboard* reached = g_pCurrentChessboard.load();
+    const std::string question =
+        "Do you really want to start editting current position?\n(all the moves made so far will be lost in such case)";
+    for (const int answer : {wxID_CANCEL, wxID_OK}) {
+        TDialogAnswerer answerer({{question, answer}});
+        PostCommand(ID_SWITCH_POS_SETTING_MODE);
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+        EXPECT_EQ(answerer.m_vecCaptions[0], "Question");
+        Serve(100);
+        if (answer == wxID_CANCEL) {
+            EXPECT_EQ(g_pCurrentChessboard.load(), reached);
+            EXPECT_TRUE(IsLocked());
+        }
+    }
+    const TChessboard* own = problem.GetChessboard();
+    EXPECT_EQ(g_pCurrentChessboard.load(), own);
+    EXPECT_FALSE(IsLocked());
+    EXPECT_EQ(own->m_arBoard[12], WB);
+    EXPECT_EQ(own->m_arBoard[39], BN);
+    EXPECT_EQ(own->m_arBoard[3], 0);
+    problem.m_nType = PROBLEM_MATE;
+    PostCommand(ID_SWITCH_POS_SETTING_MODE);
+    Serve(100);
+    EXPECT_TRUE(IsLocked());
+}
+
 // A command of the canvas's menus, as the chosen item sends it.
 void MenuCommand(int id)
 {
