@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "chess/control/analysis_settings.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
@@ -256,6 +257,27 @@ TEST_F(EngineJobs, StopDuringAGlobalRegisterLoadSaysSo)
         EXPECT_EQ(std::count(m_gui.statuses.begin(), m_gui.statuses.end(), pending), loading ? 1 : 0);
         problemsToSolve.Clear();
     }
+}
+
+// The custom-scheduler option is the one in force when a job starts: switched on after the
+// problem was made, and after a run without scheduler levels.
+TEST_F(EngineJobs, AJobRunsWithTheCustomSchedulerOptionAsItIsWhenItStarts)
+{
+    const bool custom = g_bOptionCustomScheduler;
+    const int levels = g_nOptionSchedulerLevels;
+    g_bOptionCustomScheduler = false;
+    TProblem& problem = SetUpCurrentProblem(kEndlessFen, 10);
+    problem.m_bCustomScheduler = 0;  // a run without scheduler levels left it so
+    g_bOptionCustomScheduler = true;
+    g_nOptionSchedulerLevels = 2;
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil([&problem] { return problem.m_bInSolve != 0; }));
+    const std::wstring settings = GetSettingsOfAnalysis(problem);
+    StopSolvingCurrentProblem();
+    ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
+    g_bOptionCustomScheduler = custom;
+    g_nOptionSchedulerLevels = levels;
+    EXPECT_NE(settings.find(L"* Custom scheduler is on\n"), std::wstring::npos) << std::string(settings.begin(), settings.end());
 }
 
 // A solve started while the last one still animates its key move: the main engine counts as

@@ -287,6 +287,9 @@ void __EngineThreadProc(TProblem& problem)
     g_nProgressCallbackThread = -1;
     SetLastProgressCallbackThreadInfo(nullptr);
 
+    // The option as it is now: the preparation keeps it only when the run has scheduler levels.
+    problem.m_bCustomScheduler = g_bOptionCustomScheduler ? 1 : 0;
+
     // The prepared board is the displayed one.
     TChessboard* board = problem.PrepareSolve(0);
     if (GetCurrentProblem() == &problem) UpdateCurrentChessboard(board, true, false);
