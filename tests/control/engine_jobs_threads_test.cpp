@@ -280,6 +280,26 @@ TEST_F(EngineJobs, AJobRunsWithTheCustomSchedulerOptionAsItIsWhenItStarts)
     EXPECT_NE(settings.find(L"* Custom scheduler is on\n"), std::wstring::npos) << std::string(settings.begin(), settings.end());
 }
 
+// The log line of a solve names the kind of run: a problem whose options ask for brute force
+// or hybrid brute force is solved so by F5, and its line says which.
+TEST_F(EngineJobs, TheLogLineOfABruteForceSolveNamesItsKind)
+{
+    const struct {
+        uint32_t option;
+        const char* mode;
+    } cases[] = {{PO_BRUTEFORCE, " (BruteForce) : Engine has completed: Rc3-c8+"},
+                 {PO_HYBRIDBRUTEFORCE, " (HybridBruteForce) : Engine has completed: Rc3-c8+"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
+        problem.m_nOptions |= c.option;
+        SolveCurrentProblem(false, 0);
+        ASSERT_TRUE(PumpUntil([this] { return JobDone(); }));
+        EXPECT_NE(Log().find(c.mode), std::string::npos) << Log();
+        problemsToSolve.Clear();
+    }
+}
+
 // A solve started while the last one still animates its key move: the main engine counts as
 // running until the later of the two has ended, and not after (a regression test and a bulk
 // paste wait for it).

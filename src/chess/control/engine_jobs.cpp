@@ -199,7 +199,7 @@ void UpdateProgressInfoWithSolution(const TMoves<TMove>& keys, const TSolutionAd
 // The result of a job whose problem is still shown: status line, log line, messages and the
 // animation of the first key move.
 void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, uint64_t elapsedMs,
-                                const TSolutionAdditionalInfo& info)
+                                const TSolutionAdditionalInfo& info, bool bruteForcePass)
 {
     const int id = problem.m_nId;
     const bool stopped = problem.m_bStopRequested != 0;
@@ -211,10 +211,10 @@ void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, ui
     const TChessboard& board = *problem.GetChessboard();
     std::wstring line;  // the result line of a search (not of a stored answer)
     if (g_bUseBook && info.m_nDate != 0) {
-        UpdateProgressInfoWithSolution(keys, info, threat, stopped, board, LogModeOf(problem));
+        UpdateProgressInfoWithSolution(keys, info, threat, stopped, board, LogModeOf(problem, bruteForcePass));
     } else {
         line = ResultLine(keys, board, elapsedMs, stopped, threat);
-        LogAndShowResultLine(line, stopped, keys.empty(), board, LogModeOf(problem));
+        LogAndShowResultLine(line, stopped, keys.empty(), board, LogModeOf(problem, bruteForcePass));
     }
     WaitWhileDialogsAreOpen();
     SetRunning(false, id);
@@ -234,7 +234,7 @@ void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, ui
     }
     if (g_bPrepareSolutionDescription && !g_bUseBook) {
         const std::wstring notOpened = PrepareSolutionDescription(
-            keys, &problem, true, g_bBruteForce != 0 || (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) != 0);
+            keys, &problem, true, bruteForcePass || (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) != 0);
         // The status text from before the description is restored from the GUI thread's
         // record, which an engine thread may read before its last request was served: the
         // result line is shown again after it, followed by why the description was not
@@ -300,6 +300,7 @@ void __EngineThreadProc(TProblem& problem)
     bool stoppedOnTimeout = false;
     uint64_t guiTime = 0;
     TMoves<TMove> keys;
+    bool bruteForcePass = false;
     {
         // The problem's callbacks for the search, taken back when it ends; the preview starts
         // empty.
@@ -330,6 +331,10 @@ void __EngineThreadProc(TProblem& problem)
                                                g_bRegressionTestsPending, ZeroSolvingTimer,
                                                &stoppedOnTimeout, &progressThread,
                                                UpdateCurrentChessboardCallback);
+                // Its brute-force pass ran unless it was a hybrid solve that ended in its first
+                // phase (only the brute-force pass sets the hybrid phase 2).
+                const bool hybrid = g_bBruteForce >= 2 || (problem.m_nOptions & PO_HYBRIDBRUTEFORCE);
+                bruteForcePass = !hybrid || problem.m_nHybridBruteForce == 2;
             } else {
                 keys = problem.Solve(JobParentWindow(), &elapsed, g_bUseBook, &info, &guiTime, 0,
                                      g_bRegressionTestsPending, ZeroSolvingTimer, &stoppedOnTimeout);
@@ -350,7 +355,7 @@ void __EngineThreadProc(TProblem& problem)
     StartAnimatingIcon(0);
 
     if (GetCurrentProblem() == &problem) {
-        ShowResultOfCurrentProblem(problem, keys, elapsed, info);
+        ShowResultOfCurrentProblem(problem, keys, elapsed, info, bruteForcePass);
         // The whole solution goes on with the next job when the key move was made.
         if (wholeSolutionAtStart == 1 && g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
             const TChessboard* shown = problem.GetCurrentChessboard();

@@ -127,10 +127,10 @@ void WriteLogForPosition(const TChessboard& board, const char* format, const std
     WriteLog("%s", message.c_str());
 }
 
-char LogModeOf(const TProblem& problem)
+char LogModeOf(const TProblem& problem, bool bruteForcePass)
 {
-    if (problem.m_bBruteForcePass && problem.m_nHybridBruteForce) return 3;
-    if (problem.m_bBruteForcePass) return 2;
+    if (bruteForcePass && problem.m_nHybridBruteForce) return 3;
+    if (bruteForcePass) return 2;
     return (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) ? 1 : 0;
 }
 
@@ -225,7 +225,7 @@ void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const
         for (std::size_t i = 0; i < moves.size(); ++i)
             text += (i ? L", " : L"") + string2wstring(MoveText(position, moves[i]));
     }
-    const char mode = problem.m_bBruteForcePass ? LogModeOf(problem) : 1;
+    const char mode = problem.m_bBruteForcePass ? LogModeOf(problem, true) : 1;
     WriteLogForPosition(*problem.GetChessboard(), "Engine has completed: %s", wstring2string(text), mode);
     MessageBoxWxW(hMainWindow, text.c_str(), caption.c_str(), MB_ICONINFORMATION);
 }

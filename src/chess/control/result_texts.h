@@ -37,7 +37,9 @@ void FillThreatInfo(std::wstring& text, const std::map<int16_t, std::vector<TMov
 void WriteLogForPosition(const TChessboard& board, const char* format, const std::string& text,
                          char logMode);
 // The log mode of a finished run: 3 hybrid brute force, 2 brute force, 1 all solutions, 0.
-char LogModeOf(const TProblem& problem);
+// bruteForcePass: the run's brute-force pass ran (the problem's flag of it holds only while
+// the pass searches).
+char LogModeOf(const TProblem& problem, bool bruteForcePass);
 // Per key move its mate kind on the board: 0 no mate, 1 mate, 2 model mate, 3 ideal mate.
 std::vector<unsigned char> MateFlagsOf(const TMoves<TMove>& moves, const TChessboard& board);
 // "; threat: ..." for White's direct threats (up to a mate in four) after the first key move,
