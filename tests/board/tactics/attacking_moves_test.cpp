@@ -156,8 +156,9 @@ TEST(AttackingMoves, WhitePieceByGeometry)
     }
 }
 
-// Castling brings a rook onto a line to the target; the rook's way is judged with the king on
-// its castled square, so the corner behind the king is never reached.
+// Castling brings a rook onto a line to the target; where the castled king stands on that
+// line it attacks the square next to it (h8, b8) itself and blocks the rook from the corner
+// beyond (a8).
 TEST(AttackingMoves, CastlingRookLines)
 {
     struct TCase {
@@ -170,10 +171,10 @@ TEST(AttackingMoves, CastlingRookLines)
         TCase cases[3];
     };
     const TSide sides[] = {
-        {"4k2r/8/8/8/8/8/8/4K3 b", false, {{"f3", "0-0"}, {"h8", ""}, {"f8", "0-0"}}},
-        {"r3k3/8/8/8/8/8/8/4K3 b", false, {{"d5", "0-0-0"}, {"a8", ""}, {"b8", ""}}},
-        {"4k3/8/8/8/8/8/8/4K2R w", true, {{"f5", "0-0"}, {"h1", ""}, {"f1", "0-0"}}},
-        {"4k3/8/8/8/8/8/8/R3K3 w", true, {{"d4", "0-0-0"}, {"a1", ""}, {"b1", ""}}},
+        {"4k2r/8/8/8/8/8/8/4K3 b", false, {{"f3", "0-0"}, {"h8", "0-0"}, {"f8", "0-0"}}},
+        {"r3k3/8/8/8/8/8/8/4K3 b", false, {{"d5", "0-0-0"}, {"a8", ""}, {"b8", "0-0-0"}}},
+        {"4k3/8/8/8/8/8/8/4K2R w", true, {{"f5", "0-0"}, {"h1", "0-0"}, {"f1", "0-0"}}},
+        {"4k3/8/8/8/8/8/8/R3K3 w", true, {{"d4", "0-0-0"}, {"a1", ""}, {"b1", "0-0-0"}}},
     };
     for (const TSide& side : sides) {
         TLineOfPlay line(side.fen);

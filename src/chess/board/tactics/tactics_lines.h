@@ -74,8 +74,11 @@ bool RookToAttack(const TChessboard& b, int s, int x, THits<Fill>& hits)
     return !PinnedFor<White>(b, s, between) && hits.Hit(s, between);
 }
 
-// Castling on the king side (or queen side) whose rook then attacks x: the rook's way from
-// its new square to x is judged with the king already on its castled square.
+// Castling on the king side (or queen side) after which x is attacked: the rook's way from
+// its new square to x is walked with only the king's home square emptied. Where the way meets
+// the king's castled square the king stands between, and x is attacked only when the king
+// itself stands next to it (h8 after O-O, b8 after O-O-O): the rook's line stops at the king,
+// so a8 after O-O-O is not attacked although its way from d8 would be clear without the king.
 template <bool White>
 bool CastlingAttacks(const TChessboard& b, int x, bool kingSide)
 {
@@ -97,8 +100,10 @@ bool CastlingAttacks(const TChessboard& b, int x, bool kingSide)
     }
     if (x == rookTo) return true;
     const int step = Sgn(xf - (rookTo & 7)) + 8 * Sgn(xr - (rookTo >> 3));
-    for (int s = rookTo + step; s != x; s += step)
-        if (s == kingTo || (s != king && board[s])) return false;
+    for (int s = rookTo + step; s != x; s += step) {
+        if (s == kingTo) return KingDistance(kingTo, x) == 1;
+        if (s != king && board[s]) return false;
+    }
     return true;
 }
 
