@@ -80,19 +80,25 @@ TEST(CheckSeries, LoneQueenCheckOut)
     struct TCase {
         const char* name;
         const char* fen;
+        const char* target;
         bool expected;
     };
     const TCase cases[] = {
-        {"Qd5+ and Qxa8", "r5k1/8/8/8/8/8/8/3QK3 w - - 0 1", true},
-        {"two queens", "r5k1/8/8/8/8/8/8/2QQK3 w - - 0 1", false},
-        {"no queen", "r5k1/8/8/8/8/8/8/3RK3 w - - 0 1", false},
+        {"Qd5+ and Qxa8", "r5k1/8/8/8/8/8/8/3QK3 w - - 0 1", "a8", true},
+        {"two queens", "r5k1/8/8/8/8/8/8/2QQK3 w - - 0 1", "a8", false},
+        {"no queen", "r5k1/8/8/8/8/8/8/3RK3 w - - 0 1", "a8", false},
+        // Qg7+ sees b7 along the seventh rank; g7, next to the black king, is guarded by the
+        // white king alone.
+        {"a check next to the king guarded by the white king", "7k/1n6/5K2/8/7p/8/8/6Q1 w - - 0 1",
+         "b7", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
-        EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) { return b.CanWhiteQueenCheckOut<false>(0, 7); }),
+        const unsigned char f = (unsigned char)(Square(c.target) & 7), r = (unsigned char)(Square(c.target) >> 3);
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) { return b.CanWhiteQueenCheckOut<false>(f, r); }),
                   c.expected);
-        EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) { return b.CanWhiteQueenCheckOut<true>(0, 7); }),
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) { return b.CanWhiteQueenCheckOut<true>(f, r); }),
                   c.expected);
     }
 }

@@ -367,7 +367,7 @@ bool TChessboard::CanWhiteQueenCheckOut(unsigned char file, unsigned char rank) 
         if (!child->MakeWhiteMove<0, false, false>(made)) continue;
         const char ef = (char)(e & 7), er = (char)(e >> 3);
         if (child->IsSquareAttackedByBlack<false>(ef, er)) continue;
-        if (KingDistance(e, bk) == 1 && !child->IsSquareAttackedByWhite<false>(ef, er)) continue;
+        if (KingDistance(e, bk) == 1 && !child->IsSquareAttackedByWhite<true>(ef, er)) continue;
         // 5. The target must be free of every black defender.
         if (NoDefenders && child->IsSquareAttackedByBlack<true>((char)file, (char)rank)) continue;
         // 6. The king cannot come to defend it.
