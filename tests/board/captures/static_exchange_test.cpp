@@ -60,7 +60,9 @@ TEST(StaticExchange, WhitesExpectedLossAfterItsMove)
         {"the same with a rook behind: a bishop and a pawn for the knight",
          "k3r3/8/8/2b5/8/8/3P2N1/4K3 w - - 0 1", "Ng2-e3", 1, 1, nullptr},
         {"a rook the black king takes, leaving its knight hanging",
-         "8/6k1/5n2/8/8/8/1B6/4K2R w - - 0 1", "Rh1-h8", 2, 2, nullptr},
+         "8/6k1/5n2/8/8/8/PB6/4K2R w - - 0 1", "Rh1-h8", 2, 2, nullptr},
+        {"the same capture reaching a bishop against a knight, a sure defence: the whole rook",
+         "8/6k1/5n2/8/8/8/1B6/4K2R w - - 0 1", "Rh1-h8", 5, 5, nullptr},
         {"the rook behind the lone attacker defends", "3R3k/3r4/8/R7/8/8/8/4K3 w - - 0 1",
          "Ra5-d5", 0, 0, nullptr},
         {"a rook left to the lone attacker", "7k/3r4/8/R7/8/8/8/4K3 w - - 0 1", "Ra5-d5", 5, 5,
@@ -99,12 +101,16 @@ TEST(StaticExchange, WhitesExpectedLossAfterItsMove)
 TEST(StaticExchange, KingStepToTheEdgeLeavesFiguresBehind)
 {
     // Kg7xh8 leaves the knight on f6 to the bishop; with a rook on a6 the knight stays covered.
-    TLineOfPlay hanging("7R/6k1/5n2/8/8/8/1B6/4K3 b - - 0 1");
+    TLineOfPlay hanging("7R/6k1/5n2/8/8/8/PB6/4K3 b - - 0 1");
     EXPECT_EQ(hanging.Node().DoesBlackCaptureLeaveUndefended(7, 7), 3);
     ASSERT_TRUE(hanging.Play("Kg7-h8"));
     EXPECT_EQ(hanging.Node().DoesBlackMoveLeaveUndefended(), 3);
-    TLineOfPlay covered("7R/6k1/r4n2/8/8/8/1B6/4K3 b - - 0 1");
+    TLineOfPlay covered("7R/6k1/r4n2/8/8/8/PB6/4K3 b - - 0 1");
     EXPECT_EQ(covered.Node().DoesBlackCaptureLeaveUndefended(7, 7), 0);
+    // Without the pawn the capture leaves a bishop against a knight, a sure defence: the
+    // hanging knight wins White nothing back.
+    TLineOfPlay drawn("7R/6k1/5n2/8/8/8/1B6/4K3 b - - 0 1");
+    EXPECT_EQ(drawn.Node().DoesBlackCaptureLeaveUndefended(7, 7), 0);
     // Not an edge square.
     TLineOfPlay inner("8/6k1/5n2/6R1/8/8/1B6/4K3 b - - 0 1");
     EXPECT_EQ(inner.Node().DoesBlackCaptureLeaveUndefended(6, 4), 0);

@@ -260,8 +260,8 @@ uint8_t TChessboard::DoesBlackCaptureLeaveUndefended(signed char file, signed ch
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove capture{BlackKingSquare(), (unsigned char)s, 0, 0};
-    // A sure defence (-1) is a capture made all the same.
-    if (child->MakeBlackMove<0, false, false>(capture, false) == 0) return 0;
+    // A refused capture, or one that reaches a sure defence, leaves White nothing to win back.
+    if (child->MakeBlackMove<0, false, false>(capture, false) != 1) return 0;
     // 3. What the king's step to the edge left behind.
     return child->DoesBlackMoveLeaveUndefended();
 }
