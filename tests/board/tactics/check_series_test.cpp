@@ -56,6 +56,9 @@ TEST(CheckSeries, CheckOutAdvantageously)
         {"a pawn takes back", "6k1/8/8/1p6/2n5/8/8/2Q1K3 w - - 0 1", "c4", 0, ""},
         {"a mate wins whatever the target", "6k1/5ppp/8/8/8/8/8/n3R1K1 w - - 0 1", "a1", 1,
          "Re1-e8"},
+        // b2-b4+ leaves only the en-passant captures, which take a pawn: worth half the knight.
+        {"the only replies take the checking pawn en passant", "8/8/pp6/kp6/p1p3n1/P6P/1P6/7K w - - 0 1",
+         "g4", 0, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

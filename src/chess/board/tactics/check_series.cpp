@@ -38,7 +38,7 @@ int ReplyRefuted(const TChessboard& child, const TMove& m, const TMove& reply, i
     if (made == 0) return 1;
     if (made < 0) return -1;
     if (grand->IsPureEnPriseBlockByBlack()) return 1;
-    const int gain = ValueOf(child.m_arBoard[reply.to]) - vc;
+    const int gain = CapturedValueOf(child.m_arBoard, reply) - vc;
     const int x = reply.from == s ? reply.to : s;
     const char xf = (char)(x & 7), xr = (char)(x >> 3);
     if (gain >= 1 && gain >= v / 2) return -1;
@@ -91,7 +91,7 @@ bool CheckWins(const TChessboard& b, const TMove& m, int s, int v)
     }
     if (!reachable && child->AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3)))
         return false;
-    const int vc = ValueOf(b.m_arBoard[m.to]);
+    const int vc = CapturedValueOf(b.m_arBoard, m);
     TMove replies[kSideMoves];
     const int n = child->FindMoves4BlackWhenChecked(replies);
     for (int i = 0; i < n; ++i)
