@@ -59,6 +59,10 @@ TEST(CheckSeries, CheckOutAdvantageously)
         // b2-b4+ leaves only the en-passant captures, which take a pawn: worth half the knight.
         {"the only replies take the checking pawn en passant", "8/8/pp6/kp6/p1p3n1/P6P/1P6/7K w - - 0 1",
          "g4", 0, ""},
+        // Rc8+ Kh7 skewers the bishop, but the queen on g7, pinned on the seventh rank, still
+        // guards it once the king is driven off.
+        {"the skewered piece guarded by a pinned queen", "6kb/4Q1q1/2R5/8/7K/8/8/8 w - - 0 1",
+         "h8", 0, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

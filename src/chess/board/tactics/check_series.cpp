@@ -45,7 +45,8 @@ int ReplyRefuted(const TChessboard& child, const TMove& m, const TMove& reply, i
     if (gain >= 2) return grand->CanWhiteCaptureSafely<false>(xf, xr) ? 1 : -1;
     if (grand->__CanWhiteAdvantageouslyCapture<false>(xf, xr, NO_SQUARE) >= 0) return 1;
     // A skewer: the king had to step next to the target, which the checking rook or queen
-    // still attacks, and a second check drives the king off.
+    // still attacks, and a second check drives the king off. A black guard of the target
+    // pinned against the king counts: once the king is driven off, the pin is gone.
     const unsigned char checker = grand->m_arBoard[m.to];
     unsigned char list[32];
     const bool skewer =
@@ -56,7 +57,7 @@ int ReplyRefuted(const TChessboard& child, const TMove& m, const TMove& reply, i
         ((m.to & 7) == (s & 7) || (m.to >> 3) == (s >> 3)) &&
         grand->IsSquareAttackedBy<TChessboard::INCL_PINNED, false, TChessboard::INCL_KING, TChessboard::EXCL_PINNED,
                                   TChessboard::EXCL_BATTERIES>((unsigned char)s, m.to) &&
-        !grand->IsSquareAttackedByBlack3<TChessboard::EXCL_KING, TChessboard::EXCL_PINNED, TChessboard::ONE_IS_ENOUGH,
+        !grand->IsSquareAttackedByBlack3<TChessboard::EXCL_KING, TChessboard::INCL_PINNED, TChessboard::ONE_IS_ENOUGH,
                                          TChessboard::EXCL_BATTERIES>((char)(s & 7), (char)(s >> 3), list) &&
         grand->CanWhiteCompleteCheckOut((char)s, (char)m.to);
     return skewer ? 1 : -1;
