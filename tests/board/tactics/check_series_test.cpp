@@ -108,6 +108,15 @@ TEST(CheckSeries, LoneQueenCheckOut)
         EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) { return b.CanWhiteQueenCheckOut<true>(f, r); }),
                   c.expected);
     }
+    // Two bishops on dark squares leave the figure list invalid: the query keeps the queen's
+    // square, found on the board, in the list's queen slot and leaves the flag as it is.
+    TLineOfPlay invalid("r5k1/8/8/3Q4/8/8/8/B1B1K3 w - - 0 1");
+    TChessboard& node = invalid.Root();
+    ASSERT_FALSE(node.m_bWhiteFigureSquaresValid);
+    node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] = 0;
+    EXPECT_TRUE(node.CanWhiteQueenCheckOut<false>(0, 7));
+    EXPECT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN], Square("d5"));
+    EXPECT_FALSE(node.m_bWhiteFigureSquaresValid);
 }
 
 TEST(BlackCheckTactics, RookChecksAgain)

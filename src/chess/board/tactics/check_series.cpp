@@ -337,7 +337,12 @@ bool TChessboard::CanWhiteQueenCheckOut(unsigned char file, unsigned char rank) 
     // 1. White's only queen.
     if (m_arPieceCount[PC_WQ] != 1) return false;
     unsigned char queens[2];
-    if (!WhiteSquaresOf(*this, WQ, queens)) return false;
+    const int found = WhiteSquaresOf(*this, WQ, queens);
+    // Off a valid list the scan's answer is kept in the queen's slot, the one write this
+    // query makes to the node; the valid flag stays as it is.
+    if (!m_bWhiteFigureSquaresValid)
+        const_cast<TChessboard*>(this)->m_arWhiteFigureSquares[WFS_QUEEN] = found ? queens[0] : NO_SQUARE;
+    if (!found) return false;
     const int queen = queens[0], t = Sq(file, rank), bk = BlackKingSquare();
     // 2. Her legal checks.
     TMove moves[kSideMoves];
