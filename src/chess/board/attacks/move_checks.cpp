@@ -371,6 +371,8 @@ bool TChessboard::WouldBeCheckWithWhitePieceOnIfTakeOff(signed char s, unsigned 
 template <bool Diagonals, bool OneIsEnough>
 unsigned char TChessboard::CanWhiteKingMakeDiscoveredCheck(unsigned char* out) const
 {
+    // The file-and-rank discovery has no form here: only the diagonal one exists.
+    static_assert(Diagonals, "only the diagonal discovery is built");
     const int w = WhiteKingSquare(), bk = BlackKingSquare();
     if (!OnDiagonal(w, bk) || !EmptyBetween(m_arBoard, w, bk)) return 0;
     if (LinePieceBeyond(m_arBoard, bk, w, WHITE) < 0) return 0;
@@ -385,6 +387,7 @@ unsigned char TChessboard::CanWhiteKingMakeDiscoveredCheck(unsigned char* out) c
             if (m_arBoard[r * 8 + f] & WHITE) continue;
             if (IsSquareAttackedByBlack<true>((char)f, (char)r)) continue;
             out[n++] = (unsigned char)(r * 8 + f);
+            if constexpr (OneIsEnough) return n;
         }
     }
     return n;

@@ -201,10 +201,11 @@ unsigned char TChessboard::GetWhiteQueensAndBishopsOnDiagWith(unsigned char squa
 
 namespace {
 
-// White pieces of `code` attacking (f, r) along `Line` and not pinned for a capture there.
-// With the figure list valid its slots are read; otherwise the rays from the target are
-// scanned in the order given, only their first piece looked at.
-template <ELine Line>
+// White pieces of `code` attacking (f, r) along `Line`; with EXCL_PINNED only those not
+// pinned for a capture there, with ONE_IS_ENOUGH the first one alone. With the figure list
+// valid its slots are read; otherwise the rays from the target are scanned in the order
+// given, only their first piece looked at. The out-list holds plain squares.
+template <ELine Line, TB::EInclPinned InclPinned, TB::EOneIsEnough OneIsEnough>
 unsigned char WhiteKindAttackers(const TChessboard& b, unsigned char code, int countIndex,
                                  int f, int r, const int (*rays)[2], int rayCount,
                                  unsigned char* out)
@@ -212,21 +213,25 @@ unsigned char WhiteKindAttackers(const TChessboard& b, unsigned char code, int c
     if (!b.m_arPieceCount[countIndex]) return 0;
     const int target = Sq(f, r);
     int n = 0;
+    // Whether the list is complete after s.
     auto take = [&](int s) {
-        if (WhitePinnedFor(b, s, target)) return;
+        if constexpr (InclPinned == TB::EXCL_PINNED) {
+            if (WhitePinnedFor(b, s, target)) return false;
+        }
         if (out) out[n] = (unsigned char)s;
         ++n;
+        return OneIsEnough == TB::ONE_IS_ENOUGH;
     };
     if (b.m_bWhiteFigureSquaresValid || rays == nullptr) {
         unsigned char squares[10];
         const int count = WhiteSquaresOf(b, code, squares);
         for (int i = 0; i < count; ++i)
-            if (Sees<Line>(b.m_arBoard, squares[i], target)) take(squares[i]);
+            if (Sees<Line>(b.m_arBoard, squares[i], target) && take(squares[i])) break;
         return (unsigned char)n;
     }
     for (int i = 0; i < rayCount; ++i) {
         const int s = FirstOccupied(b.m_arBoard, f, r, rays[i][0], rays[i][1]);
-        if (s >= 0 && b.m_arBoard[s] == code) take(s);
+        if (s >= 0 && b.m_arBoard[s] == code && take(s)) break;
     }
     return (unsigned char)n;
 }
@@ -240,21 +245,21 @@ template <TChessboard::EInclPinned InclPinned, TChessboard::EOneIsEnough OneIsEn
 unsigned char TChessboard::IsSquareAttackedByWhiteRook(char file, char rank,
                                                        unsigned char* out) const
 {
-    return WhiteKindAttackers<STRAIGHT>(*this, WR, PC_WR, file, rank, kRookScanRays, 4, out);
+    return WhiteKindAttackers<STRAIGHT, InclPinned, OneIsEnough>(*this, WR, PC_WR, file, rank, kRookScanRays, 4, out);
 }
 
 template <TChessboard::EInclPinned InclPinned, TChessboard::EOneIsEnough OneIsEnough>
 unsigned char TChessboard::IsSquareAttackedByWhiteBishop(char file, char rank,
                                                          unsigned char* out) const
 {
-    return WhiteKindAttackers<DIAGONAL>(*this, WB, PC_WB, file, rank, kBishopScanRays, 4, out);
+    return WhiteKindAttackers<DIAGONAL, InclPinned, OneIsEnough>(*this, WB, PC_WB, file, rank, kBishopScanRays, 4, out);
 }
 
 template <TChessboard::EInclPinned InclPinned, TChessboard::EOneIsEnough OneIsEnough>
 unsigned char TChessboard::IsSquareAttackedByWhiteQueen(char file, char rank,
                                                         unsigned char* out) const
 {
-    return WhiteKindAttackers<ANY_LINE>(*this, WQ, PC_WQ, file, rank, nullptr, 0, out);
+    return WhiteKindAttackers<ANY_LINE, InclPinned, OneIsEnough>(*this, WQ, PC_WQ, file, rank, nullptr, 0, out);
 }
 
 unsigned char TChessboard::GetRealAttackersInclBtrs(const unsigned char& count,
