@@ -205,6 +205,24 @@ TEST(ForcedCapture, ByAPinOrACheck)
     }
 }
 
+// Black to move with no ply left has no slot below the node for its move: nothing is forced.
+// With two plies (four for the pass and White's move first) the rook's pin on e8 wins.
+TEST(ForcedCapture, NoPlyLeft)
+{
+    const TMove kingStep{Square("e1"), Square("e2"), 0, 0};
+    for (const uint16_t plies : {0, 2, 4}) {
+        SCOPED_TRACE(plies);
+        TLineOfPlay line("r6k/8/8/8/8/4N3/8/4K3 b - - 0 1", plies);
+        ASSERT_EQ(line.Root().m_nPliesLeft, plies);
+        EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) { return b.CouldBlackForceCapture(Square("e3")); }),
+                  plies > 0);
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) {
+                      return b.CouldBlackForceCaptureAfter(Square("e3"), kingStep);
+                  }),
+                  plies > 2);
+    }
+}
+
 TEST(ForcedCapture, AfterAWhiteMove)
 {
     // Black in check: false at once.

@@ -159,6 +159,9 @@ bool TChessboard::CouldBlackForceCapture(unsigned char square) const
         PassTurn(*copy);
         n = copy;
     }
+    // Black's move is made in the slot below the working node: with no ply left there is no
+    // such slot (the plies left would wrap round to 65535 and the child's own tests would
+    // index the node stack out of range), so nothing can be forced.
     if (n->m_nPliesLeft == 0) return false;
     const int s = square;
     // 2. Checks after which every white reply leaves the piece to be taken.
@@ -188,6 +191,8 @@ bool TChessboard::CouldBlackForceCapture(unsigned char square) const
 bool TChessboard::CouldBlackForceCaptureAfter(unsigned char square, TMove move) const
 {
     if (m_chBlackKingChecker != NO_SQUARE) return false;
+    // Black's pass and White's move take two slots below this node; Black to move with no
+    // ply left has none (the copies would run below slot 0).
     if (!IsWhiteToMove() && m_nPliesLeft < 2) return false;
     TChessboard local, local2;
     TChessboard* node = MakeChildCopy(local);
