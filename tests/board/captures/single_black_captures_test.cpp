@@ -68,6 +68,8 @@ TEST(SingleBlackCaptures, LinePiecesAndKnights)
     };
     RunCases(rookLike, 2,
              [](const TChessboard& b, char s) { return b.CanBlackRookLikeCapture<true>(s); });
+    // The knight on d5 stands at an odd distance from the white king, where none of its jumps
+    // checks: it counts by having a move at all.
     const TBlackCaptureCase knight[] = {
         {"a knight a jump from the square", "4k3/8/8/3n4/8/8/8/4K3 b - - 0 1", "e3", true},
         {"an odd distance from the white king", "4k3/8/8/3n4/8/8/8/4K3 b - - 0 1", "e4", false},

@@ -115,7 +115,10 @@ bool TChessboard::CanBlackKnightForceCapture(char square) const
     // 1. Only squares a knight's fork of the white king could reach.
     const int d = std::abs(f - m_posWhiteKing.x) + std::abs(r - m_posWhiteKing.y);
     if (d > 6 || (d & 1) || (m_arBoard[s] & PT_MASK) == PT_KNIGHT) return false;
-    // 2. A black knight a jump from the square that can move and stands unattacked.
+    // 2. A black knight a jump from the square that can move and stands unattacked. "Can
+    //    move" is a knight move at all and no pin: the generator's checking-jumps-only form
+    //    would find none here, since a knight a jump from a square at an even distance from
+    //    the white king stands at an odd one, from where no jump checks.
     for (int n = 0; n < 64; ++n) {
         if (m_arBoard[n] != BN || !IsKnightJump(n, s)) continue;
         TMove moves[8];
