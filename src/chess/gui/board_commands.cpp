@@ -552,16 +552,20 @@ bool ChangeStipulation(signed char delta)
                                L"Ви впевнені, що хочете змінити умову #n?"),
                       LangQuestionCaption(), 33) != IDOK)
         return false;
-    // The moves made are taken back and replayed as far as the new stipulation allows.
+    // The moves made are taken back (into the redo list) and replayed one by one as far as the
+    // new stipulation allows, each replayed move leaving the redo list again; the moves that no
+    // longer fit wait there. (A replay of the whole line as a text would be all or nothing and
+    // put back none of the moves when the last no longer fits.)
     std::vector<TMove> moves;
     for (const TChessboard* node = g_pCurrentChessboard.load(); node && node->m_pParent; node = node->m_pParent)
         moves.insert(moves.begin(), node->m_lastMove);
     if (movesMade) MoveBackAll(false, false);
     AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
     problem->AddMove(delta);
-    for (const TMove& move : moves) {
+    for (std::size_t i = 0; i < moves.size(); ++i) {
         const TChessboard* shown = g_pCurrentChessboard.load();
-        if (!shown || !shown->IsMoveValid(move) || !MakeMoveOnShownBoard(move, true)) break;
+        if (!shown || !shown->IsMoveValid(moves[i]) || !MakeMoveOnShownBoard(moves[i], i + 1 < moves.size())) break;
+        UpdateRedoStatus(moves[i], -1);
     }
     InvalidateMainWindow(true);
     UpdateMenuVisibility();

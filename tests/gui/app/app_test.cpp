@@ -2289,6 +2289,38 @@ TEST(Application, StipulationButtonLengthensAndShortensTheTask)
     }
     Click(410, 450);
     EXPECT_TRUE(IsLocked());
+
+    // With moves made, the menu's "Decrease stipulation" asks first and replays the moves that
+    // still fit; the redo list keeps only those that no longer do.
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 3);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    Repaint();
+    Drag({{125, 315}, {125, 115}});  // Rc3-c7
+    Drag({{325, 115}, {225, 165}});  // Ng7-e6
+    Drag({{125, 115}, {125, 65}});   // Rc7-c8+
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 2);
+    TDialogAnswerer answerer({{L"Are you sure you want to change stipulation?", wxID_OK}});
+    const struct {
+        int plies;
+        std::size_t made, redo;
+    } lowered[] = {{3, 3, 0}, {1, 1, 2}};
+    for (const auto& step : lowered) {
+        SCOPED_TRACE(step.plies);
+        PostCommand(ID_DEC_STIPULATION);
+        Serve();
+        const TChessboard* shown = g_pCurrentChessboard.load();
+        EXPECT_EQ(problem.m_nStipulationPlies, step.plies);
+        EXPECT_EQ(static_cast<std::size_t>(shown->m_nTaskPlies - shown->m_nPliesLeft), step.made);
+        const TMoves<TMoveWithDescription>& redo = g_mapMovedBack[problem.m_nId];
+        ASSERT_EQ(redo.size(), step.redo);
+        // The next move to redo is Black's knight move, the first that no longer fits.
+        if (step.redo) {
+            EXPECT_EQ(redo[redo.size() - 1].from, 54);
+        }
+    }
+    EXPECT_EQ(answerer.m_nAnswered, 2);
+    MoveBackAll(true, true);
 }
 
 // The problem number, the tags and the description are edited in place: Return carries the
