@@ -29,6 +29,7 @@
 #include "chess/registers/global/global_register.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/temporary/bucket_pools.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"
@@ -200,8 +201,9 @@ std::wstring BlackRefutationsOnLastMove(const TChessboard& board)
 
 // What a global register says of the position after Black's move: "No mate in this
 // position" or the mate length; answered is false when no register covers the position (more
-// than five men besides the kings, a castling or en-passant right alive, no data), and an
-// empty text with answered true means the register knows no mate length for it.
+// than five men besides the kings in a position the search's set-up found not to be of the
+// single-queen-mate type, a castling or en-passant right alive, no data), and an empty text
+// with answered true means the register knows no mate length for it.
 std::wstring GlobalRegisterTextAfterBlackMove(const TChessboard& board, bool& answered)
 {
     answered = false;
@@ -209,7 +211,8 @@ std::wstring GlobalRegisterTextAfterBlackMove(const TChessboard& board, bool& an
     if (!registry || !board.CanUseGlobalRegister()) return L"";
     unsigned men = 0;
     for (unsigned char count : board.m_arPieceCount) men += count;
-    if (men == 0 || men > 5) return L"";
+    const bool notSingleQueenMate = !board.m_pStack || board.m_pStack->m_threadInfo.m_chSQMMode == -1;
+    if (men == 0 || (men > 5 && notSingleQueenMate)) return L"";
     TGlobalRegister* reg = registry->GetRegister<1, true, true, false>(board);
     if (!reg || reg == GR_REGISTER_BEING_LOADED) return L"";
     short value = -1;
