@@ -1004,6 +1004,14 @@ void ReleaseTemporaryData(TProblem& problem, unsigned waitSeconds, const std::ws
     UpdateProgressInfo(statusAfter.c_str());
 }
 
+// The status text left for the next navigation is shown (an empty one only with clearStatus)
+// and emptied.
+void ShowProgressInfoToSetAfterNavigate(bool clearStatus)
+{
+    const std::wstring status = GetAndEmptyProgressInfoToSetAfterNavigate();
+    if (clearStatus || !status.empty()) UpdateProgressInfo(status.c_str());
+}
+
 // Serves the window in 1 ms steps until no move animation runs.
 void WaitForMoveAnimation()
 {
@@ -1139,6 +1147,7 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
                                               L"Це остання проблема.\nВи хочете створити нову?"),
                                      LangQuestionCaption(), 36) == IDYES) {
                 AppendNewProblem(current->m_nId + 1, addToHistory);
+                ShowProgressInfoToSetAfterNavigate(clearStatus);
                 return;
             }
         }
@@ -1148,8 +1157,7 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     SetCurrentProblem(target);
     ClearUndoStack();
     if (addToHistory) AddToNavigationHistory(target);
-    const std::wstring status = GetAndEmptyProgressInfoToSetAfterNavigate();
-    if (clearStatus || !status.empty()) UpdateProgressInfo(status.c_str());
+    ShowProgressInfoToSetAfterNavigate(clearStatus);
     BackupCurrentProblem(false);
     // Its board is shown.
     ShowCurrentProblemBoard();

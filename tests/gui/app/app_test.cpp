@@ -1580,6 +1580,19 @@ TEST(Application, ArrowsStepThroughTheProblemsOfTheFile)
         EXPECT_EQ(g_pCurrentChessboard.load(), GetCurrentProblem()->GetChessboard());
         EXPECT_EQ(g_pMyFrame.load()->GetTitle(), "Tarnwick 9.3 - " + g_strAppTestDir + "/myChessProblems.cp");
     }
+    // Next on the last problem, answered Yes: the new problem shows the text left for the
+    // navigation, once. "No" to keeping it takes the arrow back to the last problem.
+    TDialogAnswerer answerer({{L"This is the last problem.\nDo you want to create a new one?", wxID_YES},
+                              {L"There are changes in the current problem.\nDo you want to save them?", wxID_NO}});
+    GetProgressInfoToSetAfterNavigate() = L"to a new one";
+    Click(610, 12);
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 4);
+    EXPECT_EQ(StatusText(), L"to a new one");
+    EXPECT_TRUE(GetProgressInfoToSetAfterNavigate().empty());
+    Click(10, 12);
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 3);
+    EXPECT_EQ(problemsToSolve.m_mapProblems.size(), 3u);
+    EXPECT_EQ(answerer.m_nAnswered, 2);
 }
 
 
