@@ -259,23 +259,29 @@ std::string MovesMadeAsString(bool shortNotation, const TChessboard* board)
     std::vector<const TChessboard*> line;
     for (const TChessboard* node = board; node && node->m_pParent; node = node->m_pParent) line.push_back(node);
     std::string text;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const TChessboard& node = *line[line.size() - 1 - i];
-        const TChessboard& parent = *node.m_pParent;
-        if (i % 2 == 0) text += std::to_string(i / 2 + 1) + ". ";
-        char description[32] = {};
-        if (shortNotation) {
-            node.GetMoveShortDesc(description);
-        } else {
-            const TMove& move = node.m_lastMove;
-            const unsigned char piece = parent.m_arBoard[move.from];
-            const bool capture = (move.from != move.to && parent.m_arBoard[move.to] != 0) ||
-                                 ((piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7) && parent.m_arBoard[move.to] == 0);
-            move.GetMoveDescription(description, piece, capture);
+    // A move that cannot be written ends the text there: what was written is the answer.
+    try {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const TChessboard& node = *line[line.size() - 1 - i];
+            const TChessboard& parent = *node.m_pParent;
+            if (i % 2 == 0) text += std::to_string(i / 2 + 1) + ". ";
+            char description[32] = {};
+            if (shortNotation) {
+                node.GetMoveShortDesc(description);
+            } else {
+                const TMove& move = node.m_lastMove;
+                const unsigned char piece = parent.m_arBoard[move.from];
+                const bool capture =
+                    (move.from != move.to && parent.m_arBoard[move.to] != 0) ||
+                    ((piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7) &&
+                     parent.m_arBoard[move.to] == 0);
+                move.GetMoveDescription(description, piece, capture);
+            }
+            text += description;
+            text += CheckMark(node, i + 1 == line.size() && !running);
+            text += ' ';
         }
-        text += description;
-        text += CheckMark(node, i + 1 == line.size() && !running);
-        text += ' ';
+    } catch (...) {
     }
     return text;
 }
@@ -314,38 +320,49 @@ std::wstring GetVariantsAsString(TProblem* problem, int commentsMode, bool short
     }
     const std::wstring mainName = wszMainVariant[(uint64_t)g_lCurrentLanguage <= 2 ? g_lCurrentLanguage : 1];
     std::wstring text;
-    const auto main = problem->m_variants.find(mainName);
-    if (main == problem->m_variants.end()) {
-        const TVariant* previous = nullptr;
-        for (const auto& [name, variant] : problem->m_variants) {
-            text += variant.ToString(comments, -1, 1, nullptr, previous, board, shortNotation) + L"\n";
-            previous = &variant;
-        }
-    } else {
-        const TVariant& mainVariant = main->second;
-        text += mainVariant.ToString(comments, -1, 1, nullptr, nullptr, board, shortNotation) + L"\n";
-        // The other variants grouped by how long they follow the main variant, longest first.
-        std::map<std::size_t, std::vector<const TVariant*>, std::greater<>> groups;
-        for (const auto& [name, variant] : problem->m_variants) {
-            if (&variant == &mainVariant) continue;
-            std::size_t common = 0;
-            const std::size_t shorter = std::min(variant.m_vecMoves.size(), mainVariant.m_vecMoves.size());
-            while (common < shorter) {
-                const auto& a = variant.m_vecMoves[common];
-                const auto& b = mainVariant.m_vecMoves[common];
-                if (a.from != b.from || a.to != b.to || (a.promotion & 0x1F) != (b.promotion & 0x1F) ||
-                    a.m_wstrComment != b.m_wstrComment)
-                    break;
-                ++common;
+    // A variant that cannot be written ends the text there; the moves made are made again in
+    // any case, so that the board shows what it showed before.
+    try {
+        const auto main = problem->m_variants.find(mainName);
+        if (main == problem->m_variants.end()) {
+            const TVariant* previous = nullptr;
+            for (const auto& [name, variant] : problem->m_variants) {
+                text += variant.ToString(comments, -1, 1, nullptr, previous, board, shortNotation) +
+                        L"\n";
+                previous = &variant;
             }
-            groups[common].push_back(&variant);
-        }
-        const TVariant* previous = &mainVariant;
-        for (const auto& [common, variants] : groups)
-            for (const TVariant* variant : variants) {
-                text += variant->ToString(comments, -1, 1, &mainVariant, previous, board, shortNotation) + L"\n";
-                previous = variant;
+        } else {
+            const TVariant& mainVariant = main->second;
+            text += mainVariant.ToString(comments, -1, 1, nullptr, nullptr, board, shortNotation) +
+                    L"\n";
+            // The other variants grouped by how long they follow the main variant, longest first.
+            std::map<std::size_t, std::vector<const TVariant*>, std::greater<>> groups;
+            for (const auto& [name, variant] : problem->m_variants) {
+                if (&variant == &mainVariant) continue;
+                std::size_t common = 0;
+                const std::size_t shorter =
+                    std::min(variant.m_vecMoves.size(), mainVariant.m_vecMoves.size());
+                while (common < shorter) {
+                    const auto& a = variant.m_vecMoves[common];
+                    const auto& b = mainVariant.m_vecMoves[common];
+                    if (a.from != b.from || a.to != b.to ||
+                        (a.promotion & 0x1F) != (b.promotion & 0x1F) ||
+                        a.m_wstrComment != b.m_wstrComment)
+                        break;
+                    ++common;
+                }
+                groups[common].push_back(&variant);
             }
+            const TVariant* previous = &mainVariant;
+            for (const auto& [common, variants] : groups)
+                for (const TVariant* variant : variants) {
+                    text += variant->ToString(comments, -1, 1, &mainVariant, previous, board,
+                                              shortNotation) +
+                            L"\n";
+                    previous = variant;
+                }
+        }
+    } catch (...) {
     }
     TryMakeMovesOnProgramBoard(movesMade);
     return text;

@@ -1863,6 +1863,34 @@ TEST(Application, CopyGivesTheProblemTextAndPastingItBackGivesTheSameProblem)
         << copied;
 }
 
+// "Copy variants" over a stored variant whose move text is no UTF-8 (the last one written):
+// the variants written before it are copied, and the board shows the move made before the
+// command again.
+TEST(Application, CopyVariantsKeepsWhatItWroteAndTheMovesMade)
+{
+    TProblem& problem = ShowPositionWithTwoVariants();
+    TDialogAnswerer answerer({{L"Do you want to include comments?", wxID_NO}});
+    const std::wstring whole = GetVariantsAsString(&problem, 0, false);
+    ASSERT_NE(whole.find(L"Bd1-f3"), std::wstring::npos) << wxString(whole);
+    TVariant broken(L"zz broken");
+    broken.m_vecMoves.push_back(problem.m_variants.at(L"try").m_vecMoves[0]);
+    broken.m_vecMoves[0].to = 12;  // Bd1-e2, a move of its own
+    broken.m_vecMoves[0].m_strDescription = "\xff";
+    problem.m_variants[broken.m_wstrName] = broken;
+    Drag({{125, 315}, {125, 190}, {125, 65}});  // Rc3-c8
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_arBoard[58], WR);
+    CopyTextToClipboard(std::string("nothing yet"));
+    PostCommand(ID_COPY_VARIANTS_FULL);
+    std::string copied;
+    ASSERT_TRUE(PumpUntil([&] { return GetTextFromClipboard(copied) && copied != "nothing yet"; })) << copied;
+    EXPECT_EQ(string2wstring(copied), whole);
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[58], WR);
+    EXPECT_NE(g_pCurrentChessboard.load(), problem.GetChessboard());
+    EXPECT_EQ(answerer.m_nAnswered, 1);
+    MoveBackAll(true, true);
+    problem.m_variants.erase(broken.m_wstrName);
+}
+
 // --- The precalculated data ---
 
 // Answers every message box with OK while a command runs and returns the messages shown.
