@@ -842,7 +842,8 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
                             L"you want to continue?";
     if (format == 1)
         question += L"\n\n(BTW: .olv data format detected - note that .olv format does not contain yacpdb own id)";
-    if (MessageBoxWxW(hMainWindow, question.c_str(), LangInformationCaption(), MB_OKCANCEL) != IDOK) return;
+    if (MessageBoxWxW(hMainWindow, question.c_str(), LangInformationCaption(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
     UpdateProgressInfo(L"Bulk paste pending... please wait...");
     InvalidateMainWindow(true);
     HandlePendingMessages();

@@ -2933,6 +2933,9 @@ TEST(Application, BulkPasteKeepsTheProblemsWithOneKeyAndNoShorterMate)
     std::string shown;
     for (const wxString& message : answerer.m_vecMessages) shown += message.ToStdString() + " | ";
     EXPECT_EQ(answerer.m_vecMessages.back(), "2 new problem(s) added.") << shown;
+    // The question before the paste is an OK/Cancel question with the question icon.
+    ASSERT_TRUE(answerer.m_vecMessages[0].StartsWith("Bulk copy/paste is an operation")) << shown;
+    EXPECT_EQ(answerer.m_vecStyles[0] & (wxOK | wxCANCEL | wxICON_QUESTION), wxOK | wxCANCEL | wxICON_QUESTION);
     ASSERT_EQ(problemsToSolve.m_mapProblems.size(), before + 1);
     const TProblem* first = problemsToSolve.m_mapProblems.at(problem->m_nId);
     const TProblem* second = problemsToSolve.m_mapProblems.at(GetLastProblemId());
