@@ -25,6 +25,7 @@
 #include "chess/problems/solve.h"
 #include "chess/problems/search_problems.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
@@ -156,10 +157,15 @@ TPasteState BeginPaste(TProblem* problem)
     return state;
 }
 
+// "Operation failed:" with the error (and " or " the move error); the text is built again when
+// memory runs out.
 void ReportPasteFailure(const std::string& error, const std::string& moveError)
 {
-    std::wstring text = std::wstring(LangOperationFailed()) + L":\n" + string2wstring(error);
-    if (!moveError.empty()) text += L" or " + string2wstring(moveError);
+    const std::wstring text = RetryOnBadAlloc([&] {
+        std::wstring built = std::wstring(LangOperationFailed()) + L":\n" + string2wstring(error);
+        if (!moveError.empty()) built += L" or " + string2wstring(moveError);
+        return built;
+    });
     MessageBoxWxW(hMainWindow, text.c_str(), LangInformationCaption(), MB_ICONEXCLAMATION);
 }
 
@@ -928,8 +934,7 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
         problem->SetStipulationPlies(savedPlies);
         problem->SetDescription(savedDescription);
         state.Undo();
-        MessageBoxWxW(hMainWindow, (std::wstring(LangOperationFailed()) + L":\n" + string2wstring(error)).c_str(),
-                      LangInformationCaption(), MB_ICONEXCLAMATION);
+        ReportPasteFailure(error, "");
     }
     UpdateProgressInfo(L"");
     InvalidateMainWindow(true);

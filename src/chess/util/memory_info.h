@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <new>
+#include <thread>
 
 // The machine's memory state in the layout the registers expect. On this platform it holds
 // fixed values (see InitMemoryStatus).
@@ -41,6 +43,21 @@ bool AreAssertsOn();
 bool AreSomeCustomChecksOn();
 // Counts a failed allocation.
 void ReportBadAlloc();
+// Runs the action until it ends without running out of memory and returns its result: each
+// std::bad_alloc is counted (ReportBadAlloc) and, from the second on, the processor is yielded
+// before the next try.
+template <class TAction>
+auto RetryOnBadAlloc(TAction action) -> decltype(action())
+{
+    for (int failures = 0;; ++failures) {
+        try {
+            return action();
+        } catch (const std::bad_alloc&) {
+            ReportBadAlloc();
+            if (failures > 0) std::this_thread::yield();
+        }
+    }
+}
 // Signal set-up hook; nothing to do on this platform.
 void InitSignum();
 // Writes the fixed memory record.

@@ -142,16 +142,10 @@ void TChessboard::TScheduler::Init(TChessboard* board, TScheduler* parent, uint8
 
 void TChessboard::TScheduler::OnChildSchedulerCreated(TScheduler* child)
 {
-    for (int failures = 0;; ++failures) {
-        try {
-            std::lock_guard<std::recursive_mutex> lock(m_csChildren);
-            m_setChildren.insert(child);
-            return;
-        } catch (const std::bad_alloc&) {
-            ReportBadAlloc();
-            if (failures > 0) std::this_thread::yield();
-        }
-    }
+    RetryOnBadAlloc([&] {
+        std::lock_guard<std::recursive_mutex> lock(m_csChildren);
+        m_setChildren.insert(child);
+    });
 }
 
 // --- Slices ---
@@ -357,15 +351,7 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
     m_arSpawnerNodes[i] = child;
     m_nMoveCount = moveCount;
 
-    TScheduledThreadBlock* block = nullptr;
-    for (int failures = 0; !block; ++failures) {
-        try {
-            block = new TScheduledThreadBlock{this, i, moveCount};
-        } catch (const std::bad_alloc&) {
-            ReportBadAlloc();
-            if (failures > 0) std::this_thread::yield();
-        }
-    }
+    TScheduledThreadBlock* block = RetryOnBadAlloc([&] { return new TScheduledThreadBlock{this, i, moveCount}; });
     m_arMovePromises[i] = std::promise<bool>();
     m_arMoveFutures[i] = m_arMovePromises[i].get_future();
     m_arMoveBlocks[i] = std::make_unique<ThreadCreator::ThreadNotificationData>(1);
