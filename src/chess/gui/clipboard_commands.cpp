@@ -210,6 +210,8 @@ bool PasteTags(TProblem& problem, const std::wstring& wide, const TPasteState& s
 
 std::wstring GetStringFromClipboard(bool reportFailure)
 {
+    // The toolkit's clipboard tells no clipboard that cannot be opened from one that holds no
+    // text: either is a failure to read.
     std::string text;
     if (!GetTextFromClipboard(text)) {
         if (reportFailure)

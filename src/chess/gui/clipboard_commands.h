@@ -15,7 +15,7 @@ class TChessboard;
 class TProblem;
 
 // The clipboard's text; empty when there is none. With reportFailure an unreadable clipboard
-// is reported as "Paste operation failed".
+// (or one without text) is reported as "Paste operation failed".
 std::wstring GetStringFromClipboard(bool reportFailure);
 void CopyTextToClipboard(const std::wstring& text);
 

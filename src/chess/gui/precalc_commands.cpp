@@ -9,6 +9,7 @@
 #include "chess/control/engine_jobs.h"
 #include "chess/control/result_texts.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/clipboard_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/registers/global/global_registers.h"
@@ -319,6 +320,7 @@ void StepPrecalcPosition(int step)
 void PastePrecalcPositionByIndexFromClipboard()
 {
     if (TProblem* problem = GetCurrentProblem()) AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
-    std::string text;
-    if (GetTextFromClipboard(text) && !text.empty()) PastePrecalcPosTypeByIndex(text);
+    // A clipboard that cannot be read is reported ("Paste operation failed").
+    const std::string text = wstring2string(GetStringFromClipboard(true));
+    if (!text.empty()) PastePrecalcPosTypeByIndex(text);
 }

@@ -2,10 +2,11 @@
 // refuses is refused with the board's reason, whichever form it was pasted in; the note about
 // a FEN code's castling field says what the position was given and fits the window; "Select
 // heuristics and find solution" shows the dialog on mates in two and three as on longer ones; a
-// paused solve says it is paused; a file read with errors names the problem not read and the
-// title keeps the version.
+// paused solve says it is paused; a paste by index with no text on the clipboard says the paste
+// failed; a file read with errors names the problem not read and the title keeps the version.
 
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/statusbr.h>
 #include <wx/wx.h>
@@ -183,6 +184,26 @@ TEST(Messages, APausedSolveSaysItIsPaused)
     EXPECT_EQ(StatusText().find(L"paused"), std::wstring::npos) << wxString(StatusText());
     PostCommand(ID_STOP_SOLVING);
     ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
+}
+
+// "Paste position of this type by index" with no text on the clipboard says that the paste
+// failed.
+TEST(Messages, APasteByIndexWithNoTextOnTheClipboardSaysThePasteFailed)
+{
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        wxTheClipboard->Clear();
+    }
+    std::string now;
+    ASSERT_TRUE(PumpUntil([&] { return !GetTextFromClipboard(now); }));
+    TDialogAnswerer answerer({{"*", wxID_OK}});
+    PostCommand(ID_PASTE_POS_INDEX);
+    ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+    EXPECT_EQ(answerer.m_vecMessages[0], "Paste operation failed");
+    EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
 }
 
 // A file with a description that is no UTF-8 text: the message names the problem not read and
