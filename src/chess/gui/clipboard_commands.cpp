@@ -549,8 +549,9 @@ bool ReadProblemFileText(TProblem& problem, const std::string& clip, std::wstrin
     return true;
 }
 
-// The note after a FEN code whose castling or en-passant field the position does not keep:
-// what the code gave, and what the position was given instead.
+// The note after a FEN code whose castling or en-passant field the position does not keep: the
+// general rule first, then, field by field, what the code gave and what the position was given
+// instead (the rule alone does not tell which of the code's rights were dropped or added).
 std::wstring FenFieldsNote(const std::string& fen, const TChessboard& position, bool castling, bool enPassant)
 {
     // The field of a FEN code after n blanks, "-" when it has none.
@@ -562,9 +563,19 @@ std::wstring FenFieldsNote(const std::string& fen, const TChessboard& position, 
         }
         return at == std::string::npos ? std::wstring(L"-") : string2wstring(code.substr(at, code.find(' ', at) - at));
     };
-    std::wstring note;
+    std::wstring note = LangText(
+        L"Uwaga: Program nie uwzględnia dodatkowych informacji o roszadzie ani biciu w przelocie (problemy są "
+        L"rozwiązywane w standardowy sposób: wszystkie dostępne roszady są traktowane jako możliwe; bicie w "
+        L"przelocie nie jest możliwe w pierwszym ruchu)",
+        L"Note: Program does not consider additional information about castling or en passant (problems are "
+        L"solved in a standard way: all available castlings are treated as possible; en passant is not possible "
+        L"in the first move)",
+        L"Примітка: програма не враховує додаткову інформацію про рокіровку чи взяття на проході (задачі "
+        L"розв'язуються стандартно: усі доступні рокіровки вважаються можливими; взяття на проході неможливе "
+        L"першим ходом)");
     if (castling) {
         // The rights the position holds are those its own FEN code names.
+        note += L"\n\n";
         const std::wstring given = field(fen, 2);
         const std::wstring rights = field(position.GetFENCode(false), 2);
         note += LangText(L"Uwaga: pole roszady kodu FEN (\"", L"Note: the castling field of the FEN code (\"",
@@ -580,7 +591,7 @@ std::wstring FenFieldsNote(const std::string& fen, const TChessboard& position, 
     }
     if (enPassant) {
         const std::wstring given = field(fen, 3);
-        if (!note.empty()) note += L"\n\n";
+        note += L"\n\n";
         note += LangText(L"Uwaga: pole bicia w przelocie kodu FEN (\"", L"Note: the en-passant field of the FEN code (\"",
                          L"Примітка: поле взяття на проході коду FEN (\"") +
                 given +

@@ -99,8 +99,9 @@ TEST(Messages, APastedPositionIsRefusedWithTheBoardsReason)
     }
 }
 
-// After a FEN code whose castling field is "-", the note says that the position was given the
-// rights its kings and rooks allow, naming them; the box is no wider than the window.
+// After a FEN code whose castling field is "-", the note gives the rule for castling and en
+// passant, then says that the position was given the rights its kings and rooks allow, naming
+// them; the box is no wider than the window.
 TEST(Messages, CastlingNoteSaysWhatThePositionWasGivenAndFitsTheWindow)
 {
     ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
@@ -118,8 +119,10 @@ TEST(Messages, CastlingNoteSaysWhatThePositionWasGivenAndFitsTheWindow)
     ASSERT_TRUE(PumpUntil([&] { return !notes.empty(); }));
     EXPECT_EQ(ShownPlacement(), "r3k3/8/8/8/4p3/8/8/R3K2R");
     EXPECT_EQ(notes[0].utf8_string(),
-              "Note: the castling field of the FEN code (\"-\") is not kept: castling counts as possible wherever the "
-              "king and the rook stand on their starting squares, so the position was given the castling rights "
+              "Note: Program does not consider additional information about castling or en passant (problems are "
+              "solved in a standard way: all available castlings are treated as possible; en passant is not possible "
+              "in the first move)\n\nNote: the castling field of the FEN code (\"-\") is not kept: castling counts "
+              "as possible wherever the king and the rook stand on their starting squares, so the position was given the castling rights "
               "KQq.\n\nNote: the en-passant field of the FEN code (\"e3\") is not kept: en passant is not possible "
               "in the first move.");
     EXPECT_LE(widths[0], g_pMyFrame.load()->GetSize().x);
