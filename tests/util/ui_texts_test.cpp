@@ -34,6 +34,13 @@ TEST_F(UiTexts, QuotedEntriesIncludingTheirTrailingBlanks)
          L"Так (quick mode)     "},
         {LangWarningCaption, L"Ostrzeżenie", L"Warning", L"Увага"},
         {LangErrorCaption, L"Błąd", L"Error", L"Помилка"},
+        {LangCommentsCanBeAddedToMovesFromVariants,
+         L"Możliwe jest dodawanie komentarzy tylko do ruchów będących częścią wariantu (użyj prawego klawisza "
+         L"myszy na ikonie po prawej stronie panelu ruchów, aby wyświelić menu kontekstowe wariantów).",
+         L"You can add comments only to moves that belong to a variant (right click on the icon right to the "
+         L"moves panel to open variants context menu)",
+         L"Ви можете додавати коментарі лише до ходів, які належать до варіанта (клацніть правою кнопкою миші "
+         L"на значку праворуч від панелі рухів, щоб відкрити контекстне меню варіантів)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.eng)));

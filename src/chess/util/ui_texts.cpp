@@ -67,12 +67,13 @@ UI_TEXT(LangOperationFailed, L"Operacja nie powiodła się", L"Operation failed"
         L"Операція не вдалася")
 
 UI_TEXT(LangCommentsCanBeAddedToMovesFromVariants,
-        L"Komentarze można dodawać tylko do posunięć należących do wariantu (kliknij prawym "
-        L"przyciskiem ikonę na prawo od panelu posunięć, aby otworzyć menu kontekstowe wariantów)",
+        L"Możliwe jest dodawanie komentarzy tylko do ruchów będących częścią wariantu (użyj prawego "
+        L"klawisza myszy na ikonie po prawej stronie panelu ruchów, aby wyświelić menu kontekstowe "
+        L"wariantów).",
         L"You can add comments only to moves that belong to a variant (right click on the icon "
         L"right to the moves panel to open variants context menu)",
-        L"Коментарі можна додавати лише до ходів, що належать до варіанту (клацніть правою кнопкою "
-        L"на значку праворуч від панелі ходів, щоб відкрити контекстне меню варіантів)")
+        L"Ви можете додавати коментарі лише до ходів, які належать до варіанта (клацніть правою "
+        L"кнопкою миші на значку праворуч від панелі рухів, щоб відкрити контекстне меню варіантів)")
 
 UI_TEXT(LangErrorPastingDataFromClipboard, L"Błąd podczas wklejania danych ze schowka",
         L"Error pasting data from clipboard", L"Помилка під час вставлення даних з буфера обміну")
