@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/board/core/heuristics_word_scope.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/control/result_texts.h"
@@ -71,6 +72,12 @@ bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus)
     const std::vector<TMoveWithDescriptionAndComment> moves = variant.m_vecMoves;
     if (clearStatus) UpdateProgressInfo(L"");
     MoveBackAll(true, true);
+    // The moves are made without the heuristics a solve left on the own board; its word and
+    // parameters are put back on every way out.
+    TChessboard* own = problem->GetChessboard();
+    const THeuristicsWordScope heuristics(*own);
+    own->m_nSpecialHeuristics = 0;
+    own->m_nHeuristicsParams = 0;
     for (std::size_t k = 0; k < moves.size(); ++k) {
         TChessboard* shown = g_pCurrentChessboard.load();
         if (!shown) return false;

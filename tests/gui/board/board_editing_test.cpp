@@ -11,6 +11,7 @@
 #include "board/board_app_support.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/variant_commands.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/variant.h"
 #include "chess/util/options.h"
@@ -192,6 +193,34 @@ TEST(BoardEditing, UndoAndRedoPutTheMainVariantBackInTheRedoList)
     MoveBackAll(true, true);
     GetCurrentProblem()->m_variants.clear();
     g_bOptionShowMainVariant = option;
+}
+
+// A stored variant is played without the heuristics a solve left on the problem's own board:
+// the positions shown carry none, and the own board has its word and parameters back after the
+// display.
+TEST(BoardEditing, AVariantIsShownWithoutTheHeuristicsOfTheOwnBoard)
+{
+    TProblem& problem = ShowPosition("8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3);
+    TVariant line(L"line");
+    line.FromString(L"{line} Kc3-b3 Kb1-a1 Rc2-c1", false);
+    problem.m_variants[L"line"] = line;
+    MoveBackAll(true, true);
+    TChessboard* own = problem.GetChessboard();
+    own->m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE | TChessboard::SH_KEYWHITEFIGURE;
+    own->m_nHeuristicsParams = 0x1234;
+    ASSERT_TRUE(ShowVariant(problem.m_variants.at(L"line"), false, true));
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nPliesLeft, 2);
+    for (const TChessboard* node = shown; node != own; node = node->m_pParent) {
+        EXPECT_EQ(node->m_nSpecialHeuristics, 0u);
+        EXPECT_EQ(node->m_nHeuristicsParams, 0u);
+    }
+    EXPECT_EQ(own->m_nSpecialHeuristics, TChessboard::SH_KEEPKINGONTHEEDGE | TChessboard::SH_KEYWHITEFIGURE);
+    EXPECT_EQ(own->m_nHeuristicsParams, 0x1234u);
+    MoveBackAll(true, true);
+    own->m_nSpecialHeuristics = 0;
+    own->m_nHeuristicsParams = 0;
+    problem.m_variants.clear();
 }
 
 }  // namespace
