@@ -160,8 +160,10 @@ std::string SkipMoveNumbers(const std::string& text)
             }
         }
         if constexpr (Ellipsis) {
-            if (c == '.' && i + 3 < size && text.compare(i, 3, "...") == 0 && text[i + 3] != '.' &&
-                (i == 0 || text[i - 1] != '.')) {
+            // Three dots, neither after a dot nor before a fourth (the end of the text counts as
+            // no dot).
+            if (c == '.' && i + 3 <= size && text.compare(i, 3, "...") == 0 &&
+                (i + 3 == size || text[i + 3] != '.') && (i == 0 || text[i - 1] != '.')) {
                 i += 3;
                 continue;
             }
