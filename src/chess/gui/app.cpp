@@ -12,7 +12,19 @@
 #include "chess/util/string_utils.h"
 
 std::atomic<MyApp*> g_pMyApp{nullptr};
-std::vector<std::wstring> g_vecPendingMsgs;
+std::deque<std::wstring> g_vecPendingMsgs;
+
+void ReportInitializationErrors()
+{
+    std::wstring text = L"Error(s) in initialization:\n";
+    while (!g_vecPendingMsgs.empty()) {
+        text += L"\t" + g_vecPendingMsgs.front() + L"\n";
+        g_vecPendingMsgs.pop_front();
+    }
+    WriteLog("%s", wstring2string(text).c_str());
+    // The toolkit's window log shows it in a box once the event loop runs.
+    wxLogError("%s", wxString(text));
+}
 
 MyApp::MyApp()
 {
@@ -41,11 +53,7 @@ bool MyApp::OnInit()
     InstallGuiService();
     // The pictures come first: the canvas draws nothing without them. A failure is logged
     // and the program goes on with what did load.
-    if (!LoadImages()) {
-        std::wstring text = L"Error(s) in initialization:\n";
-        for (const std::wstring& message : g_vecPendingMsgs) text += L"\t" + message + L"\n";
-        WriteLog("%s", wstring2string(text).c_str());
-    }
+    if (!LoadImages()) ReportInitializationErrors();
     auto* frame = new MyFrame("Tarnwick");
     frame->Show(true);
     return true;

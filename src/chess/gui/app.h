@@ -5,6 +5,7 @@
 #include <wx/app.h>
 
 #include <atomic>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,9 @@ public:
 };
 
 extern std::atomic<MyApp*> g_pMyApp;
-// Start-up errors reported once the window is up.
-extern std::vector<std::wstring> g_vecPendingMsgs;
+// Errors of the pictures' loading, reported once by ReportInitializationErrors.
+extern std::deque<std::wstring> g_vecPendingMsgs;
+// "Error(s) in initialization:" and each queued error on a line of its own (a tab first),
+// taken from the queue in order: written to the program log and to the toolkit's error log,
+// whose window target shows it to the user in a box.
+void ReportInitializationErrors();
