@@ -120,6 +120,8 @@ std::wstring MakeFirstProblemCurrent()
     }
     TProblem* problem = problemsToSolve.m_mapProblems.begin()->second;
     SetCurrentProblem(problemsToSolve.m_mapProblems.begin()->first);
+    // The first problem is the first one viewed (no command runs before start-up ends).
+    AddToNavigationHistory(problemsToSolve.m_mapProblems.begin()->first);
     UpdateCurrentChessboard(problem ? problem->GetChessboard() : nullptr, false, false);
     if (problem) {
         try {
@@ -128,7 +130,8 @@ std::wstring MakeFirstProblemCurrent()
             // The position is shown as it is; solving reports what is wrong with it.
         }
     }
-    return L"Num. of problems in this file: " + std::to_wstring(problemsToSolve.m_mapProblems.size());
+    std::wstring text = L"Num. of problems in this file: " + std::to_wstring(problemsToSolve.m_mapProblems.size());
+    return AppendFindProblemsInfo(text, true);
 }
 
 void CopyLineOfPlay(const TChessboard& node)

@@ -138,6 +138,12 @@ TEST(Application, StartsInAnEmptyDirectory)
     EXPECT_NE(ReadText("ravivOvE.log").find("Program opened (TWK)"), std::string::npos);
     ASSERT_NE(GetCurrentProblem(), nullptr);
     EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+    // The status names the number of problems and where the sample compositions are; the first
+    // problem is the first one viewed.
+    EXPECT_EQ(StatusText(), L"Num. of problems in this file: 1\nYou can find sample compositions in file "
+                            L"sample_problems.cp (Ctrl+O or from menu: File->Open file...)");
+    EXPECT_EQ(g_vecNavigationHistory, (std::vector<int>{1}));
+    EXPECT_EQ(g_lNavigationHistoryCurrentPos, 0);
 }
 
 TEST(Application, SolvesTheCurrentProblemOnAnEngineThread)
