@@ -483,6 +483,9 @@ int MyFrame::DisplayHeurSelDlg()
     m_bHeurSelDlgDone.exchange(0);
     PostToFrame(DisplayHeurSelDlgEventType);
     while (m_bHeurSelDlgDone.load() == 0) {
+        // A close accepted meanwhile ends the wait with the dialog's cancel: the close waits
+        // for this engine thread, and the event that would show the dialog may never be
+        // served once the frame is being destroyed.
         if (g_bClosingApp) return 0;
         std::this_thread::yield();
     }
