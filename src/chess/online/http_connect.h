@@ -2,7 +2,9 @@
 // HTTPConnect: a connection to one web host for HTTPS GET requests of text pages.
 //
 // Requests are made through libcurl on the calling thread, with the server's certificate and
-// host name verified and only HTTPS allowed (redirects included). One request is in flight in
+// host name verified and only HTTPS allowed (redirects included). libcurl needs no window
+// thread, so no request is handed to the window's thread and its answer handed back: that
+// thread never waits for the network. One request is in flight in
 // the whole process at a time: a second caller waits until the first has its answer.
 
 #include <string>
