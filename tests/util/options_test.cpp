@@ -47,6 +47,7 @@ TEST_F(Options, MissingFileGivesDefaultsAndQuotasOfTheRAM)
     EXPECT_EQ(g_nAutoSaveMB, 256);
     EXPECT_EQ(g_bOptionUseDataPackedForRandomAccess, 2);
     EXPECT_TRUE(g_sPrecalcPath.empty());
+    EXPECT_TRUE(g_sHelpSiteAddress.empty());
     EXPECT_EQ(g_ulMaxMemPerProblemMBs, 3276u);
     EXPECT_EQ(g_nMaxSchedulerThreads, 3276u);
     EXPECT_EQ(g_nMaxMemForPrecalculatedData, 3435973836ull);
@@ -80,8 +81,9 @@ TEST_F(Options, FileValuesAndTheirStoredForms)
         EXPECT_TRUE(Read(std::string(c.line) + "\n").empty());
         EXPECT_EQ(c.stored(), c.expected);
     }
-    Read("PrecalcPath=/data/precalc rest\nMaxMemRatioForTempReg=50\n");
+    Read("PrecalcPath=/data/precalc rest\nMaxMemRatioForTempReg=50\nHelpSiteAddress=https://example.org/help/\n");
     EXPECT_EQ(g_sPrecalcPath, L"/data/precalc");
+    EXPECT_EQ(g_sHelpSiteAddress, "https://example.org/help/");
     EXPECT_EQ(g_ulMaxMemPerProblemMBs, 8192u);
 }
 

@@ -19,8 +19,6 @@
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
-std::string g_sHelpSiteAddress;
-
 namespace {
 
 bool IsAnythingShownOrRunning()

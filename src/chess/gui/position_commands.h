@@ -15,10 +15,8 @@ void SwapBlackAndWhite();
 void AnalysisPendingMsgBox();
 bool ConfirmOperationOnStartingBoardMsgBox();
 
-// The help site's base address, to which the page names are appended; empty (the default)
-// names the folder "help/" of the current directory, which ships with the program.
-extern std::string g_sHelpSiteAddress;
-// The base address in use: g_sHelpSiteAddress, or the file address of that folder.
+// The help pages' base address in use: the option's g_sHelpSiteAddress (options.h), or the
+// file address of the folder "help/" of the current directory.
 std::string HelpSiteAddress();
 // Help files of the current directory and help pages through the desktop's opener, each
 // target one argument; a missing local file or an opener that fails is told in the status bar.

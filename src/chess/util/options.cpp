@@ -40,6 +40,7 @@ uint8_t g_bOptionUseDataPackedForRandomAccess = 2;
 bool g_bUseGlobalRules = true;
 bool g_bGlobalRegisterForceDiskAccess = true;
 std::wstring g_sPrecalcPath;
+std::string g_sHelpSiteAddress;
 bool g_bAskIfSaveAfterDecompressAllToMem = false;
 uint8_t g_nOptionMultithreadingLevels = 1;
 bool g_bLogToFileTmpRegLoad = false;
@@ -154,6 +155,7 @@ void GetOptionsFromIni()
     g_sPrecalcPath.clear();
     const std::wstring precalcPath = ini.String(L"PrecalcPath");
     if (!precalcPath.empty()) g_sPrecalcPath = precalcPath;
+    g_sHelpSiteAddress = wstring2string(ini.String(L"HelpSiteAddress"));
 
     // 3. Recompression may not be asked for data that is not packed that way.
     if (g_bAskForGlobalRegisterRecompression > g_bOptionUseDataPackedForRandomAccess) {

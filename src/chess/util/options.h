@@ -35,6 +35,9 @@ extern uint8_t g_bOptionUseDataPackedForRandomAccess;     // UseDataPackedForRan
 extern bool g_bUseGlobalRules;                            // UseGlobalRules
 extern bool g_bGlobalRegisterForceDiskAccess;             // GlobalRegisterForceDiskAccess
 extern std::wstring g_sPrecalcPath;                       // PrecalcPath
+// The help pages' base web address, to which their names are appended; empty (the default)
+// names the folder "help/" of the current directory, which ships with the program.
+extern std::string g_sHelpSiteAddress;                    // HelpSiteAddress
 extern bool g_bAskIfSaveAfterDecompressAllToMem;          // AskIfSaveAfterDecompressAllToMem
 extern uint8_t g_nOptionMultithreadingLevels;             // MultithreadingLevels (0 or 1)
 extern bool g_bLogToFileTmpRegLoad;                       // LogToFileTmpRegLoad
