@@ -289,7 +289,16 @@ std::wstring TempRegToProgressInfo(const TChessboard& board, const std::wstring&
         // it with their entries (one that cannot be rebuilt keeps its slots).
         reg.SetBucketCount(TProblem::TempRegisterBucketCount(problem->m_nStipulationPlies));
         const uint32_t heur = board.m_nSpecialHeuristics, params = board.m_nHeuristicsParams;
-        const short shortest = reg._IsMate(601, board.m_arBoard, heur, params);
+        int shortest = reg._IsMate(601, board.m_arBoard, heur, params);
+        // Without an answer for the position itself (the register knows nothing of it, or
+        // only that it is doubtful), a mate is looked up one move deeper: a White move after
+        // which the register, a mate in one or two, or the precalculated data prove every
+        // answer of Black mated. Not after a proof that there is no mate (0).
+        if (shortest < 0 && board.IsWhiteToMove() && board.m_pStack) {
+            const TChessboard::TMoveWithDepth found =
+                board.FindMoveThatMatesByTempReg<true, 2, false, true, false, false>(nullptr, nullptr, 0);
+            if (found.move.from != found.move.to) shortest = found.depth;
+        }
         wchar_t text[160];
         if (shortest > 0) {
             std::swprintf(text, std::size(text),

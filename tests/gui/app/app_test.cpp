@@ -869,6 +869,26 @@ TEST(Application, StatusAfterBlacksMoveFallsBackOnTheTemporaryRegister)
     Drag({{375, 65}, {375, 90}, {375, 115}});
     EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[55], BK);
     EXPECT_EQ(StatusText(), L"");
+
+    // A position the register knows nothing of, one move before mates it proves (here mates
+    // in one): Rg2-g1 Kh7-h8 leaves 1.Kf7 and 2.Rh1 mate, which the status names as a bound
+    // (the proof of Black's answers counts each as a mate in at most two).
+    ShowPosition("8/p6k/5K2/8/8/8/P5R1/8 w - - 0 1", 6);
+    problem.m_tempRegister.clear(0);
+    g_mapMovedBack.clear();
+    for (const auto& [from, to] : {std::pair{14, 6}, std::pair{55, 63}}) {
+        g_bDragAndDrop = static_cast<signed char>(from);
+        MakeMoveMadeByUser(static_cast<unsigned short>((to & 7) * 50 + 25),
+                           static_cast<unsigned short>(440 - (to >> 3) * 50 - 25));
+        g_bDragAndDrop = -1;
+        ASSERT_NE(g_pCurrentChessboard.load()->m_arBoard[to], 0);
+    }
+    int bound = 0;
+    EXPECT_EQ(std::swscanf(StatusText().c_str(), L"Temp.reg.: #%d (or less) in the current position", &bound), 1)
+        << wxString(StatusText());
+    EXPECT_GE(bound, 2);
+    EXPECT_LE(bound, 4);
+    MoveBackAll(true, true);
 }
 
 TEST(Application, MovesPanelFollowsTheStoredVariants)
