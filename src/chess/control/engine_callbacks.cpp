@@ -241,6 +241,11 @@ void LiChessCallDone(const char* key, char result)
     });
 }
 
+// No progress callback is installed here: a window's job installs the window's own
+// (ProgressCallbackGUI) as it starts, and the only runs that send this notice, batch and
+// regression runs, have just installed the program log's (DisplayProgressInfo); this posted
+// action runs later, and installing the window's here would take the log's progress lines from
+// the run it announces.
 void NotifyGUIChessboardChanged(TProblem* problem, unsigned char)
 {
     if (!problem) return;
