@@ -74,34 +74,24 @@ std::deque<TUndoInfo> s_vecRedoStack;
 
 // --- The backup of the current problem, against which IsDirty compares ---
 
-struct TProblemBackup {
-    uint16_t m_nMoves = 0;
-    int m_nType = -1;
-    std::wstring m_sDesc;
-    unsigned char m_arBoard[64] = {};
-    unsigned char m_arCurrentBoard[64] = {};
-    std::set<std::wstring> m_setTags;
-    TVariants m_variants;
-    TSortIndications m_sortIndications;
-    std::wstring m_sTmpRegFilename;
-    bool m_bLast = false;
-};
-TProblemBackup s_backup;
+uint16_t nMoves_CPB = 0;                   // the stipulation in full moves
+int nType_CPB = -1;                        // the problem's kind; -1 for a new problem
+std::wstring sDesc_CPB;                    // the description
+unsigned char arBoard_CPB[64] = {};        // the own board's squares
+unsigned char arCurrentBoard_CPB[64] = {};  // the current board's squares (no stipulation only)
+std::set<std::wstring> tags_CPB;
+TVariants variants_CPB;
+TSortIndications sortIndications_CPB;
+std::wstring tmpRegFilename_CPB;           // the pinned temporary-register file
+bool bLast_CPB = false;                    // appended by the user and never kept
 
-bool s_bNavigatePending = false;
+// One navigation at a time. Every navigation runs on the GUI thread, so the flag needs no
+// mutex: a navigation asked for while another waits in a dialog or for an animation finds it
+// set and returns.
+bool g_bNavigatePending = false;
 // Set when the last save was declined by the user (not a failure to report).
 bool s_bSaveDeclined = false;
 
-// The id of the last problem before the first reserved one; -1 when there is none.
-int LastNavigableProblemId()
-{
-    int last = -1;
-    for (const auto& [id, problem] : problemsToSolve.m_mapProblems) {
-        if (id == RESERVED_PROBLEM_ID) break;
-        last = id;
-    }
-    return last;
-}
 
 // Whether White's move stalemates Black (a mate-in-n problem's position only).
 bool IsStalemateAfter(const TChessboard& board, TMove move)
@@ -707,47 +697,45 @@ bool IsDirty()
 {
     TProblem* problem = GetCurrentProblem();
     if (!problem) return false;
-    const TProblemBackup& b = s_backup;
-    if (b.m_nMoves != (problem->m_nStipulationPlies + 1) / 2) return true;
-    if (b.m_nType != problem->m_nType) return true;
-    if (b.m_sDesc != problem->m_wsDescription) return true;
-    if (std::memcmp(b.m_arBoard, problem->GetChessboard()->m_arBoard, 64) != 0) return true;
+    if (nMoves_CPB != (problem->m_nStipulationPlies + 1) / 2) return true;
+    if (nType_CPB != problem->m_nType) return true;
+    if (sDesc_CPB != problem->m_wsDescription) return true;
+    if (std::memcmp(arBoard_CPB, problem->GetChessboard()->m_arBoard, 64) != 0) return true;
     if (problem->m_nType == PROBLEM_NO_STIPULATION && problem->m_pCurrentChessboard &&
-        std::memcmp(b.m_arCurrentBoard, problem->m_pCurrentChessboard->m_arBoard, 64) != 0)
+        std::memcmp(arCurrentBoard_CPB, problem->m_pCurrentChessboard->m_arBoard, 64) != 0)
         return true;
-    if (!SameSortIndications(b.m_sortIndications, problem->m_sortIndications)) return true;
-    if (b.m_sTmpRegFilename != problem->m_wstrPinnedTmpReg) return true;
-    if (!SameVariants(b.m_variants, problem->m_variants)) return true;
-    return b.m_setTags != problem->m_setKeywords;
+    if (!SameSortIndications(sortIndications_CPB, problem->m_sortIndications)) return true;
+    if (tmpRegFilename_CPB != problem->m_wstrPinnedTmpReg) return true;
+    if (!SameVariants(variants_CPB, problem->m_variants)) return true;
+    return tags_CPB != problem->m_setKeywords;
 }
 
 void BackupCurrentProblem(bool newProblem)
 {
-    TProblemBackup& b = s_backup;
     if (newProblem) {
-        b.m_nMoves = 0;
-        b.m_nType = -1;
-        b.m_sDesc = L"New Problem";
-        b.m_bLast = true;
-        b.m_setTags.clear();
-        b.m_variants.clear();
-        b.m_sortIndications = TSortIndications();
-        b.m_sTmpRegFilename.clear();
+        nMoves_CPB = 0;
+        nType_CPB = -1;
+        sDesc_CPB = L"New Problem";
+        bLast_CPB = true;
+        tags_CPB.clear();
+        variants_CPB.clear();
+        sortIndications_CPB = TSortIndications();
+        tmpRegFilename_CPB.clear();
         return;
     }
     TProblem* problem = GetCurrentProblem();
     if (!problem) return;
-    b.m_nMoves = static_cast<uint16_t>((problem->m_nStipulationPlies + 1) / 2);
-    b.m_nType = problem->m_nType;
-    b.m_sDesc = problem->m_wsDescription;
-    std::memcpy(b.m_arBoard, problem->GetChessboard()->m_arBoard, 64);
-    b.m_setTags = problem->m_setKeywords;
-    b.m_variants = problem->m_variants;
-    b.m_sortIndications = problem->m_sortIndications;
-    b.m_sTmpRegFilename = problem->m_wstrPinnedTmpReg;
-    b.m_bLast = false;
+    nMoves_CPB = static_cast<uint16_t>((problem->m_nStipulationPlies + 1) / 2);
+    nType_CPB = problem->m_nType;
+    sDesc_CPB = problem->m_wsDescription;
+    std::memcpy(arBoard_CPB, problem->GetChessboard()->m_arBoard, 64);
+    tags_CPB = problem->m_setKeywords;
+    variants_CPB = problem->m_variants;
+    sortIndications_CPB = problem->m_sortIndications;
+    tmpRegFilename_CPB = problem->m_wstrPinnedTmpReg;
+    bLast_CPB = false;
     if (problem->m_nType == PROBLEM_NO_STIPULATION && problem->m_pCurrentChessboard)
-        std::memcpy(b.m_arCurrentBoard, problem->m_pCurrentChessboard->m_arBoard, 64);
+        std::memcpy(arCurrentBoard_CPB, problem->m_pCurrentChessboard->m_arBoard, 64);
 }
 
 namespace {
@@ -884,7 +872,7 @@ bool RestoreCurrentProblemBackup()
 {
     TProblem* problem = GetCurrentProblem();
     if (!problem) return false;
-    if (s_backup.m_bLast) {
+    if (bLast_CPB) {
         // An appended problem that was never kept leaves the file. A solve of it is stopped and
         // its engine thread's use of the problem waited for first (the window served
         // meanwhile): freed under a running job, the problem would be gone from the list every
@@ -900,7 +888,8 @@ bool RestoreCurrentProblemBackup()
         problemsToSolve.m_mapProblems.erase(id);
         g_csProblemsToSolve = false;
         RemoveProblemFromNavigationHistory(id);
-        const int last = LastNavigableProblemId();
+        const auto lastProblem = GetLastProblem();
+        const int last = lastProblem == problemsToSolve.m_mapProblems.end() ? -1 : lastProblem->first;
         SetCurrentProblem(last < 0 ? 0 : last);
         ShowCurrentProblemBoard();
         BackupCurrentProblem(false);
@@ -908,15 +897,15 @@ bool RestoreCurrentProblemBackup()
         delete problem;
         return true;
     }
-    problem->m_nType = static_cast<unsigned char>(s_backup.m_nType);
-    problem->SetStipulationPlies(static_cast<uint16_t>(2 * s_backup.m_nMoves - 1));
-    problem->m_wsDescription = s_backup.m_sDesc;
-    problem->m_setKeywords = s_backup.m_setTags;
-    problem->m_variants = s_backup.m_variants;
-    problem->m_sortIndications = s_backup.m_sortIndications;
-    problem->m_wstrPinnedTmpReg = s_backup.m_sTmpRegFilename;
+    problem->m_nType = static_cast<unsigned char>(nType_CPB);
+    problem->SetStipulationPlies(static_cast<uint16_t>(2 * nMoves_CPB - 1));
+    problem->m_wsDescription = sDesc_CPB;
+    problem->m_setKeywords = tags_CPB;
+    problem->m_variants = variants_CPB;
+    problem->m_sortIndications = sortIndications_CPB;
+    problem->m_wstrPinnedTmpReg = tmpRegFilename_CPB;
     TChessboard* own = problem->GetChessboard();
-    std::memcpy(own->m_arBoard, s_backup.m_arBoard, 64);
+    std::memcpy(own->m_arBoard, arBoard_CPB, 64);
     own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nStipulationPlies;
     own->FillKingInfo<false, false>(false);
     if (g_pCurrentChessboard.load() != own) UpdateCurrentChessboard(own, false, false);
@@ -1045,6 +1034,14 @@ void AppendNewProblem(int id, bool addToHistory)
 
 }  // namespace
 
+std::map<int, TProblem*>::iterator GetLastProblem()
+{
+    auto& map = problemsToSolve.m_mapProblems;
+    auto last = map.end();
+    for (auto it = map.begin(); it != map.end() && it->first != RESERVED_PROBLEM_ID; ++it) last = it;
+    return last;
+}
+
 int GetLastProblemId()
 {
     const auto& map = problemsToSolve.m_mapProblems;
@@ -1068,10 +1065,10 @@ std::wstring GetSampleProblemsFilename()
 
 void NavigateToNewProblem(bool saveWithoutAsking)
 {
-    if (s_bNavigatePending) return;
-    s_bNavigatePending = true;
+    if (g_bNavigatePending) return;
+    g_bNavigatePending = true;
     struct TPendingGuard {
-        ~TPendingGuard() { s_bNavigatePending = false; }
+        ~TPendingGuard() { g_bNavigatePending = false; }
     } guard;
     TProblem* current = GetCurrentProblem();
     bool noDiscard = false;
@@ -1093,10 +1090,10 @@ void NavigateToNewProblem(bool saveWithoutAsking)
 void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearStatus)
 {
     // One navigation at a time.
-    if (s_bNavigatePending) return;
-    s_bNavigatePending = true;
+    if (g_bNavigatePending) return;
+    g_bNavigatePending = true;
     struct TPendingGuard {
-        ~TPendingGuard() { s_bNavigatePending = false; }
+        ~TPendingGuard() { g_bNavigatePending = false; }
     } guard;
     g_bPositionDetails = false;
     TProblem* current = GetCurrentProblem();
@@ -1131,9 +1128,7 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
         if (n < 0) {
             if (it == map.begin()) {
                 // From the first problem to the last navigable one.
-                auto last = map.end();
-                for (auto i = map.begin(); navigable(i); ++i) last = i;
-                if (last != map.end()) target = last->first;
+                if (const auto last = GetLastProblem(); last != map.end()) target = last->first;
             } else {
                 target = std::prev(it)->first;
             }

@@ -13,6 +13,7 @@
 #include "chess/board/core/move.h"
 
 class TChessboard;
+class TProblem;
 class TVariants;
 
 // Per problem id, the moves taken back and waiting to be redone; the last is the next to redo.
@@ -128,7 +129,11 @@ bool CanClose();
 // position-setting mode; a changed current problem is saved first (without a question with
 // saveWithoutAsking, else when the user agrees).
 void NavigateToNewProblem(bool saveWithoutAsking);
-// The id of the last navigable problem; -1 for none.
+// The last navigable problem: the last one in id order before the first with the reserved id;
+// the map's end for none.
+std::map<int, TProblem*>::iterator GetLastProblem();
+// The id of the last problem of the map, or of the one before it when the last has the
+// reserved id; -1 for none.
 int GetLastProblemId();
 // The current directory followed by "myChessProblems.cp" and by "sample_problems.cp".
 std::wstring GetDefaultProgramFilename();
