@@ -11,6 +11,8 @@
 
 class wxBitmap;
 
+// The program has no command-line options of its own: the toolkit's command-line handlers are
+// not overridden.
 class MyApp : public wxApp {
 public:
     MyApp();

@@ -168,6 +168,8 @@ int DisplayHeurSelDlgOfFrame(TChessboard* board, unsigned char count, TMove* mov
 
 }  // namespace
 
+// The window keeps the toolkit's resize border: on a screen lower than its 757 pixels it is made
+// to fit the work area (FitToScreen), and a larger window gives the board more room.
 MyFrame::MyFrame(const wxString& title)
     : wxFrame(nullptr, ID_NEW_FILE, title, wxDefaultPosition, wxSize(740, 757), wxDEFAULT_FRAME_STYLE)
 {
@@ -176,6 +178,11 @@ MyFrame::MyFrame(const wxString& title)
         AppInitCompleteEventType = wxNewEventType();
         DisplayHeurSelDlgEventType = wxNewEventType();
     }
+    // The frame's events are bound here, and its menu commands by InitMenu from the command
+    // table, instead of a static event table: the frame overrides neither GetEventTable nor
+    // GetEventHashTable, and PrepareDC keeps the toolkit's own. The layer's title and status
+    // requests from other threads are served by the GUI-service dispatcher (service_wx.h),
+    // which outlives the window.
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     Bind(wxEventTypeTag<wxCommandEvent>(AppInitCompleteEventType), &MyFrame::OnAppInitComplete, this);
     Bind(wxEventTypeTag<wxCommandEvent>(DisplayHeurSelDlgEventType), &MyFrame::OnDisplayHeurSelDlg, this);

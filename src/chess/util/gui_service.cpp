@@ -163,6 +163,29 @@ bool ParseRefreshRect(const std::wstring& text, int& x, int& y, int& width, int&
     return true;
 }
 
+namespace {
+
+// The title posted from another thread: it becomes the base of later titles too.
+void OnCommandChangeTitle(const TGuiServiceBackend& backend, const std::wstring& title)
+{
+    programName = title;
+    if (backend.HasFrame()) backend.SetTitle(title);
+}
+
+// Status texts posted from another thread; one posted before the pending texts were forgotten
+// (an older epoch, ForgetPendingProgressInfo) is dropped.
+void OnCommandChangeStatusText(const std::wstring& text, int epoch)
+{
+    if (epoch == s_nStatusTextEpoch.load()) SetStatusText(text);
+}
+
+void OnCommandAppendToStatusText(const std::wstring& text, int epoch)
+{
+    if (epoch == s_nStatusTextEpoch.load()) AppendStatusText(text);
+}
+
+}  // namespace
+
 void ServeGuiRequest(EGuiRequest kind, const std::wstring& text, int number)
 {
     const TGuiServiceBackend* backend = Backend();
@@ -185,14 +208,13 @@ void ServeGuiRequest(EGuiRequest kind, const std::wstring& text, int number)
                 g_pfnSolvingTimerRequest(number, text == L"start");
             break;
         case EGuiRequest::ChangeTitle:
-            programName = text;
-            if (backend->HasFrame()) backend->SetTitle(text);
+            OnCommandChangeTitle(*backend, text);
             break;
         case EGuiRequest::ChangeStatusText:
-            if (number == s_nStatusTextEpoch.load()) SetStatusText(text);
+            OnCommandChangeStatusText(text, number);
             break;
         case EGuiRequest::AppendToStatusText:
-            if (number == s_nStatusTextEpoch.load()) AppendStatusText(text);
+            OnCommandAppendToStatusText(text, number);
             break;
         case EGuiRequest::CopyToClipboard:
             CopyTextToClipboard(wstring2string(text));
