@@ -319,11 +319,3 @@ const std::vector<TMenuDefinition>& GetMenuTable()
     };
     return table;
 }
-
-const TMenuCommand* FindMenuCommand(int id)
-{
-    for (const TMenuDefinition& menu : GetMenuTable())
-        for (const TMenuCommand& command : menu.m_vecCommands)
-            if (command.m_nId == id && id != 0) return &command;
-    return nullptr;
-}

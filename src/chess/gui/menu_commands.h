@@ -3,6 +3,13 @@
 // accelerator and help text, and the handler that each command runs. The frame builds the
 // bar from the table once start-up has ended and binds every item to its handler; the menu
 // state enables and disables the items by the state of the problem and its jobs.
+//
+// The table's handlers stand in for one frame member per command (OnNewFile, OnFileOpen, ...):
+// almost every one is a single call into the code that does the work, and one row holds the
+// identifier, the label, the accelerator and that call together, where a member per command
+// would repeat each identifier in the event table, the menu and the member's name. The
+// commands of the canvas's context menus are bound the same way by the canvas
+// (MyCanvas::BindMenuCommands).
 
 #include <vector>
 
@@ -130,5 +137,3 @@ struct TMenuDefinition {
 
 // The six menus in the order of the bar.
 const std::vector<TMenuDefinition>& GetMenuTable();
-// The command of an identifier, or null.
-const TMenuCommand* FindMenuCommand(int id);
