@@ -38,24 +38,27 @@ TVariantSet g_setBranchJustClicked;
 const TChessboard* g_pPrevBranchClickedChessboard = nullptr;
 TVariantSet g_setPrevBranchClickedAllVariants;
 bool s_bBranchClickedBefore = false;
-TVariantSet g_setVariantsAlreadyShown;
 
-// Whether the variant is one of the current problem's (pointers of other problems, or of
-// variants removed since, are never followed).
-bool IsVariantOfCurrentProblem(const TVariant* variant)
-{
-    TProblem* problem = GetCurrentProblem();
-    if (!problem || !variant) return false;
-    for (auto& entry : problem->m_variants)
-        if (&entry.second == variant) return true;
-    return false;
-}
-
-void ValidateVariantsAlreadyShown()
-{
-    for (auto it = g_setVariantsAlreadyShown.begin(); it != g_setVariantsAlreadyShown.end();)
-        it = IsVariantOfCurrentProblem(*it) ? std::next(it) : g_setVariantsAlreadyShown.erase(it);
-}
+// The variants of a branch already shown, ordered by name.
+class SetVariantsAlreadyShown : public TVariantSet {
+public:
+    // Drops every variant that is not one of the current problem's.
+    void validate_set()
+    {
+        for (auto it = begin(); it != end();) it = IsIn(*it) ? std::next(it) : erase(it);
+    }
+    // Whether the variant is one of the current problem's (pointers of other problems, or of
+    // variants removed since, are never followed).
+    static bool IsIn(const TVariant* variant)
+    {
+        TProblem* problem = GetCurrentProblem();
+        if (!problem || !variant) return false;
+        for (auto& entry : problem->m_variants)
+            if (&entry.second == variant) return true;
+        return false;
+    }
+};
+SetVariantsAlreadyShown g_setVariantsAlreadyShown;
 
 }  // namespace
 
@@ -202,7 +205,7 @@ bool IsBranchClicked(unsigned short x, unsigned short y, TVariantSet& variants)
 
 TVariant* GetNextVariant(const TVariantSet& variants)
 {
-    ValidateVariantsAlreadyShown();
+    g_setVariantsAlreadyShown.validate_set();
     if (variants.empty()) return nullptr;
     TVariant* next = nullptr;
     for (TVariant* v : variants) {
@@ -218,13 +221,13 @@ TVariant* GetNextVariant(const TVariantSet& variants)
         g_setVariantsAlreadyShown.clear();
         next = *variants.begin();
     }
-    if (IsVariantOfCurrentProblem(next)) g_setVariantsAlreadyShown.insert(next);
+    if (SetVariantsAlreadyShown::IsIn(next)) g_setVariantsAlreadyShown.insert(next);
     return next;
 }
 
 void OnBranchClicked(const TVariantSet& variants)
 {
-    ValidateVariantsAlreadyShown();
+    g_setVariantsAlreadyShown.validate_set();
     TVariant* chosen = nullptr;
     if (s_bBranchClickedBefore && g_pPrevBranchClickedChessboard == g_pBranchJustClickedChessboard &&
         g_setPrevBranchClickedAllVariants.size() == g_setBranchJustClickedAllVariants.size()) {
@@ -235,16 +238,16 @@ void OnBranchClicked(const TVariantSet& variants)
         if (!g_pPrevBranchClickedChessboard)
             for (TVariant* v : g_setBranchJustClickedAllVariants)
                 if (!variants.count(v)) {
-                    if (IsVariantOfCurrentProblem(v)) g_setVariantsAlreadyShown.insert(v);
+                    if (SetVariantsAlreadyShown::IsIn(v)) g_setVariantsAlreadyShown.insert(v);
                     break;
                 }
         if (!variants.empty()) chosen = *variants.begin();
-        if (chosen && IsVariantOfCurrentProblem(chosen)) g_setVariantsAlreadyShown.insert(chosen);
+        if (chosen && SetVariantsAlreadyShown::IsIn(chosen)) g_setVariantsAlreadyShown.insert(chosen);
         g_pPrevBranchClickedChessboard = g_pBranchJustClickedChessboard;
         g_setPrevBranchClickedAllVariants = g_setBranchJustClickedAllVariants;
         s_bBranchClickedBefore = true;
     }
-    if (!chosen || !IsVariantOfCurrentProblem(chosen)) return;
+    if (!chosen || !SetVariantsAlreadyShown::IsIn(chosen)) return;
     const std::wstring name = chosen->m_wstrName;
     if (ShowVariant(*chosen, false, true)) UpdateProgressInfo(name.c_str());
 }
@@ -346,7 +349,7 @@ void OnVariantsComboItemSelected(const std::wstring& typed)
                 break;
             }
             case 4: {
-                if (!g_pVariantToBeRenamed || !IsVariantOfCurrentProblem(g_pVariantToBeRenamed)) break;
+                if (!g_pVariantToBeRenamed || !SetVariantsAlreadyShown::IsIn(g_pVariantToBeRenamed)) break;
                 const std::wstring old = g_pVariantToBeRenamed->m_wstrName;
                 if (old == name) break;
                 if (problem->m_variants.count(name)) {
@@ -524,7 +527,7 @@ void StartAnimation(const TVariant* variant, void (*threadProc)(TVariant, int))
 
 void StartAnimateVariantThreadProc()
 {
-    if (!IsVariantOfCurrentProblem(g_pVariantToAnimate)) return;
+    if (!SetVariantsAlreadyShown::IsIn(g_pVariantToAnimate)) return;
     StartAnimation(g_pVariantToAnimate, AnimateVariantThreadProc);
 }
 

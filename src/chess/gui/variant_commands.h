@@ -15,7 +15,9 @@ extern TVariantSet g_setBranchJustClickedAllVariants;
 
 // Takes back every move made and plays the variant's moves (up to the end of the
 // stipulation); with backToStart takes them back again, so that they wait for redo. False,
-// after a message, when a stored move cannot be made.
+// after a message, when a stored move cannot be made. It has no animate flag: the animation is
+// a thread body of its own (StartAnimateVariantThreadProc) that hands every board change to the
+// GUI thread, where this display runs.
 bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus);
 // Appends the moves made, in playing order, to the variant; with takeComments each move gets
 // the comment of the main variant where the moves follow it, else of the variant they follow
@@ -57,7 +59,8 @@ extern std::vector<std::string> g_vecBranchesContextMenuMoves;
 // Closes the canvas's variants combo; installed by the canvas.
 extern void (*g_pfnCloseVariantsCombo)();
 
-// Plays the main variant (unless moves were made or wait for redo, when not forced).
+// Plays the main variant (unless moves were made or wait for redo, when not forced); as
+// ShowVariant, without an animate flag.
 void ShowMainVariant(bool force, bool backToStart, bool clearStatus);
 // Whether the moves made follow some variant longer than the main one; that variant becomes
 // g_pVariantToBeRenamed.
