@@ -180,7 +180,7 @@ bool FromPdbExport(const std::wstring& text, ProblemInfo& info)
     const std::size_t idEnd = text.find_first_of(L"\r\n", id);
     info.m_wstrSourceId = text.substr(id, idEnd == std::wstring::npos ? std::wstring::npos : idEnd - id);
     info.m_strFEN = wstring2string(substrEnclosedWith(text, text.find(L"%\\fen{") + 6, L'}'));
-    info.m_wstrAuthors = AuthorNamesFirst(substrEnclosedWith(text, text.find(L"\\author{") + 8, L'}'));
+    info.m_wstrAuthors = AuthorNameFirst<true>(substrEnclosedWith(text, text.find(L"\\author{") + 8, L'}'));
     info.m_nYear = LeadingInteger(text, text.find(L"\\year{") + 6);
     info.m_nStipulation = LeadingInteger(text, text.find(L"\\stip{\\#") + 8);
     const std::size_t award = text.find(L"\\award{");
@@ -225,12 +225,16 @@ bool IsForeignLink(const std::wstring& line, std::wstring& link)
     return true;
 }
 
-std::wstring AuthorNamesFirst(const std::wstring& names)
+template <bool List>
+std::wstring AuthorNameFirst(const std::wstring& names)
 {
+    // One name is the problem file's own conversion (sort_keys.h).
+    if constexpr (!List) return AuthorNameFirst(names);
     std::wstring joined;
     for (const std::wstring& name : Split(names, L';')) joined += (joined.empty() ? L"" : L", ") + AuthorNameFirst(name);
     return joined;
 }
+template std::wstring AuthorNameFirst<true>(const std::wstring&);
 
 std::wstring TryParseAsProblemId(const std::wstring& line)
 {

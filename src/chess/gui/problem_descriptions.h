@@ -2,6 +2,11 @@
 // Problem descriptions copied from public problem databases and web pages: the LaTeX export of
 // the PDB of Die Schwalbe, the YAML-like entries of YACPDB, or the plain text of a page that
 // shows a problem. They are read into a ProblemInfo and applied to the problem being edited.
+//
+// The reader and ProblemInfo are free functions and a struct of the window's paste commands,
+// not members of TChessboard: they read with the paste's FEN scan (DoesItSeemToContainFEN of
+// clipboard_commands.h), and only the paste and the bulk paste use them, while TChessboard's
+// members belong to the engine library, which this folder is not part of.
 
 #include <cstdint>
 #include <string>
@@ -31,9 +36,10 @@ void ApplyProblemInfo(TChessboard& board, const ProblemInfo& info);
 bool IsForeignLink(const std::wstring& line, std::wstring& link);
 // The placement field of two piece lists ("Ke1, Qd1, e2" and "Ke8"); "" when a word is bad.
 std::string PiecesToFEN(const std::string& white, const std::string& black);
-// An author list of ";"-separated names written surname first, each in first-name order,
-// joined with ", ".
-std::wstring AuthorNamesFirst(const std::wstring& names);
+// With List, an author list of ";"-separated names written surname first, each in first-name
+// order (AuthorNameFirst of sort_keys.h), joined with ", "; without it one name.
+template <bool List>
+std::wstring AuthorNameFirst(const std::wstring& names);
 // The identifier a first line ends with: "P123" as it stands, digits as "Y" and the number, a
 // Meson line with a position code in brackets as "M" and its number; "" otherwise.
 std::wstring TryParseAsProblemId(const std::wstring& line);
