@@ -79,7 +79,7 @@ void LiChessCallDone(const char* key, char result);
 // the problem's nodes (a position reached by moves on the board is a node of the stack the
 // search works in). When the problem is the current one, the window shows its own board from
 // then on and repaints; the switch is made on the GUI thread. The reason byte is not used.
-void NotifyGUIChessboardChanged(TProblem* problem, unsigned char reason);
+void NotifyGUIChessboardChanged(TProblem* problem, unsigned char Reserved);
 // Publishes the board prepared between the phases of a brute-force run.
 void UpdateCurrentChessboardCallback(int problemId);
 // Shows a move being made on the displayed board, `stepMs` per step; clears *flag when given.

@@ -115,7 +115,9 @@ void CreateNewFile();
 void AddProblemIfNone();
 // The status text after opening a file: the number of its problems and a hint.
 std::wstring GetOpenedFileDescription();
-std::wstring& AppendFindProblemsInfo(std::wstring& text, bool unused);
+// Appends the hint to the text: where the sample compositions are (a file of fewer than ten
+// problems) or how to search the file. Reserved is not read.
+std::wstring& AppendFindProblemsInfo(std::wstring& text, bool Reserved);
 // Asks before the current problem's changes are lost: 0 go on, 1 cancel, -1 discarded and the
 // appended problem removed.
 signed char AskIfSaveChanges(bool noDiscard);

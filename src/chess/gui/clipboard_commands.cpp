@@ -170,7 +170,7 @@ void ReportPasteFailure(const std::string& error, const std::string& moveError)
 }
 
 // The known tags that the problem has not got yet; true when the paste ended here.
-bool PasteTags(TProblem& problem, const std::wstring& wide, const TPasteState& state)
+bool PasteTags(TProblem& problem, const std::wstring& wide)
 {
     std::set<std::wstring> found;
     FindKeywords(TrimSpace(wide), found);
@@ -199,7 +199,6 @@ bool PasteTags(TProblem& problem, const std::wstring& wide, const TPasteState& s
         PopFromUndoStack();
         UpdateProgressInfo(L"");
     }
-    (void)state;
     InvalidateMainWindow(true);
     return true;
 }
@@ -691,7 +690,7 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
                 }
             }
             if (!read) {
-                if (PasteTags(*problem, wide, state)) return;
+                if (PasteTags(*problem, wide)) return;
                 std::rethrow_exception(textError);
             }
             if (asMirror) {

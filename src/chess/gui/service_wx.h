@@ -45,8 +45,9 @@ bool RunOnGuiThreadAndWait(std::function<void()> action, const std::function<boo
 // Modal save dialog for files of the extension ("Save .ext file"); the chosen path with
 // "." + ext appended when missing, or empty on cancel.
 std::wstring _GetSaveFileName(const wchar_t* ext);
-// Modal open dialog ("Open .ext file"); the chosen path, or empty on cancel.
-std::wstring _GetOpenFileName(const wchar_t* ext, const wchar_t* unused);
+// Modal open dialog ("Open .ext file"); the chosen path, or empty on cancel. Reserved is not
+// read.
+std::wstring _GetOpenFileName(const wchar_t* ext, const wchar_t* Reserved);
 
 // The main frame's cursor before a temporary one was set, and whether it is held.
 extern wxCursor g_prevCursor;
