@@ -43,7 +43,6 @@ public:
     CPicture(int width, int height, TRgb fill) : m_nWidth(width), m_nHeight(height), m_vPixels(width * height, fill) {}
 
     int Width() const { return m_nWidth; }
-    int Height() const { return m_nHeight; }
 
     void Blend(int x, int y, TRgb colour, int alpha)
     {
@@ -138,12 +137,6 @@ public:
         return width;
     }
 
-    void DrawPicture(const CPicture& other, int x, int y)
-    {
-        for (int j = 0; j < other.m_nHeight; ++j)
-            for (int i = 0; i < other.m_nWidth; ++i) Blend(x + i, y + j, other.m_vPixels[j * other.m_nWidth + i], 255);
-    }
-
     // Lightens every pixel towards grey (the inactive form of a button).
     void Grey()
     {
@@ -232,14 +225,6 @@ CPicture GlyphButton(int width, int height, char32_t code, int size, TRgb colour
 {
     CPicture picture = Button(width, height);
     picture.DrawGlyph(code, size, width / 2.0, height / 2.0, colour);
-    return picture;
-}
-
-CPicture TextPicture(int width, int height, TRgb background, const std::u32string& text, int size, TRgb colour)
-{
-    CPicture picture(width, height, background);
-    const int x = (width - picture.TextWidth(text, size)) / 2;
-    picture.DrawText(text, size, x, height / 2 + size / 3, colour);
     return picture;
 }
 
