@@ -60,6 +60,7 @@ struct TChessboard::TThreadInfoForMultithreadingLevelsFFM {
     signed char VerifyHeuristics = -1;
     bool m_bExtraStep = false;
 
+    // The six switches as one value, for the split's tests (the dispatch reads the fields).
     TFFMSwitches Switches() const
     {
         return {m_bLogMoves, m_shLookForQuickerMateDepth, m_cRegisterMode, m_ucLevel, VerifyHeuristics,
