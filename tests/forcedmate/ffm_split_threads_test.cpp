@@ -314,6 +314,8 @@ TEST_P(FFMSplitStub, AForeignStopIsWaitedOutWithoutHoldingTheDepthMutex)
                 if (free) depth.unlock();
                 if (!free) takenBySpawner = true;
                 else if (takenBySpawner) freeAgain = true;
+                // Room for the spawner, which may be waiting in its lock for this thread's unlock.
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
             EXPECT_TRUE(HoldsStopFor(problem, UNRELATED)) << "the foreign stop went meanwhile";
             EXPECT_TRUE(problem.ClearThreadStop(UNRELATED));
