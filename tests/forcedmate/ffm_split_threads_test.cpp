@@ -259,7 +259,7 @@ TEST_P(FFMSplitStub, AStopForTheSpawnerTakesNoDepthMutex)
         watchdog.Kick();
         TStubSplit split(GetParam());
         TProblem& problem = split.fixture.problem;
-        const int16_t spawner = split.fixture.root->GetThreadInfo().m_nThreadNo;
+        const int16_t spawner = split.fixture.root->GetThreadInfo().m_shThreadId;
         TStubSearch::body = [&](TRecordFFM& record) {
             split.started.fetch_add(1);
             if (split.Index(record) == 0) {
@@ -339,7 +339,7 @@ TEST_P(FFMSplitStub, AThreadsWithdrawnSelfStopLeavesAPauseInForce)
         watchdog.Kick();
         TStubSplit split(GetParam());
         TProblem& problem = split.fixture.problem;
-        const int16_t spawner = split.fixture.root->GetThreadInfo().m_nThreadNo;
+        const int16_t spawner = split.fixture.root->GetThreadInfo().m_shThreadId;
         std::atomic<const TRecordFFM*> selfStopped{nullptr};
         std::atomic<bool> resumed{false};
         TLevelStopRequest afterItsEnd;
@@ -348,7 +348,7 @@ TEST_P(FFMSplitStub, AThreadsWithdrawnSelfStopLeavesAPauseInForce)
             if (split.Index(record) == 3) {
                 split.AllStarted();
                 problem.PauseAllThreads();
-                record.m_pChessboard->GetThreadInfo().m_bSelfStop = 1;
+                record.m_pChessboard->GetThreadInfo().m_nStopReason = 1;
                 selfStopped = &record;
                 return false;
             }

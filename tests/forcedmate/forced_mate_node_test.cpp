@@ -341,8 +341,8 @@ struct TUnwindProbe {
         TThreadInfo& info = node->GetThreadInfo();
         info.m_nUnwindPlies = s_shDepth;
         info.m_nUnwindCode = 1;
-        info.m_bSelfStop = 2;
-        ASSERT_EQ(node->m_pProblem->TrySetStopThread(3, info.m_nThreadNo), 1);
+        info.m_nStopReason = 2;
+        ASSERT_EQ(node->m_pProblem->TrySetStopThread(3, info.m_shThreadId), 1);
     }
 };
 

@@ -378,8 +378,8 @@ TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
         for (int i = 0; i < n; ++i)
             if (p.Text(moves[i]) == text) shared.m_arMoves[shared.m_ucCount++] = moves[i];
         EXPECT_EQ(shared.m_ucCount, 1) << text;
-        p.info.m_nProvidedMovesMode = 3;
-        p.info.m_pSharedMoveList = &shared;
+        p.info.m_nHandOverMode = 3;
+        p.info.m_pSharedCandidates = &shared;
         return (p.node.*s_arNodesByLevel[level])(32767);
     };
     for (unsigned char level = 0; level <= 9; ++level) {

@@ -47,7 +47,7 @@ TEST(ProblemRecord, BoardFromABoardText)
     TChessboard* board = TProblem::CreateChessboard("#2 {W: Kc6, Rh1 B: Ka8}");
     EXPECT_EQ(board->GetFENCode(true), "k7/8/2K5/8/8/8/8/7R");
     EXPECT_EQ(board->m_pProblem, nullptr);
-    EXPECT_EQ(board->m_pStack->m_threadInfo.m_pRootBoard, board);
+    EXPECT_EQ(board->m_pStack->m_threadInfo.m_pSearchRootBoard, board);
     delete board->m_pStack;
     delete board;
 }

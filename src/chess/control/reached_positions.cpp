@@ -966,7 +966,7 @@ void __EngineThreadProc_AuxMate()
         node->FillKingInfo<false, false>(false);
         TChessboard* root = node;
         while (root->m_pParent) root = root->m_pParent;
-        info.m_pRootBoard = root;
+        info.m_pSearchRootBoard = root;
 
         // The depth set.
         std::set<uint16_t> depths{plies};
@@ -1019,7 +1019,7 @@ void __EngineThreadProc_AuxMate()
         const uint16_t stipulation = problem.m_nStipulationPlies;
         node->m_nTaskPlies = (uint16_t)((stipulation & 1) ? stipulation : stipulation - 1);
         node->m_nPliesLeft = plies;
-        info.m_pRootBoard = root;
+        info.m_pSearchRootBoard = root;
 
         const bool stopped = problem.m_nStopLevel.load() == 3;
         if (GetCurrentProblem() == &problem) {

@@ -36,7 +36,7 @@ bool TChessboard::IsStartingPosRepWithOnePieceCaptured() const
     if ((m_byFlags & 0x3C) != 0x10 || (info.m_arCapturedByWhite[0] & ~BLACK_PAWN_NO_ADVANCE) != BP) return false;
     const int q = info.m_arCaptureSquaresByWhite[0];
     if (q >= 16 && KingDistance(q, BlackKingSquare()) > 1) return false;
-    const TChessboard* root = info.m_pRootBoard;
+    const TChessboard* root = info.m_pSearchRootBoard;
     if (root && SameBut(m_arBoard, root->m_arBoard, q)) return true;
     const int played = m_nTaskPlies - m_nPliesLeft;
     const TChessboard* boards = m_pStack->m_pBoards;
@@ -63,11 +63,11 @@ bool TChessboard::IsNextMoveOnThisOrItsMTLThread() const
     const bool live = problem.m_nStopLevel.load(std::memory_order_relaxed) == 2;
     problem.UnlockStop();
     if (!live) return false;
-    if (target != TProblem::ALL_THREADS && target != info.m_nThreadNo) {
+    if (target != TProblem::ALL_THREADS && target != info.m_shThreadId) {
         // One of the threads this thread starts at the next multithreading level?
         const int k = (m_nTaskPlies - m_nPliesLeft) / 2;
         if (k >= problem.m_nMultithreadingLevels) return false;
-        const int64_t first = FFMFirstChildNumber(info.m_nThreadNo, info.m_nThreadsPerLevel,
+        const int64_t first = FFMFirstChildNumber(info.m_shThreadId, info.m_nThreadsPerLevel,
                                                   problem.GetOrigNumOfThreads(), (unsigned)k,
                                                   problem.m_bAuxMate, problem.m_bBruteForce);
         const int threads = (int)problem.GetOrigNumOfThreads();

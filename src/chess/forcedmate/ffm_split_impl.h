@@ -62,11 +62,11 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProcFFMWith(TThreadInfo
 
     TChessboard& board = *record.m_pChessboard;
     TThreadInfo& info = board.GetThreadInfo();
-    info.m_nProvidedMovesMode = 3;
-    info.m_pSharedMoveList = record.m_pSharedMoves;
+    info.m_nHandOverMode = 3;
+    info.m_pSharedCandidates = record.m_pSharedMoves;
     const TChessboard* top = &board;
     while (top->m_pParent) top = top->m_pParent;
-    info.m_pRootBoard = const_cast<TChessboard*>(top);
+    info.m_pSearchRootBoard = const_cast<TChessboard*>(top);
 
     bool result = false;
     try {
@@ -82,10 +82,10 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProcFFMWith(TThreadInfo
     // Only a stop this thread raised against itself is withdrawn (the spawner raises it again
     // for its own thread): clearing the whole request would also drop a user's pause, a
     // next-move request or a stop meant for another thread.
-    if (info.m_bSelfStop) {
+    if (info.m_nStopReason) {
         record.m_bStopPending = true;
-        WithdrawOwnStop(*board.m_pProblem, info.m_nThreadNo);
-        info.m_bSelfStop = 0;
+        WithdrawOwnStop(*board.m_pProblem, info.m_shThreadId);
+        info.m_nStopReason = 0;
     }
     record.m_ushRepetitionDepth = mate_search::RepetitionMark(info, board.m_nPliesLeft);
     record.m_cResult.exchange(result ? 1 : 0);
@@ -101,7 +101,7 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     ffm_split::TNotRunning notRunning;
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
-    const int16_t self = info.m_nThreadNo;
+    const int16_t self = info.m_shThreadId;
     const uint16_t plies = m_nPliesLeft;
 
     // 1. Nothing to split, or a stop for this thread or all.

@@ -265,14 +265,14 @@ bool TChessboard::FindForcedMate(unsigned short n)
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
     const uint16_t R = m_nPliesLeft, T = m_nTaskPlies;
-    const int16_t self = info.m_nThreadNo;
+    const int16_t self = info.m_shThreadId;
     const uint32_t entryWord = m_nSpecialHeuristics;
 
     // Hand-over: the first node of a split thread takes its candidates from the shared list.
-    const uint8_t handOver = info.m_nProvidedMovesMode;
-    info.m_nProvidedMovesMode = 0;
+    const uint8_t handOver = info.m_nHandOverMode;
+    info.m_nHandOverMode = 0;
     TSharedCandidateMoves* shared =
-        handOver >= 3 ? static_cast<TSharedCandidateMoves*>(info.m_pSharedMoveList) : nullptr;
+        handOver >= 3 ? static_cast<TSharedCandidateMoves*>(info.m_pSharedCandidates) : nullptr;
     TMove keyMove = info.m_moveKey;
     const uint16_t budget = (uint16_t)(2 * n - 1);
     const uint16_t d = std::min<uint16_t>(R, budget);
@@ -342,7 +342,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                             info.m_nUnwindCode = code;
                             for (;;) {
                                 const unsigned char r = problem.TrySetStopThread(3, self);
-                                if (r == 1) info.m_bSelfStop = 2;
+                                if (r == 1) info.m_nStopReason = 2;
                                 if (r || StopAimedHere(*this) || SchedulerState(info) > 1) break;
                             }
                         }
@@ -492,7 +492,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     }
                     // Every thread failed: the node stays unproven at its remaining plies.
                     if (R >= 3 && T >= 7 && StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 &&
-                        !info.m_nSchedulerStops && !info.m_bSelfStop)
+                        !info.m_nSchedulerCuts && !info.m_nStopReason)
                         InsertMateDoubtful<2>(R);
                     return false;
                 }
@@ -518,10 +518,10 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     problem.LockStop();
                     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
                     problem.UnlockStop();
-                    if (info.m_bSelfStop >= 2 && target == self && target != TProblem::ALL_THREADS &&
+                    if (info.m_nStopReason >= 2 && target == self && target != TProblem::ALL_THREADS &&
                         info.m_nUnwindPlies - (int16_t)R <= 119) {
                         const TDepthAndCode pair{info.m_nUnwindPlies, info.m_nUnwindCode};
-                        info.m_bSelfStop = 0;
+                        info.m_nStopReason = 0;
                         info.m_nUnwindPlies = 0;
                         info.m_nUnwindCode = -2;
                         problem.ClearThreadStop(TProblem::ALL_THREADS);
@@ -671,8 +671,8 @@ bool TChessboard::FindForcedMate(unsigned short n)
         }
         if constexpr (!AfterFirstMove && RegisterMode == 1) {
             if (!handOver && !repetitions && !info.m_nDoubtfulNesting && T >= 7 && R >= 3 &&
-                StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 && !info.m_nSchedulerStops &&
-                !info.m_bSelfStop && (m_nSpecialHeuristics & SH_FINDFORCEDMATE))
+                StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 && !info.m_nSchedulerCuts &&
+                !info.m_nStopReason && (m_nSpecialHeuristics & SH_FINDFORCEDMATE))
                 InsertMateDoubtful<0>(d);
         }
         if constexpr (logs)

@@ -420,7 +420,7 @@ wxSizer* HeurSelDlg::BuildForcedMateGroup(uint32_t word)
         make.Check("add captures of fig.in bl.king neighborh.in FFM #2/#2+...", info.m_bFFMCaptureInBKNeighbourhood);
     AddGridRow(*grid, nullptr, MakeDialogRow({m_pFFMAddCaptures}));
     wxStaticText* other = make.Label("FFM with other heuristics");
-    const signed char withOther = info.m_chFFMWithOtherHeuristics;
+    const signed char withOther = info.m_cFFMOtherHeuristics;
     m_pFFMNo = make.Radio("No", true, withOther == 0);
     m_pFFMYes = make.Radio("Yes", false, withOther == 1);
     m_pFFMPartially = make.Radio("Partially", false, withOther == -1 && !info.m_bFFMPreliminary,
@@ -624,7 +624,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
                 ++info.m_nDLFUCount;
             }
             const bool atRoot = board->m_nPliesLeft == board->m_nTaskPlies;
-            const TChessboard* root = atRoot || !info.m_pRootBoard ? board : info.m_pRootBoard;
+            const TChessboard* root = atRoot || !info.m_pSearchRootBoard ? board : info.m_pSearchRootBoard;
             info.m_bDLFUInclPawns = 0;
             for (int i = 0; i < info.m_nDLFUCount; ++i)
                 if (root->m_arBoard[info.m_arDLFUSquares[i]] == BP) info.m_bDLFUInclPawns = 1;
@@ -780,11 +780,11 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         info.m_bFFMCaptureInBKNeighbourhood = m_pFFMAddCaptures->GetValue();
         info.m_bFFMPreliminary = 0;
         if (m_pFFMYes->GetValue()) {
-            info.m_chFFMWithOtherHeuristics = 1;
+            info.m_cFFMOtherHeuristics = 1;
         } else if (m_pFFMNo->GetValue()) {
-            info.m_chFFMWithOtherHeuristics = 0;
+            info.m_cFFMOtherHeuristics = 0;
         } else {
-            info.m_chFFMWithOtherHeuristics = -1;
+            info.m_cFFMOtherHeuristics = -1;
             info.m_bFFMPreliminary = m_pFFMPartiallyInitial->GetValue();
         }
         info.m_bFFMCustom = m_pFFMTwice->GetValue();

@@ -36,7 +36,7 @@ void SetStackRoot(TChessboard* board)
 {
     if (!board->m_pStack) return;
     board->m_pStack->m_threadInfo.m_pThreadRootBoard = board;
-    board->m_pStack->m_threadInfo.m_pRootBoard = board;
+    board->m_pStack->m_threadInfo.m_pSearchRootBoard = board;
 }
 
 

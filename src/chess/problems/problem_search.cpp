@@ -85,7 +85,7 @@ namespace {
     X(m_nFFMBaseLevel, m_nFFMBaseLevel)                      \
     X(m_bFFMExtraBit, m_bFFMExtraBit)                        \
     X(m_bFFMCaptureInBKNeighbourhood, m_bFFMCaptureInBKNeighbourhood) \
-    X(m_cFFMOtherHeuristics, m_chFFMWithOtherHeuristics)     \
+    X(m_cFFMOtherHeuristics, m_cFFMOtherHeuristics)     \
     X(m_bFFMCustom, m_bFFMCustom)                            \
     X(m_bFFMPreliminary, m_bFFMPreliminary)                  \
     X(m_nPreliminaryFFMSavedSH, m_nPreliminaryFFMSavedSH)    \

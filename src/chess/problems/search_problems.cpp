@@ -527,7 +527,7 @@ uint64_t FindDefaultHeuristics(long problemId, signed char& ffmWithOtherHeuristi
     TChessboard& board = *it->second->GetChessboard();
     const std::pair<uint32_t, bool> found = board.FindDefaultHeuristics<true>(clearRegisters);
     const TThreadInfo& info = board.GetThreadInfo();
-    ffmWithOtherHeuristics = info.m_chFFMWithOtherHeuristics;
+    ffmWithOtherHeuristics = info.m_cFFMOtherHeuristics;
     dontLetKingMoveMode = info.m_bDontLetKingMove ? (signed char)(1 + info.m_bDontLetKingMoveAllowExc) : 0;
     return found.first | ((uint64_t)found.second << 32);
 }
@@ -538,7 +538,7 @@ uint64_t TryRelaxSpecialHeuristics(long problemId, signed char& ffmWithOtherHeur
     if (it == problemsToSolve.m_mapProblems.end() || !it->second) return 0;
     TChessboard& board = *it->second->GetChessboard();
     const unsigned char step = board.TryRelaxSpecialHeuristics();
-    ffmWithOtherHeuristics = board.GetThreadInfo().m_chFFMWithOtherHeuristics;
+    ffmWithOtherHeuristics = board.GetThreadInfo().m_cFFMOtherHeuristics;
     if (!step) return 0;
     return board.m_nSpecialHeuristics | (step == 0xFF ? (uint64_t)1 << 32 : 0);
 }

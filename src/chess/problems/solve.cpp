@@ -282,7 +282,7 @@ public:
         static_cast<TChessboard&>(m_root) = static_cast<const TChessboard&>(*m_pPool);
         if (m_root.m_pStack) {
             m_root.m_pStack->m_threadInfo.m_pThreadRootBoard = &m_root;
-            m_root.m_pStack->m_threadInfo.m_pRootBoard = &m_root;
+            m_root.m_pStack->m_threadInfo.m_pSearchRootBoard = &m_root;
         }
         if (m_bTimedOut && m_pStoppedOnTimeout) *m_pStoppedOnTimeout = true;
     }
@@ -690,7 +690,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     TChessboard* root = GetChessboard();
     if (root->m_pStack) {
         root->m_pStack->m_threadInfo.m_pThreadRootBoard = root;
-        root->m_pStack->m_threadInfo.m_pRootBoard = root;
+        root->m_pStack->m_threadInfo.m_pSearchRootBoard = root;
     }
     root->PrepareFindMate(m_nStipulationPlies, true, nullptr);
 

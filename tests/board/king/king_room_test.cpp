@@ -318,7 +318,7 @@ TEST(KingPaths, AStopEndsTheWalksAndStoresNothing)
     EXPECT_EQ(b.IsTherePathBetween(7, 0, 0, 3, open), TChessboard::PATH_STOPPED);
     for (signed char m : memo) EXPECT_EQ(m, -1);
     // A stop for another thread leaves the walk alone.
-    problem.m_shStopThread = (int16_t)(b.GetThreadInfo().m_nThreadNo + 1);
+    problem.m_shStopThread = (int16_t)(b.GetThreadInfo().m_shThreadId + 1);
     reset();
     const signed char steps =
         b.IsThereBlackKingSafePathInternal<false>(1, path, from, target, attacked, memo);

@@ -25,7 +25,7 @@ struct TSplitFixture {
         root->PrepareFindMate(2 * moves - 1, false, nullptr);
         problem.m_nThreads = 1;  // no original thread count: the threads per level decide
         TThreadInfo& info = root->GetThreadInfo();
-        info.m_nThreadNo = threadNumber;
+        info.m_shThreadId = threadNumber;
         info.m_nThreadsPerLevel = perLevel;
     }
 

@@ -31,7 +31,7 @@ struct TFixture {
         root.m_nTaskPlies = root.m_nPliesLeft = taskPlies;
         root.m_pParent = nullptr;
         root.m_byMode = 1;
-        info.m_pRootBoard = &root;
+        info.m_pSearchRootBoard = &root;
     }
     // A node below the root with the same placement, reached by the given move.
     TChessboard Child(const TChessboard& parent, TMove move, uint16_t pliesLeft) const
@@ -78,9 +78,9 @@ TEST(BoardRegisterAccess, GuardsDecideWhoStoresAndWhoAsks)
         f.root.m_nPliesLeft = c.pliesLeft;
         f.problem.m_nStopLevel = c.stopLevel;
         f.problem.m_shStopThread = c.stopThread;
-        f.info.m_nThreadPause = c.schedulerState;
-        f.info.m_nSchedulerStops = c.schedulerCuts;
-        f.info.m_bSelfStop = c.stopReason;
+        f.info.m_nSchedulerState = c.schedulerState;
+        f.info.m_nSchedulerCuts = c.schedulerCuts;
+        f.info.m_nStopReason = c.stopReason;
         EXPECT_EQ((f.root.InsertMate<0, false>(c.pliesLeft)), c.stores);
         EXPECT_EQ(f.Stored(), c.stores ? 1u : 0u);
         // The look-up of a stored position (stored directly when the guards refused).

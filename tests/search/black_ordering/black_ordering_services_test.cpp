@@ -94,7 +94,7 @@ TEST(BlackOrderingServices, ExtraDeepDoubtfulSearchGate)
         TNode t(c.placement, c.plies);
         t.node.m_nSpecialHeuristics = c.word;
         t.node.GetThreadInfo().m_nSortWhiteMovesNesting = (uint8_t)c.whiteNesting;
-        t.node.GetThreadInfo().m_chFFMWithOtherHeuristics = -1;
+        t.node.GetThreadInfo().m_cFFMOtherHeuristics = -1;
         EXPECT_EQ(t.node.ShouldRunExtraDeepLFQMDInSBM(0), c.expected);
         t.node.GetThreadInfo().m_nSortWhiteMovesNesting = 0;
     }

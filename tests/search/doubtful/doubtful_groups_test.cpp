@@ -547,7 +547,7 @@ TEST(DoubtfulGroups, FirstTestsAskedBeforeTheCallsKeepTheVerdicts)
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         TChessboard root = p.node;
         root.m_arPieceCount[B::PC_BQ] = 0;
-        p.info.m_pRootBoard = &root;
+        p.info.m_pSearchRootBoard = &root;
         // The node after the move in the node's child slot (null when refused).
         const auto play = [](TChessboard& node, TMove move) -> TChessboard* {
             TChessboard& child = node.m_pStack->m_pBoards[node.m_nPliesLeft];
@@ -631,7 +631,7 @@ TEST(DoubtfulGroups, GroupsFollowTheWordFromCallToCall)
         TPosition p(fen, 9, 11);
         TChessboard root = p.node;
         root.m_arPieceCount[B::PC_BQ] = 0;  // every black queen counts as promoted
-        p.info.m_pRootBoard = &root;
+        p.info.m_pSearchRootBoard = &root;
         TMove first[256], second[256];
         const int n1 = LegalMoves(p.node, first);
         for (int i1 = 0; i1 < n1 && !HasFailure(); ++i1) {

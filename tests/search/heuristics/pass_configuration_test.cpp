@@ -72,7 +72,7 @@ TEST(PassConfiguration, ParametersOfTheBlockedFigureRuleMarkTheFlagRead)
 {
     TPosition p(kFen, 7);
     TThreadInfo starter;
-    p.info.m_pCreatorThreadInfo = &starter;
+    p.info.m_pParentThreadInfo = &starter;
     p.node.m_nSpecialHeuristics = B::SH_AREKINGSNEAR;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     EXPECT_EQ(p.info.m_bDLFUEffRead, 0);
@@ -80,7 +80,7 @@ TEST(PassConfiguration, ParametersOfTheBlockedFigureRuleMarkTheFlagRead)
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     EXPECT_EQ(p.info.m_bDLFUEffRead, 1);
     EXPECT_EQ(starter.m_bDLFUEffRead, 1);
-    p.info.m_pCreatorThreadInfo = nullptr;
+    p.info.m_pParentThreadInfo = nullptr;
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ void WatchTheCopy(std::size_t size)
     const TThreadInfo& info = s_pNode->GetThreadInfo();
     s_queenTrialSeen.strict = info.m_bDontLetKingMove;
     s_queenTrialSeen.rootIsTrialRoot =
-        info.m_pRootBoard == &s_pNode->m_pStack->m_pBoards[s_nDepth + 1];
+        info.m_pSearchRootBoard == &s_pNode->m_pStack->m_pBoards[s_nDepth + 1];
     TAggregatedTemporaryChessboardRegister& reg = s_pNode->m_pProblem->m_tempRegister;
     s_queenTrialSeen.buckets = reg.m_table.m_nBuckets;
     s_queenTrialSeen.keptEntryVisible = reg.IsMate(9, s_arKept, 0, 0) == 1;
@@ -205,7 +205,7 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         ClearTrialSlots(node);
         TThreadInfo& info = node.GetThreadInfo();
         info.m_bDontLetKingMove = 0;
-        TChessboard* const searchRoot = info.m_pRootBoard;
+        TChessboard* const searchRoot = info.m_pSearchRootBoard;
         std::fill(std::begin(s_arKept), std::end(s_arKept), 0);
         s_arKept[7] = WK;
         s_arKept[56] = BK;
@@ -237,7 +237,7 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         EXPECT_EQ(problem.m_tempRegister.IsMate(9, s_arKept, 0, 0), 1);
         EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
         EXPECT_EQ(info.m_bDontLetKingMove, 0);
-        EXPECT_EQ(info.m_pRootBoard, searchRoot);
+        EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
     }
 }
 

@@ -123,7 +123,7 @@ struct TRoot {
         p.node.m_nSpecialHeuristics = TChessboard::SH_SINGLEQUEENMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         p.info.m_nThreadsPerLevel = (uint8_t)workers;
-        p.info.m_nThreadNo = (int16_t)index;
+        p.info.m_shThreadId = (int16_t)index;
     }
     std::set<std::string> Keys()
     {

@@ -39,13 +39,13 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
         uint32_t expected;
     } const cases[] = {
         {"empty word", 0, [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }, 0},
-        {"forced mate, partially", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_chFFMWithOtherHeuristics = -1; }, 64},
-        {"forced mate, without", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_chFFMWithOtherHeuristics = 0; }, 66},
-        {"forced mate, with", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_chFFMWithOtherHeuristics = 1; }, 68},
+        {"forced mate, partially", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = -1; }, 64},
+        {"forced mate, without", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 0; }, 66},
+        {"forced mate, with", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 1; }, 68},
         {"forced mate, custom", B::SH_FINDFORCEDMATE,
-         [](TThreadInfo& i) { i.m_chFFMWithOtherHeuristics = 0, i.m_bFFMCustom = 1; }, 70},
+         [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 0, i.m_bFFMCustom = 1; }, 70},
         {"forced mate level 9, with, preliminary", B::SH_FINDFORCEDMATE,
-         [](TThreadInfo& i) { i.m_nFFMLevel = 9, i.m_chFFMWithOtherHeuristics = 1, i.m_bFFMPreliminary = 1; }, 125},
+         [](TThreadInfo& i) { i.m_nFFMLevel = 9, i.m_cFFMOtherHeuristics = 1, i.m_bFFMPreliminary = 1; }, 125},
         {"king may not move", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }, 24},
         {"king may not move, with exceptions", B::SH_KEEPKINGONTHEEDGE,
          [](TThreadInfo& i) { i.m_bDontLetKingMove = 1, i.m_bDontLetKingMoveAllowExc = 1; }, 28},
@@ -62,7 +62,7 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
         {"list switched on dynamically, effective", B::SH_DONTLETFIGUREUNBLOCK,
          [](TThreadInfo& i) { i.m_bDLFUFromRoot = 0, i.m_bDLFUEff = 1; }, 7},
         {"strict edge with forced mate", B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE,
-         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1, i.m_chFFMWithOtherHeuristics = -1; }, 1536},
+         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1, i.m_cFFMOtherHeuristics = -1; }, 1536},
         // The stage the root loops set is the one folded in: 4 * 1 + 2.
         {"single-queen mate, stage 2", B::SH_SINGLEQUEENMATE, [](TThreadInfo& i) { i.m_nSQMStage = 2; }, 6},
     };
@@ -160,7 +160,7 @@ TEST(HeuristicsWord, TextForms)
     p.info.m_arDLFUSquares[1] = Sq("f7");
     p.info.m_bDLFUEff = 1;
     p.info.m_nFFMLevel = 5;
-    p.info.m_chFFMWithOtherHeuristics = 1;
+    p.info.m_cFFMOtherHeuristics = 1;
     p.info.m_chMaxDistFromCorner = -1;
     EXPECT_EQ(desc(B::SH_DONTLETFIGUREUNBLOCK | B::SH_FINDFORCEDMATE | B::SH_KEEPKINGNEARCORNER),
               "SH_DONTLETFIGUREUNBLOCK(EFF,C6,F7), SH_FINDFORCEDMATE(#2-WithOtherHeuristics), "
@@ -855,14 +855,14 @@ TEST(Relaxation, ForcedMatePassWithOtherHeuristicsTurnsPartial)
         p.info.m_nFFMLevel = 4;
         p.info.m_nFFMBaseLevel = 3;
         p.info.m_nFFMExtraLevels = 1;  // the raises are used up
-        p.info.m_chFFMWithOtherHeuristics = c.mode;
+        p.info.m_cFFMOtherHeuristics = c.mode;
         p.info.m_nRootBlockedBlackFigures = 0;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         p.problem.m_nStartTimeMs = 10000;
         p.problem.m_nPassStartTimeMs = 20000;
         StepsReachedAt(p.problem, 25000);  // a slow pass: no time-dependent step
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
-        EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, c.modeAfter);
+        EXPECT_EQ(p.info.m_cFFMOtherHeuristics, c.modeAfter);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) != 0, c.level != 0);
         if (c.level) {
             EXPECT_EQ(p.info.m_nFFMLevel, c.level);
@@ -1322,7 +1322,7 @@ TEST(HeuristicsParams, BlockedFigureRuleCountsOnTheTopmostNodeWithoutGlobalRegis
     reference.m_arBoard[Sq("d1")] = BB;
     ++reference.m_arPieceCount[B::PC_BB];
     const auto params = [&](const TChessboard* root, unsigned char noGlobal, unsigned char aux) {
-        p.info.m_pRootBoard = const_cast<TChessboard*>(root);
+        p.info.m_pSearchRootBoard = const_cast<TChessboard*>(root);
         p.problem.m_bNoGlobalRegisters = noGlobal;
         p.problem.m_bAuxMate = aux;
         return p.node.CalcHeuristicsParams<false>();
@@ -1455,7 +1455,7 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
             EXPECT_EQ(p.info.m_nFFMBaseLevel, c.ffmBase);
             EXPECT_EQ(p.info.m_nFFMExtraLevels, 0);
             EXPECT_EQ(p.info.m_bFFMCustom, 0);
-            EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, -1);
+            EXPECT_EQ(p.info.m_cFFMOtherHeuristics, -1);
         }
         EXPECT_EQ(p.problem.m_shLookForQuickerMateDepth, c.depth);
         EXPECT_EQ(p.problem.m_shSyzygyLevels, c.syzygy);

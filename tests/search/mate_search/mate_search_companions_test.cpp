@@ -190,7 +190,7 @@ TEST(MateSearchWhiteLevel, StopsWhenItsKeyMoveIsAlreadyKnown)
         node.m_byMode = 2;
         TThreadInfo& info = node.GetThreadInfo();
         info.m_moveKey = c.keyMove;
-        info.m_nThreadNo = 5;
+        info.m_shThreadId = 5;
         TSolutionSlot preview;
         preview.m_arMoves[0] = listed;
         preview.m_nPublished.store(1);
@@ -200,7 +200,7 @@ TEST(MateSearchWhiteLevel, StopsWhenItsKeyMoveIsAlreadyKnown)
         if (c.stopLevel) {
             EXPECT_EQ(problem.m_shStopThread.load(), 5);
         }
-        EXPECT_EQ(info.m_bSelfStop, c.stopReason);
+        EXPECT_EQ(info.m_nStopReason, c.stopReason);
         problem.m_pSolutionSlot = nullptr;
     }
 }
@@ -258,12 +258,12 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     info.m_nOldPosCheckMs = LongAgo();
     EXPECT_NO_THROW(EXPECT_EQ((at(FAR).FindMate_WhiteMoves<false, 0, false>(true)), 0));
     EXPECT_EQ(problem.m_nStopLevel.load(), 3);
-    EXPECT_EQ(problem.m_shStopThread.load(), info.m_nThreadNo);
-    EXPECT_EQ(info.m_bSelfStop, 2);
+    EXPECT_EQ(problem.m_shStopThread.load(), info.m_shThreadId);
+    EXPECT_EQ(info.m_nStopReason, 2);
     EXPECT_EQ(info.m_nUnwindPlies, SOLVED);
     EXPECT_EQ(info.m_nUnwindCode, 1);
     problem.ClearThreadStop(TProblem::ALL_THREADS);
-    info.m_bSelfStop = 0;
+    info.m_nStopReason = 0;
 
     // The search from W: the check is held back until the node of 25 plies.
     info.m_nOldPosCheckMs = mate_search::NowMs();
@@ -282,7 +282,7 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     EXPECT_EQ(s_nCheckReopened, 1);
     EXPECT_EQ(problem.m_nOldPositions.load(), 2u);
     EXPECT_EQ(problem.m_nStopLevel.load(), 0);
-    EXPECT_EQ(info.m_bSelfStop, 0);
+    EXPECT_EQ(info.m_nStopReason, 0);
     EXPECT_EQ(info.m_nUnwindCode, -2);
 }
 
@@ -301,7 +301,7 @@ TEST(MateSearchBlackLevel, AStopEndsTheLevelBeforeItsFirstReply)
             short_mate_support::TPosition p("k7/8/1K6/8/8/8/8/7R w - - 0 1", plies);
             TChessboard& black = short_mate_support::Play(p.node, "Rh1-h7");
             ASSERT_EQ(black.m_nPliesLeft, plies - 1);
-            const int16_t self = black.GetThreadInfo().m_nThreadNo;
+            const int16_t self = black.GetThreadInfo().m_shThreadId;
             unsigned char& index = black.GetThreadInfo().m_arCurMoveIndex[black.m_nPliesLeft];
             index = 0xEE;
             p.problem.m_shStopThread.store(ours ? TProblem::ALL_THREADS : (int16_t)(self + 1));

@@ -428,7 +428,7 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_bDontLetKingMove = 0;
     p.info.m_bDontLetKingMoveAllowExc = 1;
     p.info.m_bAssertBKSStrict = 1;
-    p.info.m_chFFMWithOtherHeuristics = 1;
+    p.info.m_cFFMOtherHeuristics = 1;
     p.info.m_chMainDiagonalBlackPiece = Sq("d5");
     p.info.m_chSaveQueenRookMode = 0;
     p.info.m_chSQMMode = 0;
@@ -460,7 +460,7 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     EXPECT_EQ(p.info.m_bDontLetKingMove, fresh.info.m_bDontLetKingMove);
     EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, fresh.info.m_bDontLetKingMoveAllowExc);
     EXPECT_EQ(p.info.m_bAssertBKSStrict, 0);
-    EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, -1);
+    EXPECT_EQ(p.info.m_cFFMOtherHeuristics, -1);
     EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, NO_SQUARE);
     EXPECT_EQ(p.info.m_chSaveQueenRookMode, 1);
     EXPECT_EQ(p.info.m_chSQMMode, -1);

@@ -23,7 +23,7 @@ struct TClassifiedNode {
         EXPECT_TRUE(node.FromFEN(fen, nullptr, nullptr, false)) << fen;
         node.m_pProblem = &problem;
         node.FillKingInfo<true, false>(false);
-        node.GetThreadInfo().m_pRootBoard = &node;
+        node.GetThreadInfo().m_pSearchRootBoard = &node;
     }
     TMove Move(const char* text) const
     {
@@ -125,7 +125,7 @@ TEST(MateClassification, CanUseGlobalRegister)
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
         TChessboard& node = *problem.GetChessboard();
         node.PrepareFindMate(3, false, nullptr);
-        node.GetThreadInfo().m_pRootBoard = &node;
+        node.GetThreadInfo().m_pSearchRootBoard = &node;
         EXPECT_EQ(node.CanUseGlobalRegister(), c.can);
         node.m_byFlags |= 1;
         EXPECT_FALSE(node.CanUseGlobalRegister()) << "one-colour play";
@@ -137,7 +137,7 @@ TEST(MateClassification, CanUseGlobalRegister)
     ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/8/8/8/8/8/3K4/R7 w Q - 0 1", 3));
     TChessboard& root = *problem.GetChessboard();
     root.PrepareFindMate(5, false, nullptr);
-    root.GetThreadInfo().m_pRootBoard = &root;
+    root.GetThreadInfo().m_pSearchRootBoard = &root;
     TChessboard& after = root.m_pStack->m_pBoards[root.m_nPliesLeft];
     after = root;
     after.m_pParent = &root;

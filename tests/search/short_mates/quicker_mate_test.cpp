@@ -163,7 +163,7 @@ TEST(QuickerMate, PutsTheBookkeepingBackWhenAnUnwindingPassesThrough)
 TEST(QuickerMate, StopForThisThreadEndsTheDeepening)
 {
     TPosition p("8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 5, 11);
-    p.problem.TrySetStopThread(3, (int16_t)(p.info.m_nThreadNo + 1));
+    p.problem.TrySetStopThread(3, (int16_t)(p.info.m_shThreadId + 1));
     EXPECT_TRUE((p.node.LookForQuickerMate<0, 5, true, true>()));  // addressed to another thread
     p.problem.ClearThreadStop(TProblem::ALL_THREADS);
     p.problem.TrySetStopThread(3, TProblem::ALL_THREADS);

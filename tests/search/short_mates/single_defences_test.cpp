@@ -24,7 +24,7 @@ struct TDefencePosition {
     {
         EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, (plies + 1) / 2)) << fen;
         node.PrepareFindMate((uint16_t)plies, false, nullptr);
-        node.GetThreadInfo().m_pRootBoard = &node;
+        node.GetThreadInfo().m_pSearchRootBoard = &node;
     }
 };
 

@@ -32,7 +32,7 @@ struct TOrderingNode {
             node.m_nPliesLeft = plies;
             EXPECT_TRUE(node.FromFEN((placement + " b - - 0 1").c_str(), nullptr, nullptr, true));
         }
-        node.GetThreadInfo().m_pRootBoard = &node;
+        node.GetThreadInfo().m_pSearchRootBoard = &node;
         node.m_nPliesLeft = plies;
         node.m_nTaskPlies = 19;
         node.m_nSpecialHeuristics = 0;

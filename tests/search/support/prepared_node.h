@@ -17,7 +17,7 @@ inline TChessboard& PreparedRoot(TProblem& problem, const char* fen, int plies)
     problem.m_tempRegister.SetBucketCount(16384);
     TThreadInfo& info = root.GetThreadInfo();
     info.Init<false>(true);
-    info.m_pRootBoard = &root;
+    info.m_pSearchRootBoard = &root;
     return root;
 }
 

@@ -36,7 +36,7 @@ struct TPosition {
         EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, (plies + 1) / 2)) << fen;
         node.PrepareFindMate(plies, false, nullptr);
         if (taskPlies) node.m_nTaskPlies = (uint16_t)taskPlies;
-        info.m_pRootBoard = &node;
+        info.m_pSearchRootBoard = &node;
         info.m_pMateInOneList = list;
     }
     std::string Text(const TMove& move) const { return test_support::KeyMoveText(node, move); }

@@ -155,8 +155,8 @@ TEST(KeyMovePoolFacts, WorkerStackFilledOnItsThreadIsThePoolStackCopy)
     copy->m_threadInfo.m_pMovesLog = source.m_threadInfo.m_pMovesLog;
     copy->m_threadInfo.m_nMovesLogThreadId = source.m_threadInfo.m_nMovesLogThreadId;
     copy->m_threadInfo.m_pThreadRootBoard = &node;
-    copy->m_threadInfo.m_pRootBoard = &node;
-    copy->m_threadInfo.m_nThreadNo = 2;
+    copy->m_threadInfo.m_pSearchRootBoard = &node;
+    copy->m_threadInfo.m_shThreadId = 2;
     copy->m_threadInfo.m_nThreadsPerLevel = 3;
 
     for (int i = 0; i < SLOTS; ++i) {
@@ -170,9 +170,9 @@ TEST(KeyMovePoolFacts, WorkerStackFilledOnItsThreadIsThePoolStackCopy)
                           static_cast<const TThreadInfoState*>(&copy->m_threadInfo),
                           sizeof(TThreadInfoState)),
               0);
-    EXPECT_EQ(filled.m_threadInfo.m_nThreadNo, 2);
+    EXPECT_EQ(filled.m_threadInfo.m_shThreadId, 2);
     EXPECT_EQ(filled.m_threadInfo.m_nFFMLevel, 5);
-    EXPECT_EQ(filled.m_threadInfo.m_pRootBoard, &node);
+    EXPECT_EQ(filled.m_threadInfo.m_pSearchRootBoard, &node);
 }
 
 // The count a rerun replaced is the one reported while the problem runs on threads.

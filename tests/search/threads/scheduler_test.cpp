@@ -231,8 +231,8 @@ TEST_F(SchedulerTest, StopsAddressedToTheMoveOrToAllThreads)
 {
     TChessboard::TScheduler& s = Make(2, 6, 1);
     Start(0, true);
-    s.m_arMoveNodes[0]->GetThreadInfo().m_nThreadNo = 7;
-    m_node.GetThreadInfo().m_nThreadNo = 3;
+    s.m_arMoveNodes[0]->GetThreadInfo().m_shThreadId = 7;
+    m_node.GetThreadInfo().m_shThreadId = 3;
     EXPECT_FALSE(s.IsStop(0));
     m_problem.ForceSetStopThreadUnlessFullStop(2, 9);
     m_problem.m_nRequestDepth = 99;  // beyond the stipulation, but for another thread

@@ -26,8 +26,8 @@ void FailInThreadsOfOneKind(TChessboard* board, TChessboard*)
 {
     if (!board) return;  // a spawner's report of a thread's node array
     const TThreadInfo& info = board->GetThreadInfo();
-    const bool scheduled = info.m_nScheduledNodePlies != 0;
-    const bool level = info.m_pCreatorThreadInfo != nullptr && !scheduled;
+    const bool scheduled = info.m_shScheduledDepth != 0;
+    const bool level = info.m_pParentThreadInfo != nullptr && !scheduled;
     const EThreadKind kind = s_failingKind.load();
     const bool failing = kind == EThreadKind::Level       ? level
                          : kind == EThreadKind::Scheduled ? scheduled

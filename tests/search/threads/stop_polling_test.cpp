@@ -58,7 +58,7 @@ TEST(StopPolling, RequestsAsTheSearchThreadSeesThem)
             TChessboard& node = *problem.GetChessboard();
             auto stack = MakeChessboardStack(&node);
             node.m_pStack = stack.get();
-            stack->m_threadInfo.m_nThreadNo = SELF;
+            stack->m_threadInfo.m_shThreadId = SELF;
             problem.m_nStopLevel = c.level;
             problem.m_shStopThread = c.thread;
             problem.m_nRequestKind = c.kind;

@@ -15,10 +15,10 @@ TEST(ThreadInfo, FreshRecordHasTheDocumentedDefaults)
     TChessboard root{};
     auto stack = MakeChessboardStack(&root);
     const TThreadInfo& info = stack->m_threadInfo;
-    EXPECT_EQ(info.m_nThreadNo, 0);
+    EXPECT_EQ(info.m_shThreadId, 0);
     EXPECT_EQ(info.m_nThreadsPerLevel, 1);
     EXPECT_EQ(info.m_nFFMLevel, 2);
-    EXPECT_EQ(info.m_chFFMWithOtherHeuristics, -1);
+    EXPECT_EQ(info.m_cFFMOtherHeuristics, -1);
     EXPECT_EQ(info.m_bRelaxHeuristics, 1);
     EXPECT_EQ(info.m_bPassTwoAllowed, 1);
     EXPECT_EQ(info.m_bLogMoves, 1);
@@ -27,7 +27,7 @@ TEST(ThreadInfo, FreshRecordHasTheDocumentedDefaults)
     EXPECT_EQ(info.m_bDontLetKingMoveAllowExc, 0);
     EXPECT_EQ(info.m_nUnwindPlies, -1);
     EXPECT_EQ(info.m_nUnwindCode, -2);
-    EXPECT_EQ(info.m_pRootBoard, &root);
+    EXPECT_EQ(info.m_pSearchRootBoard, &root);
     EXPECT_EQ(info.m_arCurMoveIndex[0], 255);
     EXPECT_EQ(info.m_arBlockedBlackFigures[0], -1);
 }
@@ -87,13 +87,13 @@ TEST(ThreadInfo, InitKeepsRootsOnlyWhenAsked)
     info.m_arBlockedBlackFigures[1] = 2;
 
     info.Init<true>(true);
-    EXPECT_EQ(info.m_pRootBoard, &root);
+    EXPECT_EQ(info.m_pSearchRootBoard, &root);
     EXPECT_EQ(info.m_pThreadRootBoard, &root);
     EXPECT_EQ(info.m_moveKey.to, 28) << "Init<true> keeps the key move";
     EXPECT_EQ(info.m_arBlockedBlackFigures[1], 2);
 
     info.Init<false>(false);
-    EXPECT_EQ(info.m_pRootBoard, nullptr);
+    EXPECT_EQ(info.m_pSearchRootBoard, nullptr);
     EXPECT_EQ(info.m_pThreadRootBoard, nullptr);
     EXPECT_EQ(info.m_moveKey.to, 0);
     EXPECT_EQ(info.m_arBlockedBlackFigures[1], -1);
@@ -135,9 +135,9 @@ TEST(ThreadInfo, StackCopyLinksEveryNodeToTheNewStackAndLeavesTheSourceAlone)
         ASSERT_EQ(stack->m_pBoards[i].m_pStack, stack.get());
     }
     EXPECT_EQ(copy->m_pBoards[10].m_nPliesLeft, 9);
-    EXPECT_EQ(copy->m_threadInfo.m_pRootBoard, &newRoot);
+    EXPECT_EQ(copy->m_threadInfo.m_pSearchRootBoard, &newRoot);
     EXPECT_EQ(copy->m_threadInfo.m_pThreadRootBoard, &newRoot);
-    EXPECT_EQ(stack->m_threadInfo.m_pRootBoard, &root);
+    EXPECT_EQ(stack->m_threadInfo.m_pSearchRootBoard, &root);
 }
 
 // Freed slot arrays serve the next stacks: a new stack still starts zero-filled, a copy still

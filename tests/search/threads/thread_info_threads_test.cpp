@@ -56,11 +56,11 @@ TEST(ThreadInfoSchedulerMap, ACopyTakesTheMapUnderTheRecordsLock)
 TEST(ThreadInfoSharedBytes, ACopyReadsWhatOtherThreadsWriteWithoutARace)
 {
     TThreadInfo source;
-    source.m_nThreadNo = 17;
+    source.m_shThreadId = 17;
     source.m_shRootWhiteMaterial = 0x1234;
     uint8_t TThreadInfoState::*const shared[] = {
-        &TThreadInfoState::m_nThreadPause,         &TThreadInfoState::m_nSchedulerStops,
-        &TThreadInfoState::m_bSelfStop,            &TThreadInfoState::m_bLeftMainThreads,
+        &TThreadInfoState::m_nSchedulerState,         &TThreadInfoState::m_nSchedulerCuts,
+        &TThreadInfoState::m_nStopReason,            &TThreadInfoState::m_bLeftMainThreads,
         &TThreadInfoState::m_bDLFUEffRead,         &TThreadInfoState::m_bEasyMultithreadingStop,
         &TThreadInfoState::m_bExtraThreadAllowed,  &TThreadInfoState::m_bExtraThreadTaken,
     };
@@ -77,7 +77,7 @@ TEST(ThreadInfoSharedBytes, ACopyReadsWhatOtherThreadsWriteWithoutARace)
         CopyThreadInfoState(*state, source);
         const TThreadInfoState* records[] = {&copy, &assigned, state.get()};
         for (const TThreadInfoState* record : records) {
-            ASSERT_EQ(record->m_nThreadNo, 17);
+            ASSERT_EQ(record->m_shThreadId, 17);
             ASSERT_EQ(record->m_shRootWhiteMaterial, 0x1234);
             for (auto field : shared) ASSERT_LE(record->*field, 2);
         }

@@ -287,13 +287,13 @@ TEST(ThreadRegistry, SelfStopGivesWayToAPendingStop)
         SCOPED_TRACE(c.name);
         TProblem problem;
         TChessboard& node = *problem.GetChessboard();
-        node.GetThreadInfo().m_nThreadNo = 2;
+        node.GetThreadInfo().m_shThreadId = 2;
         problem.m_nStopLevel = c.level;
         problem.m_shStopThread = c.target;
         EXPECT_EQ(node.SelfStopThread(7), c.set);
         EXPECT_EQ(problem.m_nStopLevel.load(), c.set ? 3 : c.level);
         EXPECT_EQ(problem.m_shStopThread.load(), c.set ? 2 : c.target);
-        EXPECT_EQ(node.GetThreadInfo().m_bSelfStop, c.set ? 7 : 0);
+        EXPECT_EQ(node.GetThreadInfo().m_nStopReason, c.set ? 7 : 0);
     }
 }
 

@@ -687,14 +687,14 @@ TEST(WhiteMoveOrdering, TheKingsMarchAfterTheSwitch)
         TThreadInfo& info = t.node->GetThreadInfo();
         info.m_nDLFUCount = 0;
         info.m_chKeySquare = 255;
-        if (c.thread != EThread::Own) info.m_pCreatorThreadInfo = &t.parent.node.GetThreadInfo();
+        if (c.thread != EThread::Own) info.m_pParentThreadInfo = &t.parent.node.GetThreadInfo();
         if (c.thread == EThread::ScheduledFirstMove || c.thread == EThread::ScheduledLaterMove)
-            info.m_nScheduledNodePlies = (uint16_t)(t.node->m_nPliesLeft + 1);
+            info.m_shScheduledDepth = (uint16_t)(t.node->m_nPliesLeft + 1);
         if (c.thread == EThread::ScheduledFirstMove) info.m_bScheduledCopy = 1;
         const uint32_t word = t.node->m_nSpecialHeuristics;
         EXPECT_TRUE(t.Order());
-        info.m_pCreatorThreadInfo = nullptr;
-        info.m_nScheduledNodePlies = 0;
+        info.m_pParentThreadInfo = nullptr;
+        info.m_shScheduledDepth = 0;
         info.m_bScheduledCopy = 0;
         EXPECT_EQ(t.node->m_nSpecialHeuristics, word | TChessboard::SH_DONTLETFIGUREUNBLOCK);
         EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());

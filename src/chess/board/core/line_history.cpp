@@ -18,7 +18,7 @@ TChessboard* TChessboard::MakeChildCopy(TChessboard& local) const
 
 const TChessboard* TChessboard::GetRootChessboard() const
 {
-    return m_pStack ? m_pStack->m_threadInfo.m_pRootBoard : nullptr;
+    return m_pStack ? m_pStack->m_threadInfo.m_pSearchRootBoard : nullptr;
 }
 
 bool TChessboard::NoMoveOfChainEndedOn(unsigned char square) const

@@ -36,7 +36,7 @@ bool StopRequested(const TChessboard& b)
     problem->UnlockStop();
     if (level < 3) return false;
     return thread == TProblem::ALL_THREADS ||
-           (b.m_pStack && thread == b.GetThreadInfo().m_nThreadNo);
+           (b.m_pStack && thread == b.GetThreadInfo().m_shThreadId);
 }
 
 bool OnPath(const signed char* path, int n, int sq)

@@ -19,8 +19,8 @@ constexpr unsigned char SQ_A1 = 0, SQ_E1 = 4, SQ_H1 = 7, SQ_A8 = 56, SQ_E8 = 60,
 // The board the node's search started from; the node itself when it has no stack.
 const TChessboard& RootOf(const TChessboard& node)
 {
-    if (node.m_pStack && node.m_pStack->m_threadInfo.m_pRootBoard)
-        return *node.m_pStack->m_threadInfo.m_pRootBoard;
+    if (node.m_pStack && node.m_pStack->m_threadInfo.m_pSearchRootBoard)
+        return *node.m_pStack->m_threadInfo.m_pSearchRootBoard;
     return node;
 }
 

@@ -52,17 +52,17 @@ bool MayStore(const TChessboard& node)
 {
     if (node.m_nTaskPlies < MIN_TASK_PLIES_TO_STORE || node.m_nPliesLeft < 3) return false;
     const TProblem& problem = *node.m_pProblem;
-    const int16_t self = node.GetThreadInfo().m_nThreadNo;
+    const int16_t self = node.GetThreadInfo().m_shThreadId;
     if (problem.m_nStopLevel.load(std::memory_order_relaxed) > 1) {
         const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
         if (target == TProblem::ALL_THREADS || target == self) return false;
     }
     const TThreadInfo& info = node.GetThreadInfo();
     const uint8_t schedulerState =
-        std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nThreadPause)).load(std::memory_order_relaxed);
+        std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerState)).load(std::memory_order_relaxed);
     const uint8_t schedulerCuts =
-        std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerStops)).load(std::memory_order_relaxed);
-    if (schedulerState > 1 || schedulerCuts != 0 || info.m_bSelfStop != 0) return false;
+        std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerCuts)).load(std::memory_order_relaxed);
+    if (schedulerState > 1 || schedulerCuts != 0 || info.m_nStopReason != 0) return false;
     return node.IsComparable();
 }
 
@@ -120,7 +120,7 @@ bool TChessboard::IsComparable() const
 {
     if (!m_pParent) return true;
     if (IsEnPassantPossible()) return false;
-    const TChessboard* root = m_pStack ? GetThreadInfo().m_pRootBoard : nullptr;
+    const TChessboard* root = m_pStack ? GetThreadInfo().m_pSearchRootBoard : nullptr;
     return CastlingSideComparable(*this, root, WK, SQ_E1, WR, SQ_A1, SQ_H1) &&
            CastlingSideComparable(*this, root, BK, SQ_E8, BR, SQ_A8, SQ_H8);
 }

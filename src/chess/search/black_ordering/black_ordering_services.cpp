@@ -173,7 +173,7 @@ bool TChessboard::ShouldRunExtraDeepLFQMDInSBM(unsigned char captureMode) const
     if (m_nPliesLeft < 14 || info.m_nSortWhiteMovesNesting || (m_nSpecialHeuristics & excluded))
         return false;
     if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && !info.m_bFFMPreliminary &&
-        info.m_chFFMWithOtherHeuristics <= 0 && !info.m_bFFMCustom)
+        info.m_cFFMOtherHeuristics <= 0 && !info.m_bFFMCustom)
         return false;
     // 3. Early in the task with little heavy material.
     const unsigned char* c = m_arPieceCount;

@@ -31,7 +31,7 @@ unsigned char TakenByWhite(const TGroupContext& x)
 
 const TChessboard* RootOf(const TGroupContext& x)
 {
-    if (x.info && x.info->m_pRootBoard) return x.info->m_pRootBoard;
+    if (x.info && x.info->m_pSearchRootBoard) return x.info->m_pSearchRootBoard;
     const TChessboard* n = &x.node;
     while (n->m_pParent) n = n->m_pParent;
     return n;

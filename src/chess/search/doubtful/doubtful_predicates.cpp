@@ -33,7 +33,7 @@ unsigned char SquareAtTop(const TChessboard& node, unsigned char square)
 
 const TChessboard* SearchRoot(const TChessboard& node)
 {
-    if (node.m_pStack && node.GetThreadInfo().m_pRootBoard) return node.GetThreadInfo().m_pRootBoard;
+    if (node.m_pStack && node.GetThreadInfo().m_pSearchRootBoard) return node.GetThreadInfo().m_pSearchRootBoard;
     const TChessboard* n = &node;
     while (n->m_pParent) n = n->m_pParent;
     return n;

@@ -29,8 +29,8 @@ bool MayStoreDoubtful(const TChessboard& node)
     const TProblem& problem = *node.m_pProblem;
     const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
-    if (level > 1 && (target == TProblem::ALL_THREADS || target == info.m_nThreadNo)) return false;
-    if (SchedulerState(info) > 1 || info.m_bSelfStop) return false;
+    if (level > 1 && (target == TProblem::ALL_THREADS || target == info.m_shThreadId)) return false;
+    if (SchedulerState(info) > 1 || info.m_nStopReason) return false;
     return node.IsComparable();
 }
 
@@ -177,7 +177,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     uint16_t repetition = 0;
     for (int i = 0; i < n; ++i) {
         // 1. Stop, pause and next-move requests.
-        for (uint8_t level; (level = StopLevelFor(problem, info.m_nThreadNo)) != 0;) {
+        for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
             if (IsStopThreadOrNextMove()) return INTERRUPTED;
             if (level != 1) break;
             SleepMs(100);
@@ -291,7 +291,7 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
         // below moves the interrupted answer out of the way, publishes the list and puts the
         // replaced request back.
         bool rearmed = false;
-        for (uint8_t level; !rearmed && (level = StopLevelFor(problem, info.m_nThreadNo)) != 0;) {
+        for (uint8_t level; !rearmed && (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
             if (level == 3) {
                 if (FullStop(*this)) return INTERRUPTED;
                 break;

@@ -103,7 +103,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
 
     // 6. Nothing found: kept as doubtful under the hunt's key, so that later depths and
     // shallow probes pass the node over.
-    if (plies >= 3 && m_nTaskPlies >= 7 && StopLevelFor(problem, info.m_nThreadNo) < 2 &&
+    if (plies >= 3 && m_nTaskPlies >= 7 && StopLevelFor(problem, info.m_shThreadId) < 2 &&
         SchedulerState(info) <= 1 && !info.m_bNoDoubtfulStoreA && !info.m_chSubSearchState && IsComparable())
         TempRegInsertDoubtful(*this, plies - depth == info.m_shCaptureKnightPlyBase ? plies : depth);
     return 0;

@@ -424,7 +424,7 @@ void TChessboard::ApplyPredefinedAdditionalHeuristics()
                 if (arg.starts_with("#")) arg.erase(0, 1);
                 const long n = ReadDecimal(arg);
                 m_nSpecialHeuristics |= SH_FINDFORCEDMATE;
-                info.m_chFFMWithOtherHeuristics = -1;
+                info.m_cFFMOtherHeuristics = -1;
                 info.m_bFFMCustom = 0;
                 info.m_nFFMExtraLevels = 0;
                 static const uint8_t levels[8] = {6, 4, 2, 3, 5, 7, 8, 9};  // n = -2 .. 5

@@ -148,7 +148,7 @@ bool SweepingRookViolated(TChessboard& node)
 // Black queens of the search's root position.
 int RootBlackQueens(const TChessboard& node)
 {
-    const TChessboard* root = node.m_pStack ? node.GetThreadInfo().m_pRootBoard : nullptr;
+    const TChessboard* root = node.m_pStack ? node.GetThreadInfo().m_pSearchRootBoard : nullptr;
     if (!root) {
         root = &node;
         while (root->m_pParent) root = root->m_pParent;

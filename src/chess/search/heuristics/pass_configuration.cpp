@@ -33,7 +33,7 @@ void ClearBookkeeping(TThreadInfoState& s)
     std::memset(s.m_arCaptureSquaresByBlack, 0, sizeof s.m_arCaptureSquaresByBlack);
     s.m_nLastProgressMs = 0;
     s.m_nOldPosCheckMs = 0;
-    s.m_nSchedulerStops = 0;
+    s.m_nSchedulerCuts = 0;
     s.m_nRelaxationSteps = 0;
     s.m_bDLFUEffRead = 0;
 }
@@ -43,7 +43,7 @@ void ClearBookkeeping(TThreadInfoState& s)
 void NoteDLFUEffRead(TChessboard::TThreadInfo& info)
 {
     // Threads started by this one write here too: one byte, written atomically.
-    for (TChessboard::TThreadInfo* p = &info; p; p = p->m_pCreatorThreadInfo) {
+    for (TChessboard::TThreadInfo* p = &info; p; p = p->m_pParentThreadInfo) {
         std::atomic_ref<uint8_t> read(p->m_bDLFUEffRead);
         if (read.load(std::memory_order_relaxed)) break;
         read.store(1, std::memory_order_relaxed);

@@ -15,7 +15,7 @@ inline bool ServePatternSearchStopBlock(const TChessboard& n, TMove* moves, unsi
     using namespace mate_search;
     TProblem& problem = *n.m_pProblem;
     TThreadInfo& info = n.GetThreadInfo();
-    for (uint8_t level; (level = StopLevelFor(problem, info.m_nThreadNo)) != 0;) {
+    for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
         if (level >= 3 && n.IsStopThread()) return false;
         if (!n.IsThreadNextMove()) {
             SleepMs(100);

@@ -271,7 +271,7 @@ TDeepCopy MakeDeepCopy(TChessboard& node)
     copy.board->m_pStack = &s;
     copy.board->m_pParent = nullptr;
     TThreadInfo& info = s.m_threadInfo;
-    info.m_pCreatorThreadInfo = &old.m_threadInfo;
+    info.m_pParentThreadInfo = &old.m_threadInfo;
     info.m_pParentBoards = slots;
     info.m_bEasyMultithreadingStop = 0;
 
@@ -289,7 +289,7 @@ TDeepCopy MakeDeepCopy(TChessboard& node)
             n = copy.board.get();
         }
     }
-    info.m_pRootBoard = n;
+    info.m_pSearchRootBoard = n;
 
     // The calling thread's move lists below the copied node are no longer its own.
     for (int p = node.m_nPliesLeft + 1; p < TThreadInfo::PLIES; ++p) {
@@ -468,13 +468,13 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
         ~TRestore()
         {
             info.m_bDontLetKingMove = strict;
-            info.m_pRootBoard = searchRoot;
+            info.m_pSearchRootBoard = searchRoot;
             Swap(problem.m_tempRegister, trial);
         }
     };
     Swap(problem.m_tempRegister, trial);
-    TRestore restore{problem, trial, info, info.m_pRootBoard, info.m_bDontLetKingMove};
-    info.m_pRootBoard = &root;
+    TRestore restore{problem, trial, info, info.m_pSearchRootBoard, info.m_bDontLetKingMove};
+    info.m_pSearchRootBoard = &root;
     root.m_nPliesLeft = root.m_nTaskPlies = (uint16_t)depth;
     root.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE | 0x20000000u;
     info.m_bDontLetKingMove = 1;

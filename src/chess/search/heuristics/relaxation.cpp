@@ -596,7 +596,7 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
     }
     // A pass that ran with the other heuristics moves to the partial mode, when the choice of
     // the forced-mate pass still wants one for this position.
-    if (info.m_chFFMWithOtherHeuristics > 0) {
+    if (info.m_cFFMOtherHeuristics > 0) {
         const unsigned short code =
             n.ShouldUseFindForcedMate((short)Material(c, 0), (short)Material(c, 1), FlightSquares(n));
         if (code) {
@@ -853,7 +853,7 @@ void TChessboard::LogTryRelaxSpecialHeuristics(bool before) const
     std::lock_guard<std::recursive_mutex> lock(g_csLogTryRelaxSpecialHeuristics);
     const std::string desc = GetHeuristicsDesc(this, true);
     const std::string time = GetCurrentTimeDesc();
-    const int thread = m_pStack ? GetThreadInfo().m_nThreadNo : 0;
+    const int thread = m_pStack ? GetThreadInfo().m_shThreadId : 0;
     std::FILE* file = std::fopen(kRelaxationLogFile, "a");
     if (!file) return;
     std::fprintf(file, "%s %s th=%d %s\n", time.c_str(), before ? "BEFORE" : "AFTER ", thread,

@@ -188,7 +188,7 @@ bool AnyBlackPawnCanMove(const TChessboard& n)
 bool IsOwnRootMove(const TThreadInfo& info, unsigned char index)
 {
     const unsigned workers = info.m_nThreadsPerLevel;
-    return workers <= 1 || index % workers == (unsigned)info.m_nThreadNo;
+    return workers <= 1 || index % workers == (unsigned)info.m_shThreadId;
 }
 
 }  // namespace
@@ -295,7 +295,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     // escape): a failure proves no "no mate" for the position, so it is kept under the
     // search's own heuristics key, never in the main table that every later search trusts.
     if ((m_nSpecialHeuristics || (m_byMode <= 1 && !problem.m_bDontAddRepPosToRegister)) && m_nPliesLeft >= 3 &&
-        m_nTaskPlies >= 7 && StopLevelFor(problem, info.m_nThreadNo) < 2 && SchedulerState(info) <= 1 &&
+        m_nTaskPlies >= 7 && StopLevelFor(problem, info.m_shThreadId) < 2 && SchedulerState(info) <= 1 &&
         !info.m_bNoDoubtfulStoreA && !info.m_chSubSearchState && IsComparable())
         TempRegInsertDoubtful(*this, m_nPliesLeft);
     return undecided ? -1 : 0;

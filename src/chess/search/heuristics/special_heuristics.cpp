@@ -137,7 +137,7 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
         case SH_FINDFORCEDMATE:
             if (info.m_nFFMLevel >= 2 && info.m_nFFMLevel <= 9)
                 text += s_arFFMLevelNames[info.m_nFFMLevel - 2];
-            if (info.m_chFFMWithOtherHeuristics > 0) text += "-WithOtherHeuristics";
+            if (info.m_cFFMOtherHeuristics > 0) text += "-WithOtherHeuristics";
             if (info.m_bFFMPreliminary) text += "-Preliminary";
             if (info.m_bFFMCustom) text += "-Custom";
             break;
@@ -239,7 +239,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
 
     uint32_t d = 0;
     if (word & SH_DONTLETFIGUREUNBLOCK) {
-        const TChessboard* root = m_pStack ? info.m_pRootBoard : nullptr;
+        const TChessboard* root = m_pStack ? info.m_pSearchRootBoard : nullptr;
         if (!root || (m_pProblem && (m_pProblem->m_bAuxMate || m_pProblem->m_bNoGlobalRegisters))) {
             root = this;
             while (root->m_pParent) root = root->m_pParent;
@@ -308,7 +308,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
     if (word & SH_FINDFORCEDMATE) {
         uint32_t f = 32 * c + 4 * (uint32_t)(info.m_nFFMLevel - 2);
         if (info.m_bFFMCustom) f |= 3;
-        else f = (f | 1) + (uint32_t)(int32_t)info.m_chFFMWithOtherHeuristics;
+        else f = (f | 1) + (uint32_t)(int32_t)info.m_cFFMOtherHeuristics;
         c = (2 * f) | info.m_bFFMPreliminary;
     }
     if (word & SH_SINGLEQUEENMATE) c = 4 * c + info.m_nSQMStage;

@@ -61,7 +61,7 @@ bool QueenOutOfReach(const TChessboard& n)
 // A stop addressed to this thread or to all threads.
 bool StopAsked(const TChessboard& n)
 {
-    return n.m_pProblem && StopLevelFor(*n.m_pProblem, n.GetThreadInfo().m_nThreadNo) != 0;
+    return n.m_pProblem && StopLevelFor(*n.m_pProblem, n.GetThreadInfo().m_shThreadId) != 0;
 }
 
 // Black's moves: every piece's, or the check answers, with the pass of one-colour play.

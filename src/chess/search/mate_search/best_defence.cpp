@@ -437,7 +437,7 @@ bool TChessboard::IsThereSingleSolutionVariation()
         problem.LockStop();
         const bool stopped = problem.m_nStopLevel.load() == 3 &&
                              (problem.m_shStopThread.load() == TProblem::ALL_THREADS ||
-                              problem.m_shStopThread.load() == info.m_nThreadNo);
+                              problem.m_shStopThread.load() == info.m_shThreadId);
         problem.UnlockStop();
         if (stopped) return false;
         TMoves<TMove> keys;

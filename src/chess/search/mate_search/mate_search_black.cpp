@@ -45,7 +45,7 @@ enum class EPoll { Go, Leave };
                                        int* index)
 {
     TProblem& problem = *node.m_pProblem;
-    const int16_t self = node.GetThreadInfo().m_nThreadNo;
+    const int16_t self = node.GetThreadInfo().m_shThreadId;
     for (uint8_t level; (level = StopLevelFor(problem, self)) != 0;) {
         if (level == 3) return node.IsStopThread() ? EPoll::Leave : EPoll::Go;
         if (node.IsThreadNextMove()) {
@@ -65,7 +65,7 @@ enum class EPoll { Go, Leave };
 // set for this thread, and that first look is made here without a call.
 inline EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count, int* index)
 {
-    if (StopLevelFor(*node.m_pProblem, node.GetThreadInfo().m_nThreadNo) == 0) return EPoll::Go;
+    if (StopLevelFor(*node.m_pProblem, node.GetThreadInfo().m_shThreadId) == 0) return EPoll::Go;
     return ServeStopBlock(node, replies, count, index);
 }
 

@@ -55,7 +55,7 @@ inline uint8_t StopLevelFor(const TProblem& problem, int16_t self)
 // The scheduler's control state of the thread, written by other threads.
 inline uint8_t SchedulerState(const TThreadInfo& info)
 {
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nThreadPause))
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerState))
         .load(std::memory_order_relaxed);
 }
 
@@ -80,9 +80,9 @@ bool RunForcedMatePassForKey(TChessboard& root, const TMove& key)
     info.m_moveFFMKey = key;
     THeuristicsWordScope restore(root);
     root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
-    if (info.m_chFFMWithOtherHeuristics == 1 || info.m_bFFMCustom || info.m_bFFMPreliminary)
+    if (info.m_cFFMOtherHeuristics == 1 || info.m_bFFMCustom || info.m_bFFMPreliminary)
         return root.RunFindForcedMateAfterFirstMove<log, 1>();
-    if (info.m_chFFMWithOtherHeuristics == 0) return root.RunFindForcedMateAfterFirstMove<log, 0>();
+    if (info.m_cFFMOtherHeuristics == 0) return root.RunFindForcedMateAfterFirstMove<log, 0>();
     return root.RunFindForcedMateAfterFirstMove<log, -1>();
 }
 

@@ -339,13 +339,13 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // 1. Thread record.
     if (m_nPliesLeft == m_nTaskPlies && !auxiliary) {
         info.Init<false>(true);
-        info.m_pRootBoard = this;
+        info.m_pSearchRootBoard = this;
         if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
         if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bPassTwoAllowed = 0;
     } else if (auxiliary) {
         TChessboard* top = this;
         while (top->m_pParent) top = top->m_pParent;
-        info.m_pRootBoard = top;
+        info.m_pSearchRootBoard = top;
     }
 
     // 2. The register is emptied at entry unless a pinned file or a brute-force rerun keeps it.
@@ -370,9 +370,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
     problem.UnlockStop();
     problem.m_nThreadsCompleted = 0;
-    info.m_nThreadNo = 0;
+    info.m_shThreadId = 0;
     info.m_nThreadsPerLevel = 1;
-    if (!problem.m_bPreparingDescription) info.m_pRootBoard = this;
+    if (!problem.m_bPreparingDescription) info.m_pSearchRootBoard = this;
     ShouldUseGlobalRegister<0, false>();
 
     // 5. Early thread request.
@@ -407,7 +407,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                                               (m_nSpecialHeuristics ? 1 : 0);
             }
         } else {
-            if (problem.m_bBestDefenceFlag) info.m_pRootBoard = this;
+            if (problem.m_bBestDefenceFlag) info.m_pSearchRootBoard = this;
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
         }
         if (!m_nSpecialHeuristics && !mayRequestThreads) {
@@ -546,7 +546,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
 
         for (unsigned i = 0; i < count && !stopped; ++i) {
             // a. Stop, pause and next-move requests.
-            for (uint8_t level; (level = StopLevelFor(problem, info.m_nThreadNo)) != 0;) {
+            for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
                 if (IsThreadNextMove()) {
                     // The abandoned search proved nothing: the key move is open again.
                     if (i > 0) results[i - 1] = -1;

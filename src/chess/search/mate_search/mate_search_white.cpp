@@ -163,7 +163,7 @@ int RequestOwnStop(const TChessboard& node)
     TProblem& problem = *node.m_pProblem;
     const TThreadInfo& info = node.GetThreadInfo();
     for (;;) {
-        const unsigned char r = problem.TrySetStopThread(3, info.m_nThreadNo);
+        const unsigned char r = problem.TrySetStopThread(3, info.m_shThreadId);
         if (r == 1) return 1;
         if (r == 255) return -1;
         if (IsFullStopFor(node) || SchedulerState(info) > 1) return 0;
@@ -201,7 +201,7 @@ void CheckOldPositions(const TChessboard& node)
         // on the way back that lies close enough throws the pair.
         info.m_nUnwindPlies = depth;
         info.m_nUnwindCode = code;
-        if (RequestOwnStop(node) > 0) info.m_bSelfStop = 2;
+        if (RequestOwnStop(node) > 0) info.m_nStopReason = 2;
     } else {
         std::this_thread::yield();
     }
@@ -212,11 +212,11 @@ void CheckOldPositions(const TChessboard& node)
 void UnwindToOldPosition(const TChessboard& node)
 {
     TThreadInfo& info = node.GetThreadInfo();
-    if (info.m_bSelfStop != 2) return;
+    if (info.m_nStopReason != 2) return;
     const int16_t depth = info.m_nUnwindPlies;
     if (depth - (int16_t)node.m_nPliesLeft > 119) return;
     const signed char code = info.m_nUnwindCode;
-    info.m_bSelfStop = 0;
+    info.m_nStopReason = 0;
     info.m_nUnwindPlies = 0;
     info.m_nUnwindCode = -2;
     node.m_pProblem->ClearThreadStop(TProblem::ALL_THREADS);
@@ -239,7 +239,7 @@ bool SelfStopOnKnownSolution(const TChessboard& node)
     if (!known) return true;
     const int r = RequestOwnStop(node);
     if (r == 1) {
-        info.m_bSelfStop = 1;
+        info.m_nStopReason = 1;
         return true;
     }
     return false;
@@ -380,7 +380,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
-    const int16_t self = info.m_nThreadNo;
+    const int16_t self = info.m_shThreadId;
     const bool safeMode = problem.m_bDontAddRepPosToRegister != 0;
     // The best-defence modes count the nodes each verdict took.
     uint64_t entryNodes = problem.m_nNodesAnalyzed.load();
@@ -488,9 +488,9 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     unsigned char best = 0;  // the moves the ordering marked as preferred
     // A level thread's first node takes its candidates from the list its split shares.
     TSharedCandidateMoves* shared = nullptr;
-    if (info.m_nProvidedMovesMode == 3) {
-        shared = static_cast<TSharedCandidateMoves*>(info.m_pSharedMoveList);
-        info.m_nProvidedMovesMode = 0;
+    if (info.m_nHandOverMode == 3) {
+        shared = static_cast<TSharedCandidateMoves*>(info.m_pSharedCandidates);
+        info.m_nHandOverMode = 0;
     }
     const int heuristic = shared ? shared->m_ucCount : __HeuristicCandidates(moves, skipped);
     if (heuristic > 255) return 1;

@@ -76,13 +76,13 @@ const char* ResultWord(signed char result)
 
 void TChessboard::TThreadInfo::OpenMovesLogger()
 {
-    if (m_pMovesLog && m_nMovesLogThreadId == m_nThreadNo) return;
+    if (m_pMovesLog && m_nMovesLogThreadId == m_shThreadId) return;
     // An inherited handle stays with the thread that opened it.
     const bool nextLevel = m_pMovesLog != nullptr;
-    const TProblem* problem = m_pRootBoard ? m_pRootBoard->m_pProblem : nullptr;
+    const TProblem* problem = m_pSearchRootBoard ? m_pSearchRootBoard->m_pProblem : nullptr;
     const std::string name = "./MovesLogger_problem" + std::to_string(problem ? problem->m_nId : 0) +
-                             "_thread" + std::to_string(m_nThreadNo) + ".log";
-    m_nMovesLogThreadId = m_nThreadNo;
+                             "_thread" + std::to_string(m_shThreadId) + ".log";
+    m_nMovesLogThreadId = m_shThreadId;
     m_pMovesLog = std::fopen(name.c_str(), "a");
     m_bMovesLogOwner = m_pMovesLog != nullptr;
     if (!m_pMovesLog) return;
@@ -97,7 +97,7 @@ void TChessboard::LogMove(const TMove& move, bool newLine) const
     std::lock_guard<std::recursive_mutex> lock(g_csLogMoves);
     const unsigned n = (uint16_t)(m_nTaskPlies - m_nPliesLeft - (newLine ? 1 : 0));
     if (n > MAX_PLY_INDEX) return;
-    if (!info.m_pMovesLog || info.m_nMovesLogThreadId != info.m_nThreadNo) info.OpenMovesLogger();
+    if (!info.m_pMovesLog || info.m_nMovesLogThreadId != info.m_shThreadId) info.OpenMovesLogger();
     std::FILE* file = info.m_pMovesLog;
     if (!file) return;
     WriteTabs(file, n);

@@ -1042,7 +1042,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_setSQMUndefendedPawns.Clear();
     info.m_chSQMMode = -1;
     info.m_chMainDiagonalBlackPiece = NO_SQUARE;
-    info.m_chFFMWithOtherHeuristics = -1;
+    info.m_cFFMOtherHeuristics = -1;
     info.m_bSweepingWhiteBishopSortInd = 0;
     info.m_bDontLetKingMove = 1;
     info.m_bDontLetKingMoveAllowExc = 0;

@@ -134,7 +134,7 @@ void ChooseForcedMatePass(TChessboard& b, const TSetUpRoot& r)
         b.HowManyBlackFiguresCanMove<false, 1, 4, false, 0, false, false, 0>() <= 0)
         return;
     if (b.ShouldUseFFMWithHeuristics((int16_t)r.W, (int16_t)r.B, (unsigned char)r.free)) {
-        info.m_chFFMWithOtherHeuristics = 1;
+        info.m_cFFMOtherHeuristics = 1;
         info.m_nFFMExtraLevels = 0;
         if (r.B / 2 >= r.W) {
             if (r.majorsW == 0 && r.kd == 2 && 2 * r.W + r.W / 2 < r.B && b.GetFreeAroundBlackKing(nullptr) == 0)
@@ -254,7 +254,7 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
     }
     // The forced-mate pass; a preliminary one for a long task with the king near the edge.
     ChooseForcedMatePass(b, r);
-    info.m_bFFMPreliminary = Has(b, B::SH_FINDFORCEDMATE) && info.m_chFFMWithOtherHeuristics == -1 &&
+    info.m_bFFMPreliminary = Has(b, B::SH_FINDFORCEDMATE) && info.m_cFFMOtherHeuristics == -1 &&
                                      b.m_nPliesLeft >= 61 && g_arDistFromEdge64[bk] <= 1
                                  ? 1
                                  : 0;
@@ -539,7 +539,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             }
         }
     }
-    if (Has(b, B::SH_FINDFORCEDMATE) && info.m_chFFMWithOtherHeuristics != 1 && !info.m_bFFMPreliminary)
+    if (Has(b, B::SH_FINDFORCEDMATE) && info.m_cFFMOtherHeuristics != 1 && !info.m_bFFMPreliminary)
         b.TryUsePassWithHeuristicsInFFM();
     return true;
 }

@@ -42,7 +42,7 @@ EPathRequest PathSearchRequest(const TChessboard& board)
 {
     if (!board.m_pStack || !board.m_pProblem) return EPathRequest::None;
     TProblem& problem = *board.m_pProblem;
-    const int16_t self = board.GetThreadInfo().m_nThreadNo;
+    const int16_t self = board.GetThreadInfo().m_shThreadId;
     const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
     if (level == 0 || (target != TProblem::ALL_THREADS && target != self)) return EPathRequest::None;

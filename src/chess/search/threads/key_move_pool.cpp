@@ -351,12 +351,12 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     problem.UnlockStop();
     if (m_nPliesLeft == m_nTaskPlies) {
         if (!auxiliary) info.Init<false>(true);
-        info.m_pRootBoard = this;
+        info.m_pSearchRootBoard = this;
         if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
         if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bPassTwoAllowed = 0;
     }
     info.m_pThreadRootBoard = this;
-    info.m_nThreadNo = 0;
+    info.m_shThreadId = 0;
 
     // The register: emptied unless a pinned file or a brute-force rerun keeps it; sized by
     // the task.
@@ -373,7 +373,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     }
     problem.AddSolvedPositionsToGlobReg(this);
     info.m_bRelaxed = 0;
-    info.m_pRootBoard = this;
+    info.m_pSearchRootBoard = this;
     problem.m_bPassTwoBegun = 0;
     problem.m_bLastKeyMove = 0;
     problem.m_bStopRelaxingHeuristics = 0;

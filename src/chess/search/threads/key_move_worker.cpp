@@ -69,9 +69,9 @@ void ClearOwnStop(TProblem& problem, int16_t self)
 // the request back afterwards, or the next key move would find the worker stopped.
 void ClearSelfStop(TProblem& problem, TChessboard::TThreadInfo& info, int16_t self)
 {
-    if (!info.m_bSelfStop) return;
+    if (!info.m_nStopReason) return;
     ClearOwnStop(problem, self);
-    info.m_bSelfStop = 0;
+    info.m_nStopReason = 0;
 }
 
 // A small pawn race (at most 7 men, a white pawn on the seventh rank, a black pawn on the
@@ -113,7 +113,7 @@ void TChildChessboard::FillStack()
 {
     m_pStack->FillFrom(*m_pPool->m_pStack);
     TThreadInfo& info = m_pStack->m_threadInfo;
-    info.m_nThreadNo = m_nIndex;
+    info.m_shThreadId = m_nIndex;
     info.m_nThreadsPerLevel = m_nThreadsPerLevel;
 }
 
@@ -142,11 +142,11 @@ bool TChildChessboard::FindMateInThread()
             info.m_bMovesLogOwner = 0;
         }
     } closeLog{info};
-    const int16_t self = info.m_nThreadNo;
+    const int16_t self = info.m_shThreadId;
     const bool singleSolution = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) == 0;
 
     // Entry.
-    if (root.m_nPliesLeft == root.m_nTaskPlies) info.m_pRootBoard = &root;
+    if (root.m_nPliesLeft == root.m_nTaskPlies) info.m_pSearchRootBoard = &root;
     m_nResult = RUNNING;
     root.ShouldUseGlobalRegister<0, false>();
     info.m_nStartSHWord = root.m_nSpecialHeuristics;
@@ -408,7 +408,7 @@ uint32_t __FindMateThreadProc(void* arg)
     }
     problem.IncThreadsCompleted();
     TThreadInfo& info = root.GetThreadInfo();
-    ClearSelfStop(problem, info, info.m_nThreadNo);
+    ClearSelfStop(problem, info, info.m_shThreadId);
     std::this_thread::yield();
     return 1;
 }

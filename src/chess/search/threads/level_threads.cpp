@@ -268,12 +268,12 @@ TChessboard& PrepareLevelThreadNode(TChessboard& spawning, TChessboard& root, in
 {
     TChessboard::TChessboardStack& stack = *root.m_pStack;
     TThreadInfo& child = stack.m_threadInfo;
-    child.m_pCreatorThreadInfo = &spawning.GetThreadInfo();
+    child.m_pParentThreadInfo = &spawning.GetThreadInfo();
     child.m_pParentBoards = spawning.m_pStack->m_pBoards;
-    child.m_nThreadNo = number;
+    child.m_shThreadId = number;
     child.m_bExtraThreadAllowed = 0;
     child.m_bExtraThreadTaken = 0;
-    child.m_nThreadPause = 0;
+    child.m_nSchedulerState = 0;
     TChessboard& node = stack.m_pBoards[spawning.m_nPliesLeft + 1];
     node = spawning;
     node.m_pStack = &stack;
@@ -332,11 +332,11 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProc(TRecord& record)
     TChessboard& board = *record.m_pBoard;
     TThreadInfo& info = board.GetThreadInfo();
     TProblem& problem = *board.m_pProblem;
-    info.m_nProvidedMovesMode = 3;
-    info.m_pSharedMoveList = record.m_pShared;
+    info.m_nHandOverMode = 3;
+    info.m_pSharedCandidates = record.m_pShared;
     const TChessboard* top = &board;
     while (top->m_pParent) top = top->m_pParent;
-    info.m_pRootBoard = const_cast<TChessboard*>(top);
+    info.m_pSearchRootBoard = const_cast<TChessboard*>(top);
 
     signed char result = 0;
     try {
@@ -350,10 +350,10 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProc(TRecord& record)
         record.m_pFailure = std::current_exception();
         result = 0;
     }
-    if (info.m_bSelfStop) {
+    if (info.m_nStopReason) {
         record.m_bSelfStopped = true;
-        WithdrawOwnStop(problem, info.m_nThreadNo);
-        info.m_bSelfStop = 0;
+        WithdrawOwnStop(problem, info.m_shThreadId);
+        info.m_nStopReason = 0;
     }
     record.m_shRepetitionDepth.exchange((uint16_t)RepetitionMark(info, board.m_nPliesLeft));
     record.m_cResult.exchange(result);
@@ -370,7 +370,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     constexpr signed char NOT_STARTED = (signed char)0x80;
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
-    const int16_t self = info.m_nThreadNo;
+    const int16_t self = info.m_shThreadId;
     const uint16_t plies = m_nPliesLeft;
 
     // 1. Nothing to split, or a stop for this thread.

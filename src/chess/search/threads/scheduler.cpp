@@ -44,7 +44,7 @@ uint8_t LoadState(const TThreadInfo& info) { return SchedulerState(info); }
 
 void StoreState(TThreadInfo& info, uint8_t state)
 {
-    std::atomic_ref<uint8_t>(info.m_nThreadPause).store(state, std::memory_order_relaxed);
+    std::atomic_ref<uint8_t>(info.m_nSchedulerState).store(state, std::memory_order_relaxed);
 }
 
 // A stop (level 3 or above), or a next-move request beyond the stipulation, addressed to all
@@ -296,12 +296,12 @@ TChessboard* TChessboard::TScheduler::CopyChessboardThread(TChessboard* root, bo
     board->m_pStack = stack;
     TThreadInfo& info = stack->m_threadInfo;
     const TThreadInfo& source = m_pBoard->GetThreadInfo();
-    info.m_nScheduledNodePlies = m_nNodePlies;
+    info.m_shScheduledDepth = m_nNodePlies;
     if (firstMove) info.m_bScheduledCopy = 1;
     else info.m_bNotScheduledSlot = 0;
-    info.m_pCreatorThreadInfo = const_cast<TThreadInfo*>(&source);
+    info.m_pParentThreadInfo = const_cast<TThreadInfo*>(&source);
     info.m_pParentBoards = m_pBoard->m_pStack->m_pBoards;
-    info.m_nThreadPause = 0;
+    info.m_nSchedulerState = 0;
     return board;
 }
 
@@ -326,7 +326,7 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
         }
         const uint8_t state = LoadState(own);
         if (state == 0 && !m_bPaused) break;
-        if (m_bStopping || state > 1 || StopBlockHolds(problem, own.m_nThreadNo)) return 0;
+        if (m_bStopping || state > 1 || StopBlockHolds(problem, own.m_shThreadId)) return 0;
         lock.unlock();
         SleepMs(10);
     }
@@ -395,7 +395,7 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
     TThreadInfo& info = n.GetThreadInfo();
     const TChessboard* top = &n;
     while (top->m_pParent) top = top->m_pParent;
-    info.m_pRootBoard = const_cast<TChessboard*>(top);
+    info.m_pSearchRootBoard = const_cast<TChessboard*>(top);
 
     signed char result = 0;
     std::exception_ptr failure;
@@ -419,7 +419,7 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
     }
     // A move the node skipped on a next-move request keeps its result (-1).
     if (!scheduler.m_arFinished[i].load()) scheduler.m_arMoveResults[i] = result;
-    const uint8_t stopReason = info.m_bSelfStop;
+    const uint8_t stopReason = info.m_nStopReason;
     if (result == 1) scheduler.m_nMatingMove = (uint8_t)(i + 1);
     {
         std::lock_guard<std::recursive_mutex> lock(scheduler.m_cs);
@@ -434,7 +434,7 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
         scheduler.m_nRunning.fetch_sub(1);
         s_nCreatedThreads.fetch_sub(1);
         if (stopReason)
-            std::atomic_ref<uint8_t>(scheduler.m_pBoard->GetThreadInfo().m_bSelfStop).store(1);
+            std::atomic_ref<uint8_t>(scheduler.m_pBoard->GetThreadInfo().m_nStopReason).store(1);
     }
     scheduler.m_arMovePromises[i].set_value(true);
     delete block;
@@ -448,7 +448,7 @@ void TChessboard::TScheduler::NextMoveCheck(uint8_t i, bool markSkipped)
     TProblem& problem = *m_pBoard->m_pProblem;
     if (problem.m_nStopLevel.load(std::memory_order_relaxed) != 2) return;
     const TThreadInfo* info = m_arMoveInfos[i];
-    const int16_t thread = info ? info->m_nThreadNo : m_pBoard->GetThreadInfo().m_nThreadNo;
+    const int16_t thread = info ? info->m_shThreadId : m_pBoard->GetThreadInfo().m_shThreadId;
     problem.LockStop();
     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
     const bool forNode = problem.m_nStopLevel.load(std::memory_order_relaxed) == 2 &&
@@ -684,10 +684,10 @@ bool TChessboard::TScheduler::IsStop(uint8_t i) const
     TProblem& problem = *m_pBoard->m_pProblem;
     if (const TThreadInfo* info = m_arMoveInfos[i]) {
         if (LoadState(*info) > 1) return true;
-        if (StopBlockHolds(problem, info->m_nThreadNo)) return true;
+        if (StopBlockHolds(problem, info->m_shThreadId)) return true;
     }
     const TThreadInfo& own = m_pBoard->GetThreadInfo();
-    return LoadState(own) > 1 || StopBlockHolds(problem, own.m_nThreadNo);
+    return LoadState(own) > 1 || StopBlockHolds(problem, own.m_shThreadId);
 }
 
 void TChessboard::TScheduler::StopAllThreads(bool wait)
@@ -696,7 +696,7 @@ void TChessboard::TScheduler::StopAllThreads(bool wait)
     for (int j = 0; j < MOVES; ++j) {
         if (!IsMoveStarted((uint8_t)j) || m_arFinished[j].load() || !m_arMoveInfos[j]) continue;
         TThreadInfo& info = *m_arMoveInfos[j];
-        std::atomic_ref<uint8_t>(info.m_nSchedulerStops).fetch_add(1);
+        std::atomic_ref<uint8_t>(info.m_nSchedulerCuts).fetch_add(1);
         StoreState(info, 2);
         std::lock_guard<std::recursive_mutex> map(info.m_csSchedulers);
         const auto it = info.m_mapSchedulers.find(MadeOdd(m_nNodePlies));
@@ -712,7 +712,7 @@ void TChessboard::TScheduler::StopAllThreads(bool wait)
         if (!IsMoveStarted((uint8_t)j) || !m_arMoveInfos[j]) continue;
         if (!m_arFinished[j].load()) {
             TThreadInfo& info = *m_arMoveInfos[j];
-            std::atomic_ref<uint8_t>(info.m_nSchedulerStops).fetch_add(1);
+            std::atomic_ref<uint8_t>(info.m_nSchedulerCuts).fetch_add(1);
             StoreState(info, 2);
         }
         if (m_arMoveFutures[j].valid()) m_arMoveFutures[j].wait();

@@ -47,8 +47,8 @@ void RestoreSavedRequest(TProblem& problem, const TThreadInfo& info)
         int16_t thread = problem.m_shSavedStopThread;
         problem.UnlockStop();
         if (problem.ForceSetStopThreadUnlessStop(level, thread)) return;
-        if (IsStopFor(problem, info.m_nThreadNo)) return;
-        if (std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nThreadPause)).load(std::memory_order_relaxed) >= 2)
+        if (IsStopFor(problem, info.m_shThreadId)) return;
+        if (std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerState)).load(std::memory_order_relaxed) >= 2)
             return;
         std::this_thread::yield();
     }
@@ -107,7 +107,7 @@ bool TChessboard::IsStopThreadOrNextMove() const
     uint8_t kind = 0;
     uint16_t depth = 0;
     uint64_t time = 0;
-    switch (PendingRequest(problem, GetThreadInfo().m_nThreadNo, kind, depth, time)) {
+    switch (PendingRequest(problem, GetThreadInfo().m_shThreadId, kind, depth, time)) {
     case ERequest::None: return false;
     case ERequest::Stop: return true;
     case ERequest::NextMove: return ServeNextMoveRequest(*this, problem, kind, depth, time);
@@ -122,7 +122,7 @@ bool TChessboard::IsThreadNextMove() const
     uint8_t kind = 0;
     uint16_t depth = 0;
     uint64_t time = 0;
-    if (PendingRequest(problem, GetThreadInfo().m_nThreadNo, kind, depth, time) !=
+    if (PendingRequest(problem, GetThreadInfo().m_shThreadId, kind, depth, time) !=
         ERequest::NextMove)
         return false;
     return ServeNextMoveRequest(*this, problem, kind, depth, time);
@@ -130,14 +130,14 @@ bool TChessboard::IsThreadNextMove() const
 
 bool TChessboard::IsStopThread() const
 {
-    return IsStopFor(*m_pProblem, GetThreadInfo().m_nThreadNo);
+    return IsStopFor(*m_pProblem, GetThreadInfo().m_shThreadId);
 }
 
 bool TChessboard::SelfStopThread(unsigned char reason)
 {
     TProblem& problem = *m_pProblem;
     TThreadInfo& info = GetThreadInfo();
-    const int16_t self = info.m_nThreadNo;
+    const int16_t self = info.m_shThreadId;
     for (;;) {
         problem.LockStop();
         const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
@@ -152,14 +152,14 @@ bool TChessboard::SelfStopThread(unsigned char reason)
             problem.m_shStopThread.store(self, std::memory_order_relaxed);
             problem.m_nStopLevel.store(3, std::memory_order_relaxed);
             problem.UnlockStop();
-            info.m_bSelfStop = reason;
+            info.m_nStopReason = reason;
             return true;
         }
         problem.UnlockStop();
         // A stop of a higher kind, or one addressed elsewhere, holds: give up when it covers
         // this thread, wait for it to be lifted otherwise.
         if (IsStopFor(problem, self)) return false;
-        if (std::atomic_ref<uint8_t>(info.m_nThreadPause).load(std::memory_order_relaxed) >= 2)
+        if (std::atomic_ref<uint8_t>(info.m_nSchedulerState).load(std::memory_order_relaxed) >= 2)
             return false;
         std::this_thread::yield();
     }

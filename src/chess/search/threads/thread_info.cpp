@@ -161,7 +161,7 @@ TChessboard::TThreadInfo& TChessboard::TThreadInfo::operator=(const TThreadInfo&
 
 void CopyThreadInfoState(TThreadInfoState& to, const TThreadInfoState& from)
 {
-    constexpr std::size_t first = offsetof(TThreadInfoState, m_nThreadPause);
+    constexpr std::size_t first = offsetof(TThreadInfoState, m_nSchedulerState);
     constexpr std::size_t last = offsetof(TThreadInfoState, m_bExtraThreadTaken);
     static_assert(last - first + 1 == 8, "the bytes other threads write stand together");
     auto* dst = reinterpret_cast<unsigned char*>(&to);
@@ -223,7 +223,7 @@ TChessboard::TThreadInfo::~TThreadInfo()
         g_pLastProgressCallbackThreadInfo.compare_exchange_strong(expected, nullptr);
         UnlockLastProgress();
     }
-    if (m_pMovesLog && m_bMovesLogOwner && m_nScheduledNodePlies == 0) std::fclose(m_pMovesLog);
+    if (m_pMovesLog && m_bMovesLogOwner && m_shScheduledDepth == 0) std::fclose(m_pMovesLog);
     m_pMovesLog = nullptr;
 }
 
@@ -232,9 +232,9 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
 {
     if (!bKeepRoots) {
         m_pThreadRootBoard = nullptr;
-        m_pRootBoard = nullptr;
+        m_pSearchRootBoard = nullptr;
     }
-    m_nThreadNo = 0;
+    m_shThreadId = 0;
     m_nThreadsPerLevel = 1;
     m_bMateTookPromoted = 0;
 
@@ -299,7 +299,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bWhiteOrderingByAnswers = 0;
     m_bSortIndicationsOff = 0;
 
-    m_nSchedulerStops = 0;
+    m_nSchedulerCuts = 0;
     m_nLastZugzwangMainSquare = -1;
     m_shLastZugzwangPly = 0;
     m_chZugzwangLonePawn = 0;
@@ -325,13 +325,13 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bEnableHeurFallback = 1;
     m_nDLKOOBFallbackDepth = 0;
     m_bPassTwoAllowed = 1;
-    m_nScheduledNodePlies = 0;
-    m_pCreatorThreadInfo = nullptr;
+    m_shScheduledDepth = 0;
+    m_pParentThreadInfo = nullptr;
     m_pParentBoards = nullptr;
     m_bScheduledCopy = 0;
     m_bNotScheduledSlot = 1;
     m_bNoScheduler = 0;
-    m_nThreadPause = 0;
+    m_nSchedulerState = 0;
     m_nRelaxationStep = 0;
     m_bPrepared = 0;
     static constexpr unsigned char kSqmTargets[4] = {255, 0, 0, 0};
@@ -384,7 +384,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bFFMPartiallyWithOther = 0;
     m_moveFFMKey = TMove{0, 0, 0, 0};
     m_bFFMCaptureInBKNeighbourhood = 1;
-    m_chFFMWithOtherHeuristics = -1;
+    m_cFFMOtherHeuristics = -1;
     m_bFFMExtraBit = 0;
     m_bPromotedQueenParam = 0;
     m_nStartSHWord = 0;
@@ -392,7 +392,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bNoExtraChecks = 0;
     m_bRegisterRootSet = 0;
     m_bPositionTypeFlag = 0;
-    m_nProvidedMovesMode = 0;
+    m_nHandOverMode = 0;
     m_bExtraThreadAllowed = m_bExtraThreadTaken = 0;
     m_arPositionTypeFlags[0] = m_arPositionTypeFlags[1] = 0;
     m_pfnQuickerCaptureTest = nullptr;
@@ -400,7 +400,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shQuickerCaptureDepth = 0;
 
     m_bLogMoves = 1;
-    m_bSelfStop = 0;
+    m_nStopReason = 0;
     m_nOldPosCheckMs = SteadyMs();
     m_bCountedAsMainThread = 0;
     std::atomic_ref<uint8_t>(m_bLeftMainThreads).exchange(0);
@@ -438,14 +438,14 @@ void TChessboard::TThreadInfo::ResetSearchTables()
 
 TChessboard::TChessboardStack::TChessboardStack(TChessboard* root)
 {
-    m_threadInfo.m_pRootBoard = root;
+    m_threadInfo.m_pSearchRootBoard = root;
     m_pBoards = SlotArrays().Take(true);
     if (!m_pBoards) throw std::runtime_error("Cannot allocate memory");
 }
 
 TChessboard::TChessboardStack::TChessboardStack(TChessboard* root, TUnfilledSlots)
 {
-    m_threadInfo.m_pRootBoard = root;
+    m_threadInfo.m_pSearchRootBoard = root;
     m_pBoards = SlotArrays().Take(false);
     if (!m_pBoards) throw std::runtime_error("Cannot allocate memory");
 }
@@ -466,7 +466,7 @@ TChessboard::TChessboardStack* TChessboard::TChessboardStack::Unfilled(TChessboa
 
 void TChessboard::TChessboardStack::FillFrom(const TChessboardStack& source)
 {
-    TChessboard* const newRoot = m_threadInfo.m_pRootBoard;
+    TChessboard* const newRoot = m_threadInfo.m_pSearchRootBoard;
     // Every slot is overwritten by the copy.
     std::memcpy(static_cast<void*>(m_pBoards), source.m_pBoards, SLOTS * sizeof(TChessboard));
     for (int i = 0; i < SLOTS; ++i) m_pBoards[i].m_pStack = this;
@@ -475,7 +475,7 @@ void TChessboard::TChessboardStack::FillFrom(const TChessboardStack& source)
     m_threadInfo.m_pMovesLog = source.m_threadInfo.m_pMovesLog;
     m_threadInfo.m_nMovesLogThreadId = source.m_threadInfo.m_nMovesLogThreadId;
     m_threadInfo.m_pThreadRootBoard = newRoot;
-    m_threadInfo.m_pRootBoard = newRoot;
+    m_threadInfo.m_pSearchRootBoard = newRoot;
 }
 
 std::size_t KeptSlotArrays() { return SlotArrays().Kept(); }

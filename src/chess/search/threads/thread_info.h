@@ -23,10 +23,10 @@ struct TThreadInfoState {
     TChessboard* m_pThreadRootBoard;  // the node this stack was copied for: the thread's own root
     // The root node of the search; the castling rules compare king and rook squares with it
     // (also known as the thread's root chessboard, or the root board of the search).
-    TChessboard* m_pRootBoard;
+    TChessboard* m_pSearchRootBoard;
 
     // Thread identity and the key move.
-    int16_t m_nThreadNo;           // addressed by the problem's stop block (the thread number)
+    int16_t m_shThreadId;           // addressed by the problem's stop block (the thread number)
     uint8_t m_nThreadsPerLevel;
     TMove m_moveKey;                // the key move this thread searches
 
@@ -225,8 +225,8 @@ struct TThreadInfoState {
     uint8_t m_bPassTwoAllowed;
     TMove m_moveProbeMate;          // the mating move a recording short-mate finder found
     TMove* m_pMateInOneList;        // where the listing mate-in-one finder appends its moves
-    uint16_t m_nScheduledNodePlies;
-    TChessboard::TThreadInfo* m_pCreatorThreadInfo;
+    uint16_t m_shScheduledDepth;
+    TChessboard::TThreadInfo* m_pParentThreadInfo;
     TChessboard* m_pParentBoards;
     uint8_t m_bScheduledCopy;
     uint8_t m_bNotScheduledSlot;
@@ -246,7 +246,7 @@ struct TThreadInfoState {
     uint8_t m_bFFMPartiallyWithOther;
     TMove m_moveFFMKey;
     uint8_t m_bFFMCaptureInBKNeighbourhood;
-    signed char m_chFFMWithOtherHeuristics;
+    signed char m_cFFMOtherHeuristics;
     uint8_t m_bFFMWithOtherHeuristics;
     uint8_t m_bFFMCustom;
     uint8_t m_bFFMExtraBit;
@@ -260,12 +260,12 @@ struct TThreadInfoState {
     uint8_t m_bNoExtraChecks;
     uint8_t m_bRegisterRootSet;
     TChessboard* m_pRegisterRoot;
-    uint8_t m_nProvidedMoveCount;
-    TMove* m_pProvidedMoves;
-    void* m_pSharedMoveList;
+    uint8_t m_nHandOverCount;
+    TMove* m_pHandOverMoves;
+    void* m_pSharedCandidates;
     uint8_t m_bPositionTypeFlag;
     uint8_t m_cLastMovableBlackFigure;
-    uint8_t m_nProvidedMovesMode;
+    uint8_t m_nHandOverMode;
     uint8_t m_arPositionTypeFlags[2];
     bool (*m_pfnQuickerCaptureTest)(TChessboard*);
     uint8_t m_cQuickerCaptureSquare;
@@ -404,11 +404,11 @@ struct TThreadInfoState {
     // block. Keep them here, one byte each.
     // The scheduler's control state for this thread: 0 run, 1 paused, 2 or more cut (the
     // thread's subtree is abandoned).
-    uint8_t m_nThreadPause;
-    uint8_t m_nSchedulerStops;  // raised each time a time-slice scheduler stops this thread's slots
+    uint8_t m_nSchedulerState;
+    uint8_t m_nSchedulerCuts;  // raised each time a time-slice scheduler stops this thread's slots
     // Non-zero once this thread's search was interrupted or cut (a self stop, a forced-mate
     // stop); while it is set nothing is stored in the temporary register.
-    uint8_t m_bSelfStop;
+    uint8_t m_nStopReason;
     uint8_t m_bLeftMainThreads;  // taken and reset by atomic exchange
     // Set when the search read m_bDLFUEff since the root's pass began (also by the threads that
     // record's searches started): a pass that never read it runs the same for either value.

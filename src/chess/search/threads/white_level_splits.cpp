@@ -22,7 +22,7 @@ namespace {
 // schedulers (from the nearest, following the parent links) is running.
 bool SchedulerMoveRunning(TThreadInfo& info)
 {
-    if (info.m_nScheduledNodePlies == 0 || info.m_bNotScheduledSlot != 0) return false;
+    if (info.m_shScheduledDepth == 0 || info.m_bNotScheduledSlot != 0) return false;
     std::lock_guard<std::recursive_mutex> lock(info.m_csSchedulers);
     if (info.m_mapSchedulers.empty()) return false;
     for (const TChessboard::TScheduler* s = info.m_mapSchedulers.begin()->second; s; s = s->m_pParent)

@@ -490,7 +490,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
         // The move scheduler goes off for the problem, unless this thread is one the scheduler
         // started for a move other than its first.
         const bool laterScheduledMove =
-            info.m_pCreatorThreadInfo && info.m_nScheduledNodePlies != 0 && !info.m_bScheduledCopy;
+            info.m_pParentThreadInfo && info.m_shScheduledDepth != 0 && !info.m_bScheduledCopy;
         if (!laterScheduledMove) node.m_pProblem->m_nDisableScheduler = 1;
     } else if (node.ShouldUseHighwayToBlackKingAfterForcedMove(1)) {
         node.m_nSpecialHeuristics &= ~undo;

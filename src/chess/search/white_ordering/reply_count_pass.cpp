@@ -337,7 +337,7 @@ bool QueenTakesHeldFigureOnItsSquare(const TChessboard& node, const TMove& move,
         return false;
     bool held = false;
     for (int i = 0; i < 8 && !held; ++i) held = node.m_arDLFUSquares[i] == t;
-    if (!held || !info.m_pRootBoard || info.m_pRootBoard->m_arBoard[t] != node.m_arBoard[t] ||
+    if (!held || !info.m_pSearchRootBoard || info.m_pSearchRootBoard->m_arBoard[t] != node.m_arBoard[t] ||
         node.m_pProblem->IsMovedPiece((unsigned char)t))
         return false;
     for (const TChessboard* b = &node; b && b->m_nPliesLeft < b->m_nTaskPlies; b = b->m_pParent)
