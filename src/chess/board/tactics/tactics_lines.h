@@ -327,7 +327,13 @@ unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, G
                 if (q < 0 || q == x) continue;
                 if (i == 0 ? board[q] != 0 : !(board[q] & Own<!White>())) continue;
                 if (PinnedFor<White>(b, s, q)) continue;
-                if (hits.Added(PromotedFigureAttacks<Fill>(b, s, q, x, hits.Next()))) return 1;
+                const char pf = (char)sf, pr = (char)sr, qf = (char)(q & 7), qr = (char)(q >> 3);
+                unsigned char promoted;
+                if constexpr (White)
+                    promoted = b.CanPromotedWhiteFigureAttack<Fill>(pf, pr, qf, qr, (char)xf, (char)xr, hits.Next());
+                else
+                    promoted = b.CanPromotedBlackFigureAttack<Fill>(pf, pr, qf, qr, (char)xf, (char)xr, hits.Next());
+                if (hits.Added(promoted)) return 1;
             }
         }
         break;
