@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kSweepingWhiteRook = 0x2;
-
 inline bool IsBlackFigure(unsigned char p)
 {
     return (p & BLACK) && (p & (PT_BISHOP | PT_ROOK | PT_KNIGHT));
@@ -53,7 +51,7 @@ signed char TChessboard::CanWhiteAdvantageouslyCaptureExcl(char file, char rank,
     unsigned char l[32];
     int n = IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(file,
                                                                                           rank, l);
-    if (m_nSpecialHeuristics & kSweepingWhiteRook) {
+    if (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) {
         int kept = 0;
         for (int i = 0; i < n; ++i)
             if (m_arBoard[l[i] & ATTACKER_SQUARE] == WR) l[kept++] = l[i];

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kSweepingWhiteRook = 0x2;
-
 // Removes entry i of a list of n, shifting the rest down.
 void RemoveAt(unsigned char* list, int& n, int i)
 {
@@ -214,7 +212,7 @@ signed char TChessboard::__CanWhiteAdvantageouslyCapture(char file, char rank,
         return -1;
     }
     // The candidates.
-    const bool sweeping = (m_nSpecialHeuristics & kSweepingWhiteRook) != 0;
+    const bool sweeping = (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) != 0;
     unsigned char l[32];
     int n;
     if (capturer != NO_SQUARE) {
