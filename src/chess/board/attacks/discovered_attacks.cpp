@@ -286,7 +286,9 @@ template <bool InclPinned>
 bool TChessboard::IsAttackOnBlackQueen() const
 {
     const int f = m_lastMove.from, t = m_lastMove.to;
-    for (int q = 0; q < 64; ++q) {
+    const unsigned char* first = memchr64<false>(m_arBoard, BQ);
+    if (!first) return false;
+    for (int q = (int)(first - m_arBoard); q < 64; ++q) {
         if (m_arBoard[q] != BQ) continue;
         if (IsSquareAttackedBy<EInclPinned(0), false, EInclKing(1), EInclPinned(0),
                                EInclBatteries(0)>((unsigned char)q, (unsigned char)t))

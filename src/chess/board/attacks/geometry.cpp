@@ -109,7 +109,9 @@ bool TChessboard::WhiteRookLikeOnLineOrOnePieceBetween(char file, char rank) con
     } else {
         for (unsigned char code : {WR, WQ}) {
             if (!m_arPieceCount[code == WR ? PC_WR : PC_WQ]) continue;
-            for (int sq = 0; sq < 64 && n < 16; ++sq)
+            const unsigned char* first = memchr64<false>(m_arBoard, code);
+            if (!first) continue;
+            for (int sq = (int)(first - m_arBoard); sq < 64 && n < 16; ++sq)
                 if (m_arBoard[sq] == code) candidates[n++] = (unsigned char)sq;
         }
     }
