@@ -32,6 +32,8 @@ TEST(DiscoveredAttacks, MoveAttacksASquareDirectlyOrByDiscovery)
         {"pawn push attacks diagonally", "k7/8/8/8/8/8/4P3/7K", MoveOf("e2", "e4"), "d5", true},
         {"promotion attacks as its new piece", "k7/4P3/8/8/8/8/8/7K", MoveOf("e7", "e8", PT_ROOK),
          "h8", true},
+        {"a promotion without a type makes a queen", "k7/4P3/8/8/8/8/8/7K", MoveOf("e7", "e8"),
+         "h5", true},
         {"queen-side castling: the rook on d1", "k7/8/8/8/8/8/8/R3K3", MoveOf("e1", "c1"), "d7",
          true},
         {"queen-side castling: along the first rank", "k7/8/8/8/8/8/8/R3K3", MoveOf("e1", "c1"),

@@ -88,6 +88,8 @@ bool MoveAttacksSquare(const unsigned char* board, const TMove& move, int a)
     const int f = move.from, t = move.to;
     unsigned char piece = board[f];
     if (IsPawn(piece) && (White ? f >= 48 : f <= 15)) {
+        // A promotion type of 0 makes a queen, as the move makers play it; read otherwise the
+        // promoting move would be judged as attacking nothing from its square.
         const unsigned char type = move.promotion & PT_MASK;
         piece = type ? type : (unsigned char)PT_QUEEN;
     }
