@@ -125,13 +125,13 @@ bool MoveAttacksSquare(const unsigned char* board, const TMove& move, int a)
 
 }  // namespace
 
-template <bool InclDiscovered>
+template <bool Reserved>
 bool TChessboard::WillWhiteMoveBeAttackOn(const TMove& move, signed char a) const
 {
     return MoveAttacksSquare<true>(m_arBoard, move, a);
 }
 
-template <bool InclDiscovered>
+template <bool Reserved>
 bool TChessboard::WillBlackMoveBeAttackOn(const TMove& move, signed char a) const
 {
     return MoveAttacksSquare<false>(m_arBoard, move, a);
@@ -284,7 +284,7 @@ char TChessboard::IsDiscoveredAttack_Internal(signed char file, signed char rank
 template char TChessboard::IsDiscoveredAttack_Internal<
     TChessboard::EInclPinned(0), TChessboard::EExclUndefended(1)>(signed char, signed char) const;
 
-template <bool InclPinned>
+template <bool Reserved>
 bool TChessboard::IsAttackOnBlackQueen() const
 {
     const int f = m_lastMove.from, t = m_lastMove.to;

@@ -165,13 +165,13 @@ bool TChessboard::WillBlackMoveCheck(TMove& move) const
     return MoveChecks<false, true>(*this, move);
 }
 
-template <bool InclDiscovered>
+template <bool Reserved>
 bool TChessboard::WillWhitePromotionCheck(const TMove& move) const
 {
     return PromotionChecks<true>(*this, move);
 }
 
-template <bool InclDiscovered>
+template <bool Reserved>
 bool TChessboard::WillBlackPromotionCheck(const TMove& move) const
 {
     return PromotionChecks<false>(*this, move);
@@ -191,14 +191,14 @@ bool TChessboard::WillBlackEnPassantCheck(const TMove& move) const
 }
 
 // The pawn's own check is not part of these.
-template <bool DiscoveredOnly>
+template <bool Reserved>
 bool TChessboard::DoesWhiteEnPassantMakeCheck(const TMove& move) const
 {
     return DoesWhiteEnPassantMakeDiscoveredAttackOn(move, (signed char)BlackKingSquare()) !=
            NO_SQUARE;
 }
 
-template <bool DiscoveredOnly>
+template <bool Reserved>
 bool TChessboard::DoesBlackEnPassantMakeCheck(const TMove& move) const
 {
     return DoesBlackEnPassantMakeDiscoveredAttackOn(move, (signed char)WhiteKingSquare()) !=
@@ -271,7 +271,7 @@ bool TChessboard::AnyKingUnderCheckIfTakeOff(signed char square) const
     return false;
 }
 
-template <bool KingMayTakeChecker>
+template <bool Reserved>
 bool TChessboard::IsCheckAndCheckerLooksUnapproachable() const
 {
     const unsigned char checker = m_chBlackKingChecker;

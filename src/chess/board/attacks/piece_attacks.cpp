@@ -91,7 +91,7 @@ template bool TChessboard::IsSquareAttackedBy<
 
 // Walks from the square in the direction (DX, DY) to the first piece; a black bishop or
 // queen there counts unless a pin against the black king keeps it off the square.
-template <int DX, int DY, unsigned char Mask, bool Pins, bool EdgeShortcut, bool AlongPinLine>
+template <int DX, int DY, unsigned char Mask, bool Reserved1, bool Reserved2, bool Reserved3>
 unsigned char TChessboard::PieceFoundInDirection(unsigned char square) const
 {
     int f = (square & 7) + DX, r = (square >> 3) + DY;
@@ -121,7 +121,7 @@ template unsigned char TChessboard::PieceFoundInDirection<-1, 1, 132, true, true
 template unsigned char TChessboard::PieceFoundInDirection<-1, -1, 132, true, true, true>(
     unsigned char) const;
 
-template <unsigned char Knight, bool Pins>
+template <unsigned char Knight, bool Reserved>
 unsigned char TChessboard::GetFirstKnightAttackingSquare(unsigned char square) const
 {
     const signed char* diffs = KnightDiffs(square);
@@ -137,7 +137,7 @@ template unsigned char TChessboard::GetFirstKnightAttackingSquare<144, true>(uns
 
 // A black pawn defends only when a black figure defends the pawn in turn; the recursion
 // climbs one rank per step and so ends.
-template <bool DefendedPawnsOnly>
+template <bool Reserved>
 bool TChessboard::IsSquareDefendedByBlackFigure(char file, char rank) const
 {
     unsigned char list[40];
@@ -149,7 +149,7 @@ bool TChessboard::IsSquareDefendedByBlackFigure(char file, char rank) const
         const unsigned char p = m_arBoard[sq];
         if (p == BK) continue;
         if (IsBlackPawnAttacker(p) &&
-            !IsSquareDefendedByBlackFigure<DefendedPawnsOnly>((char)(sq & 7), (char)(sq >> 3)))
+            !IsSquareDefendedByBlackFigure<Reserved>((char)(sq & 7), (char)(sq >> 3)))
             continue;
         return true;
     }

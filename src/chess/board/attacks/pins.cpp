@@ -231,7 +231,7 @@ bool TChessboard::IsBlackFigureAbsolutelyPinned(char file, char rank) const
     return AbsolutelyPinned<false>(*this, file, rank);
 }
 
-template <bool ForPawn>
+template <bool Reserved>
 bool TChessboard::IsWhiteFigureAbsolutelyPinned(char file, char rank) const
 {
     return AbsolutelyPinned<true>(*this, file, rank);

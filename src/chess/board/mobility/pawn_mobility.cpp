@@ -53,7 +53,7 @@ template unsigned char TChessboard::HowManyBlackPawnsCanMove<true>(char) const;
 // step to T - 8, unless the white king can stop that step: it stands next to T - 8 already,
 // or reaches it in two steps through a square Black does not attack while Black has another
 // pawn move to spend (so the pawn need not hurry).
-template <bool LastMoveMade>
+template <bool Reserved>
 bool TChessboard::IsItBlackPawnsAttackOnWhiteFigure()
 {
     const int t = m_lastMove.to;

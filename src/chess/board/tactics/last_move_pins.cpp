@@ -97,7 +97,7 @@ int PinnedByLastMover(const TChessboard& b)
 
 }  // namespace
 
-template <unsigned char Levels, bool GradeDefence, bool WithPawns>
+template <unsigned char Reserved1, bool Reserved2, bool WithPawns>
 unsigned char TChessboard::DoesItPinWhitePiece() const
 {
     // 1. Only a line piece pins, and only one of the line's kind on a line with the white king
@@ -106,10 +106,10 @@ unsigned char TChessboard::DoesItPinWhitePiece() const
     // 2. The piece already pinned the same white piece from where it came.
     if (PinHeldFromOrigin(*this)) return 0;
     // 3. The full evaluation.
-    return DoesItPinWhitePiece_Internal<GradeDefence, WithPawns>();
+    return DoesItPinWhitePiece_Internal<Reserved2, WithPawns>();
 }
 
-template <bool GradeDefence, bool WithPawns>
+template <bool Reserved, bool WithPawns>
 unsigned char TChessboard::DoesItPinWhitePiece_Internal() const
 {
     const int x = PinnedByLastMover<WithPawns>(*this);
@@ -142,7 +142,7 @@ unsigned char TChessboard::GradeWhitePin(int x) const
     return CanWhiteAttack<false, EXCL_KING, false, false>(xf, xr, nullptr) ? 1 : 2;
 }
 
-template <bool AnyPiece, bool NoPawns>
+template <bool Reserved, bool NoPawns>
 unsigned char TChessboard::DoesItPinBlackPiece_Internal(char square) const
 {
     const int s = (unsigned char)square, bk = BlackKingSquare();

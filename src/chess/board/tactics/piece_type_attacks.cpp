@@ -82,7 +82,7 @@ bool TChessboard::BlackPawnAttacks(char file, char rank) const
            PawnCaptures<false>(*this, file, rank, file + 1);
 }
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::TwoWhitePawnsAttack(char file, char rank) const
 {
     if (rank < 1 || g_arDistanceFromEdge[(int)file] == 0) return false;
@@ -106,25 +106,25 @@ bool TChessboard::WhiteBishopAttacksExt(char file, char rank) const
     return m_arPieceCount[PC_WB] && RayCapture<true>(*this, file, rank, WB, kDiagonals, 4);
 }
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::BlackBishopAttacks(char file, char rank) const
 {
     return m_arPieceCount[PC_BB] && RayCapture<false>(*this, file, rank, BB, kDiagonals, 4);
 }
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::BlackRookAttacks(char file, char rank) const
 {
     return m_arPieceCount[PC_BR] && RayCapture<false>(*this, file, rank, BR, kStraights, 4);
 }
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::BlackQueenAttacks(char file, char rank) const
 {
     return m_arPieceCount[PC_BQ] && RayCapture<false>(*this, file, rank, BQ, kAllDirections, 8);
 }
 
-template <bool IgnorePins>
+template <bool Reserved>
 unsigned char TChessboard::GetWhiteBishopsAttacking(unsigned char square, unsigned char* out) const
 {
     return (unsigned char)ListWhiteOnLines<DIAGONAL, true>(*this, WB, square, out, 0);
@@ -137,7 +137,7 @@ unsigned char TChessboard::WhiteRookAttacks(char file, char rank, unsigned char*
                                                                   0);
 }
 
-template <bool IgnorePins>
+template <bool Reserved>
 unsigned char TChessboard::WhiteMajorFigureAttacks(unsigned char square) const
 {
     if (!m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR]) return 0;
@@ -182,7 +182,7 @@ unsigned char TChessboard::GetWhiteRooksAndQueensWithYCoord(char rank, unsigned 
     return RooksAndQueensOn<true>(*this, rank, out);
 }
 
-template <bool ClearPathOnly>
+template <bool Reserved>
 unsigned char TChessboard::GetWhiteQueensAndBishopsOnDiagWith(unsigned char square,
                                                               unsigned char* out) const
 {
