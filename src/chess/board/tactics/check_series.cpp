@@ -133,7 +133,7 @@ bool TChessboard::CanWhiteBishopOrRookCheckAdjacentPullingAwayFrom(char square) 
     return false;
 }
 
-template <bool InclPins, bool Fill>
+template <bool Reserved, bool Fill>
 unsigned char TChessboard::CanWhiteCheckOutAdvantageously(char square, TMove* out) const
 {
     const int s = (unsigned char)square, bk = BlackKingSquare();
@@ -219,7 +219,7 @@ bool UnmaskingWins(const TChessboard& b, int s, int t, bool straight)
 
 }  // namespace
 
-template <bool Fill, bool InclDiscovered>
+template <bool Reserved1, bool Reserved2>
 unsigned char TChessboard::CanWhitePinAdvantageously(char square, TMove*) const
 {
     const int s = (unsigned char)square, bk = BlackKingSquare();

@@ -119,7 +119,7 @@ bool PinWins(const TChessboard& n, const TMove& m, int s)
 
 }  // namespace
 
-template <bool InclDoubleAttacks>
+template <bool Reserved>
 bool TChessboard::CanBlackCaptureAfterAnyWhiteMove(unsigned char square) const
 {
     // 1. The white move and Black's capture need two plies.

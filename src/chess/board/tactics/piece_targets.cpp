@@ -99,7 +99,7 @@ unsigned char TChessboard::GetBlackPiecesAttackedBy(unsigned char square,
     });
 }
 
-template <bool FiguresOnly>
+template <bool Reserved>
 unsigned char TChessboard::GetStrongestFigureAttackedBy(unsigned char square) const
 {
     unsigned char list[8];
@@ -117,7 +117,7 @@ unsigned char TChessboard::GetStrongestFigureAttackedBy(unsigned char square) co
     return (unsigned char)best;
 }
 
-template <bool Pins>
+template <bool Reserved>
 void TChessboard::GetSquaresAttackedBy(unsigned char square, TCustomSetOfSquares<23>& set) const
 {
     set.Clear();
@@ -175,7 +175,7 @@ void TChessboard::GetSquaresAttackedBy(unsigned char square, TCustomSetOfSquares
 
 // --- Square control near the kings ------------------------------------------------------
 
-template <bool KingReachRule>
+template <bool Reserved>
 unsigned char TChessboard::AreSquaresAttackedByWhiteAndNotByBlack(char firstFile, char firstRank,
                                                                   char lastFile,
                                                                   char lastRank) const
@@ -238,7 +238,7 @@ bool TChessboard::BlackHaveDoubleAttackOnThrough(unsigned char a, unsigned char 
     return direct >= 2 || (direct == 1 && behind);
 }
 
-template <bool SupposedRook>
+template <bool Reserved>
 unsigned char TChessboard::DoesRookAttackAroundBlackKing(unsigned char square) const
 {
     const int f = square & 7, r = square >> 3, kf = m_posBlackKing.x, kr = m_posBlackKing.y;

@@ -47,7 +47,7 @@ unsigned char TChessboard::CanWhiteAttack(char file, char rank, TMove* out) cons
     return (unsigned char)n;
 }
 
-template <bool InclWhiteKing>
+template <bool Reserved>
 bool TChessboard::CanWhiteSafelyAttack(char file, char rank) const
 {
     TMove moves[250];
@@ -61,7 +61,7 @@ bool TChessboard::CanWhiteSafelyAttack(char file, char rank) const
     return false;
 }
 
-template <bool InclWhiteKing>
+template <bool Reserved>
 bool TChessboard::CanWhiteSafelyAttackIfTakeOffAndMove(char file, char rank, unsigned char takeOff,
                                                        TMove& move) const
 {
@@ -70,7 +70,7 @@ bool TChessboard::CanWhiteSafelyAttackIfTakeOffAndMove(char file, char rank, uns
     return played.Board().CanWhiteSafelyAttack<true>(file, rank);
 }
 
-template <bool SafeOnly>
+template <bool Reserved>
 bool TChessboard::CanWhitePawnAttackNotBetween(unsigned char target, unsigned char a,
                                                unsigned char b) const
 {
@@ -108,7 +108,7 @@ bool TChessboard::CanWhitePawnAttackNotBetween(unsigned char target, unsigned ch
     return false;
 }
 
-template <bool SafeOnly>
+template <bool Reserved>
 bool TChessboard::CanWhitePawnAttackNotBetweenIfMove(unsigned char target, unsigned char a,
                                                      unsigned char b, TMove move) const
 {
