@@ -86,10 +86,10 @@ bool TChessboard::CouldWhiteAdvantageouslyCaptureIfMove(char file, char rank, ch
         file, rank, TMove{(unsigned char)from, (unsigned char)to, 0, 0});
 }
 
-template <bool bKeepBlackKingNet>
+template <bool Reserved>
 bool TChessboard::CanWhitePieceCaptureAdvantageously(char square) const
 {
-    static_assert(!bKeepBlackKingNet, "only the form without the king-net condition exists");
+    static_assert(!Reserved, "only the form without the king-net condition exists");
     const int s = (unsigned char)square;
     const int f = s & 7, r = s >> 3;
     const unsigned char piece = m_arBoard[s];
@@ -137,11 +137,11 @@ bool TChessboard::CanWhitePieceCaptureAdvantageously(char square) const
     }
 }
 
-template <bool bKeepBlackKingNet>
+template <bool Reserved>
 bool TChessboard::CanWhitePieceCaptureAdvantageouslyIfMove(char square, TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().CanWhitePieceCaptureAdvantageously<bKeepBlackKingNet>(square);
+    return played.Board().CanWhitePieceCaptureAdvantageously<Reserved>(square);
 }
 
 bool TChessboard::CanWhitePieceCaptureEqual(char square) const
@@ -171,10 +171,10 @@ bool TChessboard::CanWhitePieceCaptureEqual(char square) const
     return false;
 }
 
-template <bool SkipPromotedQueen>
+template <bool Reserved>
 bool TChessboard::AnyWhiteFigureCapturableIfMove(char from, char to) const
 {
-    static_assert(SkipPromotedQueen, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     const bool promotes = m_arBoard[(unsigned char)from] == WP && ((unsigned char)to >> 3) == 7;
     THypotheticalMove played(*this, TMove{(unsigned char)from, (unsigned char)to, 0, 0});
     const TChessboard& b = played.Board();
@@ -188,10 +188,10 @@ bool TChessboard::AnyWhiteFigureCapturableIfMove(char from, char to) const
     return false;
 }
 
-template <bool KeepFiguresSafe>
+template <bool Reserved>
 bool TChessboard::CanWhiteCaptureAdvantageouslyBlackFigure() const
 {
-    static_assert(KeepFiguresSafe,
+    static_assert(Reserved,
                   "only the form that asks about the white figures afterwards exists");
     const unsigned char checker = m_chWhiteKingChecker;
     // 1. Not in check: every black figure White wins without leaving a figure to be taken.

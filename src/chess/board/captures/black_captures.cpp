@@ -47,10 +47,10 @@ TCapture TChessboard::GetMaxValueCapturableByBlackKing() const
     return best;
 }
 
-template <bool HonourCheck, char Mode, bool NearKing>
+template <bool Reserved, char Mode, bool NearKing>
 TCapture TChessboard::CanBlackCapture() const
 {
-    static_assert(HonourCheck, "the check state is always honoured");
+    static_assert(Reserved, "the check state is always honoured");
     auto nearKing = [&](int s) {
         return !NearKing ||
                WhiteFigureAttacksBlackKingsNeighborhood<true, false, false, false, false>(
@@ -78,10 +78,10 @@ TCapture TChessboard::CanBlackCapture() const
     return best;
 }
 
-template <char Mode, bool NoKing, bool Safe>
+template <char Reserved, bool NoKing, bool Safe>
 bool TChessboard::CanBlackCaptureIfMove(char square, const TMove& move) const
 {
-    static_assert(Mode == 0, "only the plain form exists");
+    static_assert(Reserved == 0, "only the plain form exists");
     THypotheticalMove played(*this, move);
     TChessboard& b = played.Board();
     // The black king's check state afresh from White's attackers, pinned ones included.
@@ -96,17 +96,17 @@ bool TChessboard::CanBlackCaptureIfMove(char square, const TMove& move) const
     return true;
 }
 
-template <bool HonourCheck, char Mode, bool NearKing>
+template <bool Reserved, char Mode, bool NearKing>
 TCapture TChessboard::CanBlackCaptureIfMove(TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().CanBlackCapture<HonourCheck, Mode, NearKing>();
+    return played.Board().CanBlackCapture<Reserved, Mode, NearKing>();
 }
 
-template <bool MateInOneTest>
+template <bool Reserved>
 bool TChessboard::CanBlackCaptureWithoutImmediateMate(char file, char rank) const
 {
-    static_assert(MateInOneTest, "only the form that asks for a mate in one exists");
+    static_assert(Reserved, "only the form that asks for a mate in one exists");
     // 1. White to move: in check only a black attacker is asked for, else White passes.
     TChessboard local;
     const TChessboard* node = this;
@@ -131,10 +131,10 @@ bool TChessboard::CanBlackCaptureWithoutImmediateMate(char file, char rank) cons
     return false;
 }
 
-template <bool FiguresOnly>
+template <bool Reserved>
 bool TChessboard::CanBlackKingCapture() const
 {
-    static_assert(FiguresOnly, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     TLiftedByte lifted(*this, BlackKingSquare());
     return ForEachBlackKingNeighbour(*this, [&](int s) {
         return IsWhiteFigure(m_arBoard[s]) &&
@@ -142,11 +142,11 @@ bool TChessboard::CanBlackKingCapture() const
     });
 }
 
-template <bool FiguresOnly>
+template <bool Reserved>
 bool TChessboard::CanBlackKingCaptureIfMove(TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().CanBlackKingCapture<FiguresOnly>();
+    return played.Board().CanBlackKingCapture<Reserved>();
 }
 
 template TCapture TChessboard::CanBlackCapture<true, 0, false>() const;

@@ -36,7 +36,7 @@ bool GainsByKind(unsigned char capturer, unsigned char captured)
 
 }  // namespace
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::CanBlackFigureCaptureAdvantageously(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
@@ -66,14 +66,14 @@ bool TChessboard::CanBlackFigureCaptureAdvantageously(char square) const
     return false;
 }
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::CanBlackFigureCaptureAdvantageouslyIfMove(char square, TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().CanBlackFigureCaptureAdvantageously<Pins>(square);
+    return played.Board().CanBlackFigureCaptureAdvantageously<Reserved>(square);
 }
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::CouldBlackCaptureAdvantageously(char square) const
 {
     const int t = (unsigned char)square;

@@ -105,7 +105,7 @@ bool QueenUnderAttack(const TChessboard& b)
 
 }  // namespace
 
-template <bool FillAttackers, bool QueenCondition>
+template <bool Reserved, bool QueenCondition>
 char TChessboard::GetMostValuableCapturableWhiteFigure(char*) const
 {
     // In check: the checker, or what the black king can take.
@@ -169,7 +169,7 @@ char TChessboard::GetMostValuableCapturableWhiteFigure(char*) const
     return -1;
 }
 
-template <bool Pins>
+template <bool Reserved>
 unsigned char TChessboard::GetUncoveredFigures(unsigned char square, unsigned char* targets,
                                                unsigned char* attackers) const
 {

@@ -52,7 +52,7 @@ bool TChessboard::CanBlackPawnCapture() const
     return false;
 }
 
-template <bool SafeOnly>
+template <bool Reserved>
 bool TChessboard::CanBlackPawnCapture(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
@@ -79,19 +79,19 @@ bool TChessboard::CouldBlackPawnCaptureFrom(char square) const
     return false;
 }
 
-template <bool SafeOnly>
+template <bool Reserved>
 bool TChessboard::CanBlackQueenCapture(char from, char target) const
 {
     return LinePieceTakesSafely(*this, (unsigned char)from, (unsigned char)target, true);
 }
 
-template <bool SafeOnly>
+template <bool Reserved>
 bool TChessboard::CanBlackRookCapture(char from, char target) const
 {
     return LinePieceTakesSafely(*this, (unsigned char)from, (unsigned char)target, false);
 }
 
-template <bool SafeOnly>
+template <bool Reserved>
 bool TChessboard::CanBlackRookLikeCapture(char target) const
 {
     // The queens first, then the rooks, each kind from a1 up.
@@ -99,12 +99,12 @@ bool TChessboard::CanBlackRookLikeCapture(char target) const
     for (int s = 0; s < 64 && queens > 0; ++s)
         if (m_arBoard[s] == BQ) {
             --queens;
-            if (CanBlackQueenCapture<SafeOnly>((char)s, target)) return true;
+            if (CanBlackQueenCapture<Reserved>((char)s, target)) return true;
         }
     for (int s = 0; s < 64 && rooks > 0; ++s)
         if (m_arBoard[s] == BR) {
             --rooks;
-            if (CanBlackRookCapture<SafeOnly>((char)s, target)) return true;
+            if (CanBlackRookCapture<Reserved>((char)s, target)) return true;
         }
     return false;
 }
@@ -146,7 +146,7 @@ bool TChessboard::CanLastWhiteFigureOrLastMajorFigureBeCaptured() const
     return CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3));
 }
 
-template <bool ExclChecker, bool ExclNextToKing>
+template <bool Reserved1, bool Reserved2>
 bool TChessboard::CanLastWhiteMajorFigureBeCaptured() const
 {
     const int s = LastWhiteMajorFigure(*this);
@@ -159,7 +159,7 @@ bool TChessboard::CanLastWhiteMajorFigureBeCaptured() const
     return CouldBlackCapture<true, 0, false>((char)(s & 7), (char)(s >> 3));
 }
 
-template <bool MateInOneTest>
+template <bool Reserved>
 bool TChessboard::CanBlackCaptureAfterWhiteCapture(char from, char to, char recapturer)
 {
     const int f = (unsigned char)from, t = (unsigned char)to, b = (unsigned char)recapturer;

@@ -5,7 +5,7 @@
 
 #include "chess/board/tactics/tactics_impl.h"
 
-template <bool SafeOnly>
+template <bool Reserved>
 bool TChessboard::CanBlackMajorFigureCaptureSafelyWithCheck() const
 {
     // 1. Only a black rook or queen takes with check along the line.

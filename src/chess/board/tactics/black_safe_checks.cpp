@@ -28,7 +28,7 @@ bool BlackCheckIsSafe(const TChessboard& b, const TMove& m, int checker)
 
 }  // namespace
 
-template <bool Count, char SetMode, bool NextToKing, bool CheckGivenCounts>
+template <bool Count, char SetMode, bool NextToKing, bool Reserved>
 unsigned char TChessboard::CanBlackSafelyCheck(TCustomSetOfSquares<23>* set, char square) const
 {
     if constexpr (SetMode == 3) set->Clear();
@@ -109,7 +109,7 @@ char TChessboard::CanBlackRookCheckAgain(char rookFile, char rookRank, char file
     return count;
 }
 
-template <bool Pins>
+template <bool Reserved>
 bool TChessboard::CanBlackBlockCheck(char square) const
 {
     // 1. A single check by a line piece at a distance.
@@ -173,7 +173,7 @@ template unsigned char TChessboard::CanBlackSafelyCheck<false, 0, true, true>(TC
                                                                              char) const;
 template bool TChessboard::CanBlackBlockCheck<true>(char) const;
 
-template <bool CheckNowToo, bool PassFirst>
+template <bool Reserved, bool PassFirst>
 bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing() const
 {
     // 1. With Black to move, Black passes first (never out of check).
@@ -182,7 +182,7 @@ bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing() const
         TChessboard local;
         TChessboard* copy = MakeChildCopy(local);
         PassTurn(*copy);
-        return copy->CanBlackSafelyCheckAfterAnyMoveByWhiteKing<CheckNowToo, false>();
+        return copy->CanBlackSafelyCheckAfterAnyMoveByWhiteKing<Reserved, false>();
     }
     auto safeCheck = [](const TChessboard& b) {
         return b.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1) != 0;
@@ -217,7 +217,7 @@ bool BlackFigureCanCheck(const TChessboard& b)
 
 }  // namespace
 
-template <bool FiguresOnly, bool PawnCheckTaken>
+template <bool Reserved1, bool Reserved2>
 bool TChessboard::IsCheckByBlackPossibleAfter(TMove move) const
 {
     if (m_nPliesLeft == 0) return false;

@@ -142,7 +142,7 @@ unsigned char TChessboard::CanWhiteCaptureWithCheckAfterAnyBlackResponse(signed 
                : 0;
 }
 
-template <bool InclDiscovered>
+template <bool Reserved>
 TMove TChessboard::FindMove4WhiteThatCapturesWithCheck(signed char square) const
 {
     TMove moves[64];

@@ -213,7 +213,7 @@ bool UncoveredCheckBy(const TChessboard& b, int s)
 
 }  // namespace
 
-template <bool PassFirst, bool Uncover, bool Safe>
+template <bool Reserved, bool Uncover, bool Safe>
 unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
 {
     // 1. Black to move: White is asked after Black's null move.
@@ -222,7 +222,7 @@ unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
         TChessboard local;
         TChessboard* copy = MakeChildCopy(local);
         PassTurn(*copy);
-        return copy->CanWhitePieceCheck<PassFirst, Uncover, Safe>(square);
+        return copy->CanWhitePieceCheck<Reserved, Uncover, Safe>(square);
     }
     if (square > 63 || !(m_arBoard[square] & WHITE)) return 0;
     // 2. The piece's own checks, played on a child.
@@ -297,7 +297,7 @@ signed char TChessboard::CanWhiteSafelyCheckWithCapture() const
 template signed char TChessboard::CanWhiteSafelyCheckWithCapture<true>() const;
 template signed char TChessboard::CanWhiteSafelyCheckWithCapture<false>() const;
 
-template <bool InclKnights, bool InclBishops, bool RooksAndQueensOnly>
+template <bool Reserved1, bool Reserved2, bool Reserved3>
 bool TChessboard::CanWhiteMinorFigureCheck() const
 {
     // 1. The uncovered line must be a rook's or a queen's.
