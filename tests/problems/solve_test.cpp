@@ -118,11 +118,37 @@ TEST(SolvingDriver, ProgressLinesGoToTheLogUnlessVerbose)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_NE(log.find(": Pass "), std::string::npos) << log;
     EXPECT_EQ(log.find('\r'), std::string::npos);
-    g_bOptionVerbose = true;
+    TChessboard::bOptionVerbose = true;
     EXPECT_EQ(CapturedStdout([&] { DisplayProgressInfo(board, nullptr); }).rfind("Pass ", 0), 0u);
-    g_bOptionVerbose = false;
+    TChessboard::bOptionVerbose = false;
     g_sChessGUILogFileName = savedLog;
     std::filesystem::remove_all(dir);
+}
+
+// The progress line's marks: the heuristics word, then the temporary register's entries and,
+// in parentheses, those of its main table and solved subproblems.
+TEST(SolvingDriver, ProgressLineMarksTheHeuristicsAndTheRegistersEntries)
+{
+    const struct {
+        uint32_t heuristics, subproblems, main, doubtful;
+        const char* marks;
+    } cases[] = {{0, 0, 0, 0, ", "}, {0x10, 0, 0, 0, "SH:10h, "}, {0, 3, 2, 1, ",TR:6(5), "}, {0x10, 3, 2, 1, "SH:10h,TR:6(5), "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marks);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+        TChessboard* board = problem.GetChessboard();
+        board->m_nSpecialHeuristics = c.heuristics;
+        problem.m_tempRegister.m_nSubproblemElements = c.subproblems;
+        problem.m_tempRegister.m_nElementsCount = c.main;
+        problem.m_tempRegister.m_nDoubtfulCount = c.doubtful;
+        std::string line;
+        GetProgressInfo(board, line);
+        const std::string head = "Pass " + std::to_string(board->m_byMode) + c.marks;
+        EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+        problem.m_tempRegister.m_nSubproblemElements = problem.m_tempRegister.m_nElementsCount = 0;
+        problem.m_tempRegister.m_nDoubtfulCount = 0;
+    }
 }
 
 TEST(SolvingDriver, VerdictAgainstTheStoredAnswer)

@@ -180,7 +180,7 @@ struct TReadState {
         const int id = problem->m_nId;
         m_lock.store(false, std::memory_order_release);
         m_nLastId = id;
-        if (g_bOptionVerbose) std::printf("Problem %d read from file.\n", id);
+        if (TChessboard::bOptionVerbose) std::printf("Problem %d read from file.\n", id);
         if (duplicate)
             ProblemMessageBox(0,
                               L"Problem id " + std::to_wstring(id) +

@@ -7,7 +7,10 @@ std::recursive_mutex g_csSetHeuristicsWhenMateFound;
 std::recursive_mutex g_csIncThreadsCompleted;
 std::recursive_mutex g_csPartialSolutionFound;
 std::set<std::wstring> g_setKeywords;
-bool g_bOptionVerbose = false;
+// Off: the runs that report their progress are the window's batch runs (a bulk paste, a
+// script, a regression test), which no one follows on a terminal, and the test tools, whose
+// output is their answers; the progress goes to the program log once a second instead.
+bool TChessboard::bOptionVerbose = false;
 std::mutex g_csKeywords;
 
 void AddKeyword(const std::wstring& tag)

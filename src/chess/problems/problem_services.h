@@ -14,9 +14,6 @@ class TChessboard;
 // Set while the application closes: boards are then left to the end of the process.
 extern std::atomic<bool> g_bClosingApp;
 
-// Verbose output: progress lines go to the standard output as well as to the program log.
-extern bool g_bOptionVerbose;
-
 namespace problem_text {
 
 // UTF-8 to wide text; invalid UTF-8 throws std::range_error.

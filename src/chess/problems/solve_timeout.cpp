@@ -122,8 +122,17 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
     }
 
     // 3-4. The heuristics mark and the line.
-    char mark[32] = "";
-    if (board->m_nSpecialHeuristics) std::snprintf(mark, sizeof mark, "SH:%xh", board->m_nSpecialHeuristics);
+    char mark[64] = "";
+    int markLength = 0;
+    if (board->m_nSpecialHeuristics)
+        markLength = std::snprintf(mark, sizeof mark, "SH:%xh", board->m_nSpecialHeuristics);
+    // The temporary register's entries: all of them, and those of its main table and its
+    // solved subproblems (the doubtful sub-registers' left out).
+    const TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
+    const uint32_t proven = reg.m_nSubproblemElements.load() + reg.m_nElementsCount.load();
+    const uint32_t entries = proven + reg.m_nDoubtfulCount.load();
+    if (entries != 0)
+        std::snprintf(mark + markLength, sizeof mark - (size_t)markLength, ",TR:%u(%u)", entries, proven);
     // The percentage as the search stored it (a float).
     const float progress = (float)(board->GetProgress() * 100);
     char line[1024];
@@ -141,7 +150,7 @@ void DisplayProgressInfo(TChessboard* board, TChessboard*)
     std::string line;
     GetProgressInfo(board, line);
     if (line.empty()) return;
-    if (g_bOptionVerbose) std::fputs(line.c_str(), stdout);
+    if (TChessboard::bOptionVerbose) std::fputs(line.c_str(), stdout);
     static std::atomic<int64_t> s_nLastLoggedMs{INT64_MIN / 2};
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
