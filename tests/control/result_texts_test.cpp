@@ -58,24 +58,28 @@ TEST(ResultTexts, PreviewNamesEachKeyMoveOnce)
     EXPECT_EQ(GetSolutionsPreview(42), L"");
 }
 
-// Check, mate and stalemate marks of White's moves, and "no solution".
+// Check, mate and stalemate marks of White's moves, and "no solution". In one-colour play
+// Black may pass: a position where no black piece can move is no stalemate.
 TEST(ResultTexts, MarksOfKeyMoves)
 {
     const struct {
         const char* fen;
         const char* move;
+        unsigned char oneColourFlags;
         const wchar_t* text;
     } cases[] = {
-        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1-a8", L"Ra1-a8x"},
-        {"7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", "c3-c8", L"Rc3-c8+"},
-        {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "b6-c6", L"Kb6-c6"},
-        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "c1-c7", L"Qc1-c7="},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1-a8", 0, L"Ra1-a8x"},
+        {"7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", "c3-c8", 0, L"Rc3-c8+"},
+        {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "b6-c6", 0, L"Kb6-c6"},
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "c1-c7", 0, L"Qc1-c7="},
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "c1-c7", 1, L"Qc1-c7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         TProblem problem;
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
         problem.GetChessboard()->PrepareFindMate(3, true, nullptr);
+        problem.GetChessboard()->m_byFlags |= c.oneColourFlags;
         TMoves<TMove> moves;
         TMove move;
         move.FromString(c.move, true);

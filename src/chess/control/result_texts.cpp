@@ -23,31 +23,17 @@ std::string MoveText(const TChessboard& board, const TMove& move)
     return text;
 }
 
-// Whether Black has a legal reply in the position (Black to move).
-bool BlackCanMove(const TChessboard& node)
-{
-    TMove replies[mate_search::MOVE_LIST_CAPACITY + 1];
-    const unsigned char n = mate_search::GenerateBlackMoves(node, replies);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard next = node;
-        next.m_pParent = const_cast<TChessboard*>(&node);
-        TMove reply = replies[i];
-        if (next.MakeBlackMove<1, false, false>(reply, false) != 0) return true;
-    }
-    return false;
-}
-
 // The mark of White's move on the board: "+" check, "++" double check, "x" mate, "="
 // stalemate, nothing otherwise (or for an illegal move).
 const wchar_t* MoveMark(const TChessboard& board, TMove move)
 {
-    TChessboard child = board;
-    child.m_pParent = const_cast<TChessboard*>(&board);
-    if (!child.MakeWhiteMove<1, false, true>(move)) return L"";
-    const bool check = child.m_chBlackKingChecker != NO_SQUARE;
-    if (!BlackCanMove(child)) return check ? L"x" : L"=";
-    if (!check) return L"";
-    return child.m_chBlackKingChecker == 64 ? L"++" : L"+";
+    switch (board.IsWhiteMoveCheck<true>(move)) {
+    case 1: return L"+";
+    case 2: return L"++";
+    case 3: return L"x";
+    case -1: return L"=";
+    default: return L"";
+    }
 }
 
 }  // namespace
