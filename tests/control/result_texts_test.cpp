@@ -9,6 +9,8 @@
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/problems/problem.h"
+#include "chess/search/threads/thread_info.h"
+#include "chess/util/ui_texts.h"
 #include "chess/util/options.h"
 #include "search/support/mate_problem.h"
 
@@ -179,6 +181,62 @@ TEST(ResultTexts, ThreatsAfterTheKeyMove)
 
 // An answer from the solved-problems store shows when it was stored (without seconds) and the
 // program revision that stored it when that is not this one.
+// The notes of "no solution": a pass left out by the problem's options or by the heuristics
+// dialog, which writes the root search state of the problem's board.
+TEST(ResultTexts, NoSolutionNotesFollowTheOptionsAndTheRootSearchState)
+{
+    const std::wstring relax = L"there was only one pass with heuristcs";
+    const std::wstring passTwo = L"pass without heuristics has been skipped";
+    const struct {
+        const char* name;
+        uint32_t options;
+        bool relaxOff, passTwoOff;
+        bool relaxNote, passTwoNote;
+    } cases[] = {
+        {"nothing switched off", 0, false, false, false, false},
+        {"options", PO_DONTRELAXHEURISTICS | PO_DONTRUNPASSTWO, false, false, true, true},
+        {"relaxation off in the dialog", 0, true, false, true, false},
+        {"pass two off in the dialog", 0, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2));
+        problem.m_nOptions |= c.options;
+        TThreadInfo& info = problem.GetChessboard()->GetThreadInfo();
+        info.m_bRelaxHeuristics = c.relaxOff ? 0 : 1;
+        info.m_bPassTwoAllowed = c.passTwoOff ? 0 : 1;
+        const std::wstring text = NoSolutionText(problem);
+        EXPECT_EQ(text.rfind(L"Not found any solutions for #2", 0), 0u);
+        EXPECT_EQ(text.find(relax) != std::wstring::npos, c.relaxNote);
+        EXPECT_EQ(text.find(passTwo) != std::wstring::npos, c.passTwoNote);
+    }
+}
+
+// The several-solutions message in each language.
+TEST(ResultTexts, SeveralSolutionsInEachLanguage)
+{
+    const int64_t language = g_lCurrentLanguage;
+    TProblem problem;
+    const struct {
+        int64_t language;
+        uint32_t options;
+        const wchar_t* text;
+    } cases[] = {
+        {1, PO_STOPONDUAL, L"Search for solutions has been stopped after detection of dual."},
+        {0, PO_STOPONDUAL, L"Poszukiwanie rozwiązań zostało zatrzymane po wykryciu duala."},
+        {2, PO_STOPON3SOL, L"Пошук розв'язків зупинено після знаходження 3 розв'язків"},
+        {0, 0, L"Znaleziono więcej niż jedno rozwiązanie: 2"},
+        {1, 0, L"More than one solution found: 2"},
+    };
+    for (const auto& c : cases) {
+        g_lCurrentLanguage = c.language;
+        problem.m_nOptions = c.options;
+        EXPECT_EQ(SeveralSolutionsText(problem, 2), c.text);
+    }
+    g_lCurrentLanguage = language;
+}
+
 TEST(ResultTexts, StoredAnswerLine)
 {
     TProblem problem;

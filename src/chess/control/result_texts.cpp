@@ -7,7 +7,7 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/solve.h"
-#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"
@@ -176,10 +176,13 @@ std::wstring NoSolutionText(const TProblem& problem)
         note = true;
         text += line;
     };
-    if (problem.m_nOptions & PO_DONTRELAXHEURISTICS)
+    // Switched off by the problem's options or in the heuristics dialog, which writes the root
+    // search state of the problem's board.
+    const TThreadInfo* root = board->m_pStack ? &board->GetThreadInfo() : nullptr;
+    if ((problem.m_nOptions & PO_DONTRELAXHEURISTICS) || (root && !root->m_bRelaxHeuristics))
         addNote(L"\t* there was only one pass with heuristcs (relaxation of heuristics was switched "
                 L"off by user's request)\n");
-    if (problem.m_nOptions & PO_DONTRUNPASSTWO)
+    if ((problem.m_nOptions & PO_DONTRUNPASSTWO) || (root && !root->m_bPassTwoAllowed))
         addNote(L"\t* pass without heuristics has been skipped (on user's request)\n");
     if (problem.m_nOptions & PO_EXPECTEDSORTWHITEMOVESONLY)
         text += L"\n\nNote: ExpectedSortWhiteMovesOnly is on.";
@@ -189,21 +192,33 @@ std::wstring NoSolutionText(const TProblem& problem)
 std::wstring SeveralSolutionsText(const TProblem& problem, std::size_t count)
 {
     if (problem.m_nOptions & PO_STOPONDUAL)
-        return L"Search for solutions has been stopped after detection of dual.";
+        return LangText(L"Poszukiwanie rozwiązań zostało zatrzymane po wykryciu duala.",
+                        L"Search for solutions has been stopped after detection of dual.",
+                        L"Пошук розв'язків зупинено після виявлення дуалі.");
     if (problem.m_nOptions & PO_STOPON3SOL)
-        return L"Search for solutions has been stopped after finding 3 solutions";
+        return LangText(L"Poszukiwanie rozwiązań zostało zatrzymane po znalezieniu 3 rozwiązań",
+                        L"Search for solutions has been stopped after finding 3 solutions",
+                        L"Пошук розв'язків зупинено після знаходження 3 розв'язків");
     if (problem.m_nOptions & PO_STOPON4SOL)
-        return L"Search for solutions has been stopped after finding 4 solutions";
-    return L"More than one solution found: " + std::to_wstring(count);
+        return LangText(L"Poszukiwanie rozwiązań zostało zatrzymane po znalezieniu 4 rozwiązań",
+                        L"Search for solutions has been stopped after finding 4 solutions",
+                        L"Пошук розв'язків зупинено після знаходження 4 розв'язків");
+    return LangText(L"Znaleziono więcej niż jedno rozwiązanie: ", L"More than one solution found: ",
+                    L"Знайдено більше одного розв'язку: ") +
+           std::to_wstring(count);
 }
 
 void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const TChessboard* board)
 {
     const std::wstring id = std::to_wstring(problem.m_nId);
-    const std::wstring caption = L"Thread solving problem " + id + L" has completed successfully.";
+    const std::wstring caption =
+        LangText(L"Wątek rozwiązujący problem ", L"Thread solving problem ", L"Потік, який розв'язує задачу ") + id +
+        LangText(L" zakończył działanie sukcesem.", L" has completed successfully.", L" успішно завершено.");
     std::wstring text;
     if (moves.empty()) {
-        text = L"No solution found of the problem " + id + L". " + problem.m_wsDescription;
+        text = LangText(L"Nie znaleziono rozwiązania problemu ", L"No solution found of the problem ",
+                        L"Не знайдено розв'язку задачі ") +
+               id + L". " + problem.m_wsDescription;
     } else {
         const TChessboard& position = board && board->m_pParent ? *board->m_pParent : *problem.GetChessboard();
         text = std::to_wstring(moves.size()) + L" solution(s) found of the problem " + id + L". " +
