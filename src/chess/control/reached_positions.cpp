@@ -205,6 +205,24 @@ struct TLongestDefence {
 
 TLongestDefence LongestDefence(TChessboard& node, TProblem& problem, TMove candidate)
 {
+    // The measurement looks at every mate (all-solutions mode) and reports nothing to the
+    // preview; both come back on every way out.
+    struct TMeasurementMode {
+        TProblem& problem;
+        void (*callback)(TMove, const char*, int32_t, const wchar_t*);
+        unsigned char mode;
+        explicit TMeasurementMode(TProblem& p)
+            : problem(p), callback(p.m_pfnPartialSolutionCallback), mode(p.m_nSolutionMode)
+        {
+            p.m_pfnPartialSolutionCallback = nullptr;
+            p.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        }
+        ~TMeasurementMode()
+        {
+            problem.m_pfnPartialSolutionCallback = callback;
+            problem.m_nSolutionMode = mode;
+        }
+    };
     TLongestDefence result;
     result.choice = candidate;
     // The direct threat: what White mates with when Black passes.
@@ -228,6 +246,7 @@ TLongestDefence LongestDefence(TChessboard& node, TProblem& problem, TMove candi
         }
     }
     // The mate length after the candidate.
+    const TMeasurementMode measurementMode(problem);
     uint16_t length;
     {
         TChessboard local;
