@@ -126,6 +126,30 @@ TEST_F(EngineJobs, JobReportsAndPlaysTheKeyMove)
     EXPECT_EQ(EngineThreadCount(), 0u);
 }
 
+// The key move a job plays is made under the canvas's paint lock, taken and released once.
+TEST_F(EngineJobs, TheKeyMoveIsMadeUnderThePaintLock)
+{
+    static std::mutex paint;
+    static std::atomic<int> taken{0}, released{0};
+    taken = released = 0;
+    g_pfnPaintLock = [](bool lock) {
+        if (lock) {
+            paint.lock();
+            ++taken;
+        } else {
+            ++released;
+            paint.unlock();
+        }
+    };
+    SetUpCurrentProblem(kRookKeyFen, 2);
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil([this] { return JobDone() && AnimateSolutionMove_pending == 0; }));
+    g_pfnPaintLock = nullptr;
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[58], WR);
+    EXPECT_GE(taken.load(), 1);
+    EXPECT_EQ(released.load(), taken.load());
+}
+
 // The board-changed notification of the problems the window shows. A solve rewrites the nodes
 // of the problem's node stack; a position reached by moves on the board is one of them. A batch
 // solve (no window of its own, as a bulk paste's or a script's) of the shown problem leaves the

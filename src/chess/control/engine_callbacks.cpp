@@ -291,12 +291,17 @@ void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag)
         // 2-3. The move, made on a copy in the board stack, which becomes the displayed board.
         g_nMarkedSquare = move.to;
         TChessboard local;
-        TChessboard* copy = shown->MakeChildCopy(local);
+        TChessboard* copy;
         bool made;
-        if (shown->m_arBoard[move.from] & WHITE) {
-            made = copy != &local && copy->MakeWhiteMove<1, false, false>(move);
-        } else {
-            made = copy != &local && copy->MakeBlackMove<1, false, false>(move, false) >= 1;
+        {
+            // The slot below the shown node, which the canvas may be drawing.
+            const TPaintLock paint;
+            copy = shown->MakeChildCopy(local);
+            if (shown->m_arBoard[move.from] & WHITE) {
+                made = copy != &local && copy->MakeWhiteMove<1, false, false>(move);
+            } else {
+                made = copy != &local && copy->MakeBlackMove<1, false, false>(move, false) >= 1;
+            }
         }
         if (made) {
             UpdateCurrentChessboard(copy, false, false);

@@ -263,9 +263,16 @@ void ShowResultOfOtherProblem(TProblem& problem, const TMoves<TMove>& keys)
     if (!keys.empty()) {
         TChessboard* own = problem.GetChessboard();
         TChessboard local;
-        TChessboard* copy = own->MakeChildCopy(local);
         TMove key = keys[0];
-        if (copy != &local && copy->MakeWhiteMove<1, false, false>(key)) {
+        bool made;
+        TChessboard* copy;
+        {
+            // A slot of the problem's stack, which the canvas draws when the user goes back.
+            const TPaintLock paint;
+            copy = own->MakeChildCopy(local);
+            made = copy != &local && copy->MakeWhiteMove<1, false, false>(key);
+        }
+        if (made) {
             if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(key, problem.m_nId);
             problem.m_pCurrentChessboard = copy;
             after = copy;

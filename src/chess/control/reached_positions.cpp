@@ -250,9 +250,14 @@ TLongestDefence LongestDefence(TChessboard& node, TProblem& problem, TMove candi
     uint16_t length;
     {
         TChessboard local;
-        TChessboard* after = node.MakeChildCopy(local);
         TMove made = candidate;
-        if (after->MakeBlackMove<0, false, false>(made, false) <= 0) return result;
+        TChessboard* after;
+        {
+            // A slot of the shown node's stack, which the canvas may be drawing.
+            const TPaintLock paint;
+            after = node.MakeChildCopy(local);
+            if (after->MakeBlackMove<0, false, false>(made, false) <= 0) return result;
+        }
         const uint16_t rest = after->m_nPliesLeft;
         if (rest <= 1 || after->FindMoveThatMates<0, 0, true>()) length = 1;
         else if (rest == 3 || after->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>()) length = 3;
@@ -723,10 +728,13 @@ void __EngineThreadProc_BlackMoves()
         } else {
             // The user went to another problem: the defence is made on that problem's board.
             TChessboard local;
-            TChessboard* copy = node->MakeChildCopy(local);
             TMove move = resultList[0];
-            if (copy != &local && copy->MakeBlackMove<1, false, false>(move, false) >= 1)
-                problem.m_pCurrentChessboard = copy;
+            {
+                const TPaintLock paint;
+                TChessboard* copy = node->MakeChildCopy(local);
+                if (copy != &local && copy->MakeBlackMove<1, false, false>(move, false) >= 1)
+                    problem.m_pCurrentChessboard = copy;
+            }
             std::wstring text = LangText(L"Znaleziono następujące posunięcia:", L"The following moves have been found:",
                                          L"Було знайдено такі ходи:");
             for (std::size_t i = 0; i < resultList.size(); ++i) {
@@ -1096,9 +1104,15 @@ void __EngineThreadProc_AuxMate()
             TChessboard* after = nullptr;
             if (!out.result.empty()) {
                 TChessboard local;
-                TChessboard* copy = node->MakeChildCopy(local);
                 TMove move = out.result[0];
-                if (copy != &local && copy->MakeWhiteMove<1, false, false>(move)) {
+                bool made;
+                TChessboard* copy;
+                {
+                    const TPaintLock paint;
+                    copy = node->MakeChildCopy(local);
+                    made = copy != &local && copy->MakeWhiteMove<1, false, false>(move);
+                }
+                if (made) {
                     problem.m_pCurrentChessboard = copy;
                     after = copy;
                     if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(out.result[0], id);

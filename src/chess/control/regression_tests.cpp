@@ -204,7 +204,11 @@ void CheckBestDefenceList(TProblem& problem)
 // The problem and its answer mirrored between the a-file and the h-file.
 void MirrorProblem(TProblem& problem)
 {
-    problem.GetChessboard()->MakeMirror();
+    {
+        // The problem's own board, which the canvas draws when the problem is shown.
+        const TPaintLock paint;
+        problem.GetChessboard()->MakeMirror();
+    }
     for (TMove& move : problem.m_answer) {
         move.from ^= 7;
         move.to ^= 7;

@@ -455,6 +455,10 @@ MyCanvas::MyCanvas(MyFrame* frame)
         event.Skip();
     });
     g_pfnSolvingTimerRequest = SolvingTimerRequest;
+    g_pfnPaintLock = [](bool lock) {
+        if (lock) csWMPaint.lock();
+        else csWMPaint.unlock();
+    };
     g_pfnRunLater = RunLater;
     BindMenuCommands();
     g_pfnShortenLinks = ShortenLinks;
@@ -465,6 +469,7 @@ MyCanvas::MyCanvas(MyFrame* frame)
 MyCanvas::~MyCanvas()
 {
     g_pfnSolvingTimerRequest = nullptr;
+    g_pfnPaintLock = nullptr;
     g_pfnRunLater = nullptr;
     g_pfnCloseVariantsCombo = nullptr;
     for (auto& entry : m_mapSolvingTimer) entry.second->Stop();

@@ -21,6 +21,7 @@ std::wstring prevProgressInfo;
 static std::mutex s_prevProgressInfoMutex;
 void (*g_pfnSolvingTimerRequest)(int problemId, bool start) = nullptr;
 void (*g_pfnShortenLinks)(std::vector<Three>& links, std::wstring& text, bool mild) = nullptr;
+void (*g_pfnPaintLock)(bool lock) = nullptr;
 bool (*g_pfnUpdateLinks)(std::vector<Three>& links, const std::wstring& oldText,
                          const std::wstring& newText, bool shortened) = nullptr;
 

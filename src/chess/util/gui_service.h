@@ -167,6 +167,29 @@ struct Three {
 // The canvas's link routines, used by ShrinkToFit when it is given segments; installed by
 // the board canvas. ShortenLinks rebuilds the text from shortened segments (mild form first);
 // UpdateLinks brings the segments in line with a text cut from oldText to newText.
+// The canvas's paint lock, taken (true) and released (false); installed by the canvas, which
+// holds it while it draws. Absent, there is nothing to lock.
+extern void (*g_pfnPaintLock)(bool lock);
+// Holds the paint lock for its life: a move made on a node the canvas may be drawing (a copy
+// in the shown node's stack, a problem's own board) is not seen half made. Nothing that waits
+// for the GUI thread may run while it is held.
+class TPaintLock {
+public:
+    TPaintLock()
+    {
+        if (auto* lock = g_pfnPaintLock) lock(true);
+        m_bLocked = g_pfnPaintLock != nullptr;
+    }
+    ~TPaintLock()
+    {
+        if (m_bLocked && g_pfnPaintLock) g_pfnPaintLock(false);
+    }
+    TPaintLock(const TPaintLock&) = delete;
+    TPaintLock& operator=(const TPaintLock&) = delete;
+
+private:
+    bool m_bLocked = false;
+};
 extern void (*g_pfnShortenLinks)(std::vector<Three>& links, std::wstring& text, bool mild);
 extern bool (*g_pfnUpdateLinks)(std::vector<Three>& links, const std::wstring& oldText,
                                 const std::wstring& newText, bool shortened);
