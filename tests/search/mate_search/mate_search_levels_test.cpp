@@ -146,6 +146,71 @@ TEST(MateSearchRoot, PassOrder)
     }
 }
 
+// The words the key moves of the heuristic passes are searched with, as the window sees them:
+// the root's word, the word the thread record keeps as the loop's start word, and the
+// preliminary flag.
+struct TWordsSeen {
+    uint32_t word, start;
+    uint8_t preliminary;
+    bool operator==(const TWordsSeen&) const = default;
+};
+std::vector<TWordsSeen> s_words;
+void RecordWords(TChessboard* node, TChessboard*)
+{
+    if (node->m_pParent || node->m_byMode != 1) return;
+    const TThreadInfo& info = node->GetThreadInfo();
+    const TWordsSeen seen{node->m_nSpecialHeuristics, info.m_nStartSHWord, info.m_bFFMPreliminary};
+    if (s_words.empty() || !(s_words.back() == seen)) s_words.push_back(seen);
+}
+
+// The thread record keeps the word the key-move loop starts with, also on one thread. A
+// preliminary forced-mate pass runs with the king kept within the extended edge in place of
+// the edge heuristic; the first relaxation ends it and the next pass runs with the word the
+// root was given. The auxiliary search keeps the thread record's forced-mate settings, as the
+// set-up of a long task leaves them.
+TEST(MateSearchRoot, TheLoopStartsWithTheWordTheRootSaved)
+{
+    constexpr uint32_t FFM = B::SH_FINDFORCEDMATE, EDGE = B::SH_KEEPKINGONTHEEDGE,
+                       WITHIN = B::SH_KEEPKINGWITHINEXTEDGE;
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int moves;
+        uint32_t word;
+        bool preliminary;
+        std::vector<TWordsSeen> seen;
+    } const cases[] = {
+        {"plain_heuristic", "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 3, B::SH_KEYWHITEFIGURE, false,
+         {{B::SH_KEYWHITEFIGURE, B::SH_KEYWHITEFIGURE, 0}}},
+        {"preliminary_forced_mate", "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 3, FFM | EDGE, true,
+         {{FFM | WITHIN, FFM | EDGE, 1}, {FFM | EDGE, FFM | EDGE, 0}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, c.moves));
+        problem.m_bAuxMate = c.preliminary;
+        s_words.clear();
+        TChessboard::ProgressCallback = RecordWords;
+        const TRootCall call = CallRoot(problem, c.moves, false, false, [&](TChessboard& root, TMoves<TMove>&) {
+            TThreadInfo& info = root.GetThreadInfo();
+            root.m_nSpecialHeuristics = c.word;
+            root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+            info.m_bFFMPreliminary = c.preliminary;
+            info.m_cFFMOtherHeuristics = -1;
+        });
+        TChessboard::ProgressCallback = nullptr;
+        EXPECT_EQ(call.result, 1);
+        ASSERT_GE(s_words.size(), c.seen.size());
+        for (size_t i = 0; i < c.seen.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(s_words[i].word, c.seen[i].word);
+            EXPECT_EQ(s_words[i].start, c.seen[i].start);
+            EXPECT_EQ(s_words[i].preliminary, c.seen[i].preliminary);
+        }
+    }
+}
+
 // A next-move request placed after the third key move of the plain pass: with the re-queue
 // setting 1 that key move changes places with the next one and is searched again after it
 // (its earlier result does not count), and the keys are those of an undisturbed solve.

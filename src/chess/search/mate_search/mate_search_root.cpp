@@ -450,10 +450,12 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         MatchesZugzwangTriangle())
         SortUpCompliantMoves(count, moves);
 
-    // 14. The root heuristics word; the forced-mate search keeps its own variant.
-    info.m_nSavedSHWord = m_nSpecialHeuristics;
-    if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMWithOtherHeuristics) {
-        info.m_nStartSHWord = m_nSpecialHeuristics;
+    // 14. The heuristics word the key-move loop starts with. A preliminary forced-mate pass
+    // runs with the king kept within the extended edge instead of on the edge; the first
+    // relaxation step ends it and puts the saved word back.
+    info.m_nStartSHWord = m_nSpecialHeuristics;
+    if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMPreliminary) {
+        info.m_nSavedSHWord = info.m_nPreliminaryFFMSavedSH = m_nSpecialHeuristics;
         m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
         m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
@@ -522,7 +524,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 if (skipped) problem.m_nKeyMovesSearched.fetch_add((uint64_t)skipped * count);
                 if (relaxed && m_nSpecialHeuristics) {
                     if (relaxed & 0x80) ++problem.m_nRelaxationPasses;
-                    info.m_nSavedSHWord = m_nSpecialHeuristics;
+                    info.m_nStartSHWord = m_nSpecialHeuristics;
                     current = 1;
                 } else {
                     m_byMode = 2;

@@ -247,7 +247,6 @@ struct TThreadInfoState {
     TMove m_moveFFMKey;
     uint8_t m_bFFMCaptureInBKNeighbourhood;
     signed char m_cFFMOtherHeuristics;
-    uint8_t m_bFFMWithOtherHeuristics;
     uint8_t m_bFFMCustom;
     uint8_t m_bFFMExtraBit;
     uint32_t m_nSavedSHWord;
