@@ -120,13 +120,19 @@ char LogModeOf(const TProblem& problem, bool bruteForcePass)
     return (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) ? 1 : 0;
 }
 
+unsigned char VerifyIfMateAfter(const TChessboard& board, TMove move)
+{
+    TChessboard local;
+    TChessboard* child = board.MakeChildCopy(local);
+    const bool made = board.m_nPliesLeft == 1 ? child->MakeWhiteMove<1, false, true>(move)
+                                              : child->MakeWhiteMove<1, false, false>(move);
+    return made ? child->IsMate(true) : 0;
+}
+
 std::vector<unsigned char> MateFlagsOf(const TMoves<TMove>& moves, const TChessboard& board)
 {
     std::vector<unsigned char> flags(moves.size(), 0);
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        const unsigned char check = board.IsCheck<true, true>(moves[i]);
-        if (check >= 3) flags[i] = (unsigned char)(check - 2);
-    }
+    for (std::size_t i = 0; i < moves.size(); ++i) flags[i] = VerifyIfMateAfter(board, moves[i]);
     return flags;
 }
 

@@ -40,6 +40,9 @@ void WriteLogForPosition(const TChessboard& board, const char* format, const std
 // bruteForcePass: the run's brute-force pass ran (the problem's flag of it holds only while
 // the pass searches).
 char LogModeOf(const TProblem& problem, bool bruteForcePass);
+// White's move made in the next slot of the board's stack: 0 when it is illegal or does not
+// mate, else its mate kind (1 mate, 2 model mate, 3 ideal mate).
+unsigned char VerifyIfMateAfter(const TChessboard& board, TMove move);
 // Per key move its mate kind on the board: 0 no mate, 1 mate, 2 model mate, 3 ideal mate.
 std::vector<unsigned char> MateFlagsOf(const TMoves<TMove>& moves, const TChessboard& board);
 // "; threat: ..." for White's direct threats (up to a mate in four) after the first key move,
