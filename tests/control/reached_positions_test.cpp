@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "chess/problems/problem.h"
+#include "chess/search/threads/thread_info.h"
+#include "search/support/mate_problem.h"
+
 namespace {
 
 using TDefences = std::vector<std::pair<TMoveWithDescription, bool>>;
@@ -32,6 +38,39 @@ TEST(BestDefenceChoice, MostAnalysedDefenceParryingTheThreat)
         {"a higher count beats a smaller move", {{Move(60, 52), 8}, {Move(12, 4), 7}}, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(MostAnalysedDefence(list, c.analysed), c.chosen) << c.name;
+}
+
+// The mate lengths the auxiliary-mate engine tries: the short ones, the node's own, a length
+// the register proves, and 13 for long tasks unless the register's length was restored with
+// its heuristics or the node is the position of the zugzwang-triangle manoeuvre.
+TEST(AuxMateDepths, ShortLengthsOwnLengthAndTheRuleOfThirteen)
+{
+    using TSet = std::set<uint16_t>;
+    const struct {
+        const char* name;
+        int moves;
+        short known;
+        bool restored, triangle;
+        TSet depths;
+    } cases[] = {
+        {"a mate in three", 3, 0, false, false, TSet{1, 3, 5}},
+        {"a mate in nine", 9, 0, false, false, TSet{1, 3, 5, 7, 9, 11, 13, 17}},
+        {"a known mate in eight", 9, 15, false, false, TSet{1, 3, 5, 7, 9, 11, 13, 15, 17}},
+        {"a known mate restored", 9, 15, true, false, TSet{1, 3, 5, 7, 9, 11, 15, 17}},
+        {"the zugzwang-triangle position", 9, 0, false, true, TSet{1, 3, 5, 7, 9, 11, 17}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/8/8/8/8/8/r7/Q3K3 w - - 0 1", c.moves));
+        TChessboard& node = *problem.GetChessboard();
+        node.PrepareFindMate(problem.m_nStipulationPlies, true, nullptr);
+        node.m_wState2 &= (uint16_t)~0x4;  // the state bit that keeps 13 out as well
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_bZTPositionSet = c.triangle ? 1 : 0;
+        std::copy(node.m_arBoard, node.m_arBoard + 64, info.m_arZTPosition);
+        EXPECT_EQ(AuxMateDepths(node, c.known, c.restored), c.depths);
+    }
 }
 
 }  // namespace

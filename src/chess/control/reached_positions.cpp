@@ -955,6 +955,27 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
 
 }  // namespace
 
+std::set<uint16_t> AuxMateDepths(const TChessboard& node, short known, bool restored)
+{
+    const uint16_t plies = node.m_nPliesLeft;
+    std::set<uint16_t> depths{plies};
+    if (plies > 1) depths.insert(1);
+    if (known > 0 && known < (short)plies) depths.insert((uint16_t)known);
+    if (plies > 4) depths.insert(3);
+    if (plies > 6) depths.insert(5);
+    if (plies > 9) depths.insert(7);
+    if (plies > 11) depths.insert(9);
+    if (plies > 13) depths.insert(11);
+    // Not for a position of the zugzwang-triangle manoeuvre the thread data holds.
+    const TThreadInfo& info = node.GetThreadInfo();
+    const bool zugzwangTriangle = info.m_bZTPositionSet && node.m_arPieceCount[TChessboard::PC_WQ] == 1 &&
+                                  node.m_arPieceCount[TChessboard::PC_BR] >= 1 && node.MatchesZugzwangTriangle();
+    if (plies > 15 && (known < 1 || !restored) && !(node.m_wState2 & 0x4) &&
+        !(node.m_nSpecialHeuristics & TChessboard::SH_ZUGZWANGTRIANGLES) && !zugzwangTriangle)
+        depths.insert(13);
+    return depths;
+}
+
 void __EngineThreadProc_AuxMate()
 {
     // Start: never beside the best-defence worker or an animation.
@@ -995,18 +1016,7 @@ void __EngineThreadProc_AuxMate()
         while (root->m_pParent) root = root->m_pParent;
         info.m_pSearchRootBoard = root;
 
-        // The depth set.
-        std::set<uint16_t> depths{plies};
-        if (plies > 1) depths.insert(1);
-        if (known > 0 && known < (short)plies) depths.insert((uint16_t)known);
-        if (plies > 4) depths.insert(3);
-        if (plies > 6) depths.insert(5);
-        if (plies > 9) depths.insert(7);
-        if (plies > 11) depths.insert(9);
-        if (plies > 13) depths.insert(11);
-        if (plies > 15 && (known < 1 || !restored) && !(node->m_wState2 & 0x4) &&
-            !(node->m_nSpecialHeuristics & TChessboard::SH_ZUGZWANGTRIANGLES))
-            depths.insert(13);
+        const std::set<uint16_t> depths = AuxMateDepths(*node, known, restored);
 
         // The global registers may answer without a search.
         TAuxMateOutcome out;

@@ -47,6 +47,11 @@ TMoveWithDescription TryAvoidUnderPromoBestDefence(std::vector<std::pair<TMoveWi
 int MostAnalysedDefence(const std::vector<std::pair<TMoveWithDescription, bool>>& list,
                         const std::map<TMove, int64_t>& analysed);
 
+// The mate lengths in plies the auxiliary-mate engine tries for a node with White to move,
+// given the shortest mate its problem's register proves (0 or less: none) and whether saved
+// heuristics were restored for it.
+std::set<uint16_t> AuxMateDepths(const TChessboard& node, short known, bool restored);
+
 // The depth set's elements other than 1, 3, 5 and 7.
 template <class TDepth>
 std::size_t GetNumOfElementsExcludingSmall(const std::set<TDepth>& depths)
