@@ -776,6 +776,17 @@ struct TAuxMateOutcome {
     std::shared_ptr<const std::wstring> text = std::make_shared<const std::wstring>();
 };
 
+// The text of a move the register pass found: "+" when it checks, "x" and the mate kind when it
+// mates.
+std::wstring RegisterPassMoveText(const TChessboard& node, const TMove& move)
+{
+    std::wstring text = string2wstring(MoveText(node, move));
+    const unsigned char check = node.IsCheck<true, true>(move);
+    if (check == 1) text += L"+";
+    else if (check >= 3) text += std::wstring(L"x") + GetMateDescription((unsigned char)(check - 2));
+    return text;
+}
+
 // The text of one found move with its mark: "+" check, "x" and the mate kind for a mate.
 std::wstring FoundMoveText(const TChessboard& node, const TMove& move)
 {
@@ -875,6 +886,10 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
     const bool allSolutions = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) != 0;
     const uint16_t own = board.m_nPliesLeft;
     const uint16_t largest = depths.empty() ? 0 : *depths.rbegin();
+    // The register pass's text: its moves by depth, each depth but the last closed by
+    // " (#n or less) " and " | ".
+    std::wstring registerText;
+    uint16_t registerDepth = 0;
     auto ends = [&] {
         for (;;) {
             const uint8_t level = problem.m_nStopLevel.load();
@@ -891,21 +906,43 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
             if (ends()) break;
             board.PrepareFindMate(d, false, root);
             if (pass == 0) {
-                // Register pass.
+                // Register pass: the moves the temporary register proves, in one-colour play
+                // also as the special heuristics see the node.
                 if (d <= 1 || noRegisterShortcut || !board.IsComparable()) continue;
-                TMove moves[kMoveRoom];
-                unsigned char n = 0;
-                board.FindMoveThatMatesByTempReg<true, 2, false, false, false, false>(moves, &n, d);
-                for (unsigned char i = 0; i < n; ++i) {
-                    const TMove move = moves[i];
-                    if (out.depths.count(move)) continue;
-                    out.result.push_back(move);
-                    out.depths[move] = d;
-                    out.parts[d].push_back(FoundMoveText(board, move));
-                    out.found = true;
-                    out.fromRegisterPass = true;
+                bool added = false;
+                auto addProven = [&] {
+                    TMove moves[kMoveRoom];
+                    unsigned char n = 0;
+                    board.FindMoveThatMatesByTempReg<true, 2, false, false, false, false>(moves, &n, d);
+                    for (unsigned char i = 0; i < n; ++i) {
+                        const TMove move = moves[i];
+                        if (out.depths.count(move)) continue;
+                        out.result.push_back(move);
+                        out.depths[move] = d;
+                        const std::wstring text = RegisterPassMoveText(board, move);
+                        if (!registerText.empty())
+                            registerText += registerDepth == d
+                                                ? std::wstring(L", ")
+                                                : L" (#" + std::to_wstring(registerDepth / 2 + 1) +
+                                                      LangText(L" lub mniej) ", L" or less) ", L" або менш) ") + L" | ";
+                        registerText += text;
+                        registerDepth = d;
+                        out.parts[d].push_back(text);
+                        if (allSolutions && problem.m_pfnPartialSolutionCallback)
+                            problem.m_pfnPartialSolutionCallback(move, wstring2string(text).c_str(), problem.m_nId,
+                                                                 nullptr);
+                        out.found = true;
+                        out.fromRegisterPass = true;
+                        added = true;
+                    }
+                };
+                addProven();
+                if (board.m_nSpecialHeuristics & TChessboard::SH_ONECOLORPLAYPOSSIBLE) {
+                    const TChessboard saved = board;
+                    if (board.ApplySpecialHeuristics()) addProven();
+                    board = saved;
                 }
-                if (n) PublishSolutionText(out.text, MakeSolutionStringFromParts(out.parts, true));
+                if (added) PublishSolutionText(out.text, registerText);
                 continue;
             }
             // Search pass.
