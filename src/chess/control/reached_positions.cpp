@@ -80,6 +80,14 @@ unsigned char LegalBlackReplies(const TChessboard& node, TMove* replies)
     return node.FilterOutIllegalBlackMoves<false>(replies, n);
 }
 
+// White's legal moves in the node.
+uint32_t WhiteLegalMoveCount(const TChessboard& node)
+{
+    TMove moves[kMoveRoom];
+    const unsigned char n = mate_search::GenerateWhiteMoves(node, moves);
+    return node.FilterOutIllegalWhiteMoves(moves, n);
+}
+
 // Whether the problem's temporary register proves a mate after Black's reply (a one-colour
 // position looked up with its marker bishop in place).
 bool RegisterProvesMateAfter(const TChessboard& node, TMove reply)
@@ -890,6 +898,9 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
     // " (#n or less) " and " | ".
     std::wstring registerText;
     uint16_t registerDepth = 0;
+    // The depths beyond the short mates, less one, for the progress total.
+    const int remaining = (int)GetNumOfElementsExcludingSmall(depths) - 1;
+    bool totalSet = false;
     auto ends = [&] {
         for (;;) {
             const uint8_t level = problem.m_nStopLevel.load();
@@ -952,6 +963,18 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
             info.ResetSearchTables();
             board.m_wState = savedStateWord;
             board.ShouldUseGlobalRegister<0, false>();
+            // The progress total once the depths beyond the short mates begin: the relaxation
+            // steps of each such depth and of the last one.
+            if (d > 7 && !totalSet) {
+                totalSet = true;
+                const std::pair<int, int> edge = board.GetTotalRelaxationCount(true);
+                const std::pair<int, int> all = board.GetTotalRelaxationCount(false);
+                const int64_t total = (int64_t)(edge.first - edge.second + 1) * remaining + (all.first - all.second) +
+                                      (info.m_bPassTwoAllowed ? 1 : 0) + 1;
+                problem.m_nRelaxationPasses = (uint64_t)std::max<int64_t>(total, 1);
+            }
+            // The depths before the last are intermediate: their key moves count no progress.
+            problem.m_bAuxMateProgress = d < largest ? 1 : 0;
             const TThreadInfo savedInfo = info;
             const TChessboard savedNode = board;
             const uint32_t heuristics = board.m_nSpecialHeuristics;
@@ -967,6 +990,8 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
             }
             board = savedNode;
             info = savedInfo;
+            problem.m_bAuxMateProgress = 0;
+            if (d <= 7) problem.m_nKeyMovesSearched = 0;
             board.m_nSpecialHeuristics = heuristics;
             board.m_nHeuristicsParams = board.CalcHeuristicsParams<false>();
             if (r > 0) out.found = true;
@@ -1031,7 +1056,12 @@ void __EngineThreadProc_AuxMate()
         problem.m_bAuxMate = 1;
         struct TAuxFlag {
             TProblem& problem;
-            ~TAuxFlag() { problem.m_bAuxMate = 0; }
+            ~TAuxFlag()
+            {
+                problem.m_bAuxMate = 0;
+                problem.m_bAuxMateHeuristicsRestored = 0;
+                problem.m_bAuxMateProgress = 0;
+            }
         } auxFlag{problem};
         PrepareRun(problem, *node);
         problem.m_nNodesAnalyzed = 0;
@@ -1040,6 +1070,7 @@ void __EngineThreadProc_AuxMate()
         node->ShouldUseGlobalRegister<0, false>();
         const uint16_t savedStateWord = node->m_wState;
         const bool restored = problem.RestoreHeuristicsWhenMateFound(node);
+        problem.m_bAuxMateHeuristicsRestored = restored ? 1 : 0;
         TChessboard::ProgressCallback = ProgressCallbackGUI;
         PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
 
@@ -1079,6 +1110,9 @@ void __EngineThreadProc_AuxMate()
             problem.m_nStopLevel = 0;
             problem.m_shStopThread = TProblem::ALL_THREADS;
             problem.UnlockStop();
+            // The progress counts White's legal moves over a total the depths set.
+            problem.m_nKeyMoves = WhiteLegalMoveCount(*node);
+            problem.m_nRelaxationPasses = 32768;
             AuxMate(problem, *node, root, depths, false, g_bOptionPromptHeuristicsSelectionTmpOverride, savedStateWord,
                     out);
             WaitWhileDialogsAreOpen();

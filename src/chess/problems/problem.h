@@ -585,6 +585,9 @@ public:
     // Set by the engine thread while the depths of a search from a reached position are
     // searched; the last depth clears it.
     unsigned char m_bAuxMateProgress = 0;
+    // Set by the engine thread when the search from a reached position starts with the
+    // heuristics of an earlier mate restored: the root keeps them.
+    unsigned char m_bAuxMateHeuristicsRestored = 0;
     // Set while an engine thread searches a mate from a position reached by moves on the board.
     unsigned char m_bSearchFromReachedPosition = 0;
 

@@ -518,7 +518,7 @@ TEST(RootOrdering, HeuristicsChosenAfreshUnlessRestored)
     TNode restored(placement, 9);
     restored.node.m_nTaskPlies = 9;
     restored.problem.m_bAuxMate = 1;
-    restored.problem.m_bAuxMateProgress = 1;
+    restored.problem.m_bAuxMateHeuristicsRestored = 1;
     restored.node.m_nSpecialHeuristics = stale;
     n = mate_search::GenerateWhiteMoves(restored.node, moves);
     restored.node.SortWhiteMoves_TopLevel(n, moves, out);
@@ -583,7 +583,7 @@ TEST(RootOrdering, SeaSnakeKeepsEveryKeyMoveRankedByItsGroup)
         TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
         t.node.m_nTaskPlies = 7;
         t.problem.m_bAuxMate = 1;
-        t.problem.m_bAuxMateProgress = 1;
+        t.problem.m_bAuxMateHeuristicsRestored = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_SEASNAKE;
         if (chosenFirstMoves) t.problem.m_seaSnakeOnlyAfter.insert(SquareMove("a1", "a2"));
         TMove moves[64];

@@ -136,7 +136,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     // 2. The heuristics are chosen afresh, unless a search from a reached position restored
     // those of an earlier mate. The blocked black figures are found again; a list the user
     // gave (present before any analysis ran) is kept.
-    const bool restored = problem.m_bAuxMate && problem.m_bAuxMateProgress;
+    const bool restored = problem.m_bAuxMate && problem.m_bAuxMateHeuristicsRestored;
     if (!restored) {
         m_nSpecialHeuristics = 0;
         m_nHeuristicsParams = 0;
