@@ -1162,6 +1162,8 @@ void __EngineThreadProc_AuxMate()
                     details.empty()
                         ? std::wstring(LangText(L"Nie znaleziono rozwiązań", L"No solution found", L"Рішення не знайдено"))
                         : LangText(L"Nie znaleziono rozwiązań (", L"No solution found (", L"Рішення не знайдено (") + details + L")";
+                // A stopped search did not look at every line: "No solution found" would claim
+                // what it did not show (a stopped main job shows no box either).
                 if (!stopped)
                     ShowJobMessage(problem, text.c_str(),
                                   LangText(L"Wynik poszukiwania mata", L"Result of analysis", L"Результат аналізу"),
