@@ -178,30 +178,34 @@ TEST_F(RegressionTests, StopEndsTheTestAndKeepsTheLog)
 
 TEST_F(RegressionTests, ProblemsWhoseRequirementsAreMissingAreSkippedOrSolvedForOneSolution)
 {
-    // No global register is available here and the tablebase does not answer.
+    // No global register is available here and the tablebase does not answer; with the
+    // tablebase switched off it is not asked, and gives no answer either.
     const int16_t savedLevels = g_nOptionLichessLevels;
-    g_nOptionLichessLevels = 1;
-    Open("UTF-8\n"
-         "1 #2 Requires Q\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
-         "2 #2 AllSolutions AllSolutionsRequires R\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
-         "3 #2 RequiresSyzygy\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
-         "4 #2 AllSolutions AllSolutionsRequiresSyzygy\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n");
-    RunRegressionTestsInThread(false, false, nullptr);
-    ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
-    JoinRegressionTestsThread();
-    g_nOptionLichessLevels = savedLevels;
+    for (const int16_t levels : {1, 0}) {
+        SCOPED_TRACE(levels);
+        g_nOptionLichessLevels = levels;
+        Open("UTF-8\n"
+             "1 #2 Requires Q\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
+             "2 #2 AllSolutions AllSolutionsRequires R\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
+             "3 #2 RequiresSyzygy\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
+             "4 #2 AllSolutions AllSolutionsRequiresSyzygy\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n");
+        RunRegressionTestsInThread(false, false, nullptr);
+        ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
+        JoinRegressionTestsThread();
+        g_nOptionLichessLevels = savedLevels;
 
-    const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
-    EXPECT_EQ(Count(log, "\nRequires clause not satisfied\n"), 1) << log;
-    EXPECT_EQ(Count(log, "AllSolutionsRequires clause not satisfied\n"), 1) << log;
-    EXPECT_EQ(Count(log, "\nRequiresSyzygy not satisfied\n"), 1) << log;
-    EXPECT_EQ(Count(log, "AllSolutionsRequiresSyzygy not satisfied\n"), 1) << log;
-    EXPECT_EQ(Count(log, "Test #1 "), 0) << log;
-    EXPECT_EQ(Count(log, "Test #3 "), 0) << log;
-    EXPECT_EQ(Count(log, "Test #2 M0 ok ("), 1) << log;
-    EXPECT_EQ(Count(log, "Test #4 M0 ok ("), 1) << log;
-    EXPECT_EQ(problemsToSolve.m_mapProblems.at(2)->m_nOptions & PO_ALLSOLUTIONS, 0u);
-    EXPECT_EQ(problemsToSolve.m_mapProblems.at(4)->m_nOptions & PO_ALLSOLUTIONS, 0u);
+        const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
+        EXPECT_EQ(Count(log, "\nRequires clause not satisfied\n"), 1) << log;
+        EXPECT_EQ(Count(log, "AllSolutionsRequires clause not satisfied\n"), 1) << log;
+        EXPECT_EQ(Count(log, "\nRequiresSyzygy not satisfied\n"), 1) << log;
+        EXPECT_EQ(Count(log, "AllSolutionsRequiresSyzygy not satisfied\n"), 1) << log;
+        EXPECT_EQ(Count(log, "Test #1 "), 0) << log;
+        EXPECT_EQ(Count(log, "Test #3 "), 0) << log;
+        EXPECT_EQ(Count(log, "Test #2 M0 ok ("), 1) << log;
+        EXPECT_EQ(Count(log, "Test #4 M0 ok ("), 1) << log;
+        EXPECT_EQ(problemsToSolve.m_mapProblems.at(2)->m_nOptions & PO_ALLSOLUTIONS, 0u);
+        EXPECT_EQ(problemsToSolve.m_mapProblems.at(4)->m_nOptions & PO_ALLSOLUTIONS, 0u);
+    }
 }
 
 TEST_F(RegressionTests, FenCodesMissingFromTheOpenFileAreListed)

@@ -1,5 +1,6 @@
 #include "chess/control/regression_tests.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
 #include "chess/registers/global/global_registers.h"
+#include "chess/util/files.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
 #include "chess/util/options.h"
@@ -215,18 +217,20 @@ void MirrorProblem(TProblem& problem)
     }
 }
 
-// Whether the online tablebase answers the problem's starting position, where it is asked at
-// all (the service in use, no global register covering the position, at most seven men); a
-// position it is not asked about counts as answered.
+// Whether the online tablebase answers the problem's starting position. It is asked only with
+// tablebase levels set (the option's or the problem's own), no global register covering the
+// position and at most seven men; a position it is not asked about has no answer, so a problem
+// that requires one is not run on a guess.
 bool TablebaseAnswersStart(TProblem& problem)
 {
     GoToProblemStart(problem);
     TChessboard* board = problem.GetChessboard();
-    if (g_nOptionLichessLevels <= 0 && problem.m_nOptLichessLevels <= 0) return true;
+    const int ownLevels = std::max<int>(problem.m_nOptLichessLevels, problem.m_shSyzygyLevels);
+    if (g_nOptionLichessLevels <= 0 && ownLevels <= 0) return false;
     int men = 2;
     for (unsigned char c : board->m_arPieceCount) men += c;
     TChessboard copy = *board;
-    if (men > 7 || copy.ShouldUseGlobalRegister<0, false>()) return true;
+    if (men > 7 || copy.ShouldUseGlobalRegister<0, false>()) return false;
     while (g_bLiChessCallPending.load() != 0) SleepMs(1);
     board->CheckPositionInLichessDatabase<false>(nullptr);
     const auto details = TChessboard::CLiChess::TryGetLichessPosDetails(board);
@@ -394,11 +398,9 @@ void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName
     const std::string name = logName ? std::string(logName) : GetRegTestFileName();
     const std::string backup = name + ".BAK";
     std::remove(backup.c_str());
-    for (int attempt = 0; attempt < 3 && std::rename(name.c_str(), backup.c_str()) != 0; ++attempt) {
-        if (std::FILE* f = std::fopen(name.c_str(), "r")) std::fclose(f);
-        else break;
-        SleepMs(10);
-    }
+    // A first test has no log to keep (and no rename to wait for).
+    std::error_code missing;
+    if (std::filesystem::exists(name, missing)) __Rename(name, backup, 3);
     g_bRegressionTestsPending = true;
     g_bRunRegressionTestInLoop = GetPrivateProfileInt(L"chess", L"RunRegressionTestInLoop", 0, GetIniFileName().c_str()) != 0;
     // A script's test is not asked about: it waits for the end of the test, which a loop never
