@@ -5,6 +5,7 @@
 #include "chess/online/http_connect.h"
 #include "chess/online/startup_message.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "online/support/local_https_server.h"
 #include "util/support/message_box_backend.h"
@@ -60,12 +61,21 @@ TEST_F(StartupMessage, OneNewMessagePerStartFromTheServer)
     TarnwickInit(connection);
     EXPECT_EQ(s_vecShown.size(), 2u);
 
+    // The start-up asks the host the options name.
+    server.SetConfig("8;*;x;eight\n");
+    g_sMessageServerHost = server.Host();
+    TarnwickInit();
+    ASSERT_EQ(s_vecShown.size(), 3u);
+    EXPECT_EQ(s_vecShown[2].first, L"eight");
+    EXPECT_EQ(GetLastProcessedMsgId(), 8u);
+
     // No server configured, or no answer: nothing is shown or stored.
+    g_sMessageServerHost.clear();
     TarnwickInit();
     HTTPConnect down("127.0.0.1:9");
     TarnwickInit(down);
-    EXPECT_EQ(s_vecShown.size(), 2u);
-    EXPECT_EQ(GetLastProcessedMsgId(), 7u);
+    EXPECT_EQ(s_vecShown.size(), 3u);
+    EXPECT_EQ(GetLastProcessedMsgId(), 8u);
 }
 
 // Which lines are due: the id above the last one, the version rule covering 9.3.0, four fields.

@@ -48,6 +48,8 @@ TEST_F(Options, MissingFileGivesDefaultsAndQuotasOfTheRAM)
     EXPECT_EQ(g_bOptionUseDataPackedForRandomAccess, 2);
     EXPECT_TRUE(g_sPrecalcPath.empty());
     EXPECT_TRUE(g_sHelpSiteAddress.empty());
+    EXPECT_EQ(g_sTablebaseHost, "tablebase.lichess.ovh");
+    EXPECT_TRUE(g_sMessageServerHost.empty());
     EXPECT_EQ(g_ulMaxMemPerProblemMBs, 3276u);
     EXPECT_EQ(g_nMaxSchedulerThreads, 3276u);
     EXPECT_EQ(g_nMaxMemForPrecalculatedData, 3435973836ull);
@@ -81,9 +83,12 @@ TEST_F(Options, FileValuesAndTheirStoredForms)
         EXPECT_TRUE(Read(std::string(c.line) + "\n").empty());
         EXPECT_EQ(c.stored(), c.expected);
     }
-    Read("PrecalcPath=/data/precalc rest\nMaxMemRatioForTempReg=50\nHelpSiteAddress=https://example.org/help/\n");
+    Read("PrecalcPath=/data/precalc rest\nMaxMemRatioForTempReg=50\nHelpSiteAddress=https://example.org/help/\n"
+         "TablebaseHost=127.0.0.1:8443\nMessageServerHost=messages.example.org\n");
     EXPECT_EQ(g_sPrecalcPath, L"/data/precalc");
     EXPECT_EQ(g_sHelpSiteAddress, "https://example.org/help/");
+    EXPECT_EQ(g_sTablebaseHost, "127.0.0.1:8443");
+    EXPECT_EQ(g_sMessageServerHost, "messages.example.org");
     EXPECT_EQ(g_ulMaxMemPerProblemMBs, 8192u);
 }
 

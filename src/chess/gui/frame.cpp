@@ -24,6 +24,7 @@
 #include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/gui/reached_position_commands.h"
 #include "chess/online/lichess_client.h"
+#include "chess/online/online_settings.h"
 #include "chess/online/startup_message.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/gui/service_wx.h"
@@ -239,8 +240,6 @@ void MyFrame::wxMain()
     g_lCurrentLanguage = 1;
     GetIniFileName();
     const std::wstring directory = g_wszCurrentDir.load();
-    // The start-up message of the maker's server.
-    TarnwickInit();
     // The registry of the precalculated mate data lives as long as this worker.
     TGlobalRegisters registry;
     g_globalRegisters = &registry;
@@ -249,6 +248,10 @@ void MyFrame::wxMain()
     g_sChessGUILogFileName = directory + L"ravivOvE.log";
     g_sModuleFileName = L"TWK";
     GetOptionsFromIni();
+    // The tablebase client starts on the default host: another host of the options reconnects it.
+    if (g_sTablebaseHost != TABLEBASE_HOST) TChessboard::s_liChess.Connect(g_sTablebaseHost.c_str());
+    // The start-up message of the maker's server, whose host the options name.
+    TarnwickInit();
     ApplyThreadCountRule(g_nCPUs, g_nTotalCPUs);
     WriteLog("Program opened (%s)", wstring2string(g_sModuleFileName).c_str());
     // The file, with the canvas repainted while it loads.

@@ -9,6 +9,7 @@
 #include "chess/online/online_settings.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
+#include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 
 namespace {
@@ -133,6 +134,6 @@ void TarnwickInit(HTTPConnect& server)
 
 void TarnwickInit()
 {
-    HTTPConnect server(MESSAGE_SERVER_HOST);
+    HTTPConnect server(g_sMessageServerHost.c_str());
     TarnwickInit(server);
 }

@@ -12,7 +12,8 @@
 
 class HTTPConnect;
 
-// The start-up step: fetches the message file from MESSAGE_SERVER_HOST and shows what is due.
+// The start-up step: fetches the message file from the host the options name
+// (g_sMessageServerHost, chess/util/options.h) and shows what is due.
 void TarnwickInit();
 // Fetches the message file through the connection and shows what is due (at most one).
 void TarnwickInit(HTTPConnect& server);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "chess/online/online_settings.h"
 #include "chess/util/files.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
@@ -41,6 +42,8 @@ bool g_bUseGlobalRules = true;
 bool g_bGlobalRegisterForceDiskAccess = true;
 std::wstring g_sPrecalcPath;
 std::string g_sHelpSiteAddress;
+std::string g_sTablebaseHost = TABLEBASE_HOST;
+std::string g_sMessageServerHost = MESSAGE_SERVER_HOST;
 bool g_bAskIfSaveAfterDecompressAllToMem = false;
 uint8_t g_nOptionMultithreadingLevels = 1;
 bool g_bLogToFileTmpRegLoad = false;
@@ -156,6 +159,11 @@ void GetOptionsFromIni()
     const std::wstring precalcPath = ini.String(L"PrecalcPath");
     if (!precalcPath.empty()) g_sPrecalcPath = precalcPath;
     g_sHelpSiteAddress = wstring2string(ini.String(L"HelpSiteAddress"));
+    // An empty host keeps the default.
+    const std::wstring tablebaseHost = ini.String(L"TablebaseHost");
+    g_sTablebaseHost = tablebaseHost.empty() ? std::string(TABLEBASE_HOST) : wstring2string(tablebaseHost);
+    const std::wstring messageHost = ini.String(L"MessageServerHost");
+    g_sMessageServerHost = messageHost.empty() ? std::string(MESSAGE_SERVER_HOST) : wstring2string(messageHost);
 
     // 3. Recompression may not be asked for data that is not packed that way.
     if (g_bAskForGlobalRegisterRecompression > g_bOptionUseDataPackedForRandomAccess) {

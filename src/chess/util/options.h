@@ -38,6 +38,10 @@ extern std::wstring g_sPrecalcPath;                       // PrecalcPath
 // The help pages' base web address, to which their names are appended; empty (the default)
 // names the folder "help/" of the current directory, which ships with the program.
 extern std::string g_sHelpSiteAddress;                    // HelpSiteAddress
+// The hosts of the online tablebase and of the start-up message ("name" or "name:port"); the
+// defaults are those of chess/online/online_settings.h.
+extern std::string g_sTablebaseHost;                      // TablebaseHost
+extern std::string g_sMessageServerHost;                  // MessageServerHost
 extern bool g_bAskIfSaveAfterDecompressAllToMem;          // AskIfSaveAfterDecompressAllToMem
 extern uint8_t g_nOptionMultithreadingLevels;             // MultithreadingLevels (0 or 1)
 extern bool g_bLogToFileTmpRegLoad;                       // LogToFileTmpRegLoad
