@@ -296,9 +296,10 @@ TEST_F(EngineJobs, AJobRunsWithTheCustomSchedulerOptionAsItIsWhenItStarts)
     g_nOptionSchedulerLevels = 2;
     SolveCurrentProblem(false, 0);
     ASSERT_TRUE(PumpUntil([&problem] { return problem.m_bInSolve != 0; }));
-    const std::wstring settings = GetSettingsOfAnalysis(problem);
     StopSolvingCurrentProblem();
     ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
+    // Read once the job has ended: the solve thread writes the scheduler fields as it starts.
+    const std::wstring settings = GetSettingsOfAnalysis(problem);
     g_bOptionCustomScheduler = custom;
     g_nOptionSchedulerLevels = levels;
     EXPECT_NE(settings.find(L"* Custom scheduler is on\n"), std::wstring::npos) << std::string(settings.begin(), settings.end());
