@@ -440,6 +440,46 @@ TEST(GlobalRegisters, QuotaEvictsTheLeastRecentlyReleasedUnpinnedRegisters)
     (void)older;
 }
 
+namespace {
+
+// Looks the board's type up with the lookup that may load on a loader thread, from a ".lz4"
+// file above 1 MiB that decodes to nothing (a file is decoded into memory only when disk access
+// is not forced), and waits until the thread has reported the
+// failure and marked its entry finished.
+void LoadInBackground(TGlobalRegisters& registry, const char* fen, const char* type)
+{
+    g_bGlobalRegisterForceDiskAccess = false;
+    TRegisterWorkDir::WriteFile(std::string("Precalc/") + type + ".precalc.lz4",
+                                std::vector<unsigned char>(1048577, 0x5A));
+    TProblem problem;
+    TChessboard& board = Board(problem, fen, 4);
+    EXPECT_EQ((registry.GetRegister<2, true, true, true>(board)), GR_REGISTER_BEING_LOADED) << type;
+    for (int i = 0; i < 10000 && !registry.IsKnown(TypeCode(type)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(registry.m_mapRegisters[TypeCode(type)], nullptr) << type;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+}  // namespace
+
+// A later asynchronous load joins the finished loader thread of an earlier one, and the
+// registry joins the rest when it goes: a thread left joinable would end the program at exit.
+TEST(GlobalRegisters, LoaderThreadsAreJoinedByLaterLoadsAndWhenTheRegistryGoes)
+{
+    const char* kqk = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
+    const char* krk = "8/8/8/8/R5K1/8/6k1/8 w - - 0 1";
+    {
+        TRegisterWorkDir dir;
+        LoadInBackground(dir.m_registry, kqk, "Q");
+        LoadInBackground(dir.m_registry, krk, "R");
+    }
+    EXPECT_EQ(TGlobalRegister::JoinLoaderThreads(), 0u);
+    TRegisterWorkDir dir;
+    LoadInBackground(dir.m_registry, kqk, "Q");
+    LoadInBackground(dir.m_registry, krk, "R");
+    EXPECT_EQ(TGlobalRegister::JoinLoaderThreads(), 1u);
+}
+
 TEST(GlobalRegisterGeneration, LongestMatesAreFoundCachedAndBrowsed)
 {
     TRegisterWorkDir dir;

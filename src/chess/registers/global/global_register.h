@@ -162,6 +162,9 @@ public:
     bool DecodeFrom(const std::wstring& name);
     void DecodeFromAsync(const std::wstring& name);
     void DecodeFromThreadProc(const std::wstring& name);
+    // Joins every loader thread of asynchronous loads (waiting for those still decoding) and
+    // forgets them; returns how many were joined. The registry calls it when it goes.
+    static std::size_t JoinLoaderThreads();
     bool DecodeFromPackedLZW(const std::wstring& name, bool bDiskAccess, bool bNoQuotaCheck);
     bool DecodeFromPackedLZ4(const std::wstring& name, bool flag);
     void AskForReconversion(const std::wstring& name, int level);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/codecs/lz4_codec.h"
@@ -35,19 +36,37 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The loader threads of asynchronous loads, joined by later loads.
+// The loader threads of asynchronous loads, joined by later loads and at the latest when the
+// registry or, at exit, the map goes: a std::thread destroyed while joinable ends the process.
 struct TLoaderThread {
     std::unique_ptr<std::thread> m_thread;
     bool m_bRunning = false;
 };
-std::map<TGlobalRegister*, TLoaderThread> g_mapThreadRegisterLoadAsync;
 std::atomic<unsigned char> g_bLockMapThreadRegisterLoadAsync{0};
+struct TLoaderThreads {
+    std::map<TGlobalRegister*, TLoaderThread> m_map;
+    ~TLoaderThreads() { TGlobalRegister::JoinLoaderThreads(); }
+};
+TLoaderThreads g_loaderThreads;
+std::map<TGlobalRegister*, TLoaderThread>& g_mapThreadRegisterLoadAsync = g_loaderThreads.m_map;
 
 void LockLoaderMap()
 {
     while (g_bLockMapThreadRegisterLoadAsync.exchange(1, std::memory_order_acquire)) std::this_thread::yield();
 }
 void UnlockLoaderMap() { g_bLockMapThreadRegisterLoadAsync.store(0, std::memory_order_release); }
+
+// Joins the threads; returns how many there were.
+std::size_t JoinAll(std::vector<std::unique_ptr<std::thread>>& threads)
+{
+    std::size_t joined = 0;
+    for (auto& thread : threads)
+        if (thread && thread->joinable()) {
+            thread->join();
+            ++joined;
+        }
+    return joined;
+}
 
 bool IsMemAvailable(uint64_t size, uint64_t code, bool evict)
 {
@@ -352,18 +371,30 @@ bool TGlobalRegister::DecodeFrom(const std::wstring& name)
 
 void TGlobalRegister::DecodeFromAsync(const std::wstring& name)
 {
-    auto thread = std::make_unique<std::thread>([this, name] { DecodeFromThreadProc(name); });
+    // The entry is made, running, before its thread starts, and the thread is started under the
+    // spin flag: a thread that ends at once finds its entry and marks it finished. The threads
+    // taken out of the map are joined after the flag is let go, since a thread still running
+    // takes the flag at its end.
+    std::vector<std::unique_ptr<std::thread>> finished;
     LockLoaderMap();
     while (!g_mapThreadRegisterLoadAsync.empty() && !g_mapThreadRegisterLoadAsync.begin()->second.m_bRunning) {
-        auto& first = g_mapThreadRegisterLoadAsync.begin()->second;
-        if (first.m_thread && first.m_thread->joinable()) first.m_thread->join();
+        finished.push_back(std::move(g_mapThreadRegisterLoadAsync.begin()->second.m_thread));
         g_mapThreadRegisterLoadAsync.erase(g_mapThreadRegisterLoadAsync.begin());
     }
-    auto& entry = g_mapThreadRegisterLoadAsync[this];
-    if (entry.m_thread && entry.m_thread->joinable()) entry.m_thread->join();
-    entry.m_thread = std::move(thread);
+    // An entry of an earlier register at this address.
+    TLoaderThread& entry = g_mapThreadRegisterLoadAsync[this];
+    finished.push_back(std::move(entry.m_thread));
     entry.m_bRunning = true;
+    try {
+        entry.m_thread = std::make_unique<std::thread>([this, name] { DecodeFromThreadProc(name); });
+    } catch (...) {
+        g_mapThreadRegisterLoadAsync.erase(this);
+        UnlockLoaderMap();
+        JoinAll(finished);
+        throw;
+    }
     UnlockLoaderMap();
+    JoinAll(finished);
 }
 
 void TGlobalRegister::DecodeFromThreadProc(const std::wstring& name)
@@ -376,9 +407,22 @@ void TGlobalRegister::DecodeFromThreadProc(const std::wstring& name)
     }
     if (g_globalRegisters) g_globalRegisters->MarkRegisterLoaded(this, ok);
     LockLoaderMap();
+    // The entry is this thread's unless a later register at this address replaced it.
     const auto it = g_mapThreadRegisterLoadAsync.find(this);
-    if (it != g_mapThreadRegisterLoadAsync.end()) it->second.m_bRunning = false;
+    if (it != g_mapThreadRegisterLoadAsync.end() && it->second.m_thread &&
+        it->second.m_thread->get_id() == std::this_thread::get_id())
+        it->second.m_bRunning = false;
     UnlockLoaderMap();
+}
+
+std::size_t TGlobalRegister::JoinLoaderThreads()
+{
+    std::vector<std::unique_ptr<std::thread>> threads;
+    LockLoaderMap();
+    for (auto& [reg, entry] : g_mapThreadRegisterLoadAsync) threads.push_back(std::move(entry.m_thread));
+    g_mapThreadRegisterLoadAsync.clear();
+    UnlockLoaderMap();
+    return JoinAll(threads);
 }
 
 bool TGlobalRegister::DecodeFromPackedLZW(const std::wstring& name, bool bDiskAccess, bool bNoQuotaCheck)

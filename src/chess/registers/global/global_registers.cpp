@@ -64,6 +64,9 @@ std::wstring GetLastGlobalRegisterMessage()
 
 TGlobalRegisters::~TGlobalRegisters()
 {
+    // A loader thread reports to the registry and works on a register it holds: both must
+    // outlive it.
+    TGlobalRegister::JoinLoaderThreads();
     clear(false, 0);
 }
 
