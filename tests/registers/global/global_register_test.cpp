@@ -240,6 +240,25 @@ TEST(GlobalRegister, BlockedPieceTypesIndexTheirFreePieces)
     const TChessboard& board = BlockedStructure(problem, "k7/8/8/4p3/8/1pP5/1P6/2Q1K3 w - - 0 1");
     const TGlobalRegister reg = BlockedRegister(board);
     EXPECT_EQ((reg.GetIndexToData<true, true, false>(board)), (2u * 60 + 52) * 6 + 2);
+
+    // A free black pawn that may capture but not advance is the same pawn of the type.
+    TChessboard stuck = board;
+    stuck.m_arBoard[36] |= BLACK_PAWN_NO_ADVANCE;
+    EXPECT_EQ((reg.GetIndexToData<true, true, false>(stuck)), (2u * 60 + 52) * 6 + 2);
+
+    // Black pawns outside a set of squares.
+    TCustomSetOfSquares<64> set;
+    set.Clear();
+    EXPECT_TRUE(TGlobalRegister::AreThereUnblockedBlackPawns(board, set));
+    EXPECT_TRUE(TGlobalRegister::AreThereUnblockedBlackPawns(stuck, set));
+    set.Insert(36);
+    EXPECT_TRUE(TGlobalRegister::AreThereUnblockedBlackPawns(board, set));  // b3 is outside
+    set.Insert(17);
+    EXPECT_FALSE(TGlobalRegister::AreThereUnblockedBlackPawns(board, set));
+    TProblem noPawns;
+    set.Clear();
+    EXPECT_FALSE(TGlobalRegister::AreThereUnblockedBlackPawns(
+        BlockedStructure(noPawns, "k7/8/8/8/8/2P5/1P6/2Q1K3 w - - 0 1"), set));
 }
 
 // Decoding an index of a type with blocked pieces gives back the board it was taken from, and

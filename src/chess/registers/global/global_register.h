@@ -112,6 +112,8 @@ public:
     // the white king (1); the index is the sum of digit x place value. Nothing for a type with
     // blocked pieces, whose digits have their own layout.
     void FillMultipliers(uint64_t* multipliers) const;
+    // Whether some black pawn (one that may not advance included) stands outside the set.
+    static bool AreThereUnblockedBlackPawns(const TChessboard& board, const TCustomSetOfSquares<64>& blocked);
     // Removes from the blocked set every square that has a capturable pawn below it on its file.
     static void CorrectBlockedPieces(TCustomSetOfSquares<64>& blocked, const TCustomSetOfSquares<64>& capturable);
 

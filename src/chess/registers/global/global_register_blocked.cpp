@@ -80,10 +80,12 @@ unsigned char FreePiecePos(const TFreeLetters& letters, const TChessboard& board
     for (size_t j = i; j > 0 && letters[j - 1].letter == letter; --j) ++skip;
     const unsigned char piece = PieceOfTypeLetter(letter);
     // Every letter stands for a free piece: blocked squares are passed over. Black pawns are
-    // taken in single-queen-mate order, other pieces from a1 upwards.
+    // taken in single-queen-mate order, other pieces from a1 upwards; a black pawn that may not
+    // advance is a black pawn of the type.
     if (piece == BP) {
         for (int sq = NextSqmSquare(-1); sq >= 0; sq = NextSqmSquare(sq))
-            if (board.m_arBoard[sq] == BP && !blocked.count((unsigned char)sq) && skip-- == 0)
+            if ((board.m_arBoard[sq] & ~BLACK_PAWN_NO_ADVANCE) == BP && !blocked.count((unsigned char)sq) &&
+                skip-- == 0)
                 return (unsigned char)sq;
         return NO_SQUARE;
     }
@@ -149,7 +151,7 @@ uint64_t TGlobalRegister::GetIndexToDataWithBlockedPieces(const TChessboard& boa
     const uint64_t squares = 64 - m_setBlockedSquares.size();
     uint64_t index = 0;
     for (size_t i = 0; i < letters.size(); ++i) {
-        const unsigned char square = FreePiecePos(letters, board, i, m_setBlockedSquares);
+        const unsigned char square = GetPiecePos(board, i);
         if (square >= 64) return ~0ull;
         uint64_t digit, range;
         if (letters[i].movedBack >= 0) {

@@ -75,6 +75,13 @@ void TGlobalRegister::CorrectBlockedPieces(TCustomSetOfSquares<64>& blocked, con
     blocked = kept;
 }
 
+bool TGlobalRegister::AreThereUnblockedBlackPawns(const TChessboard& board, const TCustomSetOfSquares<64>& blocked)
+{
+    for (int sq = 0; sq < 64; ++sq)
+        if ((board.m_arBoard[sq] & ~BLACK_PAWN_NO_ADVANCE) == BP && !blocked.Contains((unsigned char)sq)) return true;
+    return false;
+}
+
 bool TGlobalRegister::IsStandardChessboard(const TChessboard& node) { return node.m_bWhiteFigureSquaresValid != 0; }
 
 void TGlobalRegister::FillBoard(TChessboard& board, unsigned char whiteKing, unsigned char blackKing,
