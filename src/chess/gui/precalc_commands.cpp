@@ -36,10 +36,14 @@ uint64_t IndexOf(const TGlobalRegister& reg, const TChessboard& board)
                                         : reg.GetIndexToData<true, false, false>(board);
 }
 
+// The board the user steps to carries its white figure list. A register with blocked pieces
+// (a single-queen-mate type the window may reach) has an index layout of its own, which only
+// the blocked decoding reads: the figure-list decoding would place the pieces wrongly.
 bool PositionOfIndex(const TGlobalRegister& reg, uint64_t index, TChessboard& board)
 {
-    return reg.m_bPawns || reg.m_bXType ? reg.GetPositionFromIndex<true, 0, true>(index, board)
-                                        : reg.GetPositionFromIndex<true, 0, false>(index, board);
+    if (!reg.m_setBlockedSquares.empty()) return reg.GetPositionFromIndexWithBlockedPieces(index, board);
+    return reg.m_bPawns || reg.m_bXType ? reg.GetPositionFromIndex<false, 1, true>(index, board)
+                                        : reg.GetPositionFromIndex<false, 1, false>(index, board);
 }
 
 void Inform(const wchar_t* text)
