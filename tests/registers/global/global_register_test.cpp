@@ -700,6 +700,8 @@ TEST(GlobalRegister, CombinationsOdometersAndBlockedSets)
     EXPECT_EQ(sets[1], (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(sets[3], (std::vector<int>{0, 2, 3}));
     EXPECT_EQ(sets.back(), (std::vector<int>{2, 3, 4}));
+    // After the last one every value is set back to 0.
+    EXPECT_EQ((std::vector<int>{values[0], values[1], values[2]}), (std::vector<int>{0, 0, 0}));
 
     unsigned char squares[2] = {0, 62};
     EXPECT_TRUE(TGlobalRegister::NextIteration(squares, 2));

@@ -107,7 +107,7 @@ void TGlobalRegister::FillBoard(TChessboard& board, const unsigned char* squares
 int TGlobalRegister::GetNextCombination(int n, int k, int* values)
 {
     int j = k - 1;
-    while (j >= 0 && values[j] >= n - k + j) --j;
+    while (j >= 0 && values[j] >= n - k + j) values[j--] = 0;
     if (j < 0) return 0;
     ++values[j];
     for (int i = j + 1; i < k; ++i) values[i] = values[i - 1] + 1;
