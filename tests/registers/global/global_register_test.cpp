@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,10 @@
 #include "chess/registers/codecs/random_access_lzw.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
 #include "registers/support/global_register_test_support.h"
+#include "util/support/message_box_backend.h"
 #include "search/support/mate_problem.h"
 
 using test_support::TRegisterWorkDir;
@@ -261,6 +265,26 @@ TEST(GlobalRegister, BlockedPieceTypesIndexTheirFreePieces)
         BlockedStructure(noPawns, "k7/8/8/8/8/2P5/1P6/2Q1K3 w - - 0 1"), set));
 }
 
+// A raw file of a type with blocked pieces holds one byte per entry whatever its header byte
+// says: neither two-byte entries nor combination indexing, which the name's blocked pieces
+// would feed.
+TEST(GlobalRegister, BlockedPieceRawFilesHoldOneByteEntries)
+{
+    TRegisterWorkDir dir;
+    std::filesystem::create_directories("CustomPrecalc");
+    TProblem problem;
+    TGlobalRegister reg = BlockedRegister(BlockedStructure(problem, "k7/8/8/4p3/8/1pP5/1P6/3QK3 w - - 0 1"));
+    std::vector<unsigned char> bytes(reg.GetDataSize(), 0);
+    bytes[0] = 7;  // pawns on 48 squares, combinations, two-byte entries
+    const std::wstring name = reg.GetFileName(0, false, false);
+    TRegisterWorkDir::WriteFile(wstring2string(name), bytes);
+    g_bGlobalRegisterForceDiskAccess = false;
+    EXPECT_EQ(reg.Load(false, false), 1);
+    EXPECT_EQ(reg.m_nEntryWidth, 1);
+    EXPECT_FALSE(reg.m_bCombinations);
+    EXPECT_EQ(reg.IsMateByIndex(reg.GetDataSize() - 1), 0);
+}
+
 // Decoding an index of a type with blocked pieces gives back the board it was taken from, and
 // every index that decodes to a placement encodes to itself.
 TEST(GlobalRegister, BlockedPieceTypesDecodeTheirIndexes)
@@ -493,6 +517,33 @@ TEST(GlobalRegister, StorageFormsAnswerHalfMoves)
     EXPECT_EQ(bits.IsMateByIndex(5), 3);
     EXPECT_EQ(bits.IsMateByIndex(4), 0);
     EXPECT_EQ(bits.IsMateByIndex(8), -1);
+}
+
+// The conversion to run-length buckets reads a disk-mode register's data first: a short read
+// is told under the error caption, and nothing is converted.
+std::wstring s_sCaption, s_sText;
+TEST(GlobalRegister, AShortReadBeforeTheBucketConversionIsAnError)
+{
+    TRegisterWorkDir dir;
+    TRegisterWorkDir::WriteFile("values", {0, 7, 255, 1});
+    TGlobalRegister reg(TypeCode("Q"));
+    reg.m_pDataFile = std::fopen("values", "rb");
+    ASSERT_NE(reg.m_pDataFile, nullptr);
+    const TGuiServiceBackend backend =
+        MessageBoxBackend([](unsigned long, const std::wstring& text, const std::wstring& caption, int) -> int {
+            s_sText = text;
+            s_sCaption = caption;
+            return IDOK;
+        });
+    const TGuiServiceBackend* previous = GetGuiServiceBackend();
+    InstallGuiServiceBackend(&backend);
+    g_nGuiThreadId = std::this_thread::get_id();
+    EXPECT_FALSE(reg.ConvertDataToBuckets(L"values"));
+    g_nGuiThreadId = std::thread::id();
+    InstallGuiServiceBackend(previous);
+    EXPECT_TRUE(s_sText == L"Error reading data from disk" || s_sText == L"Błąd odczytu danych") << wstring2string(s_sText);
+    EXPECT_EQ(s_sCaption, LangErrorCaption());
+    EXPECT_EQ(reg.m_pData, nullptr);
 }
 
 // Packed data damaged in one byte still loads (its buckets decode when first read); every

@@ -240,8 +240,10 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
         if (c != EOF) header = c;
         std::fclose(file);
     }
-    // Combination indexing.
-    if (letters >= 4) {
+    // Combination indexing, and two-byte entries, only for types without blocked squares: the
+    // text of a blocked type also names its blocked pieces, and its entries are single bytes.
+    const bool blocked = !m_setBlockedSquares.empty();
+    if (letters >= 4 && !blocked) {
         m_bCombinations = header >= 0 && (header & HB_COMBINATIONS);
         if (m_bCombinations && !InitializeCombinations()) {
             m_bCombinations = false;
@@ -249,12 +251,12 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
         }
         FillMultipliers(m_arMultipliers);
     }
-    m_nEntryWidth = letters > 3 && (header < 0 || (header & HB_TWO_BYTES)) ? 2 : 1;
+    m_nEntryWidth = !blocked && letters > 3 && (header < 0 || (header & HB_TWO_BYTES)) ? 2 : 1;
     const uint64_t s = FileSize(name);
     m_bPawnsOn48 = true;
     const uint64_t twoBitBytes = GetDataSize() / 4;
     // A two-bit file and its companion.
-    if (letters >= 4 && s == twoBitBytes) {
+    if (s == twoBitBytes) {
         if (m_pDetailsFile) std::fclose(m_pDetailsFile);
         m_pDetailsFile = _wfopen(GetFileName(0, true, false).c_str(), L"r+b");
         m_nDetailsBytesRead = 0;
@@ -266,9 +268,12 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
             return 0;
         }
         m_nDetailsBytesRead = 1;
-        m_nEntryWidth = (detailsHeader & HB_TWO_BYTES) && letters > 3 ? 2 : 1;
+        m_nEntryWidth = !blocked && (detailsHeader & HB_TWO_BYTES) && letters > 3 ? 2 : 1;
     } else {
-        // The plain array must hold exactly one entry per position.
+        // The plain array must hold exactly one entry per position. A file of another size is
+        // refused after the warning instead of loaded: its size contradicts its header's
+        // width (every entry would be read at the wrong place) or it is cut short or padded,
+        // and the search would believe the values read from it.
         m_bTwoBitData = false;
         if (m_bPawns && header >= 0) m_bPawnsOn48 = (header & HB_PAWNS_ON_48) != 0;
         const uint64_t expected = m_nEntryWidth * GetDataSize();
@@ -536,18 +541,18 @@ void TGlobalRegister::AskForReconversion(const std::wstring& name, int level)
 bool TGlobalRegister::ConvertDataToBuckets(const std::wstring& name)
 {
     const uint64_t n = GetDataSize();
-    auto fail = [](const std::wstring& text) {
-        GlobalRegisterMessage(text, LangInformationCaption(), MB_ICONINFORMATION);
+    auto fail = [](const std::wstring& text, const std::wstring& caption) {
+        GlobalRegisterMessage(text, caption, MB_ICONINFORMATION);
         return false;
     };
     // The data into memory.
     if (m_pDataFile && !m_pData) {
         std::rewind(m_pDataFile);
         auto* data = static_cast<unsigned char*>(std::malloc(n));
-        if (!data) return fail(L"Not enough memory");
+        if (!data) return fail(L"Not enough memory", LangErrorCaption());
         if (std::fread(data, 1, n, m_pDataFile) != n) {
             std::free(data);
-            return fail(Polish() ? L"Błąd odczytu danych" : L"Error reading data from disk");
+            return fail(Polish() ? L"Błąd odczytu danych" : L"Error reading data from disk", LangErrorCaption());
         }
         std::fclose(m_pDataFile);
         m_pDataFile = nullptr;
@@ -587,6 +592,6 @@ bool TGlobalRegister::ConvertDataToBuckets(const std::wstring& name)
     std::wstring target;
     if (!GetFileNamePackedFromLZ4(name, target, false) ||
         !CLZ4Codec::LZ4CompressAndSave<false>(image.data(), image.size(), target))
-        return fail(Polish() ? L"Wystąpił błąd" : L"An error occurred");
+        return fail(Polish() ? L"Wystąpił błąd" : L"An error occurred", LangInformationCaption());
     return true;
 }
