@@ -20,6 +20,8 @@
 #include "chess/problems/problem.h"
 #include "chess/board/core/chess_types.h"
 #include "chess/problems/problem_services.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/util/options.h"
 #include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"
 #include "problems/support/problem_test_support.h"
@@ -517,6 +519,41 @@ TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsA
         EXPECT_FALSE(g_bOptionPromptHeuristicsSelectionTmpOverride);
     }
     g_bOptionPromptHeuristicsSelection = prompt;
+}
+
+// A type whose load failed is recorded as failed; a solve that changes the precalculated-data
+// quota to another non-zero value tries such types again, one that keeps it or sets it to 0
+// (a problem without precalculated data) does not.
+TEST(SolvingDriver, ANewQuotaForgetsTheTypesThatFailedToLoad)
+{
+    TGlobalRegisters registry;
+    TGlobalRegisters* const published = g_globalRegisters;
+    const uint64_t savedQuota = g_nMaxMemForPrecalculatedData;
+    g_globalRegisters = &registry;
+    const uint64_t failed = 2 * 0x1234;  // a type no one looks up here
+    struct TCase {
+        const char* name;
+        int32_t globRegMB;
+        bool noGlobReg;
+        bool forgotten;
+    } const cases[] = {
+        {"another_quota", 64, false, true},
+        {"the_same_quota", 64, false, false},
+        {"no_precalculated_data", 64, true, false},
+    };
+    g_nMaxMemForPrecalculatedData = 32ull << 20;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry.m_mapRegisters[failed] = nullptr;
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+        problem.m_nOptGlobRegMB = c.globRegMB;
+        if (c.noGlobReg) problem.m_nOptions |= PO_NOGLOBREG;
+        SolveInBatch(problem);
+        EXPECT_EQ(registry.IsKnown(failed), !c.forgotten);
+    }
+    g_nMaxMemForPrecalculatedData = savedQuota;
+    g_globalRegisters = published;
 }
 
 TEST(SolvingDriver, ModeDescription)

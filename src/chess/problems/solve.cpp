@@ -626,13 +626,17 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     }
     if (!g_bSkipRemoveAutoSaveOnSolveOnce.exchange(false)) RenameOwnAutoSaveFile();
 
-    // Memory quota of the precalculated data.
+    // Memory quota of the precalculated data. Types whose load failed under another quota (a
+    // problem without precalculated data fails every load) are tried again under a new one.
+    const uint64_t previousQuota = g_nMaxMemForPrecalculatedData;
     if (m_nOptions & PO_NOGLOBREG)
         g_nMaxMemForPrecalculatedData = 0;
     else if (m_nOptGlobRegMB >= 0)
         g_nMaxMemForPrecalculatedData = (uint64_t)m_nOptGlobRegMB << 20;
     else
         g_nMaxMemForPrecalculatedData = GetRAMAvailableToApp() * g_nMaxMemRatioForPrecalculatedData / 100;
+    if (g_nMaxMemForPrecalculatedData != previousQuota && g_nMaxMemForPrecalculatedData != 0 && g_globalRegisters)
+        g_globalRegisters->RemoveNulls();
 
     // Working sort indications; a problem kept for its mirror image is solved only there.
     m_sortIndications2.clear();

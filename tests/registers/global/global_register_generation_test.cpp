@@ -666,6 +666,31 @@ TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPi
     g_nCurrentXFigure = savedX;
     EXPECT_GT(undetermined, 1000);
     EXPECT_GT(noMate, 100);
+
+    // After h6-h7 Ka8-a7 h7-h8Q the queen is looked up as the pawn on h8 first, in the
+    // promotion file, while the problem is being solved; otherwise as the queen it is.
+    TProblem line;
+    TChessboard& start = Board(line, "k7/8/7P/8/8/8/8/4K3 w - - 0 1", 3);
+    TChessboard* node = &start;
+    TChessboard locals[3];
+    int made = 0;
+    for (TMove move : {TMove{47, 55, 0, 0}, TMove{56, 48, 0, 0}, TMove{55, 63, PT_QUEEN, 0}}) {
+        TChessboard* child = node->MakeChildCopy(locals[made++]);
+        const bool legal = node->IsWhiteToMove() ? child->MakeWhiteMove<0, false, false>(move) != 0
+                                                 : child->MakeBlackMove<0, false, false>(move, false) != 0;
+        ASSERT_TRUE(legal);
+        node = child;
+    }
+    ASSERT_EQ(node->m_arBoard[63], WQ);
+    for (const bool inSolve : {true, false}) {
+        SCOPED_TRACE(inSolve);
+        line.m_bInSolve = inSolve;
+        TGlobalRegister* found = dir.m_registry.GetRegister<1, true, true, false>(*node);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->m_sPosType, inSolve ? "X" : "Q");
+        dir.m_registry.ReleasePin(found);
+    }
+    line.m_bInSolve = false;
 }
 
 TEST(GlobalRegisterGeneration, PositionDetailsValueEveryMoveAsTheDepthToMateTableDoes)

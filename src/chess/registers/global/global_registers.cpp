@@ -80,7 +80,8 @@ TGlobalRegister* TGlobalRegisters::GetRegister(const TChessboard& board)
     const TProblem* problem = board.m_pProblem;
     int square = -1;
     unsigned char pawn = 0;
-    if (problem && !problem->m_bPreparingDescription && board.m_nTaskPlies >= board.m_nPliesLeft + 2) {
+    if (problem && problem->m_bInSolve.load() && !problem->m_bPreparingDescription &&
+        board.m_nTaskPlies >= board.m_nPliesLeft + 2) {
         const TChessboard* parent = board.m_pParent;
         if (board.IsWhiteToMove()) {
             if (parent && (board.m_lastMove.promotion & PT_MASK)) {
