@@ -251,6 +251,43 @@ TEST(GlobalRegisterGeneration, TheSearchDecisionLooksUpOnlyWhereItMay)
     EXPECT_EQ(dir.m_registry.m_mapAllocatedRegisters[held].first, 0);
 }
 
+// Inside a move ordering the search's lookup loads no five-man register unless the packed
+// forms serve lookups, and none of more than five men with Black to move; outside the
+// orderings it tries to load them (no file: the type is recorded as failed).
+TEST(GlobalRegisterGeneration, TheSearchLoadsFewerRegistersInsideTheOrderings)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        uint8_t packed;  // UseDataPackedForRandomAccess
+        bool whiteOrdering, blackOrdering;
+        bool loaded;
+    } const cases[] = {
+        {"five_men_in_white_ordering", "4k3/8/8/8/8/8/8/QRB1K3 w - - 0 1", 21, 1, true, false, false},
+        {"five_men_in_black_ordering", "4k3/8/8/8/8/8/8/QRB1K3 w - - 0 1", 21, 1, false, true, false},
+        {"five_men_packed_forms", "4k3/8/8/8/8/8/8/QRB1K3 w - - 0 1", 21, 2, true, false, true},
+        {"five_men_outside", "4k3/8/8/8/8/8/8/QRB1K3 w - - 0 1", 21, 1, false, false, true},
+        {"six_men_black_to_move", "4k3/8/8/8/8/8/8/QRBNK3 w - - 0 1", 22, 2, true, false, false},
+        {"six_men_white_to_move", "4k3/8/8/8/8/8/8/QRBNK3 w - - 0 1", 21, 2, true, false, true},
+        {"six_men_black_to_move_outside", "4k3/8/8/8/8/8/8/QRBNK3 w - - 0 1", 22, 2, false, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        g_bOptionUseDataPackedForRandomAccess = c.packed;
+        TProblem problem;
+        TChessboard& node = Board(problem, c.fen, 11);
+        node.m_nPliesLeft = c.plies;
+        TChessboard::TThreadInfo& info = node.GetThreadInfo();
+        info.m_nSortWhiteMovesNesting = c.whiteOrdering;
+        info.m_nSortBlackMovesNesting = c.blackOrdering;
+        EXPECT_EQ((dir.m_registry.GetRegister<0, true, true, false>(node)), nullptr);
+        info.m_nSortWhiteMovesNesting = info.m_nSortBlackMovesNesting = 0;
+        EXPECT_EQ(dir.m_registry.m_mapRegisters.size(), c.loaded ? 1u : 0u);
+    }
+}
+
 // The move makers' check after a capture: with 10 or 9 plies left the search's own look-up
 // does not take a register read from its file; inside a quicker-mate search that accepts
 // longer register mates the other look-up does. White's capture and Black's alike.

@@ -137,8 +137,22 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
     for (;;) {
         // 4.1
         if (lookUp(found)) return found;
-        // 4.2
-        if (blocked.Size() == 0 && MenOnBoard(board) > 7) return nullptr;
+        // 4.2. Inside a move ordering the search loads no five-man register unless the packed
+        // forms serve it, and none of more than five men at a node with Black to move.
+        bool ordering = false;
+        if constexpr (mode == 0) {
+            if (board.m_pStack) {
+                const TThreadInfo& info = board.GetThreadInfo();
+                ordering = info.m_nSortWhiteMovesNesting != 0 || info.m_nSortBlackMovesNesting != 0;
+            }
+        }
+        if (ordering) {
+            const int men = MenOnBoard(board);
+            if (men == 5 && TGlobalRegister::ShouldUseDataPackedForRandomAccess() < 2) return nullptr;
+            if (men > 5 && !board.IsWhiteToMove()) return nullptr;
+        } else if (blocked.Size() == 0 && MenOnBoard(board) > 7) {
+            return nullptr;
+        }
         // 4.3. Another thread loads the code: wait for it.
         std::unique_lock<std::mutex> creation(s_globalRegistersCS);
         {
