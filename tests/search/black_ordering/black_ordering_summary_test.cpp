@@ -82,6 +82,26 @@ TEST(BlackOrderingSummary, EdgeValueAndSafeForks)
     EXPECT_EQ(s.m_arSafeForks[Sq("a8")], 0xFE);  // the king has no entry of its own
 }
 
+// The black king's walk to the extended centre, counted under the extended-edge heuristic: two
+// steps from a8 on an open board; none when a white rook holds the b-file (6: no way).
+TEST(BlackOrderingSummary, KingsWalkToTheExtendedCentre)
+{
+    struct TCase {
+        const char* placement;
+        int distance;
+    } const cases[] = {
+        {"k7/8/8/8/8/8/8/7K", 2},
+        {"k7/8/8/8/8/8/8/1R5K", 6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.placement);
+        TNode t(c.placement, 14);
+        t.node.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGWITHINEXTEDGE;
+        EXPECT_EQ(Summary(t.node, false, false).m_chExtCentreDistance, c.distance);
+        EXPECT_EQ(Summary(t.node, true, false).m_chExtCentreDistance, 0);  // not in reduced mode
+    }
+}
+
 // The ordering's summary is filled on first read. Read through the pass accessor first, the
 // second group still sees the first group's counts (White's lone rook keeps the advanced pawn
 // out of it); within a pass nothing is refilled, and a new pass starts with fresh caches.

@@ -627,7 +627,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (!reduced && (word & SH_KEEPKINGWITHINEXTEDGE) && !cc[PC_WQ] && !cc[PC_WR] && !(m_wState2 & 0x800)) {
             signed char attacked[64], dist[64];
             std::fill(std::begin(attacked), std::end(attacked), (signed char)-1);
-            std::fill(std::begin(dist), std::end(dist), (signed char)0);
+            std::fill(std::begin(dist), std::end(dist), (signed char)-1);  // -1: not known yet
             const unsigned char bk = child.BlackKingSquare();
             signed char d1;
             {
@@ -667,7 +667,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                         if (!next->MakeWhiteMove<0, false, false>(take)) continue;
                         signed char again[64], walked[64];
                         std::fill(std::begin(again), std::end(again), (signed char)-1);
-                        std::fill(std::begin(walked), std::end(walked), (signed char)0);
+                        std::fill(std::begin(walked), std::end(walked), (signed char)-1);
                         const unsigned char king = next->BlackKingSquare();
                         signed char d2;
                         {

@@ -147,7 +147,7 @@ void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& s,
     if (!reduced && (word & B::SH_KEEPKINGWITHINEXTEDGE)) {
         signed char attacked[64], dist[64];
         std::memset(attacked, -1, sizeof attacked);
-        std::memset(dist, 0, sizeof dist);
+        std::memset(dist, -1, sizeof dist);  // -1: distance not known yet
         const unsigned char king = node.BlackKingSquare();
         signed char d;
         {
