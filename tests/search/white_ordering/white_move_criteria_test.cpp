@@ -1002,6 +1002,7 @@ TEST(ReplyCountPass, QueenRays)
         {"rook_on_the_way", "3r2k1/8/8/8/8/8/8/K7", 53, 5},          // f7 ... a7, d7 attacked
         {"undefended_pawn", "6k1/8/8/8/8/5p2/8/K7", 46, 6},          // f3 attacks g2
         {"defended_pawn", "6k1/8/8/8/4p3/5p2/8/K7", 46, 5},          // and e4 defends f3
+        {"pinned_undefended_pawn", "6k1/8/8/3p4/8/1B6/8/K7", 28, 2},  // e4, c1: d5 pinned by b3
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -885,10 +885,12 @@ int QueenRayLength(const TChessboard& node, int t)
                 (char)f, (char)r, list);
         bool free = true;
         for (int i = 0; i < attackers && free; ++i) {
+            // A pinned attacker is listed with its flag: the square is the low six bits.
+            const int a = list[i] & B::ATTACKER_SQUARE;
             unsigned char defenders[16];
-            free = node.m_arBoard[list[i]] == BP &&
+            free = node.m_arBoard[a] == BP &&
                    !node.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
-                       (char)File(list[i]), (char)Rank(list[i]), defenders);
+                       (char)File(a), (char)Rank(a), defenders);
         }
         if (free) ++n;
         if (!df && !dr) break;
