@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -439,6 +440,31 @@ TEST(RootOrdering, TablebaseOrdersTheKeyMovesButDropsNone)
 
     TChessboard::CLiChess::ClearLichessCache();
     EXPECT_EQ(TChessboard::CLiChess::TryGetLichessPosDetails(&t.node), nullptr);
+    g_nOptionLichessLevels = levels;
+}
+
+// Far from the leaves a root of few men takes the full ordering: the keys whose every answer
+// the quick count refutes (the rook's mate among them) go first with their few-answers mark,
+// and the count of few replies that the full ordering reports is not passed on.
+TEST(RootOrdering, FullOrderingPutsTheMarkedKeysFirst)
+{
+    const int16_t levels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = 0;  // a tablebase answer would leave the order to the full ordering
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 13);
+    t.node.m_nTaskPlies = 13;
+    TMove moves[64];
+    int out = -1;
+    const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+    ASSERT_GT(t.node.SortWhiteMoves_TopLevel(n, moves, out), 4);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(moves[0], SquareMove("a1", "a8"));
+    const TMove front[] = {SquareMove("a1", "a8"), SquareMove("a1", "f1"), SquareMove("a1", "g1"),
+                           SquareMove("g6", "f6")};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(std::find(std::begin(front), std::end(front), moves[i]), std::end(front));
+        EXPECT_TRUE(moves[i].promotion & 0x80);
+    }
     g_nOptionLichessLevels = levels;
 }
 

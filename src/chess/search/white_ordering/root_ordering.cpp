@@ -273,6 +273,9 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         }
         const int key = (c + bonus) / (4 * rec.m_bSacrifice + 1);
         groups[key].push_back(move);
+        // The marks go into the caller's list too: the full ordering front-loads the marked
+        // moves of group 0 and returns the list with its marks.
+        moves[i].promotion = (unsigned char)((moves[i].promotion & 0x1F) | (move.promotion & 0xC0));
         // 7.12-7.13 The quiet moves by their count, promotion answers weighing less.
         if (rec.m_cPromotionAnswers > 0) c -= 3 * rec.m_cPromotionAnswers / 4;
         if (c != -1 && !rec.m_bCheck) quiet[c].push_back(move);
