@@ -468,6 +468,27 @@ TEST(RootOrdering, FullOrderingPutsTheMarkedKeysFirst)
     g_nOptionLichessLevels = levels;
 }
 
+// A position that looked like a sea snake whose completion failed, the sea snake not chosen:
+// the root's state word gets 0x200 and the solve runs in safe mode. (The heuristics restored
+// from an earlier mate keep the position-type analysis, which clears the flag, out of it.)
+TEST(RootOrdering, FailedSeaSnakeCompletionSwitchesToSafeMode)
+{
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed ? "completion_failed" : "no_sea_snake_candidate");
+        TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+        t.node.m_nTaskPlies = 7;
+        t.problem.m_bAuxMate = 1;
+        t.problem.m_bAuxMateHeuristicsRestored = 1;
+        t.node.GetThreadInfo().m_bSeaSnakeCompletionFailed = failed;
+        TMove moves[64];
+        int out = 0;
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        EXPECT_GT(t.node.SortWhiteMoves_TopLevel(n, moves, out), 0);
+        EXPECT_EQ((t.node.m_wState & 0x200) != 0, failed);
+        EXPECT_EQ(t.problem.m_bDontAddRepPosToRegister.load() != 0, failed);
+    }
+}
+
 int g_nDialogCalls = 0;
 int g_nDialogAnswer = 0;
 int CountingDialog(TChessboard*, unsigned char, TMove*)

@@ -334,8 +334,8 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         if (keys.size() >= 2) problem.m_setForcingBoards.insert(board);
 
     // 13. The sea snake, when the user lets the system choose it and it applies after White's
-    // first or second move. (A position where the sea snake would only be possible is not told
-    // apart yet.)
+    // first or second move. A position that looked like a sea snake whose completion failed is
+    // solved in safe mode: repeated positions are tested, not entered in the register.
     bool seaSnakeChosen = false;
     if (!problem.m_bBruteForcePass && !hybridBruteForcePhase) {
         if (!(m_nSpecialHeuristics & SH_SEASNAKE) && info.m_bSeaSnakeEnabled && plies >= 15 &&
@@ -343,6 +343,10 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
             m_nSpecialHeuristics = (m_nSpecialHeuristics | SH_SEASNAKE) & ~(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE);
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
             seaSnakeChosen = true;
+        }
+        if (!(m_nSpecialHeuristics & SH_SEASNAKE) && info.m_bSeaSnakeCompletionFailed) {
+            m_wState |= 0x200;
+            problem.m_bDontAddRepPosToRegister = 1;
         }
     }
 
