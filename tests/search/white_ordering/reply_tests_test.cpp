@@ -131,6 +131,24 @@ TEST(ReplyTests, SafeMateThreats)
     TReplyLine kings("k7/8/8/8/8/8/8/K7 w", 4, "");
     EXPECT_EQ((kings.node->CanWhiteSafelyThreatMate<0, false, true, 0, 0>(nullptr)), 0);
     EXPECT_EQ((kings.node->CanWhiteSafelyThreatMate<1, false, false, 2, 0>(moves)), 0);
+
+    // A double check counts for the second form only when it mates: Nxd6 leaves the king d8,
+    // unless the bishop on a5 holds it.
+    struct TDouble {
+        const char* name;
+        const char* fen;
+        bool counted;
+    } const doubles[] = {
+        {"king_steps_aside", "4kn2/3p4/3n4/8/4N3/8/PPP5/4R2K w", false},
+        {"double_check_mates", "4kn2/3p4/3n4/B7/4N3/8/PPP5/4R2K w", true},
+    };
+    for (const TDouble& c : doubles) {
+        SCOPED_TRACE(c.name);
+        TReplyLine t(c.fen, 4, "");
+        const int k = t.node->CanWhiteSafelyThreatMate<1, false, false, 2, 0>(moves);
+        const std::vector<TMove> listed(moves, moves + k);
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), M("e4", "d6")) != listed.end(), c.counted);
+    }
 }
 
 // Material given away: a rook left to a bishop far from the black king is a plain loss, a

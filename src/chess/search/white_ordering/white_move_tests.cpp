@@ -52,10 +52,11 @@ unsigned char TChessboard::CanWhiteSafelyThreatMate(TMove* moves) const
                                 true, &movers) == 1 &&
                             movers.m_nCount > 0 && movers.m_arSquares[0] == child.BlackKingSquare();
             }
+        } else if (Kind == 1) {
+            // Single or double check: only a check Black cannot answer counts.
+            qualifies = !child.FindOneValidMove4BlackWhenChecked();
         } else if (checker != 64) {
-            qualifies = Kind == 1 ? !child.FindOneValidMove4BlackWhenChecked()
-                                  : !child.CouldBlackCapture<false, 0, false>((char)(checker & 7),
-                                                                              (char)(checker >> 3));
+            qualifies = !child.CouldBlackCapture<false, 0, false>((char)(checker & 7), (char)(checker >> 3));
         } else {
             qualifies = KingDistance(t, child.BlackKingSquare()) >= 2;
             if (!qualifies) {
