@@ -219,6 +219,35 @@ TEST(BlackCriteria, KingEscortsPassedPawn)
     }
 }
 
+// Kd4 newly attacks White's undefended leading pawn c4: when the pawn can step on to c5 where
+// Black cannot take it, the attack is worth little (minor -1); when the bishop e7 would take it
+// there, the pawn is caught (major -1).
+TEST(BlackCriteria, KingAttacksTheLeadingPawn)
+{
+    struct TCase {
+        const char* placement;
+        int major, minor;
+    } const cases[] = {{"8/8/8/8/2P1k3/8/8/7K", 0, -1}, {"8/4b3/8/8/2P1k3/8/8/7K", -1, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.placement);
+        TNode t(c.placement, 20);
+        TChessboard* after = test_support::AfterBlackMove(t, "e4", "d4");
+        TCustomSetOfSquares<23> free, nearly;
+        free.Clear();
+        nearly.Clear();
+        short major = 0, minor = 0;
+        unsigned char captured = 0;
+        char lastMinor = 0;
+        const bool sure = false, reduced = false;
+        const unsigned char flights = 5;
+        const char pawn = (char)Sq("c4");
+        t.node.SortBlackMoves_CheckSquaresAttackedByBlackKing<short>(after, major, minor, free, nearly, captured, sure,
+                                                                     lastMinor, reduced, flights, flights, pawn);
+        EXPECT_EQ(major, c.major);
+        EXPECT_EQ(minor, c.minor);
+    }
+}
+
 // The criteria change the ranking but neither the kept answers nor any verdict; with logging
 // under the custom-logging option the ranking is that of the plain instance.
 TEST(BlackCriteria, InstancesRankAlike)

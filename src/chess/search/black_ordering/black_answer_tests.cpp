@@ -401,7 +401,7 @@ void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
                         (sf == m_posWhiteKing.x || !InternalIsWhitePinned((char)sf, (char)sr, (char)sf, (char)(sr + 1)))) {
                         const TMove push{(unsigned char)s, (unsigned char)(s + 8),
                                          (unsigned char)(sr + 1 == 7 ? PT_QUEEN : 0), 0};
-                        if (CouldBlackCaptureIfMove<false, 0, false>((char)(s + 8), push)) {
+                        if (!CouldBlackCaptureIfMove<false, 0, false>((char)(s + 8), push)) {
                             --minor;
                             done = true;
                         }
