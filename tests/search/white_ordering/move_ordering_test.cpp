@@ -317,6 +317,29 @@ TEST(ReplyCounting, MatesStalematesAndTheNullMove)
     }
 }
 
+// White's null move in one-colour play is judged like any other move: it loses the rook the
+// bishop attacks, and nothing when the rook stands out of reach.
+TEST(ReplyCounting, NullMoveThatLeavesARookHanging)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool loses;
+    } const cases[] = {
+        {"rook_to_the_bishop", "7k/8/8/8/8/2b5/8/R6K", true},
+        {"rook_out_of_reach", "7k/8/8/8/8/2b5/R7/7K", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 13);
+        t.node.m_nSpecialHeuristics |= TChessboard::SH_ONECOLORPLAYPOSSIBLE;
+        t.node.m_byFlags |= 1;
+        TChessboard::THowManyAnswersInfo info(SquareMove("h1", "h1"));
+        ASSERT_GE((t.node.HowManyAnswers<false, false, false>(info, true, false, false, false)), 0);
+        EXPECT_EQ(info.m_bLosesMaterial, c.loses);
+    }
+}
+
 // The deep count at the root of a long task (few answers, no check) becomes the depth-3 count
 // under one-colour play and in a brute-force run.
 TEST(ReplyCounting, OneColourPlayAndBruteForceGiveUpTheDeepCount)

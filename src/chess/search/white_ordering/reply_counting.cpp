@@ -500,7 +500,8 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
     }
 
     // Material left en prise: a pawn move that leaves a piece hanging, else the sacrifice
-    // test (White's null move gives nothing away).
+    // test (for White's null move, judged as the king's step onto its own square: what it
+    // leaves hanging is lost all the same).
     bool pawnPromotes = false;
     if (!move.IsNull() && after->m_arBoard[move.to] == WP) {
         info.m_bLosesMaterial = after->DoesWhiteMoveLeaveUndefended() != 0;
@@ -508,8 +509,8 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             for (unsigned char sq = 48; sq < 56 && !pawnPromotes; ++sq)
                 pawnPromotes = after->m_arBoard[sq] == WP &&
                                after->CanWhitePromoteImmediately<true, false, false>((char)sq);
-    } else if (!move.IsNull()) {
-        TMove judged = move;
+    } else {
+        TMove judged = move.IsNull() ? after->m_lastMove : move;
         DoesItLookLikeSacrifice(info, judged, after);
         after = info.m_pAfterMove;
     }
