@@ -340,6 +340,17 @@ TEST(ReplyCounting, NullMoveThatLeavesARookHanging)
     }
 }
 
+// Nd4-b3 uncovers the queen's check along the long diagonal; Bb8-e5 blocks it, attacks the
+// queen and stands guarded by the knight g4, and the queen has neither a safe check nor a gain:
+// an answer that chases the checking queen from a better square.
+TEST(ReplyCounting, ChaserOfAQueenThatChecksByDiscovery)
+{
+    TNode t("1b5k/p7/8/8/3N2n1/8/P7/Q3K3", 13);
+    TChessboard::THowManyAnswersInfo info(SquareMove("d4", "b3"));
+    ASSERT_GT((t.node.HowManyAnswers<false, false, false>(info, true, false, false, false)), 0);
+    EXPECT_TRUE(info.m_bQueenChaserImproved);
+}
+
 // The deep count at the root of a long task (few answers, no check) becomes the depth-3 count
 // under one-colour play and in a brute-force run.
 TEST(ReplyCounting, OneColourPlayAndBruteForceGiveUpTheDeepCount)

@@ -555,8 +555,10 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
     int blackFiguresFree = -1;  // counted once, when a tempo loss calls for it
     bool unblockingCounted = false;
     unsigned char scratch[32];
-    // A single check by the queen against few white figures: the answers that chase it.
-    const bool queenCheck = info.m_bCheck && !info.m_bDiscoveredCheck && after->m_arBoard[move.to] == WQ &&
+    // A single check by a queen (the moved one or one the move uncovered) against few white
+    // figures: the answers that chase it.
+    const unsigned char checkingQueen = after->m_chBlackKingChecker;
+    const bool queenCheck = checkingQueen < 64 && after->m_arBoard[checkingQueen] == WQ &&
                             reply_counting::FewFreeWhiteFigures(*this);
     int c = 0;
     bool captureFlag = false;
@@ -743,17 +745,17 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
                 }
         }
         // 24.9. Against a queen's check, a figure that chases the queen from a better square.
-        if (!info.m_bQueenChaserImproved && queenCheck && answer.to != move.to && piece != BQ &&
+        if (!info.m_bQueenChaserImproved && queenCheck && answer.to != checkingQueen && piece != BQ &&
             node->IsSquareAttackedBy<EInclPinned(1), false, EInclKing(1), EInclPinned(0), EInclBatteries(0)>(
-                move.to, answer.to) &&
-            !after->CouldBlackCapture<false, 0, false>((char)(move.to & 7), (char)(move.to >> 3)) &&
+                checkingQueen, answer.to) &&
+            !after->CouldBlackCapture<false, 0, false>((char)(checkingQueen & 7), (char)(checkingQueen >> 3)) &&
             (node->IsSquareAttackedByBlack3<EInclKing(0), EInclPinned(0), EOneIsEnough(1), EInclBatteries(0)>(
                  (char)(answer.to & 7), (char)(answer.to >> 3), scratch) > 0 ||
              (KingDistance(answer.to, node->BlackKingSquare()) == 1 &&
               after->IsSquareAttackedByWhite3<EInclKing(1), EInclPinned(1), EOneIsEnough(0), EInclBatteries(1)>(
                   (char)(answer.to & 7), (char)(answer.to >> 3), scratch) <= 1)) &&
             !node->CanWhiteSafelyCheck<false, false, false, 1, false, true, false>(255, nullptr) &&
-            !node->CanWhitePieceCaptureAdvantageously<false>((char)move.to) &&
+            !node->CanWhitePieceCaptureAdvantageously<false>((char)checkingQueen) &&
             node->HasBlackFigureImprovedItsPosition())
             info.m_bQueenChaserImproved = true;
         if (node->m_chWhiteKingChecker != NO_SQUARE) {
