@@ -57,7 +57,8 @@ TEST(BlackOrderingSummary, StateOfTheLoneBlackFigure)
     }
 }
 
-// The black king's place against the edge, and the map of safe forks only far from the leaves.
+// The black king's place against the edge, and the map of safe forks (the king's among them)
+// only far from the leaves.
 TEST(BlackOrderingSummary, EdgeValueAndSafeForks)
 {
     struct TCase {
@@ -79,7 +80,10 @@ TEST(BlackOrderingSummary, EdgeValueAndSafeForks)
     TNode far("k7/8/8/8/3n4/8/8/R6K", 20);
     const TBlackOrderingSummary s = Summary(far.node, false, false);
     EXPECT_NE(s.m_arSafeForks[Sq("d4")], 0);
-    EXPECT_EQ(s.m_arSafeForks[Sq("a8")], 0xFE);  // the king has no entry of its own
+    EXPECT_EQ(s.m_arSafeForks[Sq("a8")], 0xFF);  // the king has an entry too: no fork
+    // The king forks from d5 the two rooks that the pawn d4, guarded by e5, keeps apart.
+    TNode fork("8/8/3k4/4p3/2RpR3/8/8/7K", 20);
+    EXPECT_EQ(Summary(fork.node, false, false).m_arSafeForks[Sq("d6")], Sq("d5"));
 }
 
 // The black king's walk to the extended centre, counted under the extended-edge heuristic: two

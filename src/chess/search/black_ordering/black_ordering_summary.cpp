@@ -211,7 +211,7 @@ void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& s,
         for (int sq = 48; sq < 56; ++sq) pawnOnSeventh |= node.m_arBoard[sq] == WP;
         if (s.m_nWhiteFigures <= 2 && !pawnOnSeventh)
             for (int sq = 0; sq < 64; ++sq)
-                if ((node.m_arBoard[sq] & BLACK) && node.m_arBoard[sq] != BK)
+                if (node.m_arBoard[sq] & BLACK)
                     s.m_arSafeForks[sq] =
                         (unsigned char)node.IsSafeForkByBlackPiecePossible<true>((signed char)sq);
     }
