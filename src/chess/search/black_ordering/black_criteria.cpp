@@ -776,13 +776,22 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             cc[PC_WB] + cc[PC_WN] <= 2)
             k2 = (s.m_nFreeSquares <= 1 && childFlight() > s.m_nFreeSquares) ||
                  child.HowManyFreeAroundBlackKing_Two<4, true, true>() < 4;
-        if (k2 && !reduced && SideMaterial(child, 1) - s_arFigureValues[movedType] <= SideMaterial(child, 0) &&
-            child.IsEnPrise<-1>()) {
-            const bool exception = !cc[PC_WQ] && !cc[PC_WR] &&
-                                   (capturedType == PT_ROOK || capturedType == PT_QUEEN ||
-                                    (!cc[PC_WB] && !cc[PC_WN] && figureCaptured));
-            if (!exception) k2 = false;
-        }
+        // Outside reduced mode a capture whose gain rests on the moved piece, left en prise, is
+        // not counted as a gain, unless White has too little left to take back with profit.
+        // Worked out on first use (two criteria read it).
+        signed char lostAgain = -1;
+        const auto gainLostAgain = [&] {
+            if (lostAgain < 0) {
+                const bool exception = !cc[PC_WQ] && !cc[PC_WR] &&
+                                       (capturedType == PT_ROOK || capturedType == PT_QUEEN ||
+                                        (!cc[PC_WB] && !cc[PC_WN] && figureCaptured));
+                lostAgain = !reduced && !exception &&
+                            SideMaterial(child, 1) - s_arFigureValues[movedType] <= SideMaterial(child, 0) &&
+                            child.IsEnPrise<-1>();
+            }
+            return lostAgain != 0;
+        };
+        if (k2 && gainLostAgain()) k2 = false;
         if (k2 && pawnAnswer && (nc[PC_WQ] + nc[PC_WR] >= 2 || wFig >= 4)) k2 = false;
         if (k2) m -= (short)(2 * cs);
         // The captured figure attacked the black king's field. The field's attackers are White's
@@ -913,7 +922,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                                child.CanWhitePromoteImmediately<true, false, false>((char)sq);
                 bool applied = false;
                 if (!promotes) {
-                    const bool enPrise = !light && !reduced && (m_wState & 0x100) && child.IsEnPrise<-1>();
+                    const bool enPrise = !light && (m_wState & 0x100) && gainLostAgain();
                     if (!enPrise) {
                         M -= (short)cs;
                         applied = true;
@@ -953,11 +962,14 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     // Promotions.
     if (promotion) {
         m -= 2;
+        // The square test: White attacks the promotion square and Black does not defend it.
+        // Outside reduced mode it makes the promotion a losing one; in reduced mode it still
+        // spares the new piece the penalties for moving on.
+        const bool squareLost = child.IsSquareAttackedByWhite<true>(F(to), R(to)) &&
+                                !child.IsSquareAttackedByBlack<true>(F(to), R(to));
         bool losing = false;
         if (!reduced) {
-            losing = (child.IsSquareAttackedByWhite<true>(F(to), R(to)) &&
-                      !child.IsSquareAttackedByBlack<true>(F(to), R(to))) ||
-                     child.IsBlackPromoPureEnPrise<true>();
+            losing = squareLost || child.IsBlackPromoPureEnPrise<true>();
             if (losing) {
                 if (!CouldWhiteCapture(F(from), R(from)) &&
                     child.CanWhiteCaptureSafely<true>(F(to), R(to)))
@@ -973,12 +985,13 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 else M -= e ? 2 : 4;
                 if (wFig <= 1 || (child.m_wState & 0x2)) M -= 2;
                 if (child.m_nPliesLeft >= 19) m -= 2;
-                if (child.m_nSpecialHeuristics & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE))
+                if (!squareLost &&
+                    (child.m_nSpecialHeuristics & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE)))
                     M -= wFig <= 2 ? 3 : 1;
-                if (child.m_nSpecialHeuristics & SH_SAVEQUEENROOK) M -= 7;
+                if (!squareLost && (child.m_nSpecialHeuristics & SH_SAVEQUEENROOK)) M -= 7;
             } else {
                 m -= (short)BlackCapturePrice(Strength(child, newSquare), lead);
-                if (child.m_nSpecialHeuristics & SH_DONTLETPROMOTEDFIGUREMOVE) m -= 2;
+                if (!squareLost && (child.m_nSpecialHeuristics & SH_DONTLETPROMOTEDFIGUREMOVE)) m -= 2;
             }
         }
         if (whiteInCheck && plies >= 13 && HowManyFreeAroundWhiteKing<false, false>() <= 2) {
