@@ -1061,7 +1061,15 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
         // The edge value of the king's new square.
-        int c = BlackKingEdgeValue(child, nk) - s.m_nEdgeValue;
+        int edge = BlackKingEdgeValue(child, nk);
+        // On the edge, a king with room while Black is far ahead and White threatens nothing
+        // is hardly caught there.
+        if (!reduced && g_arDistFromEdge64[nk] == 0 && !(child.m_wState & 0xA) && !cc[PC_WQ] &&
+            childFlight() >= 2 && 3 * SideMaterial(child, 0) / 2 < SideMaterial(child, 1) &&
+            !child.CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr) &&
+            !child.CanWhiteThreatMate<1, false, true>())
+            edge = 1;
+        int c = edge - s.m_nEdgeValue;
         if (!(m_wState & 0x8) && s.m_bFreePawn && !minimal) {
             const int limit = KingDistance(nk, child.WhiteKingSquare()) > 3 || wFig < 2 ? 1 : 2;
             if (childFlight() > limit) c = 0;
