@@ -33,6 +33,41 @@ inline const TMove* PreparedMoves(const TChessboard& b, int& count)
     return count ? b.m_pStack->m_pPreparedMoves : nullptr;
 }
 
+// Publishes White's moves of the position being judged as the node stack's prepared move list
+// for the checking-move questions asked while the scope lives; the list published before (an
+// ordering further up the line) comes back at its end, so no question ever reads a list of
+// another position. A node without a stack publishes nothing.
+class TPreparedMovesScope {
+public:
+    TPreparedMovesScope(const TChessboard& node, TMove* moves, int count) : m_pStack(node.m_pStack)
+    {
+        if (!m_pStack) return;
+        m_pSaved = m_pStack->m_pPreparedMoves;
+        m_nSaved = m_pStack->m_nPreparedMoves;
+        m_pStack->m_pPreparedMoves = moves;
+        SetCount(count);
+    }
+    ~TPreparedMovesScope()
+    {
+        if (!m_pStack) return;
+        m_pStack->m_pPreparedMoves = m_pSaved;
+        m_pStack->m_nPreparedMoves = m_nSaved;
+    }
+    TPreparedMovesScope(const TPreparedMovesScope&) = delete;
+    TPreparedMovesScope& operator=(const TPreparedMovesScope&) = delete;
+
+    // The list keeps its first `count` moves (a question compacted its answer into it).
+    void SetCount(int count)
+    {
+        if (m_pStack) m_pStack->m_nPreparedMoves = (unsigned char)(count < 255 ? count : 255);
+    }
+
+private:
+    TChessboard::TChessboardStack* m_pStack;
+    TMove* m_pSaved = nullptr;
+    unsigned char m_nSaved = 0;
+};
+
 // A copy of a node in its child slot (or in a board of its own when the node has no stack)
 // with one of Black's replies made on it as the search makes it; `legal` as for the move
 // maker. Made() is the maker's answer: 0 for a reply it refuses, negative for one that

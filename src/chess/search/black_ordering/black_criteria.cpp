@@ -1106,8 +1106,14 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (ffm && child.FiguresAttackedByBlackKing<130>() > 0x201) --M;
             // White's safe checks after the king answer.
             if (!whiteInCheck) {
+                // White's legal checks, published for the questions below; the safe ones are
+                // compacted into the list, which then holds only them.
                 TMove checks[kSideMoves];
-                const int k = child.CanWhiteSafelyCheck<false, true, false, -1, false, false, false>(255, checks);
+                int n = AllWhiteCheckingMoves(child, checks);
+                if (n) n = child.FilterOutIllegalWhiteMoves(checks, (unsigned char)n);
+                TPreparedMovesScope published(child, checks, n);
+                const int k = child.CanWhiteSafelyCheck<false, true, true, -1, false, false, false>(255, checks);
+                published.SetCount(k);
                 bool asNone = k == 0;
                 if (k == 1 && !cc[PC_WQ]) {
                     // The only safe check played: a king that keeps more than three flight

@@ -10,6 +10,7 @@
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
@@ -113,6 +114,7 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
     r.countPinned = pinned.Size() != 0;
     r.pinnedCount = pinned.Size();
     r.promotablePawn = facts.PromotablePawn() < 64 ? (signed char)facts.PromotablePawn() : (signed char)-1;
+    // Judged from the prepared list: the node's own moves, which the pass publishes.
     r.safeCheck = node.CanWhiteSafelyCheck<false, true, true, 1, false, false, false>(255, nullptr) != 0;
 
     // In check: whether some legal capture answers it; without one the count notes Black's
@@ -951,7 +953,12 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
     // The list being ranked is the node's current one (a user's request for the line reads it).
     info.m_arMoveCount[node.m_nPliesLeft] = (unsigned char)count;
     info.m_arMoveList[node.m_nPliesLeft] = moves;
-    TReplyCountFacts f = ReplyCountFacts(node, moves, count, facts);
+    TReplyCountFacts f;
+    {
+        // The node's moves are the candidates of the safe-check fact.
+        TPreparedMovesScope published(node, moves, count);
+        f = ReplyCountFacts(node, moves, count, facts);
+    }
     const bool root = node.m_nPliesLeft == node.m_nTaskPlies;
     signed char strongThreat = -1;
     std::vector<unsigned char> dropped((size_t)std::max(count, 1), 0);
