@@ -1173,6 +1173,22 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 if (!before && after) m += 2;
                 else if (before && !after) m -= 2;
             }
+            // A pawn on its second rank that White cannot take, free to step on, whose
+            // promotion square White contests and Black holds.
+            if (w == 0 && R(q) == 1 && !child.m_arBoard[q - 8] &&
+                (child.m_nPliesLeft >= 25 || SideMaterial(child, 1) < SideMaterial(child, 0)) &&
+                !(F(q) > 0 && (child.m_arBoard[q - 9] & WHITE)) && !(F(q) < 7 && (child.m_arBoard[q - 7] & WHITE))) {
+                const char pf = F(q), pr = 0;
+                bool contested;
+                {
+                    TTakenOffWithChecks lifted(*this, p);
+                    contested = CouldWhiteCapture(pf, pr) && CouldBlackCapture<false, 0, false>(pf, pr);
+                }
+                if (contested) {
+                    TTakenOffWithChecks lifted(child, q);
+                    if (child.CouldBlackCapture<false, 0, false>(pf, pr)) m -= 2;
+                }
+            }
         }
     }
     if (pawnAnswer) {
