@@ -1204,9 +1204,14 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             // An advance that runs into a blocker.
             if (wFig + bFig < 3) m += 4;
         } else {
-            // An advance.
+            // An advance; with state bit 1, not one behind a free pawn already further on.
             if (m_wState & 0x2) {
-                --M;
+                bool behind = false;
+                if (s.m_bFreePawn && !reduced) {
+                    for (int i = 0; i < s.m_freePawns.Size() && !behind; ++i) behind = R(s.m_freePawns[i]) < r;
+                    for (int i = 0; i < s.m_heldPawns.Size() && !behind; ++i) behind = R(s.m_heldPawns[i]) < r;
+                }
+                if (!behind) --M;
             } else {
                 m -= r <= 2 ? 2 : 1;
                 const bool runs = r == 1 && !child.m_arBoard[to - 8];
