@@ -1319,10 +1319,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 M -= m_arBoard[w] == WP && w + 8 < 64 && m_arBoard[w + 8] ? 3 : 1;
         }
         // The diagonal that covers both exits of a cornered white knight (the corners are
-        // looked at one by one only when one of them holds a white knight).
+        // looked at one by one only when one of them holds a white knight), at every level.
         const bool corneredKnight =
             m_arBoard[0] == WN || m_arBoard[7] == WN || m_arBoard[56] == WN || m_arBoard[63] == WN;
-        if (!light && corneredKnight) {
+        if (corneredKnight) {
             static constexpr unsigned char corners[4] = {0, 7, 56, 63};
             static constexpr unsigned char exits[4][2] = {{24, 3}, {31, 4}, {32, 59}, {39, 60}};
             for (int k = 0; k < 4; ++k) {
