@@ -329,6 +329,23 @@ TEST(BlackCriteria, LightOrdering)
     }
 }
 
+// An answer after which the global rules leave White no mate (Kd5-e5: the light bishop never
+// checks the king, Black keeps two figures and two pawns) ends the node at once with no mate,
+// in the best-defence ordering too, and is not recorded as a found defence.
+TEST(BlackCriteria, AnswerThatLeavesNoMateByTheRules)
+{
+    const char* const placement = "1n5r/pp6/8/3k4/8/8/8/KB6";
+    TNode plain(placement, 10);
+    std::vector<TMove> moves = Replies(plain.node);
+    EXPECT_EQ((Sort<false, 0, true>(plain.node, moves)), -2);
+
+    TNode best(placement, 10);
+    best.node.m_byMode = 1;
+    moves = Replies(best.node);
+    EXPECT_EQ((Sort<false, 1, true>(best.node, moves)), -2);
+    EXPECT_TRUE(best.problem.m_vecBlacksAnswers.empty());
+}
+
 std::vector<TMove> s_reported;
 void NoteReported(TMove move, const char*, int32_t, const wchar_t*) { s_reported.push_back(move); }
 

@@ -163,11 +163,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 return 1;
             }
             if (m_arBoard[move.from] == BK) ++kingAnswers;
-            // A position without any mate by the global rules refutes at once.
-            if (child->IsMateImpossibleByRules()) {
-                refutation(*child, move);
-                if constexpr (mode != 1) return -2;
-            }
+            // A position without any mate by the global rules refutes at once, in every
+            // instance: it is not a defence found by the search, so it is neither recorded nor
+            // logged.
+            if (child->IsMateImpossibleByRules()) return -2;
 
             // Repetition.
             if (testRepetition) {
