@@ -657,14 +657,18 @@ unsigned char TChessboard::UpdateRankingByStillUndefendedFigures(unsigned char c
                 goOn = IsSquareAttackedByBlack<true>(f, r);
             }
             if (!goOn && IsWhitePieceTooBusyToCapture((char)a, (char)sq)) continue;
+            // With the attacker lifted: the defenders, and whether the moved piece bears on
+            // the square (the attacker may stand between them).
             int b;
+            bool defends;
             {
                 TLiftedByte lifted(*this, a);
                 b = IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(f, r, defenders);
+                defends = movedDefends();
             }
             if (kingMoved || isMoved) {
                 if (b == 0) worst = std::max(worst, penalty(piece));
-            } else if (movedDefends()) {
+            } else if (defends) {
                 if (b == (IsPureEnPrise() ? 1 : 0)) worst = std::max(worst, penalty(piece));
             } else if (b == 0) {
                 worst = std::max(worst, penalty(piece));
