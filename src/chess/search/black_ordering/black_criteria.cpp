@@ -1528,12 +1528,18 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             TMove candidates[kSideMoves];
             if (!child.FindMovesForFindForcedMate<true>(candidates, false)) M -= 3;
         }
-        // No safe check and no safe capture of the moved piece.
-        if (plies > 19 && !kingAnswer && !nullMove &&
-            !child.CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr) &&
-            !child.CanWhiteCaptureSafely<false>(F(to), R(to)))
-            m -= 14;
+        // The attack on a pinned white piece next to its king holds the forced mate up.
+        if (child.IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece<(EOnlyWhenCaptureWithCheck)0,
+                                                                         (EOnlyWhenWhiteCannotCheck)2,
+                                                                         (EReturnStrength)1>())
+            M += 6;
     }
+    // No safe check and no safe capture of the moved piece, far from the leaves (the nested
+    // calls included).
+    if (!light && ffm && plies > 19 && !kingAnswer && !nullMove &&
+        !child.CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr) &&
+        !child.CanWhiteCaptureSafely<false>(F(to), R(to)))
+        m -= 14;
     // An answer of the quicker capture the node summary found.
     if (!light && s.m_cQuickerCapture) {
         for (int i = 0; i < s.m_cQuickerCapture; ++i)
@@ -1692,12 +1698,17 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
     }
-    // Checks White's pieces near its king cannot meet.
+    // Checks White's pieces near its king cannot meet; more when the black king had little
+    // room, the kings stand close and the white king is drawn to a loose figure of its own.
     if (whiteInCheck && (child.m_chWhiteKingChecker == 64 ||
                          (KingDistance(child.m_chWhiteKingChecker, child.WhiteKingSquare()) == 1 &&
                           !child.IsSquareAttackedByWhite<false>(F(child.m_chWhiteKingChecker),
-                                                                R(child.m_chWhiteKingChecker)))))
+                                                                R(child.m_chWhiteKingChecker))))) {
         m -= 6;
+        if (!reduced && s.m_nFreeSquares < 2 && KingDistance(child.BlackKingSquare(), child.WhiteKingSquare()) < 4 &&
+            child.CanWhiteKingDefendCapturableFigure<true>())
+            m -= 3;
+    }
     // A safe black check to come from a piece White can neither win nor chase off with a
     // check, when White cannot answer with a capture that checks.
     // The same piece pinning or skewering a white figure adds to that: a held figure that
