@@ -1548,8 +1548,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 break;
             }
     }
-    // A discovered attack on the black king appears or disappears.
-    if (!light && !reduced) {
+    // A discovered attack on the black king appears or disappears (in reduced mode the node's
+    // fact is not known and counts as absent).
+    if (!light) {
         const bool now = child.IsDiscoveredAttackByWhiteOnPosPossible<true, false>((char)child.BlackKingSquare());
         if (!s.m_bDiscoveredAttack && now) {
             ++M;
