@@ -70,6 +70,30 @@ int KingFieldGrip(TBlackCriteriaCall& call, const TChessboard& node, const TChes
     return after - before;
 }
 
+// The pin that the black line piece on `to` lays on White's queen: the queen held against its
+// own king, or the single white piece between them held against the queen. The square of the
+// piece pinned, or 255.
+unsigned char PinOnWhiteQueen(const TChessboard& child, unsigned char to, unsigned char queen)
+{
+    const unsigned char type = child.m_arBoard[to] & PT_MASK;
+    if (type != PT_BISHOP && type != PT_ROOK && type != PT_QUEEN) return 255;
+    if (!board_lines::Aligned(to, queen)) return 255;
+    const bool diagonal = board_lines::OnDiagonal(to, queen);
+    if ((diagonal && type == PT_ROOK) || (!diagonal && type == PT_BISHOP)) return 255;
+    if (TChessboard::IsSquareBetween(queen, to, child.WhiteKingSquare()) &&
+        board_lines::EmptyBetween(child.m_arBoard, to, queen) &&
+        child.InternalIsWhitePinned(F(queen), R(queen), F(to), R(to)))
+        return queen;
+    const int step = board_lines::StepTowards(to, queen);
+    unsigned char between = 255;
+    for (int sq = to + step; sq != queen; sq += step) {
+        if (!child.m_arBoard[sq]) continue;
+        if (between != 255 || !(child.m_arBoard[sq] & WHITE)) return 255;
+        between = (unsigned char)sq;
+    }
+    return between;
+}
+
 }  // namespace
 
 void TBlackCriteriaCall::SetNode(const TChessboard& node)
@@ -1460,22 +1484,44 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
 
     // --- White's queen and promotions ---------------------------------------------------------
     {
-        // White's queen, with no rook and at most one minor figure beside it, attacked by a
-        // discovered attack and with nowhere to go.
+        // White's queen, with no rook and at most one minor figure beside it, trapped with
+        // nowhere to go: by a discovered attack; outside minimal mode also by a pin the moved
+        // piece lays on it, or by the moved piece's attack that no other white piece can
+        // answer by taking the attacker with gain.
         const unsigned char wq = cc[PC_WQ] && !cc[PC_WR] && cc[PC_WB] + cc[PC_WN] < 2
                                      ? ChildFirstSquareOf(child, WQ, call.firstWhiteQueen, to)
                                      : 255;
-        if (wq < 64 &&
-            (unsigned char)child.IsDiscoveredAttack_Internal<(EInclPinned)0, (EExclUndefended)1>(
-                (signed char)F(wq), (signed char)R(wq)) < 64 &&
-            !child.CanWhiteQueenEscape<true>((char)wq) && !child.IsWhitePromotionSure_Internal<false>())
-            M -= 7;
+        const unsigned char pinned = wq < 64 && !nullMove ? PinOnWhiteQueen(child, to, wq) : 255;
+        if (wq < 64) {
+            bool trapped =
+                (unsigned char)child.IsDiscoveredAttack_Internal<(EInclPinned)0, (EExclUndefended)1>(
+                    (signed char)F(wq), (signed char)R(wq)) < 64;
+            if (!trapped && !minimal && !nullMove)
+                trapped = pinned < 64 ||
+                          (child.IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(wq, to) &&
+                           child.CanWhiteAdvantageouslyCaptureExcl(F(to), R(to), (char)wq) < 0);
+            if (trapped && !child.CanWhiteQueenEscape<true>((char)wq) && !child.IsWhitePromotionSure_Internal<false>())
+                M -= 7;
+        }
         if (s.m_cPromotingWhitePawn == 0) {
-            // White's last or advanced pawn held.
+            // The pin on the queen is worth more the more Black covers the pinning piece.
+            if (pinned < 64) {
+                unsigned char list[16];
+                const int x = child.IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
+                    F(to), R(to), list);
+                if (x == 0) {
+                    m -= 2;
+                    if (m_wState & 0x2) --M;
+                } else {
+                    m -= (short)((m_wState & 0x2) ? 2 + 2 * x : 1 + x);
+                }
+            }
+            // White's last or advanced pawn held: the single pawn taken, or the piece put on
+            // the promotion square of the pawn on the seventh rank where White cannot take it.
             if (nc[PC_WP] == 1 && capture && capturedType == PT_PAWN) {
                 M -= 10;
             } else if (s.m_cAdvancedWhitePawn < 64 && R(s.m_cAdvancedWhitePawn) == 6 && !nullMove &&
-                       to == s.m_cAdvancedWhitePawn + 8) {
+                       to == s.m_cAdvancedWhitePawn + 8 && !child.IsSquareAttackedByWhite<true>(F(to), R(to))) {
                 M -= 5;
             }
         }
