@@ -49,6 +49,7 @@ TEST(CheckSeries, CheckOutAdvantageously)
         const char* square;
         int expected;
         const char* winning;  // one of the listed winning checks, or "" for none
+        uint16_t plies = 20;
     };
     const TCase cases[] = {
         {"the queen takes the knight with check", "6k1/8/8/8/2n5/8/8/2Q1K3 w - - 0 1", "c4", 1,
@@ -63,10 +64,14 @@ TEST(CheckSeries, CheckOutAdvantageously)
         // guards it once the king is driven off.
         {"the skewered piece guarded by a pinned queen", "6kb/4Q1q1/2R5/8/7K/8/8/8 w - - 0 1",
          "h8", 0, ""},
+        // Both rooks are tried as pinners: each is lifted and put back, and the rook listed
+        // first must stay first, or the next question on the node asks them the other way.
+        {"two rooks, the first listed lifted and put back", "8/4R3/2p5/1kn2R2/8/8/3K4/8 w - - 0 1",
+         "c5", 0, "", 9},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TLineOfPlay line(c.fen);
+        TLineOfPlay line(c.fen, c.plies);
         const char s = (char)Square(c.square);
         EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) {
                       return b.CanWhiteCheckOutAdvantageously<true, false>(s, nullptr);

@@ -4,6 +4,7 @@
 // of those tests.
 
 #include <cstdlib>
+#include <cstring>
 
 #include "chess/board/attacks/attacks_impl.h"
 #include "chess/board/core/chessboard.h"
@@ -56,15 +57,42 @@ private:
     unsigned char m_chPiece;
 };
 
-// Takes a piece off with its bookkeeping for the span of a question and puts it back.
+// The white figure list as it stood, written back when a lifted piece is put back: taking off
+// the first of two listed rooks, bishops or knights moves the second into the first slot, and
+// putting the piece back lists it second, so without this a query would leave the pair in the
+// other order and the next question on the node would meet the figures the other way round.
+class TWhiteFigureListKept {
+public:
+    explicit TWhiteFigureListKept(const TChessboard& b) : m_bValid(b.m_bWhiteFigureSquaresValid)
+    {
+        std::memcpy(m_arSquares, b.m_arWhiteFigureSquares, sizeof m_arSquares);
+    }
+    void WriteBack(TChessboard& b) const
+    {
+        std::memcpy(b.m_arWhiteFigureSquares, m_arSquares, sizeof m_arSquares);
+        b.m_bWhiteFigureSquaresValid = m_bValid;
+    }
+
+private:
+    unsigned char m_arSquares[sizeof(TChessboard::m_arWhiteFigureSquares)];
+    unsigned char m_bValid;
+};
+
+// Takes a piece off with its bookkeeping for the span of a question and puts it back; the
+// node is as it was once it is restored.
 class TTakenOff {
 public:
     TTakenOff(const TChessboard& b, int square)
-        : m_board(const_cast<TChessboard&>(b)), m_nSquare(square), m_chPiece(b.m_arBoard[square])
+        : m_board(const_cast<TChessboard&>(b)), m_nSquare(square), m_chPiece(b.m_arBoard[square]),
+          m_list(b)
     {
         m_board.TakePieceOff((char)square, m_chPiece);
     }
-    ~TTakenOff() { m_board.RestorePiece((char)m_nSquare, m_chPiece); }
+    ~TTakenOff()
+    {
+        m_board.RestorePiece((char)m_nSquare, m_chPiece);
+        m_list.WriteBack(m_board);
+    }
     TTakenOff(const TTakenOff&) = delete;
     TTakenOff& operator=(const TTakenOff&) = delete;
 
@@ -72,16 +100,17 @@ private:
     TChessboard& m_board;
     int m_nSquare;
     unsigned char m_chPiece;
+    TWhiteFigureListKept m_list;
 };
 
 // A piece taken off with the check states brought up to date for the emptied square; both
-// check-state bytes are written back when it is restored.
+// check-state bytes and the white figure list are written back when it is restored.
 class TTakenOffWithChecks {
 public:
     TTakenOffWithChecks(const TChessboard& b, int square)
         : m_board(const_cast<TChessboard&>(b)), m_nSquare(square),
           m_chPiece(b.m_arBoard[square]), m_chWhite(b.m_chWhiteKingChecker),
-          m_chBlack(b.m_chBlackKingChecker)
+          m_chBlack(b.m_chBlackKingChecker), m_list(b)
     {
         m_board.TakePieceOff((char)square, m_chPiece);
         m_board.UpdateKingCheckedFlagsAfterTakeOff((char)square);
@@ -89,6 +118,7 @@ public:
     ~TTakenOffWithChecks()
     {
         m_board.RestorePiece((char)m_nSquare, m_chPiece);
+        m_list.WriteBack(m_board);
         m_board.m_chWhiteKingChecker = m_chWhite;
         m_board.m_chBlackKingChecker = m_chBlack;
     }
@@ -100,6 +130,7 @@ private:
     int m_nSquare;
     unsigned char m_chPiece;
     unsigned char m_chWhite, m_chBlack;
+    TWhiteFigureListKept m_list;
 };
 
 // The squares of White's pieces of one exact code (WR, WB or WQ): from the white figure list
