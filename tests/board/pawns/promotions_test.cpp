@@ -178,6 +178,11 @@ TEST(PromotionGuards, SafeCaptureThatGuardsAPromotionSquare)
     EXPECT_FALSE(Intact(across, [&] {
         return across.CanWhiteCaptureWithoutLettingAnyPawnGetPromoted((char)Square("a8"), (char)Square("d8"));
     }));
+    // The king on e2 guards f1; once it has taken on e3 it no longer does.
+    const TChessboard king = NodeFromFen("k7/8/8/8/8/4p3/4Kp2/8 w - - 0 1");
+    EXPECT_FALSE(Intact(king, [&] {
+        return king.CanWhiteCaptureWithoutLettingAnyPawnGetPromoted((char)Square("e2"), (char)Square("e3"));
+    }));
 }
 
 TEST(ImmediatePromotions, CapturesThatPromote)

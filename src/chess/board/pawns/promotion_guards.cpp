@@ -197,10 +197,14 @@ bool TChessboard::CanWhiteCaptureWithoutLettingAnyPawnGetPromoted(char from, cha
         if ((p & 7) < 7 && (m_arBoard[p - 7] & WHITE)) targets[n++] = p - 7;
         for (int i = 0; i < n; ++i) {
             const int t = targets[i];
-            // 2. White's capture played on the board bytes; the tests scan the board.
+            // 2. White's capture played on the board bytes; the tests scan the board, but
+            // find the white king by its square, so a capturing king is moved there too.
             const unsigned char mover = board[f], captured = board[t0];
             board[f] = 0;
             board[t0] = mover;
+            TPos& whiteKing = const_cast<TPos&>(m_posWhiteKing);
+            const TPos kingWas = whiteKing;
+            if (mover == WK) whiteKing = TPos::FromSquare(t0);
             bool covered;
             {
                 TLiftedByte pawn(*this, p);
@@ -210,6 +214,7 @@ bool TChessboard::CanWhiteCaptureWithoutLettingAnyPawnGetPromoted(char from, cha
                                                m_posBlackKing.x, m_posBlackKing.y);
             board[t0] = captured;
             board[f] = mover;
+            whiteKing = kingWas;
             if (!covered && !check) return false;
         }
     }
