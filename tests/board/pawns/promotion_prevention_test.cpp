@@ -53,6 +53,50 @@ TEST(PromotionPrevention, MovesThatStopOnePromotionMove)
     EXPECT_TRUE(target.WillWhiteAttackSquareAfter<true>(leave, (char)Square("a1")));
 }
 
+TEST(PromotionPrevention, APreventionThePawnTakesCostsMaterial)
+{
+    // With one white figure a loss counts: Qa1 covers b1 and pins b2, but b2xa1 takes the
+    // queen (and promotes), so the prevention has its cost.
+    TLineOfPlay line("7K/8/8/Q7/3k4/8/1p6/8 w - - 0 1");
+    TMove list[248];
+    const unsigned char n = Intact(line.Root(), [&] { return line.Root().CanWhitePreventPromotion<true>(1, 1, 1, 0, list); });
+    bool found = false;
+    for (int i = 0; i < n; ++i)
+        if (list[i].from == Square("a5") && list[i].to == Square("a1")) {
+            found = true;
+            EXPECT_EQ(list[i].ranking, 1);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(PromotionPrevention, AMoveThatPinsThePawn)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        const char* pawn;
+        const char* target;
+        bool pinned;
+    } const cases[] = {
+        // A piece between the pawn and its king steps off the line and uncovers a line piece.
+        {"the knight leaves the rank", "8/8/8/8/8/8/R1p1N2k/K7 w - - 0 1", "e2", "g3", "c2", "c1", true},
+        {"the knight leaves the diagonal", "7K/8/8/8/3k4/2N5/1p6/B7 w - - 0 1", "c3", "e2", "b2", "b1", true},
+        // The pawn may still take the pinner along the pin line.
+        {"the capture of the pinner stays open", "7K/8/8/8/3k4/2N5/1p6/B7 w - - 0 1", "c3", "e2", "b2", "a1",
+         false},
+        {"a rook arrives behind the pawn", "R7/8/8/8/8/8/2p4k/K7 w - - 0 1", "a8", "a2", "c2", "c1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = NodeFromFen(c.fen);
+        const TMove m{Square(c.from), Square(c.to), 0, 0};
+        EXPECT_EQ(Intact(b, [&] { return b.WillBlackBePinnedAfterWhiteMove(m, Square(c.pawn), Square(c.target)); }),
+                  c.pinned);
+    }
+}
+
 TEST(PromotionPrevention, PawnWhosePromotionStopsAFreeBlackPawn)
 {
     // b5xa6 and a8=Q will see the long diagonal down to h1, past the free pawn on h4.

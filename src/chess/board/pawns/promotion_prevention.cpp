@@ -43,9 +43,16 @@ bool PawnMoveStoppedByPin(const TChessboard& b, int P, int T)
     return IsBlackMoveStoppedByPin(b, P & 7, P >> 3, T & 7, T >> 3);
 }
 
+// Sorts by ascending ranking byte, equal entries in the order they were found; an insertion
+// sort, because the library's stable sort may ask the heap for a buffer.
 void SortByRanking(TMove* list, int n)
 {
-    std::stable_sort(list, list + n, [](const TMove& a, const TMove& b) { return (unsigned char)a.ranking < (unsigned char)b.ranking; });
+    for (int i = 1; i < n; ++i) {
+        const TMove m = list[i];
+        int j = i;
+        for (; j > 0 && (unsigned char)list[j - 1].ranking > (unsigned char)m.ranking; --j) list[j] = list[j - 1];
+        list[j] = m;
+    }
 }
 
 }  // namespace
