@@ -120,14 +120,16 @@ bool TChessboard::WillBlackBePinnedAfterWhiteMove(TMove move, unsigned char pawn
                          board_lines::StepTowards(to, P) == board_lines::StepTowards(P, king) &&
                          (piece == WB || piece == WR || piece == WQ) && board_lines::EmptyBetween(m_arBoard, to, P);
     if (!arrives) {
-        const bool opens = board_lines::Aligned(from, P) && board_lines::Aligned(P, king) &&
-                           board_lines::StepTowards(from, P) == board_lines::StepTowards(P, king) &&
-                           board_lines::EmptyBetween(m_arBoard, from, P);
-        if (!opens) return false;
+        // The from square on the line through the pawn and its king, beyond the pawn or
+        // between the two: a piece that leaves it may open a white line piece onto the pawn.
+        const bool onLine = board_lines::Aligned(from, P) && board_lines::Aligned(P, king) &&
+                            std::abs(board_lines::StepTowards(from, P)) == std::abs(board_lines::StepTowards(P, king));
+        if (!onLine || !board_lines::EmptyBetween(m_arBoard, from, P)) return false;
     }
     TMovePieceAndRestore<true> moved(*this, (unsigned char)from, (unsigned char)to,
                                      (unsigned char)(move.promotion & 0x1F));
-    return InternalIsBlackPinned((char)(P & 7), (char)(P >> 3), (char)(target & 7), (char)(target >> 3));
+    // The pin rule's own geometry first: a capture of the pinner along the pin line stays legal.
+    return PawnMoveStoppedByPin(*this, P, target);
 }
 
 bool TChessboard::IsExceptionWhenPromotionPreventedByPinning(TMove move, char pawn, char target) const
