@@ -23,6 +23,14 @@ inline bool BlackFigureOtherThanKingAttacks(const TChessboard& b, int sq)
     return b.IsSquareAttackedByBlack<false>((char)(sq & 7), (char)(sq >> 3));
 }
 
+// A black piece other than the king attacks the square once the pawn on `pawn` is lifted.
+// Only this test lifts the pawn: the pawn itself may take what White puts next to it.
+inline bool BlackAttacksWithPawnLifted(const TChessboard& b, int pawn, int sq)
+{
+    TLiftedByte off(b, pawn);
+    return BlackFigureOtherThanKingAttacks(b, sq);
+}
+
 inline bool WhiteAttacksWithKing(const TChessboard& b, int sq)
 {
     return b.IsSquareAttackedByWhite<true>((char)(sq & 7), (char)(sq >> 3));
@@ -302,11 +310,8 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char t
         }
         if (covers) {
             bool costly = false;
-            if (lossMode) {
-                TLiftedByte pawnOff(*this, P);
-                costly = WillWhiteBeCapturableAfter<true>(m) || BlackFigureOtherThanKingAttacks(*this, T) ||
-                         KingTakesThere(*this, T, from);
-            }
+            if (lossMode) costly = WillWhiteBeCapturableAfter<true>(m) || BlackAttacksWithPawnLifted(*this, P, T) ||
+                                   KingTakesThere(*this, T, from);
             append(m, costly ? kCostly : kClean);
             continue;
         }
@@ -314,11 +319,9 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char t
         if (WillBlackBePinnedAfterWhiteMove(m, (unsigned char)P, (unsigned char)T) &&
             !IsExceptionWhenPromotionPreventedByPinning(m, (char)P, (char)T)) {
             bool costly = false;
-            if (lossMode) {
-                TLiftedByte pawnOff(*this, P);
-                costly = WillWhiteBeCapturableAfter<true>(m) || BlackFigureOtherThanKingAttacks(*this, to) ||
+            if (lossMode)
+                costly = WillWhiteBeCapturableAfter<true>(m) || BlackAttacksWithPawnLifted(*this, P, to) ||
                          (KingDistance(BlackKingSquare(), to) == 1 && !WhiteAttacksWithKing(*this, to));
-            }
             append(m, costly ? kCostly : kClean);
             continue;
         }
