@@ -47,7 +47,7 @@ TEST(SolvingDriver, ALongProblemReadsItsCacheFileBeforeAskingTheServer)
     const std::string key = TablebaseKey(root);
     server.SetAnswer(key, R"({"dtm":3,"category":"win","moves":[{"uci":"c3c8","dtm":-2,"category":"loss"}]})");
     root.CheckPositionInLichessDatabase<false>(nullptr);
-    ASSERT_TRUE(std::filesystem::exists(TChessboard::CLiChess::GetLichessCacheFileName(&root)));
+    ASSERT_TRUE(std::filesystem::exists(TChessboardId(root.m_arBoard).GetLichessCacheFileName()));
     server.SetAnswer(key, "");
     TChessboard::CLiChess::ClearLichessCache();
 

@@ -88,7 +88,7 @@ protected:
         g_nGuiThreadId = std::thread::id();
     }
     TChessboard& Root() { return *m_problem.GetChessboard(); }
-    std::string CacheFile() { return TChessboard::CLiChess::GetLichessCacheFileName(&Root()); }
+    std::string CacheFile() { return TChessboardId(Root().m_arBoard).GetLichessCacheFileName(); }
     const TLocalHttpsServer& Server() { return TLocalHttpsServer::Get(); }
 
     TProblem m_problem;

@@ -22,6 +22,8 @@
 TChessboard::CLiChess TChessboard::s_liChess(TABLEBASE_HOST);
 
 TLiChessPosDetailsMap g_mapLiChessPosDetails;
+// The map's guard: a plain mutex, held only for a look-up, an insertion or a clearing, never
+// across a request or a message box.
 std::mutex g_csMapLiChessPosDetails;
 std::atomic<int32_t> g_bLiChessCallPending{0};
 std::atomic<bool> TChessboard::CLiChess::s_mtxLichessCacheFile{false};
@@ -197,12 +199,15 @@ unsigned char Dtz(EValue e, long long v)
     return v >= -255 ? (unsigned char)-v : 255;
 }
 
-// A square from a file letter (either case) and a rank digit; -1 otherwise.
-int ReadSquare(char file, char rank)
+// The square the text starts with (a file letter of either case and a rank digit); -1 when it
+// names none, for which the board's reader throws.
+int ReadSquare(const char* text)
 {
-    if (file >= 'A' && file <= 'H') file = (char)(file - 'A' + 'a');
-    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
-    return (file - 'a') + 8 * (rank - '1');
+    try {
+        return TChessboard::String2Square<true, true>(text);
+    } catch (const std::string&) {
+        return -1;
+    }
 }
 
 TDetails Unusable()
@@ -220,7 +225,7 @@ bool ReadMove(const std::string& text, size_t pos, TRecord& move)
     pos = SkipBlanks(text, pos);
     if (pos < text.size() && text[pos] == '"') ++pos;
     if (text.size() - std::min(pos, text.size()) < 5) return false;
-    const int from = ReadSquare(text[pos], text[pos + 1]), to = ReadSquare(text[pos + 2], text[pos + 3]);
+    const int from = ReadSquare(text.substr(pos, 2).c_str()), to = ReadSquare(text.substr(pos + 2, 2).c_str());
     if (from < 0 || to < 0) return false;
     unsigned char promotion;
     switch (text[pos + 4]) {
@@ -304,8 +309,9 @@ int Men(const TChessboard& board)
     return men;
 }
 
-// Waits for the one-lookup slot and takes it; false after about 1.5 s.
-bool IncLichessCallPending()
+}  // namespace
+
+bool TChessboard::IncLichessCallPending() const
 {
     for (;;) {
         int yields = 0;
@@ -319,8 +325,6 @@ bool IncLichessCallPending()
         g_bLiChessCallPending.fetch_sub(1);
     }
 }
-
-}  // namespace
 
 TLiChessPosDetailsMap::iterator FindFENInMap(const std::string& key, TLiChessPosDetailsMap& map,
                                              bool ignoreMoveNumber)
@@ -353,12 +357,6 @@ bool DeleteCorruptedFile(const std::string& file, bool rename)
     return false;
 }
 
-std::string TChessboard::CLiChess::GetLichessCacheFileName(const TChessboard* problemBoard)
-{
-    const std::string text = TChessboardId(problemBoard->m_arBoard).ToString6();
-    return "./SavedTmpSyzygyData/" + text + "." + CaseBitsToString5(text) + ".lichess";
-}
-
 template <bool bAsync>
 signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const char*, char)) const
 {
@@ -379,7 +377,8 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
     // 5. The lookup, here or on a detached thread. The cache file's name is taken now, so that
     // the lookup never reads the problem after its caller has returned.
     const TChessboard* problemBoard = m_pProblem ? m_pProblem->GetChessboard() : nullptr;
-    const std::string cacheFile = problemBoard ? CLiChess::GetLichessCacheFileName(problemBoard) : std::string();
+    const std::string cacheFile =
+        problemBoard ? TChessboardId(problemBoard->m_arBoard).GetLichessCacheFileName() : std::string();
     std::string key = Underscored(fen);
     if constexpr (!bAsync) {
         s_liChess.TryGetEvaluationAndFill(std::move(key), cacheFile, callback, levels);
@@ -564,7 +563,7 @@ bool TChessboard::CLiChess::WriteToLichessCache(const std::string& key, const CL
 bool TChessboard::CLiChess::ReadLichessCache(unsigned long window, const TChessboard* problemBoard, bool verify)
 {
     if (!problemBoard) return false;
-    const std::string name = GetLichessCacheFileName(problemBoard);
+    const std::string name = TChessboardId(problemBoard->m_arBoard).GetLichessCacheFileName();
     std::string data;
     {
         TCacheFileLock lock;

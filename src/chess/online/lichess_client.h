@@ -26,8 +26,9 @@ class TChessboard::CLiChess : public CLiChessHTTP {
 public:
     using CLiChessHTTP::CLiChessHTTP;
 
-    // One move of a tablebase answer: the verdict for the side to move after the move.
-    struct TLiChessMove {
+    // One move of a tablebase answer: the verdict for the side to move after the move. Packed
+    // to the 8 bytes of its cache-file record (dtm at offset 5).
+    struct __attribute__((packed)) TLiChessMove {
         unsigned char from;       // 0..63, a1 = 0, h1 = 7, a8 = 56
         unsigned char to;
         unsigned char promotion;  // piece type: 0 none, 4 bishop, 8 rook, 12 queen, 16 knight
@@ -36,6 +37,7 @@ public:
         int16_t dtm;              // plies to mate, -32768 unknown
         unsigned char dtz;        // 255 unknown
     };
+    static_assert(sizeof(TLiChessMove) == 8);
     // The tablebase's answer for one position, for the side to move; moveCount -1 means no
     // usable answer (a placeholder while a lookup runs, or after a failed one).
     struct CLiChessPosDetails {
@@ -87,8 +89,6 @@ public:
     // under the ".corrupted" name; the records read before the damage stay. False when there
     // is no file or it is damaged.
     bool ReadLichessCache(unsigned long window, const TChessboard* problemBoard, bool verify);
-    // The cache file of the problem whose own board is given.
-    static std::string GetLichessCacheFileName(const TChessboard* problemBoard);
 
     // Serialises every read and write of cache files.
     static std::atomic<bool> s_mtxLichessCacheFile;

@@ -124,6 +124,12 @@ std::string TChessboardId::GetSubproblemDBFilename() const
     return "./SolvedProblemsDB/" + text + "." + CaseBitsToString5(text) + ".cspdb";
 }
 
+std::string TChessboardId::GetLichessCacheFileName() const
+{
+    const std::string text = ToString6();
+    return "./SavedTmpSyzygyData/" + text + "." + CaseBitsToString5(text) + ".lichess";
+}
+
 std::string TChessboardId::GetProblemDBFilename() const
 {
     const std::string text = ToString6();

@@ -35,6 +35,9 @@ public:
     // pattern of its letters + ".cspdb" (solved subproblems) or ".cpdb" (the solved problem).
     std::string GetSubproblemDBFilename() const;
     std::string GetProblemDBFilename() const;
+    // The tablebase cache file of the problem whose own position this is:
+    // "./SavedTmpSyzygyData/" + text + "." + the case pattern + ".lichess".
+    std::string GetLichessCacheFileName() const;
     // The 64 piece codes the bits describe; throws "Wrong chessboard id" when they run out.
     std::array<unsigned char, 64> GetBoard() const;
 
