@@ -190,12 +190,12 @@ TEST_F(TablebaseLookup, EligibilityAndTheSlot)
     EXPECT_EQ(g_bLiChessCallPending.load(), 0);
     EXPECT_EQ(Server().RequestCount(), before);
 
-    // A slot that stays taken makes the caller give up after about 1.5 s.
+    // A slot that stays taken makes the caller give up after 94 sleeps of 16 ms.
     g_nOptionLichessLevels = 1;
     g_bLiChessCallPending = 1;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Root().CheckPositionInLichessDatabase<false>(RecordResult), -1);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1504));
     g_bLiChessCallPending = 0;
 }
 

@@ -316,9 +316,10 @@ bool TChessboard::IncLichessCallPending() const
     for (;;) {
         int yields = 0;
         while (g_bLiChessCallPending.load() != 0 && yields++ < 4097) std::this_thread::yield();
+        // The 94th sleep (1,504 ms in all) ends the wait without another look.
         for (int sleeps = 0; g_bLiChessCallPending.load() != 0;) {
-            if (++sleeps >= 94) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            if (++sleeps >= 94) return false;
         }
         if (g_bLiChessCallPending.fetch_add(1) + 1 < 2) return true;
         // Another thread was quicker.
