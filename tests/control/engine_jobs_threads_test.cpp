@@ -574,4 +574,41 @@ TEST_F(EngineJobs, HeuristicsDialogOpensOnceAtATime)
     EXPECT_EQ(mostOpen.load(), 1);
 }
 
+// A choice confirmed in the heuristics dialog answers the run's later requests whole: the board
+// that asks next gets the dialog's heuristics word and its key white figure in its thread data
+// without a dialog. A choice made for another initial position answers nothing.
+TEST_F(EngineJobs, TheHeuristicsChosenInTheDialogAnswerTheRunsLaterRequestsWhole)
+{
+    using B = TChessboard;
+    static int shown = 0;
+    shown = 0;
+    g_pfnDisplayHeurSelDlg = [](TChessboard* board, unsigned char, TMove*) {
+        ++shown;
+        board->m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
+        board->GetThreadInfo().m_chKeyWhiteFigure = 18;  // the rook on c3
+        return 1;
+    };
+    ForgetSelectedHeuristics();
+    TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
+    TChessboard* board = problem.GetChessboard();
+    ASSERT_NE(board->m_pStack, nullptr);
+    const uint32_t word = board->m_nSpecialHeuristics & ~(uint32_t)B::SH_KEYWHITEFIGURE;
+    EXPECT_EQ(HeurSelDialogBox(board, 0, nullptr), 1);
+    // The board as a later pass begins it, without the dialog's settings.
+    board->m_nSpecialHeuristics = word;
+    board->GetThreadInfo().m_chKeyWhiteFigure = -1;
+    board->GetThreadInfo().m_bKeyWhiteFigureOnLine = 0;
+    EXPECT_EQ(HeurSelDialogBox(board, 0, nullptr), 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(board->m_nSpecialHeuristics, word | B::SH_KEYWHITEFIGURE);
+    EXPECT_EQ(board->GetThreadInfo().m_chKeyWhiteFigure, 18);
+    EXPECT_EQ(board->GetThreadInfo().m_bKeyWhiteFigureOnLine, 1);
+
+    TProblem& other = SetUpCurrentProblem("7k/6n1/7K/8/8/3R4/8/3B4 w - - 0 1", 2, 2);
+    EXPECT_EQ(HeurSelDialogBox(other.GetChessboard(), 0, nullptr), 1);
+    EXPECT_EQ(shown, 2);
+    g_pfnDisplayHeurSelDlg = nullptr;
+    ForgetSelectedHeuristics();
+}
+
 }  // namespace

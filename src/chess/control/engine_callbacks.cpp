@@ -15,6 +15,7 @@
 #include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
+#include "chess/util/spin_guard.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
@@ -27,21 +28,15 @@ int (*g_pfnDisplayHeurSelDlg)(TChessboard*, unsigned char, TMove*) = nullptr;
 void (*g_pfnUpdateRedoStatus)(TMove, int) = nullptr;
 std::atomic<int32_t> g_bShowingVariantPending{0};
 
+std::map<int, unsigned> g_mapProblemTime;
+std::atomic<bool> g_csAccessMapProblemTime{false};
+TSpecialHeuristicsBackup g_selectedHeuristics;
+TSpecialHeuristicsBackup g_lastSelectedHeuristics;
+
 namespace {
 
-std::map<int, unsigned> s_mapProblemTime;
-std::mutex s_csAccessMapProblemTime;
-
-// One heuristics dialog at a time for every engine thread: taken by an atomic exchange.
-std::atomic<bool> s_bDialogOpen{false};
-// Heuristics chosen in the dialog during the current run: the board's words as confirmed.
-struct TChosenHeuristics {
-    bool m_bValid = false;
-    uint32_t m_nHeuristics = 0;
-    uint32_t m_nParams = 0;
-};
-TChosenHeuristics s_selectedHeuristics;
-TChosenHeuristics s_lastSelectedHeuristics;
+// Guards the two records of the heuristics chosen in the dialog: a job's start forgets the
+// choice while another problem's engine thread may be reading it.
 std::mutex s_csSelectedHeuristics;
 
 // The open file and the problem the last board switch was made for.
@@ -112,7 +107,7 @@ std::wstring GetSolutionsPreview(int problemId)
 void ForgetSelectedHeuristics()
 {
     std::lock_guard<std::mutex> lock(s_csSelectedHeuristics);
-    s_selectedHeuristics.m_bValid = false;
+    g_selectedHeuristics = TSpecialHeuristicsBackup{};
 }
 
 TJobCallbacks::TJobCallbacks(TProblem& problem) : m_problem(problem)
@@ -129,20 +124,19 @@ TJobCallbacks::~TJobCallbacks()
 
 int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
 {
-    // 1. One dialog at a time: the exchange lets exactly one thread through.
-    while (s_bDialogOpen.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // 1. One dialog at a time for every engine thread: the exchange lets exactly one through.
+    static std::atomic<bool> bDialogOpen{false};
+    while (bDialogOpen.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     struct TRelease {
-        ~TRelease() { s_bDialogOpen = false; }
+        ~TRelease() { bDialogOpen = false; }
     } release;
 
-    // 2. A choice made earlier in the run answers without a dialog.
+    // 2. A choice made earlier in the run answers without a dialog: the whole record goes back
+    // into the board, its thread data and its problem. A record that does not fit the board's
+    // problem (another initial position) is no answer: the dialog is shown.
     {
         std::lock_guard<std::mutex> lock(s_csSelectedHeuristics);
-        if (s_selectedHeuristics.m_bValid) {
-            board->m_nSpecialHeuristics = s_selectedHeuristics.m_nHeuristics;
-            board->m_nHeuristicsParams = s_selectedHeuristics.m_nParams;
-            return 1;
-        }
+        if (g_selectedHeuristics.Restore(*board)) return 1;
     }
     if (!g_pfnDisplayHeurSelDlg) return 0;
 
@@ -162,8 +156,8 @@ int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
     // 5. A confirmed choice answers the later requests of the run.
     if (result == 1) {
         std::lock_guard<std::mutex> lock(s_csSelectedHeuristics);
-        s_lastSelectedHeuristics = {true, board->m_nSpecialHeuristics, board->m_nHeuristicsParams};
-        s_selectedHeuristics = s_lastSelectedHeuristics;
+        g_lastSelectedHeuristics.Save(*board, board->m_pProblem && board->m_pProblem->m_bAuxMate);
+        g_selectedHeuristics = g_lastSelectedHeuristics;
     }
     if (timerOn) StartSolvingTimer(id, true);
     return result;
@@ -325,22 +319,22 @@ void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag)
 bool ZeroSolvingTimer(int problemId)
 {
     {
-        std::lock_guard<std::mutex> lock(s_csAccessMapProblemTime);
-        s_mapProblemTime[problemId] = 0;
+        TSpinGuard guard(g_csAccessMapProblemTime);
+        g_mapProblemTime[problemId] = 0;
     }
     return g_bRegressionTestsPending;
 }
 
 unsigned GetSolutionTime(int problemId)
 {
-    std::lock_guard<std::mutex> lock(s_csAccessMapProblemTime);
-    return s_mapProblemTime[problemId];
+    TSpinGuard guard(g_csAccessMapProblemTime);
+    return g_mapProblemTime[problemId];
 }
 
 void AddSolutionTimeSecond(int problemId)
 {
-    std::lock_guard<std::mutex> lock(s_csAccessMapProblemTime);
-    ++s_mapProblemTime[problemId];
+    TSpinGuard guard(g_csAccessMapProblemTime);
+    ++g_mapProblemTime[problemId];
 }
 
 std::wstring SolutionTimeToText(unsigned seconds, float progressPercent, bool paused)

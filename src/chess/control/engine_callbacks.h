@@ -27,6 +27,12 @@ void PartialSolutionFoundCallback(TMove move, const char* text, int32_t problemI
 // The preview of the problem (empty when there is none).
 std::wstring GetSolutionsPreview(int problemId);
 
+// The heuristics chosen in the dialog during the current run (empty, origin 0, when none was)
+// and the last heuristics confirmed in it.
+struct TSpecialHeuristicsBackup;
+extern TSpecialHeuristicsBackup g_selectedHeuristics;
+extern TSpecialHeuristicsBackup g_lastSelectedHeuristics;
+
 // The heuristics dialog on behalf of the engine: shows it through the window (one dialog at a
 // time for all engine threads) unless this run already chose; 1 when confirmed.
 int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves);
@@ -86,7 +92,10 @@ void UpdateCurrentChessboardCallback(int problemId);
 void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag);
 extern std::atomic<uint64_t> AnimateSolutionMove_pending;
 
-// The per-problem solving time in seconds, counted by the window's 1-second timer.
+// The per-problem solving time in seconds, counted by the window's 1-second timer; the map is
+// guarded by the byte spin flag.
+extern std::map<int, unsigned> g_mapProblemTime;
+extern std::atomic<bool> g_csAccessMapProblemTime;
 bool ZeroSolvingTimer(int problemId);
 unsigned GetSolutionTime(int problemId);
 void AddSolutionTimeSecond(int problemId);

@@ -25,6 +25,7 @@
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
+#include "chess/util/spin_guard.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
@@ -72,21 +73,6 @@ void CountEngineThreadProc(int change)
     s_nEngineThreadProcs += change;
     g_bEngineThreadProcRunning = s_nEngineThreadProcs > 0;
 }
-
-// A byte spin flag taken by exchange for the length of a scope.
-class TSpinGuard {
-public:
-    explicit TSpinGuard(std::atomic<bool>& flag) : m_flag(flag)
-    {
-        while (m_flag.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
-    }
-    ~TSpinGuard() { m_flag.store(false, std::memory_order_release); }
-    TSpinGuard(const TSpinGuard&) = delete;
-    TSpinGuard& operator=(const TSpinGuard&) = delete;
-
-private:
-    std::atomic<bool>& m_flag;
-};
 
 // Start, stop, pause and continue exclude each other.
 std::atomic<bool> g_bIsStartStopPauseSolveCurrentProblemRunning{false};
