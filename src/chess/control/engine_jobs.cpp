@@ -21,6 +21,7 @@
 #include "chess/problems/solve.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/temporary/bucket_pools.h"
+#include "chess/registers/temporary/synchronized_set.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
@@ -93,9 +94,11 @@ MapEngineThreads g_mapEngineThreads;
 std::set<std::thread::id> g_setEngineCompletedThreads;
 std::atomic<bool> g_csMapEngineThreads{false};
 
+// The operations on the two problem-id sets are serialised by the recursive mutex, taken
+// before a set's own lock; the being-stopped look-up takes only that set's lock.
 std::recursive_mutex csSetRunningProblemsIds;
-std::set<int> setRunningProblemsIds;
-std::set<int> setProblemsBeingStoppedIds;
+CSynchronizedSet<int> setRunningProblemsIds;
+CSynchronizedSet<int> setProblemsBeingStoppedIds;
 std::set<int> setProblemsCheckedByBatchIds;
 
 // The register commands ask engine control whether a problem is being solved.
@@ -460,15 +463,14 @@ bool IsCurrentProblemRunning()
 bool IsProblemRunning(int id, bool markAsBeingStopped)
 {
     std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
-    const bool running = setRunningProblemsIds.count(id) != 0;
+    const bool running = setRunningProblemsIds.contains(id);
     if (running && markAsBeingStopped) setProblemsBeingStoppedIds.insert(id);
     return running;
 }
 
 bool IsProblemBeingStopped(int id)
 {
-    std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
-    return setProblemsBeingStoppedIds.count(id) != 0;
+    return setProblemsBeingStoppedIds.contains(id);
 }
 
 bool IsAnyProblemRunning()
