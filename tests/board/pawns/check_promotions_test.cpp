@@ -68,6 +68,9 @@ TEST(CheckPromotions, ImmediateWithCheckOrNearTheKing)
     const TChessboard near = NodeFromFen("8/3k3P/8/8/8/8/K7/8 w - - 0 1");
     EXPECT_FALSE(near.CanWhitePromoteImmediatelyWithCheck<false>((char)Square("h7")));
     EXPECT_TRUE(near.CanWhitePromoteImmediatelyWithCheck<true>((char)Square("h7")));
+    // e8=Q reaches e4, next to the king on d3, down the file the pawn has left.
+    const TChessboard file = NodeFromFen("8/4P3/8/8/8/3k4/8/K7 w - - 0 1");
+    EXPECT_TRUE(Intact(file, [&] { return file.CanWhitePromoteImmediatelyWithCheck<true>((char)Square("e7")); }));
     // The new queen's square next to an undefended... the black rook on h1 guards h8.
     const TChessboard guarded = NodeFromFen("8/3k3P/8/8/8/8/K7/7r w - - 0 1");
     EXPECT_FALSE(guarded.CanWhitePromoteImmediatelyWithCheck<true>((char)Square("h7")));

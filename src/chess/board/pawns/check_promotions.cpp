@@ -155,9 +155,14 @@ template <bool bNeighbourhoodAttackSuffices>
 bool TChessboard::CanWhitePromoteImmediatelyWithCheck(char square) const
 {
     const int s = (unsigned char)square, f = s & 7;
+    // The new queen's lines are walked with the pawn gone from its square.
     const auto qualifies = [&](int t) {
-        return NewQueenChecks(*this, s, t) ||
-               (bNeighbourhoodAttackSuffices && QueenAttacksBlackKingsNeighborhood((char)t));
+        if (NewQueenChecks(*this, s, t)) return true;
+        if constexpr (bNeighbourhoodAttackSuffices) {
+            TLiftedByte lifted(*this, s);
+            return QueenAttacksBlackKingsNeighborhood((char)t);
+        }
+        return false;
     };
     const auto lostThere = [&](int t) {
         TLiftedByte lifted(*this, s);
