@@ -118,6 +118,21 @@ TEST(BlockedFigureAnalysis, AShutInRookLeftOffTheListStaysBlockedBelowTheRoot)
               SquaresText(rootBlocked.m_arSquares, rootBlocked.m_nCount));
 }
 
+// Black in check: a pawn that could step aside still frees the blocked figure next to it,
+// although its push does not answer the check.
+TEST(BlockedFigureAnalysis, APawnInCheckStillUnblocksItsNeighbour)
+{
+    TLineOfPlay line("rn2k3/p7/8/8/8/8/6K1/7R w - - 0 1");
+    TChessboard& root = line.Root();
+    unsigned char list[8];
+    root.FindBlockedBlackFigures(list, false);
+    ASSERT_TRUE(root.GetThreadInfo().m_setBlockedSquares.Contains(Square("a8")));
+    SetBlockedFigureList(root, {"a8"});
+    ASSERT_TRUE(line.Play("Rh1-e1"));
+    ASSERT_NE(line.Node().m_chBlackKingChecker, NO_SQUARE);
+    EXPECT_TRUE(line.Node().CanBlackPawnUnblockBlackFigure());  // a7-a6
+}
+
 TEST(BlockedFigureAnalysis, WhichSquaresAMarkedFigureWouldUse)
 {
     const TChessboard b = NodeFromFen("7k/8/8/3n4/2b1r3/8/8/K7 w - - 0 1");

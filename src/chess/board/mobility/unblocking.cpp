@@ -7,14 +7,6 @@
 
 namespace {
 
-// Whether the black piece on s has a legal move.
-bool BlackPieceHasLegalMove(const TChessboard& b, int s)
-{
-    TMove moves[32];
-    const unsigned char n = b.FindMoves4BlackByIndex<false>((unsigned char)s, moves);
-    return n && b.FilterOutIllegalBlackMoves<false>(moves, n) != 0;
-}
-
 // Whether the black piece on (f, r) may step to (x, y): on the board, not onto a black piece,
 // and not off the line of a pin.
 inline bool MayStep(const TChessboard& b, int f, int r, int x, int y)
@@ -107,7 +99,7 @@ bool TChessboard::CanBlackPawnUnblockBlackFigure() const
             case BR: where = df + dr == 1; break;
             default: where = df <= 1 && dr <= 1; break;
             }
-            if (where && BlackPieceHasLegalMove(*this, c)) return true;
+            if (where && CanBlackPawnMove((char)c)) return true;
         }
     }
     return false;
