@@ -133,6 +133,38 @@ TEST(BlockedFigureAnalysis, APawnInCheckStillUnblocksItsNeighbour)
     EXPECT_TRUE(line.Node().CanBlackPawnUnblockBlackFigure());  // a7-a6
 }
 
+// The root counts White's blocked figures: the knight on a1 is not stuck, but both its jump
+// squares are held by black pawns.
+TEST(BlockedFigureAnalysis, TheRootCountsWhitesBlockedFigures)
+{
+    TLineOfPlay line("k7/pp6/8/8/2p5/3p4/8/N6K w - - 0 1");
+    unsigned char list[8];
+    line.Root().FindBlockedBlackFigures(list, false);
+    EXPECT_EQ(line.Root().GetThreadInfo().m_nBlockedWhiteFigures, 1);
+}
+
+// A bishop beside its king in the corner with one square to go, next to the king: blocked,
+// unless the white king stands three steps from it, when only the king's approach decides.
+TEST(BlockedFigureAnalysis, TheCornerBishopRuleGivesWayToTheKingsApproach)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool marked;
+    } const cases[] = {
+        {"the white king far away", "6bk/5p2/8/8/8/8/8/K7 w - - 0 1", true},
+        {"the white king three steps away", "6bk/5p2/3K4/8/8/8/8/8 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        unsigned char list[8];
+        const unsigned char n = line.Root().FindBlockedBlackFigures(list, false);
+        EXPECT_EQ(line.Root().GetThreadInfo().m_setBlockedSquares.Contains(Square("g8")), c.marked)
+            << ListText(list, n);
+    }
+}
+
 TEST(BlockedFigureAnalysis, WhichSquaresAMarkedFigureWouldUse)
 {
     const TChessboard b = NodeFromFen("7k/8/8/3n4/2b1r3/8/8/K7 w - - 0 1");

@@ -33,25 +33,12 @@ int BlackMaterial(const unsigned char* c)
     return c[TB::PC_BP] + 5 * c[TB::PC_BR] + 9 * c[TB::PC_BQ] + 3 * (c[TB::PC_BB] + c[TB::PC_BN]);
 }
 
-// Whether the black piece on the square has a legal move (its list of target squares).
-inline bool HasLegalMove(const TChessboard& b, int sq)
-{
-    return b.GetSquaresAvailableForBlack((char)sq).Size() > 0;
-}
-
 // Whether the black figure on the square can move without letting White mate at once (White
-// to move passes first).
+// to move passes first), the mate looked for in the given mode.
+template <unsigned char MateMode>
 inline bool MovesWithoutMate(const TChessboard& b, int sq)
 {
-    return b.CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>((char)sq, false) != 0;
-}
-
-// Stands in for the test whether a white figure is blocked for good: a white bishop, rook,
-// queen or knight none of whose pseudo-legal moves reaches an empty or black-held square.
-bool WhiteFigureStuck(const TChessboard& b, int sq)
-{
-    TMove moves[64];
-    return b.FindMoves4WhiteByIndex<false, false>((unsigned char)sq, moves) == 0;
+    return b.CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, MateMode>((char)sq, false) != 0;
 }
 
 bool Listed(const unsigned char* list, int n, int sq)
@@ -104,22 +91,25 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
             if (!marks[s] && !keyPinned) {
                 ++freeRooks;
                 if (!IsBlackRookAlmostBlocked(f, r)) {
-                    rookCanMove[s] = MovesWithoutMate(*this, s);
+                    rookCanMove[s] = MovesWithoutMate<0>(*this, s);
                     movableRooks += rookCanMove[s];
                 }
             }
             break;
         case BQ:
             marks[s] = IsBlackQueenBlocked(f, r, figureSet, guards, true, true);
-            if (!marks[s] && !MovesWithoutMate(*this, s) &&
+            if (!marks[s] && !MovesWithoutMate<0>(*this, s) &&
                 HowManyOpenDirectionsForBlackQueen<false>((char)s, {0, 0}) < 2)
                 marks[s] = true;
             freeQueens += !marks[s];
             break;
-        case BB:
+        case BB: {
             marks[s] = IsBlackBishopBlocked(f, r, exits, guards, true, false, true, true);
-            if (!marks[s] && g_arDistFromEdge64[s] == 0 &&
-                KingDistance(s, Sq(m_posWhiteKing.x, m_posWhiteKing.y)) == 3) {
+            // The corner rule below is the other case of this one: a bishop the white king
+            // may close in on is judged by that approach alone.
+            const bool kingApproach = g_arDistFromEdge64[s] == 0 &&
+                                      KingDistance(s, Sq(m_posWhiteKing.x, m_posWhiteKing.y)) == 3;
+            if (!marks[s] && kingApproach) {
                 // The white king's approach may close the bishop's last way.
                 const char w = CanWhiteKingGetNearer<true, true>((char)s);
                 if (w >= 0) {
@@ -132,13 +122,14 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
                     }
                 }
             }
-            if (!marks[s] && InCorner(king) && KingDistance(s, king) == 1 &&
+            if (!marks[s] && !kingApproach && InCorner(king) && KingDistance(s, king) == 1 &&
                 ((s & 7) == (king & 7) || (s >> 3) == (king >> 3))) {
                 const TCustomSetOfSquares<64> to = GetSquaresAvailableForBlack((char)s);
                 if (to.Size() == 1 && KingDistance(to[0], king) == 1) marks[s] = true;
             }
             if (!marks[s] && !keyPinned) ++freeBishops;
             break;
+        }
         case BN:
             marks[s] = IsBlackKnightBlocked<0>(f, r, true) || ShouldBlackKnightBeConsideredDLFUAnyway((char)s);
             if (!marks[s] && !keyPinned) ++freeKnights;
@@ -157,7 +148,7 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
             while (j < 64 && !(marks[j] && IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>((unsigned char)s, (unsigned char)j))) ++j;
             if (j == 64) continue;
             const char f = (char)(s & 7), r = (char)(s >> 3);
-            if (MovesWithoutMate(*this, s)) continue;
+            if (MovesWithoutMate<1>(*this, s)) continue;
             if (kingHasFlight && IsBlackFigureAbsolutelyPinned(f, r) &&
                 (m_chWhiteKingChecker != NO_SQUARE ||
                  CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1))) {
@@ -169,7 +160,7 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
             marks[s] = true;
             blocks[s] = (unsigned char)j;
             if (allButOne && c[PC_WQ] && whiteFigureCount > 1 && KingDistance(s, king) > 1 &&
-                HasLegalMove(*this, s)) {
+                CanBlackFigureMove<true, true, false>(f, r)) {
                 marks[s] = false;
                 blocks[s] = kNone;
             }
@@ -285,7 +276,7 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
         info->m_nRootUnblockedBlackFigures = (uint8_t)std::max(0, figures - blocked.Size());
         int stuck = 0;
         for (int s = 0; s < 64; ++s)
-            stuck += IsWhiteFigureCode(m_arBoard[s]) && WhiteFigureStuck(*this, s);
+            stuck += IsWhiteFigureCode(m_arBoard[s]) && IsWhiteFigureBlocked((char)s);
         info->m_nBlockedWhiteFigures = (uint8_t)stuck;
         DetectAdditionalBlackFiguresToBeTreatedAsDLFU(list, (unsigned char)n, -1, -1, -1);
     }
