@@ -129,6 +129,10 @@ TEST(BlackKingMoves, SafeQueenChecksNextToTheKing)
     // Qf2-f7+ with the knight on g5 covering f7; a black rook on a7 covers it too.
     EXPECT_TRUE((NodeFromFen("6k1/8/8/6N1/8/7K/5Q2/8 w - - 0 1").CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>()));
     EXPECT_FALSE((NodeFromFen("6k1/r7/8/6N1/8/7K/5Q2/8 w - - 0 1").CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>()));
+    // In check by the knight on d4: Qxd4 is safe only with a white guard on d4, far from the
+    // black king too.
+    EXPECT_FALSE((NodeFromFen("6k1/8/8/8/3n4/8/4K3/3Q4 w - - 0 1").CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>()));
+    EXPECT_TRUE((NodeFromFen("6k1/8/8/8/3n4/2P5/4K3/3Q4 w - - 0 1").CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>()));
     // No queen: gxf8=Q next to the king counts when the rook on f1 keeps the king from taking
     // back; without the rook the king retakes.
     const TChessboard backed = NodeFromFen("5rk1/6P1/8/8/8/8/8/K4R2 w - - 0 1");

@@ -389,7 +389,9 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
             TLiftedByte lifted(*this, q);
             if (BlackFigureAttacks(*this, t)) return false;
         }
-        if (KingDistance(t, king) > 1) return true;
+        // Two steps from the king, where only the wider form looks, the king cannot take back;
+        // a checker taken farther away needs a white guard like a square next to the king.
+        if (bRadius2 && KingDistance(t, king) > 1) return true;
         TLiftedByte lifted(*this, q);
         unsigned char list[32];
         return IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
