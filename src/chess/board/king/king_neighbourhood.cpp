@@ -138,11 +138,11 @@ bool BishopOnLineRadius2(const unsigned char* board, const TReach& t, bool onRan
 
 }  // namespace
 
-template <bool Pawns, bool Radius2, bool Pins, bool Batteries, bool FlightOnly>
+template <bool bPawns, bool bRadius2, bool Reserved, bool bBatteries, bool bFlightOnly>
 bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank) const
 {
-    static_assert(!Pins, "only the forms without a pin test exist");
-    static_assert(!(Radius2 && (Batteries || FlightOnly)) && !(Pawns && (Batteries || FlightOnly)),
+    static_assert(!Reserved, "only the forms without a pin test exist");
+    static_assert(!(bRadius2 && (bBatteries || bFlightOnly)) && !(bPawns && (bBatteries || bFlightOnly)),
                   "batteries and the flight-only rule go with the plain box of radius 1");
     const TReach t = ReachOf(*this, Sq(file, rank));
     const unsigned char piece = m_arBoard[Sq(file, rank)];
@@ -150,9 +150,9 @@ bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank)
 
     // 1. Knight.
     if (piece == WN) {
-        if constexpr (Radius2) return t.df + t.dr <= 7 && std::max(t.df, t.dr) <= 4;
+        if constexpr (bRadius2) return t.df + t.dr <= 7 && std::max(t.df, t.dr) <= 4;
         if (t.df + t.dr > 5 || std::max(t.df, t.dr) > 3) return false;
-        if constexpr (!FlightOnly) return true;
+        if constexpr (!bFlightOnly) return true;
         for (int i = 0; i < 8; ++i)
             if (FlightCandidate(*this, t.f + g_arKnightDiffsX[i], t.r + g_arKnightDiffsY[i], t.kf,
                                 t.kr))
@@ -161,23 +161,23 @@ bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank)
     }
     // 2. Pawn.
     if (piece == WP) {
-        if constexpr (!Pawns) return false;
+        if constexpr (!bPawns) return false;
         const int up = t.kr - t.r;
-        if constexpr (Radius2) return up >= -1 && up <= 3 && t.df <= 3;
+        if constexpr (bRadius2) return up >= -1 && up <= 3 && t.df <= 3;
         return up >= 0 && up <= 2 && t.df <= 2;
     }
     if (!IsWhiteRookLike(piece) && !IsWhiteBishopLike(piece)) return false;
 
     // 3. Along files and ranks.
     if (IsWhiteRookLike(piece)) {
-        const unsigned char transparent = Batteries ? (unsigned char)(WHITE | PT_ROOK) : 0;
-        if constexpr (Radius2) {
+        const unsigned char transparent = bBatteries ? (unsigned char)(WHITE | PT_ROOK) : 0;
+        if constexpr (bRadius2) {
             if (t.df <= 2 && t.dr <= 2) return true;
             if (t.df <= 2 && WalkLine(board, t.f, t.r, 0, Sgn(t.kr - t.r), t.kf, t.kr, 2, 0))
                 return true;
             if (t.dr <= 2 && WalkLine(board, t.f, t.r, Sgn(t.kf - t.f), 0, t.kf, t.kr, 2, 0))
                 return true;
-        } else if constexpr (FlightOnly) {
+        } else if constexpr (bFlightOnly) {
             if (t.df <= 1 && t.dr <= 1) {
                 const int nx[4] = {t.f - 1, t.f + 1, t.f, t.f};
                 const int ny[4] = {t.r, t.r, t.r - 1, t.r + 1};
@@ -197,13 +197,13 @@ bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank)
     }
 
     // 4. Along diagonals.
-    if constexpr (Radius2) {
+    if constexpr (bRadius2) {
         if (t.dr == 0) return BishopOnLineRadius2(board, t, true);
         if (t.df == 0) return BishopOnLineRadius2(board, t, false);
         if (std::abs(t.df - t.dr) > 4) return false;
         if (std::max(t.df, t.dr) <= 3) return true;
         return WalkDiagonal(board, t.f, t.r, t.kf, t.kr, 2, 0);
-    } else if constexpr (FlightOnly) {
+    } else if constexpr (bFlightOnly) {
         if (t.dr == 0) return t.df <= 2 && FlightBesideLine(*this, t, true);
         if (t.df == 0) return t.dr <= 2 && FlightBesideLine(*this, t, false);
         if (std::abs(t.df - t.dr) > 2) return false;
@@ -215,7 +215,7 @@ bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank)
         WalkDiagonal(board, t.f, t.r, t.kf, t.kr, 1, 0, &reached);
         return reached >= 0 && !(board[reached] & BLACK);
     } else {
-        return BishopReachesBox(board, t, Batteries ? (unsigned char)(WHITE | PT_BISHOP) : 0);
+        return BishopReachesBox(board, t, bBatteries ? (unsigned char)(WHITE | PT_BISHOP) : 0);
     }
 }
 

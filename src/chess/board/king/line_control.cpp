@@ -255,7 +255,7 @@ unsigned char TChessboard::FindMoves4WhiteThatCutOffBlackKingFromVLine(unsigned 
     return written;
 }
 
-template <bool SafeCheckSquare, bool OneAttacked, bool WithQuietMoves>
+template <bool SafeCheckSquare, bool bOneAlreadyCovered, bool WithQuietMoves>
 bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
 {
     static_assert(SafeCheckSquare, "only the forms that test the check square's safety exist");
@@ -287,7 +287,7 @@ bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
             int attacked = 0;
             for (int t : {middle, beyond, outer1, outer2})
                 attacked += IsSquareAttackedByWhite<true>((char)(t & 7), (char)(t >> 3));
-            if (attacked > (OneAttacked ? 1 : 0)) continue;
+            if (attacked > (bOneAlreadyCovered ? 1 : 0)) continue;
             bool capturable;
             {
                 TTakenOffWithChecks lifted(*this, q);

@@ -22,10 +22,10 @@ void ForEachNeighbour(const TChessboard& b, Visit visit)
 // Enters the white pieces attacking the black king's neighbours into the set, after the white
 // king when it is asked for and stands at most two squares away; a square the set holds
 // already is not entered again.
-template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned InclPinned>
+template <bool bInclWhiteKing, bool bInclPawns, TChessboard::EInclPinned InclPinned>
 void EnterWhiteAttackersOfNeighbourhood(const TChessboard& b, TCustomSetOfSquares<23>& pieces)
 {
-    if (InclWhiteKing && KingDistance(b.m_posWhiteKing, b.BlackKingSquare()) <= 2)
+    if (bInclWhiteKing && KingDistance(b.m_posWhiteKing, b.BlackKingSquare()) <= 2)
         pieces.Insert(b.WhiteKingSquare());
     ForEachNeighbour(b, [&](int f, int r) {
         unsigned char list[32];
@@ -34,7 +34,7 @@ void EnterWhiteAttackersOfNeighbourhood(const TChessboard& b, TCustomSetOfSquare
             (char)f, (char)r, list);
         for (int i = 0; i < n; ++i) {
             const unsigned char s = list[i] & TChessboard::ATTACKER_SQUARE;
-            if (!InclPawns && b.m_arBoard[s] == WP) continue;
+            if (!bInclPawns && b.m_arBoard[s] == WP) continue;
             pieces.Insert(s);
         }
     });
@@ -42,34 +42,34 @@ void EnterWhiteAttackersOfNeighbourhood(const TChessboard& b, TCustomSetOfSquare
 
 }  // namespace
 
-template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned InclPinned>
+template <bool bInclWhiteKing, bool bInclPawns, TChessboard::EInclPinned InclPinned>
 unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood(
     TCustomSetOfSquares<23>* set) const
 {
     TCustomSetOfSquares<23> local;
     TCustomSetOfSquares<23>& pieces = set ? *set : local;
     pieces.Clear();
-    EnterWhiteAttackersOfNeighbourhood<InclWhiteKing, InclPawns, InclPinned>(*this, pieces);
+    EnterWhiteAttackersOfNeighbourhood<bInclWhiteKing, bInclPawns, InclPinned>(*this, pieces);
     return pieces.m_nCount;
 }
 
-template <bool InclWhiteKing, bool InclPawns, unsigned char InclPinned>
+template <bool bInclWhiteKing, bool bInclPawns, unsigned char InclPinned>
 unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood(TCustomSetOfSquares<23>& set) const
 {
-    EnterWhiteAttackersOfNeighbourhood<InclWhiteKing, InclPawns, (EInclPinned)InclPinned>(*this, set);
+    EnterWhiteAttackersOfNeighbourhood<bInclWhiteKing, bInclPawns, (EInclPinned)InclPinned>(*this, set);
     return set.m_nCount;
 }
 
-template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned InclPinned>
+template <bool bInclWhiteKing, bool bInclPawns, TChessboard::EInclPinned InclPinned>
 unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhoodIfMove(TMove move) const
 {
     THypotheticalMove played(*this, move);
     return played.Board()
-        .WhiteFiguresAttackingBlackKingNeighbourhood<InclWhiteKing, InclPawns, InclPinned>(nullptr);
+        .WhiteFiguresAttackingBlackKingNeighbourhood<bInclWhiteKing, bInclPawns, InclPinned>(nullptr);
 }
 
 template <TChessboard::EInclPinned InclPinned, TChessboard::EInclBatteries InclBatteries,
-          char EdgeRule>
+          char cEdgeRule>
 unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood() const
 {
     unsigned char sum = 0;
@@ -77,7 +77,7 @@ unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood() const
         unsigned char list[32];
         int n = IsSquareAttackedByWhite3<INCL_KING, InclPinned, ALL_ATTACKERS, InclBatteries>(
             (char)f, (char)r, list);
-        if (EdgeRule == 2 && n == 1 && OnEdge(f, r)) n = 0;
+        if (cEdgeRule == 2 && n == 1 && OnEdge(f, r)) n = 0;
         sum = (unsigned char)(sum + n);
     });
     return sum;
@@ -130,12 +130,12 @@ short TChessboard::GetIndicatorOfBlackKingNeighborhood() const
     return (short)score;
 }
 
-template <bool RooksAndQueensOnly, bool OriginOnly>
+template <bool bRooksAndQueensOnly, bool OriginOnly>
 bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood(TMove move) const
 {
     const unsigned char* c = m_arPieceCount;
     // 1. Nothing to uncover.
-    if (!c[PC_WR] && !c[PC_WQ] && (RooksAndQueensOnly || !c[PC_WB])) return false;
+    if (!c[PC_WR] && !c[PC_WQ] && (bRooksAndQueensOnly || !c[PC_WB])) return false;
     const int o = move.from, of = o & 7, orr = o >> 3;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     unsigned char pieces[16];
@@ -166,7 +166,7 @@ bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood(TMove move) const
     if (std::abs(std::abs(of - kf) - std::abs(orr - kr)) <= 1) {
         const int n = GetWhiteQueensAndBishopsOnDiagWith<true>((unsigned char)o, pieces);
         for (int i = 0; i < n; ++i) {
-            if (RooksAndQueensOnly && m_arBoard[pieces[i]] != WQ) continue;
+            if (bRooksAndQueensOnly && m_arBoard[pieces[i]] != WQ) continue;
             const int df = Sgn(of - (pieces[i] & 7)), dr = Sgn(orr - (pieces[i] >> 3));
             for (int f = of + df, r = orr + dr; OnBoard(f, r); f += df, r += dr) {
                 if (std::abs(f - kf) <= 1 && std::abs(r - kr) <= 1) return true;

@@ -371,12 +371,12 @@ bool TChessboard::IsBlackKingNeighborhoodAttackedByIfMove(char square, TMove mov
     return played.Board().IsBlackKingNeighborhoodAttackedBy(square);
 }
 
-template <bool Pawns, bool WholeBox>
+template <bool Pawns, bool bWholeBox>
 bool TChessboard::BlackFigureAttacksBlackKingsNeighborhoodIfMove(char file, char rank,
                                                                  TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().BlackFigureAttacksBlackKingsNeighborhood<Pawns, WholeBox>(file, rank);
+    return played.Board().BlackFigureAttacksBlackKingsNeighborhood<Pawns, bWholeBox>(file, rank);
 }
 
 bool TChessboard::BlackRookControlsBlackKingsNeighborhood(char square) const
@@ -477,7 +477,7 @@ uint64_t TChessboard::SquaresAttackedByWhiteExt(uint64_t squares) const
     return hit;
 }
 
-template <bool Pawns, bool WholeBox>
+template <bool Pawns, bool bWholeBox>
 bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank) const
 {
     static_assert(!Pawns, "only the plain forms exist");
@@ -486,7 +486,7 @@ bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank)
     const int df = std::abs(f - kf), dr = std::abs(r - kr);
     const unsigned char p = m_arBoard[Sq(f, r)];
     if (!(p & BLACK) || p <= BP) return false;
-    if constexpr (WholeBox) {
+    if constexpr (bWholeBox) {
         if (p == BN) return std::max(df, dr) <= 3 && std::min(df, dr) <= 2;
         // 2./3.
         return LinePieceReachesBox(m_arBoard, p, f, r, kf, kr);

@@ -90,7 +90,7 @@ bool OnwardOpen(const TChessboard& b, int q, int df, int dr)
 
 }  // namespace
 
-template <bool Onward>
+template <bool bOnward>
 unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen(char square,
                                                               std::pair<char, char> dir) const
 {
@@ -101,7 +101,7 @@ unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen(char square,
             if (!df && !dr) continue;
             const int x = qf + df, y = qr + dr;
             if (!OnBoard(x, y) || (m_arBoard[Sq(x, y)] & BLACK)) continue;
-            if constexpr (Onward) {
+            if constexpr (bOnward) {
                 // A further way from here, other than back and forth along dir.
                 if ((df == dir.first && dr == dir.second) || (df == -dir.first && dr == -dir.second))
                     continue;

@@ -167,7 +167,8 @@ bool TChessboard::IsWhiteRookBlocked(char square) const
             }
             if (crosses) continue;
             // Otherwise the rook gets out here, unless the white king on the first rank
-            //    stands below a defended black pawn it cannot take.
+            //    stands below a defended black pawn it cannot take. "White does not cover the
+            //    pawn" leaves the king out: it always stands next to the pawn's square.
             if (y == 0 && p == WK && m_arBoard[Sq(x, 1)] == BP &&
                 IsSquareAttackedByBlack<false>((char)x, 1) && !IsSquareAttackedByWhite<false>((char)x, 1))
                 break;
@@ -235,10 +236,10 @@ template <bool Guarded>
 bool TChessboard::IsWhiteFigureBlocked(char square) const
 {
     switch (m_arBoard[(unsigned char)square]) {
-        case WB: return IsWhiteBishopBlocked<true>(square);
-        case WR: return IsWhiteRookBlocked<true>(square);
-        case WQ: return IsWhiteQueenBlocked<true>(square);
-        case WN: return IsWhiteKnightBlocked<true>(square);
+        case WB: return IsWhiteBishopBlocked<Guarded>(square);
+        case WR: return IsWhiteRookBlocked<Guarded>(square);
+        case WQ: return IsWhiteQueenBlocked<Guarded>(square);
+        case WN: return IsWhiteKnightBlocked<Guarded>(square);
         default: return false;
     }
 }
