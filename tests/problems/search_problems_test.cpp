@@ -160,6 +160,8 @@ TEST_F(ProblemSearch, ABadRegularExpressionFindsNothingAndSaysSo)
         m_messages.clear();
         EXPECT_EQ(Search(Text(pattern, true)), std::set<int32_t>{}) << wstring2string(pattern);
         EXPECT_EQ(m_messages, std::vector<std::wstring>{L"An error occurred during search."});
+        // The log of the earlier search is emptied all the same.
+        EXPECT_EQ(ReadFileBytes(kSearchProblemsLog), "") << wstring2string(pattern);
     }
     EXPECT_EQ(s_nCompletions, 4);
     // The lines of the last search that ended stay.

@@ -445,14 +445,16 @@ void TProblemSearch::Run()
                    {c.nPawnsFrom, c.nPawnsTo, 0, 62, L"Search by num.of pawns on board: from "},
                    {c.nWhitePawnsFrom, c.nWhitePawnsTo, 0, 62, L"Search by num.of white pawns on board: from "},
                    {c.nBlackPawnsFrom, c.nBlackPawnsTo, 0, 62, L"Search by num.of black pawns on board: from "}}};
+    // The log is emptied before the text is read, so that a search whose pattern does not
+    // compile leaves no ids of an earlier search in it.
+    std::unique_ptr<FILE, int (*)(FILE*)> log(std::fopen(kSearchProblemsLog, "w"), [](FILE* f) {
+        return f ? std::fclose(f) : 0;
+    });
     ClassifyText();
     if (c.bSimilarPositions)
         m_vecLines.push_back(PickText(L"Tylko podobne pozycje", L"Similar positions only", L"Тільки схожі позиції"));
     const unsigned secondTolerance = m_nLetters / 5 + 1;
 
-    std::unique_ptr<FILE, int (*)(FILE*)> log(std::fopen(kSearchProblemsLog, "w"), [](FILE* f) {
-        return f ? std::fclose(f) : 0;
-    });
     bool fromTolerancePass = false;
     for (unsigned pass = 0; pass < 2; ++pass) {
         const unsigned tolerance = pass == 0 ? 0 : secondTolerance;
