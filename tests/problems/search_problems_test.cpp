@@ -251,6 +251,23 @@ TEST_F(ProblemSearch, HeuristicSearchAnalysesTheProblemsThatPassedTheOtherTests)
     EXPECT_DOUBLE_EQ(reports[1].first, 21.0 / 26);
 }
 
+// A relaxation step with nothing left to relax answers 0 and leaves the forced-mate mode it was
+// given; an id without a problem answers 0 to both services.
+TEST_F(ProblemSearch, RelaxationWithNothingLeftLeavesTheForcedMateModeAlone)
+{
+    TChessboard& board = *problemsToSolve.m_mapProblems[4]->GetChessboard();
+    board.GetThreadInfo().m_bRelaxHeuristics = false;
+    board.GetThreadInfo().m_cFFMOtherHeuristics = 2;
+    signed char ffm = 7;
+    EXPECT_EQ(TryRelaxSpecialHeuristics(4, ffm), 0u);
+    EXPECT_EQ(ffm, 7);
+    EXPECT_EQ(TryRelaxSpecialHeuristics(5, ffm), 0u);
+    signed char kingMode = 3;
+    EXPECT_EQ(FindDefaultHeuristics(5, ffm, kingMode, false), (std::pair<unsigned int, bool>{0, false}));
+    EXPECT_EQ(ffm, 7);
+    EXPECT_EQ(kingMode, 3);
+}
+
 TEST(ProblemSearchTexts, TrimIfValidFENTrimsOnlyValidCodes)
 {
     EXPECT_EQ(TrimIfValidFEN(L" 4k3/8/8/8/8/8/8/R3K3 w - - 0 1 "), L"4k3/8/8/8/8/8/8/R3K3 w - - 0 1");

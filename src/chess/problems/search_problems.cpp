@@ -377,10 +377,10 @@ bool TProblemSearch::AnalyseHeuristics(int id, TProblem& problem, std::string& l
                                (uint32_t)m_setMatches.size());
     const bool current = GetCurrentProblem() == &problem;
     signed char ffm = 0, kingMode = 0;
-    const uint64_t setUp = FindDefaultHeuristics(id, ffm, kingMode, !current && c.nHeuristic == 0);
-    if (c.bForcedSafeModeOnly && !(setUp >> 32)) return false;
+    const auto [setUpWord, safeMode] = FindDefaultHeuristics(id, ffm, kingMode, !current && c.nHeuristic == 0);
+    if (c.bForcedSafeModeOnly && !safeMode) return false;
     TChessboard& board = *problem.GetChessboard();
-    uint32_t word = (uint32_t)setUp;
+    uint32_t word = setUpWord;
     auto describe = [&] { return TChessboard::GetHeuristicsDesc(&board, true); };
     if (c.bIncludingRelaxed) {
         TThreadInfo& info = board.GetThreadInfo();
@@ -520,18 +520,18 @@ void SearchProblem(const TSearchCriteria& criteria)
     }
 }
 
-uint64_t FindDefaultHeuristics(long problemId, signed char& ffmWithOtherHeuristics,
-                               signed char& dontLetKingMoveMode, bool clearRegisters)
+std::pair<unsigned int, bool> FindDefaultHeuristics(long problemId, signed char& ffmWithOtherHeuristics,
+                                                   signed char& dontLetKingMoveMode, bool clearRegisters)
 {
     auto it = problemsToSolve.m_mapProblems.find((int)problemId);
-    if (it == problemsToSolve.m_mapProblems.end() || !it->second) return 0;
+    if (it == problemsToSolve.m_mapProblems.end() || !it->second) return {0, false};
     if (g_pfnForgetMovesTakenBack) g_pfnForgetMovesTakenBack((int)problemId);
     TChessboard& board = *it->second->GetChessboard();
     const std::pair<uint32_t, bool> found = board.FindDefaultHeuristics<true>(clearRegisters);
     const TThreadInfo& info = board.GetThreadInfo();
     ffmWithOtherHeuristics = info.m_cFFMOtherHeuristics;
     dontLetKingMoveMode = info.m_bDontLetKingMove ? (signed char)(1 + info.m_bDontLetKingMoveAllowExc) : 0;
-    return found.first | ((uint64_t)found.second << 32);
+    return found;
 }
 
 uint64_t TryRelaxSpecialHeuristics(long problemId, signed char& ffmWithOtherHeuristics)
@@ -540,7 +540,7 @@ uint64_t TryRelaxSpecialHeuristics(long problemId, signed char& ffmWithOtherHeur
     if (it == problemsToSolve.m_mapProblems.end() || !it->second) return 0;
     TChessboard& board = *it->second->GetChessboard();
     const unsigned char step = board.TryRelaxSpecialHeuristics();
-    ffmWithOtherHeuristics = board.GetThreadInfo().m_cFFMOtherHeuristics;
     if (!step) return 0;
+    ffmWithOtherHeuristics = board.GetThreadInfo().m_cFFMOtherHeuristics;
     return board.m_nSpecialHeuristics | (step == 0xFF ? (uint64_t)1 << 32 : 0);
 }

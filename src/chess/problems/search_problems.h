@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Remembered criteria (GUI thread only); the defaults are the values at start and the values an
@@ -105,15 +106,15 @@ constexpr const char* kSearchHeuristicsLog = "SearchHeuristics.log";
 // searchInfo; lets no exception escape (a failure shows "An error occurred during search.").
 void SearchProblem(const TSearchCriteria& criteria);
 
-// The automatic heuristic set-up on a problem of the open file: W in the low 32 bits and the
-// SafeMode flag in bit 32, 0 when the id holds no problem; the forced-mate and king-move modes
-// come back in the two out parameters.
-uint64_t FindDefaultHeuristics(long problemId, signed char& ffmWithOtherHeuristics,
-                               signed char& dontLetKingMoveMode, bool clearRegisters);
+// The automatic heuristic set-up on a problem of the open file: the word W and the SafeMode
+// flag, {0, false} when the id holds no problem; the forced-mate and king-move modes come back
+// in the two out parameters.
+std::pair<unsigned int, bool> FindDefaultHeuristics(long problemId, signed char& ffmWithOtherHeuristics,
+                                                   signed char& dontLetKingMoveMode, bool clearRegisters);
 // Empties a problem's list of moves taken back (installed by the window, which keeps it).
 extern void (*g_pfnForgetMovesTakenBack)(int problemId);
 // One relaxation step on the problem's board: the relaxed word in the low 32 bits and bit 32 for a
-// time-dependent step; 0 when no step is left.
+// time-dependent step; 0 when no step is left, and then the forced-mate mode is left as it was.
 uint64_t TryRelaxSpecialHeuristics(long problemId, signed char& ffmWithOtherHeuristics);
 
 // The text trimmed of blanks when it begins or ends with one and the trimmed text is a valid
