@@ -40,6 +40,8 @@ void ResetSearchDlgVariables();
 
 // What one search looks for. The twelve count ranges are closed ranges counted on the problem's
 // own position; pieces are all men, figures all men but pawns, major figures queens and rooks.
+// The members are the search's parameters in their order, in one record instead of forty
+// arguments; the flag every caller passed as false and nothing read is left out.
 struct TSearchCriteria {
     std::wstring sSearchText;  // a FEN placement, a position id or a text of the descriptions
     bool bCaseSensitive = false;
