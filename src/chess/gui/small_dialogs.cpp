@@ -144,14 +144,12 @@ SaveTmpRegDlg::~SaveTmpRegDlg() { --g_nOpenDialogsCount; }
 bool SaveTmpRegDlg::Create()
 {
     try {
-        // The fields show the answers in force (the last confirmed ones, at first 10 MB and
-        // compressed), so that OK as the dialog opens saves as the last save did.
+        // Every use asks afresh: an empty size field and the box not ticked, whatever an
+        // earlier save confirmed.
         auto* label = new wxStaticText(this, wxID_ANY, "Expected max.file size:");
-        m_pSize = new wxTextCtrl(this, wxID_ANY, wxString::Format("%d", (int)g_lSaveTmpRegisterSizeMB),
-                                 wxDefaultPosition, wxSize(80, 21));
+        m_pSize = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(80, 21));
         auto* megabytes = new wxStaticText(this, wxID_ANY, "MB");
         m_pCompress = new wxCheckBox(this, wxID_ANY, "Compress data");
-        m_pCompress->SetValue(g_bSaveTmpRegisterCompress);
         m_pOK = new wxButton(this, wxID_ANY, "OK");
         m_pCancel = new wxButton(this, wxID_ANY, "Cancel");
         auto* all = new wxBoxSizer(wxVERTICAL);

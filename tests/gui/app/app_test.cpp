@@ -3586,9 +3586,9 @@ TEST(Application, SortIndicationsDialogReplacesTheIndicationsAsOneUndoStep)
     problem.m_sortIndications.FromString("");
 }
 
-// Saving a register asks for its size and compression, the dialog showing the answers in
-// force (at first 10 MB, compressed): a size below 1 is refused, "12MB" is 12; Escape leaves
-// the stored answers alone.
+// Saving a register asks for its size and compression, the dialog opening with an empty field
+// and the box not ticked every time: OK at once and a size below 1 are refused, "12MB" is 12;
+// Escape leaves the stored answers alone.
 TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
 {
     const int32_t size = g_lSaveTmpRegisterSizeMB;
@@ -3598,43 +3598,43 @@ TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
     TDialogAnswerer answerer({{"*", wxID_OK}});
     {
         TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
-            EXPECT_EQ(dialog.m_pSize->GetValue(), "10");
-            EXPECT_TRUE(dialog.m_pCompress->GetValue());
-            // Confirmed as it opens, it keeps the answers.
+            EXPECT_EQ(dialog.m_pSize->GetValue(), "");
+            EXPECT_FALSE(dialog.m_pCompress->GetValue());
             PressKey(dialog, WXK_RETURN);
-        });
-        EXPECT_EQ(SaveTmpRegisterDlgBox(), 1);
-        EXPECT_TRUE(answerer.m_vecMessages.empty());
-        EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 10);
-        EXPECT_TRUE(g_bSaveTmpRegisterCompress);
-    }
-    {
-        TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
+            bool open = dialog.IsModal();
             dialog.m_pSize->SetValue("0");
             PressKey(dialog, WXK_RETURN);
-            actor.m_bStayedOpen = dialog.IsModal();
+            actor.m_bStayedOpen = open && dialog.IsModal();
             dialog.m_pSize->SetValue("12MB");
-            dialog.m_pCompress->SetValue(false);
             PressKey(dialog, WXK_RETURN);
         });
         EXPECT_EQ(SaveTmpRegisterDlgBox(), 1);
         EXPECT_TRUE(actor.m_bStayedOpen);
-        EXPECT_EQ(Texts(answerer.m_vecMessages), std::vector<std::string>{"Invalid value"});
+        EXPECT_EQ(Texts(answerer.m_vecMessages), (std::vector<std::string>{"Invalid value", "Invalid value"}));
         EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 12);
         EXPECT_FALSE(g_bSaveTmpRegisterCompress);
     }
     {
-        // The dialog opens with the new answers; Escape answers 2 and keeps them.
         TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
-            EXPECT_EQ(dialog.m_pSize->GetValue(), "12");
-            EXPECT_FALSE(dialog.m_pCompress->GetValue());
             dialog.m_pSize->SetValue("256");
             dialog.m_pCompress->SetValue(true);
+            PressKey(dialog, WXK_RETURN);
+        });
+        EXPECT_EQ(SaveTmpRegisterDlgBox(), 1);
+        EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 256);
+        EXPECT_TRUE(g_bSaveTmpRegisterCompress);
+    }
+    {
+        // The answers of the save before are not shown; Escape answers 2 and keeps them.
+        TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
+            EXPECT_EQ(dialog.m_pSize->GetValue(), "");
+            EXPECT_FALSE(dialog.m_pCompress->GetValue());
+            dialog.m_pSize->SetValue("3");
             PressKey(dialog, WXK_ESCAPE);
         });
         EXPECT_EQ(SaveTmpRegisterDlgBox(), 2);
-        EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 12);
-        EXPECT_FALSE(g_bSaveTmpRegisterCompress);
+        EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 256);
+        EXPECT_TRUE(g_bSaveTmpRegisterCompress);
     }
     g_lSaveTmpRegisterSizeMB = size;
     g_bSaveTmpRegisterCompress = compress;
