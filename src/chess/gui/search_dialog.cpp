@@ -302,12 +302,8 @@ bool SearchProblemsDlg::ReadAndSearch()
     g_pSearchCompleteCallback = nullptr;
     sLastSearchString = m_pSearchText->GetValue().ToStdWstring();
     sLastSearchByFENCode = Trim(std::string(m_pFENCode->GetValue().mb_str()));
-    std::string refusal;
-    if (!sLastSearchByFENCode.empty() && !TChessboard::IsValidYACPDBCode(sLastSearchByFENCode, &refusal)) {
-        // A position the board refuses is named with the reason.
-        const std::wstring text = refusal.empty() ? std::wstring(LangErrImproperFENCode())
-                                                  : std::wstring(LangErrImproperFENCode()) + L"\n" + string2wstring(refusal);
-        Inform(text.c_str());
+    if (!sLastSearchByFENCode.empty() && !TChessboard::IsValidYACPDBCode(sLastSearchByFENCode)) {
+        Inform(LangErrImproperFENCode());
         return false;
     }
     bLastTimeCaseSensitiveChecked = m_pCaseSensitive->GetValue();

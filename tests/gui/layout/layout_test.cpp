@@ -314,6 +314,9 @@ TEST(WindowLayout, DialogTextsFollowTheLanguageWhereTheyHaveThree)
             find.m_pFENCode->SetValue("not a position");
             wxCommandEvent ok;
             find.OnOKEvent(ok);
+            // A code the board reads but refuses (no black king) gets the same one line.
+            find.m_pFENCode->SetValue("8/8/8/8/8/8/8/K7 w - - 0 1");
+            find.OnOKEvent(ok);
         }
         ResetSearchDlgVariables();
         const wchar_t* const invalid[] = {L"Niepoprawna wartość", L"Invalid value",
@@ -321,10 +324,11 @@ TEST(WindowLayout, DialogTextsFollowTheLanguageWhereTheyHaveThree)
         const wchar_t* const fen[] = {L"Nieprawidłowy kod FEN.", L"Improper FEN code.",
                                       L"Недійсний код FEN."};
         const wchar_t* const caption[] = {L"Informacja", L"Information", L"Інформація"};
-        ASSERT_EQ(answerer.m_vecMessages.size(), 2u);
+        ASSERT_EQ(answerer.m_vecMessages.size(), 3u);
         EXPECT_EQ(answerer.m_vecMessages[0], invalid[id]);
         EXPECT_EQ(answerer.m_vecMessages[1], fen[id]);
-        EXPECT_EQ(answerer.m_vecCaptions, std::vector<wxString>(2, caption[id]));
+        EXPECT_EQ(answerer.m_vecMessages[2], fen[id]);
+        EXPECT_EQ(answerer.m_vecCaptions, std::vector<wxString>(3, caption[id]));
     }
     g_lCurrentLanguage = language;
 }
