@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kCancel = 5101;
 
-const wchar_t* const kThreadsTip =
+const wchar_t* const wszOptionNumOfThreadsTooltip =
     L"Number of threads of the analysis (applies only to the main analyzed position; positions after making some moves "
     L"on program chessboard are analyzed in one thread using the temporary data obtained during the analysis of the "
     L"main position; this temporary data is removed from memory when navigating away from the problem, so after "
@@ -35,7 +35,7 @@ const wchar_t* const kThreadsTip =
     L"the efficient manner).\n\nNumber of threads is automatically selected based on the hardware (number of "
     L"processors/cores).\nEngine sometimes tries to override the default selection by forcing a larger number of "
     L"threads when it gives chances to improve speed.";
-const wchar_t* const kLevelsTip =
+const wchar_t* const wszOptionLevelsOfMTL =
     L"Number of levels of multithreading - which means how many of the first moves of white will be analyzed in "
     L"multiple threads.\nFor example 1 means that only for the first move of white there will be multiple threads. On "
     L"the other hand 2 means that also when analyzing the second move of white, multiple threads will be spawned. The "
@@ -46,7 +46,7 @@ const wchar_t* const kLevelsTip =
     L"level on machines with no more than 4 processors/cores and 2 multithreading levels otherwise)\n\nNote also that "
     L"there are special cases/positions in which the engine can silently force the number of levels of "
     L"multithreading. Thus, the setting can be treated as a recommendation/indication only.";
-const wchar_t* const kQuickSafeTip =
+const wchar_t* const wszOptionQuickSafeMode =
     L"* Safe mode means that position repetition will not trigger adding this position to temporary register of "
     L"positions in which checkmate is doubtful.\n* Quick mode is in fact an additional, implicit heuristics (never "
     L"relaxed, but off in pass without heuristics) that can speed up solving significantly but in some types of "
@@ -56,13 +56,13 @@ const wchar_t* const kQuickSafeTip =
     L"added to a temporary register of positions in which check mate is considered doubtful.\n\nThe most important "
     L"consequence of quick mode is that potentially (with a very low probability) it can overlook some solution even "
     L"in run with heuristics (the final run - without heuristics - is not affected).";
-const wchar_t* const kTempRegTip =
+const wchar_t* const wszOptionMaxMemPercForRegTemp =
     L"This field contains percentage ratio that specifies how much RAM can be occupied by temporary data (solved "
     L"subproblems) of currently solved problem.\nWhen this ratio is exceeded, the solutions of the simplest positions "
     L"(usually #2 subproblems) are removed from memory.\n\nNote that in case more than one instance of the program is "
     L"run simultaneously (or more than one problem being solved at the same time; both not recommended), this value "
     L"should be adjusted accordingly to avoid system instability / low responsiveness due to excessive memory usage.";
-const wchar_t* const kSchedulerTip =
+const wchar_t* const wszOptionSchedulerLevels =
     L"The scheduler switches between threads so that white moves outside the multithreading levels that were not "
     L"sorted as the best ones (typically the 3rd to the 8th move) get a quantum of time too; it helps with very long "
     L"problems.\nDefault: 6 scheduler levels (at most 9).\n\nWith multithreading levels 4^2 the first two white moves "
@@ -73,15 +73,15 @@ const wchar_t* const kSchedulerTip =
     L"nor watching the progress lines.\n\nSome types of positions are solved faster without the scheduler (e.g. "
     L"positions 369, 454, 1477 - which also needs the option to use the main variant as sort indications - 7948, 7965 "
     L"and 8595 of sample_problems.cp).";
-const wchar_t* const kCustomSchedulerTip =
+const wchar_t* const wszOptionCustomScheduler =
     L"Custom scheduler is a possibility to use the scheduler in specific positions outside the range defined by "
     L"scheduler levels. This option should be on (it may be off when in need to increase stability)";
-const wchar_t* const kMainVariantTip =
+const wchar_t* const wszOptionUseMainVariantAsSortIndications =
     L"This option has a direct effect on how engine analyzes position: moves in variant saved as 'Main variant' will "
     L"be treated as an indication for the engine how to sort moves - white moves from this variant will be sorted as "
     L"the best ones.\n\nIn some cases setting this option on can considerably speed up solving (although admittedly the "
     L"main intended function of the engine is to be able to find solution(s) fast even without such indications)";
-const wchar_t* const kPrecalcTip =
+const wchar_t* const wszOptionMaxMemPercForPrecalc =
     L"This field contains percentage ratio that specifies how much RAM can be occupied by precalculated data (Nalimov "
     L"endgame tablebases) loaded from local disk drive.\n\nWhen this ratio is exceeded, the precalculated data that was "
     L"used the least recently, will be removed from memory.\n\nThis program currently uses precalculated data of its "
@@ -90,26 +90,26 @@ const wchar_t* const kPrecalcTip =
     L"instance of the program is run simultaneously (or more than one problem being solved at the same time; both not "
     L"recommended), this value should be adjusted accordingly to avoid system instability / low responsiveness due to "
     L"excessive memory usage.";
-const wchar_t* const kLichessTip =
+const wchar_t* const wszOptionLichessLevels =
     L"The engine can use the 7-piece Syzygy tablebases of the online service (win/draw/loss data only, so not fully "
     L"suitable for long mates) at the cost of a noticeable slowdown; this setting limits their use.\nThe value says "
     L"for how many first white moves the positions are queried. By default only the problem's own position is queried "
     L"(1 level), which lets the engine skip at once the moves that lead to a draw or a loss.\n\nEvery downloaded "
     L"position is stored per problem in the subfolder SavedTmpSyzygyData, so the same position may be queried again "
     L"for another starting position.";
-const wchar_t* const kClearOnStartTip =
+const wchar_t* const wszOptionClearTempRegOnStartSolving =
     L"This option applies only to first move of analysis and lets force analyzing position once again (all the "
     L"internal temporary data in memory are removed). It is useful mainly when testing the engine. In a typical usage "
     L"this option should be off in order to let the engine speed up analysis by using all the available information.";
-const wchar_t* const kPromptHeuristicsTip =
+const wchar_t* const wszOptionAlwaysPromptHeurSelDlg =
     L"This option, when set on, causes to display heuristics selection dialog any time a search for mate (main "
     L"problem/first move) is started. When this option is off, heuristics selection dialog will appear only when user "
     L"holds Ctrl key while clicking Start button.";
-const wchar_t* const kShowMainVariantTip =
+const wchar_t* const wszAlwaysDisplayMainVariant =
     L"This option should usually be set on. However there is one exception: if some user would like to seek "
     L"solution(s) by himself/herself, automatically displayed main variant (usually containing solution) may be a "
     L"spoiler (in such case this option should better be off)";
-const wchar_t* const kLogMovesTip =
+const wchar_t* const wszLogMoves =
     L"Setting this option on is not recommented and should be used with caution: it causes to a write log file (one "
     L"log file for each thread of analysis). This slows down analysis significantly but, what's worse, log files can "
     L"really be huge.\n\nNote also that engine, due to optimizations, may skip logging a few final moves before mate "
@@ -119,7 +119,7 @@ const wchar_t* const kLogMovesTip =
     L"copy-pasted into the program window)\n\nWhen this option is on, scheduler should be off (scheduler levels 0, "
     L"custom scheduler off), otherwise log file may be not readable because linearity of analysis may be broken by "
     L"scheduler.";
-const wchar_t* const kSecondInstanceTip =
+const wchar_t* const wszWarnAboutSecondInstance =
     L"This option lets specify if (and how) to warn when starting a second (or further) instance of this program:\n * "
     L"No - don't warn at all\n * Yes (recommended) - warn by displaying a warning popup message\n * Only info in status "
     L"bar - only a text in status bar of the opened instance will appear.\n\nRunning a second (or further) instance of "
@@ -128,22 +128,22 @@ const wchar_t* const kSecondInstanceTip =
     L"usage ratios are configured with assumption that only one instance is running at the same time - running more "
     L"than one instance can cause excessive memory usage and can lead to system instability (low responsiveness due to "
     L"swapping unused memory to disk)";
-const wchar_t* const kPredefinedTip =
+const wchar_t* const wszOptionUsePredefinedInd =
     L"Predefined optimized settings speed up solving considerably, but they exist only for a limited set of known "
     L"compositions. It is recommended to keep this option on.\n\nWith 'yes and mark such compositions' every problem "
     L"that has built-in predefined settings is marked in green: green board borders and the problem description in a "
     L"green font.";
-const wchar_t* const kAutoSaveTip =
+const wchar_t* const wszAutoSave =
     L"AutoSave option is meant for very long analyses and it lets prevent losing partial solution data on hardware "
     L"failure or power outage. A recommended setting is to save 256MB (compressed) .tmpReg file every 4h (such save "
     L"operation takes about 1 minute).\n\nIn order to switch off AutoSave it is enough to set file size to 0MB and/or "
     L"save frequency to 0 minutes.\n\nIn case of a forcible shutdown of Tarnwick the automatically saved AutoSave file "
     L"will be detected during program restart and Tarnwick will propose resuming analysis.";
-const wchar_t* const kGlobalRulesTip =
+const wchar_t* const wszUseGlobalRules =
     L"Global rules are special algorithms to detect positions in which checkmate is impossible and, thus, to speed up "
     L"analysis. An example of such position: no chance of fast promotion, weak White material and Black king safe. "
     L"Currently global rules are verified when looking for #7 or less.";
-const wchar_t* const kSolutionDetailsTip =
+const wchar_t* const wszCreateSolutionDetails =
     L"This option lets create SolutionDetails.log in program's folder just right after analysis completion (the file "
     L"name may be slightly different in case of many problems being solved at the same time or many program instances "
     L"running). Sometimes creation of this file is very fast, sometimes it can take longer than solving (both may be "
@@ -154,6 +154,16 @@ const wchar_t* const kSolutionDetailsTip =
     L"solution(s) of the main task within the given stipulation. To be sure that there are no duals in a given "
     L"position, after solving the main problem proceed to the subproblem (making moves manually or by copy-pasting "
     L"moves from SolutionDetails.log into program's window) and solve this subproblem (right click for all solutions).";
+
+// The global-rules text and where the maker's web site tells more: the maker's server named in
+// the options; a build that knows of none leaves the pointer out.
+std::wstring UseGlobalRulesTooltip()
+{
+    std::wstring text = wszUseGlobalRules;
+    if (!g_sMessageServerHost.empty())
+        text += L" More details can be found on the web site https://" + string2wstring(g_sMessageServerHost) + L".";
+    return text;
+}
 
 // A decimal number as strtol reads it: blanks, a sign, the digits up to the first other
 // character; no digits give 0.
@@ -264,50 +274,52 @@ void OptionsDlg::Build()
     m_pThreads = field(wxString::Format("%lu", static_cast<unsigned long>(g_nThreads)));
     m_pLevels = field(number(g_nOptionMultithreadingLevels));
     row(LangOptionsDlgThreads(), {m_pThreads, text("^"), m_pLevels});
-    m_pThreads->SetToolTip(kThreadsTip);
-    m_pLevels->SetToolTip(kLevelsTip);
+    m_pThreads->SetToolTip(wszOptionNumOfThreadsTooltip);
+    m_pLevels->SetToolTip(wszOptionLevelsOfMTL);
 
     m_pQuickMode = radio(LangOptionsDlgRepeteadPositionsYes(), true, g_bOptionAddRepPosToRegister);
     m_pSafeMode = radio(LangOptionsDlgRepeteadPositionsNo(), false, !g_bOptionAddRepPosToRegister);
     row(LangOptionsDlgRepeteadPositions(), {m_pQuickMode, m_pSafeMode});
-    m_pQuickMode->SetToolTip(kQuickSafeTip);
-    m_pSafeMode->SetToolTip(kQuickSafeTip);
+    m_pQuickMode->SetToolTip(wszOptionQuickSafeMode);
+    m_pSafeMode->SetToolTip(wszOptionQuickSafeMode);
 
     m_pTempRegRatio = field(number(g_nMaxMemRatioPerProblem));
     m_pTempRegSize = text(GetDescriptionForMemForTempRegData(-1));
     row(LangOptionsDlgMaxPercentOfRAMForTempReg(), {m_pTempRegRatio, m_pTempRegSize});
-    m_pTempRegRatio->SetToolTip(kTempRegTip);
+    m_pTempRegRatio->SetToolTip(wszOptionMaxMemPercForRegTemp);
 
     m_pSchedulerLevels = field(number(g_nOptionSchedulerLevels));
     m_pCustomScheduler = check("Custom scheduler", g_bOptionCustomScheduler);
     row(LangOptionsDlgNumOfSchedulerLevels(), {m_pSchedulerLevels, m_pCustomScheduler});
-    m_pSchedulerLevels->SetToolTip(kSchedulerTip);
-    m_pCustomScheduler->SetToolTip(kCustomSchedulerTip);
+    m_pSchedulerLevels->SetToolTip(wszOptionSchedulerLevels);
+    m_pCustomScheduler->SetToolTip(wszOptionCustomScheduler);
 
     const uint8_t mainVariant = g_bOptionUseMainVariantAsSortIndications;
     m_pMainVariantNo = radio(LangNo(), true, mainVariant == 0);
     m_pMainVariantYes = radio(LangYes(), false, mainVariant == 1);
     m_pMainVariantAll = radio("Also other variants", false, mainVariant > 1);
     row(LangOptionsDlgUseMainVariantAsSortInd(), {m_pMainVariantNo, m_pMainVariantYes, m_pMainVariantAll});
-    for (wxWindow* w : {m_pMainVariantNo, m_pMainVariantYes, m_pMainVariantAll}) w->SetToolTip(kMainVariantTip);
+    for (wxWindow* w : {m_pMainVariantNo, m_pMainVariantYes, m_pMainVariantAll})
+        w->SetToolTip(wszOptionUseMainVariantAsSortIndications);
 
     m_pPrecalcRatio = field(number(g_nMaxMemRatioForPrecalculatedData));
     m_pPrecalcSize = text(GetDescriptionForMemForPrecalcData(-1));
     row(LangOptionsDlgMaxPercentOfRAMForGlobReg(), {m_pPrecalcRatio, m_pPrecalcSize});
-    m_pPrecalcRatio->SetToolTip(kPrecalcTip);
+    m_pPrecalcRatio->SetToolTip(wszOptionMaxMemPercForPrecalc);
     // The memory sizes change with the typed percentage: room for the longest of them.
     for (wxStaticText* size : {m_pTempRegSize, m_pPrecalcSize}) size->SetMinSize(size->GetTextExtent("9999.9 GB"));
 
     m_pLichessLevels = field(number(g_nOptionLichessLevels));
     row(LangOptionsDlgNumOfMoveLevelsFromSyzygy(), {m_pLichessLevels});
-    m_pLichessLevels->SetToolTip(kLichessTip);
+    m_pLichessLevels->SetToolTip(wszOptionLichessLevels);
 
     const wchar_t* checks[] = {LangOptionsDlgAlwaysClearTempRegOnStart(), LangOptionsDlgAlwaysDisplayHeurSelDlg(),
                                LangOptionsDlgAlwaysDisplayMainVariant(), LangOptionsDlgWriteFullLog()};
     wxCheckBox** boxes[] = {&m_pClearOnStart, &m_pPromptHeuristics, &m_pShowMainVariant, &m_pLogMoves};
     const bool values[] = {g_bClearRegisterOnStartSolving, g_bOptionPromptHeuristicsSelection, g_bOptionShowMainVariant,
                            g_bOptionLogMoves};
-    const wchar_t* tips[] = {kClearOnStartTip, kPromptHeuristicsTip, kShowMainVariantTip, kLogMovesTip};
+    const wchar_t* tips[] = {wszOptionClearTempRegOnStartSolving, wszOptionAlwaysPromptHeurSelDlg,
+                             wszAlwaysDisplayMainVariant, wszLogMoves};
     for (int i = 0; i < 4; ++i) {
         *boxes[i] = check("     ", values[i]);
         row(checks[i], {*boxes[i]});
@@ -319,34 +331,34 @@ void OptionsDlg::Build()
     m_pWarnYes = radio(LangYes(), false, warn == 2);
     m_pWarnStatusBar = radio("Only info is status bar", false, warn != 0 && warn != 2);
     row(LangOptionsDlgWarnIfNotFirstInstance(), {m_pWarnNo, m_pWarnYes, m_pWarnStatusBar});
-    for (wxWindow* w : {m_pWarnNo, m_pWarnYes, m_pWarnStatusBar}) w->SetToolTip(kSecondInstanceTip);
+    for (wxWindow* w : {m_pWarnNo, m_pWarnYes, m_pWarnStatusBar}) w->SetToolTip(wszWarnAboutSecondInstance);
 
     const uint8_t predefined = g_bUsePredefinedIndications;
     m_pPredefinedNo = radio(LangNo(), true, predefined == 0);
     m_pPredefinedYes = radio(LangYes(), false, predefined == 1);
     m_pPredefinedMark = radio("Yes+mark such problems", false, predefined > 1);
     row(LangOptionsDlgUsePredefinedSettings(), {m_pPredefinedNo, m_pPredefinedYes, m_pPredefinedMark});
-    for (wxWindow* w : {m_pPredefinedNo, m_pPredefinedYes, m_pPredefinedMark}) w->SetToolTip(kPredefinedTip);
+    for (wxWindow* w : {m_pPredefinedNo, m_pPredefinedYes, m_pPredefinedMark}) w->SetToolTip(wszOptionUsePredefinedInd);
 
     wxWindow* every = text("every");
     m_pAutoSaveMinutes = field(number(g_nAutoSaveMinutes), 45);
     wxWindow* fileSize = text("min.;  file size:");
     m_pAutoSaveMB = field(number(g_nAutoSaveMB), 45);
     row(LangOptionsDlgAutoSave(), {every, m_pAutoSaveMinutes, fileSize, m_pAutoSaveMB, text("MB")});
-    m_pAutoSaveMinutes->SetToolTip(kAutoSaveTip);
-    m_pAutoSaveMB->SetToolTip(kAutoSaveTip);
+    m_pAutoSaveMinutes->SetToolTip(wszAutoSave);
+    m_pAutoSaveMB->SetToolTip(wszAutoSave);
 
     m_pGlobalRulesNo = radio(LangNo(), true, !g_bUseGlobalRules);
     m_pGlobalRulesYes = radio(LangYes(), false, g_bUseGlobalRules);
     row(LangOptionsDlgUseGlobalRules(), {m_pGlobalRulesNo, m_pGlobalRulesYes});
-    m_pGlobalRulesNo->SetToolTip(kGlobalRulesTip);
-    m_pGlobalRulesYes->SetToolTip(kGlobalRulesTip);
+    m_pGlobalRulesNo->SetToolTip(UseGlobalRulesTooltip());
+    m_pGlobalRulesYes->SetToolTip(UseGlobalRulesTooltip());
 
     const uint8_t details = g_bPrepareSolutionDescription;
     m_pDetailsNo = radio(LangNo(), true, details == 0);
     m_pDetailsYes = radio(LangYes(), false, details == 1);
     m_pDetailsOpen = radio(LangYesAndOpenFile(), false, details >= 2);
-    for (wxWindow* w : {m_pDetailsNo, m_pDetailsYes, m_pDetailsOpen}) w->SetToolTip(kSolutionDetailsTip);
+    for (wxWindow* w : {m_pDetailsNo, m_pDetailsYes, m_pDetailsOpen}) w->SetToolTip(wszCreateSolutionDetails);
     // The number of moves and the size limit of the details stand one above the other.
     m_pSolutionDetailsMoves = field(number(g_nSolutionDetailsMoves));
     m_pSolutionDetailsMaxMB = field(wxString::Format("%lu", static_cast<unsigned long>(g_nSolutionDetailsMaxMB)));

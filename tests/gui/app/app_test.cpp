@@ -565,6 +565,17 @@ TEST(Application, OptionsDialogChecksAndAppliesTheFields)
         EXPECT_EQ(dialog.m_pThreads->GetValue(), wxString::Format("%lu", static_cast<unsigned long>(threads)));
         // The help names the sample file that the program offers.
         EXPECT_NE(dialog.m_pSchedulerLevels->GetToolTipText().find("of sample_problems.cp"), wxString::npos);
+        // The global rules' help ends where it was written, this build knowing of no maker's site.
+        EXPECT_TRUE(dialog.m_pGlobalRulesYes->GetToolTipText().EndsWith("when looking for #7 or less."));
+        {
+            // With a maker's server in the options it points there.
+            g_sMessageServerHost = "maker.example.org";
+            OptionsDlg named(g_pMyFrame.load());
+            ASSERT_TRUE(named.Create());
+            g_sMessageServerHost.clear();
+            EXPECT_TRUE(named.m_pGlobalRulesNo->GetToolTipText().EndsWith(
+                "when looking for #7 or less. More details can be found on the web site https://maker.example.org."));
+        }
         // The memory beside a percentage follows the typing.
         for (const auto& [typed, shown] : {std::pair<const char*, const char*>{"50", "8.0 GB"}, {"3", "491 MB"}, {"x", "0 MB"}}) {
             dialog.m_pTempRegRatio->SetValue(typed);
