@@ -5,6 +5,7 @@
 #include <set>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/gui/heuristics_dialog.h"
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
@@ -144,7 +145,9 @@ std::wstring HeuristicsRelaxationOrderText(TChessboard& board)
 
 void ShowHeuristicsRelaxationOrder(TChessboard* board, unsigned long window)
 {
-    if (!board) return;
+    // The list is that of the dialog's fields as they stand: read them into the board first; a
+    // refused field has shown its message.
+    if (!board || !FillHeuristicsFromDlgControls(board, window)) return;
     const std::wstring text = HeuristicsRelaxationOrderText(*board);
     MessageBoxWxW(window, text.empty() ? L"No heuristics selected." : text.c_str(), LangInformationCaption(),
                   MB_ICONINFORMATION);

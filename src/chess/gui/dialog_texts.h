@@ -24,6 +24,7 @@ std::string GetSingleQueenMateInfo(const TChessboard* board);
 // The text of the relaxation passes for the board's heuristics ("Pass 1: ...", "Pass 1b: ..."),
 // relaxing the board's heuristics on the way; empty when no heuristic is set.
 std::wstring HeuristicsRelaxationOrderText(TChessboard& board);
-// Shows that text in an information box over the window ("No heuristics selected." without
-// heuristics). The caller has read the dialog's settings into the board first.
+// Reads the heuristics dialog passed as the window into the board, then shows that text in an
+// information box over it ("No heuristics selected." without heuristics); a refused field
+// shows the reading's message only.
 void ShowHeuristicsRelaxationOrder(TChessboard* board, unsigned long window);

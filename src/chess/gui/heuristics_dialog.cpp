@@ -815,6 +815,5 @@ bool FillHeuristicsFromDlgControls(TChessboard* board, unsigned long dialog)
 
 void HeurSelDlg::OnShow(wxCommandEvent&)
 {
-    TChessboard* board = g_pChessboardForHeurSelDialogBox;
-    if (FillHeuristicsFromDlgControls(board)) ShowHeuristicsRelaxationOrder(board, reinterpret_cast<unsigned long>(this));
+    ShowHeuristicsRelaxationOrder(g_pChessboardForHeurSelDialogBox, reinterpret_cast<unsigned long>(this));
 }

@@ -3565,6 +3565,15 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
         EXPECT_EQ(answerer.m_vecMessages[0], "No heuristics selected.");
         EXPECT_TRUE(answerer.m_vecMessages[1].StartsWith("Pass 1: SH_")) << answerer.m_vecMessages[1];
         EXPECT_NE(answerer.m_vecMessages[1].Find("\n\nPass 1b: "), wxNOT_FOUND) << answerer.m_vecMessages[1];
+        // The list itself reads the fields first: a field the reading refuses shows its
+        // message and no list.
+        answerer.m_vecMessages.clear();
+        dialog.m_pNearCorner->SetValue(true);
+        dialog.m_pCornerDistance->SetValue("6");
+        ShowHeuristicsRelaxationOrder(board, reinterpret_cast<unsigned long>(&dialog));
+        EXPECT_EQ(Texts(answerer.m_vecMessages),
+                  std::vector<std::string>{
+                      "Invalid maximum distance from corner in the parameter of heuristics 'Keep king near corner'"});
     }
     problem.m_shLookForQuickerMateDepth = -1;
     board->m_nSpecialHeuristics = 0;
