@@ -725,11 +725,9 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
                 TZugzwangPositions& map = *problem.m_pMapZugzwangPositions;
                 map.clear();
                 try {
-                    std::size_t at = 0;
-                    while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
-                        const std::size_t end = text.find(' ', at);
-                        std::string token = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-                        at = end;
+                    // The blank-separated moves one by one, up to the first empty one.
+                    const char* cursor = nullptr;
+                    for (std::string token; !(token = GetNext(text.c_str(), ' ', cursor)).empty();) {
                         std::vector<char> buffer(token.begin(), token.end());
                         buffer.push_back('\0');
                         TMove move = board->GetMoveFromString(buffer.data(), true);

@@ -3543,6 +3543,19 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
         EXPECT_TRUE(problem.m_seaSnakeOnlyAfter.empty());
         EXPECT_EQ(board->m_byMode, 1);
     }
+    // The zugzwang moves are separated by runs of blanks too.
+    {
+        board->m_nSpecialHeuristics = 0;
+        HeurSelDlg dialog(g_pMyFrame.load());
+        ASSERT_TRUE(dialog.Create());
+        ClearCountFields(dialog);
+        dialog.m_pZugzwang->SetValue(true);
+        dialog.m_pZugzwangMoves->SetValue("  Rh1-h2   Kc6-d6 ");
+        EXPECT_TRUE(dialog.FillHeuristicsFromDlgControls(board));
+        ASSERT_NE(problem.m_pMapZugzwangPositions, nullptr);
+        EXPECT_EQ(problem.m_pMapZugzwangPositions->size(), 2u);
+        problem.m_pMapZugzwangPositions->clear();
+    }
     // "Show" reads the fields and lists the passes the relaxation would run.
     {
         board->m_nSpecialHeuristics = 0;
