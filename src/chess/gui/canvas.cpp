@@ -1476,6 +1476,18 @@ void MyCanvas::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {}
 
 void MyCanvas::OnSetCursor(wxSetCursorEvent&) {}
 
+namespace {
+
+// The searches of the solution description run for the shown board's problem: a right press
+// on the start button does not pause them.
+bool IsShownProblemPreparingDescription()
+{
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    return shown && shown->m_pProblem && shown->m_pProblem->m_bPreparingDescription;
+}
+
+}  // namespace
+
 void MyCanvas::OnRMouseDown(wxMouseEvent& event)
 {
     static bool s_bHandlingPending = false;
@@ -1499,7 +1511,7 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
             if (IsBatchJobRunning()) return;
             if (ctrl) g_bOptionPromptHeuristicsSelectionTmpOverride = true;
             SolveCurrentProblem(true, 0);
-        } else if (!s_bHandlingPending) {
+        } else if (!s_bHandlingPending && !IsShownProblemPreparingDescription()) {
             s_bHandlingPending = true;
             PauseSolvingCurrentProblem(g_nProgressCallbackThread != -1 && ctrl);
             s_bHandlingPending = false;

@@ -152,6 +152,27 @@ TEST(Jobs, TimePausedIsNoSolvingTime)
     EXPECT_LE(reported, wall - 2.5) << wxString(StatusText());
 }
 
+// A right press on the start button pauses the search of the shown problem, but not while the
+// problem prepares its solution description.
+TEST(Jobs, ARightPressOnStartPausesNoSearchOfTheSolutionDescription)
+{
+    TProblem& problem = ShowPosition(kEndlessFen, 7);
+    TDialogAnswerer answerer({{"Brute force run is*", wxID_OK}});
+    PostCommand(ID_SOLVE_IN_BRUTE_FORCE);
+    ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning() && !GetCurrentProblem()->m_bIdle; }, 10s));
+    const wxPoint start((startRect.left + startRect.right) / 2, (startRect.top + startRect.bottom) / 2);
+    problem.m_bPreparingDescription = 1;
+    Click(start.x, start.y, wxMOUSE_BTN_RIGHT);
+    EXPECT_EQ(problem.m_nStopLevel.load(), 0);
+    problem.m_bPreparingDescription = 0;
+    // Past the double-click time, so that the second press is a press of its own.
+    Serve(800);
+    Click(start.x, start.y, wxMOUSE_BTN_RIGHT);
+    EXPECT_EQ(problem.m_nStopLevel.load(), 1);
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
+}
+
 // The question for another thread count left open two seconds and answered No, the solve
 // stopped a second later: the solve reports the time it solved, the question's left out, and
 // the window's clock of the problem stands while the question is open. (All solutions of a
