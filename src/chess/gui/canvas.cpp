@@ -18,6 +18,7 @@
 #include "chess/gui/board_commands.h"
 #include "chess/gui/precalc_commands.h"
 #include "chess/gui/script_runner.h"
+#include "chess/gui/service_wx.h"
 #include "chess/gui/description_links.h"
 #include "chess/gui/description_row.h"
 #include "chess/gui/description_shortening.h"
@@ -218,7 +219,7 @@ void EndDrag()
     g_nMarkedSquare = 255;
     g_nMarkedSquare2 = 255;
     g_bDisplayPromotionSelection = false;
-    SetCursorOfFrame(*wxSTANDARD_CURSOR);
+    SetMouseCursor(*wxSTANDARD_CURSOR);
     InvalidateMainWindow(false);
 }
 
@@ -241,7 +242,11 @@ void TryPutOnBoard(char file, char rank)
         g_bDragAndDrop = -1;
         g_nMarkedSquare = 255;
         g_nMarkedSquare2 = 255;
-        SetCursorOfFrame(*wxSTANDARD_CURSOR);
+        // The cursor shown before the drag comes back.
+        if (IsPrevCursorFilled()) {
+            RestoreMouseCursor();
+            ClearPrevCursor();
+        }
         if (moved) {
             BoardInfo2ProgressInfo(board);
             InvalidateMainWindow(false);
@@ -269,7 +274,7 @@ void TryDragNDropOut()
 {
     TChessboard* board = g_pCurrentChessboard.load();
     if (board && g_bDragAndDrop >= 0) board->m_arBoard[static_cast<unsigned char>(g_bDragAndDrop)] = 0;
-    SetCursorOfFrame(*wxSTANDARD_CURSOR);
+    if (IsPrevCursorFilled()) RestoreMouseCursor();
     BoardInfo2ProgressInfo(board);
     InvalidateMainWindow(false);
     g_bDragAndDrop = -1;
@@ -1280,7 +1285,7 @@ void MyCanvas::StartMakingMoveByUser(unsigned short x, unsigned short y)
     g_bDragAndDrop = static_cast<signed char>(square);
     g_nMarkedSquare = square;
     InvalidateSquare(static_cast<char>(square & 7), static_cast<char>(square >> 3));
-    SetCursorOfFrame(wxCursor(wxCURSOR_SIZING));
+    SetMouseCursor(wxCursor(wxCURSOR_SIZING));
 }
 
 void MyCanvas::OnMouseDown(wxMouseEvent& event)
@@ -1309,7 +1314,7 @@ void MyCanvas::OnMouseDown(wxMouseEvent& event)
     g_bDragAndDrop = static_cast<signed char>(square);
     g_nMarkedSquare = square;
     InvalidateSquare(static_cast<char>(square & 7), static_cast<char>(square >> 3));
-    SetCursorOfFrame(wxCursor(wxCURSOR_SIZING));
+    SetMouseCursor(wxCursor(wxCURSOR_SIZING));
 }
 
 void MyCanvas::OnMouseMove(wxMouseEvent& event)

@@ -11,6 +11,7 @@
 #include "board/board_app_support.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/service_wx.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/variant.h"
@@ -46,6 +47,14 @@ TEST(BoardEditing, APieceDraggedFromThePaletteLandsWhereItIsReleased)
     Drag({wxPoint(510, 52), wxPoint(300, 300), SquarePoint("a1")});  // the white rook
     EXPECT_EQ(squares[0], WR);
     EXPECT_EQ(problem.GetChessboard()->GetFENCode(true), "7k/6n1/7K/8/4n3/2R5/8/R2B4");
+    // A piece dragged on the board: the cursor before the drag is kept while it runs and comes
+    // back at the drop.
+    Drag({SquarePoint("a1"), SquarePoint("a2"), SquarePoint("b1")}, false);
+    EXPECT_TRUE(IsPrevCursorFilled());
+    wxUIActionSimulator().MouseUp();
+    Serve();
+    EXPECT_FALSE(IsPrevCursorFilled());
+    EXPECT_EQ(problem.GetChessboard()->GetFENCode(true), "7k/6n1/7K/8/4n3/2R5/8/1R1B4");
     ClickTheHand();
 }
 
