@@ -715,9 +715,15 @@ void MyCanvas::Draw(wxDC& dc)
     TProblem* problem = GetCurrentProblem();
     const int id = problem ? problem->m_nId : -1;
     const bool paused = running && problem && problem->m_nStopLevel.load() == 1;
+    // The board drawn is the problem's own current board, which a job sets before it publishes
+    // the node; the look-ups below ask the published node.
+    TChessboard* shown = problem ? problem->GetCurrentChessboard() : nullptr;
+    // No wait while the problem runs: the engine thread that clears the flag may first wait for
+    // this thread (a message box, the paint lock), and spinning under the paint lock would then
+    // hold both threads.
     while (g_bPreparingChessboard && !running) std::this_thread::yield();
     TChessboard* current = g_pCurrentChessboard.load();
-    TChessboard* shown = current;
+    if (!shown) shown = current;
     DrawThreadsNum();
     // The precalculated data for the position details: a register covering the position
     // (pinned for this paint, or the marker of one being loaded).
@@ -725,7 +731,16 @@ void MyCanvas::Draw(wxDC& dc)
     if (g_globalRegisters && !g_bRunning && current && IsWellFormedNode(*current)) {
         unsigned men = 2;
         for (unsigned char count : current->m_arPieceCount) men += count;
-        if (men < 8 && current->CanUseGlobalRegister()) {
+        // Below eight men, or of the single-queen-mate type, whose registers hold more men. The
+        // type is asked of a copy without the stack: the test marks the word of the node it
+        // asks and the thread record of its stack, which a paint must leave as they are.
+        const auto singleQueenMate = [current] {
+            TChessboard copy = *current;
+            copy.m_pStack = nullptr;
+            return copy.IsPositionTypeSQM<true>();
+        };
+        // Castling rights and en passant are in no register.
+        if ((men < 8 || singleQueenMate()) && current->CanUseGlobalRegister()) {
             try {
                 reg = g_bPositionDetails && locked ? g_globalRegisters->GetRegister<1, true, true, true>(*current)
                                                    : g_globalRegisters->GetRegister<2, true, true, true>(*current);
