@@ -331,10 +331,10 @@ unsigned GetSolutionTime(int problemId)
     return g_mapProblemTime[problemId];
 }
 
-void AddSolutionTimeSecond(int problemId)
+unsigned AddSolutionTimeSecond(int problemId)
 {
     TSpinGuard guard(g_csAccessMapProblemTime);
-    ++g_mapProblemTime[problemId];
+    return ++g_mapProblemTime[problemId];
 }
 
 std::wstring SolutionTimeToText(unsigned seconds, float progressPercent, bool paused)

@@ -98,7 +98,8 @@ extern std::map<int, unsigned> g_mapProblemTime;
 extern std::atomic<bool> g_csAccessMapProblemTime;
 bool ZeroSolvingTimer(int problemId);
 unsigned GetSolutionTime(int problemId);
-void AddSolutionTimeSecond(int problemId);
+// One more second of the problem; answers the new count (0 when it wrapped).
+unsigned AddSolutionTimeSecond(int problemId);
 // "m:ss" or "h:mm:ss", and " (~12.3%)" when the progress is above 0; a paused solve says so
 // after the time, which stands still meanwhile.
 std::wstring SolutionTimeToText(unsigned seconds, float progressPercent, bool paused = false);

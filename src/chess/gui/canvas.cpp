@@ -1258,7 +1258,8 @@ void MyCanvas::OnTimer(int problemId)
     const auto entry = problemsToSolve.m_mapProblems.find(problemId);
     if (entry != problemsToSolve.m_mapProblems.end() && entry->second && entry->second->IsPauseUnderWay())
         return;
-    AddSolutionTimeSecond(problemId);
+    // A count that wrapped to 0 shows nothing.
+    if (AddSolutionTimeSecond(problemId) == 0) return;
     const TProblem* problem = GetCurrentProblem();
     if (!problem || problem->m_nId != problemId) return;
     const TChessboard* own = problem->GetChessboard();
@@ -1274,6 +1275,9 @@ void MyCanvas::OnCommandStartSolvingTimer(int problemId, bool start)
     std::unique_ptr<wxTimer>& timer = m_mapSolvingTimer[problemId];
     if (start) {
         if (!timer) {
+            // Each timer is bound alone to its own problem's tick: one canvas-wide binding per
+            // timer would run every binding on every tick, counting each problem's seconds as
+            // often as there are timers.
             timer = std::make_unique<wxTimer>();
             timer->Bind(wxEVT_TIMER, [this, problemId](wxTimerEvent&) { OnTimer(problemId); });
         }

@@ -195,7 +195,7 @@ private:
     // picture is missing.
     const wxBitmap* ScaledPicture(const wxBitmap* picture, int width, int height);
     void OnTimer(int problemId);
-    void OnCommandRefresh(wxCommandEvent& event);
+    // A hidden bitmap button with its tooltip; returns the control, which the caller keeps.
     MyStaticBitmap* AddChildBmpWithTooltip(int id, wxBitmap* bitmap, wxPoint pos, const wxString& tooltip);
     // Redraws the threads button's number when the thread count, the levels or its state changed.
     void DrawThreadsNum();
@@ -246,6 +246,9 @@ private:
     std::map<const wxBitmap*, wxBitmap> m_mapScaledPictures;
     int m_nScaledSquare = 50;
     MyFrame* m_pFrame;
+    // The one-second timer of each problem being solved, by id. The canvas owns them, so they
+    // end with it; only the GUI thread touches the map (the engine threads' start and stop come
+    // through the GUI-service dispatcher), so it needs no lock.
     std::map<int, std::unique_ptr<wxTimer>> m_mapSolvingTimer;
 };
 
