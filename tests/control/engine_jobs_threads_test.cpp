@@ -554,7 +554,7 @@ TEST_F(EngineJobs, HeuristicsDialogOpensOnceAtATime)
     static std::atomic<int> mostOpen{0};
     static std::atomic<int> shown{0};
     open = mostOpen = shown = 0;
-    g_pfnDisplayHeurSelDlg = [](TChessboard*, unsigned char, TMove*) {
+    g_pfnDisplayHeurSelDlg = [] {
         const int now = ++open;
         int most = mostOpen;
         while (now > most && !mostOpen.compare_exchange_weak(most, now)) {
@@ -582,8 +582,9 @@ TEST_F(EngineJobs, TheHeuristicsChosenInTheDialogAnswerTheRunsLaterRequestsWhole
     using B = TChessboard;
     static int shown = 0;
     shown = 0;
-    g_pfnDisplayHeurSelDlg = [](TChessboard* board, unsigned char, TMove*) {
+    g_pfnDisplayHeurSelDlg = [] {
         ++shown;
+        TChessboard* board = g_pChessboardForHeurSelDialogBox;
         board->m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
         board->GetThreadInfo().m_chKeyWhiteFigure = 18;  // the rook on c3
         return 1;

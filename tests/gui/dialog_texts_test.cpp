@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "chess/control/engine_callbacks.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/threads/thread_info.h"

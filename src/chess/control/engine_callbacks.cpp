@@ -24,7 +24,10 @@ std::map<int, std::wstring> g_mapAllSolutionsPreview;
 std::recursive_mutex g_csPartialSolutionFoundCallback;
 std::atomic<int16_t> g_nProgressCallbackThread{-1};
 std::atomic<uint64_t> AnimateSolutionMove_pending{0};
-int (*g_pfnDisplayHeurSelDlg)(TChessboard*, unsigned char, TMove*) = nullptr;
+TChessboard* g_pChessboardForHeurSelDialogBox = nullptr;
+unsigned char g_nMovesForHeurSelDialogBox = 0;
+TMove* g_pMovesForHeurSelDialogBox = nullptr;
+int (*g_pfnDisplayHeurSelDlg)() = nullptr;
 void (*g_pfnUpdateRedoStatus)(TMove, int) = nullptr;
 std::atomic<int32_t> g_bShowingVariantPending{0};
 
@@ -146,7 +149,10 @@ int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
     const bool timerOn = IsSolvingTimerOn(id);
     if (timerOn) StartSolvingTimer(id, false);
     const auto opened = std::chrono::steady_clock::now();
-    const int result = g_pfnDisplayHeurSelDlg(board, movesCount, moves);
+    g_pChessboardForHeurSelDialogBox = board;
+    g_nMovesForHeurSelDialogBox = movesCount;
+    g_pMovesForHeurSelDialogBox = moves;
+    const int result = g_pfnDisplayHeurSelDlg();
     const uint64_t ms = (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - opened)
                             .count();

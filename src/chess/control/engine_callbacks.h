@@ -36,8 +36,15 @@ extern TSpecialHeuristicsBackup g_lastSelectedHeuristics;
 // The heuristics dialog on behalf of the engine: shows it through the window (one dialog at a
 // time for all engine threads) unless this run already chose; 1 when confirmed.
 int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves);
-// The dialog itself, installed by the window; absent, the request is answered 0.
-extern int (*g_pfnDisplayHeurSelDlg)(TChessboard* board, unsigned char movesCount, TMove* moves);
+// The request the dialog shows: the board and the White moves it was opened with, set by
+// HeurSelDialogBox before the dialog opens.
+extern TChessboard* g_pChessboardForHeurSelDialogBox;
+extern unsigned char g_nMovesForHeurSelDialogBox;
+extern TMove* g_pMovesForHeurSelDialogBox;
+// The window's DisplayHeurSelDlg (the dialog on the main frame, 1 when confirmed), installed by
+// the window: the engine library cannot link the window's code. Absent, the request is
+// answered 0.
+extern int (*g_pfnDisplayHeurSelDlg)();
 // Forgets the heuristics chosen in the dialog during the run.
 void ForgetSelectedHeuristics();
 

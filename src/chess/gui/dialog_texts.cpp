@@ -5,6 +5,7 @@
 #include <set>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/control/engine_callbacks.h"
 #include "chess/gui/heuristics_dialog.h"
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
@@ -12,10 +13,6 @@
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
-
-TChessboard* g_pChessboardForHeurSelDialogBox = nullptr;
-unsigned char g_nMovesForHeurSelDialogBox = 0;
-TMove* g_pMovesForHeurSelDialogBox = nullptr;
 
 namespace {
 

@@ -8,10 +8,8 @@
 class TChessboard;
 struct TMove;
 
-// The heuristics dialog's board and the White moves it was opened with.
-extern TChessboard* g_pChessboardForHeurSelDialogBox;
-extern unsigned char g_nMovesForHeurSelDialogBox;
-extern TMove* g_pMovesForHeurSelDialogBox;
+// The heuristics dialog's board and the White moves it was opened with are the engine's
+// request (chess/control/engine_callbacks.h).
 
 // The moves of the zugzwang record of the board's problem, in long notation, one blank apart.
 std::wstring GetZugzwangInfo(const TChessboard* board);

@@ -158,11 +158,9 @@ void UpdateRedoStatusOfFrame(TMove move, int problemId)
 // setting empty one.
 void ForgetMovesTakenBack(int problemId) { g_mapMovedBack[problemId].clear(); }
 
-int DisplayHeurSelDlgOfFrame(TChessboard* board, unsigned char count, TMove* moves)
+// The heuristics dialog of the engine's request, on the main frame.
+int DisplayHeurSelDlg()
 {
-    g_pChessboardForHeurSelDialogBox = board;
-    g_nMovesForHeurSelDialogBox = count;
-    g_pMovesForHeurSelDialogBox = moves;
     MyFrame* frame = g_pMyFrame;
     return frame ? frame->DisplayHeurSelDlg() : 0;
 }
@@ -198,7 +196,7 @@ MyFrame::MyFrame(const wxString& title)
     SetGuiServiceWindows(this, m_pCanvas);
     FitToScreen();
     g_pfnUpdateMenuVisibility = UpdateMenuVisibilityOfFrame;
-    g_pfnDisplayHeurSelDlg = DisplayHeurSelDlgOfFrame;
+    g_pfnDisplayHeurSelDlg = ::DisplayHeurSelDlg;
     g_tmpRegCommandServices.m_pfnSaveDialog = SaveTmpRegisterDlgBox;
     g_pfnUpdateRedoStatus = UpdateRedoStatusOfFrame;
     g_pfnCopyMoveLineToClipboard = CopyLineOfPlay;

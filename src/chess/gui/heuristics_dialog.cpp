@@ -19,6 +19,7 @@
 
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/dialog_fields.h"
 #include "chess/gui/dialog_texts.h"
