@@ -28,5 +28,8 @@ int16_t GetDialogMove(const wxTextCtrl* control, const TChessboard& board, const
 int GetRightSide(const wxWindow* control);
 int GetBottomSide(const wxWindow* control);
 // A row of a dialog's layout: the controls side by side, centred on one line, a small gap
-// between them; null controls are left out.
+// between them; null controls are left out. The dialogs are laid out by sizers, not at fixed
+// pixel places, and take the size their contents need: GTK's controls are taller than the
+// fixed places allow for, and the Polish and Ukrainian labels are longer than the English ones,
+// so fixed places would overlap controls and clip labels.
 wxBoxSizer* MakeDialogRow(std::initializer_list<wxWindow*> controls, int gap = 4);

@@ -479,6 +479,9 @@ wxSizer* HeurSelDlg::BuildRightColumn()
     const TMaker make{this};
     m_pLetRelax = make.Check("Let relax heuristics", info.m_bRelaxHeuristics, wszHeurLetRelaxHeuristicsTT);
     m_pShow = new wxButton(this, wxID_ANY, "Show", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    // At least 40 pixels wide; its height is the toolkit's, since 17 pixels cut its label
+    // under GTK.
+    m_pShow->SetMinSize(wxSize(40, -1));
     m_pPassTwo = make.Check("Let run pass 2 (without heuristics)", info.m_bPassTwoAllowed, wszHeurLetRunPassTwoTT);
     m_pFallback = make.Check("Enable heur.fallback", info.m_bEnableHeurFallback, wszHeurFallbackEnabledTT);
     wxStaticText* depth = make.Label("Depth for quicker mate\n(empty for default)");
