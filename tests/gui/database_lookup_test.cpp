@@ -4,6 +4,7 @@
 
 #include "chess/gui/database_lookup.h"
 #include "chess/problems/problem.h"
+#include "chess/util/options.h"
 
 TEST(DatabaseLookup, PositionIsWrittenKingsFirstThenSquareBySquare)
 {
@@ -22,8 +23,8 @@ TEST(DatabaseLookup, PositionIsWrittenKingsFirstThenSquareBySquare)
         TProblem problem(c.fen, 2);
         const TChessboard& board = *problem.GetChessboard();
         EXPECT_EQ(GetDatabaseSearchAddress(board, 'P'),
-                  "https://" + g_sPDBWebHost + "/search.jsp?expression=POSITION%3D%27" + c.pdb);
+                  "https://" + g_descriptionLinkHosts.m_sPdb + "/search.jsp?expression=POSITION%3D%27" + c.pdb);
         EXPECT_EQ(GetDatabaseSearchAddress(board, 'M'),
-                  "https://" + g_sMesonWebHost + "/meson/matsearch.pl?pattern=" + c.meson);
+                  "https://" + g_descriptionLinkHosts.m_sMeson + "/meson/matsearch.pl?pattern=" + c.meson);
     }
 }

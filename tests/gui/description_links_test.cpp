@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "chess/util/gui_service.h"
+#include "chess/util/options.h"
 
 namespace {
 
@@ -76,6 +77,13 @@ TEST(DescriptionLinks, ReferencesBecomeLinksToTheirDatabases)
         EXPECT_EQ(Split(c.text, found), c.segments) << std::wstring(c.text);
         EXPECT_TRUE(found) << std::wstring(c.text);
     }
+    // The hosts are the options'.
+    const TDescriptionLinkHosts hosts = g_descriptionLinkHosts;
+    g_descriptionLinkHosts.m_sPdb = "pdb.example.org";
+    bool found = false;
+    EXPECT_EQ(Split(L"P123", found),
+              (TSegments{{L"P123", "https://pdb.example.org/search.jsp?expression=PROBID='P123'"}}));
+    g_descriptionLinkHosts = hosts;
 }
 
 TEST(DescriptionLinks, TextWithoutReferencesIsNotSplit)

@@ -90,6 +90,21 @@ TEST_F(Options, FileValuesAndTheirStoredForms)
     EXPECT_EQ(g_sTablebaseHost, "127.0.0.1:8443");
     EXPECT_EQ(g_sMessageServerHost, "messages.example.org");
     EXPECT_EQ(g_ulMaxMemPerProblemMBs, 8192u);
+    // The sites' hosts: a host name with or without a port is taken, anything else keeps the
+    // default; a key left out is the default again.
+    Read("PdbHost=pdb.example.org:8080\nMesonHost=meson.example/x?y\nYacpdbHost=a,b\n"
+         "GameknotHost=g.example:123456\nFurtherDbHost=user@db.example\nChessStarHost=cs-2.example\n");
+    const TDescriptionLinkHosts& hosts = g_descriptionLinkHosts;
+    EXPECT_EQ(hosts.m_sPdb, "pdb.example.org:8080");
+    EXPECT_EQ(hosts.m_sMeson, "www.bstephen.me.uk");
+    EXPECT_EQ(hosts.m_sYacpdb, "www.yacpdb.org");
+    EXPECT_EQ(hosts.m_sGameknot, "gameknot.com");
+    EXPECT_EQ(hosts.m_sFurtherDb, "www.quillmark.de");
+    EXPECT_EQ(hosts.m_sChessStar, "cs-2.example");
+    Read("MesonHost=meson.example.org\n");
+    EXPECT_EQ(hosts.m_sPdb, "pdb.dieschwalbe.de");
+    EXPECT_EQ(hosts.m_sMeson, "meson.example.org");
+    EXPECT_EQ(hosts.m_sChessStar, "www.chessstar.com");
 }
 
 TEST_F(Options, WarningsAreQueuedInTheLanguageJustRead)

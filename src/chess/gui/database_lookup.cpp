@@ -7,10 +7,9 @@
 #include "chess/problems/problem.h"
 #include "chess/gui/description_links.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/options.h"
 #include "chess/util/ui_texts.h"
 
-std::string g_sPDBWebHost = "pdb.dieschwalbe.de";
-std::string g_sMesonWebHost = "www.bstephen.me.uk";
 
 namespace {
 
@@ -38,11 +37,12 @@ std::string SquareText(int square) { return {char('a' + square % 8), char('1' + 
 
 std::string GetDatabaseSearchAddress(const TChessboard& board, char database)
 {
+    const TDescriptionLinkHosts& hosts = g_descriptionLinkHosts;
     const TDatabaseNotation notation =
         database == 'P'
-            ? TDatabaseNotation{"https://" + g_sPDBWebHost + "/search.jsp?expression=POSITION%3D%27", "%20", "%27", 'w',
+            ? TDatabaseNotation{"https://" + hosts.m_sPdb + "/search.jsp?expression=POSITION%3D%27", "%20", "%27", 'w',
                                 's', "KDTLSB"}
-            : TDatabaseNotation{"https://" + g_sMesonWebHost + "/meson/matsearch.pl?pattern=", "%3B", "%3B%3A", 'w',
+            : TDatabaseNotation{"https://" + hosts.m_sMeson + "/meson/matsearch.pl?pattern=", "%3B", "%3B%3A", 'w',
                                 'b', "kqrbnp"};
     std::string address = notation.start;
     const auto colour = [&](bool white, int kingSquare) {

@@ -6,11 +6,8 @@
 
 class TChessboard;
 
-// The web hosts of the two databases.
-extern std::string g_sPDBWebHost;
-extern std::string g_sMesonWebHost;
-
-// The search address of the board's position: 'P' the PDB of Die Schwalbe, 'M' Meson.
+// The search address of the board's position: 'P' the PDB of Die Schwalbe, 'M' Meson, on the
+// hosts of the options (g_descriptionLinkHosts, chess/util/options.h).
 std::string GetDatabaseSearchAddress(const TChessboard& board, char database);
 // Opens the address of the shown position in the browser ("An error occurred." when it cannot
 // be built).

@@ -5,9 +5,9 @@
 
 #include "chess/gui/desktop_open.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 
-TDescriptionLinkHosts g_descriptionLinkHosts;
 
 namespace {
 

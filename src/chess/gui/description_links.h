@@ -11,16 +11,8 @@
 
 struct Three;
 
-// The hosts of the databases a reference may name; the scheme, paths and queries are fixed.
-struct TDescriptionLinkHosts {
-    std::string m_sYacpdb = "www.yacpdb.org";       // Y123, YACPDB=123
-    std::string m_sPdb = "pdb.dieschwalbe.de";      // P1234567
-    std::string m_sFurtherDb = "www.quillmark.de";  // A12
-    std::string m_sMeson = "www.bstephen.me.uk";    // M12
-    std::string m_sGameknot = "gameknot.com";       // G12
-    std::string m_sChessStar = "www.chessstar.com"; // S12
-};
-extern TDescriptionLinkHosts g_descriptionLinkHosts;
+// The hosts of the databases a reference may name are the options' g_descriptionLinkHosts
+// (chess/util/options.h).
 
 // Appends the segments of the text (plain and link segments, which joined give the text back)
 // and returns true when the text holds at least one reference or web address; otherwise

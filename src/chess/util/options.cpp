@@ -1,6 +1,7 @@
 #include "chess/util/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -44,6 +45,7 @@ std::wstring g_sPrecalcPath;
 std::string g_sHelpSiteAddress;
 std::string g_sTablebaseHost = TABLEBASE_HOST;
 std::string g_sMessageServerHost = MESSAGE_SERVER_HOST;
+TDescriptionLinkHosts g_descriptionLinkHosts;
 bool g_bAskIfSaveAfterDecompressAllToMem = false;
 uint8_t g_nOptionMultithreadingLevels = 1;
 bool g_bLogToFileTmpRegLoad = false;
@@ -114,6 +116,20 @@ uint8_t ZeroOneOrTwo(int32_t value)
 
 }  // namespace
 
+bool IsHostName(const std::string& text)
+{
+    const std::size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '.' || c == '-';
+        }))
+        return false;
+    if (colon == std::string::npos) return true;
+    const std::string port = text.substr(colon + 1);
+    return !port.empty() && port.size() <= 5 &&
+           std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
 void GetOptionsFromIni()
 {
     const TOptionsReader ini;
@@ -164,6 +180,16 @@ void GetOptionsFromIni()
     g_sTablebaseHost = tablebaseHost.empty() ? std::string(TABLEBASE_HOST) : wstring2string(tablebaseHost);
     const std::wstring messageHost = ini.String(L"MessageServerHost");
     g_sMessageServerHost = messageHost.empty() ? std::string(MESSAGE_SERVER_HOST) : wstring2string(messageHost);
+    // The sites' hosts go into addresses the desktop's opener gets: anything but a host name
+    // (a path, a query, a user part, blanks) keeps the default.
+    g_descriptionLinkHosts = {};
+    TDescriptionLinkHosts& hosts = g_descriptionLinkHosts;
+    for (auto [key, host] : {std::pair{L"YacpdbHost", &hosts.m_sYacpdb}, {L"PdbHost", &hosts.m_sPdb},
+                             {L"FurtherDbHost", &hosts.m_sFurtherDb}, {L"MesonHost", &hosts.m_sMeson},
+                             {L"GameknotHost", &hosts.m_sGameknot}, {L"ChessStarHost", &hosts.m_sChessStar}}) {
+        const std::string value = wstring2string(ini.String(key));
+        if (IsHostName(value)) *host = value;
+    }
 
     // 3. Recompression may not be asked for data that is not packed that way.
     if (g_bAskForGlobalRegisterRecompression > g_bOptionUseDataPackedForRandomAccess) {

@@ -42,6 +42,20 @@ extern std::string g_sHelpSiteAddress;                    // HelpSiteAddress
 // defaults are those of chess/online/online_settings.h.
 extern std::string g_sTablebaseHost;                      // TablebaseHost
 extern std::string g_sMessageServerHost;                  // MessageServerHost
+// The web hosts of the problem databases and chess sites that description links and position
+// look-ups point to ("name" or "name:port"); the scheme, paths and queries are fixed. A value
+// that is no host name keeps the default.
+struct TDescriptionLinkHosts {
+    std::string m_sYacpdb = "www.yacpdb.org";        // YacpdbHost: Y123, YACPDB=123
+    std::string m_sPdb = "pdb.dieschwalbe.de";       // PdbHost: P1234567, position search
+    std::string m_sFurtherDb = "www.quillmark.de";   // FurtherDbHost: A12
+    std::string m_sMeson = "www.bstephen.me.uk";     // MesonHost: M12, position search
+    std::string m_sGameknot = "gameknot.com";        // GameknotHost: G12
+    std::string m_sChessStar = "www.chessstar.com";  // ChessStarHost: S12
+};
+extern TDescriptionLinkHosts g_descriptionLinkHosts;
+// Letters, digits, '.' and '-', and an optional ":port" of one to five digits.
+bool IsHostName(const std::string& text);
 extern bool g_bAskIfSaveAfterDecompressAllToMem;          // AskIfSaveAfterDecompressAllToMem
 extern uint8_t g_nOptionMultithreadingLevels;             // MultithreadingLevels (0 or 1)
 extern bool g_bLogToFileTmpRegLoad;                       // LogToFileTmpRegLoad
