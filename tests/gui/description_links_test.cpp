@@ -27,14 +27,14 @@ using TSegments = std::vector<std::pair<std::wstring, std::string>>;
 
 TSegments Split(const std::wstring& text, bool& found)
 {
-    std::vector<Three> segments;
+    std::vector<Three<std::wstring, std::string, std::wstring>> segments;
     found = IdentifyYACPDBLink(text, segments);
     TSegments result;
     std::wstring joined;
-    for (const Three& s : segments) {
-        result.emplace_back(s.m_sDisplay, s.m_sLink);
-        joined += s.m_sDisplay;
-        EXPECT_TRUE(s.m_sSaved.empty());
+    for (const Three<std::wstring, std::string, std::wstring>& s : segments) {
+        result.emplace_back(s.first, s.second);
+        joined += s.first;
+        EXPECT_TRUE(s.third.empty());
     }
     if (found) {
         EXPECT_EQ(joined, text) << "the segments give the text back";
@@ -105,20 +105,20 @@ TEST(DescriptionLinks, TextWithoutReferencesIsNotSplit)
 
 TEST(DescriptionLinks, WebAddressesAreFoundInsideWordsByTheFallback)
 {
-    std::vector<Three> segments;
+    std::vector<Three<std::wstring, std::string, std::wstring>> segments;
     ASSERT_TRUE(IdentifyLink(L"abchttp://x.org/p,q rest", segments));
     ASSERT_EQ(segments.size(), 3u);
-    EXPECT_EQ(segments[0].m_sDisplay, L"abc");
-    EXPECT_EQ(segments[1].m_sDisplay, L"http://x.org/p,q");
-    EXPECT_EQ(segments[1].m_sLink, "http://x.org/p,q");
-    EXPECT_EQ(segments[2].m_sDisplay, L" rest");
-    EXPECT_TRUE(segments[2].m_sLink.empty());
+    EXPECT_EQ(segments[0].first, L"abc");
+    EXPECT_EQ(segments[1].first, L"http://x.org/p,q");
+    EXPECT_EQ(segments[1].second, "http://x.org/p,q");
+    EXPECT_EQ(segments[2].first, L" rest");
+    EXPECT_TRUE(segments[2].second.empty());
 
     // "http://" is taken before an earlier "https://".
     segments.clear();
     ASSERT_TRUE(IdentifyLink(L"ahttps://s.org bhttp://p.org", segments));
     ASSERT_EQ(segments.size(), 2u);
-    EXPECT_EQ(segments[1].m_sLink, "http://p.org");
+    EXPECT_EQ(segments[1].second, "http://p.org");
 
     segments.clear();
     EXPECT_FALSE(IdentifyLink(L"no address here", segments));

@@ -43,41 +43,41 @@ TEST(DescriptionShortening, AuthorListsStopAtTheSourceAndFoldFromTheFourthAuthor
 
 TEST(DescriptionShortening, LinksKeepTheirAddressAndOnlyPlainTextBeforeThemIsAbbreviated)
 {
-    std::vector<Three> segments = {{L"John Smith, ", "", L""}, {L"Problem 12", "https://example.org/12", L""},
+    std::vector<Three<std::wstring, std::string, std::wstring>> segments = {{L"John Smith, ", "", L""}, {L"Problem 12", "https://example.org/12", L""},
                                    {L"John Doe", "", L""}};
     std::wstring text;
     ShortenLinks(segments, text, true);
     EXPECT_EQ(text, L"J. Smith, Problem 12John Doe");
-    EXPECT_EQ(segments[0].m_sSaved, L"John Smith, ");
-    EXPECT_EQ(segments[2].m_sDisplay, L"John Doe");
+    EXPECT_EQ(segments[0].third, L"John Smith, ");
+    EXPECT_EQ(segments[2].first, L"John Doe");
     ShortenLinks(segments, text, false);
-    EXPECT_EQ(segments[1].m_sDisplay, L"P...");
-    EXPECT_EQ(segments[1].m_sLink, "https://example.org/12");
+    EXPECT_EQ(segments[1].first, L"P...");
+    EXPECT_EQ(segments[1].second, "https://example.org/12");
     EXPECT_EQ(text, L"J. Smith, P...John Doe");
 
     // A description that starts with a link is left as it is while links are kept.
-    std::vector<Three> linkFirst = {{L"John Smith", "https://example.org", L""}, {L"Ann Brown", "", L""}};
+    std::vector<Three<std::wstring, std::string, std::wstring>> linkFirst = {{L"John Smith", "https://example.org", L""}, {L"Ann Brown", "", L""}};
     ShortenLinks(linkFirst, text, true);
     EXPECT_EQ(text, L"John SmithAnn Brown");
 }
 
 TEST(DescriptionShortening, CutSegmentsFollowTheCutText)
 {
-    const std::vector<Three> original = {{L"Mayer, ", "", L""}, {L"link", "https://example.org", L""}, {L" end", "", L""}};
+    const std::vector<Three<std::wstring, std::string, std::wstring>> original = {{L"Mayer, ", "", L""}, {L"link", "https://example.org", L""}, {L" end", "", L""}};
     const std::wstring full = L"Mayer, link end";
     // A cut inside the first segment, before a link not shortened yet: refused, nothing changes.
-    std::vector<Three> segments = original;
+    std::vector<Three<std::wstring, std::string, std::wstring>> segments = original;
     EXPECT_FALSE(UpdateLinks(segments, full, L"May...", false));
     EXPECT_EQ(segments.size(), 3u);
     // With the links shortened the cut segment holds the cut text and the rest goes.
     EXPECT_TRUE(UpdateLinks(segments, full, L"May...", true));
     ASSERT_EQ(segments.size(), 1u);
-    EXPECT_EQ(segments[0].m_sDisplay, L"May...");
+    EXPECT_EQ(segments[0].first, L"May...");
     // A cut after the last link needs no shortened links.
     segments = original;
     EXPECT_TRUE(UpdateLinks(segments, full, L"Mayer, link e...", false));
     ASSERT_EQ(segments.size(), 3u);
-    EXPECT_EQ(segments[2].m_sDisplay, L" e...");
+    EXPECT_EQ(segments[2].first, L" e...");
     // A text that still holds every segment changes nothing.
     segments = original;
     EXPECT_TRUE(UpdateLinks(segments, full, full, false));

@@ -289,7 +289,7 @@ void MyCanvas::RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc)
         };
         int shown = width(description);
         if (space < shown && !m_bDescEditMode) {
-            std::vector<Three> segments;
+            std::vector<Three<std::wstring, std::string, std::wstring>> segments;
             {
                 std::lock_guard<std::mutex> lock(csVecDescAndLink);
                 segments = vecDescAndLink;

@@ -116,7 +116,7 @@ std::size_t GetNextPosThatLooksLikeProblemId(const std::wstring& upper, std::siz
     return best;
 }
 
-bool IdentifyYACPDBLink(const std::wstring& text, std::vector<Three>& segments)
+bool IdentifyYACPDBLink(const std::wstring& text, std::vector<Three<std::wstring, std::string, std::wstring>>& segments)
 {
     const std::size_t first = segments.size();
     std::wstring rest = text;
@@ -137,7 +137,7 @@ bool IdentifyYACPDBLink(const std::wstring& text, std::vector<Three>& segments)
     return true;
 }
 
-bool IdentifyLink(const std::wstring& text, std::vector<Three>& segments)
+bool IdentifyLink(const std::wstring& text, std::vector<Three<std::wstring, std::string, std::wstring>>& segments)
 {
     const std::wstring upper = ToUpper(text);
     std::size_t start = upper.find(L"HTTP://");

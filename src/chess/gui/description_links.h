@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+template <class A, class B, class C>
 struct Three;
 
 // The hosts of the databases a reference may name are the options' g_descriptionLinkHosts
@@ -17,11 +18,11 @@ struct Three;
 // Appends the segments of the text (plain and link segments, which joined give the text back)
 // and returns true when the text holds at least one reference or web address; otherwise
 // appends nothing and returns false.
-bool IdentifyYACPDBLink(const std::wstring& text, std::vector<Three>& segments);
+bool IdentifyYACPDBLink(const std::wstring& text, std::vector<Three<std::wstring, std::string, std::wstring>>& segments);
 // Splits the text at its first web address found anywhere, even inside a word ("http://"
 // before "https://"); the address runs to the next blank. False and nothing appended when
 // there is none.
-bool IdentifyLink(const std::wstring& text, std::vector<Three>& segments);
+bool IdentifyLink(const std::wstring& text, std::vector<Three<std::wstring, std::string, std::wstring>>& segments);
 
 // Position in `upper` (the searched text in upper case) of the earliest reference at or after
 // `from`; npos when none. `text` is the same text in its own letter case.

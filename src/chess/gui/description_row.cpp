@@ -5,7 +5,7 @@
 
 #include "chess/gui/description_links.h"
 
-std::vector<Three> vecDescAndLink;
+std::vector<Three<std::wstring, std::string, std::wstring>> vecDescAndLink;
 std::mutex csVecDescAndLink;
 std::string g_sLastLinkRightClicked;
 
@@ -53,8 +53,8 @@ void wxStaticTextVector::Update()
     }
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {
         wxStaticText* piece = m_pieces[i];
-        const Three& segment = vecDescAndLink[i];
-        const wxString label(segment.m_sDisplay);
+        const Three<std::wstring, std::string, std::wstring>& segment = vecDescAndLink[i];
+        const wxString label(segment.first);
         // Plain label text: an ampersand shows as itself and is never a mnemonic.
         if (piece->GetLabelText() != label || piece->GetLabel() != wxControl::EscapeMnemonics(label))
             piece->SetLabelText(label);
@@ -62,7 +62,7 @@ void wxStaticTextVector::Update()
         if (piece->GetSize() != extent) piece->SetSize(extent);
         if (i + 1 < m_pieces.size()) m_pieces[i + 1]->Move(piece->GetPosition().x + extent.x, piece->GetPosition().y);
         piece->SetBackgroundColour(*wxWHITE);
-        const bool link = !segment.m_sLink.empty();
+        const bool link = !segment.second.empty();
         const wxColour& colour = link ? kLinkColour : m_plainColour;
         if (piece->GetForegroundColour() != colour) piece->SetForegroundColour(colour);
         const wxString tip = link ? szLinkTTEng : szDescTTEng;
@@ -82,7 +82,7 @@ void wxStaticTextVector::SetPlainColour(const wxColour& colour)
 {
     m_plainColour = colour;
     for (std::size_t i = 0; i < m_pieces.size(); ++i)
-        if ((i >= vecDescAndLink.size() || vecDescAndLink[i].m_sLink.empty()) &&
+        if ((i >= vecDescAndLink.size() || vecDescAndLink[i].second.empty()) &&
             m_pieces[i]->GetForegroundColour() != colour)
             m_pieces[i]->SetForegroundColour(colour);
 }
@@ -92,7 +92,7 @@ void wxStaticTextVector::DrawLinkUnderscores(wxDC& dc) const
     std::lock_guard<std::mutex> lock(csVecDescAndLink);
     dc.SetPen(wxPen(kLinkColour, 1, wxPENSTYLE_SOLID));
     for (std::size_t i = 0; i < m_pieces.size() && i < vecDescAndLink.size(); ++i) {
-        if (vecDescAndLink[i].m_sLink.empty()) continue;
+        if (vecDescAndLink[i].second.empty()) continue;
         const wxRect r = m_pieces[i]->GetRect();
         dc.DrawLine(r.x, r.y + r.height, r.x + r.width, r.y + r.height);
     }
@@ -138,5 +138,5 @@ std::size_t wxStaticTextVector::LengthBefore(std::size_t i) const
 std::string wxStaticTextVector::LinkOf(std::size_t i) const
 {
     std::lock_guard<std::mutex> lock(csVecDescAndLink);
-    return i < vecDescAndLink.size() ? vecDescAndLink[i].m_sLink : std::string();
+    return i < vecDescAndLink.size() ? vecDescAndLink[i].second : std::string();
 }

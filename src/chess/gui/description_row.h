@@ -20,7 +20,7 @@ class wxWindow;
 enum : int { ID_OPEN_LINK = 6900, ID_COPY_LINK = 6901, ID_EDIT_DESCRIPTION = 6902 };
 
 // The segments of the description shown on the canvas (GUI thread), and their guard.
-extern std::vector<Three> vecDescAndLink;
+extern std::vector<Three<std::wstring, std::string, std::wstring>> vecDescAndLink;
 extern std::mutex csVecDescAndLink;
 // The address of the link under the last right press in the description.
 extern std::string g_sLastLinkRightClicked;

@@ -106,41 +106,41 @@ std::wstring ShortenNames(const std::wstring& part, bool firstOnly)
     return result;
 }
 
-void ShortenLinks(std::vector<Three>& segments, std::wstring& text, bool keepLinks)
+void ShortenLinks(std::vector<Three<std::wstring, std::string, std::wstring>>& segments, std::wstring& text, bool keepLinks)
 {
     std::wstring result;
     bool linkSeen = false;
-    for (Three& segment : segments) {
-        if (segment.m_sLink.empty()) {
+    for (Three<std::wstring, std::string, std::wstring>& segment : segments) {
+        if (segment.second.empty()) {
             if (!linkSeen) {
-                const std::wstring shorter = ShortenNames(segment.m_sDisplay, false);
-                if (shorter.size() < segment.m_sDisplay.size()) {
-                    segment.m_sSaved = segment.m_sDisplay;
-                    segment.m_sDisplay = shorter;
+                const std::wstring shorter = ShortenNames(segment.first, false);
+                if (shorter.size() < segment.first.size()) {
+                    segment.third = segment.first;
+                    segment.first = shorter;
                 }
             }
         } else {
             linkSeen = true;
-            if (!keepLinks && !segment.m_sDisplay.empty())
-                segment.m_sDisplay = std::wstring(1, segment.m_sDisplay[0]) + L"...";
+            if (!keepLinks && !segment.first.empty())
+                segment.first = std::wstring(1, segment.first[0]) + L"...";
         }
-        result += segment.m_sDisplay;
+        result += segment.first;
     }
     text = result;
 }
 
-bool UpdateLinks(std::vector<Three>& segments, const std::wstring& full, const std::wstring& cut, bool linksShortened)
+bool UpdateLinks(std::vector<Three<std::wstring, std::string, std::wstring>>& segments, const std::wstring&, const std::wstring& cut, bool linksShortened)
 {
     std::wstring accumulated;
     for (std::size_t j = 0; j < segments.size(); ++j) {
         const std::size_t before = accumulated.size();
-        accumulated += segments[j].m_sDisplay;
+        accumulated += segments[j].first;
         if (cut.compare(0, accumulated.size(), accumulated) == 0 && cut.size() >= accumulated.size()) continue;
         if (!linksShortened)
             for (std::size_t k = j + 1; k < segments.size(); ++k)
-                if (!segments[k].m_sLink.empty()) return false;
-        segments[j].m_sDisplay = before < cut.size() ? cut.substr(before) : std::wstring();
-        segments.resize(j + 1);
+                if (!segments[k].second.empty()) return false;
+        segments[j].first = before < cut.size() ? cut.substr(before) : std::wstring();
+        segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(j + 1), segments.end());
         return true;
     }
     return true;

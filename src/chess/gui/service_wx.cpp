@@ -311,7 +311,7 @@ std::pair<int, int> GetTextExtent(wxDC& dc, const std::wstring& text)
 }
 
 std::wstring ShrinkToFit(const std::wstring& text, wxDC& dc, short maxWidth,
-                         std::vector<Three>* links)
+                         std::vector<Three<std::wstring, std::string, std::wstring>>* links)
 {
     return ShrinkToFit(
         text, [&dc](const std::wstring& part) { return GetTextExtent(dc, part).first; }, maxWidth,

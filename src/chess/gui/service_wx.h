@@ -12,6 +12,7 @@ class wxCursor;
 class wxDC;
 class wxFrame;
 class wxWindow;
+template <class A, class B, class C>
 struct Three;
 
 // Custom command event types of the layer's requests, created by InstallGuiService. Posted
@@ -64,4 +65,4 @@ void ClearPrevCursor();
 std::pair<int, int> GetTextExtent(wxDC& dc, const std::wstring& text);
 // ShrinkToFit measured in the device context.
 std::wstring ShrinkToFit(const std::wstring& text, wxDC& dc, short maxWidth,
-                         std::vector<Three>* links);
+                         std::vector<Three<std::wstring, std::string, std::wstring>>* links);

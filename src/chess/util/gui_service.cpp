@@ -20,9 +20,9 @@ std::wstring prevProgressInfo;
 // reads it.
 static std::mutex s_prevProgressInfoMutex;
 void (*g_pfnSolvingTimerRequest)(int problemId, bool start) = nullptr;
-void (*g_pfnShortenLinks)(std::vector<Three>& links, std::wstring& text, bool mild) = nullptr;
+void (*g_pfnShortenLinks)(std::vector<Three<std::wstring, std::string, std::wstring>>& links, std::wstring& text, bool mild) = nullptr;
 void (*g_pfnPaintLock)(bool lock) = nullptr;
-bool (*g_pfnUpdateLinks)(std::vector<Three>& links, const std::wstring& oldText,
+bool (*g_pfnUpdateLinks)(std::vector<Three<std::wstring, std::string, std::wstring>>& links, const std::wstring& oldText,
                          const std::wstring& newText, bool shortened) = nullptr;
 
 namespace {
@@ -482,7 +482,7 @@ int wxResToWinRes(int toolkitResult)
 
 std::wstring ShrinkToFit(const std::wstring& text,
                          const std::function<int(const std::wstring&)>& width, short maxWidth,
-                         std::vector<Three>* links)
+                         std::vector<Three<std::wstring, std::string, std::wstring>>* links)
 {
     // 1. A text that fits stays as it is.
     if (width(text) <= maxWidth) return text;
@@ -493,12 +493,12 @@ std::wstring ShrinkToFit(const std::wstring& text,
     // 3. When that was enough, the first segment may get its full text back.
     if (width(copy) <= maxWidth) {
         if (withLinks && copy.size() > 1 && copy[1] == L'.' && text.size() > 1 && text[1] != L'.' &&
-            links->size() >= 2 && !(*links)[0].m_sSaved.empty() &&
-            copy.starts_with((*links)[0].m_sDisplay)) {
+            links->size() >= 2 && !(*links)[0].third.empty() &&
+            copy.starts_with((*links)[0].first)) {
             const std::wstring candidate =
-                (*links)[0].m_sSaved + copy.substr((*links)[0].m_sDisplay.size());
+                (*links)[0].third + copy.substr((*links)[0].first.size());
             if (width(candidate) <= maxWidth) {
-                (*links)[0].m_sDisplay = (*links)[0].m_sSaved;
+                (*links)[0].first = (*links)[0].third;
                 return candidate;
             }
         }

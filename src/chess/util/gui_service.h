@@ -157,12 +157,15 @@ void CanvasRefreshThread(int intervalMs, const std::atomic<bool>* stop);
 long winTypeToWxType(int type);
 int wxResToWinRes(int toolkitResult);
 
-// A segment of a text that may carry a link: display text, link target (empty for plain
+// Three values of any types. A segment of a text that may carry a link is a
+// Three<std::wstring, std::string, std::wstring>: display text, link target (empty for plain
 // text) and the display text as it was before it was shortened.
+template <class A, class B, class C>
 struct Three {
-    std::wstring m_sDisplay;
-    std::string m_sLink;
-    std::wstring m_sSaved;
+    A first;
+    B second;
+    C third;
+    Three(const A& a, const B& b, const C& c) : first(a), second(b), third(c) {}
 };
 // The canvas's link routines, used by ShrinkToFit when it is given segments; installed by
 // the board canvas. ShortenLinks rebuilds the text from shortened segments (mild form first);
@@ -190,15 +193,15 @@ public:
 private:
     bool m_bLocked = false;
 };
-extern void (*g_pfnShortenLinks)(std::vector<Three>& links, std::wstring& text, bool mild);
-extern bool (*g_pfnUpdateLinks)(std::vector<Three>& links, const std::wstring& oldText,
+extern void (*g_pfnShortenLinks)(std::vector<Three<std::wstring, std::string, std::wstring>>& links, std::wstring& text, bool mild);
+extern bool (*g_pfnUpdateLinks)(std::vector<Three<std::wstring, std::string, std::wstring>>& links, const std::wstring& oldText,
                                 const std::wstring& newText, bool shortened);
 // Fits a text into maxWidth pixels as measured by width(): shortens its links first, then
 // cuts it (ceil(excess / 7) characters per step, never below 6) and appends "...". A text of
 // fewer than 7 characters is never cut.
 std::wstring ShrinkToFit(const std::wstring& text,
                          const std::function<int(const std::wstring&)>& width, short maxWidth,
-                         std::vector<Three>* links);
+                         std::vector<Three<std::wstring, std::string, std::wstring>>* links);
 // The path chosen in a save dialog with "." + ext appended unless it already ends so.
 std::wstring WithSaveExtension(const std::wstring& path, const std::wstring& ext);
 
