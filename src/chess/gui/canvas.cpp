@@ -41,6 +41,7 @@ std::atomic<MyCanvas*> g_pMyCanvas{nullptr};
 std::atomic<bool> g_bSolvingTimerOn{false};
 std::mutex csWMPaint;
 bool g_bPositionDetails = false;
+bool g_bIsCursorHand = false;
 signed char g_bDragAndDrop = -1;
 unsigned char g_nMarkedSquare2 = 255;
 bool g_bMarkedSquareWarningColor = false;
@@ -140,7 +141,10 @@ const wchar_t* const kThreadsTooltip =
 const wchar_t* const kSaveVariantTooltip = L"Mark as main variant (right click: display context menu)";
 const wchar_t* const kPaletteTooltip =
     L"In the position setting mode (see tool Hand) drag pieces onto chessboard (or click'n'click)";
-const wchar_t* const kInfoText =
+// The width the top row's right-hand places are counted from.
+constexpr int g_nMainWindowWidth = 640;
+
+const wchar_t* const szButtonInfoMsg =
     L"Press the right mouse button on the move to add a comment to this move (avail. only if the move is a "
     L"part of a variant). Press the left mouse button to make this move on the chessboard.";
 
@@ -447,6 +451,7 @@ MyCanvas::MyCanvas(MyFrame* frame)
     wxBitmap* background = nullptr;
     if (MyApp* app = g_pMyApp) app->LoadNamedBitmap(&background, L"Tarnwick_sand_blue_small.bmp");
     m_pBackgroundBitmap.reset(background);
+    m_pFont = std::make_unique<wxFont>(wxFontInfo(8));
     Bind(wxEVT_PAINT, &MyCanvas::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnMouseDown, this);
     Bind(wxEVT_LEFT_UP, &MyCanvas::OnMouseUp, this);
@@ -505,7 +510,8 @@ void MyCanvas::Init()
     m_pStop = AddChildBmpWithTooltip(6007, g_pBmpStop, wxPoint(0, 473), kStartTooltip);
     m_pStopContinue = AddChildBmpWithTooltip(6008, g_pBmpStopContinue, wxPoint(0, 473), kStartTooltip);
     m_pPrev = AddChildBmpWithTooltip(6009, g_pBmpArrowPrev, wxPoint(0, 0), "Previous problem");
-    m_pNext = AddChildBmpWithTooltip(6010, g_pBmpArrowNext, wxPoint(640 - 45, 0), "Next problem");
+    m_pNext =
+        AddChildBmpWithTooltip(6010, g_pBmpArrowNext, wxPoint(g_nMainWindowWidth - 45, 0), "Next problem");
     m_pUpDown = AddChildBmpWithTooltip(6011, g_pBmpUpDown, wxPoint(80, 0), kUpDownTooltip);
     m_pUpDownGray = AddChildBmpWithTooltip(6012, g_pBmpUpDownGray, wxPoint(80, 0), kUpDownTooltip);
     m_pBack = AddChildBmpWithTooltip(6013, g_pBmpBack, wxPoint(430, 105), "Move back (right click: move back a few moves)");
@@ -517,7 +523,7 @@ void MyCanvas::Init()
     m_pSaveGray = AddChildBmpWithTooltip(6019, g_pBmpSaveGray, wxPoint(590, 100), "Save changes to file");
     m_pHand = AddChildBmpWithTooltip(6020, g_pBmpHand, wxPoint(400, 440), "Start/stop position setting");
     m_pHandGray = AddChildBmpWithTooltip(6021, g_pBmpHandGray, wxPoint(400, 440), "Start/stop position setting");
-    m_pInfo = AddChildBmpWithTooltip(6022, g_pBmpInfo, wxPoint(607, 141), kInfoText);
+    m_pInfo = AddChildBmpWithTooltip(6022, g_pBmpInfo, wxPoint(607, 141), szButtonInfoMsg);
     m_pSaveVariantGray = AddChildBmpWithTooltip(6023, g_pBmpSaveVariantGray, wxPoint(400, 440), kSaveVariantTooltip);
     m_pSaveVariant = AddChildBmpWithTooltip(6024, g_pBmpSaveVariant, wxPoint(400, 440), kSaveVariantTooltip);
     m_pMainVariant = AddChildBmpWithTooltip(6025, g_pBmpMainVariant, wxPoint(400, 440), kSaveVariantTooltip);
@@ -532,7 +538,8 @@ void MyCanvas::Init()
     (*m_pDesc)[0]->Bind(wxEVT_MOTION, &MyCanvas::OnMouseMove, this);
     m_pDescEdit->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
     m_pProbNumEdit->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
-    m_pProbNum->Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnProbNumClickedByMouse, this);
+    m_pProbNum->Bind(wxEVT_LEFT_DOWN, static_cast<void (MyCanvas::*)(wxMouseEvent&)>(&MyCanvas::OnProbNumClicked),
+                     this);
     m_pTags->Bind(wxEVT_LEFT_UP, &MyCanvas::OnTagsClicked, this);
     m_pTags->Bind(wxEVT_RIGHT_DOWN, &MyCanvas::OnTagsRightClicked, this);
     ShowControls(false);
@@ -962,6 +969,11 @@ void MyCanvas::DrawThreadsNum()
     m_pThreads->SetBitmap(copy);
 }
 
+// The marks of a move in the panel. The mate test is the node's own (whether the side in check
+// has any legal reply, which is what the evasion generators of either side answer when each
+// reply is tried on a copy), and a stalemate after White's move is the classification of that
+// move from the parent (-1: Black has no move, which is what the king's free squares and the
+// figures' and pawns' moves answer one by one).
 std::string MovesPanelMarks(const TChessboard& node, bool last)
 {
     // The side to move now: its king's checker field marks a check.
@@ -1339,6 +1351,9 @@ void MyCanvas::OnMouseDown(wxMouseEvent& event)
 void MyCanvas::OnMouseMove(wxMouseEvent& event)
 {
     static bool s_bHandlingPending = false;
+    // A motion that comes while the paint lock is held is dropped (the next one follows soon):
+    // the lock is no recursive one, and a motion served inside a paint on this thread would
+    // wait for itself.
     std::unique_lock<std::mutex> lock(csWMPaint, std::try_to_lock);
     if (!lock.owns_lock() || s_bHandlingPending) return;
     s_bHandlingPending = true;
@@ -1347,9 +1362,9 @@ void MyCanvas::OnMouseMove(wxMouseEvent& event)
         int xInPiece = 0;
         const int piece = DescPieceOf(event, xInPiece);
         const bool overLink = piece >= 0 && !m_pDesc->LinkOf(static_cast<std::size_t>(piece)).empty();
-        if (overLink != m_bIsCursorHand && g_bDragAndDrop < 0) {
+        if (overLink != g_bIsCursorHand && g_bDragAndDrop < 0) {
             SetCursorOfFrame(overLink ? wxCursor(wxCURSOR_HAND) : *wxSTANDARD_CURSOR);
-            m_bIsCursorHand = overLink;
+            g_bIsCursorHand = overLink;
         }
         // A drag goes on in canvas coordinates only.
         if (g_bDragAndDrop >= 0 && event.GetEventObject() == this) {
@@ -1398,6 +1413,9 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
         return;
     const bool ctrl = IsCtrlPressed() || event.ControlDown();
     TVariantSet variants;
+    // A button that is hidden (the back, redo, save, save-variant and info buttons are hidden
+    // when they have nothing to do) takes no click: the release goes on to the tests below it,
+    // so that a hidden save button saves nothing.
     if (!g_bPositionDetails && IsBranchClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y), variants)) {
         OnBranchClicked(variants);
     } else if (startRect.Contains(x, y)) {
@@ -1444,7 +1462,7 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
         MessageBoxWxW(hMainWindow,
                       (std::wstring(L"You can click (or right-click) any move that is displayed in the moves panel (on "
                                     L"the left of Info button)\n\n") +
-                       kInfoText)
+                       szButtonInfoMsg)
                           .c_str(),
                       LangInformationCaption(), MB_ICONINFORMATION);
     } else {
@@ -1567,7 +1585,7 @@ void MyCanvas::OnMMouseUp(wxMouseEvent& event)
         OnStartButton(wxMOUSE_BTN_MIDDLE, event.GetX(), event.GetY(), IsCtrlPressed() || event.ControlDown());
 }
 
-void OnThreadsRectClicked(int x, int y)
+void OnThreadsRectClicked(int, int y)
 {
     const TProblem* problem = GetCurrentProblem();
     const TChessboard* shown = g_pCurrentChessboard.load();

@@ -64,6 +64,9 @@ struct GUIRect {
 // handed to the canvas with the coordinates turned into canvas coordinates; it draws the
 // palette selection itself when it is the palette. A left press on the palette chooses its
 // piece at once, so that a drag to the board places it where the button is released.
+// It derives from the generic bitmap control because GTK's native one has no window of its own
+// and so gets neither mouse nor paint events; the control keeps the bitmap, so no copy of a
+// bitmap bundle is kept here.
 class MyStaticBitmap : public wxGenericStaticBitmap {
 public:
     MyStaticBitmap(MyCanvas* canvas, int id, const wxBitmap& bitmap, const wxPoint& pos);
@@ -80,6 +83,11 @@ private:
     int m_nId;
 };
 
+// The board canvas. At the window's opening size every place is the fixed one; the main window
+// can be resized, and a larger one gives the board and the moves panel more room
+// (canvas_geometry.h). Its events are bound in the constructor instead of a static event table;
+// the worker threads' requests (solving timer, refresh, message boxes) come through the
+// GUI-service dispatcher, which outlives the window.
 class MyCanvas : public wxScrolled<wxPanel> {
 public:
     explicit MyCanvas(MyFrame* frame);
@@ -103,7 +111,7 @@ public:
     void OnPressingKeys(wxKeyEvent& event);
     // The problem-number editor in place of the number label; Return goes to the typed number.
     void OnProbNumClicked();
-    void OnProbNumClickedByMouse(wxMouseEvent& event);
+    void OnProbNumClicked(wxMouseEvent& event);
     // The tags combo under the tags button, for adding (false) or deleting (true) a tag.
     void CreateTagsCombo(bool forDeletion);
     void OnTagsClicked(wxMouseEvent& event);
@@ -116,8 +124,8 @@ public:
     void OnDescRightClicked(wxMouseEvent& event);
     void DisplayDescEdit();
     // Leaves the description editor keeping the text (no undo entry), before another problem
-    // is shown.
-    void CloseDescEdit(bool unused);
+    // is shown. Reserved is not read.
+    void CloseDescEdit(bool Reserved);
 
     // The menus of the moves panel: a move's comment, the variant commands, the variants
     // through a branch mark (items 7001 and up).
@@ -176,8 +184,6 @@ public:
     } m_descriptionFit;
     bool m_bProbNumEditMode = false;
     bool m_bDescEditMode = false;
-    // The hand cursor shows while the pointer is over a link of the description.
-    bool m_bIsCursorHand = false;
     // Comment icons of the moves panel by the plies left of the node the commented move
     // reached; icons dropped by a paint are deleted at the start of the next moves panel.
     std::map<unsigned short, MyStaticBitmap*> m_mapCommentCtrls;
@@ -242,6 +248,8 @@ private:
     void CloseEditorLater(TEditor*& editor);
 
     std::unique_ptr<wxBitmap> m_pBackgroundBitmap;
+    // The 8-point font of the variants and tags combos.
+    std::unique_ptr<wxFont> m_pFont;
     // The pictures scaled to the present square size, by their source.
     std::map<const wxBitmap*, wxBitmap> m_mapScaledPictures;
     int m_nScaledSquare = 50;
@@ -264,6 +272,8 @@ extern std::atomic<std::size_t> g_nLastCountOnStartupScreen;
 extern std::mutex csWMPaint;
 // The right-hand panel shows the position details instead of the moves.
 extern bool g_bPositionDetails;
+// The main frame shows the hand cursor, because the pointer is over a link of the description.
+extern bool g_bIsCursorHand;
 // Square whose piece is dragged now (-1 none), the target square under the pointer (255 none),
 // the move to it is illegal (red frames), it is a legal promotion (the choice is shown).
 extern signed char g_bDragAndDrop;
@@ -303,8 +313,9 @@ int GetMoveIndex(unsigned short x, unsigned short y);
 int GetMoveIndexByRowAndCol(int row, int column);
 
 // The threads button: one thread more (upper half) or fewer; only while the problem's own
-// position with White to move is shown and nothing is solving.
-void OnThreadsRectClicked(int x, int y);
+// position with White to move is shown and nothing is solving. Reserved (the x of the click) is
+// not read.
+void OnThreadsRectClicked(int Reserved, int y);
 // Repaints one board square (file, rank) without erasing, from any thread.
 void InvalidateSquare(char file, char rank);
 // "Initialization... " in the interface language.

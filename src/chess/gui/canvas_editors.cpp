@@ -65,7 +65,7 @@ void MyCanvas::OnProbNumClicked()
     }
 }
 
-void MyCanvas::OnProbNumClickedByMouse(wxMouseEvent&)
+void MyCanvas::OnProbNumClicked(wxMouseEvent&)
 {
     // The press is used up here: it does not reach the canvas.
     if (!m_bProbNumEditMode) OnProbNumClicked();
@@ -109,7 +109,7 @@ void MyCanvas::CreateTagsCombo(bool forDeletion)
         (g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk() ? g_pBmpPositionSettingMode->GetWidth() : 180) + 20;
     m_pTagsCombo = new wxComboBox(this, wxID_ANY, forDeletion ? kTagsToDelete : kTagsToAdd, at,
                                   wxSize(width, m_pTags->GetSize().y), 0, nullptr, wxTE_PROCESS_ENTER);
-    m_pTagsCombo->SetFont(wxFontInfo(8));
+    if (m_pFont) m_pTagsCombo->SetFont(*m_pFont);
     g_bTagsComboForDeletion = forDeletion;
     if (forDeletion) {
         for (const std::wstring& tag : problem->m_setKeywords) m_pTagsCombo->Append(tag);

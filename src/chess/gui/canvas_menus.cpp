@@ -101,16 +101,8 @@ void MyCanvas::DisplayMoveContextMenu(int row, int column, wxPoint point)
     } else if (index >= 0 && index < nAny && best) {
         g_pMoveBeingCommented = &best->m_vecMoves[static_cast<std::size_t>(index)];
     } else {
-        MessageBoxWxW(hMainWindow,
-                      LangText(L"Możliwe jest dodawanie komentarzy tylko do ruchów będących częścią wariantu (użyj "
-                               L"prawego klawisza myszy na ikonie po prawej stronie panelu ruchów, aby wyświelić menu "
-                               L"kontekstowe wariantów).",
-                               L"You can add comments only to moves that belong to a variant (right click on the icon "
-                               L"right to the moves panel to open variants context menu)",
-                               L"Ви можете додавати коментарі лише до ходів, які належать до варіанта (клацніть правою "
-                               L"кнопкою миші на значку праворуч від панелі рухів, щоб відкрити контекстне меню "
-                               L"варіантів)"),
-                      LangInformationCaption(), MB_ICONINFORMATION);
+        MessageBoxWxW(hMainWindow, LangCommentsCanBeAddedToMovesFromVariants(), LangInformationCaption(),
+                      MB_ICONINFORMATION);
         return;
     }
     wxMenu menu;
@@ -192,7 +184,7 @@ void MyCanvas::CreateVariantsCombo()
         (g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk() ? g_pBmpPositionSettingMode->GetWidth() : 180) + 20;
     m_pVariantsCombo = new wxComboBox(this, wxID_ANY, "Select/enter name", at, wxSize(width, m_pTags->GetSize().y), 0,
                                       nullptr, wxTE_PROCESS_ENTER);
-    m_pVariantsCombo->SetFont(wxFontInfo(8));
+    if (m_pFont) m_pVariantsCombo->SetFont(*m_pFont);
     const std::wstring main = wszMainVariant[problem_text::Language()];
     if (g_nVariantsComboMode == 0) m_pVariantsCombo->Append(main);
     for (const auto& entry : problem->m_variants)

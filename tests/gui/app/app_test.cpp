@@ -1269,6 +1269,7 @@ TEST(Application, VariantAnimationPlaysMoveByMoveAndStopsOnRequest)
     // "Animate variant...": the combo names the variant, the animation plays all its moves.
     MenuCommand(6925);
     ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
+    EXPECT_EQ(canvas->m_pVariantsCombo->GetFont().GetPointSize(), 8);
     canvas->m_pVariantsCombo->SetValue("long");
     PressKey(canvas->m_pVariantsCombo, WXK_RETURN);
     EXPECT_EQ(canvas->m_pVariantsCombo, nullptr);
@@ -2641,7 +2642,7 @@ TEST(Application, DescriptionLinksOpenThroughTheDesktopOpener)
     wxUIActionSimulator simulator;
     const wxRect link = row[1]->GetRect();
     PointerTo(simulator, link.x + link.width / 2, link.y + link.height / 2);
-    EXPECT_TRUE(canvas->m_bIsCursorHand);
+    EXPECT_TRUE(g_bIsCursorHand);
     Click(link.x + link.width / 2, link.y + link.height / 2);
     EXPECT_FALSE(canvas->m_bDescEditMode);
     EXPECT_EQ(opened(), "https://pdb.dieschwalbe.de/search.jsp?expression=PROBID='P1234'\n");
