@@ -15,6 +15,7 @@
 #include <cwctype>
 #include <stdexcept>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "chess/board/core/chessboard.h"
@@ -188,20 +189,39 @@ void HeurSelDlg::Build()
     const uint32_t word = board->m_nSpecialHeuristics;
     // Two columns: the heuristics on the left, their squares and forms on the right; the
     // first row holds the black-king rows beside the dynamic relaxation box.
+    // The groups are made in the order the layout needs; the controls of each group are
+    // counted (the dialog's children in creation order) so that the keyboard's tab order can
+    // be put right afterwards.
+    const auto made = [this] { return GetChildren().GetCount(); };
     auto* grid = new wxFlexGridSizer(2, wxSize(16, 2));
     auto* kingRows = new wxBoxSizer(wxVERTICAL);
     grid->Add(kingRows);
+    const std::size_t dynamicRelaxation = made();
     grid->Add(BuildDynamicRelaxationBox(), 0, wxBOTTOM, 6);
+    const std::size_t king = made();
     BuildKingRows(word, *kingRows, *grid);
+    const std::size_t position = made();
     BuildPositionRows(word, *grid);
     auto* upper = new wxBoxSizer(wxHORIZONTAL);
     upper->Add(grid);
     upper->AddSpacer(16);
+    const std::size_t right = made();
     upper->Add(BuildRightColumn(), 0, wxEXPAND);
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(upper, 0, wxALL, 8);
+    const std::size_t forcedMate = made();
     all->Add(BuildForcedMateGroup(word), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    const std::size_t end = made();
     SetSizerAndFit(all);
+    // Tab walks the black-king rows, the position rows, the forced-mate group, the dynamic
+    // relaxation box and then the right-hand column.
+    const std::vector<wxWindow*> children(GetChildren().begin(), GetChildren().end());
+    std::vector<wxWindow*> order;
+    for (const auto [from, to] : {std::pair{king, position}, {position, right}, {forcedMate, end},
+                                  {dynamicRelaxation, king}, {right, forcedMate}})
+        order.insert(order.end(), children.begin() + static_cast<std::ptrdiff_t>(from),
+                     children.begin() + static_cast<std::ptrdiff_t>(to));
+    for (std::size_t i = 1; i < order.size(); ++i) order[i]->MoveAfterInTabOrder(order[i - 1]);
     m_pShow->Bind(wxEVT_BUTTON, &HeurSelDlg::OnShow, this);
     m_pSortIndications->Bind(wxEVT_BUTTON, &HeurSelDlg::OnSortIndications, this);
     m_pOK->Bind(wxEVT_BUTTON, &HeurSelDlg::OnOK, this);

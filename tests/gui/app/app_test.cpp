@@ -3496,6 +3496,15 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
     {
         HeurSelDlg dialog(g_pMyFrame.load());
         ASSERT_TRUE(dialog.Create());
+        // Tab walks the black-king rows, the position rows, the forced-mate group, the dynamic
+        // relaxation box and the right-hand column, in that order.
+        const wxWindowList& children = dialog.GetChildren();
+        const auto at = [&children](wxWindow* w) { return children.IndexOf(w); };
+        EXPECT_LT(at(dialog.m_pKingMove), at(dialog.m_pZugzwang));
+        EXPECT_LT(at(dialog.m_pZugzwang), at(dialog.m_pFFM->GetParent()));
+        EXPECT_LT(at(dialog.m_pFFM->GetParent()), at(dialog.m_pFiguresToCapture->GetParent()));
+        EXPECT_LT(at(dialog.m_pFiguresToCapture->GetParent()), at(dialog.m_pLetRelax));
+        EXPECT_LT(at(dialog.m_pLetRelax), at(dialog.m_pCancel));
         EXPECT_EQ(dialog.m_pCornerDistance->GetValue(), "2");
         EXPECT_TRUE(dialog.m_pCornerMoves->GetValue());
         EXPECT_EQ(dialog.m_arUnblockSquares[0]->GetValue(), "A2");
