@@ -19,7 +19,8 @@ class wxWindow;
 // The commands of a description link's menu.
 enum : int { ID_OPEN_LINK = 6900, ID_COPY_LINK = 6901, ID_EDIT_DESCRIPTION = 6902 };
 
-// The segments of the description shown on the canvas (GUI thread), and their guard.
+// The segments of the description shown on the canvas (GUI thread), and their guard: a mutex
+// serves as the guard, since every user runs on the GUI thread and none waits long.
 extern std::vector<Three<std::wstring, std::string, std::wstring>> vecDescAndLink;
 extern std::mutex csVecDescAndLink;
 // The address of the link under the last right press in the description.
@@ -37,7 +38,9 @@ public:
     explicit wxStaticTextVector(wxStaticText* first) : m_pieces{first} {}
 
     // Makes the pieces show the text's segments side by side, each as wide as its text; new
-    // pieces are created with the first one's parent and bound by bindPiece.
+    // pieces are created with the first one's parent and bound by bindPiece. The widths are
+    // measured with the pieces' own font, not the paint's device context, because the pieces
+    // show the text in that font.
     template <class TBind>
     void SetLabelText(const std::wstring& text, TBind bindPiece)
     {
