@@ -25,6 +25,7 @@ TEST(MemoryInfo, TheRAMFigureIsTheTotalRAMOfEachCall)
 
 TEST(MemoryInfo, PlaceholdersAnswerTheOrdinaryPath)
 {
+    EXPECT_TRUE(g_bMemoryStatusInitialized) << "the start-up gave the memory-status record its values";
     EXPECT_EQ(GetCurrentProcessWorkingSet(), 18446744073709551615ull);
     EXPECT_TRUE(TryAllocate(1024));
     EXPECT_FALSE(IsCtrlPressed());

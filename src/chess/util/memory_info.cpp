@@ -13,6 +13,7 @@ constexpr TMemoryStatus FIXED_MEMORY_STATUS = {
 }  // namespace
 
 TMemoryStatus g_memoryStatus = FIXED_MEMORY_STATUS;
+bool g_bMemoryStatusInitialized = false;
 std::atomic<int64_t> g_lBadAllocReported{0};
 std::recursive_mutex g_csRandomAccessLZWBuf_DiskAccess;
 
@@ -65,4 +66,5 @@ void InitSignum() {}
 void InitMemoryStatus()
 {
     g_memoryStatus = FIXED_MEMORY_STATUS;
+    g_bMemoryStatusInitialized = true;
 }

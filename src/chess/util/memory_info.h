@@ -21,6 +21,8 @@ struct TMemoryStatus {
     uint64_t m_ullAvailVirtual;
 };
 extern TMemoryStatus g_memoryStatus;
+// Set once the chess core's start-up has given g_memoryStatus its values (InitMemoryStatus).
+extern bool g_bMemoryStatusInitialized;
 // Allocation failures reported through ReportBadAlloc.
 extern std::atomic<int64_t> g_lBadAllocReported;
 // Serialises disk access of the random-access packed buffers.

@@ -2,6 +2,7 @@
 #include "chess/util/cpu_count.h"
 
 #include "chess/board/notation/letters.h"
+#include "chess/util/memory_info.h"
 
 uint64_t g_nThreads = 0;
 uint64_t g_nCPUs = 0;
@@ -19,6 +20,8 @@ struct TChessCoreStartup {
         g_nTotalCPUs = GetCPUs(true, true);
         // 2. Piece-letter tables.
         InitLetterToPiece();
+        // 3. The memory-status record (sets g_bMemoryStatusInitialized).
+        InitMemoryStatus();
     }
 };
 

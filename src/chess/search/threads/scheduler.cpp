@@ -25,6 +25,7 @@ const signed char TChessboard::TScheduler::s_arMultiplierForNonconservativeSched
 std::atomic<uint32_t> TChessboard::TScheduler::s_nCreatedThreads{0};
 std::atomic<uint64_t> TChessboard::TScheduler::s_nStartedThreads{0};
 std::recursive_mutex TChessboard::TScheduler::s_csPauseScheduledThread;
+std::recursive_mutex TChessboard::TScheduler::s_csLog;
 TChessboard::TScheduler::TClock TChessboard::TScheduler::s_pfnNowMs = &TChessboard::TScheduler::SteadyNowMs;
 
 namespace {

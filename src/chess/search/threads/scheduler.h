@@ -36,6 +36,8 @@ struct TChessboard::TScheduler {
     static std::atomic<uint64_t> s_nStartedThreads;
     // Serializes the starting, pausing and resuming of scheduled threads of all schedulers.
     static std::recursive_mutex s_csPauseScheduledThread;
+    // Serializes diagnostic writes of the schedulers of all threads (none writes any at present).
+    static std::recursive_mutex s_csLog;
 
     // An ordinary scheduler; `parent` is the scheduler of the nearest enclosing scheduler
     // level of this thread tree (or null), `preferred` the leading moves the ordering marked.
