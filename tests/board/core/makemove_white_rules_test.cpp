@@ -66,26 +66,33 @@ TEST(WhiteMoveRules, TakingAHeavyPieceNextToTheKeySquareDropsTheRule)
     }
 }
 
-TEST(WhiteMoveRules, PromotionClearsTheMustPromoteFlag)
+// A promotion marks the line: a new queen says so in the second state word; a new queen or
+// rook, or a minor piece once White no longer depends on promoting, clears the must-promote flag.
+TEST(WhiteMoveRules, PromotionFlags)
 {
     struct TCase {
         const char* name;
         const char* fen;
-        const char* move;
+        unsigned char type;  // of the piece that a7-a8 promotes to
         bool mustPromote;
+        bool queenPromoted;
     } const cases[] = {
-        {"queen", "4k3/P7/8/8/8/8/P7/4K3 w - - 0 1", "a7-a8Q", false},
-        {"rook", "4k3/P7/8/8/8/8/P7/4K3 w - - 0 1", "a7-a8R", false},
-        {"knight, White still has to promote", "4k3/P7/8/8/8/8/P7/4K3 w - - 0 1", "a7-a8N", true},
-        {"knight beside a knight", "4k3/P7/8/8/8/8/P7/N3K3 w - - 0 1", "a7-a8N", false},
-        {"bishop, the last pawn gone", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7-a8B", false},
+        {"queen", "4k3/P7/8/8/8/8/P7/4K3 w - - 0 1", PT_QUEEN, false, true},
+        {"rook", "4k3/P7/8/8/8/8/P7/4K3 w - - 0 1", PT_ROOK, false, false},
+        {"knight, White still has to promote", "4k3/P7/8/8/8/8/P7/4K3 w - - 0 1", PT_KNIGHT, true, false},
+        {"knight beside a knight", "4k3/P7/8/8/8/8/P7/N3K3 w - - 0 1", PT_KNIGHT, false, false},
+        {"bishop, the last pawn gone", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", PT_BISHOP, false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TLineOfPlay line(c.fen);
-        line.Root().m_wState |= 0x0008;
-        ASSERT_TRUE(line.Play(c.move));
-        EXPECT_EQ((line.Node().m_wState & 0x0008) != 0, c.mustPromote);
+        for (const bool search : {true, false}) {
+            TLineOfPlay line(c.fen);
+            line.Root().m_wState |= 0x0008;
+            TChessboard node;
+            ASSERT_TRUE(MakeWhite(line, node, "a7", "a8", search, c.type));
+            EXPECT_EQ((node.m_wState & 0x0008) != 0, c.mustPromote);
+            EXPECT_EQ((node.m_wState2 & 0x0080) != 0, c.queenPromoted);
+        }
     }
 }
 
@@ -219,7 +226,8 @@ TEST(WhiteMoveRules, ForcingLineMarkerSurvivesOnlyMarkedMoves)
         TChessboard slot;
         ASSERT_TRUE(MakeWhite(line, slot, c.from, c.to, c.search, c.promotion));
         EXPECT_EQ((slot.m_wState2 & 0x4) != 0, c.kept);
-        EXPECT_EQ(slot.m_wState2 & ~0x4, line.Root().m_wState2 & ~0x4) << "no other bit changes";
+        // A new queen also marks the line (PromotionFlags); no other bit changes.
+        EXPECT_EQ(slot.m_wState2 & ~0x84, line.Root().m_wState2 & ~0x84) << "no other bit changes";
     }
     TLineOfPlay line("4k3/P7/8/8/8/8/8/3QK3 w - - 0 1");
     line.Root().m_wState2 |= 0x4;

@@ -146,7 +146,9 @@ TEST(PromotedQueenRule, WhitePromotionAtHandExcusesTheQueen)
 // just promoted a queen (on its last move or two moves before) and has a safe check with it,
 // a quicker-mate search decides, and inside the doubtful search the move counts as no real
 // defence at once; an old queen, a promotion sure at the root or a king off the edge leave
-// the question to the series of safe checks, which finds no mate here.
+// the question to the series of safe checks, which finds no mate here. Black's a7 pawn keeps
+// the new queen from counting as a promotion at hand that excuses the move; without it the
+// queen does.
 TEST(PromotedQueenRule, FreshWhiteQueenWithASafeCheck)
 {
     struct TCase {
@@ -155,15 +157,17 @@ TEST(PromotedQueenRule, FreshWhiteQueenWithASafeCheck)
         std::vector<const char*> line;
         bool nested, sureAtRoot, triggers;
     } const cases[] = {
-        {"fresh queen, inside the doubtful search", "8/1P6/8/7k/8/8/4q3/K7 w - - 0 1",
+        {"fresh queen, inside the doubtful search", "8/pP6/8/7k/8/8/4q3/K7 w - - 0 1",
          {"b7-b8Q", "Qe2-e4"}, true, false, false},
-        {"fresh queen, outside it", "8/1P6/8/7k/8/8/4q3/K7 w - - 0 1", {"b7-b8Q", "Qe2-e4"}, false, false, true},
-        {"promoted two moves before", "8/1P6/8/7k/8/8/4q3/K7 w - - 0 1",
+        {"fresh queen, outside it", "8/pP6/8/7k/8/8/4q3/K7 w - - 0 1", {"b7-b8Q", "Qe2-e4"}, false, false, true},
+        {"promoted two moves before", "8/pP6/8/7k/8/8/4q3/K7 w - - 0 1",
          {"b7-b8Q", "Qe2-e3", "Ka1-a2", "Qe3-e4"}, true, false, false},
-        {"promotion sure at the root", "8/1P6/8/7k/8/8/4q3/K7 w - - 0 1",
+        {"promotion sure at the root", "8/pP6/8/7k/8/8/4q3/K7 w - - 0 1",
          {"b7-b8Q", "Qe2-e4"}, true, true, true},
-        {"an old queen", "1Q6/8/8/7k/8/8/4q3/K7 w - - 0 1", {"Ka1-b1", "Qe2-e4"}, true, false, true},
-        {"king off the edge", "8/1P6/8/6k1/8/8/4q3/K7 w - - 0 1", {"b7-b8Q", "Qe2-e4"}, true, false, true},
+        {"an old queen", "1Q6/p7/8/7k/8/8/4q3/K7 w - - 0 1", {"Ka1-b1", "Qe2-e4"}, true, false, true},
+        {"the new queen itself the promotion at hand, Black without pawns", "8/1P6/8/7k/8/8/4q3/K7 w - - 0 1",
+         {"b7-b8Q", "Qe2-e4"}, false, false, false},
+        {"king off the edge", "8/pP6/8/6k1/8/8/4q3/K7 w - - 0 1", {"b7-b8Q", "Qe2-e4"}, true, false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

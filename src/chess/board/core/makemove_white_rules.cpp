@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint16_t WHITE_MUST_PROMOTE = 0x0008;       // of m_wState
+constexpr uint16_t WHITE_QUEEN_PROMOTED = 0x0080;     // of m_wState2
 constexpr uint16_t BLACK_PROMOTIONS = 0x0003;         // of m_wState2: count of black promotions
 constexpr uint16_t EDGE_PAWN_WRONG_BISHOP = 0x0800;   // of m_wState2
 constexpr uint16_t KEY_SQUARE_ACTIVE = 0x4000;        // of m_wState2
@@ -42,6 +43,7 @@ bool BlackKingCaughtUncapturably(const TChessboard& b, bool checkerMayBeTaken)
 
 void MarkWhitePromotion(TChessboard& b, unsigned char type)
 {
+    if (type == PT_QUEEN) b.m_wState2 |= WHITE_QUEEN_PROMOTED;
     if (type == PT_QUEEN || type == PT_ROOK || !b.DoWhiteHaveToPromote())
         b.m_wState &= (uint16_t)~WHITE_MUST_PROMOTE;
 }
