@@ -3,6 +3,8 @@
 // captures after which White can no longer mate.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "board/support/line_of_play.h"
 #include "chess/board/core/chessboard.h"
 
@@ -120,6 +122,43 @@ TEST(WhiteMoveRules, CapturingAPromotedPieceLowersTheBlackPromotionCount)
         node.m_wState2 = (uint16_t)((node.m_wState2 & ~3) | c.before);
         ASSERT_TRUE(line.Play("Rb1-a1"));
         EXPECT_EQ(line.Node().m_wState2 & 3, c.after);
+    }
+}
+
+// Bishops of one colour never mate a bare king: the search's makers (also the one that only
+// looks at the position after the move) refuse the capture that leaves White with them; the
+// maker of moves outside the search makes it and flags the bare king, as it does for bishops
+// on both colours.
+TEST(WhiteMoveRules, CaptureLeavingOnlyBishops)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool searchMakes;
+    } const cases[] = {
+        {"one bishop", "4k3/8/8/8/8/8/3r4/2B1K3 w - - 0 1", false},
+        {"two bishops on dark squares", "4k3/8/8/8/8/4B3/3r4/2B1K3 w - - 0 1", false},
+        {"three bishops on dark squares (no figure list)", "4k3/8/8/8/8/4B3/3r4/2B1K1B1 w - - 0 1", false},
+        {"bishops on both colours", "4k3/8/8/8/8/8/3r4/2B1KB2 w - - 0 1", true},
+        {"three bishops on both colours (no figure list)", "4k3/8/8/8/8/4B3/3r4/2B1KB2 w - - 0 1", true},
+        {"a knight beside the bishop", "4k3/8/8/8/8/8/3r4/2B1K1N1 w - - 0 1", true},
+        {"a black pawn left", "4k3/p7/8/8/8/8/3r4/2B1K3 w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool bare = !strchr(c.fen, 'p');
+        TLineOfPlay line(c.fen);
+        TChessboard slot;
+        ASSERT_EQ(MakeWhite(line, slot, "c1", "d2", true), c.searchMakes);
+        if (c.searchMakes) {
+            EXPECT_EQ((slot.m_wState & 0x0400) != 0, bare);
+        }
+        slot = line.Node();
+        slot.m_pParent = &line.Node();
+        TMove move{Square("c1"), Square("d2"), 0, 0};
+        EXPECT_EQ((slot.MakeWhiteMove<0, false, true>(move)), c.searchMakes) << "looking only";
+        ASSERT_TRUE(MakeWhite(line, slot, "c1", "d2", false));
+        EXPECT_EQ((slot.m_wState & 0x0400) != 0, bare) << "outside the search";
     }
 }
 

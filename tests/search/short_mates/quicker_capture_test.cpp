@@ -85,6 +85,7 @@ TEST(QuickerCapture, BlackMovesOrderedByWhatTheyTakeAndChecks)
 // Black to move after a white waiting move. The rook on c6 is pinned against a8: every king
 // move loses it to Be4xc6. Only d7-d5 shuts the diagonal; that pawn, en prise and attacking the
 // bishop, gets the two plies longer second try (Bxd5, then Bxc6) when plies remain for it.
+// White's h3 pawn keeps the bishop's last capture one the search makes.
 TEST(QuickerCapture, AfterEveryBlackReply)
 {
     struct TCase {
@@ -93,9 +94,9 @@ TEST(QuickerCapture, AfterEveryBlackReply)
         int plies;
         unsigned char found;
     } const cases[] = {
-        {"the pinned rook falls after every king move", "k7/8/2r5/8/4B3/8/7K/8 w - - 0 1", 5, 1},
-        {"d7-d5 holds within one ply", "k7/3p4/2r5/8/4B3/8/7K/8 w - - 0 1", 5, 0},
-        {"the second try takes the pawn and then the rook", "k7/3p4/2r5/8/4B3/8/7K/8 w - - 0 1",
+        {"the pinned rook falls after every king move", "k7/8/2r5/8/4B3/7P/7K/8 w - - 0 1", 5, 1},
+        {"d7-d5 holds within one ply", "k7/3p4/2r5/8/4B3/7P/7K/8 w - - 0 1", 5, 0},
+        {"the second try takes the pawn and then the rook", "k7/3p4/2r5/8/4B3/7P/7K/8 w - - 0 1",
          9, 1},
     };
     for (const TCase& c : cases) {

@@ -1052,13 +1052,14 @@ int RankedAlone(TChessboard& node, TMove move)
 
 // White's lone bishop takes the h4 pawn, below which White holds nothing on the file: the
 // value (68 from the count) comes down to a quarter. A white pawn on h2 or a rook on h1 keeps
-// the capture at the plain count.
+// the capture at the plain count. Black keeps the a2 pawn, which cannot move: with a bare king
+// left the search would refuse the capture.
 TEST(ReplyCountPass, LoneBishopTakesAPawnOnAFreeFile)
 {
     const struct {
         const char* placement;
         int ranking;
-    } cases[] = {{"7k/8/8/8/7p/8/8/K3B3", 68 / 4}, {"7k/8/8/8/7p/8/7P/K3B3", 19}, {"7k/8/8/8/7p/8/8/K3B2R", 19}};
+    } cases[] = {{"7k/8/8/8/7p/8/p7/K3B3", 68 / 4}, {"7k/8/8/8/7p/8/p6P/K3B3", 19}, {"7k/8/8/8/7p/8/p7/K3B2R", 19}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.placement);
         TNode t(c.placement, 13);

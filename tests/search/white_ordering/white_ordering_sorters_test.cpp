@@ -44,12 +44,13 @@ TScores SorterScores(const std::string& placement, const char* from, const char*
     return s;
 }
 
-// Taking Black's last pawn wins outright; otherwise the white king's approach to an undefended
+// Taking Black's last pawn wins outright (White's h2 pawn keeps the capture one the search
+// makes); otherwise the white king's approach to an undefended
 // pawn is promoted and its retreat demoted by the change of the two king distances (the near
 // one counting twice), which stays below the damping threshold.
 TEST(CaptureBlackPawnsSorter, LastPawnAndTheKingsDistances)
 {
-    const TScores last = SorterScores("7k/8/8/8/8/8/1p6/K7", "a1", "b2");
+    const TScores last = SorterScores("7k/8/8/8/8/8/1p5P/K7", "a1", "b2");
     EXPECT_EQ(last.coarse, -4);
     EXPECT_EQ(last.fine, 0);
 

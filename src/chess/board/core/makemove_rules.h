@@ -32,23 +32,34 @@ constexpr uint16_t EDGE_PAWN_WRONG_BISHOP = 0x0800;  // of m_wState2
 constexpr uint16_t FORCING_LINE = 0x0004;            // of m_wState2: no unmarked white move yet
 constexpr unsigned char FEW_REPLIES_MARK = 0x80;     // of a move's promotion byte
 
-// After White's capture: Black is down to its bare king while White keeps mating material (a
-// queen, rook, knight or pawn, or bishops on both colours).
-inline void MarkBareBlackKing(TChessboard& b)
+// After White's capture that leaves Black its bare king: the flag that says so. Where White is
+// left with bishops only, all on one colour (or none), no mate can follow: with Refuse the
+// capture is refused (false), otherwise it is made and flagged like any other.
+template <bool Refuse>
+bool MarkBareBlackKing(TChessboard& b)
 {
     const unsigned char* c = b.m_arPieceCount;
     if (c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + c[TChessboard::PC_BB] +
             c[TChessboard::PC_BN] + c[TChessboard::PC_BP])
-        return;
-    bool mating = c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WN] +
-                  c[TChessboard::PC_WP];
-    if (!mating && c[TChessboard::PC_WB] >= 2) {
-        int colours = 0;
-        for (int sq = 0; sq < 64; ++sq)
-            if (b.m_arBoard[sq] == WB) colours |= 1 << SquareColor(sq);
-        mating = colours == 3;
+        return true;
+    if constexpr (Refuse) {
+        const bool others = c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WN] +
+                            c[TChessboard::PC_WP];
+        if (!others) {
+            if (c[TChessboard::PC_WB] < 2) return false;
+            int colours = 0;
+            if (b.m_bWhiteFigureSquaresValid) {
+                for (int i = 0; i < 2; ++i)
+                    colours |= 1 << SquareColor(b.m_arWhiteFigureSquares[TChessboard::WFS_BISHOP + i]);
+            } else {
+                for (int sq = 0; sq < 64; ++sq)
+                    if (b.m_arBoard[sq] == WB) colours |= 1 << SquareColor(sq);
+            }
+            if (colours != 3) return false;
+        }
     }
-    if (mating) b.m_wState |= BARE_BLACK_KING;
+    b.m_wState |= BARE_BLACK_KING;
+    return true;
 }
 
 // A bare black king against one white pawn (with at most one bishop): the sure defences.
@@ -167,6 +178,7 @@ struct TWhiteMoveRules {
         return true;
     }
     // After a capture's counts and record: black-promotion trace, bare black king, edge pawn.
+    // False refuses the move.
     static bool OnCapture(TChessboard& b, const TMove& move, unsigned char captured)
     {
         if constexpr (!GlobalRegister) {
@@ -175,7 +187,7 @@ struct TWhiteMoveRules {
                 if ((captured & PT_MASK) != PT_PAWN)
                     TraceCapturedBlackPromotion(b, (unsigned char)(move.ranking ? move.to - 8 : move.to));
             }
-            MarkBareBlackKing(b);
+            if (!MarkBareBlackKing<Mode == 0>(b)) return false;
             if constexpr (tracing) {
                 const bool pawnMoved =
                     b.m_arBoard[move.to] == WP || (move.to >= 56 && (move.promotion & PT_MASK));
