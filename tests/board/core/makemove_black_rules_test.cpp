@@ -112,6 +112,41 @@ TEST(BlackMoveRules, HeavyFigureLeavingTheKeySquaresNeighbourhoodGivesItUp)
     }
 }
 
+// Under SH_USEBLOCKBLACKPAWNSLEVEL no black pawn moves, straight or capturing, at the level the
+// thread record names; other pieces move there, and pawns move at every other level.
+TEST(BlackMoveRules, PawnsStandStillAtTheBlockedPawnsLevel)
+{
+    struct TCase {
+        const char* name;
+        bool heuristicOn;
+        int levelOffset;  // the named level minus the node's plies left
+        const char* from;
+        const char* to;
+        bool made;
+    } const cases[] = {
+        {"pawn step at the level", true, 0, "e7", "e6", false},
+        {"pawn capture at the level", true, 0, "e7", "d6", false},
+        {"knight move at the level", true, 0, "g8", "f6", true},
+        {"pawn step at another level", true, 2, "e7", "e6", true},
+        {"pawn step, the heuristic off", false, 0, "e7", "e6", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line("4k1n1/4p3/3B4/8/8/8/8/4K3 b", 7);
+        TChessboard& root = line.Root();
+        if (c.heuristicOn) root.m_nSpecialHeuristics |= B::SH_USEBLOCKBLACKPAWNSLEVEL;
+        root.GetThreadInfo().m_nDZPliesMarker = (int16_t)(root.m_nPliesLeft + c.levelOffset);
+        for (const bool search : {true, false}) {
+            TChessboard slot = root;
+            slot.m_pParent = &root;
+            TMove move{Square(c.from), Square(c.to), 0, 0};
+            const int made = search ? slot.MakeBlackMove<0, false, false>(move, false)
+                                    : slot.MakeBlackMove<1, false, false>(move, false);
+            EXPECT_EQ(made != 0, c.made) << (search ? "search" : "outside the search");
+        }
+    }
+}
+
 // Bits 0-1 of the second state word count Black's promotions; the count stays at 3 and the
 // word's other bits are kept.
 TEST(BlackMoveRules, BlackPromotionsAreCountedUpToThree)

@@ -235,11 +235,19 @@ namespace {
 
 template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
 struct TBlackMoveRules {
-    // A pawn move: a pawn carrying the no-advance bit may not move straight.
+    // A pawn move: a pawn carrying the no-advance bit may not move straight; under
+    // SH_USEBLOCKBLACKPAWNSLEVEL no pawn moves at the level the thread record names (the
+    // dual-zugzwang probe's first black move, where a pawn's spare tempo is left out).
     static bool OnPawnMove(TChessboard& b, const TMove& move)
     {
-        return !((b.m_arBoard[move.from] & BLACK_PAWN_NO_ADVANCE) &&
-                 (move.from & 7) == (move.to & 7));
+        if ((b.m_arBoard[move.from] & BLACK_PAWN_NO_ADVANCE) && (move.from & 7) == (move.to & 7))
+            return false;
+        if constexpr (!GlobalRegister) {
+            if ((b.m_nSpecialHeuristics & TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL) && b.m_pStack &&
+                b.m_nPliesLeft == (uint16_t)b.GetThreadInfo().m_nDZPliesMarker)
+                return false;
+        }
+        return true;
     }
     // At the promotion: the black-promotion count.
     static void OnPromotion(TChessboard& b, unsigned char /*type*/)
