@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "board/support/line_of_play.h"
 #include "chess/board/core/chessboard.h"
@@ -214,6 +215,15 @@ TEST(WhiteMoveRules, EdgePawnWithTheWrongBishopFlag)
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         if (c.before) line.Root().m_wState2 |= 0x0800;
+        // The same move in a stored variant being shown keeps the flag alike.
+        std::string text = c.move;
+        if (text[0] >= 'A' && text[0] <= 'Z') text.erase(0, 1);
+        const unsigned char type = text.size() < 6 ? 0 : text[5] == 'B' ? PT_BISHOP : PT_QUEEN;
+        TChessboard shown = line.Root();
+        shown.m_pParent = &line.Root();
+        TMove move{Square(text.c_str()), Square(text.c_str() + 3), type, 0};
+        ASSERT_TRUE((shown.MakeWhiteMove<2, false, false>(move)));
+        EXPECT_EQ((shown.m_wState2 & 0x0800) != 0, c.after) << "in a variant shown";
         ASSERT_TRUE(line.Play(c.move));
         EXPECT_EQ((line.Node().m_wState2 & 0x0800) != 0, c.after);
     }

@@ -339,6 +339,68 @@ TEST(GlobalRegisterGeneration, ACaptureInsideAnExtendedQuickerMateSearchTakesReg
     }
 }
 
+// Which of the move makers asks the registry after a move (the look-up that reads KQK from
+// its file, as inside an extended quicker-mate search): the search and the moves made outside
+// it after a capture, and after any black move of a line whose material changed before (the
+// second state word's trivial-position mark); the moves of a stored variant being shown never.
+TEST(GlobalRegisterGeneration, TheMoveMakersAskTheRegistryAfterAChangeOfMaterial)
+{
+    auto square = [](const char* s) { return (unsigned char)((s[1] - '1') * 8 + s[0] - 'a'); };
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* black;  // null: White's move alone
+        bool marked;        // the line carries the trivial-position mark of the second state word
+        int mode;
+        bool flagged;
+    } const cases[] = {
+        {"White's capture", "4k3/8/8/8/8/8/3n4/3QK3 w - - 0 1", "d1d2", nullptr, false, 1, true},
+        {"White's capture in a variant shown", "4k3/8/8/8/8/8/3n4/3QK3 w - - 0 1", "d1d2", nullptr, false, 2, false},
+        {"Black's capture", "3k4/8/8/8/8/8/8/2R1K2Q w - - 0 1", "c1c7", "d8c7", false, 1, true},
+        {"Black's capture in a variant shown", "3k4/8/8/8/8/8/8/2R1K2Q w - - 0 1", "c1c7", "d8c7", false, 2, false},
+        {"Black's quiet move, material unchanged", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "d1d2", "e8f7", false, 0, false},
+        {"Black's quiet move on a marked line", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "d1d2", "e8f7", true, 0, true},
+        {"the same outside the search", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "d1d2", "e8f7", true, 1, true},
+        {"the same in a variant shown", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "d1d2", "e8f7", true, 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        PutFiles("Q", true, false);
+        g_bGlobalRegisterForceDiskAccess = true;
+        TProblem problem;
+        TChessboard& root = Board(problem, c.fen, 6);
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_nLFQMNesting = 1;
+        info.m_shLFQMExtension = 2;
+        if (c.marked) root.m_wState2 |= 0x0400;
+        TChessboard& child = root.m_pStack->m_pBoards[root.m_nPliesLeft];
+        child = root;
+        child.m_pParent = &root;
+        TMove white{square(c.white), square(c.white + 2), 0, 0};
+        const bool made = c.mode == 0   ? child.MakeWhiteMove<0, false, false>(white)
+                          : c.mode == 1 ? child.MakeWhiteMove<1, false, false>(white)
+                                        : child.MakeWhiteMove<2, false, false>(white);
+        ASSERT_TRUE(made);
+        TChessboard* node = &child;
+        if (c.black) {
+            TChessboard& after = root.m_pStack->m_pBoards[child.m_nPliesLeft];
+            after = child;
+            after.m_pParent = &child;
+            TMove black{square(c.black), square(c.black + 2), 0, 0};
+            const int result = c.mode == 0   ? after.MakeBlackMove<0, false, false>(black, false)
+                               : c.mode == 1 ? after.MakeBlackMove<1, false, false>(black, false)
+                                             : after.MakeBlackMove<2, false, false>(black, false);
+            ASSERT_NE(result, 0);
+            node = &after;
+        }
+        EXPECT_EQ(node->m_wState & 0x800, c.flagged ? 0x800 : 0) << node->m_nPliesLeft << " plies left";
+        info.m_nLFQMNesting = 0;
+        info.m_shLFQMExtension = 0;
+    }
+}
+
 // Six or more pieces: only the single-queen-mate structure reaches the registry (a lookup
 // records the type even when no file answers it).
 TEST(GlobalRegisterGeneration, LargerPositionsPassTheSingleQueenMateGate)

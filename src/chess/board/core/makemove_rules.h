@@ -19,11 +19,12 @@
 namespace {
 
 // The global-register check after a change of material (see black_move_rules). Look-only
-// moves and the generator's moves leave the flag alone.
+// moves, the generator's moves and the moves of a stored variant being shown (mode 2) leave
+// the flag alone.
 template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
 void CheckGlobalRegister(TChessboard& b)
 {
-    if constexpr (!GlobalRegister && !LookOnly) black_move_rules::CheckGlobalRegister(b);
+    if constexpr (Mode != 2 && !GlobalRegister && !LookOnly) black_move_rules::CheckGlobalRegister(b);
 }
 
 constexpr uint16_t BARE_BLACK_KING = 0x0400;      // of m_wState
@@ -222,10 +223,8 @@ struct TWhiteMoveRules {
     static void AfterPromotionStored(TChessboard& b, const TMove& move)
     {
         CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
-        if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly) {
-            RelaxEdgeRulesAfterQueenPromotion(b, move);
-            ClearEdgePawnFlagAfterPromotion(b);
-        }
+        if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly) RelaxEdgeRulesAfterQueenPromotion(b, move);
+        if constexpr (!GlobalRegister && !LookOnly) ClearEdgePawnFlagAfterPromotion(b);
     }
 };
 
@@ -290,8 +289,11 @@ struct TBlackMoveRules {
             if ((b.m_nSpecialHeuristics & TChessboard::SH_KEYWHITEFIGURE) && b.m_arBoard[move.to] == BK)
                 b.DropKeyWhiteFigureIfKingLeftLine();
         }
+        // The material-change tests; without a change of material only a promotion asks the
+        // global registers. A stored variant being shown (mode 2) runs none of them.
         if constexpr (Mode <= 1) {
-            if (MaterialChanged(b, captured)) {
+            const bool changed = MaterialChanged(b, captured);
+            if (changed) {
                 if constexpr (GlobalRegister) {
                     if (b.IsTrivialPosWithoutMateAfterMakeBlackMove<false>()) return -1;
                 } else {
@@ -301,8 +303,8 @@ struct TBlackMoveRules {
                     if (EdgePawnWithWrongBishop<Mode == 0>(b)) return -1;
                 }
             }
+            if (changed || (move.promotion & PT_MASK)) CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
         }
-        if (captured || (move.promotion & PT_MASK)) CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
         // The single-queen set-up asks for ten plies left and the search mode 1 before all else.
         if constexpr (!GlobalRegister && !LookOnly) {
             if (b.m_nPliesLeft >= 10 && b.m_byMode == 1)
