@@ -13,32 +13,6 @@
 
 namespace {
 
-// Whether the piece on `from` attacks `target` by its kind: king adjacency, pawn by its
-// colour's direction, knight jump, line pieces along a free line.
-bool PieceAttacks(const TChessboard& b, int from, int target)
-{
-    const unsigned char piece = b.m_arBoard[from];
-    const int ff = from & 7, fr = from >> 3, tf = target & 7, tr = target >> 3;
-    const int df = tf - ff, dr = tr - fr;
-    if (from == target) return false;
-    switch (piece & PT_MASK) {
-        case PT_KING:
-            return std::abs(df) <= 1 && std::abs(dr) <= 1;
-        case PT_PAWN:
-            return std::abs(df) == 1 && dr == ((piece & WHITE) ? 1 : -1);
-        case PT_KNIGHT:
-            return std::abs(df * dr) == 2;
-        case PT_BISHOP:
-            return IsDiagonal(ff, fr, tf, tr) && IsPathClear(b.m_arBoard, ff, fr, tf, tr);
-        case PT_ROOK:
-            return (df == 0 || dr == 0) && IsPathClear(b.m_arBoard, ff, fr, tf, tr);
-        case PT_QUEEN:
-            return AreAligned(ff, fr, tf, tr) && IsPathClear(b.m_arBoard, ff, fr, tf, tr);
-        default:
-            return false;
-    }
-}
-
 // The first piece beyond `square` seen from the king (kf, kr), when the squares between them
 // are empty and it is a line piece of the given colour for that line; else -1.
 int LinePieceBehind(const TChessboard& b, int kf, int kr, int square, unsigned char colour)
@@ -54,27 +28,6 @@ int LinePieceBehind(const TChessboard& b, int kf, int kr, int square, unsigned c
     return (p & mask) == mask ? s : -1;
 }
 
-// Whether a neighbour of the king on `square` of the colour White (true) is free for it: on
-// the board, without an own piece and not attacked, the king lifted for the test.
-template <bool White>
-bool KingHasFreeNeighbour(const TChessboard& b, int square)
-{
-    unsigned char* board = const_cast<unsigned char*>(b.m_arBoard);
-    const unsigned char own = White ? WHITE : BLACK;
-    const unsigned char code = board[square];
-    board[square] = 0;
-    bool found = false;
-    for (int df = -1; df <= 1 && !found; ++df)
-        for (int dr = -1; dr <= 1 && !found; ++dr) {
-            const int f = (square & 7) + df, r = (square >> 3) + dr;
-            if ((df == 0 && dr == 0) || !OnBoard(f, r) || (board[Sq(f, r)] & own)) continue;
-            found = White ? !b.IsSquareAttackedByBlack<true>((char)f, (char)r)
-                          : !b.IsSquareAttackedByWhite<true>((char)f, (char)r);
-        }
-    board[square] = code;
-    return found;
-}
-
 }  // namespace
 
 void TChessboard::UpdateKingCheckedAfterMove(const TMove& move, const char& extraSquare)
@@ -87,7 +40,10 @@ void TChessboard::UpdateKingCheckedAfterMove(const TMove& move, const char& extr
     (whiteMoved ? m_chWhiteKingChecker : m_chBlackKingChecker) = NO_SQUARE;
 
     // 1. The moved piece itself.
-    state = PieceAttacks(*this, to, king.ToSquare()) ? (unsigned char)to : NO_SQUARE;
+    state = IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(king.ToSquare(),
+                                                                                         (unsigned char)to)
+                ? (unsigned char)to
+                : NO_SQUARE;
     // 2. A line opened through the from-square (the moved piece found there is no second
     // checker).
     const int behind = LinePieceBehind(*this, king.x, king.y, from, colour);
@@ -193,9 +149,9 @@ bool TChessboard::_IsCapture(unsigned char mode) const
     if (IsWhiteToMove()) {
         const int dr = m_posBlackKing.y - cr;
         return std::abs(m_posBlackKing.x - cf) <= 2 && dr >= 0 && dr <= 2 &&
-               KingHasFreeNeighbour<false>(*this, BlackKingSquare());
+               AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y);
     }
     const int dr = cr - m_posWhiteKing.y;
     return std::abs(m_posWhiteKing.x - cf) <= 2 && dr >= 0 && dr <= 2 &&
-           KingHasFreeNeighbour<true>(*this, WhiteKingSquare());
+           HowManyFreeAroundWhiteKing<true, false>() != 0;
 }
