@@ -212,10 +212,10 @@ void TChessboard::AddAllBlackFigures(TCustomSetOfSquares<64>& set) const
 }
 template void TChessboard::AddAllBlackFigures<true>(TCustomSetOfSquares<64>&) const;
 
-template <char chVariant>
+template <char chReserved>
 unsigned char TChessboard::GetWhiteFigures(char* out) const
 {
-    static_assert(chVariant == (char)-1);
+    static_assert(chReserved == (char)-1);
     int pos = 0;
     if (m_bWhiteFigureSquaresValid) {
         out[pos] = (char)m_arWhiteFigureSquares[WFS_QUEEN];
@@ -249,10 +249,10 @@ void TChessboard::GetWhiteFigures(TCustomSetOfSquares<64>& set) const
     }
 }
 
-template <char chVariant>
+template <char chReserved>
 unsigned char TChessboard::GetWhiteQueensAndRooks(char* out) const
 {
-    static_assert(chVariant == (char)-1);
+    static_assert(chReserved == (char)-1);
     const int queens = m_arPieceCount[PC_WQ], rooks = m_arPieceCount[PC_WR];
     if (m_bWhiteFigureSquaresValid) {
         out[0] = (char)m_arWhiteFigureSquares[WFS_QUEEN];

@@ -99,7 +99,6 @@ bool WhitesMoveChangedMaterial(const TChessboard& b)
 
 }  // namespace
 
-template <unsigned char Mode>
 void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured)
 {
     const unsigned char* c = b.m_arPieceCount;
@@ -140,9 +139,5 @@ void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured)
     }
     b.RestorePiece(square, piece);
 }
-
-template void SetUpSingleQueenMateAfterBlackMove<0>(TChessboard&, unsigned char);
-template void SetUpSingleQueenMateAfterBlackMove<1>(TChessboard&, unsigned char);
-template void SetUpSingleQueenMateAfterBlackMove<2>(TChessboard&, unsigned char);
 
 }  // namespace black_move_rules

@@ -57,7 +57,6 @@ constexpr uint16_t QUEEN_FREED = 0x1000;
 // and, when it is of the type, the fixed pieces are recorded and the register consulted; with
 // a minor piece the type is tested with the piece set aside, and then White may lose no
 // figure on the line. `captured` is the code Black took (0 none).
-template <unsigned char Mode>
 void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured);
 
 }  // namespace black_move_rules

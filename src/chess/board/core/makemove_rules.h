@@ -308,7 +308,7 @@ struct TBlackMoveRules {
         // The single-queen set-up asks for ten plies left and the search mode 1 before all else.
         if constexpr (!GlobalRegister && !LookOnly) {
             if (b.m_nPliesLeft >= 10 && b.m_byMode == 1)
-                black_move_rules::SetUpSingleQueenMateAfterBlackMove<Mode>(b, captured);
+                black_move_rules::SetUpSingleQueenMateAfterBlackMove(b, captured);
         }
         return 1;
     }

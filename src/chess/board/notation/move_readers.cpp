@@ -213,10 +213,11 @@ TChessboard* TChessboard::MakeMove(const char* text, void (*onMove)(TMove, int))
     }
 }
 
-template <bool UserLine>
+template <bool Reserved>
 TChessboard* TChessboard::MakeMoves(const char* text, void (*onMove)(TMove, int), void (*onStart)(),
                                     void (*onFail)())
 {
+    static_assert(Reserved);
     // Move numbers, checks, annotations and capture marks go.
     g_sMakeMovesLastErrMsg.clear();
     std::string line = text ? text : "";

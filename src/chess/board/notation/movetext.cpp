@@ -279,9 +279,10 @@ template void TChessboard::TryAddEnPassantToMapPosDetails(std::map<uint16_t, std
 template void TChessboard::TryAddEnPassantToMapPosDetails(
     std::map<uint16_t, std::map<TMoveWithDescription, unsigned char>>&) const;
 
-template <bool AnyCaseFile, bool CheckRange>
+template <bool Reserved1, bool Reserved2>
 char TChessboard::String2Square(const char* text)
 {
+    static_assert(Reserved1 && Reserved2);
     const std::string s = text ? text : "";
     const int file = s.size() >= 2 ? std::tolower((unsigned char)s[0]) - 'a' : -1;
     const int rank = s.size() >= 2 ? s[1] - '1' : -1;
