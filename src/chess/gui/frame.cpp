@@ -36,6 +36,7 @@
 #include "chess/registers/global/global_registers.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
+#include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 #include "chess/gui/script_runner.h"
 #include "chess/problems/search_problems.h"
@@ -252,6 +253,7 @@ void MyFrame::wxMain()
     TarnwickInit();
     ApplyThreadCountRule(g_nCPUs, g_nTotalCPUs);
     WriteLog("Program opened (%s)", wstring2string(g_sModuleFileName).c_str());
+    InitSignum();
     // The file, with the canvas repainted while it loads.
     const std::wstring fileName = directory + L"myChessProblems.cp";
     std::atomic<bool> stopRefresh{false};
