@@ -529,24 +529,6 @@ TEST_F(EngineJobs, SolveAfterAnEditStoresTheAnswerUnderTheEditedPosition)
     EXPECT_EQ(problem.m_solvedProblemsRegister.m_strProblemDBFilename, after);
 }
 
-// The line of play that a search thread hands to the clipboard: numbered long notation.
-TEST_F(EngineJobs, LineOfPlayGoesToTheClipboard)
-{
-    TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
-    TChessboard* root = problem.GetChessboard();
-    root->PrepareFindMate(3, true, nullptr);
-    TChessboard local, local2;
-    TChessboard* afterKey = root->MakeChildCopy(local);
-    TMove key, reply;
-    key.FromString("c3-c8", true);
-    reply.FromString("g7-e8", false);
-    ASSERT_TRUE((afterKey->MakeWhiteMove<1, false, false>(key)));
-    TChessboard* afterReply = afterKey->MakeChildCopy(local2);
-    ASSERT_EQ((afterReply->MakeBlackMove<1, false, false>(reply, false)), 1);
-    CopyMoveLineToClipboard(*afterReply);
-    EXPECT_EQ(m_gui.clipboard, "1. Rc3-c8 Ng7-e8");
-}
-
 // Several engine threads asking for the heuristics dialog at once get it one after another.
 TEST_F(EngineJobs, HeuristicsDialogOpensOnceAtATime)
 {

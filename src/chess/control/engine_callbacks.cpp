@@ -364,26 +364,3 @@ void DisplayErrorMsg(unsigned long window, const char* text)
     MessageBoxWxW(window, string2wstring(text ? text : "").c_str(), LangErrorCaption(),
                   MB_ICONEXCLAMATION);
 }
-
-void CopyMoveLineToClipboard(const TChessboard& node)
-{
-    std::vector<const TChessboard*> line;
-    for (const TChessboard* n = &node; n && n->m_pParent; n = n->m_pParent) line.push_back(n);
-    std::string text;
-    int number = 1;
-    for (auto it = line.rbegin(); it != line.rend(); ++it) {
-        const TChessboard& parent = *(*it)->m_pParent;
-        const TMove& move = (*it)->m_lastMove;
-        char description[16];
-        move.GetMoveDescription(description, parent.m_arBoard[move.from],
-                                parent.m_arBoard[move.to] != 0);
-        const bool white = (parent.m_arBoard[move.from] & WHITE) != 0;
-        if (white) text += std::to_string(number) + ". ";
-        else if (it == line.rbegin()) text += std::to_string(number) + "... ";
-        text += description;
-        text += ' ';
-        if (!white) ++number;
-    }
-    if (!text.empty()) text.pop_back();
-    CopyTextToClipboard(text);
-}

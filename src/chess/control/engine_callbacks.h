@@ -113,5 +113,3 @@ std::wstring SolutionTimeToText(unsigned seconds, float progressPercent, bool pa
 
 // Shows the text with the language's "Error" caption.
 void DisplayErrorMsg(unsigned long window, const char* text);
-// Puts the line of moves leading to the node on the clipboard (long notation, numbered).
-void CopyMoveLineToClipboard(const TChessboard& node);

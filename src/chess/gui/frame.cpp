@@ -17,6 +17,7 @@
 #include "chess/control/regression_tests.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/clipboard_commands.h"
 #include "chess/gui/dialog_texts.h"
 #include "chess/gui/heuristics_dialog.h"
 #include "chess/gui/precalc_commands.h"
@@ -136,9 +137,10 @@ std::wstring MakeFirstProblemCurrent()
     return AppendFindProblemsInfo(text, true);
 }
 
+// The line of play a search thread copies on request, written as the moves panel writes it.
 void CopyLineOfPlay(const TChessboard& node)
 {
-    CopyMoveLineToClipboard(node);
+    CopyTextToClipboard(MovesMadeAsString(false, &node));
 }
 
 // The redo list belongs to the GUI thread: a move made by an engine thread is settled there.

@@ -19,7 +19,9 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
+#include "chess/board/notation/move_clipboard.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/util/cpu_count.h"
@@ -1899,6 +1901,32 @@ TEST(Application, CopyGivesTheProblemTextAndPastingItBackGivesTheSameProblem)
     PostCommand(ID_COPY_FULL_FEN);
     EXPECT_TRUE(PumpUntil([&] { return GetTextFromClipboard(copied) && copied == "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1"; }))
         << copied;
+}
+
+// The line of play that a search thread hands to the clipboard on request is the moves text
+// of the line as the moves panel writes it: numbered, with the en-passant capture and the check.
+TEST(Application, LineOfPlayFromASearchThreadGoesToTheClipboard)
+{
+    ASSERT_NE(g_pfnCopyMoveLineToClipboard, nullptr) << "the window installs the hook";
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/3pk3/8/4P3/8/8/8/K7 w - - 0 1", 3));
+    TChessboard* node = problem.GetChessboard();
+    node->PrepareFindMate(5, true, nullptr);
+    TChessboard slots[3];
+    const char* moves[] = {"a1-a2", "d7-d5", "e5-d6"};
+    for (int i = 0; i < 3; ++i) {
+        node = node->MakeChildCopy(slots[i]);
+        TMove move;
+        move.FromString(moves[i], i % 2 == 0);
+        const bool made = i % 2 == 0 ? node->MakeWhiteMove<1, false, false>(move)
+                                     : node->MakeBlackMove<1, false, false>(move, false) == 1;
+        ASSERT_TRUE(made) << moves[i];
+    }
+    CopyTextToClipboard(std::string("nothing yet"));
+    std::thread([node] { g_pfnCopyMoveLineToClipboard(*node); }).join();
+    std::string copied;
+    EXPECT_TRUE(PumpUntil([&] { return GetTextFromClipboard(copied) && copied != "nothing yet"; }));
+    EXPECT_EQ(copied, "1. Ka1-a2 d7-d5 2. e5:d6+ ");
 }
 
 // "Copy variants" over a stored variant whose move text is no UTF-8 (the last one written):
