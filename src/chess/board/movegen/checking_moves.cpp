@@ -451,10 +451,10 @@ bool BlackMoveChecksDirectly(const TChessboard& b, const TMove& m)
 
 }  // namespace
 
-template <bool ExactChecks>
+template <bool bExactChecks>
 TMove* TChessboard::FindMovesThatCheck(TMove* out, unsigned char square) const
 {
-    return TCheckFinder<true, ExactChecks>(*this, out).Find(square);
+    return TCheckFinder<true, bExactChecks>(*this, out).Find(square);
 }
 
 TMove* TChessboard::FindWhiteMovesThatCheck(TMove* out) const
@@ -468,17 +468,17 @@ TMove* TChessboard::FindWhiteMovesThatCheck(TMove* out) const
     return end;
 }
 
-template <bool ExactChecks>
+template <bool bExactChecks>
 TMove* TChessboard::FindMovesThatCheck4Black(TMove* out, unsigned char square) const
 {
-    static_assert(ExactChecks, "Black's checking moves exist only as exact checks");
+    static_assert(bExactChecks, "Black's checking moves exist only as exact checks");
     return TCheckFinder<false, true>(*this, out).Find(square);
 }
 
-template <bool ExactChecks>
+template <bool bExactChecks>
 unsigned char TChessboard::FindMovesThatCheck4Black(TMove* out) const
 {
-    static_assert(ExactChecks, "Black's checking moves exist only as exact checks");
+    static_assert(bExactChecks, "Black's checking moves exist only as exact checks");
     // 1. Not in check: every black piece in square order.
     if (m_chBlackKingChecker == NO_SQUARE) {
         TMove* p = out;

@@ -295,9 +295,10 @@ bool TChessboard::IsBlackMoveValidWhenNotChecked(TMove& move) const
     return !PinnedFor<false>(*this, move.from, move.to);
 }
 
-template <bool MakeUndecided>
+template <bool Reserved>
 signed char TChessboard::VerifyIfWhiteMoveIsLegalWhenNotChecked(TMove& move) const
 {
+    static_assert(!Reserved);
     const int df = std::abs((move.to & 7) - (move.from & 7));
     const int dr = std::abs((move.to >> 3) - (move.from >> 3));
     const bool king = move.from == WhiteKingSquare();

@@ -85,8 +85,8 @@ constexpr TRayMoveTables kRayMoves = MakeRayMoveTables();
 // The moves of a line piece of the colour White standing on sq along its rays firstRay ...
 // endRay - 1 (0-4 for a rook, 4-8 for a bishop, 0-8 for a queen: the rook's rays, then the
 // bishop's), nearest square first: each ray runs up to an own piece, its own square at the
-// latest, or through the first enemy piece. With CapturesOnly only that capture is written.
-template <bool White, bool CapturesOnly>
+// latest, or through the first enemy piece. With bCapturesOnly only that capture is written.
+template <bool White, bool bCapturesOnly>
 unsigned char RayMoves(const unsigned char* board, int sq, int firstRay, int endRay, TMove* moves)
 {
     constexpr unsigned char own = White ? WHITE : BLACK;
@@ -98,7 +98,7 @@ unsigned char RayMoves(const unsigned char* board, int sq, int firstRay, int end
                 if (!(p & own)) SetMoveSquares(*out++, *m);
                 break;
             }
-            if (!CapturesOnly) SetMoveSquares(*out++, *m);
+            if (!bCapturesOnly) SetMoveSquares(*out++, *m);
         }
     return (unsigned char)(out - moves);
 }
@@ -151,8 +151,8 @@ constexpr TJumpMoveTable kKnightJumpMoves = MakeJumpMoveTable(kKnightJumpList);
 constexpr TJumpMoveTable kKingStepMoves = MakeJumpMoveTable(kKingSteps);
 
 // The moves of a piece of the colour White from sq by the table's jumps onto squares without
-// an own piece, or with CapturesOnly onto the squares of enemy pieces.
-template <bool White, bool CapturesOnly>
+// an own piece, or with bCapturesOnly onto the squares of enemy pieces.
+template <bool White, bool bCapturesOnly>
 inline unsigned char JumpMoves(const unsigned char* board, const TJumpMoveTable& table, int sq,
                                TMove* moves)
 {
@@ -160,19 +160,19 @@ inline unsigned char JumpMoves(const unsigned char* board, const TJumpMoveTable&
     TMove* out = moves;
     for (const TMoveSquares *m = table.moves[sq], *end = m + table.count[sq]; m != end; ++m) {
         const unsigned char p = board[m->to];
-        if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
+        if (bCapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
         SetMoveSquares(*out++, *m);
     }
     return (unsigned char)(out - moves);
 }
 
 // Knight jumps of the colour White from sq onto squares not holding an own piece, or with
-// CapturesOnly onto enemy pieces. Out of line, so that the per-square switch hands every piece
+// bCapturesOnly onto enemy pieces. Out of line, so that the per-square switch hands every piece
 // on to its generator without saving registers.
-template <bool White, bool CapturesOnly>
+template <bool White, bool bCapturesOnly>
 [[gnu::noinline]] unsigned char KnightMoves(const unsigned char* board, int sq, TMove* moves)
 {
-    return JumpMoves<White, CapturesOnly>(board, kKnightJumpMoves, sq, moves);
+    return JumpMoves<White, bCapturesOnly>(board, kKnightJumpMoves, sq, moves);
 }
 
 // Whether a target can uncover a check on the king (kf, kr) for a king or pawn leaving its
@@ -230,10 +230,10 @@ unsigned char BlackKingStepsAndCastling(const TChessboard& b, int sq, TMove* mov
 }
 
 // King steps and castling of the colour White.
-template <bool White, bool CapturesOnly, bool ForChecks>
+template <bool White, bool bCapturesOnly, bool bForChecks>
 unsigned char KingMoves(const TChessboard& b, int f, int r, TMove* moves)
 {
-    if constexpr (!White && !CapturesOnly && !ForChecks)
+    if constexpr (!White && !bCapturesOnly && !bForChecks)
         return BlackKingStepsAndCastling(b, Sq(f, r), moves);
     const unsigned char* board = b.m_arBoard;
     const unsigned char own = White ? WHITE : BLACK;
@@ -241,22 +241,22 @@ unsigned char KingMoves(const TChessboard& b, int f, int r, TMove* moves)
     const TPos& enemyKing = White ? b.m_posBlackKing : b.m_posWhiteKing;
     const int sq = Sq(f, r);
     unsigned char n = 0;
-    if constexpr (!ForChecks) {
-        n = JumpMoves<White, CapturesOnly>(board, kKingStepMoves, sq, moves);
+    if constexpr (!bForChecks) {
+        n = JumpMoves<White, bCapturesOnly>(board, kKingStepMoves, sq, moves);
     } else {
         for (int i = 0, count = kKingSteps.count[sq]; i < count; ++i) {
             const int t = kKingSteps.to[sq][i];
             const unsigned char p = board[t];
-            if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
+            if (bCapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
             if (!KeepsForCheck(f, r, enemyKing.x, enemyKing.y, t & 7, t >> 3)) continue;
             SetMove(moves[n++], sq, t);
         }
     }
-    if (CapturesOnly) return n;
+    if (bCapturesOnly) return n;
 
     constexpr int home = White ? 4 : 60;
     if (sq != home) return n;
-    if (ForChecks) {
+    if (bForChecks) {
         // Castling can only check along the first rank, with the enemy king on it and
         // nothing between that king and the castling king.
         const int rank = White ? 0 : 7;
@@ -291,7 +291,7 @@ inline unsigned char AddPawnMove(TMove* moves, int from, int to)
 // and the en-passant capture towards the a-file, then those towards the h-file. EnPassantRank
 // tells that the pawn stands where it may capture en passant; only then are the line's last
 // moves asked.
-template <bool White, bool CapturesOnly, bool EnPassantRank>
+template <bool White, bool bCapturesOnly, bool EnPassantRank>
 unsigned char PawnSteps(const TChessboard& b, int f, int r, TMove* moves)
 {
     constexpr int up = White ? 8 : -8;
@@ -303,7 +303,7 @@ unsigned char PawnSteps(const TChessboard& b, int f, int r, TMove* moves)
                      : b.HasWhitePawnJustDoubleStepped((unsigned char)square);
     };
     TMove* out = moves;
-    if (!CapturesOnly && board[s + up] == 0) {
+    if (!bCapturesOnly && board[s + up] == 0) {
         out += AddPawnMove(out, s, s + up);
         if (r == (White ? 1 : 6) && board[s + 2 * up] == 0) SetMove(*out++, s, s + 2 * up);
     }
@@ -318,25 +318,25 @@ unsigned char PawnSteps(const TChessboard& b, int f, int r, TMove* moves)
     return (unsigned char)(out - moves);
 }
 
-template <bool White, bool CapturesOnly>
+template <bool White, bool bCapturesOnly>
 [[gnu::noinline]] unsigned char PawnStepsOnEnPassantRank(const TChessboard& b, int f, int r,
                                                          TMove* moves)
 {
-    return PawnSteps<White, CapturesOnly, true>(b, f, r, moves);
+    return PawnSteps<White, bCapturesOnly, true>(b, f, r, moves);
 }
 
 // The pawn's moves with its king not in check; off the en-passant rank without a call.
-template <bool White, bool CapturesOnly>
+template <bool White, bool bCapturesOnly>
 unsigned char PawnMovesOutOfCheck(const TChessboard& b, int f, int r, TMove* moves)
 {
-    if (r == (White ? 4 : 3)) return PawnStepsOnEnPassantRank<White, CapturesOnly>(b, f, r, moves);
-    return PawnSteps<White, CapturesOnly, false>(b, f, r, moves);
+    if (r == (White ? 4 : 3)) return PawnStepsOnEnPassantRank<White, bCapturesOnly>(b, f, r, moves);
+    return PawnSteps<White, bCapturesOnly, false>(b, f, r, moves);
 }
 
-// The moves of a black pawn on (f, r) that answer a single check on its king, or (ForChecks)
+// The moves of a black pawn on (f, r) that answer a single check on its king, or (bForChecks)
 // those that can give check. Kept out of line so that the common case, a pawn of a king not in
 // check, is handed on without saving registers.
-template <bool ForChecks>
+template <bool bForChecks>
 [[gnu::noinline]] unsigned char BlackPawnMovesRestricted(const TChessboard& b, char file, char rank,
                                                          TMove* moves)
 {
@@ -354,7 +354,7 @@ template <bool ForChecks>
         return TChessboard::IsSquareBetween((unsigned char)to, (unsigned char)c, blackKing);
     };
     auto keep = [&](int to) {
-        if (!ForChecks) return true;
+        if (!bForChecks) return true;
         if (f == kf) return (to & 7) != f;
         return KeepsForCheck(f, r, kf, kr, to & 7, to >> 3);
     };
@@ -383,24 +383,24 @@ template <bool ForChecks>
 
 }  // namespace
 
-template <bool CapturesOnly, bool Reserved>
+template <bool bCapturesOnly, bool Reserved>
 unsigned char TChessboard::FindMoves4WhiteByIndex(unsigned char square, TMove* moves) const
 {
     const char f = (char)(square & 7), r = (char)(square >> 3);
     switch (m_arBoard[square]) {
         case WK:
-            return FindMovesWhiteKing<CapturesOnly, false>(f, r, moves);
+            return FindMovesWhiteKing<bCapturesOnly, false>(f, r, moves);
         case WP:
-            return FindMovesWhitePawn<CapturesOnly, false, false>(f, r, moves);
+            return FindMovesWhitePawn<bCapturesOnly, false, false>(f, r, moves);
         case WB:
-            return RayMoves<true, CapturesOnly>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4,
+            return RayMoves<true, bCapturesOnly>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4,
                                                 moves);
         case WR:
-            return RayMoves<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
+            return RayMoves<true, bCapturesOnly>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
         case WN:
-            return KnightMoves<true, CapturesOnly>(m_arBoard, square, moves);
+            return KnightMoves<true, bCapturesOnly>(m_arBoard, square, moves);
         case WQ:
-            return RayMoves<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4,
+            return RayMoves<true, bCapturesOnly>(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4,
                                                 moves);
         default:
             return 0;
@@ -429,28 +429,28 @@ unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* m
     }
 }
 
-template <bool CapturesOnly, bool Reserved>
+template <bool bCapturesOnly, bool Reserved>
 unsigned char TChessboard::FindMovesWhiteRook(unsigned char square, TMove* moves) const
 {
-    return RayMoves<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
+    return RayMoves<true, bCapturesOnly>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
 }
 
-template <bool CapturesOnly, bool Reserved>
+template <bool bCapturesOnly, bool Reserved>
 unsigned char TChessboard::FindMovesWhiteBishop(unsigned char square, TMove* moves) const
 {
-    return RayMoves<true, CapturesOnly>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
+    return RayMoves<true, bCapturesOnly>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
 }
 
-template <bool CapturesOnly, bool Reserved>
+template <bool bCapturesOnly, bool Reserved>
 unsigned char TChessboard::FindMovesWhiteKnight(char file, char rank, TMove* moves) const
 {
-    return KnightMoves<true, CapturesOnly>(m_arBoard, Sq(file, rank), moves);
+    return KnightMoves<true, bCapturesOnly>(m_arBoard, Sq(file, rank), moves);
 }
 
-template <bool CapturesOnly, bool ForChecks>
+template <bool bCapturesOnly, bool bForChecks>
 unsigned char TChessboard::FindMovesWhiteKing(char file, char rank, TMove* moves) const
 {
-    return KingMoves<true, CapturesOnly, ForChecks>(*this, file, rank, moves);
+    return KingMoves<true, bCapturesOnly, bForChecks>(*this, file, rank, moves);
 }
 
 unsigned char TChessboard::FindMovesBlackRook(unsigned char square, TMove* moves) const
@@ -463,10 +463,10 @@ unsigned char TChessboard::FindMovesBlackBishop(unsigned char square, TMove* mov
     return RayMoves<false, false>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
 }
 
-template <bool ForChecks>
+template <bool bForChecks>
 unsigned char TChessboard::FindMovesBlackKnight(char file, char rank, TMove* moves) const
 {
-    if (!ForChecks) return KnightMoves<false, false>(m_arBoard, Sq(file, rank), moves);
+    if (!bForChecks) return KnightMoves<false, false>(m_arBoard, Sq(file, rank), moves);
     // Only jumps onto squares from which the knight attacks the white king.
     const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
     const int dist = std::abs(kf - file) + std::abs(kr - rank);
@@ -481,32 +481,32 @@ unsigned char TChessboard::FindMovesBlackKnight(char file, char rank, TMove* mov
     return n;
 }
 
-template <bool ForChecks>
+template <bool bForChecks>
 unsigned char TChessboard::FindMovesBlackKing(char file, char rank, TMove* moves) const
 {
-    return KingMoves<false, false, ForChecks>(*this, file, rank, moves);
+    return KingMoves<false, false, bForChecks>(*this, file, rank, moves);
 }
 
-template <bool CapturesOnly, bool Reserved, bool ForChecks>
+template <bool bCapturesOnly, bool Reserved, bool bForChecks>
 unsigned char TChessboard::FindMovesWhitePawn(char file, char rank, TMove* moves) const
 {
     // A pawn answers a check on its king only by the moves that answer it.
     if (m_chWhiteKingChecker != NO_SQUARE)
-        return FindMoves4WhitePawnWhenChecked<CapturesOnly>(file, rank, moves);
-    if constexpr (!ForChecks)
-        return PawnMovesOutOfCheck<true, CapturesOnly>(*this, file, rank, moves);
+        return FindMoves4WhitePawnWhenChecked<bCapturesOnly>(file, rank, moves);
+    if constexpr (!bForChecks)
+        return PawnMovesOutOfCheck<true, bCapturesOnly>(*this, file, rank, moves);
 
     const int f = file, r = rank, s = Sq(f, r);
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     // Check candidates: a push is dropped when the pawn stands on the black king's file;
     // otherwise targets must be able to uncover a check.
     auto keep = [&](int to) {
-        if (!ForChecks) return true;
+        if (!bForChecks) return true;
         if (f == kf) return (to & 7) != f;
         return KeepsForCheck(f, r, kf, kr, to & 7, to >> 3);
     };
     unsigned char n = 0;
-    if (!CapturesOnly) {
+    if (!bCapturesOnly) {
         // Push, and 3. double push.
         if (m_arBoard[s + 8] == 0) {
             if (keep(s + 8)) n += AddPawnMove(moves + n, s, s + 8);
@@ -527,7 +527,7 @@ unsigned char TChessboard::FindMovesWhitePawn(char file, char rank, TMove* moves
     return n;
 }
 
-template <bool CapturesOnly>
+template <bool bCapturesOnly>
 unsigned char TChessboard::FindMoves4WhitePawnWhenChecked(char file, char rank, TMove* moves) const
 {
     const int c = m_chWhiteKingChecker;
@@ -541,7 +541,7 @@ unsigned char TChessboard::FindMoves4WhitePawnWhenChecked(char file, char rank, 
         n += AddPawnMove(moves + n, s, c);
     // 3. Interposing push on the line from the checker to the king.
     const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
-    if (!CapturesOnly && (m_arBoard[c] & (PT_BISHOP | PT_ROOK)) && cf != kf &&
+    if (!bCapturesOnly && (m_arBoard[c] & (PT_BISHOP | PT_ROOK)) && cf != kf &&
         m_arBoard[s + 8] == 0 && !IsPinned(file, rank, file, (char)(rank + 1))) {
         const int df = Sgn(kf - cf), dr = Sgn(kr - cr);
         for (int wf = cf + df, wr = cr + dr; wf != kf || wr != kr; wf += df, wr += dr) {
@@ -566,14 +566,14 @@ unsigned char TChessboard::FindMoves4WhitePawnWhenChecked(char file, char rank, 
     return n;
 }
 
-template <bool ForChecks>
+template <bool bForChecks>
 unsigned char TChessboard::FindMovesBlackPawn(char file, char rank, TMove* moves) const
 {
     const int c = m_chBlackKingChecker;
     if (c == 64) return 0;
-    if constexpr (!ForChecks)
+    if constexpr (!bForChecks)
         if (c == NO_SQUARE) return PawnMovesOutOfCheck<false, false>(*this, file, rank, moves);
-    return BlackPawnMovesRestricted<ForChecks>(*this, file, rank, moves);
+    return BlackPawnMovesRestricted<bForChecks>(*this, file, rank, moves);
 }
 
 template unsigned char TChessboard::FindMoves4WhiteByIndex<false, false>(unsigned char,

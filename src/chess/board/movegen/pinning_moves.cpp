@@ -19,12 +19,12 @@ inline void AddMove(TMove*& p, int from, int to, unsigned char promotion = 0)
 
 // The squares of White's pieces of one code (WQ, WR or WB), at most 16: from the white
 // figure list, or by a scan of the board from a1.
-template <bool UseFigureList>
+template <bool bUseFigureList>
 int WhiteSquaresOf(const TChessboard& b, unsigned char code, unsigned char (&out)[16])
 {
     const int count = b.m_arPieceCount[TChessboard::PieceCountIndex(code)];
     if (!count) return 0;
-    if constexpr (UseFigureList) {
+    if constexpr (bUseFigureList) {
         const int slot = code == WQ   ? TChessboard::WFS_QUEEN
                          : code == WR ? TChessboard::WFS_ROOK
                                       : TChessboard::WFS_BISHOP;
@@ -67,7 +67,7 @@ bool MovesAlongLine(const TChessboard& b, int sq, bool straight)
 
 }  // namespace
 
-template <bool UseFigureList>
+template <bool bUseFigureList>
 unsigned char TChessboard::FindMovesThatPinBlackFigure(TMove* out, signed char file,
                                                        signed char rank) const
 {
@@ -83,8 +83,8 @@ unsigned char TChessboard::FindMovesThatPinBlackFigure(TMove* out, signed char f
                         m_arPieceCount[PC_WQ] + m_arPieceCount[straight ? PC_WR : PC_WB] > 0;
     if (onLine) {
         unsigned char queens[16], pieces[16];
-        const int queenCount = WhiteSquaresOf<UseFigureList>(*this, WQ, queens);
-        const int pieceCount = WhiteSquaresOf<UseFigureList>(*this, straight ? WR : WB, pieces);
+        const int queenCount = WhiteSquaresOf<bUseFigureList>(*this, WQ, queens);
+        const int pieceCount = WhiteSquaresOf<bUseFigureList>(*this, straight ? WR : WB, pieces);
         const int df = Sgn(file - kf), dr = Sgn(rank - kr);
         // 3. Every square beyond the figure, outwards, until a white piece or past a black one.
         for (int f = file + df, r = rank + dr; OnBoard(f, r); f += df, r += dr) {
