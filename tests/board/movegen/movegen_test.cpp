@@ -68,6 +68,31 @@ TEST(MoveGeneration, MovesOfOnePieceInTheirFixedOrder)
     }
 }
 
+// A black pawn that may not advance (code 0xA2) is listed with its captures only, out of check
+// and when a push would block the check; the plain pawn on the same square pushes too.
+TEST(MoveGeneration, PawnThatMayNotAdvanceOnlyCaptures)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* plain;
+        const char* noAdvance;
+    } const cases[] = {
+        {"out of check", "4k3/8/8/4p3/3N4/8/8/4K3 b", "e5-e4 e5:d4", "e5:d4"},
+        {"a push would block the check", "8/8/8/4p3/k6R/8/8/4K3 b", "e5-e4", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        EXPECT_EQ(PieceMoves(line.Node(), "e5"), c.plain);
+        line.Node().m_arBoard[Square("e5")] = BP | BLACK_PAWN_NO_ADVANCE;
+        TMove moves[32];
+        const unsigned char n = line.Node().FindMoves4BlackByIndex<false>(Square("e5"), moves);
+        line.Node().m_arBoard[Square("e5")] = BP;  // written as a plain pawn's moves
+        EXPECT_EQ(MovesText(line.Node(), moves, n), c.noAdvance);
+    }
+}
+
 TEST(MoveGeneration, CheckCandidatesKeepOnlyMovesThatCanUncoverACheck)
 {
     TMove moves[32];

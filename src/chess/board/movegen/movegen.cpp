@@ -303,7 +303,8 @@ unsigned char PawnSteps(const TChessboard& b, int f, int r, TMove* moves)
                      : b.HasWhitePawnJustDoubleStepped((unsigned char)square);
     };
     TMove* out = moves;
-    if (!bCapturesOnly && board[s + up] == 0) {
+    // A black pawn with the no-advance bit only captures (the move maker refuses its pushes).
+    if (!bCapturesOnly && board[s + up] == 0 && (White || board[s] == BP)) {
         out += AddPawnMove(out, s, s + up);
         if (r == (White ? 1 : 6) && board[s + 2 * up] == 0) SetMove(*out++, s, s + 2 * up);
     }
@@ -359,7 +360,7 @@ template <bool bForChecks>
         return KeepsForCheck(f, r, kf, kr, to & 7, to >> 3);
     };
     unsigned char n = 0;
-    if (board[s - 8] == 0) {
+    if (board[s - 8] == 0 && board[s] == BP) {
         if (answers(s - 8, false, false) && keep(s - 8)) n += AddPawnMove(moves + n, s, s - 8);
         if (r == 6 && board[s - 16] == 0 && answers(s - 16, false, false) && keep(s - 16))
             SetMove(moves[n++], s, s - 16);
@@ -414,6 +415,7 @@ unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* m
         case BK:
             return BlackKingStepsAndCastling(*this, square, moves);
         case BP:
+        // A pawn that may not advance still captures: its captures are listed, its pushes not.
         case BP | BLACK_PAWN_NO_ADVANCE:
             return FindMovesBlackPawn<false>((char)(square & 7), (char)(square >> 3), moves);
         case BB:
