@@ -198,6 +198,11 @@ bool MoveFile(const wchar_t* from, const wchar_t* to)
     return _wrename(from, to);
 }
 
+bool MoveFile(const std::string& from, const std::string& to)
+{
+    return RenamePath(fs::path(from), fs::path(to));
+}
+
 bool CreateDirectory(const wchar_t* path)
 {
     const fs::path p = ToPath(path);
@@ -256,7 +261,8 @@ bool CreateNewEmptyFile(const char* name)
 void MakeBackup(const std::string& name, bool deleteOldBackup)
 {
     if (!FileExists(name.c_str())) return;
-    RenamePath(fs::path(name), fs::path(BackupName(name, deleteOldBackup)));
+    // A failed rename is not reported: the caller writes the file anew either way.
+    MoveFile(name, BackupName(name, deleteOldBackup));
 }
 
 void MakeBackup(const std::wstring& name, bool deleteOldBackup)

@@ -28,6 +28,8 @@ bool DeleteFile(const char* path);
 bool DeleteFile(const wchar_t* path);
 bool _wrename(const wchar_t* from, const wchar_t* to);
 bool MoveFile(const wchar_t* from, const wchar_t* to);
+// The same for narrow (UTF-8) names, taken byte for byte.
+bool MoveFile(const std::string& from, const std::string& to);
 bool CreateDirectory(const wchar_t* path);
 
 // Opens a file by a wide name with C-library modes ("rt", "wb", ...); null on failure.
