@@ -6,6 +6,10 @@
 // thread it posts a request that the GUI thread serves later, in posting order. Only message
 // boxes wait for an answer: each request carries its own answer slot and completion, so any
 // number of workers may ask at once; the GUI thread shows their boxes one after the other.
+// The requests are queued, not handed over through one shared slot polled by the worker,
+// so that the requests still waiting when the window goes can be answered (IDCANCEL): the
+// close waits for the engine threads, and a worker left polling for an answer that never
+// comes would hang the program.
 //
 // This file and its .cpp know no toolkit: the adapter fills a TGuiServiceBackend and routes
 // the requests it receives back into ServeGuiRequest.

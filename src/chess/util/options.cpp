@@ -241,7 +241,10 @@ void GetOptionsFromIni()
 bool WriteOptionsToIni()
 {
     const std::wstring path = std::wstring(CurrentDir()) + L"/options.ini";
-    // Every key in one read and one write of the file.
+    // Every key in one read and one write of the file: the ".BAK" copy the write leaves then
+    // holds the settings as they were before this save. Written key by key, each write
+    // rewriting the file, the copy would hold 27 of the 28 new values and the previous settings
+    // would be lost.
     std::vector<std::pair<std::wstring, std::wstring>> entries;
     auto write = [&](const wchar_t* key, const std::wstring& value) { entries.emplace_back(key, value); };
     auto flag = [](bool value) { return std::wstring(value ? L"1" : L"0"); };

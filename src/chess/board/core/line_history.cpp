@@ -37,6 +37,13 @@ bool TChessboard::HasKeptCastlingRight(unsigned char square) const
     return NoMoveOfChainEndedOn(square);
 }
 
+// Whether the pawn on the square has just made its double step, so that it may be taken en
+// passant. With a parent the last move tells. Without one (the root of the search, whatever its
+// plies left) the problem's en-passant square tells: judged by a last move alone the root would
+// lose a legal en-passant answer to a pawn's check, the single-reply test would then report a
+// false mate and the legality filters would drop a legal move. Every generator, evasion,
+// filter and capture list asks these two, so they agree on it. A problem starts with White to
+// move, so its en-passant square is Black's: White's double step is seen only after a move.
 bool TChessboard::HasBlackPawnJustDoubleStepped(unsigned char square) const
 {
     if (m_arBoard[square] != BP) return false;

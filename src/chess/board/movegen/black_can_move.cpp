@@ -189,6 +189,9 @@ TCustomSetOfSquares<23> TChessboard::FindBlackPawnsThatCanMove(bool setHeuristic
     }
     TCustomSetOfSquares<23> pawns;
     pawns.Clear();
+    // Both pawn codes are taken: a pawn that may not advance still captures, and a capture
+    // after which White has no quicker mate counts like any other move. (A search for the
+    // first plain pawn code would miss a board whose pawns all carry the no-advance bit.)
     for (int s = 8; s < 64; ++s) {
         if ((m_arBoard[s] & ~BLACK_PAWN_NO_ADVANCE) != BP) continue;
         TMove moves[32];

@@ -33,6 +33,8 @@ int WhiteSquaresOf(const TChessboard& b, unsigned char code, unsigned char (&out
         for (int i = 0; i < n; ++i) out[i] = b.m_arWhiteFigureSquares[slot + i];
         return n;
     }
+    // Every square of the code is wanted, in square order, and the scan stops at the last one
+    // counted: one pass over the board rather than a first-match search per piece.
     int n = 0;
     for (int s = 0; s < 64 && n < count && n < 16; ++s)
         if (b.m_arBoard[s] == code) out[n++] = (unsigned char)s;
