@@ -212,6 +212,10 @@ void BindRequest(wxEvtHandler* dispatcher, int eventType, EGuiRequest kind)
 
 }  // namespace
 
+// Every request event is bound to one handler object of its own, not to the frame or the
+// canvas: it outlives both windows, so an event still queued when a window goes never reaches
+// a destroyed window, and the toolkit-free core serves every request in one place
+// (ServeGuiRequest).
 void InstallGuiService()
 {
     if (s_pDispatcher.load() != nullptr) return;
