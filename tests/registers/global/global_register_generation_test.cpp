@@ -288,12 +288,59 @@ TEST(GlobalRegisterGeneration, TheSearchLoadsFewerRegistersInsideTheOrderings)
     }
 }
 
+namespace {
+
+// The node after White's move ("d1d2") and, when given, Black's, made on the FEN's board by the
+// move makers of the mode, with the KQK files in place and read from disk, inside a
+// quicker-mate search of the nesting and extension given (and, with `marked`, the line carrying
+// the trivial-position mark of the second state word): whether it carries the global-register
+// flag.
+bool RegisterFlagAfterMoves(const char* fen, const char* whiteMove, const char* blackMove, int mode,
+                            uint8_t nesting, uint16_t extension, bool marked = false)
+{
+    auto square = [](const char* s) { return (unsigned char)((s[1] - '1') * 8 + s[0] - 'a'); };
+    TRegisterWorkDir dir;
+    PutFiles("Q", true, false);
+    g_bGlobalRegisterForceDiskAccess = true;
+    TProblem problem;
+    TChessboard& root = Board(problem, fen, 6);
+    TThreadInfo& info = root.GetThreadInfo();
+    info.m_nLFQMNesting = nesting;
+    info.m_shLFQMExtension = extension;
+    if (marked) root.m_wState2 |= 0x0400;
+    TChessboard& child = root.m_pStack->m_pBoards[root.m_nPliesLeft];
+    child = root;
+    child.m_pParent = &root;
+    TMove white{square(whiteMove), square(whiteMove + 2), 0, 0};
+    const bool made = mode == 0   ? child.MakeWhiteMove<0, false, false>(white)
+                      : mode == 1 ? child.MakeWhiteMove<1, false, false>(white)
+                                  : child.MakeWhiteMove<2, false, false>(white);
+    EXPECT_TRUE(made) << whiteMove;
+    TChessboard* node = &child;
+    if (made && blackMove) {
+        TChessboard& after = root.m_pStack->m_pBoards[child.m_nPliesLeft];
+        after = child;
+        after.m_pParent = &child;
+        TMove black{square(blackMove), square(blackMove + 2), 0, 0};
+        const int result = mode == 0   ? after.MakeBlackMove<0, false, false>(black, false)
+                           : mode == 1 ? after.MakeBlackMove<1, false, false>(black, false)
+                                       : after.MakeBlackMove<2, false, false>(black, false);
+        EXPECT_NE(result, 0) << blackMove;
+        node = &after;
+    }
+    const bool flagged = (node->m_wState & 0x800) != 0;
+    info.m_nLFQMNesting = 0;
+    info.m_shLFQMExtension = 0;
+    return flagged;
+}
+
+}  // namespace
+
 // The move makers' check after a capture: with 10 or 9 plies left the search's own look-up
 // does not take a register read from its file; inside a quicker-mate search that accepts
 // longer register mates the other look-up does. White's capture and Black's alike.
 TEST(GlobalRegisterGeneration, ACaptureInsideAnExtendedQuickerMateSearchTakesRegistersFromDisk)
 {
-    auto square = [](const char* s) { return (unsigned char)((s[1] - '1') * 8 + s[0] - 'a'); };
     struct TCase {
         const char* name;
         const char* fen;
@@ -311,31 +358,7 @@ TEST(GlobalRegisterGeneration, ACaptureInsideAnExtendedQuickerMateSearchTakesReg
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TRegisterWorkDir dir;
-        PutFiles("Q", true, false);
-        g_bGlobalRegisterForceDiskAccess = true;
-        TProblem problem;
-        TChessboard& root = Board(problem, c.fen, 6);
-        TThreadInfo& info = root.GetThreadInfo();
-        info.m_nLFQMNesting = c.nesting;
-        info.m_shLFQMExtension = c.extension;
-        TChessboard& child = root.m_pStack->m_pBoards[root.m_nPliesLeft];
-        child = root;
-        child.m_pParent = &root;
-        TMove white{square(c.white), square(c.white + 2), 0, 0};
-        ASSERT_TRUE((child.MakeWhiteMove<0, false, false>(white)));
-        TChessboard* node = &child;
-        if (c.black) {
-            TChessboard& after = root.m_pStack->m_pBoards[child.m_nPliesLeft];
-            after = child;
-            after.m_pParent = &child;
-            TMove black{square(c.black), square(c.black + 2), 0, 0};
-            ASSERT_EQ((after.MakeBlackMove<0, false, false>(black, false)), 1);
-            node = &after;
-        }
-        EXPECT_EQ(node->m_wState & 0x800, c.flagged ? 0x800 : 0) << node->m_nPliesLeft << " plies left";
-        info.m_nLFQMNesting = 0;
-        info.m_shLFQMExtension = 0;
+        EXPECT_EQ(RegisterFlagAfterMoves(c.fen, c.white, c.black, 0, c.nesting, c.extension), c.flagged);
     }
 }
 
@@ -345,13 +368,12 @@ TEST(GlobalRegisterGeneration, ACaptureInsideAnExtendedQuickerMateSearchTakesReg
 // second state word's trivial-position mark); the moves of a stored variant being shown never.
 TEST(GlobalRegisterGeneration, TheMoveMakersAskTheRegistryAfterAChangeOfMaterial)
 {
-    auto square = [](const char* s) { return (unsigned char)((s[1] - '1') * 8 + s[0] - 'a'); };
     struct TCase {
         const char* name;
         const char* fen;
         const char* white;
         const char* black;  // null: White's move alone
-        bool marked;        // the line carries the trivial-position mark of the second state word
+        bool marked;
         int mode;
         bool flagged;
     } const cases[] = {
@@ -366,38 +388,7 @@ TEST(GlobalRegisterGeneration, TheMoveMakersAskTheRegistryAfterAChangeOfMaterial
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TRegisterWorkDir dir;
-        PutFiles("Q", true, false);
-        g_bGlobalRegisterForceDiskAccess = true;
-        TProblem problem;
-        TChessboard& root = Board(problem, c.fen, 6);
-        TThreadInfo& info = root.GetThreadInfo();
-        info.m_nLFQMNesting = 1;
-        info.m_shLFQMExtension = 2;
-        if (c.marked) root.m_wState2 |= 0x0400;
-        TChessboard& child = root.m_pStack->m_pBoards[root.m_nPliesLeft];
-        child = root;
-        child.m_pParent = &root;
-        TMove white{square(c.white), square(c.white + 2), 0, 0};
-        const bool made = c.mode == 0   ? child.MakeWhiteMove<0, false, false>(white)
-                          : c.mode == 1 ? child.MakeWhiteMove<1, false, false>(white)
-                                        : child.MakeWhiteMove<2, false, false>(white);
-        ASSERT_TRUE(made);
-        TChessboard* node = &child;
-        if (c.black) {
-            TChessboard& after = root.m_pStack->m_pBoards[child.m_nPliesLeft];
-            after = child;
-            after.m_pParent = &child;
-            TMove black{square(c.black), square(c.black + 2), 0, 0};
-            const int result = c.mode == 0   ? after.MakeBlackMove<0, false, false>(black, false)
-                               : c.mode == 1 ? after.MakeBlackMove<1, false, false>(black, false)
-                                             : after.MakeBlackMove<2, false, false>(black, false);
-            ASSERT_NE(result, 0);
-            node = &after;
-        }
-        EXPECT_EQ(node->m_wState & 0x800, c.flagged ? 0x800 : 0) << node->m_nPliesLeft << " plies left";
-        info.m_nLFQMNesting = 0;
-        info.m_shLFQMExtension = 0;
+        EXPECT_EQ(RegisterFlagAfterMoves(c.fen, c.white, c.black, c.mode, 1, 2, c.marked), c.flagged);
     }
 }
 
