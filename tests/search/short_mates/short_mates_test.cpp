@@ -359,6 +359,55 @@ TEST(RegisterMates, AnswersAreJudgedTwoPliesDeeper)
     }
 }
 
+// Two white moves proven by the register, one mate shorter than the other: the form with the
+// mate length returns the shorter move with its own length, whichever comes first in the
+// generated list and whether or not the proven moves are listed.
+TEST(RegisterMates, TheShortestProvenMoveComesWithItsOwnLength)
+{
+    const char* fen = "8/8/8/3k4/8/8/8/R5K1 w - - 0 1";
+    // Every black answer after `text` stored as mated within `stored` plies.
+    auto storeAnswers = [](TPosition& p, const char* text, uint16_t stored) {
+        TMove moves[256];
+        const int count = LegalMoves(p.node, moves);
+        TMove move{};
+        for (int i = 0; i < count; ++i)
+            if (p.Text(moves[i]) == text) move = moves[i];
+        ASSERT_FALSE(move.IsNull()) << text;
+        TChessboard child = p.node;
+        child.m_pParent = &p.node;
+        ASSERT_TRUE((child.MakeWhiteMove<1, false, false>(move)));
+        TMove answers[256];
+        const int n = LegalMoves(child, answers);
+        ASSERT_GT(n, 0);
+        for (int i = 0; i < n; ++i) {
+            TChessboard after = child;
+            after.m_pParent = &child;
+            ASSERT_GT((after.MakeBlackMove<1, false, false>(answers[i], false)), 0);
+            ASSERT_TRUE((after.InsertMate<0, false>(stored)));
+        }
+    };
+    struct TCase {
+        uint16_t a5, d1;  // plies stored behind Ra1-a5 and behind Ra1-d1
+        const char* shorter;
+    } const cases[] = {{5, 3, "Ra1-d1"}, {3, 5, "Ra1-a5"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.shorter);
+        TPosition p(fen, 7, 11);
+        storeAnswers(p, "Ra1-a5", c.a5);
+        storeAnswers(p, "Ra1-d1", c.d1);
+        unsigned char count = 0;
+        const TChessboard::TMoveWithDepth listed =
+            p.node.FindMoveThatMatesByTempReg<true, 1, true, true, false, false>(p.list, &count, 0);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(p.Text(listed.move), c.shorter);
+        EXPECT_EQ(listed.depth, 5);
+        const TChessboard::TMoveWithDepth alone =
+            p.node.FindMoveThatMatesByTempReg<true, 1, true, true, false, false>(nullptr, nullptr, 0);
+        EXPECT_EQ(p.Text(alone.move), c.shorter);
+        EXPECT_EQ(alone.depth, 5);
+    }
+}
+
 // The sweep that asks only for a proof ends at the first answer left open: on every node it
 // must prove exactly what the full sweep proves, with the same length, and the register-proven
 // move search that uses it must pick the move the full sweep picks. The register is filled

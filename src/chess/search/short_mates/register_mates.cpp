@@ -215,9 +215,10 @@ TChessboard::FindMoveThatMatesByTempReg(TMove* out, unsigned char* count, uint16
             if (!out) return moves[i];
             out[listed++] = moves[i];
         } else {
-            // 6. The shortest mate; of several mates at once the last one.
+            // 6. The shortest mate, the first of equal ones. The move returned is always the one
+            // whose length is returned: the solution text prints them side by side.
             if (out) out[listed++] = moves[i];
-            if (length < bestDepth || length == 1) {
+            if (length < bestDepth) {
                 best = moves[i];
                 bestDepth = length;
             }
@@ -225,7 +226,6 @@ TChessboard::FindMoveThatMatesByTempReg(TMove* out, unsigned char* count, uint16
     }
     if (out) *count = listed;
     if constexpr (WithDepth) {
-        if (out && listed) best = out[0];
         return TMoveWithDepth{best, bestDepth};
     } else {
         return listed ? out[0] : none;
