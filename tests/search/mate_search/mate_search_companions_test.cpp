@@ -222,13 +222,22 @@ void ReopenTheCheck(TChessboard* node, TChessboard*)
     node->GetThreadInfo().m_nOldPosCheckMs = LongAgo();
 }
 
+// At the white node of 25 plies: the user's stop of every thread arrives while the thread's
+// own request to unwind is still pending.
+void StopEveryThread(TChessboard* node, TChessboard*)
+{
+    if (node->m_nPliesLeft != 25) return;
+    node->GetThreadInfo().m_nStopReason = 2;
+    node->m_pProblem->TrySetStopThread(3, TProblem::ALL_THREADS);
+}
+
 // A mate in 74 whose white node with 145 plies the register knows as a mate; below it a chain
 // of nodes, one for every ply, down to 23 plies. A white node that finds the solved position
 // 122 plies above it is too far for one unwinding: it stops its own thread and returns 0. In
 // a search from the chain's white node W with 27 plies, the first old-position check runs at
 // 23 plies; the nodes return one by one on the stop, and W, 118 plies below the solved node,
 // throws the pair on the way back (to be caught by the node of 145 plies, not by W), clearing
-// the stop.
+// the stop. A stop of every thread is no such stop.
 TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
 {
     constexpr int TASK = 147, SOLVED = 145, W = 27, FAR = 23;
@@ -262,7 +271,21 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     EXPECT_EQ(info.m_nStopReason, 2);
     EXPECT_EQ(info.m_nUnwindPlies, SOLVED);
     EXPECT_EQ(info.m_nUnwindCode, 1);
+
+    // When the pending stop goes to every thread instead (the user stopped the search while
+    // the node of 25 plies was searched), W does not unwind: it returns 0 and the stop stays.
     problem.ClearThreadStop(TProblem::ALL_THREADS);
+    info.m_nStopReason = 0;
+    info.m_nOldPosCheckMs = mate_search::NowMs();
+    TChessboard::ProgressCallback = StopEveryThread;
+    EXPECT_NO_THROW(EXPECT_EQ((at(W).FindMate_WhiteMoves<false, 0, false>(false)), 0));
+    TChessboard::ProgressCallback = nullptr;
+    EXPECT_EQ(problem.m_nStopLevel.load(), 3);
+    EXPECT_EQ(problem.m_shStopThread.load(), TProblem::ALL_THREADS);
+    EXPECT_EQ(info.m_nStopReason, 2);
+    problem.LockStop();
+    problem.m_nStopLevel = 0;
+    problem.UnlockStop();
     info.m_nStopReason = 0;
 
     // The search from W: the check is held back until the node of 25 plies.

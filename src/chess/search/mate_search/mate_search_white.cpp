@@ -208,11 +208,13 @@ void CheckOldPositions(const TChessboard& node)
 }
 
 // A stop addressed to this thread that its own old-position request placed: unwinds to the
-// solved position when the node lies close enough below it.
+// solved position when the node lies close enough below it. A stop that meanwhile went to
+// every thread (the user's) is not the thread's own: the node just ends, as every node does.
 void UnwindToOldPosition(const TChessboard& node)
 {
     TThreadInfo& info = node.GetThreadInfo();
     if (info.m_nStopReason != 2) return;
+    if (node.m_pProblem->m_shStopThread.load() != info.m_shThreadId) return;
     const int16_t depth = info.m_nUnwindPlies;
     if (depth - (int16_t)node.m_nPliesLeft > 119) return;
     const signed char code = info.m_nUnwindCode;
