@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/mate_search/move_statistics.h"
 #include "search/support/brute_force_mate.h"
 #include "search/support/mate_problem.h"
 #include "search/support/prepared_node.h"
@@ -366,8 +368,8 @@ std::string WhiteToMoveFen(const TChessboard& node)
 // two pieces besides the king, so that no move ends the level before its replies): every black
 // reply after which White has no mate in two (by the plain solver) is reported through the
 // answer callback and kept as an answer, and the level returns 0; after the key move every
-// reply is refuted, the level returns 1, and the statistics of every reply end up among the
-// answers with their mark and their node count.
+// reply is refuted, the level returns 1, the node count of every reply that took nodes is
+// kept, and one of them becomes the answer with the statistics' mark.
 TEST(MateSearchBlackLevel, BestDefenceReportsEveryReplyThatHolds)
 {
     const char* fen = "8/3K4/k7/3p4/8/8/1Q5P/8 w - - 0 1";
@@ -416,17 +418,66 @@ TEST(MateSearchBlackLevel, BestDefenceReportsEveryReplyThatHolds)
         if (holding.empty()) {
             ++keys;
             EXPECT_EQ(r, 1);
-            EXPECT_EQ(byStatistics, legal);
-            EXPECT_EQ(problem.m_mapBlacksAnswerNodes.size(), legal.size());
+            EXPECT_LE(problem.m_mapBlacksAnswerNodes.size(), legal.size());
+            for (const auto& [move, nodes] : problem.m_mapBlacksAnswerNodes) {
+                EXPECT_EQ(legal.count(Plain(move)), 1u);
+                EXPECT_GT(nodes, 0);
+            }
+            ASSERT_EQ(byStatistics.size(), problem.m_mapBlacksAnswerNodes.empty() ? 0u : 1u);
+            for (const TMove& move : byStatistics) EXPECT_EQ(legal.count(move), 1u);
         } else {
             ++tries;
             EXPECT_EQ(r, 0);
-            for (const TMove& move : byStatistics) EXPECT_EQ(holding.count(move), 0u);
+            EXPECT_TRUE(byStatistics.empty());
         }
     }
     // The position is a mate in two: some first moves mate, others let Black escape.
     EXPECT_GT(keys, 0);
     EXPECT_GT(tries, 0);
+}
+
+// The answer the statistics list reports when it goes: the reply that took the most nodes,
+// the first reply after the first one not refuted at once over those before it, and the
+// slowest reply when the choice took under a third of its time with few nodes.
+TEST(MateSearchBlackLevel, TheStatisticsReportTheReplyThatTookTheMostEffort)
+{
+    using TRecord = TMovesWithStatistics::TRecord;
+    const TMove a{8, 16, 0, 0}, b{9, 17, 0, 0}, c3{10, 18, 0, 0}, d{11, 19, 0, 0};
+    struct TCase {
+        const char* name;
+        std::vector<TRecord> records;
+        std::vector<TMove> answered;  // before the list goes
+        std::vector<TMove> expected;
+        std::size_t counted;          // entries of the node map afterwards
+    } const cases[] = {
+        {"no reply recorded", {}, {}, {}, 0},
+        {"a lone reply that took no nodes", {{a, 0, 3, 0}}, {}, {}, 0},
+        {"a lone reply", {{a, 5, 3, 0}}, {}, {a}, 1},
+        {"more nodes win", {{a, 10, 5, 0}, {b, 100, 5, 0}, {c3, 0, 5, 0}}, {}, {b}, 2},
+        {"the first reply not refuted at once after the first",
+         {{a, 100, 5, 1}, {b, 3, 5, 1}, {c3, 7, 5, 0}, {d, 6, 5, 0}}, {}, {c3}, 4},
+        {"few nodes in little time: the slowest reply",
+         {{a, 10, 200, 0}, {b, 20, 10, 0}}, {}, {a}, 2},
+        {"more than 32 nodes keep the choice", {{a, 10, 200, 0}, {b, 40, 10, 0}}, {}, {b}, 2},
+        {"a third of the slowest time keeps the choice", {{a, 10, 200, 0}, {b, 20, 66, 0}}, {}, {b}, 2},
+        {"an answer already found", {{a, 10, 5, 0}}, {d}, {d}, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        for (const TMove& move : c.answered) problem.AddBlacksAnswer(move, false);
+        {
+            TMovesWithStatistics list(problem, false);
+            for (const TRecord& record : c.records) list.Add(record);
+        }
+        std::vector<TMove> answers;
+        for (const auto& answer : problem.m_vecBlacksAnswers) {
+            answers.push_back(answer.move);
+            EXPECT_EQ(answer.byStatistics, c.answered.empty());
+        }
+        EXPECT_EQ(answers, c.expected);
+        EXPECT_EQ(problem.m_mapBlacksAnswerNodes.size(), c.counted);
+    }
 }
 
 }  // namespace

@@ -5,10 +5,45 @@
 
 TMovesWithStatistics::~TMovesWithStatistics()
 {
-    for (const TRecord& record : m_records) {
-        m_problem.AddBlacksAnswer(record.move, true);
-        m_problem.m_mapBlacksAnswerNodes[record.move] = (int64_t)record.nodes;
+    // An answer that held (or one reported before) makes the statistics moot: the list is
+    // emptied then, and an earlier report is kept.
+    if (m_records.empty() || !m_problem.m_vecBlacksAnswers.empty()) return;
+    m_problem.m_mapBlacksAnswerNodes.clear();
+    for (const TRecord& record : m_records)
+        if (record.nodes) m_problem.m_mapBlacksAnswerNodes[record.move] = (int64_t)record.nodes;
+    const TMove* chosen = ChooseAnswer();
+    if (chosen) m_problem.AddBlacksAnswer(*chosen, true);
+}
+
+const TMove* TMovesWithStatistics::ChooseAnswer() const
+{
+    // The reply whose refutation took the most nodes, except that the first reply after the
+    // first one that was not refuted at once takes precedence over the replies before it: a
+    // quick refutation says little about how hard the reply is. When that choice took far less
+    // time than the slowest reply and the counts are small, the slowest reply is taken instead.
+    const TRecord* byNodes = &m_records.front();
+    uint64_t nodes = byNodes->nodes, nodesTime = 0;
+    bool unflaggedSeen = false;
+    const TRecord* byTime = &m_records.front();
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        const TRecord& record = m_records[i];
+        if (record.milliseconds > byTime->milliseconds) byTime = &record;
+        if (i == 0) continue;
+        const bool firstUnflagged = !record.quickRefutation && !unflaggedSeen;
+        if (!record.quickRefutation) unflaggedSeen = true;
+        if (record.nodes > nodes) {
+            byNodes = &record;
+            nodes = record.nodes;
+            nodesTime = record.milliseconds;
+        } else if (firstUnflagged) {
+            byNodes = &record;
+            nodes = record.nodes;
+        }
     }
+    if (nodes == 0) return nullptr;
+    const uint64_t slowest = byTime->milliseconds;
+    if (slowest < 51 || nodes > 32 || nodesTime >= slowest / 3) return &byNodes->move;
+    return &byTime->move;
 }
 
 bool TMovesWithStatistics::Holds(const TMove& move) const

@@ -1,7 +1,7 @@
 #pragma once
 // Per-reply statistics of the best-defence search: for every black reply of a node, the nodes
 // and the time its refutation took, and whether the register or a quicker mate refuted it at
-// once. The replies recorded become Black's answers of the problem when the list goes.
+// once. When the list goes, the reply that took the most effort becomes Black's answer.
 
 #include <cstdint>
 #include <vector>
@@ -20,8 +20,9 @@ public:
     };
 
     TMovesWithStatistics(TProblem& problem, bool unique) : m_problem(problem), m_bUnique(unique) {}
-    // Reports every recorded reply to the problem as Black's answer, with the statistics' mark,
-    // and its node count.
+    // When replies are recorded and the problem has no answer yet: the node count of every
+    // recorded reply that took nodes goes to the problem's map (emptied first), and the reply
+    // ChooseAnswer picks becomes Black's answer, with the statistics' mark.
     ~TMovesWithStatistics();
     TMovesWithStatistics(const TMovesWithStatistics&) = delete;
     TMovesWithStatistics& operator=(const TMovesWithStatistics&) = delete;
@@ -30,9 +31,12 @@ public:
     void Add(const TRecord& record) { m_records.push_back(record); }
     void Clear() { m_records.clear(); }
     bool IsUnique() const { return m_bUnique; }
-    const std::vector<TRecord>& Records() const { return m_records; }
 
 private:
+    // The recorded reply that stands for Black's best defence, or null when no reply took
+    // nodes. The list is not empty.
+    const TMove* ChooseAnswer() const;
+
     TProblem& m_problem;
     bool m_bUnique;
     std::vector<TRecord> m_records;
