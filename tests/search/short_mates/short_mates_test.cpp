@@ -322,6 +322,31 @@ TEST(RegisterMates, ShortMatesProveTheKey)
     EXPECT_EQ(none.depth, 0xFFFF);
 }
 
+// Stores every black answer after White's `text` as mated within `stored` plies; the
+// positions after the answers have two plies fewer than the node.
+void StoreAnswersMated(TPosition& p, const char* text, uint16_t stored)
+{
+    TMove moves[256];
+    const int count = LegalMoves(p.node, moves);
+    TMove move{};
+    for (int i = 0; i < count; ++i)
+        if (p.Text(moves[i]) == text) move = moves[i];
+    ASSERT_FALSE(move.IsNull()) << text;
+    TChessboard child = p.node;
+    child.m_pParent = &p.node;
+    ASSERT_TRUE((child.MakeWhiteMove<1, false, false>(move)));
+    TMove answers[256];
+    const int n = LegalMoves(child, answers);
+    ASSERT_GT(n, 0);
+    for (int i = 0; i < n; ++i) {
+        TChessboard after = child;
+        after.m_pParent = &child;
+        ASSERT_GT((after.MakeBlackMove<1, false, false>(answers[i], false)), 0);
+        ASSERT_EQ(after.m_nPliesLeft, p.node.m_nPliesLeft - 2);
+        ASSERT_TRUE((after.InsertMate<0, false>(stored)));
+    }
+}
+
 // After a white move the positions behind Black's answers are judged by the plies left there,
 // two fewer than the node's: an answer stored as a mate within the node's own plies proves
 // nothing, one stored within the plies left after the answer proves the move.
@@ -331,25 +356,7 @@ TEST(RegisterMates, AnswersAreJudgedTwoPliesDeeper)
     for (const uint16_t stored : {7, 5}) {
         SCOPED_TRACE(stored);
         TPosition p(fen, 7, 11);
-        TMove moves[256];
-        const int count = LegalMoves(p.node, moves);
-        TMove check{};
-        for (int i = 0; i < count; ++i)
-            if (p.Text(moves[i]) == "Ra1-a5") check = moves[i];
-        ASSERT_FALSE(check.IsNull());
-        TChessboard child = p.node;
-        child.m_pParent = &p.node;
-        ASSERT_TRUE((child.MakeWhiteMove<1, false, false>(check)));
-        TMove answers[256];
-        const int n = LegalMoves(child, answers);
-        ASSERT_GT(n, 0);
-        for (int i = 0; i < n; ++i) {
-            TChessboard after = child;
-            after.m_pParent = &child;
-            ASSERT_GT((after.MakeBlackMove<1, false, false>(answers[i], false)), 0);
-            ASSERT_EQ(after.m_nPliesLeft, 5);
-            ASSERT_TRUE((after.InsertMate<0, false>(stored)));
-        }
+        StoreAnswersMated(p, "Ra1-a5", stored);
         const TMove found = p.node.FindMoveThatMatesByTempReg<true, 1, false, false, false, false>(
             nullptr, nullptr, 0);
         if (stored == 7)
@@ -365,27 +372,6 @@ TEST(RegisterMates, AnswersAreJudgedTwoPliesDeeper)
 TEST(RegisterMates, TheShortestProvenMoveComesWithItsOwnLength)
 {
     const char* fen = "8/8/8/3k4/8/8/8/R5K1 w - - 0 1";
-    // Every black answer after `text` stored as mated within `stored` plies.
-    auto storeAnswers = [](TPosition& p, const char* text, uint16_t stored) {
-        TMove moves[256];
-        const int count = LegalMoves(p.node, moves);
-        TMove move{};
-        for (int i = 0; i < count; ++i)
-            if (p.Text(moves[i]) == text) move = moves[i];
-        ASSERT_FALSE(move.IsNull()) << text;
-        TChessboard child = p.node;
-        child.m_pParent = &p.node;
-        ASSERT_TRUE((child.MakeWhiteMove<1, false, false>(move)));
-        TMove answers[256];
-        const int n = LegalMoves(child, answers);
-        ASSERT_GT(n, 0);
-        for (int i = 0; i < n; ++i) {
-            TChessboard after = child;
-            after.m_pParent = &child;
-            ASSERT_GT((after.MakeBlackMove<1, false, false>(answers[i], false)), 0);
-            ASSERT_TRUE((after.InsertMate<0, false>(stored)));
-        }
-    };
     struct TCase {
         uint16_t a5, d1;  // plies stored behind Ra1-a5 and behind Ra1-d1
         const char* shorter;
@@ -393,8 +379,8 @@ TEST(RegisterMates, TheShortestProvenMoveComesWithItsOwnLength)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.shorter);
         TPosition p(fen, 7, 11);
-        storeAnswers(p, "Ra1-a5", c.a5);
-        storeAnswers(p, "Ra1-d1", c.d1);
+        StoreAnswersMated(p, "Ra1-a5", c.a5);
+        StoreAnswersMated(p, "Ra1-d1", c.d1);
         unsigned char count = 0;
         const TChessboard::TMoveWithDepth listed =
             p.node.FindMoveThatMatesByTempReg<true, 1, true, true, false, false>(p.list, &count, 0);
