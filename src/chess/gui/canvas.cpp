@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/board/notation/letters.h"
 #include "chess/online/lichess_client.h"
 #include "chess/util/cpu_count.h"
 #include "chess/control/engine_callbacks.h"
@@ -198,6 +199,7 @@ int PieceToColumn(unsigned char piece)
 // or unknown codes as an empty square.
 unsigned char DrawnCode(unsigned char code)
 {
+    if (!IsFigureValid(code)) return 0;
     if (code == 0xA2) return 0x82;
     if (code & 0x20) return 0;
     return whiteSquareBitmaps.count(code) ? code : 0;

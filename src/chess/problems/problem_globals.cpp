@@ -1,5 +1,6 @@
 // Process-wide state of the problem module, built before main runs.
 #include "chess/problems/problem.h"
+#include "chess/board/core/static_tables.h"
 
 #include "chess/problems/problem_services.h"
 
@@ -32,12 +33,9 @@ std::set<std::wstring> GetKeywordsCopy()
 }
 
 unsigned char g_arBitCount[256];
+// Filled by this module's static initialisation, before any register code runs.
 bool g_bBitCountInitialized = [] {
-    for (int i = 0; i < 256; ++i) {
-        int n = 0;
-        for (int v = i; v; v &= v - 1) ++n;
-        g_arBitCount[i] = static_cast<unsigned char>(n);
-    }
+    InitBitCount();
     return true;
 }();
 

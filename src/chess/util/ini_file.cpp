@@ -139,9 +139,9 @@ bool ParseIniFile(const wchar_t* fileName, TIniContent& content)
         if (parsed.m_kind == TIniLine::SECTION) {
             section = wstring2string(parsed.m_name);
             content[section];
-        } else if (parsed.m_kind == TIniLine::KEY &&
-                   seen.insert(KeyIdentity(parsed.m_name)).second) {
-            content[section][wstring2string(parsed.m_name)] = wstring2string(parsed.m_value);
+        } else if (parsed.m_kind == TIniLine::KEY) {
+            auto [key, value] = GetKeyAndValueFromIniLine(wstring2string(line));
+            if (seen.insert(KeyIdentity(string2wstring(key))).second) content[section][key] = std::move(value);
         }
     }
     return true;
