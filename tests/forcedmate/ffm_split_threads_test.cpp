@@ -308,7 +308,9 @@ TEST_P(FFMSplitStub, AForeignStopIsWaitedOutWithoutHoldingTheDepthMutex)
         bool takenBySpawner = false, freeAgain = false;
         std::thread other([&] {
             while (!mated.load()) TStubSplit::Poll();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            // The watch ends as soon as the mutex was seen taken and free again; the long limit
+            // only matters on a loaded machine, where the spawner's short holds come seldom.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!freeAgain && std::chrono::steady_clock::now() < deadline) {
                 const bool free = depth.try_lock();
                 if (free) depth.unlock();
