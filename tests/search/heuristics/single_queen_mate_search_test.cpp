@@ -133,6 +133,22 @@ struct TRoot {
     }
 };
 
+// The verification before the passes proves the single-queen mate; in all-solutions mode it
+// marks the problem solved, as a key move found by the passes does.
+TEST(SingleQueenMateSearch, TheRootVerificationMarksTheProblemSolved)
+{
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        TRoot root;
+        root.p.problem.m_bSolutionFoundEnabled = enabled;
+        root.p.problem.m_bSolutionFound = 0;
+        TMoves<TMove> solutions;
+        ASSERT_TRUE(root.p.node.VerifySingleQueenMate(&solutions));
+        EXPECT_FALSE(solutions.empty());
+        EXPECT_EQ(root.p.problem.m_bSolutionFound, enabled ? 1 : 0);
+    }
+}
+
 // Every white node with one ply left is a mate-in-one leaf: it raises the leaves counter with
 // the node counter, mate or not; the nodes above it raise only the node counter.
 TEST(SingleQueenMateSearch, LeavesAreCountedWithTheNodes)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -144,6 +145,51 @@ TEST(MateSearchRoot, PassOrder)
         EXPECT_FALSE(solutions.empty());
         EXPECT_EQ(problem.m_bPassTwoBegun, c.passTwoBegun);
     }
+}
+
+// The root's own bookkeeping of its key moves: every key move of the passes with and without
+// heuristics counts for the progress, also one the zugzwang heuristic leaves open (no
+// zugzwang map is registered, so every key move of pass 1 stays open), and the per-ply index
+// of the root holds the key move searched.
+TEST(MateSearchRoot, EveryKeyMoveCountsForTheProgressAndItsIndexIsKept)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 3));
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(5, false, nullptr);
+    problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+    problem.m_nOptions |= PO_DONTRELAXHEURISTICS;
+    root.m_nSpecialHeuristics = B::SH_ZUGZWANG;
+    s_passes.clear();
+    TChessboard::ProgressCallback = RecordPass;
+    TMoves<TMove> solutions;
+    EXPECT_EQ(root.FindMate<false>(5, &solutions, false, true, false, false, false, 1), 1);
+    TChessboard::ProgressCallback = nullptr;
+    // Pass 1 leaves every key move open, so only pass 2 reports to the window.
+    ASSERT_NE(std::find(s_passes.begin(), s_passes.end(), 2), s_passes.end());
+    EXPECT_EQ(std::find(s_passes.begin(), s_passes.end(), 1), s_passes.end());
+    const uint64_t keys = problem.m_nKeyMoves;
+    ASSERT_GT(keys, 1u);
+    EXPECT_EQ(problem.m_nKeyMovesSearched.load(), 2 * keys);
+    const TThreadInfo& info = root.GetThreadInfo();
+    EXPECT_EQ(info.m_arCurMoveIndex[5], keys - 1);
+    EXPECT_EQ(info.m_arCurMoveIndex2[5], keys - 1);
+}
+
+// A search below the task's root (a best-defence or auxiliary search, a solution's
+// verification) starts without the DLFU fallback that the last relaxation step switched on.
+TEST(MateSearchRoot, ASearchBelowTheRootStartsWithoutTheDlfuFallback)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 3));
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(7, false, nullptr);
+    root.m_nPliesLeft = 5;
+    TThreadInfo& info = root.GetThreadInfo();
+    info.m_bDLFURelaxed = 1;
+    TMoves<TMove> solutions;
+    EXPECT_EQ(root.FindMate<false>(5, &solutions, false, false, false, true, false, 1), -1);
+    EXPECT_EQ(info.m_bDLFURelaxed, 0);
 }
 
 // The words the key moves of the heuristic passes are searched with, as the window sees them:

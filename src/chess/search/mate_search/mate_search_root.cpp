@@ -292,12 +292,14 @@ bool TChessboard::VerifySingleQueenMate(TMoves<TMove>* solutions)
     }
     TProblem& problem = *m_pProblem;
     for (const TMove& move : info.m_solutionMoves) solutions->push_back(move);
-    if (problem.m_nSolutionMode & SM_ALL_SOLUTIONS)
+    if (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) {
+        if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
         for (const TMove& move : *solutions) ReportSolution(*this, problem, move, true);
+    }
     return true;
 }
 
-template <bool log>
+template <bool bLog>
 signed char TChessboard::FindMate(int plies, TMoves<TMove>* solutions, bool stopBeforePassTwo,
                                   bool mayRequestThreads, bool clearRegister, bool setUpOnly,
                                   bool reportEnd, unsigned char pass)
@@ -305,14 +307,14 @@ signed char TChessboard::FindMate(int plies, TMoves<TMove>* solutions, bool stop
     TThreadInfo& info = GetThreadInfo();
     TRootGuard guard(info);
     std::optional<TMovesLogGuard> logGuard;
-    if constexpr (log) logGuard.emplace(info);
+    if constexpr (bLog) logGuard.emplace(info);
     bool mated = false;
     TChessboard saved = *this;
     bool oneColour = false;
     try {
-        return __FindMate<log>(plies, solutions, stopBeforePassTwo, mayRequestThreads,
-                               clearRegister, setUpOnly, reportEnd, pass, mated, saved,
-                               oneColour);
+        return __FindMate<bLog>(plies, solutions, stopBeforePassTwo, mayRequestThreads,
+                                clearRegister, setUpOnly, reportEnd, pass, mated, saved,
+                                oneColour);
     } catch (const TDepthAndCode&) {
         // An unwinding meant for a node of this search ends it with what was found.
         if (oneColour) *this = saved;
@@ -325,7 +327,7 @@ signed char TChessboard::FindMate(int plies, TMoves<TMove>* solutions, bool stop
     }
 }
 
-template <bool log>
+template <bool bLog>
 signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool stopBeforePassTwo,
                                     bool mayRequestThreads, bool clearRegister, bool setUpOnly,
                                     bool reportEnd, unsigned char pass, bool& mated,
@@ -372,6 +374,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     problem.m_nThreadsCompleted = 0;
     info.m_shThreadId = 0;
     info.m_nThreadsPerLevel = 1;
+    // A search below the real root starts without the DLFU fallback that the last relaxation
+    // step switched on.
+    info.m_bDLFURelaxed = 0;
     if (!problem.m_bPreparingDescription) info.m_pSearchRootBoard = this;
     ShouldUseGlobalRegister<0, false>();
 
@@ -504,6 +509,17 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         }
     };
 
+    // Progress of the problem: in passes 1 and 2 every key move counts once the pass is done
+    // with it, also one it leaves open, finds decided or cannot make, so that the percentage
+    // reaches 100 at the end of a pass as the relaxation's skipped passes assume.
+    auto countKeyMove = [&] {
+        if (current >= 1 && !problem.m_bBestDefenceFlag && !(auxiliary && problem.m_bAuxMateProgress)) {
+            const uint64_t done = problem.m_nKeyMovesSearched.fetch_add(1) + 1;
+            const uint64_t planned = problem.m_nRelaxationPasses.load() ? problem.m_nRelaxationPasses.load() : 1;
+            if (count) StoreProgress(problem, (float)done * 100.0f / (float)(count * planned));
+        }
+    };
+
     while (current <= 2) {
         m_byMode = current;
         if (pass == 2 && current == 1) m_byMode = current = 2;
@@ -577,6 +593,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             }
             if (stopped) break;
             TMove& key = moves[i];
+            info.m_arCurMoveIndex[m_nPliesLeft] = info.m_arCurMoveIndex2[m_nPliesLeft] = (unsigned char)i;
 
             // b. Forced mate and the heuristics that leave a key move open.
             bool keyMates = false;
@@ -584,9 +601,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 // The root asks for four plies; a pair thrown by the pass goes on to the
                 // root's caller, as from any other search of the root.
                 if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && m_nPliesLeft >= 4) {
-                    keyMates = RunForcedMatePassForKey<log>(*this, key);
+                    keyMates = RunForcedMatePassForKey<bLog>(*this, key);
                     if (!keyMates) {
                         ++open;
+                        countKeyMove();
                         continue;
                     }
                 } else if (((m_nSpecialHeuristics & SH_ZUGZWANG) &&
@@ -594,22 +612,27 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                            ((m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) &&
                             info.m_bSkipPassiveWhiteMoves && IsWhiteMovePassive(key))) {
                     ++open;
+                    countKeyMove();
                     continue;
                 }
             }
 
             if (!keyMates) {
                 // c. The key move on a copy.
-                if (results[i] >= 0) continue;
+                if (results[i] >= 0) {
+                    countKeyMove();
+                    continue;
+                }
                 TChessboard local;
                 TChessboard* child = MakeChildCopy(local);
                 TMove made = key;
                 if (!child->MakeWhiteMove<0, false, false>(made)) {
                     results[i] = -2;
+                    countKeyMove();
                     continue;
                 }
                 info.m_moveKey = key;
-                if (LogsMoves<log>()) child->LogMove(made, true);
+                if (LogsMoves<bLog>()) child->LogMove(made, true);
 
                 if (current == 0 && m_nPliesLeft >= 2) {
                     // d. The quick pass.
@@ -623,9 +646,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 } else {
                     // e. The full search of the key move.
                     if (current == 1 && (m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) &&
-                        child->VerifySpecialHeuristics<log>()) {
+                        child->VerifySpecialHeuristics<bLog>()) {
                         ++open;
-                        if (LogsMoves<log>()) child->LogMoveResult(-1);
+                        if (LogsMoves<bLog>()) child->LogMoveResult(-1);
+                        countKeyMove();
                         continue;
                     }
                     if (child->m_nSpecialHeuristics & SH_SEASNAKE) {
@@ -634,11 +658,12 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                         if (!problem.m_seaSnakeOnlyAfter.empty() &&
                             !problem.m_seaSnakeOnlyAfter.count(key)) {
                             ++open;
+                            countKeyMove();
                             continue;
                         }
                     }
                     if (child->m_byMode == 1 && auxiliary) child->ApplySpecialHeuristics();
-                    results[i] = child->FindMate_BlackMoves<log, 0>();
+                    results[i] = child->FindMate_BlackMoves<bLog, 0>();
                     if (results[i] < 0) ++open;
                 }
                 keyMates = results[i] == 1;
@@ -648,12 +673,12 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
 
             // f. A mating key move; with the bishop lifted, once the real root agrees.
             if (keyMates && oneColour && current <= 1) {
-                results[i] = KeyMatesInRealPosition<log>(saved, key);
+                results[i] = KeyMatesInRealPosition<bLog>(saved, key);
                 keyMates = results[i] == 1;
                 if (results[i] < 0) ++open;
             }
             if (keyMates) {
-                TempRegInsertMate(*this, m_nPliesLeft);
+                InsertMate<14, false>(m_nPliesLeft);
                 if (current >= 1 && m_nPliesLeft == m_nTaskPlies)
                     problem.SetHeuristicsWhenMateFound(this);
                 if (!solutions || Contains(*solutions, key)) {
@@ -680,12 +705,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 info.m_nLastProgressMs = NowMs();
             }
             // h. Progress of the problem.
-            if (current >= 1 && !problem.m_bBestDefenceFlag &&
-                !(auxiliary && problem.m_bAuxMateProgress)) {
-                const uint64_t done = problem.m_nKeyMovesSearched.fetch_add(1) + 1;
-                const uint64_t planned = problem.m_nRelaxationPasses.load() ? problem.m_nRelaxationPasses.load() : 1;
-                if (count) StoreProgress(problem, (float)done * 100.0f / (float)(count * planned));
-            }
+            countKeyMove();
         }
 
         if (IsThreadNextMove()) {
