@@ -321,9 +321,10 @@ public:
 
     // Credits the nodes that the search of a position took, when the statistics of the
     // heuristics key hold it: to the first node counter (mode 0) or to both (modes 1 and 2).
-    // False when the position is unknown (it is then searched again).
+    // False when the position is unknown (it is then searched again) and when the look-up
+    // fails.
     template <int mode>
-    bool UpdateNodesAnalyzed(uint16_t plies, const unsigned char* board, uint32_t heuristics,
+    bool UpdateNodesAnalyzed(uint16_t Reserved, const unsigned char* board, uint32_t heuristics,
                              uint32_t params);
     // Records the nodes that the search of a position took under a heuristics key.
     void RegisterNodesAnalyzed(uint16_t plies, const unsigned char* board, uint32_t heuristics,

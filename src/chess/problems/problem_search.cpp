@@ -264,6 +264,8 @@ bool TProblem::UpdateNodesAnalyzed(uint16_t, const unsigned char* board, uint32_
     } catch (const std::bad_alloc&) {
         ReportBadAlloc();
         return false;
+    } catch (...) {
+        return false;
     }
 }
 

@@ -32,7 +32,7 @@ bool Holds(const unsigned char (&squares)[Length], unsigned char square)
 
 }  // namespace
 
-bool TChessboard::IsMoveByBlackPawnBlockedForZugzwang(bool) const
+bool TChessboard::IsMoveByBlackPawnBlockedForZugzwang() const
 {
     // The zugzwang position registered for White's last move lists the black pawns it counts
     // as blocked; Black's reply moved one of them. The best-defence search reads the same

@@ -234,7 +234,7 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
     if (m_wState2 & 0x4) {
         if (!(sh & SH_ZUGZWANG)) {
             B = std::min<uint16_t>(B, info.m_shHowManyAnswersDepth);
-        } else if (R == m_nTaskPlies - 2 && IsMoveByBlackPawnBlockedForZugzwang(mode == 1)) {
+        } else if (R == m_nTaskPlies - 2 && IsMoveByBlackPawnBlockedForZugzwang()) {
             endAtOnce = true;
             return 0;
         }
