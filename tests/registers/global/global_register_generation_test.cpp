@@ -17,10 +17,12 @@
 
 #include "chess/board/notation/letters.h"
 #include "chess/problems/problem.h"
+#include "chess/registers/global/generation_target.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/codecs/lz4_codec.h"
 #include "chess/registers/global/position_type.h"
 #include "chess/registers/global/precalc_generation.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/files.h"
 #include "chess/util/string_utils.h"
 #include "registers/support/blocked_queen_oracle.h"
@@ -700,6 +702,112 @@ TEST(GlobalRegisterGeneration, TheWhiteLevelTakesALongerMateWithinTheQuickerMate
     info.m_nLFQMNesting = 0;
     info.m_shLFQMExtension = 0;
     info.m_bLFQMExtensionUsed = 0;
+}
+
+// A quicker-mate trial far below its outer search reads a register kept in run-length buckets
+// only when one of the last 13 plies up its line promoted or took a figure.
+TEST(GlobalRegisterGeneration, AFarQuickerMateTrialReadsAPackedRegisterOnlyAfterARecentCaptureOrPromotion)
+{
+    TRegisterWorkDir dir;
+    PutFiles("Q", true, false);
+    g_bGlobalRegisterForceDiskAccess = false;
+    TProblem problem;
+    TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 4);
+    auto reg = root.ShouldUseGlobalRegister<1, true>();
+    ASSERT_TRUE(reg);
+    // Every position of the type a mate in five: each bucket starts with the value 5 and
+    // repeats it over its 2048 entries, all buckets sharing one payload.
+    const uint64_t buckets = (reg->GetDataSize() - 1) / TGlobalRegister::BUCKET_ENTRIES + 1;
+    std::vector<unsigned char> image(8 + 4 * buckets, 0);
+    for (int k = 0; k < 4; ++k) image[4 + k] = (unsigned char)(buckets >> (8 * k));
+    image.push_back(5);
+    for (uint32_t covered = 1; covered < TGlobalRegister::BUCKET_ENTRIES; covered += 127) image.push_back(0xFE);
+    reg->FreeData();
+    reg->m_pData = static_cast<unsigned char*>(std::malloc(image.size()));
+    std::memcpy(reg->m_pData, image.data(), image.size());
+    reg->m_nDataBytes = image.size();
+    reg->m_bTwoBitData = false;
+    reg->m_nStorageForm = TGlobalRegister::SF_BUCKETS;
+
+    TThreadInfo& info = root.GetThreadInfo();
+    struct TCase {
+        const char* name;
+        int line;     // plies from the root to the node
+        int capture;  // plies above the node of the capture of a figure (-1 none)
+        int promotion;
+        signed char answer;
+    } const cases[] = {
+        {"no_capture", 20, -1, -1, -1},
+        {"capture_on_the_last_ply", 20, 0, -1, 1},
+        {"capture_13_plies_up", 20, 12, -1, 1},
+        {"capture_14_plies_up", 20, 13, -1, -1},
+        {"capture_20_plies_up", 20, 19, -1, -1},
+        {"promotion_5_plies_up", 20, -1, 4, 1},
+        {"short_line_without_capture", 5, -1, -1, -1},
+        {"short_line_capture", 5, 2, -1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TChessboard> line(c.line + 1, root);
+        for (int k = 1; k <= c.line; ++k) {
+            line[k].m_pParent = &line[k - 1];
+            line[k].m_lastMove = TMove{9, 1, 0, 0};  // b2-b1, nothing taken
+        }
+        TChessboard& node = line[c.line];
+        if (c.capture >= 0) line[c.line - c.capture - 1].m_arBoard[1] = BN;
+        if (c.promotion >= 0) line[c.line - c.promotion].m_lastMove.promotion = PT_QUEEN;
+        node.m_nTaskPlies = 40;
+        node.m_nPliesLeft = 9;
+        info.m_nLFQMNesting = 1;
+        info.m_shLFQMOuterRemaining = 10;
+        info.m_shLFQMExtension = 5;
+        EXPECT_EQ(node.GlobalRegisterWhiteNodeAnswer(), c.answer);
+    }
+    info.m_nLFQMNesting = 0;
+    info.m_shLFQMOuterRemaining = 0;
+    info.m_shLFQMExtension = 0;
+    info.m_bLFQMExtensionUsed = 0;
+}
+
+// A level of the generation searches the entries of a two-bit target that hold code 0 and
+// leaves those with a code alone.
+TEST(GlobalRegisterGeneration, ALevelSkipsTheDecidedEntriesOfATwoBitTarget)
+{
+    TRegisterWorkDir dir;
+    TProblem problem;
+    Board(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 1);
+    TGlobalRegister maker(TypeCode("Q"));
+    TGlobalRegister target(TypeCode("Q"));
+    const uint64_t n = maker.GetDataSize();
+    target.m_bTwoBitData = true;
+    target.m_nDataBytes = (n + 3) / 4;
+    target.m_pData = static_cast<unsigned char*>(std::calloc(target.m_nDataBytes, 1));
+    ASSERT_NE(target.m_pData, nullptr);
+    for (uint64_t index = 0; index < n; index += 7) target.SetMateByIndex(index, 2);
+    PrepareProblemForGeneration(problem, maker.m_nPosType);
+    problem.SetStipulationPlies(1);
+    TChessboard node{};
+    node.m_pProblem = &problem;
+    auto stack = MakeChessboardStack(&node);
+    stack->m_threadInfo.m_pThreadRootBoard = &node;
+    node.m_pStack = stack.get();
+    TGlobalRegister::s_nLastIndex = 0;
+    TGlobalRegister::s_nDataSize = n;
+    uint64_t last = 0, decided = 0;
+    bool complete = true;
+    ASSERT_EQ(maker.Generate_MainLoop(problem, node, target, 1, nullptr, last, complete, decided, nullptr), 1);
+    EXPECT_GT(decided, 0u);
+    uint64_t ones = 0;
+    for (uint64_t index = 1; index < n; ++index) {
+        const short code = target.IsMateByIndex(index);
+        if (index % 7 == 0) {
+            ASSERT_EQ(code, 2) << index;  // a mate in one among them would have become 3
+        } else {
+            ASSERT_TRUE(code == 0 || code == 1) << index;
+            ones += code == 1;
+        }
+    }
+    EXPECT_EQ(ones, decided);
 }
 
 TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPiece)

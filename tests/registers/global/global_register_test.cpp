@@ -326,6 +326,7 @@ TEST(PositionTypes, LookupChoosesTheBlockedStructureCode)
     EXPECT_EQ((Chessboard2PositionType<true, false>(board, blocked, capturable)), structure);
     EXPECT_GT(blocked.Size(), 0);
     EXPECT_EQ((Chessboard2PositionType<false, false>(board, blocked, capturable)), 0u);
+    EXPECT_EQ((Chessboard2PositionType<false, true>(board, blocked, capturable)), 0u);
     board.m_nPliesLeft = 7;  // below the root
     EXPECT_EQ((Chessboard2PositionType<true, false>(board, blocked, capturable)), 0u);
     EXPECT_EQ((Chessboard2PositionType<true, true>(board, blocked, capturable)), structure);

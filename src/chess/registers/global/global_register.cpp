@@ -146,7 +146,9 @@ unsigned char TGlobalRegister::GetPiecePos_NoBlockedPieces(const TChessboard& bo
     const char letter = m_sPosType[i];
     if (letter == 'K') return board.WhiteKingSquare();
     if (letter == 'k') return board.BlackKingSquare();
-    // A promotion pawn stands on the eighth (X) or first (x) rank.
+    // A promotion pawn stands on the eighth (X) or first (x) rank: the rank is searched rather
+    // than the square of the last move, so that a board without a parent (a position set up
+    // with the pawn there) is indexed too.
     if (IsXLetter(letter)) {
         const unsigned char pawn = letter == 'X' ? WP : BP;
         const int base = letter == 'X' ? 56 : 0;
@@ -159,7 +161,8 @@ unsigned char TGlobalRegister::GetPiecePos_NoBlockedPieces(const TChessboard& bo
     for (size_t j = i; j > 0 && m_sPosType[j - 1] == letter; --j) ++skip;
     for (int sq = 0; sq < 64; ++sq) {
         if (board.m_arBoard[sq] != piece) continue;
-        // Pawns on the promotion ranks belong to the X letters.
+        // Pawns on the promotion ranks belong to the X letters: a p letter must not take the x
+        // pawn as the first black pawn it meets.
         if (piece == WP && sq >= 56) continue;
         if (piece == BP && sq < 8) continue;
         if (skip-- == 0) return (unsigned char)sq;
@@ -184,6 +187,10 @@ uint64_t TGlobalRegister::GetIndexToData(const TChessboard& board) const
                 square = board.m_pParent->m_lastMove.to;
             }
             if (square < 0) return GetIndexToData<bBlocked, true, true>(board);
+            // The pawn goes onto a copy rather than onto the board for the call's length: the
+            // board is the caller's const node, which the progress display may read from
+            // another thread meanwhile. Only a lookup of a promotion type just after a
+            // promotion pays for the copy.
             TChessboard copy = board;
             copy.m_arBoard[square] = square >= 56 ? WP : BP;
             return GetIndexToData<bBlocked, true, true>(copy);

@@ -41,6 +41,8 @@ uint64_t GetMaxDataSizeToLoadToMem();
 extern std::mutex g_csIsMateByIndex;
 // Guards the placement cursor of InitPiecePositions and GetNextPiecePositions.
 extern std::mutex g_csGetNextPiecePositions;
+// Guards the messages of failed positions that the generators collect (s_vecGenerateMsgs).
+extern std::mutex g_csGenerate_MainLoop_Msgs;
 // Whether the longest-mate browser uses the cache files (no option key).
 extern bool g_bUseMaxMateIndexesCache;
 
@@ -203,12 +205,12 @@ public:
     // the closing level 255, then the raw file and its ".lz4" form. nThreads workers (at
     // least 1). Returns 1 on success, 0 on failure (the reason in s_vecGenerateMsgs), -1 when
     // stopped.
-    int Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t unused);
+    int Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t Reserved);
     // The same, continuing a generation that was stopped: the levels completed so far are kept
     // in the raw file's name with ".partial" appended (written after every level, removed once
     // the data files are written) and the run goes on from the next one. A stopped run gives
     // the same data files as one that ran through.
-    int Generate2(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t unused);
+    int Generate2(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t Reserved);
     // The name of that record of completed levels.
     std::wstring GetPartialFileName() const;
     // Generates the custom data of this type with blocked pieces (the problem's board is a
@@ -216,7 +218,7 @@ public:
     // left unfinished, and writes the ".lz4" form once no position is left undecided. A black
     // pawn of the capturable set may be taken by the queen; the registers of the types without
     // it must exist. 1 complete, 0 failed (the reason shown), -1 cancelled or stopped.
-    int GenerateWithBlockedPieces(TProblem& problem, const TCustomSetOfSquares<64>& unused,
+    int GenerateWithBlockedPieces(TProblem& problem, const TCustomSetOfSquares<64>& Reserved,
                                   const TCustomSetOfSquares<64>& capturable, TProgressCallback callback);
     // Writes the promotion file of a type with a pawn on its promotion square (the problem's
     // board holds a position of the type): each entry combined from the registers of the four
@@ -255,7 +257,6 @@ public:
     // the name has no moved-back square.
     short GetMaxMateForSubpositionsCustom(const TChessboard& node, const std::set<unsigned char>& capturable) const;
 
-    static std::mutex s_csGenerateMsgs;
     static std::vector<std::wstring> s_vecGenerateMsgs;
     static uint64_t s_nLastIndex;
     static uint64_t s_nDataSize;

@@ -26,10 +26,14 @@ bool CastlingAlive(const TChessboard& node, unsigned char base, unsigned char ki
            (b[base + 7] == rook && node.HasKeptCastlingRight(base + 7));
 }
 
-// Whether the line from the node up to the root holds a promotion or the capture of a figure.
+// Whether one of the last 13 plies up the line to the node was a promotion or the capture of a
+// figure. A line that ends before 13 plies are examined counts as neither.
 bool LinePromotedOrTookFigure(const TChessboard& node)
 {
-    for (const TChessboard* n = &node; n->m_pParent; n = n->m_pParent) {
+    constexpr int PLIES_EXAMINED = 13;
+    const TChessboard* n = &node;
+    for (int k = 0; k < PLIES_EXAMINED; ++k, n = n->m_pParent) {
+        if (!n->m_pParent) return false;
         const TMove& m = n->m_lastMove;
         if (m.PromotionType()) return true;
         const unsigned char taken = n->m_pParent->m_arBoard[m.to] & PT_MASK;

@@ -38,7 +38,10 @@ TMoveWithDescription Describe(const TChessboard& node, const TMove& move)
 
 // Black to move after White's move: the half-move value of White's move counted from before
 // it: 1 when it mates at once, 0 for no mate (stalemate included), the longest register mate
-// over Black's answers plus the move itself, -1 when not determined.
+// over Black's answers plus the move itself, -1 when not determined. A move that mates is
+// answered here and not by the evaluation after Black's answers: that evaluation gives 1 for a
+// mated position, and 1 + 2 would make the mating move (an en-passant capture, say) a mate in
+// two.
 short ValueAfterWhiteMove(const TChessboard& child)
 {
     if (child.m_chBlackKingChecker != NO_SQUARE && !child.FindOneValidMove4BlackWhenChecked()) return 1;

@@ -28,7 +28,7 @@
 
 using namespace mate_search;
 
-std::mutex TGlobalRegister::s_csGenerateMsgs;
+std::mutex g_csGenerate_MainLoop_Msgs;
 std::vector<std::wstring> TGlobalRegister::s_vecGenerateMsgs;
 uint64_t TGlobalRegister::s_nLastIndex = 0;
 uint64_t TGlobalRegister::s_nDataSize = 0;
@@ -249,6 +249,21 @@ template bool TChessboard::FindMateByGlobalRegister<true, true>(short, const TCu
 template bool TChessboard::FindMateByGlobalRegister_BlackMoves<true, true>(
     short, const TCustomSetOfSquares<64>*, const TCustomSetOfSquares<64>*, bool*);
 
+namespace {
+
+// Whether a target entry holds a verdict already: a two-bit code other than 0, a byte of a
+// plain array other than 255, a value of the other forms (a file read per lookup included)
+// other than "not determined".
+bool IsDecided(const TGlobalRegister& target, uint64_t index)
+{
+    if (target.m_bTwoBitData) return target.IsMateByIndex(index) != 0;
+    if (target.m_nStorageForm == TGlobalRegister::SF_PLAIN && target.m_pData && target.m_nEntryWidth == 1)
+        return std::atomic_ref<unsigned char>(target.m_pData[index]).load(std::memory_order_relaxed) != 255;
+    return target.IsMateByIndex(index) != -1;
+}
+
+}  // namespace
+
 int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGlobalRegister& target, short level,
                                        TProgressCallback callback, uint64_t& lastProgressMs, bool& complete,
                                        uint64_t& decided, bool* stop)
@@ -262,7 +277,8 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
             size = s_nDataSize;
         }
         if (index >= size) return 1;
-        // Pause and stop.
+        // Pause and stop. The pause only sleeps: the generator runs on worker threads of the
+        // generation tool, where no window has messages to serve.
         while (problem.m_nStopLevel.load() != 0) {
             if (problem.m_nStopLevel.load() == 3) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -270,7 +286,7 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
         if (stop && *stop) return 0;
         try {
             // Decided entries are skipped; the closing level marks the rest.
-            if (target.m_pData[index] != 255) continue;
+            if (IsDecided(target, index)) continue;
             if (level == 255) {
                 if (!TGlobalRegister::s_bGenerationUncertain.load()) target.SetMateByIndex(index, 0);
                 continue;
@@ -297,11 +313,11 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
             }
             if (uncertain) TGlobalRegister::s_bGenerationUncertain.store(true);
         } catch (const std::string& text) {
-            std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
+            std::lock_guard<std::mutex> lock(g_csGenerate_MainLoop_Msgs);
             s_vecGenerateMsgs.push_back(string2wstring(text));
             return 0;
         } catch (const std::wstring& text) {
-            std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
+            std::lock_guard<std::mutex> lock(g_csGenerate_MainLoop_Msgs);
             s_vecGenerateMsgs.push_back(text);
             return 0;
         }
@@ -378,12 +394,12 @@ int TGlobalRegister::Generate2(TProblem& problem, uint64_t nThreads, TProgressCa
 int TGlobalRegister::GenerateLevels(TProblem& problem, uint64_t nThreads, TProgressCallback callback, bool bResume)
 {
     {
-        std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
+        std::lock_guard<std::mutex> lock(g_csGenerate_MainLoop_Msgs);
         s_vecGenerateMsgs.clear();
     }
     if (!g_globalRegisters || m_sPosType.empty()) return 0;
     auto fail = [](const std::wstring& text) {
-        std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
+        std::lock_guard<std::mutex> lock(g_csGenerate_MainLoop_Msgs);
         s_vecGenerateMsgs.push_back(text);
         return 0;
     };

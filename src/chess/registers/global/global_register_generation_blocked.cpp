@@ -209,6 +209,8 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
             bool complete = true;
             uint64_t decided = 0;
             for (uint64_t index = 0; index < n; ++index) {
+                // The pause only sleeps: no window has messages to serve on the generation
+                // tool's thread.
                 while (problem.m_nStopLevel.load() != 0) {
                     if (problem.m_nStopLevel.load() == 3) return -1;
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -101,7 +101,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
     m_sPosType = type;
     m_bXType = true;
     {
-        std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
+        std::lock_guard<std::mutex> lock(g_csGenerate_MainLoop_Msgs);
         s_vecGenerateMsgs.clear();
     }
     g_globalRegisters->clear(false, 0);

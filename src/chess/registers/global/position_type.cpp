@@ -91,7 +91,10 @@ uint64_t Chessboard2PositionType(const TChessboard& board, TCustomSetOfSquares<6
             return Chessboard2PositionType_SQM(board, blocked, capturable);
         }
     }
-    // 4. A pawn on its promotion square: the promotion type, computed on a copy.
+    // 4. A pawn on its promotion square: the promotion type, computed on a copy. The lookups
+    // pass boards of the search they must not change, and the recount would replace the
+    // board's piece counts, which the search keeps up move by move, by counts without the
+    // promotion pawn.
     for (int f = 0; f < 8; ++f) {
         if (board.m_arBoard[f] == BP || board.m_arBoard[56 + f] == WP) {
             TChessboard copy = board;
@@ -150,6 +153,8 @@ uint64_t Chessboard2_X_PositionType<false>(TChessboard& board)
 
 template uint64_t Chessboard2PositionType<false, false>(const TChessboard&, TCustomSetOfSquares<64>&,
                                                          TCustomSetOfSquares<64>&);
+template uint64_t Chessboard2PositionType<false, true>(const TChessboard&, TCustomSetOfSquares<64>&,
+                                                       TCustomSetOfSquares<64>&);
 template uint64_t Chessboard2PositionType<true, false>(const TChessboard&, TCustomSetOfSquares<64>&,
                                                         TCustomSetOfSquares<64>&);
 template uint64_t Chessboard2PositionType<true, true>(const TChessboard&, TCustomSetOfSquares<64>&,

@@ -19,9 +19,11 @@ class TChessboard;
 extern const char g_arGlobalRegisterPiecesChars[13];
 
 // The board's position-type code: ordinary for at most five pieces besides the kings, the
-// promotion code when a pawn stands on its promotion square, 0 otherwise. This lookup does not
-// choose the types with blocked pieces (below): more than five pieces give 0, and the two
-// square sets stay empty.
+// promotion code when a pawn stands on its promotion square, 0 otherwise. More than five pieces
+// give 0 unless bAllowSQM admits the single-queen-mate structure (bAnyNode: on any node, not
+// only where the search's set-up chose that heuristic): then the code of the type with blocked
+// pieces, whose blocked and capturable squares fill the two sets. The board is not changed:
+// the promotion code's recount is made on a copy.
 template <bool bAllowSQM, bool bAnyNode>
 uint64_t Chessboard2PositionType(const TChessboard& board, TCustomSetOfSquares<64>& blocked,
                                  TCustomSetOfSquares<64>& capturable);
