@@ -131,6 +131,56 @@ TEST_F(MovesLog, CustomLoggingListsLateMatesOfOrderedLists)
 
 // One entry of "PoorSWM.log": a new line, the placement, the mate length of the node, the move
 // and its index; entries are not closed by a new line.
+// The reason written after a doubtful verdict: a register answer, an impossibility rule, or the
+// heuristic bit whose test decided, named with its parameters as the heuristics list names it.
+// The file is named after the problem of the thread's start node, also before the search's
+// root is set.
+TEST_F(MovesLog, ADoubtfulVerdictNamesItsReason)
+{
+    struct TCase {
+        const char* name;
+        int32_t reason;
+        uint8_t strict, exceptions;
+        const char* line;
+    } const cases[] = {
+        {"register_no_answer", 0, 0, 0, "1.doubtful (0 (temp.reg.))"},
+        {"register_doubtful", -1, 0, 0, "1.doubtful (4294967295 (temp.reg.))"},
+        {"impossible", -5, 0, 0, "1.doubtful/impossible (4294967291)"},
+        {"edge", (int32_t)TChessboard::SH_KEEPKINGONTHEEDGE, 0, 0, "1.doubtful (SH_KEEPKINGONTHEEDGE)"},
+        {"edge_strict", (int32_t)TChessboard::SH_KEEPKINGONTHEEDGE, 1, 0, "1.doubtful (SH_DONTLETKINGMOVE)"},
+        {"edge_almost_strict", (int32_t)TChessboard::SH_KEEPKINGONTHEEDGE, 1, 1,
+         "1.doubtful (SH_DONTLETKINGMOVE(excptns))"},
+    };
+    const bool savedLog = g_bLogMoves;
+    g_bLogMoves = true;
+    g_bCustomLogging = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+        TChessboard& node = *problem.GetChessboard();
+        node.m_nTaskPlies = 7;
+        node.m_nPliesLeft = 6;
+        node.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE;
+        problem.m_nId = 9;
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_pSearchRootBoard = nullptr;
+        info.m_bLogMoves = 1;
+        info.m_bDontLetKingMove = c.strict;
+        info.m_bDontLetKingMoveAllowExc = c.exceptions;
+        info.m_nLogHeuristic = c.reason;
+        info.OpenMovesLogger();
+        ASSERT_NE(info.m_pMovesLog, nullptr);
+        node.LogMoveResult(-1);
+        std::fclose(info.m_pMovesLog);
+        info.m_pMovesLog = nullptr;
+        const std::vector<std::string> lines = Lines("MovesLogger_problem9_thread0.log");
+        fs::remove("MovesLogger_problem9_thread0.log");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), std::string("\t") + c.line);
+    }
+    g_bLogMoves = savedLog;
+}
+
 TEST_F(MovesLog, PoorOrderingEntry)
 {
     TProblem problem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);

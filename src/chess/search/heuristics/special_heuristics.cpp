@@ -192,6 +192,17 @@ void TChessboard::MakeHeurDescUserFriendly(std::string& text)
         text = "SH_SKIPPASSIVEWHITEMOVES";
 }
 
+std::string TChessboard::SingleHeuristicDesc(uint32_t bit, const TChessboard* board)
+{
+    std::string part = SingleHeuristicToString(bit, board);
+    const std::string params = HeuristicParametersToString(bit, board);
+    if (!params.empty()) {
+        part += "(" + params + ")";
+        MakeHeurDescUserFriendly(part);
+    }
+    return part;
+}
+
 std::string TChessboard::GetHeuristicsDesc(const TChessboard* board, bool withQuickMode)
 {
     std::string desc;
@@ -200,14 +211,8 @@ std::string TChessboard::GetHeuristicsDesc(const TChessboard* board, bool withQu
     std::set<uint32_t> bits;
     GetSingleHeuristics(word, bits);
     for (uint32_t bit : bits) {
-        std::string part = SingleHeuristicToString(bit, board);
-        const std::string params = HeuristicParametersToString(bit, board);
-        if (!params.empty()) {
-            part += "(" + params + ")";
-            MakeHeurDescUserFriendly(part);
-        }
         if (!desc.empty()) desc += ", ";
-        desc += part;
+        desc += SingleHeuristicDesc(bit, board);
     }
     if (withQuickMode && board->m_byMode <= 1 &&
         !(board->m_pProblem && board->m_pProblem->m_bDontAddRepPosToRegister) &&

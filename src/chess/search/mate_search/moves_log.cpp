@@ -79,7 +79,9 @@ void TChessboard::TThreadInfo::OpenMovesLogger()
     if (m_pMovesLog && m_nMovesLogThreadId == m_shThreadId) return;
     // An inherited handle stays with the thread that opened it.
     const bool nextLevel = m_pMovesLog != nullptr;
-    const TProblem* problem = m_pSearchRootBoard ? m_pSearchRootBoard->m_pProblem : nullptr;
+    // The problem is the one of the thread's start node, which every stack has from its
+    // construction on; the search's root may not be set yet.
+    const TProblem* problem = m_pThreadRootBoard ? m_pThreadRootBoard->m_pProblem : nullptr;
     const std::string name = "./MovesLogger_problem" + std::to_string(problem ? problem->m_nId : 0) +
                              "_thread" + std::to_string(m_shThreadId) + ".log";
     m_nMovesLogThreadId = m_shThreadId;
@@ -159,8 +161,7 @@ void TChessboard::LogMoveResult(signed char result) const
     else if (reason <= -2 && reason >= -32)
         std::fprintf(file, "%s/impossible (%u)\n", line.c_str(), (uint32_t)reason);
     else
-        std::fprintf(file, "%s (%s)\n", line.c_str(),
-                     SingleHeuristicToString((uint32_t)reason, this));
+        std::fprintf(file, "%s (%s)\n", line.c_str(), SingleHeuristicDesc((uint32_t)reason, this).c_str());
 }
 
 void TChessboard::LogText(const char* text) const
