@@ -73,7 +73,11 @@ EJudge JudgeByMaterial(const TChessboard& b)
     return EJudge::Register;
 }
 
-// A plain mate in two: a white move after which every black move allows a mate in one.
+// A plain mate in two: a white move after which every black move allows a mate in one. The
+// generator tries every move itself rather than asking the search's mate-in-two test: that test
+// orders, prunes and looks up registers under the node's heuristics and its problem's settings,
+// while a stored value must hold against every defence, whatever the settings of the problem
+// the generation runs under.
 bool MatesInTwo(const TChessboard& node)
 {
     if (node.FindMoveThatMates<0, 0, true>()) return true;
@@ -191,6 +195,8 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
                 break;
             }
             case EJudge::MateInOneOrTwo:
+                // After Black's move White has n - 1 moves left: at level 2 only a mate in one
+                // refutes it, and a mate in two there would store a mate in three as one in two.
                 refuted = child->m_nPliesLeft <= 1 || n - 1 < 2 ? child->FindMoveThatMates<0, 0, true>() != 0
                                                                 : MatesInTwo(*child);
                 if (!refuted) uncertain();

@@ -159,7 +159,11 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
     TStructureCodes codes(node);
 
     // The register being filled: a plain one-byte array, published in the registry so that the
-    // positions after a black move find the values of the earlier levels.
+    // positions after a black move find the values of the earlier levels. The registry is not
+    // told to drop its copy of the type after each level's file is written: the published
+    // register holds the current values in memory, a reload would prefer an ".lz4" file of an
+    // earlier run to the raw file just written, and dropping the published register would wait
+    // for ever on this driver's own pin. Its registration ends with the run.
     auto* target = new TGlobalRegister(m_nPosType, node, blocked, m_bWithoutPawnTargets);
     target->m_sFileName = m_sFileName;
     target->m_bTwoBitData = false;

@@ -18,7 +18,10 @@ using namespace mate_search;
 
 namespace {
 
-// Whether some legal black move captures on the square.
+// Whether some legal black move captures on the square. Black's legal moves are made rather
+// than CouldBlackCapture asked, which leaves pinned pieces out: with White's king and one piece
+// left, a black piece pinned by that piece takes it along the pin line, and the node would be
+// searched for a mate that cannot come.
 bool CouldBlackCaptureOn(const TChessboard& node, unsigned char square)
 {
     TMove moves[MOVE_LIST_CAPACITY + 1];
@@ -127,6 +130,10 @@ signed char TChessboard::FindMate_BlackMoves()
         problem.ReportBlacksAnswer(reply, m_arBoard[reply.from], m_arBoard[reply.to] != 0);
         if (remember) answerExists = true;
     };
+    // A stop for this thread ends the best-defence search without a verdict: the list and the
+    // record of the reply being searched both go, so that a half-searched reply is never
+    // reported as an answer. A stop that the re-arming of a served request ran into is a stop
+    // for this thread as well.
     auto forgetReply = [&] {
         stats->Clear();
         if (filler) filler->m_bAnswerRecorded = 1;

@@ -671,7 +671,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 results[i] = 1;
             }
 
-            // f. A mating key move; with the bishop lifted, once the real root agrees.
+            // f. A mating key move; with the bishop lifted, once the real root agrees. A mate
+            // proven only on the changed position is no solution of the problem: the lifted
+            // bishop may defend in the real one. So the key move is searched again on the real
+            // root before it is recorded, and the passes need not run again there.
             if (keyMates && oneColour && current <= 1) {
                 results[i] = KeyMatesInRealPosition<bLog>(saved, key);
                 keyMates = results[i] == 1;
