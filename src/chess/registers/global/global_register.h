@@ -85,7 +85,9 @@ public:
     // blocked squares must hold the name's pieces and the other squares only the free ones
     // (types whose blocked pieces stand elsewhere can share a code).
     uint64_t GetIndexToDataWithBlockedPieces(const TChessboard& board) const;
-    uint64_t GetDataSizeWithBlockedPieces() const;
+    // The entries of a type with blocked pieces: counted once when the register is made (its
+    // name and blocked squares do not change), since every lookup compares its index with it.
+    uint64_t GetDataSizeWithBlockedPieces() const { return m_nDataSizeWithBlockedPieces; }
     // Square of the free piece letter i (before the plus sign) stands for, 255 when missing.
     unsigned char GetPiecePos(const TChessboard& board, size_t i) const;
     // Builds the position of an index into the board's squares and king fields (the figure
@@ -293,6 +295,7 @@ public:
     // The piece each blocked square holds in a position of the type (0 elsewhere).
     unsigned char m_arBlockedPiece[64] = {};
     unsigned char m_arFreeSquareIndex[64] = {};
+    uint64_t m_nDataSizeWithBlockedPieces = 0;
     bool m_bWithoutPawnTargets = false;
     std::vector<CMappingCombinationIndexIntoSetBase*> m_vecMappings;
     std::vector<uint8_t> m_vecRunLengths;

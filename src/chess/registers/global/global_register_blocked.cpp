@@ -116,16 +116,11 @@ TGlobalRegister::TGlobalRegister(uint64_t nPosType, const TChessboard& board, co
     m_vecMappings.assign(letters.size(), nullptr);
     m_vecRunLengths.assign(letters.size(), 0);
     m_vecCombinationCounts.assign(letters.size(), 0);
-}
-
-uint64_t TGlobalRegister::GetDataSizeWithBlockedPieces() const
-{
-    const TFreeLetters letters = FreeLetters(m_sPosType);
     uint64_t n = 1;
     for (size_t i = 0; i < letters.size(); ++i)
         n *= letters[i].movedBack >= 0 ? PawnPlaces(letters[i].movedBack, m_setBlockedSquares)
                                        : 64 - m_setBlockedSquares.size();
-    return n;
+    m_nDataSizeWithBlockedPieces = n;
 }
 
 unsigned char TGlobalRegister::GetPiecePos(const TChessboard& board, size_t i) const
