@@ -1007,7 +1007,7 @@ TEST(GlobalRegisterGeneration, BlockedPieceTypeAgreesWithAnIndependentTable)
     ASSERT_EQ(maker->GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1)
         << wstring2string(GetLastGlobalRegisterMessage());
     const std::string raw = wstring2string(maker->GetFileName(0, false, false));
-    EXPECT_EQ(raw.rfind("CustomPrecalc/", 0), 0u) << raw;
+    EXPECT_EQ(raw.rfind(wstring2string(RegisterFilesDirectory()) + "CustomPrecalc/", 0), 0u) << raw;
     const std::vector<unsigned char> bytes = TRegisterWorkDir::ReadFile(raw);
     ASSERT_EQ(bytes.size(), maker->GetDataSize());
     EXPECT_TRUE(std::filesystem::exists(raw + ".lz4"));

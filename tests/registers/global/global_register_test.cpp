@@ -236,7 +236,7 @@ TEST(GlobalRegister, BlockedPieceTypesIndexTheirFreePieces)
         const uint64_t index = reg.GetIndexToData<true, true, false>(board);
         EXPECT_EQ(index, c.index);
         EXPECT_LT(index, reg.GetDataSize());
-        EXPECT_EQ(reg.GetFileName(1, false, false).rfind(L"CustomPrecalc/", 0), 0u);
+        EXPECT_EQ(reg.GetFileName(1, false, false).rfind(RegisterFilesDirectory() + L"CustomPrecalc/", 0), 0u);
     }
 
     // The queen on another free square changes only its digit.
@@ -450,21 +450,33 @@ TEST(CombinationMapping, RanksFollowTheLexicographicOrder)
     }
 }
 
+// The names start from the program's current directory; a data path's doubled slashes become
+// one, three in a row two; an explicit name keeps the slash put between it and the directory.
 TEST(GlobalRegister, FileNamesFollowTheDirectoriesThatExist)
 {
     TRegisterWorkDir dir;
+    const std::wstring current = RegisterFilesDirectory();
+    ASSERT_EQ(current, std::filesystem::current_path().wstring() + L"/");
     TGlobalRegister reg(TypeCode("Qr"));
-    EXPECT_EQ(reg.GetFileName(1, false, false), L"Precalc/Qr_.precalc.lz4");
-    EXPECT_EQ(reg.GetFileName(0, true, false), L"Precalc/Qr_.precalc.details");
+    EXPECT_EQ(reg.GetFileName(1, false, false), current + L"Precalc/Qr_.precalc.lz4");
+    EXPECT_EQ(reg.GetFileName(0, true, false), current + L"Precalc/Qr_.precalc.details");
     EXPECT_EQ(reg.GetFileName(1, false, true), L"");  // no PrecalcPath
+    EXPECT_EQ(reg.GetMaxMateIndexesCacheFileName(), wstring2string(current) + "MaxMateIndexesCache/Qr_.idx");
+    const std::wstring savedPath = g_sPrecalcPath;
+    g_sPrecalcPath = L"/data/precalc/";
+    EXPECT_EQ(reg.GetFileName(1, false, true), L"/data/precalc/Qr_.precalc.lz4");
+    g_sPrecalcPath = L"/data/precalc//";
+    EXPECT_EQ(reg.GetFileName(1, false, true), L"/data/precalc//Qr_.precalc.lz4");
+    g_sPrecalcPath = savedPath;
     std::filesystem::create_directories("Precalc/4pieces-pawns");
     TRegisterWorkDir other;  // a new directory: the cached answer of the first one stays its own
     std::filesystem::create_directories("Precalc/4pieces-pawns");
-    EXPECT_EQ(reg.GetFileName(1, false, false), L"Precalc/4pieces-pawns/Qr_.precalc.lz4");
-    EXPECT_EQ(reg.GetFileName(2, false, false), L"Precalc/4pieces-pawns/Qr_.precalc.packed.lzw");
+    const std::wstring otherDir = RegisterFilesDirectory();
+    EXPECT_EQ(reg.GetFileName(1, false, false), otherDir + L"Precalc/4pieces-pawns/Qr_.precalc.lz4");
+    EXPECT_EQ(reg.GetFileName(2, false, false), otherDir + L"Precalc/4pieces-pawns/Qr_.precalc.packed.lzw");
     reg.m_sFileName = L"mine.precalc.lz4";
-    EXPECT_EQ(reg.GetFileName(1, false, false), L"mine.precalc.lz4");
-    EXPECT_EQ(reg.GetFileName(2, false, false), L"mine.precalc.lz4_SKIPTHIS");
+    EXPECT_EQ(reg.GetFileName(1, false, false), otherDir + L"/mine.precalc.lz4");
+    EXPECT_EQ(reg.GetFileName(2, false, false), otherDir + L"/mine.precalc.lz4_SKIPTHIS");
 }
 
 TEST(GlobalRegister, StorageFormsAnswerHalfMoves)

@@ -11,6 +11,7 @@
 
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/global/position_type.h"
+#include "chess/util/ini_file.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 
@@ -24,8 +25,9 @@ inline uint64_t TypeCode(const std::string& text)
     return 2 * v;
 }
 
-// A fresh directory, entered for the scope, with a registry published through
-// g_globalRegisters and the register options at their defaults (quota 20% of RAM).
+// A fresh directory, entered for the scope and made the program's current directory (which
+// the data files' names start from), with a registry published through g_globalRegisters and
+// the register options at their defaults (quota 20% of RAM).
 class TRegisterWorkDir {
 public:
     explicit TRegisterWorkDir(bool withPrecalc = true)
@@ -37,6 +39,8 @@ public:
         if (withPrecalc) std::filesystem::create_directories(m_dir / "Precalc");
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(m_dir);
+        m_sCurrentDir = m_dir.wstring() + L"/";
+        m_pSavedCurrentDir = g_wszCurrentDir.exchange(m_sCurrentDir.c_str());
         m_savedRatio = g_nMaxMemRatioForPrecalculatedData;
         m_savedQuota = g_nMaxMemForPrecalculatedData;
         m_savedForceDisk = g_bGlobalRegisterForceDiskAccess;
@@ -54,6 +58,7 @@ public:
         g_nMaxMemForPrecalculatedData = m_savedQuota;
         g_bGlobalRegisterForceDiskAccess = m_savedForceDisk;
         g_bOptionUseDataPackedForRandomAccess = m_savedPacked;
+        g_wszCurrentDir.store(m_pSavedCurrentDir);
         std::error_code ec;
         std::filesystem::current_path(m_previous, ec);
         std::filesystem::remove_all(m_dir, ec);
@@ -72,6 +77,12 @@ public:
         return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
     }
 
+private:
+    // Declared before the registry: a loader thread that the registry joins may still read it.
+    std::wstring m_sCurrentDir;
+    const wchar_t* m_pSavedCurrentDir = nullptr;
+
+public:
     TGlobalRegisters m_registry;
 
 private:

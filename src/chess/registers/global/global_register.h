@@ -37,6 +37,9 @@ extern const unsigned char GR_whiteKingPosCoded[64];
 extern const unsigned char GR_whiteKingsPos[10];
 // The largest data a register holds in memory: half of the physical memory.
 uint64_t GetMaxDataSizeToLoadToMem();
+// The directory the data files' names start from: the program's current directory (ending in
+// "/"), empty before it is known.
+std::wstring RegisterFilesDirectory();
 // Serialises the seek-and-read lookups of every register that reads its file per lookup.
 extern std::mutex g_csIsMateByIndex;
 // Guards the placement cursor of InitPiecePositions and GetNextPiecePositions.

@@ -17,6 +17,7 @@
 #include "chess/registers/codecs/random_access_lzw.h"
 #include "chess/util/files.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/ini_file.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
@@ -111,15 +112,19 @@ std::string TGlobalRegister::CorrectForBlackPieces(const std::string& text)
 std::wstring TGlobalRegister::GetFileName(int kind, bool details, bool fromPrecalcPath) const
 {
     const std::wstring extension = kExtensions[kind & 3];
+    // The names start from the program's current directory, so that the messages that show
+    // them give the whole path; before that directory is known they are relative to the
+    // working directory, which is the same one.
+    const std::wstring current = RegisterFilesDirectory();
     if (!m_sFileName.empty()) {
-        std::wstring name = m_sFileName;
+        std::wstring name = current.empty() ? m_sFileName : current + L"/" + m_sFileName;
         if (kind != 0 && !EndsWith(name, extension)) name += L"_SKIPTHIS";
         return name;
     }
-    std::wstring path = L"Precalc/";
+    std::wstring path = current + L"Precalc/";
     if (!m_setBlockedSquares.empty()) {
         // Types with blocked pieces have their own directory of custom data.
-        path = L"CustomPrecalc/";
+        path = current + L"CustomPrecalc/";
     } else {
         if (fromPrecalcPath) {
             if (g_sPrecalcPath.empty()) return L"";
@@ -134,10 +139,17 @@ std::wstring TGlobalRegister::GetFileName(int kind, bool details, bool fromPreca
     path += string2wstring(CorrectForBlackPieces(m_sPosType)) + L".precalc";
     if (details) path += L".details";
     path += extension;
-    std::wstring collapsed;
-    for (wchar_t c : path)
-        if (!(c == L'/' && !collapsed.empty() && collapsed.back() == L'/')) collapsed += c;
-    return collapsed;
+    // Doubled slashes (a data path given with a slash at its end) become one: of each pair
+    // met from the left the first goes, so that three in a row become two.
+    for (size_t i = 1; i < path.size(); ++i)
+        if (path[i - 1] == L'/' && path[i] == L'/') path.erase(i - 1, 1);
+    return path;
+}
+
+std::wstring RegisterFilesDirectory()
+{
+    const wchar_t* current = g_wszCurrentDir.load();
+    return current ? current : L"";
 }
 
 bool TGlobalRegister::GetFileNamePackedFromLZ4(const std::wstring& name, std::wstring& out, bool lzw)

@@ -27,7 +27,7 @@ constexpr size_t CACHE_BLOCK = 2048;
 
 std::string TGlobalRegister::GetMaxMateIndexesCacheFileName() const
 {
-    return "MaxMateIndexesCache/" + CorrectForBlackPieces(m_sPosType) + ".idx";
+    return wstring2string(RegisterFilesDirectory()) + "MaxMateIndexesCache/" + CorrectForBlackPieces(m_sPosType) + ".idx";
 }
 
 short TGlobalRegister::TryGetMaxMateIndexesFromCache(std::set<uint64_t>& indexes) const
