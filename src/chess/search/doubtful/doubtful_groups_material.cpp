@@ -50,22 +50,6 @@ bool CameFromPawn(const TGroupContext& x, unsigned char square)
     return false;
 }
 
-// Whether the registers prove a mate after one of White's captures on the square Black's reply
-// went to: with more than one ply left and at most `maxPieces` men (kings included) on the board.
-bool IsMateByRegisterAfterRecapture(const TChessboard& b, unsigned char maxPieces)
-{
-    if (b.m_nPliesLeft <= 1) return false;
-    int men = 0;
-    for (int s = 0; s < 64; ++s) men += b.m_arBoard[s] != 0;
-    if (men > maxPieces) return false;
-    TMove captures[64];
-    const unsigned char n = b.FindCaptureMoves4WhiteOn<TChessboard::INCL_KING>((char)b.m_lastMove.to, captures);
-    return AnyWhiteMovePicked(b, captures, n, [](TChessboard& child, int) {
-        return child.IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(
-                   0) > 0;
-    });
-}
-
 }  // namespace
 
 signed char SaveQueenRook(TGroupContext& x)
@@ -109,7 +93,7 @@ signed char SaveQueenRook(TGroupContext& x)
         }
         // 4. The registers prove the mate after White's recapture: the parent needs the rule
         // no longer.
-        if (IsMateByRegisterAfterRecapture(b, 7)) {
+        if (b.IsMateByRegisterAfterRecapture(7)) {
             if (x.parent) {
                 x.parent->m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_SAVEQUEENROOK;
                 x.parent->m_nHeuristicsParams = x.parent->CalcHeuristicsParams<false>();
@@ -139,7 +123,7 @@ signed char SaveQueenRook(TGroupContext& x)
     if (!x.captured) return PASS_ON;
     const bool parentQueen = x.parent && x.parent->m_arPieceCount[TChessboard::PC_WQ];
     if ((parentQueen && x.captured == WQ) || (!parentQueen && x.captured == WR))
-        return b.FindMoveThatMates<0, 1, true>() || IsMateByRegisterAfterRecapture(b, 7) ? END_NOT_DOUBTFUL : 1;
+        return b.FindMoveThatMates<0, 1, true>() || b.IsMateByRegisterAfterRecapture(7) ? END_NOT_DOUBTFUL : 1;
     return PASS_ON;
 }
 

@@ -240,6 +240,19 @@ bool TChessboard::IsMateByRegister() const
     return (signed char)IsMateByTempReg<true, 0, false, false>(0xFFFF) > 0;
 }
 
+bool TChessboard::IsMateByRegisterAfterRecapture(unsigned char maxPieces) const
+{
+    if (m_nPliesLeft <= 1) return false;
+    int men = 0;
+    for (int s = 0; s < 64; ++s) men += m_arBoard[s] != 0;
+    if (men > maxPieces) return false;
+    TMove captures[64];
+    const unsigned char n = FindCaptureMoves4WhiteOn<INCL_KING>((char)m_lastMove.to, captures);
+    return AnyWhiteMovePicked(*this, captures, n, [](TChessboard& child, int) {
+        return child.IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0) > 0;
+    });
+}
+
 template bool TChessboard::IsMateByRegister<false>() const;
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(uint16_t) const;
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<0, false, false, true, false, false>(uint16_t) const;
