@@ -39,15 +39,18 @@ uint64_t CMappingCombinationIndexIntoSet<nValues, nPieces, TElement, nOffset>::_
 }
 
 // The tuples that share the first i values and have a smaller value than v at position i are
-// counted, then the rest is ranked among the values above v.
+// counted, then the rest is ranked among the values above v. The values range up to
+// top = nOffset + nValues - 1 at every position, so the tuples with w (lowest <= w < v) at
+// position i number C(top - w, k - 1) each, whose sum is C(top + 1 - lowest, k) -
+// C(top + 1 - v, k): two table reads per position, on the lookups' path.
 template <unsigned nValues, unsigned nPieces, typename TElement, unsigned nOffset>
 uint64_t CMappingCombinationIndexIntoSet<nValues, nPieces, TElement, nOffset>::__IndexFromPosition(
     const unsigned char* squares, unsigned n, unsigned k, unsigned at, unsigned lowest) const
 {
     if (k == 0) return 0;
     const unsigned v = squares[at];
-    uint64_t rank = 0;
-    for (unsigned w = lowest; w < v; ++w) rank += m_arBinomial[lowest + n - 1 - w][k - 1];
+    constexpr unsigned end = nOffset + nValues;  // one past the top value
+    const uint64_t rank = m_arBinomial[end - lowest][k] - m_arBinomial[end - v][k];
     return rank + __IndexFromPosition(squares, lowest + n - 1 - v, k - 1, at + 1, v + 1);
 }
 
