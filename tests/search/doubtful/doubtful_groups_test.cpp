@@ -251,7 +251,8 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
             if (further) p.info.m_setAdditionalDLFU.Insert(57);
         };
     };
-    const auto sweepingBishop = [](TPosition& p) { p.info.m_chSaveQueenRookMode = 0; };
+    const auto sweepingBishop = [](TPosition& p) { p.info.m_bSweepingWhiteBishopSortInd = 1; };
+    const auto saveRuleOnly = [](TPosition& p) { p.info.m_chSaveQueenRookMode = 0; };
     const uint32_t edge = B::SH_KEEPKINGONTHEEDGE;
     const TCase cases[] = {
         // Under the strict edge a black rook left free matters more than the knight; kept as
@@ -275,15 +276,17 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
         {"knight takes on the edge, defended", "7k/r7/8/8/8/2n5/B7/R5K1 w - - 0 1", {"Kg1-h1", "Nc3:a2"}, 7, 0,
          {18}, none, 1, -1},
         // Next to a white queen, a safe promotion with check outweighs the release.
-        {"rook released, promotion with check", "k7/4P3/8/8/7q/8/r7/2Q3K1 w - - 0 1", {"Kg1-f1", "Ra2-d2"}, 7, 0,
+        {"rook released, promotion with check", "k7/4P3/8/8/7q/8/r7/2Q3K1 w - - 0 1", {"Kg1-f1", "Ra2-a5"}, 7, 0,
          {8}, none, 0, -1},
-        {"rook released, no promotion", "k7/8/4P3/8/7q/8/r7/2Q3K1 w - - 0 1", {"Kg1-f1", "Ra2-d2"}, 7, 0, {8},
+        {"rook released, no promotion", "k7/8/4P3/8/7q/8/r7/2Q3K1 w - - 0 1", {"Kg1-f1", "Ra2-a5"}, 7, 0, {8},
          none, 1, -1},
         // A released pawn goes the figures' way; under the sweeping bishop's pattern, with a
-        // boxed-in king and few pawns, it is left alone.
+        // boxed-in king and few pawns, it is left alone (the save rule alone does not do that).
         {"released pawn", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0, {52}, none, 1, -1},
-        {"released pawn, sweeping bishop", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7,
-         B::SH_SAVEQUEENROOK, {52}, sweepingBishop, 2, -1},
+        {"released pawn, sweeping bishop", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0,
+         {52}, sweepingBishop, 2, -1},
+        {"released pawn, save rule without the pattern", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1",
+         {"Ne4-c3", "e7-e5"}, 7, B::SH_SAVEQUEENROOK, {52}, saveRuleOnly, 1, -1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,6 +434,59 @@ TEST(DoubtfulGroups, SaveQueenRookForcedMateAndLikelyPromotion)
         EXPECT_TRUE(reply.promotion & 0x20);
         EXPECT_EQ(p.info.m_shSaveQueenRookValue, white.m_nPliesLeft - 2);
         EXPECT_EQ(p.info.m_bWhiteRookCaptured, c.rook);
+    }
+}
+
+// Under the sweeping white bishop's pattern (the set-up's flag) Black's capture of the bishop
+// while Black keeps two figures is doubtful unless White mates at once, and a mate at once
+// ends the check; without the flag the capture is no concern of the save rule.
+TEST(DoubtfulGroups, SweepingBishopTaken)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool sweeping;
+        signed char result;
+    } const cases[] = {
+        {"taken, Rb8 mates", "7k/6pp/2n5/8/3B4/8/8/bR3K2 w - - 0 1", true, -2},
+        {"taken, the king has air", "8/6pk/2n4p/8/3B4/8/8/bR3K2 w - - 0 1", true, 1},
+        {"taken, no pattern", "8/6pk/2n4p/8/3B4/8/8/bR3K2 w - - 0 1", false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9, 11);
+        p.info.m_chSaveQueenRookMode = 0;
+        p.info.m_bSweepingWhiteBishopSortInd = c.sweeping;
+        p.node.m_nSpecialHeuristics = B::SH_SAVEQUEENROOK;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& white = Play(Play(p.node, "Kf1-e1"), "Nc6:d4");
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        EXPECT_EQ((white.IsMateDoubtful<true, false>(&reply)), c.result) << "reason " << p.info.m_nLogHeuristic;
+    }
+}
+
+// A kept rook that steps, without taking anything, onto a square a white pawn attacks is as
+// good as lost: its release is accepted and the reply marked.
+TEST(DoubtfulGroups, KeptRookSteppingIntoAPawnsAttack)
+{
+    for (const bool pawn : {true, false}) {
+        SCOPED_TRACE(pawn ? "c3 pawn" : "no pawn");
+        TPosition p(pawn ? "1r5k/8/8/8/8/2P5/8/2N4K w - - 0 1" : "1r5k/8/8/8/8/8/8/2N4K w - - 0 1", 7, 9);
+        p.info.m_nDLFUCount = 1;
+        p.info.m_bDLFUEff = true;
+        p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUSquares[0] = 57;
+        std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
+        p.node.m_arDLFUSquares[0] = 57;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& white = Play(Play(p.node, "Kh1-g1"), "Rb8-b4");
+        white.m_pParent->m_arDLFUSquares[0] = 57;
+        white.m_arDLFUSquares[0] = white.m_lastMove.to;
+        TMove reply = white.m_lastMove;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        EXPECT_EQ(result == 1, !pawn);
+        EXPECT_EQ((reply.promotion & 0x80) != 0, pawn);
     }
 }
 

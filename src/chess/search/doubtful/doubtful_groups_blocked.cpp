@@ -179,10 +179,11 @@ signed char ReleasedHeavyFigure(TGroupContext& x, int i, int home)
         KingDistance(x.from, home) <= 1)
         return PASS_ON;
     if (BlackKingFacesBattery(b)) return PASS_ON;
-    // A capture by the only black heavy piece that White takes back with a promotion.
+    // A figure left where White wins it: a quiet move, or a capture by the only black heavy
+    // piece that White takes back with a promotion.
     const unsigned char* c = b.m_arPieceCount;
-    if (tookWhiteFigure && c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] == 1 &&
-        b.CanWhiteCaptureWithPromo<true>((char)x.to)) {
+    if (!tookWhiteFigure || (c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] == 1 &&
+                             b.CanWhiteCaptureWithPromo<true>((char)x.to))) {
         const bool attacked = b.IsSquareAttackedByWhite<true>(tf, tr);
         const bool defended = b.IsSquareAttackedByBlack<true>(tf, tr);
         if (b.WhitePawnAttacks(tf, tr) || (attacked && !defended) ||
@@ -341,11 +342,10 @@ signed char KeptBlockedFigures(TGroupContext& x)
     TChessboard& b = x.node;
     if (!x.info || x.nullMove) return PASS_ON;
     TThreadInfo& info = *x.info;
-    // Under the sweeping white bishop's pattern (the position set-up switched the save-queen
-    // rule on for it) a nearly bare, boxed-in king is left alone, and a boxed-in king with few
-    // pawns may release its pawns freely.
+    // Under the sweeping white bishop's pattern a nearly bare, boxed-in king is left alone, and
+    // a boxed-in king with few pawns may release its pawns freely.
     bool skipPawns = false;
-    if ((b.m_nSpecialHeuristics & TChessboard::SH_SAVEQUEENROOK) && info.m_chSaveQueenRookMode == 0) {
+    if (info.m_bSweepingWhiteBishopSortInd) {
         const int free = b.GetFreeAroundBlackKing(nullptr);
         if (BlackFigureCount(b) <= 1 && free < 2) return PASS_ON;
         skipPawns = b.m_arPieceCount[TChessboard::PC_BP] <= 4 && free < 2;

@@ -124,6 +124,10 @@ signed char SaveQueenRook(TGroupContext& x)
     const bool parentQueen = x.parent && x.parent->m_arPieceCount[TChessboard::PC_WQ];
     if ((parentQueen && x.captured == WQ) || (!parentQueen && x.captured == WR))
         return b.FindMoveThatMates<0, 1, true>() || b.IsMateByRegisterAfterRecapture(7) ? END_NOT_DOUBTFUL : 1;
+    // The sweeping bishop itself, lost while Black still has figures or room to use the time.
+    if (x.captured == WB && !parentQueen && info.m_bSweepingWhiteBishopSortInd &&
+        (BlackFigureCount(b) >= 2 || b.GetFreeAroundBlackKing(nullptr) >= 2))
+        return b.FindMoveThatMates<0, 1, true>() || b.IsMateByRegisterAfterRecapture(7) ? -2 : 1;
     return PASS_ON;
 }
 
