@@ -216,6 +216,10 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         // White to move must not mate within d + 3 plies.
         TChessboard directLocal;
         TChessboard* direct = RebasedCopy(*this, (uint16_t)(d + 3), (unsigned)(d + 4), directLocal);
+        // The copy stands in for the node (same position, White to move), so it hangs under
+        // the node's parent: linked under the node, the line would hold the position twice and
+        // its parent chain would no longer alternate White and Black, which the repetition
+        // tests rely on.
         direct->m_pParent = m_pParent;
         const uint32_t directParams = direct->m_nHeuristicsParams;
         SetBlockedPawnsLevel(*direct, (int16_t)(d + 3));
