@@ -367,7 +367,7 @@ signed char TChessboard::IsMateDoubtful(TMove* move)
 }
 
 template <bool log>
-bool TChessboard::IsMateDoubtfulFFM(TMove*) const
+bool TChessboard::IsMateDoubtfulFFM(TMove* /*Reserved*/) const
 {
     TDoubtfulNesting nesting(InfoOf(*this));
     // Only a black king with much room, before and after the reply, under the

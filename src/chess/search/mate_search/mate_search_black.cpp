@@ -89,7 +89,7 @@ uint16_t QuickRefutationLimit(const TChessboard& node) { return (node.m_wState &
 
 }  // namespace
 
-template <bool log, int mode>
+template <bool bLog, int nMode>
 signed char TChessboard::FindMate_BlackMoves()
 {
     TThreadInfo& info = GetThreadInfo();
@@ -122,8 +122,8 @@ signed char TChessboard::FindMate_BlackMoves()
         std::unique_ptr<TStatisticsFiller>& filler;
         ~TDropFillerFirst() { filler.reset(); }
     } dropFillerFirst{filler};
-    if constexpr (mode == 1) stats.emplace(problem, false);
-    const bool atDefenceRoot = mode == 1 && plies == info.m_nBestDefencePly;
+    if constexpr (nMode == 1) stats.emplace(problem, false);
+    const bool atDefenceRoot = nMode == 1 && plies == info.m_nBestDefencePly;
     bool answerExists = false, sawRepetition = false, sawOtherNegative = false;
     // An answer that holds: kept by the problem and told to the window.
     auto recordAnswer = [&](const TMove& reply, bool remember) {
@@ -145,9 +145,9 @@ signed char TChessboard::FindMate_BlackMoves()
     const bool inCheck = m_chBlackKingChecker != NO_SQUARE;
     const bool nullMove = (m_byFlags & 3) && !inCheck;
     const TMove pass{BlackKingSquare(), BlackKingSquare(), 0, 0};
-    constexpr int quickMode = mode == 0 ? 0 : 2;   // the quicker-mate finders of this level
-    constexpr int whiteMode = mode == 0 ? 0 : 2;   // the white level below
-    constexpr bool lookUp = mode == 0;
+    constexpr int quickMode = nMode == 0 ? 0 : 2;   // the quicker-mate finders of this level
+    constexpr int whiteMode = nMode == 0 ? 0 : 2;   // the white level below
+    constexpr bool lookUp = nMode == 0;
 
     TMove replies[MOVE_LIST_CAPACITY + 1];
     bool anyLegal = false;
@@ -161,7 +161,7 @@ signed char TChessboard::FindMate_BlackMoves()
             n = GenerateBlackMoves(*this, replies);
             if (ordered) {
                 bool dropped = false;
-                n = SortBlackMoves<log, mode, true>(n, replies, dropped);
+                n = SortBlackMoves<bLog, nMode, true>(n, replies, dropped);
                 anyLegal |= dropped;
                 if (n < 0) {
                     // 9. The ordering judged the node.
@@ -177,7 +177,7 @@ signed char TChessboard::FindMate_BlackMoves()
                         }
                         return -1;
                     }
-                    if (LogsMoves<log>()) LogMoveResult(n == -2 ? 0 : -1);
+                    if (LogsMoves<bLog>()) LogMoveResult(n == -2 ? 0 : -1);
                     return n == -2 ? 0 : -1;
                 }
                 if (plies == m_nTaskPlies - 1) TryFillLastZugzwangMainSquare();
@@ -210,7 +210,7 @@ signed char TChessboard::FindMate_BlackMoves()
         for (int i = 0; i < n; ++i) {
             // Stop, pause and next-move requests.
             if (PollBeforeReply(*this, replies, n, &i) == EPoll::Leave) {
-                if constexpr (mode == 1)
+                if constexpr (nMode == 1)
                     if (IsStopThread()) forgetReply();
                 return 0;
             }
@@ -218,7 +218,7 @@ signed char TChessboard::FindMate_BlackMoves()
 
             // A reply already known as an answer at the best-defence root is not searched
             // again, unless only the statistics of an earlier search put it there.
-            if constexpr (mode == 1) {
+            if constexpr (nMode == 1) {
                 if (atDefenceRoot && !problem.m_vecBlacksAnswers.empty()) {
                     bool listed = false;
                     for (const auto& known : problem.m_vecBlacksAnswers) listed |= known.move == reply;
@@ -237,10 +237,10 @@ signed char TChessboard::FindMate_BlackMoves()
             if (made == 0) continue;
             anyLegal = true;
             info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
-            if (LogsMoves<log>()) child->LogMove(reply, made > 0);
-            if constexpr (mode == 1) filler = std::make_unique<TStatisticsFiller>(reply, problem, *stats);
+            if (LogsMoves<bLog>()) child->LogMove(reply, made > 0);
+            if constexpr (nMode == 1) filler = std::make_unique<TStatisticsFiller>(reply, problem, *stats);
             if (made < 0) {
-                if constexpr (mode == 1) {
+                if constexpr (nMode == 1) {
                     problem.AddBlacksAnswer(reply, false);
                     forgetReply();
                     answerExists = true;
@@ -282,7 +282,7 @@ signed char TChessboard::FindMate_BlackMoves()
                     refuted = true;
                     if (problem.m_bBestDefenceFlag && info.m_nLFQMNesting == 0) {
                         bool credit = true;
-                        if constexpr (mode == 1) {
+                        if constexpr (nMode == 1) {
                             const short shortest = problem.m_tempRegister._IsMate(
                                 child->m_nPliesLeft, child->m_arBoard,
                                 child->m_nSpecialHeuristics, child->m_nHeuristicsParams);
@@ -296,23 +296,23 @@ signed char TChessboard::FindMate_BlackMoves()
                                 credit = false;
                             }
                         }
-                        if (credit && !problem.UpdateNodesAnalyzed<mode>(
+                        if (credit && !problem.UpdateNodesAnalyzed<nMode>(
                                           child->m_nPliesLeft, child->m_arBoard,
                                           child->m_nSpecialHeuristics,
                                           child->m_nHeuristicsParams))
                             refuted = false;
                     }
-                    if (refuted && LogsMoves<log>()) child->LogText("Mate found (pos.in temp.reg.)");
+                    if (refuted && LogsMoves<bLog>()) child->LogText("Mate found (pos.in temp.reg.)");
                 } else if (known == -1) {
                     if (m_byMode != 2 && child->m_byMode != 2) {
-                        if (LogsMoves<log>()) {
+                        if (LogsMoves<bLog>()) {
                             info.m_nLogHeuristic = -1;
                             child->LogMoveResult(-1);
                         }
                         return -1;
                     }
                 } else if (known == 0) {
-                    if (LogsMoves<log>()) {
+                    if (LogsMoves<bLog>()) {
                         info.m_nLogHeuristic = 0;
                         child->LogMoveResult(0);
                     }
@@ -329,9 +329,9 @@ signed char TChessboard::FindMate_BlackMoves()
                     else
                         refuted = child->LookForQuickerMateDispatcher<quickMode, true>(
                             GetLFQMDepthForPassTwo());
-                    if constexpr (mode == 1)
+                    if constexpr (nMode == 1)
                         if (refuted) filler->m_bQuickRefutation = 1;
-                    if (refuted && info.m_bLFQMExtensionUsed && LogsMoves<log>())
+                    if (refuted && info.m_bLFQMExtensionUsed && LogsMoves<bLog>())
                         child->LogText("QuickerMate with AdditionalMoves found (with glob.reg./"
                                        "Nalimov lookup)");
                 }
@@ -346,23 +346,23 @@ signed char TChessboard::FindMate_BlackMoves()
                     const uint32_t params = child->m_nHeuristicsParams;
                     child->m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
                     child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
-                    r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                    r = child->FindMate_WhiteMoves<bLog, whiteMode, false>(lookUp);
                     child->m_nSpecialHeuristics = word;
                     child->m_nHeuristicsParams = params;
-                    if (r <= 0) r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                    if (r <= 0) r = child->FindMate_WhiteMoves<bLog, whiteMode, false>(lookUp);
                 } else {
-                    r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                    r = child->FindMate_WhiteMoves<bLog, whiteMode, false>(lookUp);
                 }
                 if (real && r == 1) {
                     *child = realNode;
                     child->m_byMode = 2;
                     child->m_nSpecialHeuristics = 0;
                     child->m_nHeuristicsParams = 0;
-                    r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                    r = child->FindMate_WhiteMoves<bLog, whiteMode, false>(lookUp);
                 }
 
                 // The white level's verdict.
-                if constexpr (mode == 1) {
+                if constexpr (nMode == 1) {
                     if (r == 0) {
                         const bool stopAll = problem.m_nStopLevel.load() != 0 &&
                                              problem.m_shStopThread.load() == TProblem::ALL_THREADS;
@@ -370,7 +370,7 @@ signed char TChessboard::FindMate_BlackMoves()
                             recordAnswer(reply, true);
                             forgetReply();
                         }
-                        if (LogsMoves<log>()) child->LogMoveResult(0);
+                        if (LogsMoves<bLog>()) child->LogMoveResult(0);
                         if (!atDefenceRoot) return 0;
                         continue;
                     }
@@ -378,13 +378,13 @@ signed char TChessboard::FindMate_BlackMoves()
                         if (m_byMode == 2 || !m_nSpecialHeuristics) recordAnswer(reply, false);
                         forgetReply();
                         (r == -3 ? sawRepetition : sawOtherNegative) = true;
-                        if (LogsMoves<log>()) child->LogMoveResult(r);
+                        if (LogsMoves<bLog>()) child->LogMoveResult(r);
                         if (!atDefenceRoot) return r;
                         continue;
                     }
                 } else {
                     if (r == 0 || r == -1 || r == -2) {
-                        if (LogsMoves<log>()) child->LogMoveResult(r);
+                        if (LogsMoves<bLog>()) child->LogMoveResult(r);
                         return r;
                     }
                     if (r <= -3) {
@@ -415,7 +415,7 @@ signed char TChessboard::FindMate_BlackMoves()
 
         // 7. Between batches.
         if (PollBeforeReply(*this, replies, n, nullptr) == EPoll::Leave) {
-            if constexpr (mode == 1)
+            if constexpr (nMode == 1)
                 if (IsStopThread()) forgetReply();
             return 0;
         }

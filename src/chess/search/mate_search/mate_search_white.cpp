@@ -360,14 +360,14 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
     return -1;
 }
 
-template <bool log, int mode, bool probe>
-signed char TChessboard::FindMate_WhiteMoves(bool lookUpTempRegister)
+template <bool bLog, int nMode, bool bProbe>
+signed char TChessboard::FindMate_WhiteMoves(bool bUseTempRegister)
 {
     // The probe instances never ask the register on entry, only after a restart.
-    bool lookUp = probe ? false : lookUpTempRegister;
+    bool lookUp = bProbe ? false : bUseTempRegister;
     for (;;) {
         try {
-            return __WhiteMovesSearch<log, mode, probe>(lookUp);
+            return __WhiteMovesSearch<bLog, nMode, bProbe>(lookUp);
         } catch (const TDepthAndCode& pair) {
             // An unwinding addressed to this node restarts it at the register look-up.
             if (pair.first != (int16_t)m_nPliesLeft) throw;
@@ -376,8 +376,8 @@ signed char TChessboard::FindMate_WhiteMoves(bool lookUpTempRegister)
     }
 }
 
-template <bool log, int mode, bool probe>
-signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
+template <bool bLog, int nMode, bool bProbe>
+signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -386,27 +386,27 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     const bool safeMode = problem.m_bDontAddRepPosToRegister != 0;
     // The best-defence modes count the nodes each verdict took.
     uint64_t entryNodes = problem.m_nNodesAnalyzed.load();
-    uint64_t* nodesAtEntry = mode != 0 ? &entryNodes : nullptr;
+    uint64_t* nodesAtEntry = nMode != 0 ? &entryNodes : nullptr;
     const unsigned k = plies / 2;
 
     // 1. Global register.
-    if constexpr (!probe) {
+    if constexpr (!bProbe) {
         const signed char known = GlobalRegisterWhiteNodeAnswer();
         if (known >= 0) return known;
     }
 
-    if (lookUpTempRegister) {
+    if (bUseTempRegister) {
         // 2. Temporary register. In the best-defence search an answer counts only with the
         // node statistics of its position, which credit the nodes it took.
         bool searchAnew = false;
         const signed char r = TempRegWhiteNodeAnswer(*this);
         if (r >= 0 || (r == -1 && m_byMode <= 1)) {
             if (problem.m_bBestDefenceFlag && info.m_nLFQMNesting == 0 &&
-                !problem.UpdateNodesAnalyzed<mode>(plies, m_arBoard, m_nSpecialHeuristics,
+                !problem.UpdateNodesAnalyzed<nMode>(plies, m_arBoard, m_nSpecialHeuristics,
                                                    m_nHeuristicsParams)) {
                 searchAnew = true;
             } else {
-                if (LogsMoves<log>()) {
+                if (LogsMoves<bLog>()) {
                     info.m_nLogHeuristic = r != 0 ? -1 : 0;
                     LogMoveResult(r);
                 }
@@ -428,18 +428,18 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     }
 
     // 5. Shallow nodes.
-    if constexpr (mode == 2)
+    if constexpr (nMode == 2)
         if (k < 300) problem.m_arNodesAtLevelStart[k] = problem.m_nNodesAnalyzed.load();
     if (plies <= 3) {
         // The thread keeps its own share, which a quicker-mate search takes back out.
         problem.m_nNodesTotal.fetch_add(1);
         ++info.m_arOwnNodes[0];
-        if constexpr (mode == 2) {
+        if constexpr (nMode == 2) {
             problem.m_nNodesAnalyzed.fetch_add(1);
             ++info.m_arOwnNodes[1];
         }
     }
-    if (plies == 1) return FindMoveThatMates<probe ? 1 : 0, 0, true>() ? 1 : 0;
+    if (plies == 1) return FindMoveThatMates<bProbe ? 1 : 0, 0, true>() ? 1 : 0;
 
     // 6. Strict edge heuristic as a fallback at entry, and the window for it after a move.
     const bool strictEdgeWindow =
@@ -447,7 +447,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
         (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bDontLetKingMove) &&
         g_arDistFromEdge64[BlackKingSquare()] == 0;
     if (strictEdgeWindow && IsDLKOOBStrictHeuristicsFallbackRecommended<false>()) {
-        const signed char r = PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove<log, mode>();
+        const signed char r = PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove<bLog, nMode>();
         if (r > 0) return r;
     }
 
@@ -462,11 +462,11 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     }
 
     // 8. A mate found under one-colour play is proven with the bishop back on the board.
-    if constexpr (!probe) {
+    if constexpr (!bProbe) {
         const unsigned char oneColour = m_byFlags & 3;
         if ((oneColour == 1 || oneColour == 2) && m_arPieceCount[PC_WN] &&
             !AllWhiteKnightMovesImplyMateDoubtful() &&
-            FindMateByRemovingOneColorPlay<log, mode>())
+            FindMateByRemovingOneColorPlay<bLog, nMode>())
             return 1;
     }
 
@@ -534,7 +534,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                         m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB] +
                                 m_arPieceCount[PC_WN] < 2);
     uint16_t& ownMark = RepetitionMark(info, plies);
-    constexpr int blackMode = mode;
+    constexpr int blackMode = nMode;
 
     for (;;) {
         if (!full) {
@@ -563,12 +563,12 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
         // 11. A split over level threads (only of a complete list that no heuristic restricted).
         if (full && !shared && skipped == 0) {
             signed char split = 0;
-            if (__SplitWhiteNode<log, mode, probe>(count, moves, lookUpTempRegister, removed, split))
+            if (__SplitWhiteNode<bLog, nMode, bProbe>(count, moves, bUseTempRegister, removed, split))
                 return split;
         }
         // The time-slice scheduler of the node, when it gets one.
         std::unique_ptr<TScheduler> scheduler;
-        if (full && !shared && !probe && mode == 0) {
+        if (full && !shared && !bProbe && nMode == 0) {
             bool end = false;
             scheduler = CreateNodeScheduler(*this, best, exact, end);
             if (end) return 0;
@@ -627,7 +627,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             TChessboard* child = MakeChildCopyInline(*this, local);
             TMove made = candidate;
             if (!child->MakeWhiteMove<0, false, false>(made)) continue;
-            if (LogsMoves<log>()) child->LogMove(made, true);
+            if (LogsMoves<bLog>()) child->LogMove(made, true);
 
             // Repetition.
             if (const uint16_t rep = repeatedLine.Check(*child)) {
@@ -640,16 +640,16 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 if (cut) {
                     if (rep > ownMark) ownMark = (uint16_t)(rep | 1);
                     ++repetitions;
-                    if (LogsMoves<log>()) child->LogMoveResult(-3);
+                    if (LogsMoves<bLog>()) child->LogMoveResult(-3);
                     continue;
                 }
             }
 
             // Heuristics verification.
             if ((child->m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) && m_byMode == 1 &&
-                child->VerifySpecialHeuristics<log>()) {
+                child->VerifySpecialHeuristics<bLog>()) {
                 ++skipped;
-                if (LogsMoves<log>()) child->LogMoveResult(-1);
+                if (LogsMoves<bLog>()) child->LogMoveResult(-1);
                 continue;
             }
 
@@ -660,24 +660,24 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 if (!searchInline) continue;
             }
             info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
-            if constexpr (mode == 2)
+            if constexpr (nMode == 2)
                 if (k < 300) problem.m_arNodesAtLevelEnd[k] = problem.m_nNodesAnalyzed.load();
 
             // The black level, with the strict edge heuristic as a fallback.
-            signed char r = BlackMovesWithStrictEdgeFallback<log, blackMode>(*child, info, strictEdgeWindow);
+            signed char r = BlackMovesWithStrictEdgeFallback<bLog, blackMode>(*child, info, strictEdgeWindow);
 
             if (r == 0) continue;
             if (r == -3 && IsStopThread()) {
                 ownMark = m_nTaskPlies;
                 return -3;
             }
-            if (r == 1 && LogsMoves<log>()) child->LogMoveResult(1);
+            if (r == 1 && LogsMoves<bLog>()) child->LogMoveResult(1);
             unsigned char index = (unsigned char)i;
             if (FindMate_WhiteMoves_ProcessResult(r, skipped, repetitions, index, moves,
                                                   nodesAtEntry)) {
                 // Custom logging -N lists the mates of ordered lists found beyond index N.
                 const int late = -(int)(signed char)g_bCustomLogging;
-                if (log && sorted && late > 0 && index > late) LogPoorSWM(index, count, moves);
+                if (bLog && sorted && late > 0 && index > late) LogPoorSWM(index, count, moves);
                 return 1;
             }
         }
@@ -725,18 +725,18 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 m_nHeuristicsParams = CalcHeuristicsParams<false>();
                 continue;
             }
-            if (LogsMoves<log>()) LogMoveResult(result);
+            if (LogsMoves<bLog>()) LogMoveResult(result);
             return result;
         }
         if (ownMark > plies) {
-            if (LogsMoves<log>()) LogMoveResult(-3);
+            if (LogsMoves<bLog>()) LogMoveResult(-3);
             ownMark = std::max(ownMark, childMark);
             return -3;
         }
         const bool sure = m_byMode > 1 || safeMode;
         if (ownMark == 0 && skipped == 0 && !removed) {
             noMate();
-            if (LogsMoves<log>()) LogMoveResult(0);
+            if (LogsMoves<bLog>()) LogMoveResult(0);
             return 0;
         }
         if (!m_nSpecialHeuristics && !removed) {
@@ -744,7 +744,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
         } else {
             doubtful();
         }
-        if (LogsMoves<log>()) LogMoveResult(-1);
+        if (LogsMoves<bLog>()) LogMoveResult(-1);
         if (m_nSpecialHeuristics || skipped || removed) return -1;
         return sure ? 0 : -1;
     }

@@ -17,7 +17,7 @@ constexpr unsigned char BLACK_BISHOP = 0x84;
 
 }  // namespace
 
-template <bool log, int mode>
+template <bool bLog, int nMode>
 signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
 {
     TThreadInfo& info = GetThreadInfo();
@@ -37,7 +37,7 @@ signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     signed char r;
     try {
-        r = FindMate_WhiteMoves<log, mode, false>(true);
+        r = FindMate_WhiteMoves<bLog, nMode, false>(true);
     } catch (...) {
         --info.m_nDLKOOBFallbackDepth;
         m_nSpecialHeuristics = word;
@@ -52,7 +52,7 @@ signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
     return r > 0 ? r : 0;
 }
 
-template <bool log, int mode>
+template <bool bLog, int nMode>
 bool TChessboard::FindMateByRemovingOneColorPlay()
 {
     const unsigned char p = m_byFlags & 1;
@@ -79,9 +79,9 @@ bool TChessboard::FindMateByRemovingOneColorPlay()
             !IsSquareAttackedByBlack<false>(m_posWhiteKing.x, m_posWhiteKing.y))
             m_chWhiteKingChecker = NO_SQUARE;
         if (m_nPliesLeft >= 3 && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
-            LookForQuickerMate<mode, -1, true, true>())
+            LookForQuickerMate<nMode, -1, true, true>())
             continue;
-        if (FindMate_WhiteMoves<log, mode, false>(true) <= 0) return giveUp();
+        if (FindMate_WhiteMoves<bLog, nMode, false>(true) <= 0) return giveUp();
     }
     return true;
 }

@@ -11,11 +11,10 @@
 
 using namespace mate_search;
 
-template <bool FullClassification, bool FullClassificationToo>
+template <bool Reserved1, bool Reserved2>
 unsigned char TChessboard::IsCheck(const TMove& move) const
 {
-    static_assert(FullClassification && FullClassificationToo,
-                  "only the full classification is built");
+    static_assert(Reserved1 && Reserved2, "only the full classification is built");
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove made = move;
@@ -34,10 +33,10 @@ unsigned char TChessboard::IsCheck(const TMove& move) const
     return (unsigned char)(child->IsMate(true) + 2);
 }
 
-template <bool FullClassification>
+template <bool Reserved>
 char TChessboard::IsWhiteMoveCheck(TMove& move) const
 {
-    static_assert(FullClassification, "only the full classification is built");
+    static_assert(Reserved, "only the full classification is built");
     TChessboard child = *this;
     child.m_pParent = const_cast<TChessboard*>(this);
     const bool legal = m_nPliesLeft == 1 ? child.MakeWhiteMove<1, false, true>(move)

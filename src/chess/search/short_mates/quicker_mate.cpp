@@ -353,7 +353,7 @@ bool TChessboard::LookForQuickerMate()
     return found;
 }
 
-template <int mode, bool keepBook>
+template <int mode, bool Reserved>
 bool TChessboard::LookForQuickerMateDispatcher(uint16_t plies)
 {
     switch (plies) {

@@ -232,10 +232,10 @@ TChessboard::FindMoveThatMatesByTempReg(TMove* out, unsigned char* count, uint16
     }
 }
 
-template <bool WithoutOwnHeuristics>
+template <bool Reserved>
 bool TChessboard::IsMateByRegister() const
 {
-    static_assert(!WithoutOwnHeuristics,
+    static_assert(!Reserved,
                   "only the look-up with the node's own heuristics is built");
     return (signed char)IsMateByTempReg<true, 0, false, false>(0xFFFF) > 0;
 }

@@ -59,8 +59,8 @@ bool ClaimAdditionalSplit(const TProblem& problem)
 
 }  // namespace
 
-template <bool log, int mode, bool probe>
-bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookUpTempRegister,
+template <bool bLog, int nMode, bool bProbe>
+bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseTempRegister,
                                    bool removed, signed char& result)
 {
     TThreadInfo& info = GetThreadInfo();
@@ -122,7 +122,7 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookU
     {
         g_nMainThreadsRunning.fetch_sub(1);
         TWaiting waiting{additionalSplit, soleThreadSplit, info};
-        s = FindMate_WhiteMoves_MultiThread<log, mode, probe>(count, moves, lookUpTempRegister,
+        s = FindMate_WhiteMoves_MultiThread<bLog, nMode, bProbe>(count, moves, bUseTempRegister,
                                                              additionalSplit || soleThreadSplit);
     }
     if (s == -3) RepetitionMark(info, (uint16_t)r) = RepetitionMark(info, (uint16_t)(r - 1));
