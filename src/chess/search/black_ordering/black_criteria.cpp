@@ -1482,6 +1482,76 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
     }
 
+    // --- Queen and knight answers, major captures, checks by the moved piece, blocks ----------
+    if (movedType == PT_QUEEN && !nullMove && !reduced) {
+        // The queen that lets Black take White's last figure or major figure, and the queen's
+        // walk towards or away from the white king.
+        if (!ffm && child.CanLastWhiteFigureOrLastMajorFigureBeCaptured()) M -= 3;
+        const int before = KingDistance(from, nodeWK), after = KingDistance(to, child.WhiteKingSquare());
+        if (after < before) --M;
+        else if (after > before) ++M;
+        // The exchange on the queen's target: lost to more attackers than defenders; a pawn's
+        // cover is worth little when White's capture there leaves White a free pawn.
+        unsigned char list[16];
+        const int n = child.IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+            F(to), R(to), list);
+        if (n > 0) {
+            const int k = child.IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+                F(to), R(to), list);
+            if (k < n) M += 2;
+            else if (child.BlackPawnAttacks(F(to), R(to)) && child.WhiteHaveFreePawnAfterWhiteCaptureOn<true>((char)to))
+                ++M;
+        }
+    }
+    if (movedType == PT_KNIGHT && !nullMove && !minimal && !child.IsEnPrise<-1>())
+        // A knight White cannot win, by the white figures it attacks.
+        m -= (short)child.HowManyWhiteFiguresInKnightDiff<true>((char)to);
+    if ((movedType == PT_ROOK || movedType == PT_QUEEN) && cs >= 2 && !reduced && child.IsPureEnPrise() &&
+        (s_arFigureValues[movedType] > s_arFigureValues[capturedType] || capturedType == PT_QUEEN)) {
+        // A rook or queen that takes a lesser figure and is lost for it, or a queen traded for
+        // White's queen.
+        if (whiteInCheck) {
+            if (m_wState & 0x2) M += 4;
+            else m += 6;
+        } else if (cc[PC_BQ] + cc[PC_BR] >= 2 && Figures(child, 1) >= 3) {
+            m += 6;
+        } else if (capturedType == PT_QUEEN) {
+            M += ffm ? 1 : 4;
+        } else {
+            M += 5;
+        }
+    }
+    if (!nullMove && !kingAnswer && !pawnAnswer) {
+        // A safe check for the moved piece: one it did not have counts in the major term, one
+        // it kept in the minor; what the answer wins or leaves en prise counts with it (in the
+        // major term when either side is low on material). At every level, the light
+        // ordering's included.
+        const bool now = child.CanBlackPieceCheck<false, true>((char)to);
+        if (now) {
+            if (call.checkFrom != from) {
+                call.checkFrom = from;
+                call.checkBefore = CanBlackPieceCheck<false, true>((char)from);
+            }
+            if (call.checkBefore) --m;
+            else --M;
+            const int balance = (capture ? s_arFigureValues[capturedType] : 0) -
+                                (child.IsEnPrise<-1>() ? s_arFigureValues[movedType] : 0);
+            if (SideMaterial(child, 0) < 11 || SideMaterial(child, 1) < 11) M -= (short)balance;
+            else m -= (short)balance;
+        }
+    }
+    if (blackInCheck && !kingAnswer && !nullMove && to != m_chBlackKingChecker && !light) {
+        // A block of the check; a pawn that blocks on its second rank, covered together with
+        // its promotion square, holds White up.
+        m -= 3;
+        if (pawnAnswer && from - to == 16) --m;
+        if (pawnAnswer && R(to) == 1) {
+            m -= 2;
+            if (child.IsSquareAttackedByBlack<true>(F(to), R(to)) && child.IsSquareAttackedByBlack<true>(F(to), 0))
+                M -= 4;
+        }
+    }
+
     // --- White's queen and promotions ---------------------------------------------------------
     {
         // White's queen, with no rook and at most one minor figure beside it, trapped with

@@ -45,6 +45,9 @@ struct TBlackCriteriaCall {
     // The last from-square whose rook room in the node was counted, and that count.
     unsigned char rookRoomFrom = 255;
     unsigned char rookRoom = 0;
+    // Whether the black piece on `checkFrom` has a safe check in the node (255: not asked yet).
+    unsigned char checkFrom = 255;
+    bool checkBefore = false;
     int nodeFlight = -1;  // the black king's flight squares in the node; -1 not counted
     // The most valuable white figure Black can win in the node (-1 none, -2 not computed yet).
     signed char nodeWinnable = -2;
