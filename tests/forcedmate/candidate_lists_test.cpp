@@ -22,11 +22,13 @@ std::string Texts(const TPosition& p, const TMove* moves, int n)
     return out;
 }
 
+// An indication in the solve's working list (the user's list alone is not what the search
+// reads: the solve fills the working list from it, the variants and the predefined settings).
 void Indicate(TProblem& problem, const char* text)
 {
     TSortIndication s;
     s.FromString(text);
-    problem.m_sortIndications.Add(s);
+    problem.m_sortIndications2.Add(s);
 }
 
 // Level 0 lists checks only; the user's indicated move joins once, and never inside a

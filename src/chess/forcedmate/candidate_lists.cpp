@@ -31,13 +31,15 @@ bool PreviousMoveTookQueen(const TChessboard& b)
     return (b.m_pParent->m_pParent->m_arBoard[b.m_pParent->m_lastMove.to] & PT_MASK) == PT_QUEEN;
 }
 
-// The user's move for this node, unless listed already or improper (not inside quicker-mate
-// probes).
+// The indicated move for this node, unless listed already or improper (not inside quicker-mate
+// probes). It comes from the solve's working list, as in the other orderings: the user's
+// indications together with those the variants and the predefined settings made, mirrored with
+// the board.
 unsigned char AppendIndicated(const TChessboard& b, unsigned char n, TMove* moves)
 {
-    if (!b.m_pProblem || b.m_pProblem->m_sortIndications.empty() || b.GetThreadInfo().m_nLFQMNesting)
+    if (!b.m_pProblem || b.m_pProblem->m_sortIndications2.empty() || b.GetThreadInfo().m_nLFQMNesting)
         return n;
-    TMove m = b.m_pProblem->m_sortIndications.GetIndicated(&b);
+    TMove m = b.m_pProblem->m_sortIndications2.GetIndicated(&b);
     if (m.from == m.to || InList(moves, n, m) || !b.IsMoveDirectionProper(m)) return n;
     m.ranking = 0;
     Push(moves, n, CAP, m);
