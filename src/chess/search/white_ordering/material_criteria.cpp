@@ -136,7 +136,8 @@ bool GainStaysSingle(const TChessboard& node, const TChessboard& child, const TM
 
 // After a figure's or the king's capture of a pawn far from the black king in the queen ending
 // without white pawns: the gain comes down to one pawn when another pawn next but one to the
-// black king and far from White's king can be taken safely instead.
+// black king and far from White's king can be taken safely instead (the first such pawn that
+// can, in square order).
 bool AnotherPawnNearTheKing(const TChessboard& child, const TMove& move)
 {
     if (File(move.from) == File(move.to) && Rank(move.to) > Rank(move.from))
@@ -144,8 +145,9 @@ bool AnotherPawnNearTheKing(const TChessboard& child, const TMove& move)
     if (!child.m_arPieceCount[B::PC_BP]) return false;
     const int bk = child.BlackKingSquare(), wk = child.WhiteKingSquare();
     for (int sq = 8; sq < 56; ++sq)
-        if (child.m_arBoard[sq] == BP && KingDistance(sq, bk) == 2 && KingDistance(sq, wk) >= 3)
-            return child.CanWhiteCaptureSafely<true>((char)File(sq), (char)Rank(sq));
+        if (child.m_arBoard[sq] == BP && KingDistance(sq, bk) == 2 && KingDistance(sq, wk) >= 3 &&
+            child.CanWhiteCaptureSafely<true>((char)File(sq), (char)Rank(sq)))
+            return true;
     return false;
 }
 
@@ -408,12 +410,13 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
     }
     score.gain = gain;
 
-    // 15. A fork of the single blocker and another blocking pawn.
+    // 15. The single blocker attacked together with a blocking pawn other than the target (the
+    // single blocker itself, when it is one of them).
     const unsigned char blocker = SingleBlocker(facts);
     if (blocker < 64 && to != blocker && PieceAttacks(child, to, blocker)) {
         const TCustomSetOfSquares<23>& blocking = facts.BlockingPawns();
         for (int i = 0; i < blocking.Size(); ++i)
-            if (blocking[i] != to && blocking[i] != blocker && PieceAttacks(child, to, blocking[i])) {
+            if (blocking[i] != to && PieceAttacks(child, to, blocking[i])) {
                 f -= 7;
                 break;
             }
