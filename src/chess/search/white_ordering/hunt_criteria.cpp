@@ -614,8 +614,8 @@ void ScoreKingCutOff(const TWhiteCriteriaContext& context, const TChessboard& ch
     else score.fine -= 20 * h;
 }
 
-void ScoreHoldOnPromotionSquare(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
-                                int pawn, int held, TWhiteMoveScore& score);
+void ScoreHoldOnPromotionSquare(const TWhiteCriteriaContext& context, const TChessboard& child, int pawn, int held,
+                                TWhiteMoveScore& score);
 
 // 6-7. White's hold on the square in front of Black's free pawn: on its second rank, and
 // whether the pawn, held, is attacked.
@@ -631,7 +631,7 @@ void ScoreHoldInFront(const TWhiteCriteriaContext& context, const TChessboard& c
     // Higher up only a blocked or pinned pawn counts as held.
     const int held = Rank(pawn) == 1 ? HoldInFront(node, pawn, pinnedBefore, before, nBefore)
                                      : node.m_arBoard[pawn - 8] || PinnedAgainstAdvance(node, pawn);
-    if (Rank(pawn) == 1) ScoreHoldOnPromotionSquare(context, child, move, pawn, held, score);
+    if (Rank(pawn) == 1) ScoreHoldOnPromotionSquare(context, child, pawn, held, score);
     if (score.endFirstPass) return;
 
     // The pawn attacked for the first time, far from its king and defended by nothing else;
@@ -652,8 +652,8 @@ void ScoreHoldInFront(const TWhiteCriteriaContext& context, const TChessboard& c
 
 // 6. White's hold on the square in front of the free pawn on its second rank, after the move
 // against `held` before it.
-void ScoreHoldOnPromotionSquare(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
-                                int pawn, int held, TWhiteMoveScore& score)
+void ScoreHoldOnPromotionSquare(const TWhiteCriteriaContext& context, const TChessboard& child, int pawn, int held,
+                                TWhiteMoveScore& score)
 {
     const TChessboard& node = context.node;
     const TWhiteOrderingFacts& facts = context.facts;
