@@ -34,10 +34,9 @@ void ScoreKingAgainstUndefendedPawns(const TWhiteCriteriaContext& context, const
     const TKingPawnPaths& paths = context.facts.UndefendedPawnPaths();
     const int from = move.from, to = move.to;
     const auto blocking = [&](int pawn) { return paths.blocking.Contains((unsigned char)pawn); };
-    if (node.m_arBoard[to]) {
-        score.coarse -= blocking(to) && paths.many ? 1 : 6;
-        return;
-    }
+    // 1.1 A capture: its own value, and nothing from the paths (both sums stay 0).
+    const bool capture = node.m_arBoard[to] != 0;
+    if (capture) score.coarse -= blocking(to) && paths.many ? 1 : 6;
     int u = 0, v = 0;
     const auto scoreSet = [&](const TCustomSetOfSquares<23>& set, bool setB) {
         bool any = false;
@@ -59,7 +58,7 @@ void ScoreKingAgainstUndefendedPawns(const TWhiteCriteriaContext& context, const
         }
         return any;
     };
-    if (!scoreSet(paths.b, true)) scoreSet(paths.a, false);
+    if (!capture && !scoreSet(paths.b, true)) scoreSet(paths.a, false);
     score.coarse += u;
     score.fine += v;
     // 1.3 Next to a black figure it was not next to.
