@@ -1245,20 +1245,25 @@ TEST(ReplyCountPass, SeaSnakeReturnFact)
     }
 }
 
-// The move the zugzwang facts name comes eight times earlier: the king's step back to f7 with
-// f7 the main square, against the same step without one; another king move keeps its value.
+// Against a black rook the move the zugzwang facts name comes eight times earlier: the queen's
+// step to the main square d5 (it forks king and rook), against the same step without a main
+// square. Without a black rook the return move keeps its value: the king's step back to f7
+// with f7 the main square.
 TEST(ReplyCountPass, ZugzwangReturnMoveComesFirst)
 {
-    const auto ranking = [](TMove move, signed char square) {
-        TNode t("7k/7p/5K2/8/pppp4/8/8/8", 13);
-        t.node.GetThreadInfo().m_nLastZugzwangMainSquare = square;
+    const auto ranking = [](const char* placement, uint16_t plies, TMove move, const char* square) {
+        TNode t(placement, plies);
+        t.node.GetThreadInfo().m_nLastZugzwangMainSquare = square ? (signed char)Sq(square) : -1;
         return RankedAlone(t.node, move);
     };
-    const signed char f7 = (signed char)Sq("f7");
-    const int plain = ranking(SquareMove("f6", "f7"), -1);
+    const char* const rook = "r5k1/8/8/8/8/8/8/2KQ4";
+    const int plain = ranking(rook, 21, SquareMove("d1", "d5"), nullptr);
     EXPECT_GE(plain, 2);
-    EXPECT_EQ(ranking(SquareMove("f6", "f7"), f7), plain / 8);
-    EXPECT_EQ(ranking(SquareMove("f6", "e6"), f7), ranking(SquareMove("f6", "e6"), -1));
+    EXPECT_EQ(ranking(rook, 21, SquareMove("d1", "d5"), "d5"), plain / 8);
+    const char* const noRook = "7k/7p/5K2/8/pppp4/8/8/8";
+    const int back = ranking(noRook, 13, SquareMove("f6", "f7"), nullptr);
+    EXPECT_GE(back, 2);
+    EXPECT_EQ(ranking(noRook, 13, SquareMove("f6", "f7"), "f7"), back);
 }
 
 }  // namespace

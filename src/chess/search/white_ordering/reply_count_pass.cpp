@@ -744,9 +744,9 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
     }
     if ((piece & PT_MASK) == PT_KNIGHT && v >= 2 && !g_arDistFromEdge64[move.to] && check && !rec.m_bDiscoveredCheck)
         v += 1;
-    // 12. The forced win of Black's rook, or else the quickest return to the zugzwang main
-    // square, comes first.
-    if (!f.zugzwangMove.IsNull() && f.zugzwangMove.from == move.from && f.zugzwangMove.to == move.to &&
+    // 12. Against a black rook, the forced win of the rook, or else the quickest return to the
+    // zugzwang main square, comes first.
+    if (f.blackRook && !f.zugzwangMove.IsNull() && f.zugzwangMove.from == move.from && f.zugzwangMove.to == move.to &&
         f.zugzwangMove.PromotionType() == move.PromotionType())
         v /= 8;
     // 13. A lone rook against pawns keeps below them.
