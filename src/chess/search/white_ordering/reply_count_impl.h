@@ -78,7 +78,8 @@ int DiagonalRoomAround(const TChessboard& b, int target);
 
 // The material and king conditions of the two-rook status: White two rooks, no queen and one
 // bishop or knight against one black bishop or knight, the black king on the edge (both of its
-// edge distances at most 1), neither king in check.
+// edge distances at most 1); with `bNoChecks`, neither king in check either.
+template <bool bNoChecks>
 bool TwoRookMaterial(const TChessboard& node);
 // Whether the lines the two rooks hold next to the black king (GetHLineForPSMA,
 // GetVLineForPSMA) are both edge lines; fills the status fields of `f` when they are.

@@ -233,7 +233,7 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
 
     // The two rooks against a minor piece: the lines they hold on the edge.
     node.m_wState2 &= (uint16_t)~0x200;
-    if (TwoRookMaterial(node) && node.WhiteRooksControllingLineInBlackKingNeighborhood<true>()) {
+    if (TwoRookMaterial<true>(node) && node.WhiteRooksControllingLineInBlackKingNeighborhood<true>()) {
         node.m_wState2 |= 0x200;
         ReadTwoRookStatus(node, r);
     }

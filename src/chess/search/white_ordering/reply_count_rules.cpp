@@ -100,15 +100,18 @@ bool ThreatensMate(const TChessboard& after, bool deep)
 
 }  // namespace
 
+template <bool bNoChecks>
 bool TwoRookMaterial(const TChessboard& b)
 {
     const unsigned char* c = b.m_arPieceCount;
     const int bk = b.BlackKingSquare();
-    return b.m_chWhiteKingChecker == NO_SQUARE && b.m_chBlackKingChecker == NO_SQUARE && g_arDistFromEdge64[bk] == 0 &&
-           g_arDistanceFromEdge[File(bk)] <= 1 && g_arDistanceFromEdge[Rank(bk)] <= 1 && c[B::PC_WR] == 2 &&
-           !c[B::PC_WQ] && c[B::PC_WB] + c[B::PC_WN] == 1 && c[B::PC_BB] + c[B::PC_BN] == 1 && !c[B::PC_BQ] &&
-           !c[B::PC_BR];
+    if (bNoChecks && (b.m_chWhiteKingChecker != NO_SQUARE || b.m_chBlackKingChecker != NO_SQUARE)) return false;
+    return g_arDistFromEdge64[bk] == 0 && g_arDistanceFromEdge[File(bk)] <= 1 && g_arDistanceFromEdge[Rank(bk)] <= 1 &&
+           c[B::PC_WR] == 2 && !c[B::PC_WQ] && c[B::PC_WB] + c[B::PC_WN] == 1 && c[B::PC_BB] + c[B::PC_BN] == 1 &&
+           !c[B::PC_BQ] && !c[B::PC_BR];
 }
+template bool TwoRookMaterial<false>(const TChessboard&);
+template bool TwoRookMaterial<true>(const TChessboard&);
 
 bool ReadTwoRookStatus(const TChessboard& b, TReplyCountFacts& f)
 {
@@ -391,8 +394,10 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
     const int bk = node.BlackKingSquare();
     unsigned char list[16];
 
-    // 1. A move that sets up the two-rook status: the pass starts again with it.
-    if (!f.twoRookStatus && TwoRookMaterial(node) && TwoRookMaterial(after) &&
+    // 1. A move that sets up the two-rook status: the pass starts again with it. The node may
+    // have White in check (a move out of check can set the status up); the after-node has
+    // neither king in check.
+    if (!f.twoRookStatus && TwoRookMaterial<false>(node) && TwoRookMaterial<true>(after) &&
         after.WhiteRooksControllingLineInBlackKingNeighborhood<true>() && ReadTwoRookStatus(after, f)) {
         node.m_wState2 |= 0x200;
         return false;
