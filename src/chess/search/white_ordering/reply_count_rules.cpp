@@ -549,8 +549,10 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
                     else
                         a = std::max(1, 3 * a / 4);
                 }
-                if (std::abs(a) >= 2) a = d > 0 ? a + d - 1 : a + d + 1;
-                if (a <= 0) a = 1;
+                if (std::abs(a) >= 2) {
+                    a = d > 0 ? a + d - 1 : a + d + 1;
+                    if (a <= 0) a = 1;
+                }
             }
         }
     }
