@@ -26,12 +26,14 @@ struct TMove {
     }
     constexpr bool IsNull() const { return from == to; }
 
-    // Comparers of the orderings by the ranking byte: rankingComparer (for qsort) and
+    // Comparers of the orderings by the ranking byte: rankingComparer (for qsort),
+    // RankingComparerLess (the predicate of the white and black orderings' sort) and
     // rankingComparerNew read it as signed, answerComparer (for qsort) as unsigned 0 ... 255.
     static int rankingComparer(const void* a, const void* b)
     {
         return static_cast<const TMove*>(a)->ranking - static_cast<const TMove*>(b)->ranking;
     }
+    static bool RankingComparerLess(const TMove& a, const TMove& b) { return a.ranking < b.ranking; }
     static bool rankingComparerNew(const TMove& a, const TMove& b) { return a.ranking < b.ranking; }
     static int answerComparer(const void* a, const void* b)
     {

@@ -69,16 +69,17 @@ void SortByRanking(TMove* moves, int count)
         for (int i = 1; i < count; ++i) {
             const TMove move = moves[i];
             int j = i;
-            for (; j > 0 && TMove::rankingComparerNew(move, moves[j - 1]); --j) moves[j] = moves[j - 1];
+            for (; j > 0 && TMove::RankingComparerLess(move, moves[j - 1]); --j) moves[j] = moves[j - 1];
             moves[j] = move;
         }
         return;
     }
     if (count > 512) {
-        std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
+        std::stable_sort(moves, moves + count, TMove::RankingComparerLess);
         return;
     }
-    // Longer lists (Black's replies often number fifty and more) by counting: the ranking byte,
+    // Longer lists (Black's replies often number fifty and more) by counting, in the order of
+    // RankingComparerLess: the ranking byte,
     // read as signed and shifted to 0 ... 255, picks a bucket; the buckets in rising order
     // receive their moves in list order, which is the stable order. Only the values present are
     // visited when the buckets' starts are summed.

@@ -1081,7 +1081,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
 
     // The sort, unsigned and keeping equal values in their order.
     std::stable_sort(moves, moves + count,
-                     [](const TMove& a, const TMove& b) { return Ranking(a) < Ranking(b); });
+                     [](const TMove& a, const TMove& b) { return TMove::answerComparer(&a, &b) < 0; });
     const int kept = (unsigned char)(count - droppedCount);
     const auto finish = [&] {
         result = WhiteOrderingResult(kept, (node.m_nSpecialHeuristics & B::SH_SKIPWORSTWHITEMOVES) != 0,
@@ -1129,7 +1129,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
             }
             if (differ)
                 std::stable_sort(moves, moves + tied,
-                                 [](const TMove& a, const TMove& b) { return Ranking(a) < Ranking(b); });
+                                 [](const TMove& a, const TMove& b) { return TMove::answerComparer(&a, &b) < 0; });
         }
     }
 
