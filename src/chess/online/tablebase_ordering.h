@@ -10,7 +10,8 @@ struct TMove;
 // remaining plies ahead of them, quickest first. Every move stays to be searched and `mate`
 // stays 0, so a mate the tablebase names is reported only when the search proves it; only a
 // problem that relies on the tablebase (RequiresSyzygy) keeps just the moves it calls winning
-// and takes its mates as found. True when the ordering ends here (the answer names mates).
+// and takes its mates as found. (The answer is outside data: a wrong or damaged one, taken as
+// proof, would report mates the search cannot make and drop the real ones.) True when the ordering ends here (the answer names mates).
 // `used` (when given) tells whether the answer was read: then every move's ranking byte holds
 // its tablebase value, 255 for a move the answer does not call winning.
 bool OrderWhiteMovesByTablebase(TChessboard& node, TMove* moves, int& count, int& mate, bool* used = nullptr);

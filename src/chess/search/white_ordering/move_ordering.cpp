@@ -166,7 +166,10 @@ unsigned char TChessboard::SortWhiteMovesInLFQMD(int count, TMove* moves)
         TChessboard local;
         TChessboard* child = TryWhiteMove(*this, move, skip, local);
         if (!child) continue;
-        // 2.3 Check, else a mate threat after Black passes.
+        // 2.3 Check, else a mate threat after Black passes. The pass needs a ply for White's
+        // mate after it: with one ply left the passed node would have none (its unsigned ply
+        // count would wrap and index the thread's per-ply counters out of range), and there is no
+        // threat to find.
         int v = 0;
         if (child->m_chBlackKingChecker != NO_SQUARE) {
             v = -8;
@@ -725,6 +728,8 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
                 move.ranking = 126;
                 continue;
             }
+            // The registers are asked about the node two plies on; with fewer than 3 plies left
+            // that depth would wrap below 0 (an unsigned count), and no answer is stored there.
             if (!(m_byFlags & 3) && m_nPliesLeft >= 3) {
                 const int16_t known =
                     child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(

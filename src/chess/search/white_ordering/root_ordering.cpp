@@ -165,7 +165,9 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
 
     // 4. The online tablebase's verdicts order the key moves: its mates are searched first
     // (below) and proven by the search like any other key. Only a problem that relies on the
-    // tablebase drops the moves it does not call winning.
+    // tablebase drops the moves it does not call winning: the verdicts are outside data (the
+    // service's answer or its cache file), and a wrong or damaged one taken as proof would drop
+    // the real keys and report "no solution" for a problem that has one.
     TLiChessMoveMap tablebase;
     if (TablebaseApplies(*this, problem, info.QuickerMateAcceptsRegisterMatesBeyondDepth())) {
         tablebase = TablebaseVerdicts(*this);
