@@ -62,6 +62,11 @@ int FirstSuccess(int last, Search&& search)
 
 }  // namespace
 
+int TChessboard::NeighborCoordIfEdge(int coordinate)
+{
+    return coordinate == 0 ? 1 : coordinate == 7 ? 6 : coordinate;
+}
+
 void FindZugzwangReturn(TChessboard& node, TReplyCountFacts& f)
 {
     TThreadInfo& info = node.GetThreadInfo();
@@ -615,12 +620,6 @@ bool UndefendedCaptureKeepsItsValue(const TChessboard& node, const TReplyCountFa
     return false;
 }
 
-// A coordinate of the black king moved one step inwards from the edge.
-int NeighborCoordIfEdge(int coordinate)
-{
-    return coordinate == 0 ? 1 : coordinate == 7 ? 6 : coordinate;
-}
-
 // The first two moves of the sorted list are two queen moves from one square to squares off
 // the edge, ranked alike, next to a black king near (not in) a corner or an edge.
 bool QueenRaysApply(const TChessboard& node, const TMove* moves)
@@ -878,7 +877,8 @@ int LargestFlightCountAfterAnswers(const TChessboard& after)
 int QueenRayLength(const TChessboard& node, int t)
 {
     const int bk = node.BlackKingSquare();
-    const int df = File(t) - NeighborCoordIfEdge(File(bk)), dr = Rank(t) - NeighborCoordIfEdge(Rank(bk));
+    const int df = File(t) - TChessboard::NeighborCoordIfEdge(File(bk)),
+              dr = Rank(t) - TChessboard::NeighborCoordIfEdge(Rank(bk));
     int n = 0;
     unsigned char list[16];
     for (int f = File(t), r = Rank(t); f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
