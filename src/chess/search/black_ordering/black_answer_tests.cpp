@@ -528,9 +528,9 @@ template <class TAccumulator>
 void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance(
     TChessboard* after, TAccumulator& major, TAccumulator& minor,
     const TCustomSetOfSquares<23>& nearlyFree, const TCustomSetOfSquares<23>& freePawns,
-    const bool& reduced, const bool& unused, bool figureLossHigh)
+    const bool& reduced, const bool& Reserved, bool figureLossHigh)
 {
-    (void)unused;
+    (void)Reserved;
     if (reduced || !figureLossHigh) return;
     const unsigned char* c = m_arPieceCount;
     if ((c[PC_BQ] || c[PC_BR]) && c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] >= 3) {
@@ -587,9 +587,9 @@ template void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance<shor
 
 unsigned char TChessboard::UpdateRankingByStillUndefendedFigures(unsigned char count, unsigned char* squares,
                                                                  bool* flags, bool surePromotion, bool graded,
-                                                                 bool unused)
+                                                                 bool Reserved)
 {
-    (void)unused;
+    (void)Reserved;
     static constexpr unsigned char kGraded[6] = {0, 2, 6, 10, 18, 19};
     const TChessboard& old = *m_pParent;
     const unsigned char from = m_lastMove.from, to = m_lastMove.to;
@@ -699,10 +699,10 @@ unsigned char TChessboard::UpdateRankingByStillUndefendedFigures(unsigned char c
     return worst;
 }
 
-template <bool MoveFromNode>
+template <bool Reserved>
 bool TChessboard::BlackPieceNeglectedDefensiveTasks() const
 {
-    static_assert(MoveFromNode, "only the form that reads the move from the node exists");
+    static_assert(Reserved, "only the form that reads the move from the node exists");
     if (!m_arPieceCount[PC_WP]) return false;
     const TChessboard& old = *m_pParent;
     const unsigned char from = m_lastMove.from, to = m_lastMove.to;
@@ -730,11 +730,11 @@ bool TChessboard::BlackPieceNeglectedDefensiveTasks() const
     return false;
 }
 
-template <bool MoveFromNode>
+template <bool Reserved>
 void TChessboard::AddBlackFiguresLeftUndefended(unsigned char* figures, unsigned char* capturers,
                                                 unsigned char& count) const
 {
-    static_assert(MoveFromNode, "only the form that reads the move from the node exists");
+    static_assert(Reserved, "only the form that reads the move from the node exists");
     const TChessboard& old = *m_pParent;
     unsigned char defended[8];
     const unsigned char n = old.GetBlackPiecesAttackedBy<true>(m_lastMove.from, defended);

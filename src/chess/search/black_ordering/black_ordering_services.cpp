@@ -283,7 +283,7 @@ template bool TChessboard::AttacksCenter<true>(char) const;
 
 unsigned char TChessboard::LookForQuickerCaptureForBlack(unsigned char depth, short target,
                                                          short balance, TMove* out,
-                                                         unsigned char*) const
+                                                         unsigned char* /*Reserved*/) const
 {
     TMove moves[mate_search::MOVE_LIST_CAPACITY + 2];
     if (depth % 2 == 0) {
