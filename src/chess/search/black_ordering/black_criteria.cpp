@@ -1521,11 +1521,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             M += 5;
         }
     }
-    if (!nullMove && !kingAnswer && !pawnAnswer) {
+    if (!nullMove && !kingAnswer && !pawnAnswer && (!reduced || light)) {
         // A safe check for the moved piece: one it did not have counts in the major term, one
         // it kept in the minor; what the answer wins or leaves en prise counts with it (in the
-        // major term when either side is low on material). At every level, the light
-        // ordering's included.
+        // major term when either side is low on material). Far from the leaves and in the light
+        // ordering; the full ordering near the leaves spares itself the look-ahead.
         const bool now = child.CanBlackPieceCheck<false, true>((char)to);
         if (now) {
             if (call.checkFrom != from) {
