@@ -385,8 +385,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                 throw std::string("Colon ':' expected after white figures identifier.");
             auto readPieces = [&](unsigned char colour) {
                 const char* side = colour == WHITE ? "White" : "Black";
-                while (*cur == ' ' || *cur == '\t' || *cur == '\n' || *cur == '\r') ++cur;
-                if (*cur == '}') return Upper(GetLexem(&cur, true, false));
+                if (IsFirstLexemClosingCurlyBracket(cur)) return Upper(GetLexem(&cur, true, false));
                 for (;;) {
                     std::string piece = Upper(GetAlphanum(&cur));
                     if (piece.size() != 2 && piece.size() != 3)
