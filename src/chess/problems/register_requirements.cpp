@@ -1,7 +1,5 @@
 // Whether the global registers a problem names in its Requires and AllSolutionsRequires lists
 // are available. An entry names the pieces besides the two kings in FEN letters.
-#include <cstring>
-
 #include "chess/board/core/chessboard.h"
 #include "chess/board/notation/letters.h"
 #include "chess/problems/problem.h"
@@ -16,8 +14,9 @@ bool AreRegistersAvailable(const std::set<std::string>& entries)
     for (const std::string& entry : entries) {
         TGlobalRegisters* registry = g_globalRegisters;
         if (!registry) return false;
-        TChessboard board;
-        std::memset(board.m_arBoard, 0, sizeof board.m_arBoard);
+        // Every field zero, not only the squares: the lookup also reads the node's problem
+        // pointer, plies, parent and last move.
+        TChessboard board{};
         board.m_arBoard[61] = WK;
         board.m_arBoard[63] = BK;
         for (std::size_t i = 0; i < entry.size() && 8 + i < 61; ++i)
