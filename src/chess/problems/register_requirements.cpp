@@ -22,7 +22,9 @@ bool AreRegistersAvailable(const std::set<std::string>& entries)
         for (std::size_t i = 0; i < entry.size() && 8 + i < 61; ++i)
             board.m_arBoard[8 + i] = g_arLetterToPiece[(unsigned char)entry[i]];
         board.FillKingInfo<false, false>(true);
-        TGlobalRegister* reg = registry->GetRegister<1, true, true, false>(board);
+        // Only ordinary types of up to five pieces: the single-queen-mate registers belong to
+        // a search's position, not to the letters of an entry.
+        TGlobalRegister* reg = registry->GetRegister<1, false, false, false>(board);
         const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(reg);
         if (!reg || reg == GR_REGISTER_BEING_LOADED) return false;
     }
