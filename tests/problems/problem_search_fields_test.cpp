@@ -307,6 +307,19 @@ TEST(ProblemSearchFields, SolvedPositionsEnterTheTemporaryRegister)
     EXPECT_EQ(problem.m_setSolvedPositions.size(), 1u);
 }
 
+// Several key-move threads may report the same relaxed pair; only a new pair is a new pass.
+TEST(ProblemSearchFields, TimeDependentRelaxationCountsEachPairOnce)
+{
+    TProblem problem;
+    const uint64_t before = problem.m_nRelaxationPasses.load();
+    problem.AddTimeDependentRelaxation(0x40, 7);
+    problem.AddTimeDependentRelaxation(0x40, 7);
+    EXPECT_EQ(problem.m_nRelaxationPasses.load(), before + 1);
+    problem.AddTimeDependentRelaxation(0x40, 8);
+    EXPECT_EQ(problem.m_nRelaxationPasses.load(), before + 2);
+    EXPECT_EQ(problem.m_setTimeDependentRelaxations.size(), 2u);
+}
+
 TEST(ProblemSearchFields, ParentThreadTable)
 {
     TProblem problem;

@@ -360,8 +360,7 @@ bool TProblem::IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(const 
 void TProblem::AddTimeDependentRelaxation(uint32_t heuristics, uint32_t params)
 {
     std::lock_guard<std::recursive_mutex> lock(m_csTimeDependentRelaxations);
-    m_setTimeDependentRelaxations.insert({heuristics, params});
-    ++m_nRelaxationPasses;
+    if (m_setTimeDependentRelaxations.insert({heuristics, params}).second) ++m_nRelaxationPasses;
 }
 
 bool TProblem::IsInMapZugzwangPositions(const TMove& key) const
