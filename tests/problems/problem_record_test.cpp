@@ -88,6 +88,19 @@ TEST_F(ProblemCollection, ProblemsReadFromAFileShareOneBoardUntilShown)
     EXPECT_EQ(empty.DoesPositionExist(a.GetChessboard()->m_arBoard), -1);
 }
 
+// The limit as the program starts, taken before any test or the options change it.
+const uint32_t s_initialMegabytesPerProblem = g_ulMaxMemPerProblemMBs;
+
+TEST(ProblemCollectionMemory, BeforeTheOptionsAreReadAProblemTakes384Megabytes)
+{
+    EXPECT_EQ(s_initialMegabytesPerProblem, 384u);
+    const uint32_t saved = g_ulMaxMemPerProblemMBs;
+    g_ulMaxMemPerProblemMBs = s_initialMegabytesPerProblem;
+    TProblem problem;
+    EXPECT_EQ(problem.m_tempRegister.m_nMaxElements, 4322600u);
+    g_ulMaxMemPerProblemMBs = saved;
+}
+
 TEST(ProblemCollectionMemory, EveryRegisterTakesThePerProblemLimit)
 {
     const struct {

@@ -65,7 +65,9 @@ int32_t g_nMaxStipulationForBulkInsert = 6;
 uint8_t g_bPrepareSolutionDescription = 2;
 uint16_t g_nSolutionDetailsMoves = 10;
 
-uint32_t g_ulMaxMemPerProblemMBs = 0;
+// 384 until the options are read: a problem made before then (tools, tests) gets a bounded
+// temporary register with room for doubtful entries rather than none.
+uint32_t g_ulMaxMemPerProblemMBs = 384;
 uint32_t g_nMaxSchedulerThreads = 4294967295u;  // no limit until the options are read
 uint64_t g_nMaxMemForPrecalculatedData = 0;
 
