@@ -246,12 +246,12 @@ char TChessboard::FindForcedMate_MultiThread(unsigned char count, TMove* moves, 
 }
 
 template <bool WithMoveLog, bool AfterFirstMove, short LookForQuickerMateDepth, signed char RegisterMode,
-          unsigned char FFMLevel, signed char VerifyHeuristics, bool FirstMoveEntry, bool ExtraStep>
+          unsigned char FFMLevel, signed char VerifyHeuristics, bool Reserved, bool ExtraStep>
 bool TChessboard::FindForcedMate(unsigned short n)
 {
     using namespace forced_mate;
     using namespace mate_search;
-    static_assert(AfterFirstMove == FirstMoveEntry, "the entry switch and its twin agree");
+    static_assert(AfterFirstMove == Reserved, "the entry switch and its twin agree");
     static_assert(!(AfterFirstMove && ExtraStep), "the entry node never caps queen moves");
     // Only the classes the level threads' dispatch knows split: the threads of any other
     // class could not reach their node and would report a false "no mate".
@@ -483,7 +483,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
                 const char split =
                     FindForcedMate_MultiThread<WithMoveLog, AfterFirstMove, LookForQuickerMateDepth, RegisterMode == 1,
-                                               FFMLevel, VerifyHeuristics, FirstMoveEntry, ExtraStep>(count, list, n);
+                                               FFMLevel, VerifyHeuristics, Reserved, ExtraStep>(count, list, n);
                 if ((unsigned char)split != 0x80) {
                     if (StopAimedHere(*this)) return (signed char)split > 0;
                     if ((signed char)split > 0) {
