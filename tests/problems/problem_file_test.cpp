@@ -143,6 +143,23 @@ TEST_F(ProblemFileTest, HandWrittenFormsReadAsTheWrittenProblem)
     EXPECT_EQ(ReadFileBytes("out.cp"), sample.substr(0, sample.find("\n2 #3")));
 }
 
+// Each problem read is known to the solved-problems store by its own position; the store's
+// files wait until the problem is solved.
+TEST_F(ProblemFileTest, EveryProblemReadTakesItsPositionIntoTheSolvedProblemsStore)
+{
+    WriteFileBytes("s.cp", kWriterSample);
+    Read("s.cp");
+    const struct {
+        int id;
+        const char* placement;
+    } cases[] = {{1, "k7/8/2K5/8/8/8/8/7R"}, {2, "7k/8/5K2/8/8/8/8/6R1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(problem_board::GetPlacement(P(c.id).m_solvedProblemsRegister.m_mainBoard), c.placement);
+        EXPECT_TRUE(P(c.id).m_bLoadSolvedProblemsData);
+    }
+}
+
 TEST_F(ProblemFileTest, EmptyDirectoryGetsTheDefaultFileWhichReadsAsOneMateInTwo)
 {
     const struct {

@@ -533,6 +533,10 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
         // 12. The end of the body.
         if (id != "}") throw std::string("Closing bracket expected.");
         problem_board::FillKingInfo(*board, false);
+        // The problem's identity in the solved-problems store follows the position read. The
+        // problem is passed so that the store's files are only marked to be read when it is
+        // solved, not read for every problem of a file.
+        m_solvedProblemsRegister.UpdateMainBoard(board->m_arBoard, this);
         return cur;
     } catch (const std::string& message) {
         if (stoppedAt) *stoppedAt = cur;
