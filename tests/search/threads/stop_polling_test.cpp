@@ -80,6 +80,26 @@ TEST(StopPolling, RequestsAsTheSearchThreadSeesThem)
     }
 }
 
+// A board stops, pauses and resumes its problem's threads over any request in force.
+TEST(StopPolling, TheBoardStopsPausesAndResumesItsProblem)
+{
+    TProblem problem;
+    TChessboard& node = *problem.GetChessboard();
+    problem.m_nStopLevel = 2;
+    problem.m_shStopThread = OTHER;
+    EXPECT_EQ(node.PauseAllThreads(), 0);
+    EXPECT_EQ(problem.m_nStopLevel, 1);
+    EXPECT_EQ(problem.m_shStopThread, ALL);
+    problem.m_shStopThread = OTHER;
+    EXPECT_EQ(node.UnpauseAllThreads(), 0);
+    EXPECT_EQ(problem.m_nStopLevel, 0);
+    EXPECT_EQ(problem.m_shStopThread, ALL);
+    problem.m_shStopThread = OTHER;
+    node.StopAllThreads();
+    EXPECT_EQ(problem.m_nStopLevel, 3);
+    EXPECT_EQ(problem.m_shStopThread, ALL);
+}
+
 TEST(StopPolling, ACopyRequestDoesNotOverrideAStopThatArrivesMeanwhile)
 {
     TProblem problem;

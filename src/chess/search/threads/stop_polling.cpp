@@ -133,6 +133,20 @@ bool TChessboard::IsStopThread() const
     return IsStopFor(*m_pProblem, GetThreadInfo().m_shThreadId);
 }
 
+void TChessboard::StopAllThreads() { m_pProblem->StopAllThreads(); }
+
+signed char TChessboard::PauseAllThreads()
+{
+    m_pProblem->PauseAllThreads();
+    return 0;
+}
+
+signed char TChessboard::UnpauseAllThreads()
+{
+    m_pProblem->UnpauseAllThreads();
+    return 0;
+}
+
 bool TChessboard::SelfStopThread(unsigned char reason)
 {
     TProblem& problem = *m_pProblem;
