@@ -8,6 +8,7 @@
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/search/threads/thread_info.h"
+#include "chess/util/cpu_count.h"
 #include "chess/util/options.h"
 #include "problems/support/problem_test_support.h"
 
@@ -40,6 +41,36 @@ TEST(ProblemRecord, FenConstructorAndCopy)
     EXPECT_EQ(std::memcmp(copy.GetChessboard()->m_arBoard, p.GetChessboard()->m_arBoard, 64), 0);
     EXPECT_EQ(copy.GetChessboard()->m_pProblem, &copy);
     EXPECT_EQ(copy.m_setKeywords, p.m_setKeywords);
+}
+
+// The FEN constructor gives a small register; a copy sizes its register by its task and the
+// memory allowed per problem, and starts in the modes of a new problem.
+TEST(ProblemRecord, RegisterSizeAndModesOfTheFenProblemAndOfACopy)
+{
+    TProblem p("k7/8/2K5/8/8/8/8/7R", 12);
+    EXPECT_EQ(p.m_tempRegister.m_nSubregisterBuckets, 16384u);
+    EXPECT_EQ(p.m_tempRegister.m_table.m_nBuckets, 16384u);
+    const uint32_t memory = g_ulMaxMemPerProblemMBs;
+    const uint16_t detailsMoves = g_nSolutionDetailsMoves;
+    g_nSolutionDetailsMoves = 7;
+    const struct {
+        uint16_t plies;
+        uint32_t megabytes, buckets;
+    } cases[] = {
+        {14, 10000, 16384}, {20, 10000, 524288}, {23, 10000, 4194304}, {23, 8192, 524288}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plies);
+        SCOPED_TRACE(c.megabytes);
+        g_ulMaxMemPerProblemMBs = c.megabytes;
+        p.GetChessboard()->m_nTaskPlies = c.plies;
+        TProblem copy(p);
+        EXPECT_EQ(copy.m_tempRegister.m_nSubregisterBuckets, c.buckets);
+        EXPECT_EQ(copy.m_tempRegister.m_table.m_nBuckets, c.buckets);
+        EXPECT_EQ(copy.m_nSolutionMode, GetCPUs(false, true) > 1 ? 5 : 1);
+        EXPECT_EQ(copy.m_nSolutionDetailsMoves, 7);
+    }
+    g_nSolutionDetailsMoves = detailsMoves;
+    g_ulMaxMemPerProblemMBs = memory;
 }
 
 TEST(ProblemRecord, BoardFromABoardText)

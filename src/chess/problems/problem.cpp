@@ -31,6 +31,12 @@ TChessboard* NewBoardWithStack()
     return board;
 }
 
+// One solution, multithreaded when there is more than one CPU.
+unsigned char NewProblemSolutionMode(uint64_t cpus)
+{
+    return cpus > 1 ? (SM_ONE_SOLUTION | SM_MULTITHREADED) : SM_ONE_SOLUTION;
+}
+
 // Makes the board the root of its node stack (the thread's root and the search root).
 void SetStackRoot(TChessboard* board)
 {
@@ -69,7 +75,7 @@ void TProblem::__CreateOwnBoard()
     bool multithreaded = cpus > 1;
     m_nThreads = multithreaded ? static_cast<unsigned char>(cpus > 255 ? 255 : cpus) : 1;
     m_nOrigThreads = 0;
-    m_nSolutionMode = multithreaded ? (SM_ONE_SOLUTION | SM_MULTITHREADED) : SM_ONE_SOLUTION;
+    m_nSolutionMode = NewProblemSolutionMode(cpus);
     m_nMultithreadingLevels = g_nOptionMultithreadingLevels;
     m_nThreadsCompleted = 0;
     if (!m_pChessboard) m_pChessboard = NewBoardWithStack();
@@ -79,15 +85,16 @@ void TProblem::__CreateOwnBoard()
 TProblem::TProblem(const char* fen, uint16_t fullMoves) : TProblem(static_cast<TChessboard*>(nullptr))
 {
     InitByFENAndStipulation(fen, fullMoves);
-    m_bRunStarted = 0;
-    m_nSolutionMode = SM_ALL_SOLUTIONS | SM_MULTITHREADED | SM_KEEP;
     m_nStipulationPlies2 = 255;
+    m_tempRegister.SetBucketCount(16384);
 }
 
 void TProblem::InitByFENAndStipulation(const char* fen, uint16_t fullMoves)
 {
     uint16_t plies = static_cast<uint16_t>(2 * fullMoves - 1);
     m_nStipulationPlies = plies;
+    m_bRunStarted = 0;
+    m_nSolutionMode = SM_ALL_SOLUTIONS | SM_MULTITHREADED | SM_KEEP;
     m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = plies;
     SetStackRoot(m_pChessboard);
     problem_board::SetPlacement(*m_pChessboard, fen ? fen : "");
@@ -98,6 +105,9 @@ TProblem::TProblem(const TProblem& source, TChessboard* board)
 {
     m_nStartTimeMs = NowMs();
     m_tempRegister.m_pProblem = this;
+    // Fields the copy does not take start as a new problem's do.
+    m_nSolutionMode = NewProblemSolutionMode(GetCPUs(false, true));
+    m_nSolutionDetailsMoves = g_nSolutionDetailsMoves;
     CopyFieldsFrom(source, board);
 }
 
@@ -205,6 +215,7 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_nNodesTotal = 0;
     m_nLeavesVisited = 0;
     m_nNodesAnalyzed = 0;
+    m_tempRegister.SetBucketCount(TempRegisterBucketCount(GetChessboard()->m_nTaskPlies));
     m_csStop = 0;
 }
 
