@@ -2,9 +2,13 @@
 // main-variant names of the three languages.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "chess/board/core/chess_exception.h"
+#include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/variant.h"
+#include "chess/search/threads/thread_info.h"
 
 namespace {
 
@@ -32,6 +36,40 @@ TEST(Variant, PlainFormReadsBackIntoTheSameTextAndMoves)
               L"1.Qd1-d8 Kc7:d8 2.Bf4-g5");
     TVariant branch = Read(L"Qd1-d8 Kc7-b6 Bf4-e3");
     EXPECT_EQ(branch.ToString(true, -1, 1, &v, nullptr, nullptr, false), L"1. ...Kc7-b6 2.Bf4-e3");
+}
+
+// With the problem's position each move is played: checks, mates and stalemates are marked,
+// and the short notation is written when asked; after a move that cannot be played the rest
+// is written as stored.
+TEST(Variant, DisplayFormPlayedOnThePositionMarksChecksMatesAndStalemates)
+{
+    g_lCurrentLanguage = 1;
+    const struct {
+        const char* fen;
+        int moves;
+        const wchar_t* variant;
+        const wchar_t* longForm;
+        const wchar_t* shortForm;
+    } cases[] = {
+        {"7k/6n1/7K/8/8/2R5/8/3B4", 2, L"Rc3-c8 Ng7-e8 Rc8:e8", L"1.Rc3-c8+ Ng7-e8 2.Rc8:e8x",
+         L"1.Rc8+ Ne8 2.R:e8x"},
+        {"7k/6n1/7K/8/8/2R5/8/3B4", 2, L"Rc3-c8 Kh8-h7 Rc8:e8", L"1.Rc3-c8+ Kh8-h7 2.Rc8:e8",
+         L"1.Rc8+ Kh8-h7 2.Rc8:e8"},
+        {"4k3/8/8/8/4B3/8/8/4R2K", 2, L"Be4-c6 Ke8-f7", L"1.Be4-c6++ Ke8-f7", L"1.Bc6++ Kf7"},
+        {"k7/8/2Q5/8/8/8/8/7K", 2, L"Qc6-b6", L"1.Qc6-b6=", L"1.Qb6="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        TProblem problem(c.fen, (uint16_t)c.moves);
+        const TChessboard* board = problem.GetChessboard();
+        const TChessboard& slot = board->m_pStack->m_pBoards[board->m_nPliesLeft];
+        unsigned char saved[sizeof(TChessboard)];
+        std::memcpy(saved, &slot, sizeof saved);
+        const TVariant v = Read(c.variant);
+        EXPECT_EQ(v.ToString(false, -1, 1, nullptr, nullptr, board, false), c.longForm);
+        EXPECT_EQ(v.ToString(false, -1, 1, nullptr, nullptr, board, true), c.shortForm);
+        EXPECT_EQ(std::memcmp(saved, &slot, sizeof saved), 0) << "the problem's node stack is left alone";
+    }
 }
 
 TEST(Variant, ReadingStripsMarksAndCastlesBySide)

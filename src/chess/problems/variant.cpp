@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <memory>
 
+#include "chess/board/core/chessboard.h"
+#include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
+#include "chess/search/threads/thread_info.h"
 
 const wchar_t* const wszMainVariant[3] = {L"Wariant główny", L"Main variant",
                                           L"Основний варіант"};
@@ -23,6 +27,36 @@ bool SameMove(const TMove& a, const TMove& b) { return a == b; }
 bool IsAsciiAlnum(wchar_t c)
 {
     return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+// Black to move has no legal move: the king has no free square around it and no other black
+// piece can move.
+bool IsBlackStalemated(const TChessboard& node)
+{
+    const TPos king = node.m_posBlackKing;
+    if (node.AnyFreeAround<true, true>((unsigned char)king.x, (unsigned char)king.y)) return false;
+    for (int s = 0; s < 64; ++s) {
+        const unsigned char piece = node.m_arBoard[s];
+        if (!(piece & BLACK) || piece == BK) continue;
+        const bool moves = (piece & PT_MASK) == PT_PAWN
+                               ? node.CanBlackPawnMove((char)s)
+                               : node.CanBlackFigureMove<true, false, false>((char)(s & 7), (char)(s >> 3));
+        if (moves) return false;
+    }
+    return true;
+}
+
+// The marks of a move, judged on the position it reached: "x" with the kind of mate, "+" or
+// "++" for a check of the side to move, "=" after a White move that leaves Black no move.
+std::wstring MoveMarks(const TChessboard& after)
+{
+    const unsigned char mate = after.IsMate(true);
+    if (mate) return L"x" + GetMateDescription(mate);
+    const bool white = after.IsWhiteToMove();
+    const unsigned char checker = white ? after.m_chWhiteKingChecker : after.m_chBlackKingChecker;
+    if (checker != NO_SQUARE) return checker == 64 ? L"++" : L"+";
+    if (!white && IsBlackStalemated(after)) return L"=";
+    return L"";
 }
 
 }  // namespace
@@ -99,15 +133,41 @@ std::wstring TVariant::ToString(bool withComments, signed char nameMode, signed 
     std::wstring text;
     if (nameMode >= 0)
         text = L"{" + (nameMode > 0 ? EnglishIfMainVariant(m_wstrName) : m_wstrName) + L"}";
-    // 2. Moves equal to those of the branch base or of the previous variant are skipped while
-    //    the variant follows them. Check and mate marks need the position played through; the
-    //    texts are written from the stored descriptions until the move maker takes them on.
-    (void)board;
-    (void)shortNotation;
+    // 2. With a position, each move is played on it, on a copy of the node with a node stack
+    //    of its own, so that the caller's board and its stack stay as they are. Once a move
+    //    cannot be played the rest of the variant is written without position.
+    TChessboard root;
+    std::unique_ptr<TChessboard::TChessboardStack> stack;
+    TChessboard* current = nullptr;
+    if (board) {
+        root = *board;
+        root.m_pParent = nullptr;
+        stack = MakeChessboardStack(&root);
+        root.m_pStack = stack.get();
+        current = &root;
+    }
+    // Moves equal to those of the branch base or of the previous variant are skipped while
+    // the variant follows them.
     bool following = branchBase || previous;
     bool skippedBefore = false;
     for (size_t i = 0; i < m_vecMoves.size(); ++i) {
         const auto& m = m_vecMoves[i];
+        std::wstring marks;
+        std::string shortText;
+        if (current) {
+            current = current->MakeMove(m.m_strDescription.c_str(), nullptr);
+            if (current) {
+                try {
+                    marks = MoveMarks(*current);
+                    char buf[16];
+                    if (shortNotation) shortText = current->GetMoveShortDesc(buf);
+                } catch (...) {
+                    // A position the tests cannot judge ends the position's part here.
+                    current = nullptr;
+                    marks.clear();
+                }
+            }
+        }
         if (following) {
             auto equalAt = [&](const TVariant* ref) {
                 return ref && i < ref->m_vecMoves.size() &&
@@ -119,7 +179,7 @@ std::wstring TVariant::ToString(bool withComments, signed char nameMode, signed 
             }
             following = false;
         }
-        // 3. The move, with its number in the display form.
+        // 3. The move, with its number in the display form, and its marks.
         if (!text.empty()) text += L" ";
         if (withNumbers) {
             std::wstring number = std::to_wstring(i / 2 + 1);
@@ -133,7 +193,8 @@ std::wstring TVariant::ToString(bool withComments, signed char nameMode, signed 
             }
         }
         skippedBefore = false;
-        text += problem_text::FromUtf8(m.m_strDescription);
+        text += problem_text::FromUtf8(current && shortNotation ? shortText : m.m_strDescription);
+        text += marks;
         // 4. The comment.
         if (withComments && !m.m_wstrComment.empty())
             text += withNumbers ? L" (" + m.m_wstrComment + L")" : L"[" + m.m_wstrComment + L"]";
