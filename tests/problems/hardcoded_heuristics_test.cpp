@@ -96,6 +96,19 @@ TEST(HardcodedHeuristics, EdgeFormsMirroringModeAndErrors)
     EXPECT_THROW(e.problem.ApplyHardcodedHeuristics(&e.node), std::string);
     EXPECT_EQ(e.node.m_nSpecialHeuristics, (uint32_t)(B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK));
 
+    // An empty square text empties the list the automatic choice left, and a rule with nothing
+    // to keep blocked is off.
+    test_support::TOrderingNode z("4k3/8/2b5/5n2/8/8/8/4K3", 15);
+    TThreadInfo& chosen = z.node.GetThreadInfo();
+    chosen.m_nDLFUCount = 2;
+    chosen.m_arDLFUSquares[0] = 42;  // c6
+    chosen.m_arDLFUSquares[1] = 37;  // f5
+    z.problem.m_mapHardcodedHeuristics = {{B::SH_DONTLETFIGUREUNBLOCK, ""}};
+    z.problem.ApplyHardcodedHeuristics(&z.node);
+    EXPECT_FALSE(z.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
+    EXPECT_EQ(chosen.m_nDLFUCount, 0);
+    EXPECT_EQ(z.node.m_arDLFUSquares[0], 255);
+
     // Any other bit added leaves the word and the parameters alone.
     test_support::TOrderingNode o("4k3/8/8/8/8/8/8/4K3", 15);
     o.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE;

@@ -42,9 +42,10 @@ void TProblem::ApplyHardcodedHeuristics(TChessboard* board) const
         word |= bit;
         recompute();
         CheckCoherencyOfHeuristicsWhenAdded(board, bit);
-        if (bit != B::SH_DONTLETFIGUREUNBLOCK || value.empty()) continue;
+        if (bit != B::SH_DONTLETFIGUREUNBLOCK) continue;
         // The squares listed become the list of figures kept blocked (mirrored with a mirrored
-        // problem); a text the list cannot be read from is reported to the caller.
+        // problem), an empty text an empty list; a text the list cannot be read from is
+        // reported to the caller.
         TCustomSetOfSquares<64> squares = B::ParseSetOfSquares(value.c_str());
         if (board->m_byMode > 1 || !board->m_pStack) continue;
         TThreadInfo& info = board->GetThreadInfo();
