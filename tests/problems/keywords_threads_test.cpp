@@ -25,3 +25,13 @@ TEST(KeywordSet, TagsAddedFromManyThreadsAreAllKept)
     for (const auto& tag : tags) kept += tag.rfind(L"kwtest-", 0) == 0;
     EXPECT_EQ(kept, threads * perThread / 2);
 }
+
+// A thread that holds the tag set's lock may still change the set through the functions.
+TEST(KeywordSet, TheLockHolderMayAddAndRemoveTags)
+{
+    std::lock_guard<std::recursive_mutex> hold(g_csKeywords);
+    AddKeyword(L"kwtest-held");
+    EXPECT_EQ(GetKeywordsCopy().count(L"kwtest-held"), 1u);
+    RemoveKeyword(L"kwtest-held");
+    EXPECT_EQ(GetKeywordsCopy().count(L"kwtest-held"), 0u);
+}

@@ -94,7 +94,7 @@ extern std::recursive_mutex g_csPartialSolutionFound;
 // Every tag seen since the current problem file was opened. Readers and the board-text
 // reader on any thread change it: go through the functions below, which hold g_csKeywords.
 extern std::set<std::wstring> g_setKeywords;
-extern std::mutex g_csKeywords;
+extern std::recursive_mutex g_csKeywords;
 void AddKeyword(const std::wstring& tag);
 void RemoveKeyword(const std::wstring& tag);
 std::set<std::wstring> GetKeywordsCopy();
@@ -256,8 +256,9 @@ public:
     // Records the board's squares as solved with a mate within `halfMoves` plies; the same
     // squares with another bound form another entry. The only way entries are added.
     void AddToSolvedPositions(const TChessboard* board, uint16_t halfMoves);
-    // Enters the positions the problem has recorded as solved into its temporary register.
-    void AddSolvedPositionsToGlobReg(TChessboard* root);
+    // Enters the positions the problem has recorded as solved into its temporary register as
+    // mates, keyed by their 64 squares alone; the node is not read.
+    void AddSolvedPositionsToGlobReg(TChessboard* Reserved);
 
     // The heuristics of a board on which a mate was found replace the problem's record when
     // it is empty, when it came from a search from a reached position and this one does not,

@@ -12,23 +12,25 @@ std::set<std::wstring> g_setKeywords;
 // script, a regression test), which no one follows on a terminal, and the test tools, whose
 // output is their answers; the progress goes to the program log once a second instead.
 bool TChessboard::bOptionVerbose = false;
-std::mutex g_csKeywords;
+// Like every lock of the problem module, recursive: a thread that holds it may add or remove
+// tags itself. (The registers' locks live with the registers, as plain mutexes.)
+std::recursive_mutex g_csKeywords;
 
 void AddKeyword(const std::wstring& tag)
 {
-    std::lock_guard<std::mutex> lock(g_csKeywords);
+    std::lock_guard<std::recursive_mutex> lock(g_csKeywords);
     g_setKeywords.insert(tag);
 }
 
 void RemoveKeyword(const std::wstring& tag)
 {
-    std::lock_guard<std::mutex> lock(g_csKeywords);
+    std::lock_guard<std::recursive_mutex> lock(g_csKeywords);
     g_setKeywords.erase(tag);
 }
 
 std::set<std::wstring> GetKeywordsCopy()
 {
-    std::lock_guard<std::mutex> lock(g_csKeywords);
+    std::lock_guard<std::recursive_mutex> lock(g_csKeywords);
     return g_setKeywords;
 }
 
