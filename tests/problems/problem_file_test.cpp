@@ -979,6 +979,23 @@ TEST_F(ProblemFileTest, OnlyAPlainPinnedRegisterNameIsTaken)
         Save("r.cp");
         EXPECT_EQ(ReadFileBytes("r.cp").find("//@tmpreg=") != std::string::npos, *c.stored != 0);
     }
+    // The warning speaks the language of the program.
+    const struct {
+        long language;
+        const char* start;
+    } languages[] = {{0, "Problem 1: przypięty rejestr tymczasowy \"../x\" został pominięty"},
+                     {1, "Problem 1: the pinned temporary register \"../x\" is ignored"},
+                     {2, "Проблема 1: закріплений тимчасовий регістр \"../x\" пропущено"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        g_lCurrentLanguage = l.language;
+        s_vecMessages.clear();
+        m_problems.Clear();
+        WriteFileBytes("r.cp", "1 #2\n//@tmpreg=256,../x\n{ W: Ke1 B: Ke8 }\n");
+        Read("r.cp");
+        ASSERT_EQ(s_vecMessages.size(), 1u);
+        EXPECT_EQ(problem_text::ToUtf8(s_vecMessages[0]).rfind(l.start, 0), 0u) << problem_text::ToUtf8(s_vecMessages[0]);
+    }
 }
 
 TEST_F(ProblemFileTest, BlocksWithoutStipulationAndBothSpecialLinesReadBack)

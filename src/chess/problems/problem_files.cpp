@@ -245,6 +245,8 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
     char buf[64];
     // 1. Header: number, stipulation and options.
     out += "\n";
+    // After a Moves section the plies are 255 (the moves use the stack): the header's own copy
+    // is written, since (255 + 1) / 2 would turn a "#3" into a mate in 128 when read back.
     uint16_t plies = p.m_nStipulationPlies;
     if (plies == 255 && !p.m_vecMovesFromFile.empty()) plies = p.m_nStipulationPlies2;
     if (p.m_nType == PROBLEM_MATE) std::snprintf(buf, sizeof buf, "%d #%d", p.m_nId, (plies + 1) / 2);
@@ -367,7 +369,8 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
         out += "\n";
     };
     if (o & PO_HASANSWER) moveList("\tAnswer: ", p.m_answer);
-    // The long label, as a Moves section would take "SWM" for one more move.
+    // The expected order is written too, so that a save keeps what the file held. The long
+    // label, as a Moves section would take "SWM" for one more move.
     if (o & PO_EXPECTEDSORTWHITEMOVES)
         moveList(o & PO_EXPECTEDSORTWHITEMOVESONLY ? "\tExpectedSortWhiteMovesOnly: "
                                                    : "\tExpectedSortWhiteMoves: ",

@@ -346,7 +346,8 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             m_sortIndications.FromString(lex.substr(20));
             lex = GetLexem(&cur, true, true);
         }
-        // 7. Pinned temporary register: only a plain file name inside its directory is taken.
+        // 7. Pinned temporary register: only a plain file name inside its directory is taken
+        //    (a file name from a problem file must not reach outside that directory).
         if (lex.compare(0, 10, "//@tmpreg=") == 0) {
             int32_t size;
             std::string raw;
@@ -356,11 +357,18 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                     m_wstrPinnedTmpReg = name;
                     m_nPinnedTmpRegSize = size;
                 } else {
+                    const std::wstring id = std::to_wstring(m_nId);
                     ProblemMessageBox(0,
-                                      L"Problem " + std::to_wstring(m_nId) +
-                                          L": the pinned temporary register \"" + name +
-                                          L"\" is ignored: only a file name inside "
-                                          L"SavedTmpRegisterData/ is accepted.",
+                                      problem_text::ByLanguage<std::wstring>(
+                                          L"Problem " + id + L": przypięty rejestr tymczasowy \"" + name +
+                                              L"\" został pominięty: przyjmowana jest tylko nazwa pliku "
+                                              L"w katalogu SavedTmpRegisterData/.",
+                                          L"Problem " + id + L": the pinned temporary register \"" + name +
+                                              L"\" is ignored: only a file name inside "
+                                              L"SavedTmpRegisterData/ is accepted.",
+                                          L"Проблема " + id + L": закріплений тимчасовий регістр \"" + name +
+                                              L"\" пропущено: приймається лише ім'я файлу в каталозі "
+                                              L"SavedTmpRegisterData/."),
                                       LangWarningCaption(),
                                       48);
                 }
@@ -552,7 +560,8 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
         throw;
     } catch (const std::exception& e) {
         // Any other fault of the text (a description that is no UTF-8 text) names the problem
-        // too.
+        // too: reading goes on past a refused problem, which is kept as text, so the report
+        // must say which problem that is; unnamed, it would be placed by the problem before.
         if (stoppedAt) *stoppedAt = cur;
         throw "Error parsing problem " + std::to_string(m_nId) + ": " + e.what();
     }
