@@ -69,6 +69,9 @@ TProblem::TProblem(TChessboard* board)
 }
 
 // Thread fields and solution mode by the CPU count; a board of its own unless one is given.
+// The own board is a plain node even for a multithreaded problem: a run builds its key-move
+// pool over it for the length of the run (Solve), and the record frees its board through a
+// plain node pointer, which a derived node could not be freed through.
 void TProblem::__CreateOwnBoard()
 {
     uint64_t cpus = GetCPUs(false, true);
