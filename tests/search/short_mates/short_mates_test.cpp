@@ -12,10 +12,12 @@
 
 #include "board/support/legal_moves.h"
 #include "board/support/placement_text.h"
+#include "chess/registers/global/global_register.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/short_mates/queen_mate_lookup.h"
 #include "chess/search/short_mates/register_proofs.h"
 #include "chess/util/options.h"
+#include "registers/support/global_register_test_support.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/mate_problem.h"
 #include "search/support/short_mate_support.h"
@@ -345,6 +347,26 @@ void StoreAnswersMated(TPosition& p, const char* text, uint16_t stored)
         ASSERT_EQ(after.m_nPliesLeft, p.node.m_nPliesLeft - 2);
         ASSERT_TRUE((after.InsertMate<0, false>(stored)));
     }
+}
+
+// A generated king-and-rook register proves the mate in four of Ra4-f4 (a published
+// problem): every answer leaves a mate in three, five plies, and the key is scored at the true
+// seven plies, not two longer.
+TEST(RegisterMates, GlobalRegisterLengthIsTheMatesOwn)
+{
+    test_support::TRegisterWorkDir dir;
+    {
+        TProblem maker;
+        TGlobalRegister reg(test_support::TypeCode("R"));
+        ASSERT_EQ(reg.Generate(maker, 2, nullptr, 0), 1);
+    }
+    TPosition p("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 13, 13);
+    const TChessboard::TMoveWithDepth best =
+        p.node.FindMoveThatMatesByTempReg<true, 1, false, true, true, false>(nullptr, nullptr, 0);
+    EXPECT_EQ(p.Text(best.move), "Ra4-f4");
+    EXPECT_EQ(best.depth, 7);
+    TChessboard& afterKey = Play(p.node, "Ra4-f4");
+    EXPECT_EQ((afterKey.IsMateByRegistersAfterAllBlackAnswers<1, false, false, true, false, true>(0)), 5);
 }
 
 // After a white move the positions behind Black's answers are judged by the plies left there,

@@ -107,6 +107,9 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
                 const int16_t v = child.CanUseGlobalRegister() ? GlobalRegisterMate(child) : -1;
                 if (v == 0 || v > (int16_t)depth) return true;
                 if (v > 0) {
+                    // v counts half-moves from the position after the answer, the scale of
+                    // the temporary register's length above, so it is taken as it is: adding
+                    // two would report every register-proven mate two plies longer than it is.
                     running = std::max(running, v);
                     return false;
                 }
