@@ -79,6 +79,15 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 0, 0},
         {"edge left", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6", 11, 13,
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        // The extended edge, not strict: a king with room two steps out is judged; a king shut in
+        // (no free square beside it) or, with no black figure left, standing on a corner of the
+        // inner ring is not.
+        {"extended edge, king with room", "8/p7/8/2ppp3/3k4/1R6/1N6/7K w - - 0 1", "Kh1-h2", "a7-a6", 11, 13,
+         B::SH_KEEPKINGWITHINEXTEDGE, none, 1, (int32_t)B::SH_KEEPKINGWITHINEXTEDGE},
+        {"extended edge, king shut in", "8/p7/8/2ppp1N1/3k4/1R6/1N6/7K w - - 0 1", "Kh1-h2", "a7-a6", 11, 13,
+         B::SH_KEEPKINGWITHINEXTEDGE, none, 0, 0},
+        {"extended edge, inner corner", "8/7p/5k2/8/8/8/R7/KN6 w - - 0 1", "Ka1-b2", "h7-h6", 11, 13,
+         B::SH_KEEPKINGWITHINEXTEDGE, none, 0, 0},
         // The strict edge: a pawn move is never doubtful; a king move is, unless it runs into
         // a mate in one.
         {"strict edge, pawn move", "7k/p7/4K3/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "a7-a6", 7, 9,

@@ -385,7 +385,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
     if (g_arDistFromEdge64[bk] <= 1) return PASS_ON;
     if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK) == PT_QUEEN) return PASS_ON;
     if (EdgeSuspended(x)) return PASS_ON;
-    if (!BlackFigureCount(b) && WhiteFigureCount(b) == 1 && extCorner(bk)) return PASS_ON;
+    if (!BlackFigureCount(b) && WhiteFigureCount(b) >= 1 && extCorner(bk)) return PASS_ON;
     if (b.m_wState2 & 0x100) return b.m_nPliesLeft < info.m_shDeferCheckPlyLimit ? 1 : PASS_ON;
     if (info.m_bEdgeInclCorner && extCorner(bk)) return PASS_ON;
     if (!(b.m_wState & 2) && !cnt[TChessboard::PC_WQ] && extCorner(bk)) {
@@ -400,14 +400,13 @@ signed char WithinExtendedEdge(TGroupContext& x)
             return PASS_ON;
     }
     if (b.m_arBoard[x.to] != BK && b.IsPureEnPrise()) return PASS_ON;
-    const unsigned char further = b.HowManyFreeAroundBlackKingFurther<true>(2);
-    if (further) {
-        if (MateInOne(b)) return -2;
-        if (cnt[TChessboard::PC_WQ] + cnt[TChessboard::PC_WR] >= 2 &&
-            (cnt[TChessboard::PC_WB] || cnt[TChessboard::PC_WN] || KingDistance(bk, b.WhiteKingSquare()) <= 2) &&
-            info.m_nRootUnblockedBlackFigures == 0 && CappedTwoMoveProbe<0, 0, 1>(b, 5))
-            return -2;
-    }
+    // A king with no free square two steps out has nowhere to run: not judged here.
+    if (!b.HowManyFreeAroundBlackKingFurther<true>(2)) return PASS_ON;
+    if (MateInOne(b)) return -2;
+    if (cnt[TChessboard::PC_WQ] + cnt[TChessboard::PC_WR] >= 2 &&
+        (cnt[TChessboard::PC_WB] || cnt[TChessboard::PC_WN] || KingDistance(bk, b.WhiteKingSquare()) <= 2) &&
+        info.m_nRootUnblockedBlackFigures == 0 && CappedTwoMoveProbe<0, 0, 1>(b, 5))
+        return -2;
     if (!info.m_shDeferCheckMoves || !info.m_nRelaxEdgeOnCaptures) return 1;
     GrantException(x);
     return PASS_ON;
