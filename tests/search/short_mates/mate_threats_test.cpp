@@ -43,7 +43,7 @@ TEST(MateThreats, ThreatsByTheExposureOfTheThreateningPiece)
         SCOPED_TRACE(c.fen);
         EXPECT_EQ((position.node.CanWhiteThreatMate<0, false, false>()), c.any);
         EXPECT_EQ((position.node.CanWhiteThreatMate<2, false, false>()), c.exposed);
-        EXPECT_EQ(position.node.CanWhiteSafelyCaptureAndThreatMate(), c.captureThreat != 0);
+        EXPECT_EQ(position.node.CanWhiteSafelyCaptureAndThreatMate<true>(), c.captureThreat != 0);
     }
 }
 

@@ -111,7 +111,7 @@ TEST(WhiteMoveTests, SafeCaptureThatThreatensMate)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 17);
-        EXPECT_EQ(t.node.CanWhiteSafelyCaptureAndThreatMate(), c.expected);
+        EXPECT_EQ(t.node.CanWhiteSafelyCaptureAndThreatMate<true>(), c.expected);
     }
 }
 

@@ -68,27 +68,8 @@ bool SweepingRookViolated(TChessboard& node)
             node.m_chBlackKingChecker != NO_SQUARE) {
             switchOff = true;
         }
-        if (!switchOff && FileOf(t) != FileOf(king)) {
-            // A black piece pinned by the rook along its rank ends the pattern.
-            const int step = FileOf(king) > FileOf(t) ? 1 : -1;
-            for (int x = FileOf(t) + step; x >= 0 && x < 8; x += step) {
-                const int sq = RankOf(t) * 8 + x;
-                const unsigned char p = node.m_arBoard[sq];
-                if (!p) continue;
-                if ((p & BLACK) && p != BK) {
-                    const bool aligned = x == FileOf(king) || RankOf(t) == RankOf(king) ||
-                                         OnDiagonal(sq, king);
-                    const bool edgeOk =
-                        !OnEdge(sq) ||
-                        (OnEdge(king) && ShareEdgeLine(sq, king));
-                    if (aligned && edgeOk && RankOf(t) != RankOf(king) &&
-                        node.InternalIsBlackPinned((char)FileOf(sq), (char)RankOf(sq),
-                                                   (char)FileOf(t), (char)RankOf(t)))
-                        switchOff = true;
-                }
-                break;
-            }
-        }
+        // A black piece pinned by the rook along its rank ends the pattern.
+        if (!switchOff && node.WhiteRookAttacksBlackPinnedFigureInSWR((signed char)t) != 0) switchOff = true;
         if (!switchOff) {
             const unsigned char captured = parent->m_arBoard[t];
             bool attackTests = false;

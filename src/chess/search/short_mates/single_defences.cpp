@@ -216,6 +216,7 @@ template <bool WithChecks, bool Reserved1, bool Reserved2, bool ThreatsOnly,
           unsigned char CaptureTest>
 bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
 {
+    static_assert(WithChecks != ThreatsOnly, "the threat search is the form without checks");
     if (depth <= 1 || m_nPliesLeft <= 1) return FindMoveThatMates<0, 0, true>() != 0;
     // White's moves.
     TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
@@ -285,7 +286,6 @@ template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<
 template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, -1>(uint16_t) const;
 template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, false, 0, 1>(uint16_t) const;
 template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(uint16_t) const;
-template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, false, -1, 0>(uint16_t) const;
 template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<0, true, 0, 0>(uint16_t) const;
 template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<0, false, 0, 0>(uint16_t) const;
 template bool TChessboard::FindMateAfterMateThreatWithSingleDefence<false, true, true, true, 0>(uint16_t) const;

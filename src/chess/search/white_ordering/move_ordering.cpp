@@ -427,7 +427,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     // it is the only one).
     const bool closedIn = BlackFiguresBesideTheKing(node) > BlackFiguresBesideTheKing(*node.m_pParent);
     if (!closedIn && !node.ShouldUseHighwayToBlackKing(false)) return false;
-    if (node.GetFreeAroundBlackKing(nullptr) >= 2 || node.CanWhiteSafelyCaptureAndThreatMate()) return false;
+    if (node.GetFreeAroundBlackKing(nullptr) >= 2 || node.CanWhiteSafelyCaptureAndThreatMate<true>()) return false;
     unsigned char list[8]{};
     const unsigned char n = node.FindBlockedBlackFigures(list, true);
     if (n == 0) return false;

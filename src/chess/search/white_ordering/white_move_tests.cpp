@@ -77,8 +77,10 @@ unsigned char TChessboard::CanWhiteSafelyThreatMate(TMove* moves) const
 template unsigned char TChessboard::CanWhiteSafelyThreatMate<0, false, true, 0, 0>(TMove*) const;
 template unsigned char TChessboard::CanWhiteSafelyThreatMate<1, false, false, 2, 0>(TMove*) const;
 
+template <bool Reserved>
 bool TChessboard::CanWhiteSafelyCaptureAndThreatMate() const
 {
+    static_assert(Reserved);
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = mate_search::GenerateWhiteMoves(*this, moves);
     // The captures of a black figure.
@@ -102,3 +104,5 @@ bool TChessboard::CanWhiteSafelyCaptureAndThreatMate() const
     };
     return AnyWhiteMovePicked(*this, moves, n, threatens, figureCapture);
 }
+
+template bool TChessboard::CanWhiteSafelyCaptureAndThreatMate<true>() const;
