@@ -484,48 +484,6 @@ TEST(MateSearchBlackLevel, TheStatisticsReportTheReplyThatTookTheMostEffort)
 
 // --- The sea snake's second moves -----------------------------------------------------------
 
-// At White's second move of a line the sea snake follows only after chosen first moves, the
-// recorded second moves that are moves of the position come first, then every other move: the
-// list stays complete, so the node's failure is exact. Elsewhere the ordinary generation
-// follows (-1).
-TEST(MateSearchWhiteLevel, SeaSnakeSecondMovesComeFirst)
-{
-    const TMove rookMate{7, 63, 0, 0}, rookStep{7, 15, 0, 0}, kingStep{42, 41, 0, 0};
-    const TMove noMove{12, 28, 0, 0};  // e2-e4 without a pawn
-    const TMove firstMove{0, 8, 0, 0};
-    struct TCase {
-        const char* name;
-        int taskPlies;
-        std::set<TMove> onlyAfter, second;
-        std::vector<TMove> front;  // empty: the ordinary generation (-1)
-    } const cases[] = {
-        {"recorded_moves_first", 5, {firstMove}, {rookMate, kingStep, noMove}, {kingStep, rookMate}},
-        {"one_recorded_move", 5, {firstMove}, {rookStep}, {rookStep}},
-        {"not_the_second_move", 7, {firstMove}, {rookMate}, {}},
-        {"no_only_after_moves", 5, {}, {rookMate}, {}},
-        {"no_recorded_move_here", 5, {firstMove}, {noMove}, {}},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TProblem problem;
-        TChessboard& node = PreparedRoot(problem, "k7/8/2K5/8/8/8/8/7R w - - 0 1", 3);
-        node.m_nTaskPlies = (uint16_t)c.taskPlies;
-        problem.m_seaSnakeOnlyAfter = c.onlyAfter;
-        problem.m_seaSnakeSecondMoves = c.second;
-        TMove all[256];
-        const int count = mate_search::GenerateWhiteMoves(node, all);
-        TMove moves[256];
-        const int n = mate_search::SeaSnakeSecondMovesFirst(node, moves);
-        if (c.front.empty()) {
-            EXPECT_EQ(n, -1);
-            continue;
-        }
-        ASSERT_EQ(n, count);
-        EXPECT_EQ(std::vector<TMove>(moves, moves + c.front.size()), c.front);
-        EXPECT_EQ(std::set<TMove>(moves, moves + n), std::set<TMove>(all, all + count));
-    }
-}
-
 // With the recorded second moves first, the white level still finds the mate that lies
 // elsewhere and proves a position without one as an exact failure.
 TEST(MateSearchWhiteLevel, SeaSnakeSecondMovesKeepTheVerdict)

@@ -160,11 +160,6 @@ inline unsigned char GenerateWhiteMoves(const TChessboard& node, TMove* moves)
     return n;
 }
 
-// At White's second move of a line that the sea snake follows only after chosen first moves:
-// the recorded second moves that are moves of the position, then all other moves; -1 when
-// the node is no such node or no recorded move is a move here.
-int SeaSnakeSecondMovesFirst(const TChessboard& node, TMove* moves);
-
 // All of Black's moves, the same way (without the pass of one-colour play); the black pieces
 // come from a mask of the board in the same order.
 inline unsigned char GenerateBlackMoves(const TChessboard& node, TMove* moves)

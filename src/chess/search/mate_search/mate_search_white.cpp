@@ -263,31 +263,6 @@ unsigned NextCandidate(const TProblem& problem, const TMove* moves, unsigned cou
 
 }  // namespace
 
-namespace mate_search {
-
-// At White's second move of a line that the sea snake follows only after chosen first moves,
-// the second moves recorded for the manoeuvre are tried before all others: the list holds
-// those that are moves of the position, then every other move in generation order. -1 when
-// the node is not such a node or no recorded move is a move here (the ordinary generation
-// follows). The list is complete, so a failure of the node stays exact.
-int SeaSnakeSecondMovesFirst(const TChessboard& node, TMove* moves)
-{
-    const TProblem& problem = *node.m_pProblem;
-    if (node.m_nTaskPlies != node.m_nPliesLeft + 2 || problem.m_seaSnakeOnlyAfter.empty() ||
-        problem.m_seaSnakeSecondMoves.empty())
-        return -1;
-    unsigned char n = node.AppendMovesFirstIfValid(moves, 0, problem.m_seaSnakeSecondMoves);
-    if (n == 0) return -1;
-    TMove all[MOVE_LIST_CAPACITY + 1];
-    const unsigned char count = GenerateWhiteMoves(node, all);
-    const unsigned char first = n;
-    for (unsigned char i = 0; i < count; ++i)
-        if (std::find(moves, moves + first, all[i]) == moves + first) moves[n++] = all[i];
-    return n;
-}
-
-}  // namespace mate_search
-
 // Candidates that a special heuristic supplies in place of all legal moves: -1 when none of
 // them applies (the ordinary generation follows), else the number of moves, or 256 when the
 // generator found a mate. `skipped` grows where the restricted set makes a failure doubtful.
@@ -316,7 +291,7 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
             if (!pawnAbove && AnyFreeWhitePawnsInSeaSnakeAfterCaptureOn((signed char)white.to)) {
                 m_nSpecialHeuristics &= ~(uint32_t)SH_SEASNAKE;
                 m_nHeuristicsParams = CalcHeuristicsParams<false>();
-                return SeaSnakeSecondMovesFirst(*this, moves);
+                return -1;
             }
         }
         const uint16_t generated = FindSeaSnakeMoves(moves);
