@@ -179,6 +179,28 @@ TEST(DoubtfulMates, ForcedMateFormAsksOnlyForARoomyKing)
     }
 }
 
+// A lone black knight far from both kings, White with a rook alone: the capture of the knight
+// is doubtful unless the rook already stands on the knight's file or rank, whether or not the
+// node keeps its list of white figure squares.
+TEST(DoubtfulMates, KnightOnTheRooksLineIsNoDoubtfulCapture)
+{
+    struct TCase {
+        const char* fen;
+        bool result;
+    } const cases[] = {
+        {"1k6/8/8/8/5n2/8/8/K4R2 w - - 0 1", false},
+        {"1k6/8/8/8/5n2/8/8/K3R3 w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        for (const bool listKept : {true, false}) {
+            SCOPED_TRACE(std::string(c.fen) + (listKept ? ", list kept" : ", no list"));
+            TPosition p(c.fen, 5, 9);
+            if (!listKept) p.node.m_bWhiteFigureSquaresValid = 0;
+            EXPECT_EQ(p.node.IsCaptureKnightDoubtful(), c.result);
+        }
+    }
+}
+
 // In the first two passes the black ordering ends on a positive verdict (here: every reply
 // leaves king and rook against the lone king too far away to mate), and the black level
 // reports no mate; in the plain pass the replies are ranked as usual. The heuristic is one

@@ -313,9 +313,15 @@ bool TChessboard::IsCaptureKnightDoubtful() const
     int n = 0;
     while (n < 64 && m_arBoard[n] != BN) ++n;
     if (n == 64) return false;
-    if (c[PC_WR] && m_bWhiteFigureSquaresValid) {
-        const unsigned char first = m_arWhiteFigureSquares[0];
-        if (first < 64 && ((first & 7) == (n & 7) || (first >> 3) == (n >> 3))) return false;
+    if (c[PC_WR]) {
+        // White's one figure is the rook: its square from the figure list, or from the board
+        // when the list is not kept.
+        unsigned char rook = m_arWhiteFigureSquares[0];
+        if (!m_bWhiteFigureSquaresValid) {
+            rook = 0;
+            while (rook < 64 && m_arBoard[rook] != WR) ++rook;
+        }
+        if (rook < 64 && ((rook & 7) == (n & 7) || (rook >> 3) == (n >> 3))) return false;
     }
     return std::abs((n & 7) - bf) > 2 && std::abs((n >> 3) - br) > 2 && g_arDistFromEdge64[n] > 1 &&
            KingDistance(n, wk) > 2;
