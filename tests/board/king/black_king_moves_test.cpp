@@ -124,6 +124,16 @@ TEST(BlackKingMoves, SquaresOnePieceAloneTakes)
               3);
 }
 
+// Kxa1 leaves the king one flight square (b2), but White's pressure drops by two attackers and
+// b2 opens onto five free squares: the capture leads towards room. The other steps keep too
+// much of the pressure.
+TEST(BlackKingMoves, ACaptureThatLeadsTowardsRoom)
+{
+    const TChessboard b = NodeFromFen("7K/8/8/8/8/8/p2N4/Rk6 b - - 0 1");
+    EXPECT_TRUE(Intact(b, [&] { return b.CanBlackKingApproachSafeArea<true>(3); }));
+    EXPECT_FALSE(b.CanBlackKingApproachSafeArea<true>(2));
+}
+
 TEST(BlackKingMoves, SafeQueenChecksNextToTheKing)
 {
     // Qf2-f7+ with the knight on g5 covering f7; a black rook on a7 covers it too.

@@ -116,8 +116,9 @@ bool TChessboard::CanBlackKingApproachSafeArea(char attackersNow) const
         if (!FreeForKing(*this, f, r) || AttackedWithKingLifted(*this, f, r)) return false;
         const int n = Sq(f, r);
         const TMove step{(unsigned char)king, (unsigned char)n, 0, 0};
-        // 1. Taking a white figure.
-        if (m_arBoard[n] > WP && (m_arBoard[n] & WHITE)) return HowManyFreeAroundBlackKingIfMove(step) > 1;
+        // 1. Taking a white figure; a capture that leaves little room is judged by the
+        //    second test too.
+        if (m_arBoard[n] > WP && (m_arBoard[n] & WHITE) && HowManyFreeAroundBlackKingIfMove(step) > 1) return true;
         // 2. Away from White's pressure into more room.
         const int after = WhiteFiguresAttackingBlackKingNeighbourhoodIfMove<true, false, INCL_PINNED>(step);
         return (signed char)attackersNow - after >= 2 && MaxAdjacentFreeAroundForBlackIfMove<true, true>((char)n, step) > 4;
