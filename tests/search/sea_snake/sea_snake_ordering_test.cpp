@@ -193,6 +193,11 @@ TEST(SeaSnakeWalkMeasures, NearestCapturablePawn)
         b.problem.m_seaSnakeAvailableSquares.Insert<false>(&b.board, map, -1, -1, SignedSq("a4"),
                                                            TMapForcedDirections());
         EXPECT_EQ(b.board.GetNearestCapturableMovableBlackPawn(0, 0), (c.way << 8) | Sq(c.pawn)) << c.fen;
+        // A stop cuts the walks short: no pawn is found, and no stopped walk reads as a length.
+        b.problem.m_shStopThread = TProblem::ALL_THREADS;
+        b.problem.m_nStopLevel = 3;
+        const int none = c.way == 1 ? (1 << 8) | Sq(c.pawn) : (127 << 8) | 255;
+        EXPECT_EQ(b.board.GetNearestCapturableMovableBlackPawn(0, 0), none) << c.fen;
     }
 }
 
