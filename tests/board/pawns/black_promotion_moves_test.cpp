@@ -32,6 +32,21 @@ TEST(BlackPromotionMoves, MovesThatEnableAPromotion)
     EXPECT_EQ(open.Node().DoesItEnableBlackPromotion((char)Square("b2")), 0);
 }
 
+// White in check tries its captures of the checker in the node-stack slot below the node; the
+// slot holds what it held before once the question is answered.
+TEST(BlackPromotionMoves, TheCapturesOfTheCheckerLeaveTheNextSlotAsItWas)
+{
+    TLineOfPlay checked("k6r/8/8/8/8/8/1p2K3/7R b - - 0 1");
+    ASSERT_TRUE(checked.Play("Rh8-h2"));
+    const TChessboard& node = checked.Node();
+    ASSERT_EQ(node.m_chWhiteKingChecker, Square("h2"));
+    TChessboard& slot = node.m_pStack->m_pBoards[node.m_nPliesLeft];
+    slot = NodeFromFen("8/8/8/3k4/8/3K4/8/8 w - - 0 1");
+    const TChessboard before = slot;
+    node.DoesItEnableBlackPromotion((char)Square("b2"));
+    EXPECT_TRUE(SameBytes(before, slot));
+}
+
 TEST(BlackPromotionMoves, NewPieceThrownAway)
 {
     // b1=Q goes where the rook takes it, while b2xa1=Q would have removed the rook safely.

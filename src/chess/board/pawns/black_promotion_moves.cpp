@@ -5,10 +5,13 @@
 #include "chess/board/core/chessboard.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/hypothetical_move.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/problems/problem.h"
+#include "chess/search/threads/thread_info.h"
 
 namespace {
 
@@ -42,6 +45,10 @@ char TChessboard::DoesItEnableBlackPromotion(char pawn) const
     if (!parent) return 0;
     // White in check by one piece: a capture of the checker that still covers the square.
     if (m_chWhiteKingChecker < 64 && m_lastMove.from != e) {
+        // The captures are played in the node-stack slot below this node; what the slot held
+        // comes back when the tries end, also when a stop unwinds through them.
+        std::optional<TSavedNode> slot;
+        if (m_pStack) slot.emplace(m_pStack->m_pBoards[m_nPliesLeft]);
         unsigned char capturers[16];
         const unsigned char n = CanWhiteCapture<false>((char)(m_chWhiteKingChecker & 7),
                                                        (char)(m_chWhiteKingChecker >> 3), capturers);
@@ -141,10 +148,10 @@ bool TChessboard::CanThisMoveEnableBlackPromotionWithTempo(char pawn) const
     return true;
 }
 
-template <bool SafeCaptureInstead>
+template <bool Reserved>
 bool TChessboard::IsBlackPromoPureEnPrise() const
 {
-    static_assert(SafeCaptureInstead, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     if (!IsPureEnPrise()) return false;
     const TChessboard* parent = m_pParent;
     if (!parent) return false;
