@@ -291,6 +291,11 @@ TEST(KingsAndPawns, WhiteKingApproachesAPawn)
     EXPECT_TRUE((Intact(root, [&] { return root.CanWhiteKingApproachBlackPawn<true>((char)Square("c3"), 1); })));
     EXPECT_FALSE((root.CanWhiteKingApproachBlackPawn<true>((char)Square("c3"), 0)));
     EXPECT_FALSE((root.CanWhiteKingApproachBlackPawn<true>((char)Square("a6"), 1)));
+    // Next to the pawn but behind it: Kd5-c4 or Kd5-e4 puts the king beside it whatever Black
+    // replies; with no move left the king stays behind.
+    TLineOfPlay behind("7k/8/8/3K4/3p4/8/8/8 w - - 0 1", 21);
+    EXPECT_TRUE((Intact(behind.Root(), [&] { return behind.Root().CanWhiteKingApproachBlackPawn<true>((char)Square("d4"), 2); })));
+    EXPECT_FALSE((behind.Root().CanWhiteKingApproachBlackPawn<true>((char)Square("d4"), 0)));
 }
 
 TEST(SurePawnCapture, ByTheWhiteKing)

@@ -13,14 +13,6 @@
 
 namespace {
 
-// The black pawn on the lowest square, or -1.
-int FirstBlackPawn(const TChessboard& b)
-{
-    for (int s = 8; s < 56; ++s)
-        if (b.m_arBoard[s] == BP) return s;
-    return -1;
-}
-
 // The first black pawn above p in square order, or -1.
 int NextBlackPawn(const TChessboard& b, int p)
 {
@@ -39,11 +31,11 @@ bool WhiteQueenBelow(const TChessboard& b, int pawn)
 
 }  // namespace
 
-template <bool bGivenPawnsOnly, bool bFillPath>
+template <bool bReserved, bool bFillPath>
 signed char TChessboard::IsBlackKingCutOffFromHisMostAdvancedPawns(
     const TCustomSetOfSquares<23>& pawns, signed char* walk) const
 {
-    static_assert(bGivenPawnsOnly, "only the form over the given pawns exists");
+    static_assert(bReserved, "only the form over the given pawns exists");
     const unsigned char* c = m_arPieceCount;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] || c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] > 1) return 0;
     if (!pawns.Size()) return 1;
@@ -71,12 +63,12 @@ signed char TChessboard::IsBlackKingCutOffFromHisMostAdvancedPawns(
     return 0;
 }
 
-template <bool GivenPawnsOnly>
+template <bool Reserved>
 signed char
 TChessboard::IsBlackKingSureToBeCutOffFromHisMostAdvancedPawnsIfTakeOffTheOnlyWhiteFigure(
     const TCustomSetOfSquares<23>& pawns, const signed char* walk)
 {
-    static_assert(GivenPawnsOnly, "only the form over the given pawns exists");
+    static_assert(Reserved, "only the form over the given pawns exists");
     const int wk = WhiteKingSquare(), start = (unsigned char)walk[0], first = (unsigned char)walk[1];
     if (KingDistance(wk, first) != 2) return 0;
     TCustomSetOfSquares<23> between;
@@ -115,8 +107,9 @@ template <bool bKingCannotTake, bool bQueenInFront, bool bSecondPawnBack, char c
           bool bMustRecede>
 bool TChessboard::BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway() const
 {
-    const int a = FirstBlackPawn(*this);
-    if (a < 0) return false;
+    const unsigned char first = GetFirstBlackPawn();
+    if (first == 255) return false;
+    const int a = first;
     const int next = NextBlackPawn(*this, a);
     if (KingDistance(BlackKingSquare(), a) != 1) return false;
     if (KingDistance(WhiteKingSquare(), a) < 5) return false;
@@ -151,15 +144,20 @@ bool TChessboard::CanWhiteKingCapturePawnNotFurtherTo(char pawn) const
     return false;
 }
 
-template <bool MultiMove>
+template <bool Reserved>
 bool TChessboard::CanWhiteKingApproachBlackPawn(char pawn, unsigned char moves) const
 {
-    static_assert(MultiMove, "only the full form exists");
+    static_assert(Reserved, "only the full form exists");
     const int p = (unsigned char)pawn, wk = WhiteKingSquare();
     const int h = KingDistance(wk, p);
     if (moves + 1 < h) return false;
     auto inFrontOrBeside = [&](int s) { return s == p - 8 || (s >> 3 == p >> 3 && std::abs(s - p) == 1); };
-    if (h <= 1) return inFrontOrBeside(wk);
+    if (h <= 1) {
+        if (inFrontOrBeside(wk)) return true;
+        // Behind the pawn or diagonally behind it the king must still step round; with no
+        // move left it cannot (searching on would count the moves below zero).
+        if (!moves) return false;
+    }
     if (moves != 1 && m_nPliesLeft != 1) {
         TMove list[kSideMoves];
         const int n = WhiteMovesForReplies(*this, list);
@@ -180,11 +178,11 @@ bool TChessboard::CanWhiteKingApproachBlackPawn(char pawn, unsigned char moves) 
     return false;
 }
 
-template <bool MultiMove>
+template <bool Reserved>
 bool TChessboard::CanWhiteKingApproachBlackPawnAfterAnyBlackResponse(char pawn,
                                                                      unsigned char moves) const
 {
-    static_assert(MultiMove, "only the full form exists");
+    static_assert(Reserved, "only the full form exists");
     TMove list[kSideMoves];
     const int n = BlackMovesForReplies(*this, list);
     bool any = false;
@@ -282,10 +280,10 @@ bool TChessboard::IsBlackKingNearAdvancedBlackPawn() const
     return false;
 }
 
-template <bool InclNearPromotion>
+template <bool Reserved>
 bool TChessboard::BlackPawnNearKingAdvancedSince(unsigned short plies) const
 {
-    static_assert(InclNearPromotion, "only the full form exists");
+    static_assert(Reserved, "only the full form exists");
     if (!m_pParent || m_nPliesLeft == plies) return false;
     if (m_nPliesLeft < plies) {
         for (const TChessboard* n = this; n && n->m_pParent && n->m_nPliesLeft < plies; n = n->m_pParent) {
