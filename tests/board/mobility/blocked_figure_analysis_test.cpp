@@ -232,6 +232,16 @@ TEST(BlockedFigureAnalysis, BishopDistancesStopWhereWhiteHolds)
     // d7 would be 2 from c6; it is reached only from c8 or e6.
     EXPECT_EQ(distance[Square("d7")], 3);
     EXPECT_EQ(frontier.Size(), 0);
+
+    // A walk from a1 reaches the bishop's own square on c3 and goes on from there one step
+    // later: d4 is two moves away.
+    const TChessboard own = NodeFromFen("k7/8/8/8/8/2b5/8/7K w - - 0 1");
+    std::fill(distance, distance + 64, (signed char)-1);
+    frontier.Insert(Square("a1"));
+    distance[Square("a1")] = 0;
+    own.FillDistanceToReachForBlackBishop<1>(distance, frontier, (char)Square("c3"));
+    EXPECT_EQ(distance[Square("c3")], 1);
+    EXPECT_EQ(distance[Square("d4")], 2);
 }
 
 TEST(DontLetFigureUnblock, EmptyListLeavesTheRuleOff)

@@ -64,14 +64,14 @@ void TChessboard::FillDistanceToReachForWhiteKing(signed char* map,
     if (next.Size()) FillDistanceToReachForWhiteKing(map, next);
 }
 
-// The fill that judges a square by a capture that gains (the plain form, Mode 1, lives with the
-// blocked-figure analysis).
+// The fill that judges a square by a capture that gains (the plain form, nSafetyTest 1, lives
+// with the blocked-figure analysis).
 template <>
 void TChessboard::FillDistanceToReachForBlackBishop<2>(signed char* map,
                                                        TCustomSetOfSquares<64>& frontier,
                                                        char bishop) const
 {
-    constexpr unsigned char Safety = 2;
+    constexpr unsigned char nSafetyTest = 2;
     const int start = (unsigned char)bishop;
     const int king = WhiteKingSquare();
     while (frontier.Size()) {
@@ -91,11 +91,11 @@ void TChessboard::FillDistanceToReachForBlackBishop<2>(signed char* map,
                             bool walkOn;
                             if (s == start) {
                                 walkOn = true;
-                            } else if (Safety == 2 && s == king) {
+                            } else if (nSafetyTest == 2 && s == king) {
                                 walkOn = false;
                             } else {
                                 const bool captured =
-                                    Safety == 2
+                                    nSafetyTest == 2
                                         ? CouldWhiteAdvantageouslyCaptureIfMove(
                                               (char)x, (char)y, (char)start, (char)s)
                                         : CouldWhiteCapture((char)x, (char)y);
@@ -116,7 +116,7 @@ void TChessboard::FillDistanceToReachForBlackBishop<2>(signed char* map,
     }
 }
 
-template <unsigned char Safety>
+template <unsigned char nSafetyTest>
 unsigned char TChessboard::HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop(
     char square) const
 {
@@ -143,14 +143,14 @@ unsigned char TChessboard::HowManyMovesToReachBlackKingsNeighborhoodForBlackBish
         TCustomSetOfSquares<64> frontier;
         frontier.Clear();
         frontier.Insert(candidates[i]);
-        FillDistanceToReachForBlackBishop<Safety>(map, frontier, square);
+        FillDistanceToReachForBlackBishop<nSafetyTest>(map, frontier, square);
         const unsigned moves = (unsigned char)map[b];
         if (moves < result) result = moves;
     }
     return (unsigned char)result;
 }
 
-template <bool Pins>
+template <bool Reserved>
 void TChessboard::GetSquaresApproachableBy(char square, TCustomSetOfSquares<23>& set) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;

@@ -371,12 +371,12 @@ bool TChessboard::BlackPawnHelpsBlockingBlackFigure(char square) const
     return false;
 }
 
-template <unsigned char Mode>
+template <unsigned char nSafetyTest>
 void TChessboard::FillDistanceToReachForBlackBishop(signed char* distance,
                                                     TCustomSetOfSquares<64>& frontier,
                                                     char bishop) const
 {
-    static_assert(Mode == 1, "only the form that stops at squares White holds exists");
+    static_assert(nSafetyTest == 1, "only the form that stops at squares White holds exists");
     static constexpr signed char dirs[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     const int b = (unsigned char)bishop;
     const int whiteKing = Sq(m_posWhiteKing.x, m_posWhiteKing.y);
@@ -402,7 +402,9 @@ void TChessboard::FillDistanceToReachForBlackBishop(signed char* distance,
                         }
                         if (!stop) next.Insert((unsigned char)t);
                     }
-                    if (p && t != b && t != whiteKing) break;
+                    // Any piece but the white king ends the ray, the bishop's own square too:
+                    // the walks go on from there one step later.
+                    if (p && t != whiteKing) break;
                 }
             }
         }
