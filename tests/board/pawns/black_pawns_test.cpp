@@ -99,6 +99,8 @@ TEST(BlackPawnCounts, MovesOfOnePawnAndOfAll)
         {"pinned on its rank", "8/8/8/R2p2k1/8/8/8/7K b - - 0 1", "d5", 0},
         // Pinned along the file: the push stays on the line.
         {"pinned on its file", "3k4/8/8/3p4/8/8/8/3R3K b - - 0 1", "d5", 1},
+        // The capture of the knight would leave the file: only the push counts.
+        {"pinned on its file, a piece to take", "4k3/8/4p3/3N4/8/8/8/4R2K b - - 0 1", "e6", 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,12 +75,18 @@ bool TChessboard::CanWhitePawnBeConsideredAdvanced(char square) const
     const int others = c[PC_WR] + c[PC_WQ] + c[PC_WN];
     if (others >= 2) return true;
     if (!others) return false;
-    // One of them and bishops: two of different colours suffice.
+    // One of them and bishops: two of different colours suffice. The figure list's bishop
+    // slots when it is valid, else the board's bishops in square order.
     int bishop = -1;
-    for (int x = 0; x < 64; ++x) {
-        if (m_arBoard[x] != WB) continue;
-        if (bishop < 0) bishop = x;
-        else if (SquareColor(x) != SquareColor(bishop)) return true;
+    if (m_bWhiteFigureSquaresValid) {
+        if (c[PC_WB]) bishop = m_arWhiteFigureSquares[WFS_BISHOP];
+        if (c[PC_WB] >= 2 && SquareColor(m_arWhiteFigureSquares[WFS_BISHOP + 1]) != SquareColor(bishop)) return true;
+    } else {
+        for (int x = 0; x < 64; ++x) {
+            if (m_arBoard[x] != WB) continue;
+            if (bishop < 0) bishop = x;
+            else if (SquareColor(x) != SquareColor(bishop)) return true;
+        }
     }
     if (bishop < 0) return false;
     // The bishop must be able to reach every colliding pawn.
@@ -111,11 +117,13 @@ char TChessboard::HowManyCollidingBlackPawns(char file, char rank) const
     return (char)n;
 }
 
-template <bool SeventhRankFree>
+template <bool Reserved>
 bool TChessboard::WouldAnyBlackPawnBeCollidingWhitePawnIfTakeOff(char pawn, char square) const
 {
     const int w = (unsigned char)pawn, f = w & 7, r = w >> 3;
     if (w >= 48) return true;
+    // Only board bytes are read below, so lifting the byte answers as taking the piece off
+    // with its bookkeeping would.
     TLiftedByte lifted(*this, (unsigned char)square);
     for (int y = r + 1; y <= 6; ++y) {
         const unsigned char p = m_arBoard[Sq(f, y)];
@@ -125,7 +133,7 @@ bool TChessboard::WouldAnyBlackPawnBeCollidingWhitePawnIfTakeOff(char pawn, char
     return true;
 }
 
-template <bool StartRankAsNext>
+template <bool Reserved>
 char TChessboard::GetMostAdvancedWhitePawn() const
 {
     if (!m_arPieceCount[PC_WP]) return (char)255;
@@ -169,6 +177,9 @@ bool TChessboard::IsAdvancedWhitePawnWithFreePathToPromo(char file, char rank) c
 {
     const int f = file, r = rank, s = Sq(f, r);
     if (r < 5) return false;
+    // The pin test is asked only for a step that leaves the pawn's line with its king, so the
+    // capture of an adjacent pinner along the pin diagonal stays allowed; a test that ignored
+    // the step would forbid it.
     auto allowed = [&](int x, int y) { return !IsWhiteMoveStoppedByPin(*this, f, r, x, y); };
     auto safe = [&](int x, int y) { return !BlackTakesWithoutPawn(*this, s, x, y); };
     auto blackOn = [&](int x, int y) { return OnBoard(x, y) && IsBlackPiece(m_arBoard[Sq(x, y)]); };

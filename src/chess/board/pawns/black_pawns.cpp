@@ -9,7 +9,11 @@
 
 namespace {
 
-// Whether the black pawn on (f, r) may step to (tf, tr) as far as a pin goes.
+// Whether the black pawn on (f, r) may step to (tf, tr) as far as a pin goes. The pin is asked
+// about only for a step that leaves the pawn's line with its king: a push along the king's
+// file needs no test, a capture off that file does, and a capture of the pinner along the pin
+// line stays legal. Skipping the test for every pawn on the king's file would count the
+// illegal captures of a pawn pinned there.
 bool PawnMayGo(const TChessboard& b, int f, int r, int tf, int tr)
 {
     return !IsBlackMoveStoppedByPin(b, f, r, tf, tr);
@@ -85,10 +89,10 @@ unsigned char TChessboard::HowManyPossibleMovesByBlackPawns() const
     return (unsigned char)n;
 }
 
-template <bool Pins, bool SafePushes>
+template <bool Reserved1, bool Reserved2>
 bool TChessboard::CanBlackMovePawn() const
 {
-    static_assert(Pins && SafePushes, "only the plain form exists");
+    static_assert(Reserved1 && Reserved2, "only the plain form exists");
     for (int s = 8; s < 56; ++s) {
         if (m_arBoard[s] != BP) continue;
         const int f = s & 7, r = s >> 3;
@@ -152,10 +156,10 @@ bool TChessboard::ThreeMovableBlackPawnsInARow() const
     return false;
 }
 
-template <bool bCapturesCount, bool bHeldByWhite, bool bKingBlocks>
+template <bool bReserved, bool bHeldByWhite, bool bKingBlocks>
 unsigned char TChessboard::HowManyBlackPawnsBeforePromotion() const
 {
-    static_assert(bCapturesCount && bHeldByWhite == bKingBlocks, "the two forms in use");
+    static_assert(bReserved && bHeldByWhite == bKingBlocks, "the two forms in use");
     int n = 0;
     for (int s = 8; s < 16; ++s) {
         if (m_arBoard[s] != BP) continue;
@@ -171,10 +175,10 @@ unsigned char TChessboard::HowManyBlackPawnsBeforePromotion() const
     return (unsigned char)n;
 }
 
-template <bool SafePromotionSquare>
+template <bool Reserved>
 unsigned char TChessboard::BlackPawnsNearPromotion(bool wide) const
 {
-    static_assert(SafePromotionSquare, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     int n = 0;
     if (wide) {
         for (int s = 8; s < 24; ++s) n += m_arBoard[s] == BP;
