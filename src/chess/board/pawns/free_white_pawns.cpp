@@ -71,20 +71,20 @@ bool TChessboard::IsWhitePawnFree(unsigned char file, unsigned char rank) const
     return WayAheadOpen(*this, f, r);
 }
 
-template <bool WithinPlies, bool PawnsOnly>
+template <bool Reserved1, bool Reserved2>
 bool TChessboard::IsThereFreeWhitePawn() const
 {
-    static_assert(WithinPlies && PawnsOnly, "only the pawns-only form exists");
+    static_assert(Reserved1 && Reserved2, "only the pawns-only form exists");
     for (int s = 8; s < 56; ++s)
         if (m_arBoard[s] == WP && CorridorFree(*this, s & 7, (s >> 3) + 1) && InTime(*this, s >> 3))
             return true;
     return false;
 }
 
-template <bool WithinPlies, bool PawnsOnly>
+template <bool Reserved1, bool Reserved2>
 bool TChessboard::IsThereFreeWhitePawnIfTakeOff(char square) const
 {
-    static_assert(WithinPlies && !PawnsOnly, "only the basic form exists");
+    static_assert(Reserved1 && !Reserved2, "only the basic form exists");
     TChessboard& node = const_cast<TChessboard&>(*this);
     const unsigned char code = m_arBoard[(unsigned char)square];
     if (code) node.TakePieceOff(square, code);
@@ -159,11 +159,10 @@ bool AnyFreePawnInTime(const TChessboard& b)
 
 }  // namespace
 
-template <bool WithinPlies, bool PawnsOnly, bool EnPriseCounts, bool CuttingRookMoves,
-          bool MateCounts>
+template <bool Reserved1, bool Reserved2, bool Reserved3, bool Reserved4, bool Reserved5>
 bool TChessboard::IsThereFreeWhitePawnAfterAnyBlackMove() const
 {
-    static_assert(WithinPlies && !PawnsOnly && EnPriseCounts && CuttingRookMoves && MateCounts,
+    static_assert(Reserved1 && !Reserved2 && Reserved3 && Reserved4 && Reserved5,
                   "only the form with the cutting rook moves exists");
     TMove moves[kSideMoves];
     const int n = BlackMovesForReplies(*this, moves);
@@ -196,7 +195,10 @@ bool TChessboard::IsThereFreeWhitePawnAfterAnyBlackMove() const
             std::abs((m_lastMove.to & 7) - m_posBlackKing.x) < 2)
             return false;
         TMove cuts[64];
-        const unsigned char k = child->FindMoves4WhiteThatCutOffBlackKingFromVLine<true>((unsigned char)(t & 7), cuts);
+        // Cut off from the file of White's previous target, the file the distance test above
+        // measured.
+        const unsigned char k =
+            child->FindMoves4WhiteThatCutOffBlackKingFromVLine<true>((unsigned char)(m_lastMove.to & 7), cuts);
         for (int j = 0; j < k; ++j) {
             TChessboard& node = *child;
             const unsigned char mover = node.m_arBoard[cuts[j].from], taken = node.m_arBoard[cuts[j].to];
@@ -229,10 +231,10 @@ bool TChessboard::WillWhiteHaveFreePawn(char square) const
     return SweepBlackReplies(*this, moves, n, noFreePawn, asked) == TReplySweep::Exhausted;
 }
 
-template <bool SurePromotionCounts>
+template <bool Reserved>
 bool TChessboard::WhiteHaveFreePawnAfterWhiteCaptureOn(char square) const
 {
-    static_assert(SurePromotionCounts, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     const int s = (unsigned char)square;
     // 1. Take it for real when a pawn takes or a king's line runs through the square.
     if (WhitePawnAttacks((char)(s & 7), (char)(s >> 3)) || AnyKingUnderCheckIfTakeOff((signed char)s)) {
