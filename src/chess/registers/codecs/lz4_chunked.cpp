@@ -77,7 +77,7 @@ bool CLZ4Codec::LZ4CompressThreadProc(const unsigned char* pChunk, size_t nLengt
     return LZ4Compress<false, true, 0, false, false>(pChunk, nLength, pOutput, nOutputLength);
 }
 
-template <bool bReserved1, bool bShrink, int nFormat, bool bReserved4>
+template <bool bReserved1, bool bReserved2, int nFormat, bool bReserved4>
 bool CLZ4Codec::LZ4CompressMultithreaded(const void* pInput, size_t nLength,
                                          unsigned char*& pOutput, size_t& nOutputLength,
                                          uint64_t nCPUs)
@@ -100,7 +100,7 @@ bool CLZ4Codec::LZ4CompressMultithreaded(const void* pInput, size_t nLength,
             THREAD_START_ATTEMPTS, std::chrono::milliseconds(1), [&threads, &job] {
                 threads.emplace_back([&job] {
                     job.m_bOk = LZ4CompressThreadProc(job.m_pInput, job.m_nLength, job.m_pOutput,
-                                                      job.m_nOutputLength, 0);
+                                                      job.m_nOutputLength, nFormat);
                 });
                 return true;
             });

@@ -56,8 +56,9 @@ public:
 
     // Splits the input into one chunk per CPU (nCPUs, 0 asks the system), compresses the
     // chunks on threads and joins them into a chunked container. On entry nOutputLength is
-    // the capacity of a caller's buffer.
-    template <bool bReserved1, bool bShrink, int nFormat, bool bReserved4>
+    // the capacity of a caller's buffer. nFormat is the chunks' format byte; the other
+    // switches are not read.
+    template <bool bReserved1, bool bReserved2, int nFormat, bool bReserved4>
     static bool LZ4CompressMultithreaded(const void* pInput, size_t nLength,
                                          unsigned char*& pOutput, size_t& nOutputLength,
                                          uint64_t nCPUs = 0);

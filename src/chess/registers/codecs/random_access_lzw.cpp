@@ -422,7 +422,7 @@ uint64_t LZW_CLASS::BucketEnd(uint32_t nBucket) const
 }
 
 LZW_TEMPLATE
-uint32_t LZW_CLASS::DecodeBucketIntoSlot(uint32_t nBucket, int64_t nPosition, TSlot& slot)
+uint32_t LZW_CLASS::DecompressBucket(uint32_t nBucket, int64_t nPosition, TSlot& slot)
 {
     uint32_t nCount = BucketElementCount(nBucket);
     uint32_t nWanted = nPosition < 0 ? nCount : static_cast<uint32_t>(nPosition) + 1;
@@ -449,7 +449,7 @@ uint32_t LZW_CLASS::Get(uint64_t nIndex, bool bWholeBucket)
     unsigned nSlot = AllocateSlot(nBucket);
     TSlot& slot = m_arSlots[nSlot];
     uint32_t nDecoded =
-        DecodeBucketIntoSlot(nBucket, bWholeBucket ? int64_t{-1} : int64_t{nPosition}, slot);
+        DecompressBucket(nBucket, bWholeBucket ? int64_t{-1} : int64_t{nPosition}, slot);
     uint32_t nValue = nDecoded > nPosition ? slot.m_pElements[nPosition] : 0;
     FreeSlot(nSlot);
     if (nDecoded <= nPosition)
@@ -475,7 +475,7 @@ std::pair<void*, uint64_t> LZW_CLASS::DecompressAllToMem()
     for (uint32_t b = 0; b < m_nBuckets; ++b) {
         unsigned nSlot = AllocateSlot(b);
         TSlot& slot = m_arSlots[nSlot];
-        uint32_t nCount = DecodeBucketIntoSlot(b, -1, slot);
+        uint32_t nCount = DecompressBucket(b, -1, slot);
         if (nCount == BucketElementCount(b)) {
             std::memcpy(pArray + nDone, slot.m_pElements.get(), nCount * sizeof(TElement));
             nDone += nCount;
@@ -509,7 +509,7 @@ uint32_t LZW_CLASS::GetMaxValueIndexes(std::set<uint64_t>& setIndexes, uint32_t 
     for (uint32_t b = 0; b < m_nBuckets; ++b) {
         unsigned nSlot = AllocateSlot(b);
         TSlot& slot = m_arSlots[nSlot];
-        uint32_t nCount = DecodeBucketIntoSlot(b, -1, slot);
+        uint32_t nCount = DecompressBucket(b, -1, slot);
         if (nCount != BucketElementCount(b)) {
             FreeSlot(nSlot);
             throw std::string("Damaged LZW data in bucket " + std::to_string(b));

@@ -162,11 +162,11 @@ public:
                               uint32_t nBucketCount, TSlot& slot);
     // Takes the lowest free slot, waiting for one at most m_nSlotWaitMs milliseconds;
     // throws std::runtime_error when none became free.
-    unsigned AllocateSlot(uint32_t nBucket, bool bUnused = false);
+    unsigned AllocateSlot(uint32_t nBucket, bool bReserved = false);
     void FreeSlot(unsigned nSlot);
     // Decodes a bucket up to nPosition (or whole for -1) into the slot; the element count,
     // or 0 when the bucket is damaged.
-    uint32_t DecodeBucketIntoSlot(uint32_t nBucket, int64_t nPosition, TSlot& slot);
+    uint32_t DecompressBucket(uint32_t nBucket, int64_t nPosition, TSlot& slot);
     uint32_t BucketElementCount(uint32_t nBucket) const;
     uint64_t BucketOffset(uint32_t nBucket) const;
     uint64_t BucketEnd(uint32_t nBucket) const;
