@@ -46,11 +46,11 @@ inline bool ClearUpTo(const unsigned char* board, int from, int goal)
 
 }  // namespace
 
-template <unsigned char ExtraRadius, bool Pawns, bool MajorsOnly>
+template <unsigned char Reserved1, bool Reserved2, bool MajorsOnly>
 unsigned char TChessboard::GetBlackFiguresInNeighborhood(char file, char rank,
                                                          TCustomSetOfSquares<23>& set) const
 {
-    static_assert(ExtraRadius == 0 && !Pawns, "only the plain forms exist");
+    static_assert(Reserved1 == 0 && !Reserved2, "only the plain forms exist");
     set.Clear();
     for (int r = std::min(rank + 1, 7); r >= std::max(rank - 1, 0); --r)
         for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f) {
@@ -86,10 +86,10 @@ bool TChessboard::BlackPiecesAroundBlackKingExclHorizLine(char rank) const
     return WalledExcept(*this, [&](int, int r) { return r == rank; });
 }
 
-template <bool AnyBlackPiece>
+template <bool Reserved>
 bool TChessboard::BlackPiecesAroundBlackKingOnEdge() const
 {
-    static_assert(AnyBlackPiece, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     if (g_arDistFromEdge64[BlackKingSquare()] != 0) return false;
     return WalledExcept(*this, [](int f, int r) { return g_arDistFromEdge64[Sq(f, r)] == 0; });
 }
@@ -143,7 +143,7 @@ unsigned char TChessboard::WhiteMajorFigureAttacksBlackKingsNeighborhood() const
 bool TChessboard::WhiteMajorTwoSquaresFromBlackKing(bool open) const
 {
     unsigned char figures[20];
-    const int n = MajorSquares(*this, m_bWhiteFigureSquaresValid, figures);
+    const int n = MajorSquares(*this, true, figures);
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     for (int i = 0; i < n; ++i) {
         const int s = figures[i], f = s & 7, r = s >> 3;
@@ -163,10 +163,10 @@ bool TChessboard::BlackKingOnEdgeLimitedByWhiteMajor() const
     static_assert(EdgeDistance == 1 && MajorDistance == 2 && MinFigures == 2,
                   "only the king one square from the edge is asked");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
-    if (g_arDistFromEdge64[king] != 1) return false;
+    if (g_arDistFromEdge64[king] != EdgeDistance) return false;
     const int majors = m_arPieceCount[TB::PC_WR] + m_arPieceCount[TB::PC_WQ];
     if (!majors) return false;
-    if (majors + m_arPieceCount[TB::PC_WB] + m_arPieceCount[TB::PC_WN] <= 1) return false;
+    if (majors + m_arPieceCount[TB::PC_WB] + m_arPieceCount[TB::PC_WN] < MinFigures) return false;
     unsigned char figures[20];
     const int n = MajorSquares(*this, true, figures);
     auto majorOn = [&](bool onFile, int line) {
@@ -181,18 +181,19 @@ bool TChessboard::BlackKingOnEdgeLimitedByWhiteMajor() const
         }
         return false;
     };
-    // 3./4.
-    if (kf == 6 && majorOn(true, 4)) return true;
-    if (kf == 1 && majorOn(true, 3)) return true;
-    if (kr == 6 && majorOn(false, 4)) return true;
-    if (kr == 1 && majorOn(false, 3)) return true;
+    // A white major MajorDistance lines further in than the king's file (rank) from the edge.
+    constexpr int low = EdgeDistance, high = 7 - EdgeDistance;
+    if (kf == high && majorOn(true, high - MajorDistance)) return true;
+    if (kf == low && majorOn(true, low + MajorDistance)) return true;
+    if (kr == high && majorOn(false, high - MajorDistance)) return true;
+    if (kr == low && majorOn(false, low + MajorDistance)) return true;
     return false;
 }
 
-template <bool Safe>
+template <bool Reserved>
 bool TChessboard::CanWhiteRookAttackBlackKing(char rook) const
 {
-    static_assert(Safe, "only the form that asks about Black's capture exists");
+    static_assert(Reserved, "only the form that asks about Black's capture exists");
     const int s = (unsigned char)rook;
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     const int wk = m_posWhiteKing.ToSquare();
@@ -217,10 +218,10 @@ bool TChessboard::CanWhiteRookAttackBlackKing(char rook) const
     return attempt(Sq(kf, s >> 3)) == 1;
 }
 
-template <bool RooksOnly>
+template <bool Reserved>
 bool TChessboard::WhiteRookAttacksBlackKingsNeighborhood() const
 {
-    static_assert(RooksOnly, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     unsigned char rooks[10];
     const int n = WhiteSquaresOf(*this, WR, rooks);
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;

@@ -115,46 +115,46 @@ bool ChecksFrom(const TChessboard& b, int s, int king)
 
 }  // namespace
 
-template <bool HeldLineCounts>
+template <bool Reserved>
 bool TChessboard::CanWhiteRookControlLine(char file, char rank, char rook) const
 {
     return RookCanControl(*this, TAxis{false}, Sq(file, rank), (unsigned char)rook);
 }
 
-template <bool HeldLineCounts>
+template <bool Reserved>
 bool TChessboard::CanWhiteRookControlRow(char file, char rank, char rook) const
 {
     return RookCanControl(*this, TAxis{true}, Sq(file, rank), (unsigned char)rook);
 }
 
-template <bool HeldLineCounts>
+template <bool Reserved>
 bool TChessboard::CanWhiteQueenControlLine(char file, char rank, char queen) const
 {
     return QueenCanControl(*this, TAxis{false}, Sq(file, rank), (unsigned char)queen);
 }
 
-template <bool HeldLineCounts>
+template <bool Reserved>
 bool TChessboard::CanWhiteQueenControlRow(char file, char rank, char queen) const
 {
     return QueenCanControl(*this, TAxis{true}, Sq(file, rank), (unsigned char)queen);
 }
 
-template <bool HeldLineCounts>
+template <bool Reserved>
 char TChessboard::CanWhiteMajorControlLine(char file, char rank) const
 {
     return MajorCanControl(*this, TAxis{false}, Sq(file, rank));
 }
 
-template <bool HeldLineCounts>
+template <bool Reserved>
 char TChessboard::CanWhiteMajorControlRow(char file, char rank) const
 {
     return MajorCanControl(*this, TAxis{true}, Sq(file, rank));
 }
 
-template <bool InclQueens, bool Safe>
+template <bool Reserved, bool Safe>
 bool TChessboard::WhiteRookControlsLineNearBlackKing() const
 {
-    static_assert(InclQueens, "only the form over all rooks and queens exists");
+    static_assert(Reserved, "only the form over all rooks and queens exists");
     unsigned char rooks[10], queens[10];
     const int nr = WhiteSquaresOf(*this, WR, rooks), nq = WhiteSquaresOf(*this, WQ, queens);
     for (int i = 0; i < nr; ++i)
@@ -225,11 +225,11 @@ unsigned char TChessboard::WhiteRooksControllingLineInBlackKingNeighborhood() co
     return count;
 }
 
-template <bool Safe>
+template <bool Reserved>
 unsigned char TChessboard::FindMoves4WhiteThatCutOffBlackKingFromVLine(unsigned char file,
                                                                        TMove* moves) const
 {
-    static_assert(Safe, "only the form that asks about Black's capture exists");
+    static_assert(Reserved, "only the form that asks about Black's capture exists");
     const int kf = m_posBlackKing.x;
     if (std::abs(kf - (int)file) < 2) return 0;
     const int lo = std::min(kf, (int)file), hi = std::max(kf, (int)file);
@@ -255,10 +255,10 @@ unsigned char TChessboard::FindMoves4WhiteThatCutOffBlackKingFromVLine(unsigned 
     return written;
 }
 
-template <bool SafeCheckSquare, bool bOneAlreadyCovered, bool WithQuietMoves>
+template <bool Reserved, bool bOneAlreadyCovered, bool WithQuietMoves>
 bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
 {
-    static_assert(SafeCheckSquare, "only the forms that test the check square's safety exist");
+    static_assert(Reserved, "only the forms that test the check square's safety exist");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     // 1. The checks need a king off the edge.
     const bool onEdge = g_arDistFromEdge64[king] == 0;
@@ -341,10 +341,10 @@ bool TChessboard::CanWhitePawnCaptureSafelyAt(char square) const
     return false;
 }
 
-template <bool bRadius2, unsigned char Mode>
+template <bool bRadius2, unsigned char Reserved>
 bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood() const
 {
-    static_assert(Mode == 0, "only the plain form exists");
+    static_assert(Reserved == 0, "only the plain form exists");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     // 1. Promotions next to a king on the seventh or eighth rank.
     if (kr >= 6) {
@@ -376,10 +376,10 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood() const
     return false;
 }
 
-template <bool bRadius2, unsigned char Mode>
+template <bool bRadius2, unsigned char Reserved>
 bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
 {
-    static_assert(Mode == 0, "only the plain form exists");
+    static_assert(Reserved == 0, "only the plain form exists");
     const int q = (unsigned char)queen;
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     // 1.5 and 1.6: the check square t is safe.

@@ -10,30 +10,30 @@
 namespace {
 
 // After the pawn's move to d: the square held by the pawn alone, the black king left with at
-// most one flight square, and the pawn safe from capture.
-bool PawnMoveTakesSquare(const TChessboard& b, const TMove& move)
+// most `flightLimit` flight squares, and the pawn safe from capture.
+bool PawnMoveTakesSquare(const TChessboard& b, const TMove& move, int flightLimit)
 {
     const int d = move.to;
     return b.WhitePawnExclusivelyAttacksBlackKingsNeighborhoodIfMove<false, true>(
                (char)(d & 7), (char)(d >> 3), move) &&
-           b.HowManyFreeAroundBlackKingIfMove(move) < 2 &&
+           b.HowManyFreeAroundBlackKingIfMove(move) <= flightLimit &&
            !b.CanBlackCaptureIfMove<0, false, false>((char)d, move);
 }
 
-// A pawn move that checks: the king kept to one flight square and the pawn safe.
-bool CheckingPawnMoveHolds(const TChessboard& b, const TMove& move)
+// A pawn move that checks: the king kept to `flightLimit` flight squares and the pawn safe.
+bool CheckingPawnMoveHolds(const TChessboard& b, const TMove& move, int flightLimit)
 {
-    return b.HowManyFreeAroundBlackKingIfMove(move) < 2 &&
+    return b.HowManyFreeAroundBlackKingIfMove(move) <= flightLimit &&
            !b.CanBlackCaptureIfMove<0, false, false>((char)move.to, move);
 }
 
 // The pawn move to (x, y) succeeds: by the check shortcut when the pawn checks from there,
 // else by the pawn condition.
-bool PawnMoveSucceeds(const TChessboard& b, int from, int x, int y, bool checks)
+bool PawnMoveSucceeds(const TChessboard& b, int from, int x, int y, bool checks, int flightLimit)
 {
     const TMove move{(unsigned char)from, (unsigned char)Sq(x, y), 0, 0};
-    if (checks && CheckingPawnMoveHolds(b, move)) return true;
-    return PawnMoveTakesSquare(b, move);
+    if (checks && CheckingPawnMoveHolds(b, move, flightLimit)) return true;
+    return PawnMoveTakesSquare(b, move, flightLimit);
 }
 
 }  // namespace
@@ -77,10 +77,10 @@ bool TChessboard::WhitePawnExclusivelyAttacksBlackKingsNeighborhoodIfMove(char f
                                                                                            rank);
 }
 
-template <bool Pins, unsigned char Conditions, unsigned char FlightLimit, bool DoubleStepOnly>
+template <bool Reserved, unsigned char Conditions, unsigned char FlightLimit, bool DoubleStepOnly>
 bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank) const
 {
-    static_assert(Pins && ((Conditions == 7 && FlightLimit == 1) ||
+    static_assert(Reserved && ((Conditions == 7 && FlightLimit == 1) ||
                              (Conditions == 0 && FlightLimit == 255 && !DoubleStepOnly)),
                   "the forms in use");
     const int f = file, r = rank, kf = m_posBlackKing.x, kr = m_posBlackKing.y;
@@ -123,7 +123,7 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
                 if (x != f ? !(there & BLACK) : there != 0) continue;
                 if (std::abs(x - kf) > 2 || IsWhiteMoveStoppedByPin(*this, f, r, x, r + 1)) continue;
                 const bool checks = kr == r + 2 && std::abs(x - kf) == 1;
-                if (PawnMoveSucceeds(*this, pawn, x, r + 1, checks)) return true;
+                if (PawnMoveSucceeds(*this, pawn, x, r + 1, checks, FlightLimit)) return true;
             }
         }
         // 2. The double step, which must leave no capture in passing.
@@ -131,8 +131,8 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
             std::abs(kf - f) <= 2) {
             if (IsWhiteMoveStoppedByPin(*this, f, 1, f, 3)) return false;
             const TMove move{(unsigned char)pawn, (unsigned char)Sq(f, 3), 0, 0};
-            if (kr == 4 && std::abs(kf - f) == 1 && CheckingPawnMoveHolds(*this, move)) return true;
-            if (PawnMoveTakesSquare(*this, move) && !BlackPawnAttacks((char)f, 2)) return true;
+            if (kr == 4 && std::abs(kf - f) == 1 && CheckingPawnMoveHolds(*this, move, FlightLimit)) return true;
+            if (PawnMoveTakesSquare(*this, move, FlightLimit) && !BlackPawnAttacks((char)f, 2)) return true;
         }
         return false;
     }

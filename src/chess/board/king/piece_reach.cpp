@@ -195,11 +195,11 @@ unsigned char TChessboard::CountSquaresAroundAttackedBy(char centre, char square
     return count(found & (around | 1ull << c));
 }
 
-template <bool bBlackPiece, bool bFillList, unsigned char nMode>
+template <bool bBlackPiece, bool Reserved, unsigned char nMode>
 unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, unsigned char*,
                                                      TCustomSetOfSquares<23>* pSet) const
 {
-    static_assert((nMode == 0 || nMode == 2) && !bFillList, "the plain and the exclusive forms");
+    static_assert((nMode == 0 || nMode == 2) && !Reserved, "the plain and the exclusive forms");
     const int c = (unsigned char)centre, s = (unsigned char)square;
     const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
     const unsigned char p = m_arBoard[s];

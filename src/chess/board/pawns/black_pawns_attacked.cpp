@@ -68,10 +68,10 @@ bool PawnHasResource(const TChessboard& b, int s)
 
 }  // namespace
 
-template <bool PawnDefenceOnly>
+template <bool Reserved>
 char TChessboard::FillUndefendedBlackPawns(TCustomSetOfSquares<64>& set, char* out) const
 {
-    static_assert(PawnDefenceOnly, "only the full form exists");
+    static_assert(Reserved, "only the full form exists");
     int result = 127;
     for (int s = 8; s < 56; ++s) {
         if (m_arBoard[s] != BP || PawnProtected(*this, s) || KingDistance(s, BlackKingSquare()) <= 1) continue;
@@ -85,10 +85,10 @@ char TChessboard::FillUndefendedBlackPawns(TCustomSetOfSquares<64>& set, char* o
     return (char)result;
 }
 
-template <bool PawnDefenceOnly>
+template <bool Reserved>
 char TChessboard::FillUndefendedWhitePawns(TCustomSetOfSquares<64>& set) const
 {
-    static_assert(PawnDefenceOnly, "only the full form exists");
+    static_assert(Reserved, "only the full form exists");
     int result = -1;
     for (int s = 8; s < 56; ++s) {
         if (m_arBoard[s] != WP || WhitePawnAttacks((char)(s & 7), (char)(s >> 3))) continue;
@@ -293,10 +293,10 @@ bool TChessboard::WhiteQueenControlsMostAdvancedBlackPawnsPath(char queen) const
     return false;
 }
 
-template <bool Safe>
+template <bool Reserved>
 bool TChessboard::WhiteQueenPinsBlackPawnBeforePromo(char queen) const
 {
-    static_assert(Safe, "only the full form exists");
+    static_assert(Reserved, "only the full form exists");
     const int q = (unsigned char)queen, qf = q & 7, qr = q >> 3;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     if (!AreAligned(qf, qr, kf, kr)) return false;

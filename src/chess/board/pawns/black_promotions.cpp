@@ -31,10 +31,10 @@ bool LineOpen(const TChessboard& b, int a, int c)
 
 }  // namespace
 
-template <bool bSafe, bool bCapturesOnly>
+template <bool bSafe, bool bReserved>
 bool TChessboard::CanBlackPromoteImmediately(unsigned char square) const
 {
-    static_assert(bSafe && !bCapturesOnly, "only the safe form exists");
+    static_assert(bSafe && !bReserved, "only the safe form exists");
     const int s = square, f = s & 7;
     if (m_chBlackKingChecker == NO_SQUARE) {
         // The push, then the captures, each onto a square White cannot take on with the pawn

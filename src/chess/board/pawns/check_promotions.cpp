@@ -261,10 +261,10 @@ bool TChessboard::CanBlackSafelyCheckAfterAnyMoveThatMakesWhitePromoNearBlackKin
     return true;
 }
 
-template <bool FillList>
+template <bool Reserved>
 unsigned char TChessboard::BlackKingNearWhitePromoSquare(unsigned char* squares) const
 {
-    static_assert(FillList, "only the listing form exists");
+    static_assert(Reserved, "only the listing form exists");
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     unsigned char n = 0;
     if (kr < 6) return 0;

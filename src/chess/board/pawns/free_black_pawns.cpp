@@ -162,7 +162,7 @@ void TChessboard::FindFreeBlackPawns(TCustomSetOfSquares<23>& setFree, TCaptureI
         if (m_arBoard[s] != BP) continue;
         const char f = (char)(s & 7), r = (char)(s >> 3);
         bool held = false;
-        if (IsBlackPawnFree2<true, false>(f, r, &held)) {
+        if (IsBlackPawnFree2<bReportCapturable, false>(f, r, &held)) {
             if constexpr (bFillCaptureInfo) {
                 TCaptureInfo info = 0;
                 if (CouldWhiteCapture(f, r)) info = CanWhiteCaptureSafely<false>(f, r) ? 2 : 1;
@@ -283,7 +283,7 @@ unsigned char TChessboard::GetFreeBlackPawn() const
     return 255;
 }
 
-template <bool BlockedFiguresOnly>
+template <bool Reserved>
 bool TChessboard::IsBlackPawnFree(unsigned char file, unsigned char rank) const
 {
     const int f = file, r = rank;

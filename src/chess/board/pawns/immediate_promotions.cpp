@@ -78,10 +78,10 @@ bool CaptureKeepsThePiece(const TChessboard& b, int sq)
 
 }  // namespace
 
-template <bool bSafe, bool bCapturesOnly, bool bCheckerRuleNearKing>
+template <bool bReserved, bool bCapturesOnly, bool bCheckerRuleNearKing>
 bool TChessboard::CanWhitePromoteImmediately(char square) const
 {
-    static_assert(bSafe, "the first switch is on in every form");
+    static_assert(bReserved, "the first switch is on in every form");
     const int sq = (unsigned char)square, f = sq & 7;
     if (m_chWhiteKingChecker != NO_SQUARE) {
         if constexpr (!bCheckerRuleNearKing) {
@@ -115,10 +115,10 @@ bool TChessboard::CanWhiteCaptureWithPromo(char square) const
     return false;
 }
 
-template <bool bChecksOnly>
+template <bool bReserved>
 bool TChessboard::CanWhitePromoteImmediatelyAndThreatMate() const
 {
-    static_assert(!bChecksOnly, "only the plain form exists");
+    static_assert(!bReserved, "only the plain form exists");
     for (int sq = 48; sq < 56; ++sq) {
         if (m_arBoard[sq] != WP || !CanWhitePromoteImmediately<true, false, false>((char)sq)) continue;
         // 1. Its queen promotions onto squares Black cannot take.

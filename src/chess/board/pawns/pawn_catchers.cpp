@@ -56,11 +56,11 @@ bool WhitePawnClearsLine(const TChessboard& b, int s, int dx, int dy)
 
 }  // namespace
 
-template <bool SingleMayMove>
+template <bool Reserved>
 bool TChessboard::AllBetweenEmptyOrSingleWhiteMovable(char fromFile, char fromRank, char toFile,
                                                       char toRank) const
 {
-    static_assert(SingleMayMove, "only the movable-piece form exists");
+    static_assert(Reserved, "only the movable-piece form exists");
     const int a = Sq(fromFile, fromRank), t = Sq(toFile, toRank);
     if (a == t) return true;
     const int dx = Sgn(toFile - fromFile), dy = Sgn(toRank - fromRank);
@@ -160,10 +160,10 @@ bool TChessboard::CanWhiteQueenStopBlackPawn(char queen, char pawn) const
     return false;
 }
 
-template <bool InclWhiteKing>
+template <bool Reserved>
 bool TChessboard::CanWhiteFiguresStopBlackPawn(char pawn) const
 {
-    static_assert(!InclWhiteKing, "only the plain form exists");
+    static_assert(!Reserved, "only the plain form exists");
     const unsigned char* c = m_arPieceCount;
     if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] == 0) return false;
     const int p = (unsigned char)pawn, f = p & 7, r = p >> 3;

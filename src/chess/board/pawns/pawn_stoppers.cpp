@@ -185,10 +185,10 @@ bool TChessboard::CanBlackBishopStopWhitePawn(char bishop, char pawnFile, char p
     return (int)n <= targetRank - pr + (IsWhiteToMove() ? 0 : 1);
 }
 
-template <bool SafeOnly>
+template <bool Reserved>
 bool TChessboard::CanBlackMajorPieceSafelyEnterEmptyEightLine() const
 {
-    static_assert(SafeOnly, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     if (!m_arPieceCount[PC_BQ] && !m_arPieceCount[PC_BR]) return false;
     for (int s = 57; s <= 62; ++s)
         if (m_arBoard[s]) return false;

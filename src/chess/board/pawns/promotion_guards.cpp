@@ -72,10 +72,10 @@ inline bool BlackCaptures(const TChessboard& b, int sq)
 
 }  // namespace
 
-template <bool AllPromotionSquares>
+template <bool Reserved>
 bool TChessboard::DoesWhiteFigurePreventPromotion(char square) const
 {
-    static_assert(AllPromotionSquares, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     const int g = (unsigned char)square;
     for (int p = 8; p < 16; ++p) {
         if (m_arBoard[p] != BP) continue;
@@ -108,10 +108,10 @@ bool TChessboard::DoesWhiteFigurePreventPromotion(char square) const
     return false;
 }
 
-template <bool InclPawns>
+template <bool Reserved>
 unsigned char TChessboard::CanWhiteCaptureSafelyAndPreventPromoOn(char square) const
 {
-    static_assert(!InclPawns, "only the plain form exists");
+    static_assert(!Reserved, "only the plain form exists");
     const int q = (unsigned char)square, qf = q & 7, qr = q >> 3;
     TCustomSetOfSquares<23> taken{};
     const unsigned char checker = m_chWhiteKingChecker;

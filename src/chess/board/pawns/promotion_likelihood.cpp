@@ -262,7 +262,7 @@ unsigned char TChessboard::CouldSingleWhiteFigureUnderCaptureCheckSafelyBeforePr
     return answer;
 }
 
-template <bool InclCaptures>
+template <bool Reserved>
 bool TChessboard::MoveByWhiteKingHelpsPromote() const
 {
     const int kf = m_posWhiteKing.x;

@@ -65,10 +65,10 @@ void SortByRanking(TMove* list, int n)
 
 }  // namespace
 
-template <bool InclDiscovered>
+template <bool Reserved>
 bool TChessboard::WillWhiteAttackSquareAfter(TMove move, char square) const
 {
-    static_assert(InclDiscovered, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     const int s = (unsigned char)square, from = move.from, to = move.to;
     const unsigned char piece = m_arBoard[from];
     // 1. A piece leaving the square a black capture would go to.
@@ -98,10 +98,10 @@ bool TChessboard::WillWhiteAttackSquareAfter(TMove move, char square) const
     return board_lines::HasMask(code, board_lines::LineMask(WHITE, to, s));
 }
 
-template <bool DiscoveredCheckSaves>
+template <bool Reserved>
 bool TChessboard::WillWhiteBeCapturableAfter(TMove move) const
 {
-    static_assert(DiscoveredCheckSaves, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     const int from = move.from, to = move.to;
     bool blackPiece;
     {
@@ -185,12 +185,12 @@ bool TChessboard::IsExceptionWhenPromotionPreventedByPinning(TMove move, char pa
     return false;
 }
 
-template <bool FillList>
+template <bool Reserved>
 unsigned char TChessboard::CanWhitePreventPromotionWhenChecked(char file, char rank,
                                                                char targetFile, char targetRank,
                                                                TMove* list) const
 {
-    static_assert(FillList, "only the listing form exists");
+    static_assert(Reserved, "only the listing form exists");
     const int P = Sq(file, rank), T = Sq(targetFile, targetRank);
     const int wk = WhiteKingSquare();
     int n = 0;
@@ -246,11 +246,11 @@ unsigned char TChessboard::CanWhitePreventPromotionWhenChecked(char file, char r
     return (unsigned char)n;
 }
 
-template <bool FillList>
+template <bool Reserved>
 unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char targetFile,
                                                     char targetRank, TMove* list) const
 {
-    static_assert(FillList, "only the listing form exists");
+    static_assert(Reserved, "only the listing form exists");
     if (m_chWhiteKingChecker != NO_SQUARE)
         return CanWhitePreventPromotionWhenChecked<true>(file, rank, targetFile, targetRank, list);
     const int P = Sq(file, rank), T = Sq(targetFile, targetRank);

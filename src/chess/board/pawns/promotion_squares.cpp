@@ -102,7 +102,7 @@ unsigned char TChessboard::GetSingleUndefendedBlackPieceThatPreventsWhitePromo()
     return result;
 }
 
-template <bool SoleGuard>
+template <bool Reserved>
 bool TChessboard::IsItMoveByPieceThatPreventsWhitePromotion(TMove move, char pawn) const
 {
     const int p = (unsigned char)pawn, q = p + 8, qf = q & 7;
@@ -133,7 +133,7 @@ bool TChessboard::IsItMoveByPieceThatPreventsWhitePromotion(TMove move, char paw
     return !ClearBetween(*this, move.to, q);
 }
 
-template <bool SoleGuard>
+template <bool Reserved>
 bool TChessboard::AreAllMovesByPieceThatPreventsWhitePromotion(const TMove* moves,
                                                                unsigned char n) const
 {
@@ -144,7 +144,7 @@ bool TChessboard::AreAllMovesByPieceThatPreventsWhitePromotion(const TMove* move
     for (int i = 0; i < n; ++i) {
         bool accepted = false;
         for (int j = 0; j < pawns.Size() && !accepted; ++j)
-            accepted = IsItMoveByPieceThatPreventsWhitePromotion<SoleGuard>(
+            accepted = IsItMoveByPieceThatPreventsWhitePromotion<Reserved>(
                 moves[i], (char)pawns.m_arSquares[j]);
         if (!accepted) return false;
     }
