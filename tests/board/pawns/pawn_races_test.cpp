@@ -327,6 +327,15 @@ TEST(SurePawnCapture, LastPlyPawnsAndStalemate)
     TCustomSetOfSquares<23> three{};
     for (const char* s : {"a4", "d4", "h4"}) three.Insert(Square(s));
     EXPECT_FALSE(NodeFromFen("7k/8/8/8/p2p3p/8/8/K2R4 w - - 0 1").EveryWhiteFigureTakesCareAboutFreeBlackPawn(three));
+    // The king takes h4; d2 falls to the knight on b3, never to the light-squared bishop. The
+    // figure list names the bishop; without a valid list the first white figure on the board,
+    // the knight, counts.
+    TCustomSetOfSquares<23> two{};
+    for (const char* s : {"h4", "d2"}) two.Insert(Square(s));
+    TLineOfPlay shared("8/7B/k7/8/6Kp/1N6/3p4/8 w - - 0 1", 21);
+    EXPECT_FALSE(shared.Root().EveryWhiteFigureTakesCareAboutFreeBlackPawn(two));
+    shared.Root().m_bWhiteFigureSquaresValid = 0;
+    EXPECT_TRUE(shared.Root().EveryWhiteFigureTakesCareAboutFreeBlackPawn(two));
 }
 
 TEST(BlackPawnsAttacked, UndefendedPawnsAndTheirKeys)

@@ -148,11 +148,19 @@ bool TChessboard::EveryWhiteFigureTakesCareAboutFreeBlackPawn(const TCustomSetOf
     int count = 0;
     for (int i = 0; i < pawns.Size(); ++i) count += m_arBoard[pawns[i]] == BP;
     if (count != 2) return false;
-    // White's figure: the queen, else a rook, a bishop, a knight.
+    // White's figure: from the figure list the queen, else the first rook, bishop or knight;
+    // without a valid list the first white figure in square order.
     int figure = -1;
-    for (unsigned char kind : {WQ, WR, WB, WN})
+    if (m_bWhiteFigureSquaresValid) {
+        const unsigned char* c = m_arPieceCount;
+        if (c[PC_WQ]) figure = m_arWhiteFigureSquares[WFS_QUEEN];
+        else if (c[PC_WR]) figure = m_arWhiteFigureSquares[WFS_ROOK];
+        else if (c[PC_WB]) figure = m_arWhiteFigureSquares[WFS_BISHOP];
+        else if (c[PC_WN]) figure = m_arWhiteFigureSquares[WFS_KNIGHT];
+    } else {
         for (int s = 0; s < 64 && figure < 0; ++s)
-            if (m_arBoard[s] == kind) figure = s;
+            if ((m_arBoard[s] & WHITE) && m_arBoard[s] >= WB) figure = s;
+    }
     const signed char depth = IsWhiteToMove() ? 3 : 2;
     bool kingHas = false, figureHas = false;
     const int wk = WhiteKingSquare();
