@@ -135,6 +135,8 @@ signed char TChessboard::SortWhiteMoves_SingleQueenMate(unsigned char count, TMo
     } else {
         return 0;
     }
+    // By the signed ranking; the stable sort keeps equal rankings in generation order, so the
+    // order of ties does not depend on the library's sort.
     std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
     return 0;
 }
@@ -164,6 +166,8 @@ short TChessboard::SortBlackMoves_SingleQueenMate(unsigned char count, TMove* mo
         moves[i].ranking = (signed char)(unsigned char)(254 - (8 * (df + dr) + std::max(df, dr)));
         ++legal;
     }
+    // Ascending by the unsigned ranking byte (the order of TMove::answerComparer), illegal
+    // moves (255) last; stable, so equal rankings stay in generation order.
     std::stable_sort(moves, moves + count, [](const TMove& a, const TMove& b) {
         return (unsigned char)a.ranking < (unsigned char)b.ranking;
     });

@@ -308,6 +308,8 @@ const TChessboard* IsShootOutPosition(const TChessboard& b)
     if (after == &local2) return nullptr;
     const bool promotes = child->m_arBoard[attacker] == BP && RankOf(target) == 0;
     TMove recapture{(unsigned char)attacker, (unsigned char)target, (unsigned char)(promotes ? PT_QUEEN : 0), 0};
+    // An illegal recapture gives none, and so does -1: the move maker may return it before it
+    // has finished the move, and a half-made node is no position to hand on.
     if (after->MakeBlackMove<0, false, false>(recapture, false) <= 0) return nullptr;
     if (FreeAround(*after) > freeBefore) return nullptr;
     return after;

@@ -107,7 +107,8 @@ unsigned char TChessboard::IsCaptureTwoAdvancedBlackPawnsWithRookPosType(
     const TCustomSetOfSquares<23>& pawns) const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. A lone white rook on the first rank (or none listed), Black without figures.
+    // 1. A lone white rook on the first rank (or none listed), Black without figures. The rook's
+    // slot of the figure list is read only while the list is valid: a stale slot is not the rook.
     if (c[PC_WR] != 1 || c[PC_WQ] || c[PC_WB] || c[PC_WN]) return 0;
     if ((signed char)WhiteRookSquare(*this) >= 8 || pawns.Size() < 2) return 0;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]) return 0;

@@ -520,6 +520,10 @@ private:
 
 }  // namespace
 
+// The trial puts back both edge flags, the heuristics word with its parameters and the
+// almost-strict fields, not only the nesting count and safe mode: flags left behind would
+// disagree with the parameters word, and a failed strict test would leave the strict flag on
+// for the later choices that turn the edge on.
 bool setup_path::EdgeTest(TChessboard& b, uint8_t allowExc, TMaintainabilityCache* cache)
 {
     TEdgeTrial trial(b, 1, allowExc, allowExc == 1);

@@ -41,7 +41,8 @@ int BlackPawnsOn(const TChessboard& b, int from, int to)
 
 // With one flight square: whether White has a safe check that takes it and leaves Black a
 // single defence that ends next to the black king. With Black to move the checks are White's
-// after Black's pass.
+// after Black's pass: Black passes first and each check is then played once by the white move
+// maker, since a white move played by the black move maker would leave a corrupt node.
 bool SafeCheckWithSingleDefenceNextToKing(const TChessboard& b)
 {
     TMove checks[mate_search::MOVE_LIST_CAPACITY + 1];
