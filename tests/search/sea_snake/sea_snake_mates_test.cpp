@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chess/problems/problem.h"
+#include "chess/search/position_types/setup_main_path.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/sea_snake/sea_snake_mate_positions.h"
@@ -64,6 +65,31 @@ TEST(SeaSnakeMates, TheSetUpLetsThePendulumSwing)
             ruleDropped |= c.pendulum == BB;
     }
     EXPECT_TRUE(ruleDropped);
+}
+
+// One knight move short of the bishop's sea snake (Nd7-f6 covers e8 and g8): the late choices
+// find the sea snake after White's first move and let it take the confinement over. The black
+// king has no flight square, so the surrounded king gives way to the edge without a king move
+// of its own, and the forced-mate pass goes.
+TEST(SeaSnakeMates, SeaSnakeAfterTheFirstMoveTakesTheConfinementOver)
+{
+    using B = TChessboard;
+    TSnakeBoard b("6bk/3N3p/4p1pP/4P1P1/p2K4/8/P7/8 w - - 0 1", 21);
+    std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> path;
+    B::TSeaSnakeInfoEx ex = B::TSeaSnakeInfoEx::None();
+    ASSERT_FALSE(b.board.ShouldUseSeaSnake(ex, path).IsSeaSnake());
+    b.board.m_nSpecialHeuristics = B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_FINDFORCEDMATE;
+    b.Info().m_bFFMPreliminary = 1;
+    const TSetUpRoot root = TSetUpRoot::Measure(b.board, 0, false, false, false);
+    TSetUpState state;
+    ASSERT_TRUE(MakeLateChoices(b.board, root, state, {{10, {TMove{}}}}, nullptr));
+    EXPECT_TRUE(state.sea);
+    EXPECT_EQ(b.problem.m_seaSnakeOnlyAfter.count(TMove{(unsigned char)Sq("d7"), (unsigned char)Sq("f6"), 0, 0}), 1u);
+    const uint32_t h = b.board.m_nSpecialHeuristics;
+    EXPECT_TRUE(h & B::SH_KEEPKINGONTHEEDGE) << std::hex << h;
+    EXPECT_FALSE(h & (B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_FINDFORCEDMATE)) << std::hex << h;
+    EXPECT_EQ(b.Info().m_bDontLetKingMove, 1);
+    EXPECT_EQ(b.Info().m_bDontLetKingMoveAllowExc, 0);
 }
 
 }  // namespace

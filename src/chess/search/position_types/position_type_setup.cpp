@@ -1169,13 +1169,6 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     if (seaSnake.IsSeaSnake()) {
         m_nSpecialHeuristics |= SH_SEASNAKE;
         info.m_seaSnakeInfo = seaSnake;
-    } else if (!problem.m_bBruteForcePass && problem.m_nHybridBruteForce != 2 && info.m_bSeaSnakeEnabled &&
-               m_nPliesLeft >= 17) {
-        // Not yet a sea snake: perhaps after White's first or second move (the moves found
-        // stay in the problem for the key-move ordering).
-        TMove firstMoves[320];
-        const unsigned char n = mate_search::GenerateWhiteMoves(*this, firstMoves);
-        if (!ShouldUseSeaSnakeAfterFirstMove(n, firstMoves)) ShouldUseSeaSnakeAfterSecondMove();
     }
     // 9. The single queen mate, with the pieces it takes as fixed.
     if (IsPositionTypeSQM<false>()) GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);

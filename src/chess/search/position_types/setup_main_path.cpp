@@ -10,6 +10,7 @@
 #include "chess/board/core/square_geometry.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/problems/problem.h"
+#include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/position_types/key_figure_detection.h"
 #include "chess/search/position_types/setup_heuristic_trials.h"
@@ -424,10 +425,20 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (!s.dontLoseSet && r.free <= 2 && !Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) &&
         r.figsW >= 3)
         Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+    // The sea snake after White's first or second move (the moves found stay in the problem
+    // for the key-move ordering); outside the pass without heuristics of a brute-force solve.
+    s.sea = false;
+    if (!problem.m_bBruteForcePass && problem.m_nHybridBruteForce != 2 && !Has(b, B::SH_SEASNAKE) &&
+        info.m_bSeaSnakeEnabled && b.m_nPliesLeft >= 17) {
+        TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
+        const unsigned char n = mate_search::GenerateWhiteMoves(b, moves);
+        s.sea = b.ShouldUseSeaSnakeAfterFirstMove(n, moves);
+        if (!s.sea && b.m_nPliesLeft >= 16) s.sea = b.ShouldUseSeaSnakeAfterSecondMove();
+    }
     // The blocked-figure list is pruned to what White looks able to keep.
     if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) PruneBlockedFigures(b, cache);
     // The sea snake takes the king's confinement over.
-    if (Has(b, B::SH_SEASNAKE)) {
+    if (s.sea || Has(b, B::SH_SEASNAKE)) {
         Clear(b, B::SH_FINDFORCEDMATE);
         const bool strictEdge =
             Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc;
