@@ -2,7 +2,6 @@
 // and shoot-out patterns it asks.
 #include <gtest/gtest.h>
 
-#include "chess/search/position_types/key_figure_detection.h"
 #include "chess/search/position_types/setup_main_path.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
@@ -57,7 +56,7 @@ TEST(SetUpConfinement, KeyWhiteFigurePinsAFigureOnTheKingsLine)
         TPosition p(c.fen, 9);
         p.node.m_nSpecialHeuristics = 0;
         p.info.m_bKeyWhiteFigureOnLine = 1 - c.onLine;
-        EXPECT_EQ(DetectKeyWhiteFigure(p.node), c.key);
+        EXPECT_EQ(p.node.DetectKeyWhiteFigure(), c.key);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEYWHITEFIGURE) != 0, c.key);
         if (!c.key) continue;
         EXPECT_EQ(p.info.m_chKeyWhiteFigure, c.figure);
@@ -71,7 +70,7 @@ TEST(SetUpConfinement, ShootOutPlaysTheExchange)
 {
     TPosition p("6k1/5ppp/8/4p3/3q4/8/3R4/2B1K3 w - - 0 1", 9);
     p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
-    const TChessboard* after = IsShootOutPosition(p.node);
+    const TChessboard* after = p.node.IsShootOutPosition();
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->m_arBoard[27], BP);
     EXPECT_EQ(after->m_arPieceCount[B::PC_BQ], 0);
@@ -79,7 +78,7 @@ TEST(SetUpConfinement, ShootOutPlaysTheExchange)
     EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGONTHEEDGE);
 
     TPosition none("6k1/5ppp/8/4p3/3r4/8/3R4/2B1K3 w - - 0 1", 9);
-    EXPECT_EQ(IsShootOutPosition(none.node), nullptr);
+    EXPECT_EQ(none.node.IsShootOutPosition(), nullptr);
 }
 
 }  // namespace
@@ -91,7 +90,7 @@ namespace {
 TEST(SetUpConfinement, BlockedFiguresOfTheShootOutPositionAreKeptBlocked)
 {
     TPosition p("6kb/5ppp/8/4p3/3q4/8/3R4/2B1K3 w - - 0 1", 9);
-    ASSERT_NE(IsShootOutPosition(p.node), nullptr);
+    ASSERT_NE(p.node.IsShootOutPosition(), nullptr);
     p.node.GetPositionType({{10, {TMove{}}}});
     EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
     bool listed = false;

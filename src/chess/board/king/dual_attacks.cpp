@@ -18,9 +18,10 @@ int OthersOf(const TChessboard& b, unsigned char kind1, unsigned char kind2, int
 
 }  // namespace
 
-template <bool InclQueens, bool InclWhiteKing>
+template <bool Reserved1, bool Reserved2>
 bool TChessboard::IsDualAttackOnBKNeighborhoodPossible() const
 {
+    static_assert(!Reserved1 && Reserved2, "the only form");
     const unsigned char* c = m_arPieceCount;
     if (!c[PC_WR] && !c[PC_WQ] && !c[PC_WB]) return false;
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();

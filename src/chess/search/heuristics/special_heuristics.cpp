@@ -233,7 +233,7 @@ std::string TChessboard::GetHeuristicsDesc(const TChessboard* board, bool withQu
 // Folds the parameters of every heuristic in force into one word, bit by bit in ascending
 // order, so that two settings that differ in a parameter give different words. Stored
 // register files compare these values: the formula must not change.
-template <bool ForBlackMove>
+template <bool Reserved>
 uint32_t TChessboard::CalcHeuristicsParams() const
 {
     const uint32_t word = m_nSpecialHeuristics;

@@ -1,5 +1,5 @@
 // The key white figure and the shoot-out of the root classification.
-#include "chess/search/position_types/key_figure_detection.h"
+#include "chess/board/core/chessboard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -97,8 +97,9 @@ bool WhiteDefendsWithout(TChessboard& n, int square, int lifted)
 
 }  // namespace
 
-bool DetectKeyWhiteFigure(TChessboard& b)
+bool TChessboard::DetectKeyWhiteFigure()
 {
+    TChessboard& b = *this;
     const unsigned char* c = b.m_arPieceCount;
     const int freeQueens = FreeOfKind(b, BQ), freeRooks = FreeOfKind(b, BR);
     const bool near = b.IsBlackKingNearAdvancedBlackPawn();
@@ -135,8 +136,9 @@ bool DetectKeyWhiteFigure(TChessboard& b)
     return true;
 }
 
-void GetMostValuableBlackFigures(const TChessboard& b, TCustomSetOfSquares<64>& set)
+void TChessboard::GetMostValuableBlackFigures(TCustomSetOfSquares<64>& set) const
 {
+    const TChessboard& b = *this;
     set.Clear();
     TCustomSetOfSquares<23> figures{}, guards{};
     unsigned char exits = 0;
@@ -193,8 +195,9 @@ bool UsefulKnightJump(const TChessboard& b, int j)
 
 }  // namespace
 
-void GetMostValuableWhiteFigures(const TChessboard& b, TCustomSetOfSquares<64>& set)
+void TChessboard::GetMostValuableWhiteFigures(TCustomSetOfSquares<64>& set) const
 {
+    const TChessboard& b = *this;
     set.Clear();
     int squares[64];
     int n = WhiteSquaresOf(b, WQ, B::WFS_QUEEN, 1, squares);
@@ -220,8 +223,9 @@ void GetMostValuableWhiteFigures(const TChessboard& b, TCustomSetOfSquares<64>& 
         }
 }
 
-const TChessboard* IsShootOutPosition(const TChessboard& b)
+const TChessboard* TChessboard::IsShootOutPosition() const
 {
+    const TChessboard& b = *this;
     const unsigned char* c = b.m_arPieceCount;
     if (!b.m_pStack || b.m_nPliesLeft <= 1) return nullptr;
     if (c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN] == 0 ||
@@ -242,7 +246,7 @@ const TChessboard* IsShootOutPosition(const TChessboard& b)
     node.m_nSpecialHeuristics = 0;
     node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
     TCustomSetOfSquares<64> black{};
-    GetMostValuableBlackFigures(b, black);
+    b.GetMostValuableBlackFigures(black);
     if (black.m_nCount != 1) return nullptr;
     const int M = black.m_arSquares[0];
     const int V = s_arFigureValues[b.m_arBoard[M] & PT_MASK];
@@ -266,7 +270,7 @@ const TChessboard* IsShootOutPosition(const TChessboard& b)
     const int key = (unsigned char)b.GetThreadInfo().m_chKeyWhiteFigure;
     if (((words.word & B::SH_KEYWHITEFIGURE) && C == key) || (b.m_arBoard[C] == WP && RankOf(C) == 6)) return nullptr;
     TCustomSetOfSquares<64> white{};
-    GetMostValuableWhiteFigures(b, white);
+    b.GetMostValuableWhiteFigures(white);
     if (!white.m_nCount || s_arFigureValues[b.m_arBoard[white.m_arSquares[0]] & PT_MASK] >= V) return nullptr;
     // White's capture.
     TChessboard local;
@@ -282,7 +286,7 @@ const TChessboard* IsShootOutPosition(const TChessboard& b)
         return nullptr;
     }
     // Exactly one white figure may hang after the capture.
-    GetMostValuableWhiteFigures(*child, white);
+    child->GetMostValuableWhiteFigures(white);
     if (!white.m_nCount) return nullptr;
     int attacker = -1, target = -1;
     const int childKing = child->BlackKingSquare();

@@ -223,10 +223,10 @@ bool TChessboard::AreDrawingBlackPawnsOnlyInWhiteQueenPosType(
     return KingDistance(WhiteKingSquare(), bk) >= 3;
 }
 
-template <bool PlainForm>
+template <bool Reserved>
 bool TChessboard::IsBlackKingCutOffFromInWhiteQueenPosType(char square) const
 {
-    static_assert(PlainForm, "only the plain form exists");
+    static_assert(Reserved, "only the plain form exists");
     const int s = (unsigned char)square, bk = BlackKingSquare();
     if (KingDistance(s, bk) < 2 || !m_arPieceCount[PC_WQ] || !m_bWhiteFigureSquaresValid) return false;
     const int q = m_arWhiteFigureSquares[WFS_QUEEN];

@@ -8,7 +8,6 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/problems/problem.h"
 #include "chess/search/heuristics/special_heuristics.h"
-#include "chess/search/position_types/key_figure_detection.h"
 #include "chess/search/position_types/setup_heuristic_trials.h"
 #include "chess/search/position_types/setup_main_path.h"
 #include "chess/search/threads/thread_info.h"
@@ -377,7 +376,7 @@ private:
             }
             // The key white figure; a strict edge it makes unmaintainable goes.
             if (keyStep) {
-                if (!fewBlocked) DetectKeyWhiteFigure(b);
+                if (!fewBlocked) b.DetectKeyWhiteFigure();
                 if (Has(B::SH_KEYWHITEFIGURE) && Has(B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove) {
                     s.edgeVerdict = 255;
                     if (!CachedEdgeTest()) {
@@ -461,7 +460,7 @@ private:
 
     EStep ShootOut()
     {
-        if (const TChessboard* out = IsShootOutPosition(b)) {
+        if (const TChessboard* out = b.IsShootOutPosition()) {
             const int free = out->GetFreeAroundBlackKing(nullptr);
             s.open = free != 0;
             if (free == 0 || r.W >= r.B) return WEIGH_MATERIAL;

@@ -12,7 +12,6 @@
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/heuristics/special_heuristics.h"
-#include "chess/search/position_types/key_figure_detection.h"
 #include "chess/search/position_types/setup_heuristic_trials.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -629,10 +628,10 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     info.m_shDLFUDynamicStartPlies = b.m_nPliesLeft;
     // The position after a shoot-out exchange: its key white figure and its blocked black
     // figures count for the root.
-    if (const TChessboard* out = IsShootOutPosition(b)) {
+    if (const TChessboard* out = b.IsShootOutPosition()) {
         TChessboard& after = const_cast<TChessboard&>(*out);
         const unsigned char capture = after.m_pParent ? after.m_pParent->m_lastMove.to : (unsigned char)255;
-        if (!Has(b, B::SH_KEYWHITEFIGURE) && DetectKeyWhiteFigure(after) &&
+        if (!Has(b, B::SH_KEYWHITEFIGURE) && after.DetectKeyWhiteFigure() &&
             (unsigned char)info.m_chKeyWhiteFigure != capture)
             Set(b, B::SH_KEYWHITEFIGURE);
         unsigned char squares[64];

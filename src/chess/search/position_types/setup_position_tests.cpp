@@ -132,9 +132,10 @@ bool TChessboard::AreThereManyBlackPiecesInclAroundKing(bool alsoByOccupancy) co
     return alsoByOccupancy && occupied > 6 && black > 2 && near > 1;
 }
 
-template <bool Instance>
+template <bool Reserved>
 TCustomSetOfSquares<23> TChessboard::GetAttackedWhitePiecesSurroundingBlackKing(bool firstOnly) const
 {
+    static_assert(Reserved, "the only form");
     TCustomSetOfSquares<23> result{};
     const int bk = BlackKingSquare();
     const int bkf = m_posBlackKing.x, bkr = m_posBlackKing.y;
@@ -213,9 +214,10 @@ bool TChessboard::DoesRookAttack(char square) const
     return false;
 }
 
-template <bool Instance>
+template <bool Reserved>
 unsigned char TChessboard::WhiteRooksAttackBlackKingNeighborhood() const
 {
+    static_assert(!Reserved, "the only form");
     const int bkf = m_posBlackKing.x, bkr = m_posBlackKing.y;
     int count = 0;
     for (int i = 0; i < 8; ++i) {
@@ -246,9 +248,10 @@ bool TChessboard::IsBishopLikeAttackOnBlackKing() const
     return false;
 }
 
-template <bool Instance>
+template <bool Reserved>
 bool TChessboard::IsKingSurroundedByWhiteKingAndPawnsPosType() const
 {
+    static_assert(Reserved, "the only form");
     const int bkf = m_posBlackKing.x, bkr = m_posBlackKing.y;
     const int wk = WhiteKingSquare();
     // The black king boxed in by pawns, the white king behind the pawn below it.
@@ -285,9 +288,10 @@ bool TChessboard::IsKingSurroundedByWhiteKingAndPawnsPosType() const
            !CouldBlackCapture<false, (char)0, false>((char)(candidate & 7), (char)(candidate >> 3));
 }
 
-template <bool Instance>
+template <bool Reserved>
 bool TChessboard::PairOfWhitePawnsInFrontOf(char file, char rank) const
 {
+    static_assert(Reserved, "the only form");
     const int f = file, r = rank - 2;
     if (rank <= 3 || PieceAt(*this, f, r) != WP) return false;
     const bool leftPawn = PieceAt(*this, f - 1, r) == WP, rightPawn = PieceAt(*this, f + 1, r) == WP;
@@ -319,9 +323,10 @@ bool TChessboard::WhiteMinorFiguresBlockingBlackPawnBeforePromo() const
     return false;
 }
 
-template <bool Instance, bool AlsoSixth>
+template <bool Reserved, bool AlsoSixth>
 unsigned char TChessboard::WhitePawnsNearPromotion() const
 {
+    static_assert(Reserved, "the only form");
     if (m_arPieceCount[PC_WP] == 0) return 0;
     int count = 0;
     for (int f = 0; f < 8; ++f) {

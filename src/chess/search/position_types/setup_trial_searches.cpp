@@ -130,9 +130,10 @@ bool TChessboard::IsQuickMateWithoutMostAdvancedBlackPawn()
     return without.FindMoveThatMatesInThreeMoves<false>();
 }
 
-template <bool Instance>
+template <bool Reserved>
 bool TChessboard::IsThereADirectThreatThatKeepsBlackKingBlocked()
 {
+    static_assert(Reserved, "the only form");
     // White's move, Black's pass and White's mate need three plies.
     if (m_nPliesLeft < 3) return false;
     TMove moves[kSideMoves];
