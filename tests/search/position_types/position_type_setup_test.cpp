@@ -688,7 +688,17 @@ TEST(PositionTypeSetUp, DefaultHeuristics)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.plies);
         TPosition p("4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", c.plies);
+        // The current board was a node of the stack, reached by a move made on the board: the
+        // run points it back at the board and tells the window.
+        TChessboard local;
+        TChessboard* reached = p.node.MakeChildCopy(local);
+        p.problem.m_pCurrentChessboard = reached;
+        static int s_nToldWindow;
+        s_nToldWindow = 0;
+        p.problem.m_pfnBoardChangedCallback = [](TProblem*, unsigned char) { ++s_nToldWindow; };
         const std::pair<uint32_t, bool> found = p.node.FindDefaultHeuristics<true>(true);
+        EXPECT_EQ(p.problem.m_pCurrentChessboard, &p.node);
+        EXPECT_EQ(s_nToldWindow, 1);
         EXPECT_EQ(found.first, p.node.m_nSpecialHeuristics);
         EXPECT_TRUE(found.first & B::SH_3MOVESTOMATE);
         EXPECT_TRUE(found.first & B::SH_CAPTUREKNIGHT);

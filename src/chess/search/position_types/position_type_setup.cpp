@@ -1411,6 +1411,11 @@ std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters
         std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
         problem.m_solutions.clear();
     }
+    // The problem's current board may be a node reached by moves made on this board, held in
+    // the node stack whose slots the set-up's trials overwrite: the current board becomes this
+    // board, and a window that shows the problem is told to follow.
+    problem.m_pCurrentChessboard = this;
+    if (problem.m_pfnBoardChangedCallback) problem.m_pfnBoardChangedCallback(&problem, 0);
 
     // 5-6. The root ordering runs the set-up, marked as a default-heuristics run.
     TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
