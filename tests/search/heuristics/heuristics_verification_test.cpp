@@ -363,6 +363,30 @@ TEST(StrictEdgeFallback, RecommendedAfterTheKingsStepOntoTheEdge)
     }
 }
 
+// After White's next move the material test reads the node of the king's step: the strict
+// edge is recommended when Black stepped into the corner with its bishop alone, and not when
+// it stepped there with a knight as well, even though White's move took the knight.
+TEST(StrictEdgeFallback, AfterWhitesMoveTheKingsStepDecides)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;
+        bool recommended;
+    } const cases[] = {
+        {"bishop alone", "4K3/6k1/6P1/8/8/8/8/N1b5 w - - 0 1", "Ke8-f7", true},
+        {"knight taken after the step", "4K3/5nk1/6P1/8/8/8/8/N1b5 w - - 0 1", "Ke8:f7", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 19);
+        p.node.m_byMode = 1;
+        p.info.m_bEnableHeurFallback = 1;
+        TChessboard& white = Play(Play(p.node, "Na1-b3"), "Kg7-h8");
+        EXPECT_EQ(Play(white, c.white).IsDLKOOBStrictHeuristicsFallbackRecommended<true>(), c.recommended);
+    }
+}
+
 // The black king has just stepped from g7 into the corner; Ke8-f7 takes its last squares, so
 // Black's replies are searched first with the strict edge heuristic. An unwinding to a
 // position solved meanwhile that passes through that search leaves the thread's strict flag

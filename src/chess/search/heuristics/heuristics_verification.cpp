@@ -351,7 +351,9 @@ bool TChessboard::IsDLKOOBStrictHeuristicsFallbackRecommended() const
             KingDistance(wk, king) == 2 && KingDistance(wkBefore, king) >= 3 && noFlight)
             return true;
         (void)c;
-        return OnEdge(king) && material(*this) && noFlight;
+        // The material the king move was made with: White's move since may have taken a
+        // black figure or spoiled the figure list.
+        return OnEdge(king) && material(*parent) && noFlight;
     }
 }
 
