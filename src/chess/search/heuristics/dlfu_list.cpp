@@ -170,6 +170,8 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
         bool allowExc;
         uint8_t dontLetKingMove, allowExcFlag;
         uint16_t deferLimit;
+        uint8_t almostStrictSquare;
+        uint16_t almostStrictPly;
         ~TRestore()
         {
             if (allowExc) {
@@ -178,6 +180,8 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
                 info.m_bDontLetKingMoveAllowExc = allowExcFlag;
                 // The probe's search may mark a deferred edge check of its own lines.
                 info.m_shDeferCheckPlyLimit = deferLimit;
+                info.m_cAlmostStrictSquare = almostStrictSquare;
+                info.m_shAlmostStrictPly = almostStrictPly;
             }
             if (problem) problem->m_bDontAddRepPosToRegister = safeMode;
             node.m_nSpecialHeuristics = word;
@@ -187,7 +191,8 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
         }
     } restore{*this, info, problem, m_nSpecialHeuristics, m_nHeuristicsParams, m_byFlags,
               problem ? problem->m_bDontAddRepPosToRegister.load() : (unsigned char)0, false,
-              info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc, info.m_shDeferCheckPlyLimit};
+              info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc, info.m_shDeferCheckPlyLimit,
+              info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
 
     // 1. The trial word; the key white figure stays with the edge heuristic, at the root only
     // when the position is no sweeping-rook zugzwang (whose rook is no key figure to keep).
