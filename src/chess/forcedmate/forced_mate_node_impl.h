@@ -213,6 +213,11 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
                 info.m_arDLFUOriginSquares[i] = info.m_arDLFUOriginSquares[i + 1];
                 node.m_arDLFUSquares[i] = node.m_arDLFUSquares[i + 1];
             }
+            // The freed slot reads empty, as every slot above the count does.
+            if (n > 0) {
+                info.m_arDLFUSquares[n - 1] = info.m_arDLFUOriginSquares[n - 1] = 255;
+                node.m_arDLFUSquares[n - 1] = 255;
+            }
             --info.m_nDLFUCount;
         }
     } added{info, grand, black && first < 64 ? grand.TryAddToDLFU<true, false>((char)first) : -1};
