@@ -73,12 +73,11 @@ TEST(SeaSnakeMates, TheSetUpLetsThePendulumSwing)
 // of its own, and the forced-mate pass goes.
 TEST(SeaSnakeMates, SeaSnakeAfterTheFirstMoveTakesTheConfinementOver)
 {
-    using B = TChessboard;
     TSnakeBoard b("6bk/3N3p/4p1pP/4P1P1/p2K4/8/P7/8 w - - 0 1", 21);
     std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> path;
-    B::TSeaSnakeInfoEx ex = B::TSeaSnakeInfoEx::None();
+    TChessboard::TSeaSnakeInfoEx ex = TChessboard::TSeaSnakeInfoEx::None();
     ASSERT_FALSE(b.board.ShouldUseSeaSnake(ex, path).IsSeaSnake());
-    b.board.m_nSpecialHeuristics = B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_FINDFORCEDMATE;
+    b.board.m_nSpecialHeuristics = TChessboard::SH_ASSERTBLACKKINGSURROUNDED | TChessboard::SH_FINDFORCEDMATE;
     b.Info().m_bFFMPreliminary = 1;
     const TSetUpRoot root = TSetUpRoot::Measure(b.board, 0, false, false, false);
     TSetUpState state;
@@ -86,8 +85,10 @@ TEST(SeaSnakeMates, SeaSnakeAfterTheFirstMoveTakesTheConfinementOver)
     EXPECT_TRUE(state.sea);
     EXPECT_EQ(b.problem.m_seaSnakeOnlyAfter.count(TMove{(unsigned char)Sq("d7"), (unsigned char)Sq("f6"), 0, 0}), 1u);
     const uint32_t h = b.board.m_nSpecialHeuristics;
-    EXPECT_TRUE(h & B::SH_KEEPKINGONTHEEDGE) << std::hex << h;
-    EXPECT_FALSE(h & (B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_FINDFORCEDMATE)) << std::hex << h;
+    EXPECT_TRUE(h & TChessboard::SH_KEEPKINGONTHEEDGE) << std::hex << h;
+    constexpr uint32_t gone = TChessboard::SH_ASSERTBLACKKINGSURROUNDED | TChessboard::SH_KEEPKINGWITHINEXTEDGE |
+                              TChessboard::SH_FINDFORCEDMATE;
+    EXPECT_FALSE(h & gone) << std::hex << h;
     EXPECT_EQ(b.Info().m_bDontLetKingMove, 1);
     EXPECT_EQ(b.Info().m_bDontLetKingMoveAllowExc, 0);
 }
