@@ -168,6 +168,9 @@ int DisplayHeurSelDlg()
     return frame ? frame->DisplayHeurSelDlg() : 0;
 }
 
+// The register commands' open dialog takes only the extension.
+std::wstring OpenTmpRegFileName(const wchar_t* ext) { return _GetOpenFileName(ext, nullptr); }
+
 }  // namespace
 
 // The window keeps the toolkit's resize border: on a screen lower than its 757 pixels it is made
@@ -201,6 +204,8 @@ MyFrame::MyFrame(const wxString& title)
     g_pfnUpdateMenuVisibility = UpdateMenuVisibilityOfFrame;
     g_pfnDisplayHeurSelDlg = ::DisplayHeurSelDlg;
     g_tmpRegCommandServices.m_pfnSaveDialog = SaveTmpRegisterDlgBox;
+    g_tmpRegCommandServices.m_pfnSaveFileName = _GetSaveFileName;
+    g_tmpRegCommandServices.m_pfnOpenFileName = OpenTmpRegFileName;
     g_pfnUpdateRedoStatus = UpdateRedoStatusOfFrame;
     g_pfnCopyMoveLineToClipboard = CopyLineOfPlay;
     g_pfnShowMainVariant = ShowMainVariant;
@@ -220,6 +225,8 @@ MyFrame::~MyFrame()
     g_pfnUpdateMenuVisibility = nullptr;
     g_pfnDisplayHeurSelDlg = nullptr;
     g_tmpRegCommandServices.m_pfnSaveDialog = nullptr;
+    g_tmpRegCommandServices.m_pfnSaveFileName = nullptr;
+    g_tmpRegCommandServices.m_pfnOpenFileName = nullptr;
     g_pfnUpdateRedoStatus = nullptr;
     g_pfnCopyMoveLineToClipboard = nullptr;
     g_pfnShowMainVariant = nullptr;

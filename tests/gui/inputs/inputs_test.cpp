@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
@@ -214,6 +216,99 @@ TEST(WindowInputs, SavingTheRegisterNamesAMissingFolder)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files += entry.path().extension() == ".tmpReg" && entry.file_size() > 0;
     EXPECT_EQ(files, 1u);
+    Serve(50);
+}
+
+// Answers the program's file dialogs as a user who picks the given path (empty: Cancel) and
+// confirms, and records the title of each dialog shown. The path is put into the shown dialog,
+// which reads it back from its own widgets when it ends. (The toolkit's file dialog is no
+// listed top-level window: the modal hook names it.)
+struct TFileDialogAnswerer : wxTimer, wxModalDialogHook {
+    explicit TFileDialogAnswerer(std::string path) : m_strPath(std::move(path))
+    {
+        Register();
+        wxTimer::Start(50);
+    }
+    ~TFileDialogAnswerer() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        // The file dialog's ShowModal enters the hook and then its base class's again.
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog); files && files != m_pShown) {
+            m_pShown = files;
+            m_nTicks = 0;
+            m_vecTitles.push_back(files->GetMessage().utf8_string());
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog == m_pShown) m_pShown = nullptr;
+    }
+    void Notify() override
+    {
+        if (m_pShown == nullptr) return;
+        ++m_nTicks;
+        if (m_nTicks == 2 && !m_strPath.empty()) m_pShown->SetPath(wxString::FromUTF8(m_strPath));
+        if (m_nTicks == 4) m_pShown->EndModal(m_strPath.empty() ? wxID_CANCEL : wxID_OK);
+    }
+    std::string m_strPath;
+    std::vector<std::string> m_vecTitles;
+    wxFileDialog* m_pShown = nullptr;
+    int m_nTicks = 0;
+};
+
+// "Save temporary register of current problem as..." writes the register where the user's file
+// dialog points (the extension added), and "Read temporary register from file..." reads it back
+// from the file the user picks; Cancel in either dialog does nothing and says nothing.
+TEST(WindowInputs, RegisterSavedAsAndReadFromTheFilesTheUserPicks)
+{
+    g_nAnimationStepMs = 10;
+    TProblem& problem = ShowPosition("k7/8/2K5/8/8/8/8/7R w - - 0 1", 4);
+    PressKeyInWindow(WXK_F5);
+    ASSERT_TRUE(PumpUntil([] { return JobDone(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(PumpUntil([] { return !g_bAnimatingMove; }));
+    MoveBackAll(true, true);
+    const uint32_t entries = problem.m_tempRegister.GetElementsCount();
+    ASSERT_GT(entries, 0u);
+
+    const std::string folder = g_strAppTestDir + "/picked elsewhere";
+    std::filesystem::create_directory(folder);
+    const std::string saved = folder + "/my register.tmpReg";
+    TSaveDialogConfirmer confirmer;
+    {
+        TFileDialogAnswerer files("");
+        TDialogAnswerer answerer({});
+        answerer.m_bCloseUnexpected = true;
+        PostCommand(ID_TEMP_REG_SAVE_AS);
+        ASSERT_TRUE(PumpUntil([&] { return files.m_vecTitles.size() == 1; }));
+        PostCommand(ID_TEMP_REG_READ_FROM);
+        ASSERT_TRUE(PumpUntil([&] { return files.m_vecTitles.size() == 2; }));
+        Serve(200);
+        EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
+        EXPECT_FALSE(std::filesystem::exists(saved));
+    }
+    {
+        TFileDialogAnswerer files(folder + "/my register");
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        PostCommand(ID_TEMP_REG_SAVE_AS);
+        ASSERT_TRUE(PumpUntil([&] { return answerer.m_nAnswered == 1; }));
+        EXPECT_EQ(files.m_vecTitles, std::vector<std::string>{"Save .tmpReg file"});
+        EXPECT_EQ(answerer.m_vecMessages[0].utf8_string(), "File created: " + saved);
+        ASSERT_TRUE(std::filesystem::exists(saved));
+        EXPECT_GT(std::filesystem::file_size(saved), 0u);
+    }
+    problem.m_tempRegister.clear(0);
+    ASSERT_EQ(problem.m_tempRegister.GetElementsCount(), 0u);
+    {
+        TFileDialogAnswerer files(saved);
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        PostCommand(ID_TEMP_REG_READ_FROM);
+        ASSERT_TRUE(PumpUntil([&] { return answerer.m_nAnswered == 1; }, std::chrono::seconds(20)));
+        EXPECT_EQ(files.m_vecTitles, std::vector<std::string>{"Open .tmpReg file"});
+        const std::string message = answerer.m_vecMessages[0].utf8_string();
+        EXPECT_EQ(message.rfind("File has been read: " + saved + "\n\n", 0), 0u) << message;
+    }
+    EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), entries);
     Serve(50);
 }
 
