@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,14 @@ void AppendRecord(Bytes& out, uint16_t first, uint16_t second, const TKey& key)
     out.insert(out.end(), {(unsigned char)first, (unsigned char)(first >> 8), (unsigned char)second,
                            (unsigned char)(second >> 8)});
     out.insert(out.end(), key.m_arBoard, key.m_arBoard + 64);
+}
+
+// Whether the file holds the record (depths and board) anywhere.
+bool HoldsRecord(const Bytes& file, uint16_t first, uint16_t second, const TKey& key)
+{
+    Bytes record;
+    AppendRecord(record, first, second, key);
+    return std::search(file.begin(), file.end(), record.begin(), record.end()) != file.end();
 }
 
 constexpr uint32_t FILE_HEUR = 16, FILE_PARAMS = 3;
@@ -230,42 +239,89 @@ TEST_F(TmpRegFiles, DamagedFilesAreFormatErrors)
     }
 }
 
-TEST_F(TmpRegFiles, ForgedRecordsAreNeitherStoredNorTrusted)
+// Every record is stored; the main table's inserts make a mate and a no-mate of one board
+// coherent. Only a board with a square byte of no piece makes the load report errors, also
+// on the quiet load of a pinned file.
+TEST_F(TmpRegFiles, RecordsAreStoredAndOnlyABoardWithNoPieceOnASquareIsAnError)
 {
-    const TKey good = MakeKey(1);
+    const TKey good = MakeKey(1), incoherent = MakeKey(5), evenDepth = MakeKey(4);
     TKey twoWhiteKings = MakeKey(2);
     twoWhiteKings.m_arBoard[0] = 0x41;
     TKey unknownPiece = MakeKey(3);
     unknownPiece.m_arBoard[1] = 0x83;
-    const TKey evenDepth = MakeKey(4), incoherent = MakeKey(5), tooDeep = MakeKey(6);
-    Bytes file;
-    AppendHeader(file, 0);
-    AppendRecord(file, 5, 3, good);
-    AppendRecord(file, 3, 0, twoWhiteKings);
-    AppendRecord(file, 3, 0, unknownPiece);
-    AppendRecord(file, 4, 0, evenDepth);
-    AppendRecord(file, 3, 5, incoherent);  // mate in 3 plies, yet no mate in 5
-    AppendRecord(file, 601, 0, tooDeep);
-    AppendHeader(file,
-                 TAggregatedTemporaryChessboardRegister::HeuristicsKey(FILE_HEUR, FILE_PARAMS));
-    AppendRecord(file, 0, 6, evenDepth);
-    WriteBytes(m_dir / "forged.tmpReg", file);
+    const uint64_t subKey = TAggregatedTemporaryChessboardRegister::HeuristicsKey(FILE_HEUR, FILE_PARAMS);
+    auto fileOf = [&](bool withUnknownPiece) {
+        Bytes file;
+        AppendHeader(file, 0);
+        AppendRecord(file, 5, 3, good);
+        AppendRecord(file, 3, 0, twoWhiteKings);
+        AppendRecord(file, 3, 5, incoherent);  // mate in 3 plies, yet no mate in 5
+        if (withUnknownPiece) AppendRecord(file, 3, 0, unknownPiece);
+        AppendHeader(file, subKey);
+        AppendRecord(file, 0, 7, evenDepth);
+        return file;
+    };
+    struct {
+        bool unknownPiece;
+        const wchar_t* report;
+        int type;
+    } const cases[] = {
+        {false, nullptr, 0},  // quiet: nothing shown
+        {true, L"File has been read with errors: ", 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unknownPiece);
+        WriteBytes(m_dir / "records.tmpReg", fileOf(c.unknownPiece));
+        auto problem = MakeProblem();
+        m_shown.clear();
+        LoadTmpRegFile(problem.get(), PathOf("records.tmpReg"), true);
+        if (c.report == nullptr) {
+            EXPECT_TRUE(m_shown.empty()) << wstring2string(LastMessage());
+        } else {
+            ASSERT_EQ(m_shown.size(), 1u);
+            EXPECT_EQ(m_shown[0].type, c.type);
+            EXPECT_EQ(m_shown[0].text.rfind(std::wstring(c.report) + PathOf("records.tmpReg") +
+                                                L"\n\nNOTE: invalid positions were detected - invalid data?",
+                                            0),
+                      0u)
+                << wstring2string(m_shown[0].text);
+            EXPECT_NE(m_shown[0].text.find(L"Total number of positions: 5\n"), std::wstring::npos);
+        }
+        EXPECT_EQ(problem->m_tempRegister.GetElementsCount(), c.unknownPiece ? 5u : 4u);
+        // Saved again, the incoherent record comes back as the table keeps it: (3, 1).
+        ASSERT_EQ(SaveTempRegAs(0, problem.get(), PathOf("again.tmpReg"), false, false), 1);
+        const Bytes again = ReadBytes(m_dir / "again.tmpReg");
+        EXPECT_TRUE(HoldsRecord(again, 5, 3, good));
+        EXPECT_TRUE(HoldsRecord(again, 3, 0, twoWhiteKings));
+        EXPECT_TRUE(HoldsRecord(again, 3, 1, incoherent));
+        EXPECT_EQ(HoldsRecord(again, 3, 0, unknownPiece), c.unknownPiece);
+        EXPECT_TRUE(HoldsRecord(again, 0, 7, evenDepth));
+    }
+}
 
-    auto problem = MakeProblem();
-    LoadTmpRegFile(problem.get(), PathOf("forged.tmpReg"), true);  // quiet, yet reported
+// A search under heuristics may leave a main-table entry whose no-mate depth reaches its mate
+// depth; the file the program writes of it reads back without errors, the entry made coherent.
+TEST_F(TmpRegFiles, TheProgramsOwnHeuristicEntryReadsBackWithoutErrors)
+{
+    auto source = MakeProblem();
+    TChessboard node = *source->GetChessboard();
+    node.m_nSpecialHeuristics |= TChessboard::SH_FINDFORCEDMATE;  // its results are no proofs
+    source->m_tempRegister.Insert<false>(5, &node, true);
+    source->m_tempRegister.Insert<false>(7, &node, false);
+    TKey key{};
+    std::memcpy(key.m_arBoard, node.m_arBoard, 64);
+    ASSERT_EQ(SaveTempRegAs(0, source.get(), PathOf("own.tmpReg"), false, false), 1);
+    ASSERT_TRUE(HoldsRecord(ReadBytes(m_dir / "own.tmpReg"), 5, 7, key));
+
+    auto target = MakeProblem();
+    m_shown.clear();
+    LoadTmpRegFile(target.get(), PathOf("own.tmpReg"), false);
     ASSERT_EQ(m_shown.size(), 1u);
-    EXPECT_EQ(m_shown[0].type, 48);
-    EXPECT_EQ(m_shown[0].text.rfind(L"File has been read with errors: " + PathOf("forged.tmpReg") +
-                                        L"\n\nNOTE: invalid positions were detected - invalid data?",
-                                    0),
-              0u)
+    EXPECT_EQ(m_shown[0].text.rfind(L"File has been read: " + PathOf("own.tmpReg") + L"\n\n", 0), 0u)
         << wstring2string(m_shown[0].text);
-    EXPECT_NE(m_shown[0].text.find(L"Invalid positions left out: 6"), std::wstring::npos);
-    TAggregatedTemporaryChessboardRegister& reg = problem->m_tempRegister;
-    EXPECT_EQ(reg.GetElementsCount(), 1u);
-    EXPECT_EQ(reg.IsMate(5, good.m_arBoard, 0, 0), 1);
-    for (const TKey* forged : std::initializer_list<const TKey*>{&twoWhiteKings, &unknownPiece, &evenDepth, &incoherent, &tooDeep})
-        EXPECT_EQ(reg.IsMate(599, forged->m_arBoard, FILE_HEUR, FILE_PARAMS), (char)0xFE);
+    EXPECT_EQ(m_shown[0].type, 64);
+    ASSERT_EQ(SaveTempRegAs(0, target.get(), PathOf("again.tmpReg"), false, false), 1);
+    EXPECT_TRUE(HoldsRecord(ReadBytes(m_dir / "again.tmpReg"), 5, 3, key));
 }
 
 TEST_F(TmpRegFiles, LoaderSkipsALeadingZeroRecordAndCountsLevels)

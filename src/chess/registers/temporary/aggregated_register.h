@@ -34,8 +34,6 @@ public:
         uint64_t m_nNoMate = 0;       // main-table records with a no-mate depth
         uint16_t m_nMinLevel = 0xFFFF;
         uint16_t m_nMaxLevel = 0;
-        // Records refused because their board is no position or their depths cannot be proofs.
-        uint64_t m_nInvalid = 0;
         std::wstring ToWString() const;
     };
 
@@ -102,7 +100,7 @@ public:
     bool SaveExact(TRegisterFileOutput<bToMemory> out, uint64_t limit, uint64_t& size,
                    int16_t level);
     // Reads a plain or LZ4-wrapped register file into the register, merging with what it
-    // holds. True when no invalid record was met; invalid records are counted, not stored.
+    // holds. True when no board with a square byte of no piece was met (every record is stored).
     // Format and read errors throw narrow strings (entries read before stay). bLog writes
     // TmpRegLoad.log and the decompressed copy; the key type only tells file kinds apart.
     template <bool bLog, typename TKey>

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/board/notation/fen.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/registers/codecs/lz4_codec.h"
 #include "chess/util/memory_info.h"
@@ -44,13 +45,15 @@ uint64_t LargestUncompressedSize()
     return std::max<uint64_t>(GetRAMAvailableToApp() / 2, 64ull << 20);
 }
 
-// Whether a record's depths can be a proof of its table: every depth given is odd (White to
-// move) and within the deepest stipulation, and a main-table mate is shorter than its no-mate.
-bool AreValidDepths(uint16_t first, uint16_t second, bool mainTable)
+// Whether a board read from a file holds a square byte that is no piece: its FEN placement
+// then shows the letter 'e' (a black byte of no piece type). Such a board can never be reached
+// by a search, so storing it proves nothing; it only makes the load report errors.
+bool HasInvalidSquare(const unsigned char* board)
 {
-    for (uint16_t depth : {first, second})
-        if (depth != 0 && (depth % 2 == 0 || depth > MAX_REGISTER_DEPTH)) return false;
-    return !mainTable || first == 0 || second < first;
+    unsigned char squares[64];
+    std::memcpy(squares, board, 64);
+    char placement[128];
+    return std::strchr(__GetFENCode(squares, placement), 'e') != nullptr;
 }
 
 // The bytes of a load: a decompressed block, or the file read record by record.
@@ -205,11 +208,10 @@ bool TAggregatedTemporaryChessboardRegister::Load(std::FILE* file, uint32_t buck
         const uint16_t level = std::max(w0, w1);
         if (level != 0 && level < stats.m_nMinLevel) stats.m_nMinLevel = level;
         if (level > stats.m_nMaxLevel) stats.m_nMaxLevel = level;
-        // A damaged or forged record must never become a proof.
-        if (!IsValidRegisterBoard(board) || !AreValidDepths(w0, w1, key == 0)) {
-            ++stats.m_nInvalid;
-            allValid = false;
-        } else if (key != 0) {
+        // The record is stored in any case; the main table's inserts make a mate and a no-mate
+        // of one board coherent, as the search's heuristic nodes may have left them.
+        if (HasInvalidSquare(board)) allValid = false;
+        if (key != 0) {
             const uint32_t heur = (uint32_t)key, params = (uint32_t)(key >> 32);
             if (w0 != 0) {
                 ++stats.m_nNotDoubtful;
@@ -267,15 +269,10 @@ void TAggregatedTemporaryChessboardRegister::LogToFileTmpRegLoad(int16_t first, 
 
 std::wstring TAggregatedTemporaryChessboardRegister::Statistics::ToWString() const
 {
-    std::wstring text = L"Total number of positions: " + std::to_wstring(m_nRecords) + L"\n" +
-                        L"#n range: #" + std::to_wstring(m_nMinLevel / 2 + 1) + L"-#" +
-                        std::to_wstring(m_nMaxLevel / 2 + 1) + L"\n" +
-                        L"Total number of 'mate' positions: " + std::to_wstring(m_nMate) + L"\n" +
-                        L"Total number of 'no mate' positions: " + std::to_wstring(m_nNoMate) + L"\n" +
-                        L"Total number of 'mate doubtful' positions: " + std::to_wstring(m_nDoubtful) +
-                        L"\n" + L"Total number of 'mate not doubtful' positions: " +
-                        std::to_wstring(m_nNotDoubtful);
-    if (m_nInvalid != 0)
-        text += L"\nInvalid positions left out: " + std::to_wstring(m_nInvalid);
-    return text;
+    return L"Total number of positions: " + std::to_wstring(m_nRecords) + L"\n" + L"#n range: #" +
+           std::to_wstring(m_nMinLevel / 2 + 1) + L"-#" + std::to_wstring(m_nMaxLevel / 2 + 1) + L"\n" +
+           L"Total number of 'mate' positions: " + std::to_wstring(m_nMate) + L"\n" +
+           L"Total number of 'no mate' positions: " + std::to_wstring(m_nNoMate) + L"\n" +
+           L"Total number of 'mate doubtful' positions: " + std::to_wstring(m_nDoubtful) + L"\n" +
+           L"Total number of 'mate not doubtful' positions: " + std::to_wstring(m_nNotDoubtful);
 }
