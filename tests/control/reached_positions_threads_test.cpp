@@ -220,6 +220,35 @@ TEST_F(ReachedPositions, NoMovesLeftStartsNothing)
     EXPECT_EQ(EngineThreadCount(), 0u);
 }
 
+// The best-defence search runs with a fresh register in place of the problem's contents; the
+// problem's register stays bound to its problem all the while (a stop and the autosave read
+// it), and its own contents come back unchanged.
+TEST_F(ReachedPositions, TheBestDefenceSearchKeepsTheRegisterBoundToItsProblem)
+{
+    TProblem& problem = SetUpCurrentProblem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+    PlayOnBoard(TMove{SquareAt('a', 4), SquareAt('f', 4), 0, 0});
+    problem.m_tempRegister.SetBucketCount(TProblem::TempRegisterBucketCount(problem.m_nStipulationPlies));
+    TChessboardRegisterItem__<false> kept{};
+    kept.m_arBoard[56] = 0x81;
+    kept.m_arBoard[7] = 0x41;
+    kept.m_arBoard[11] = 0x48;
+    problem.m_tempRegister.Insert<true>(9, kept.m_arBoard, true);
+    // What the search's thread sees at each of its posts to the window (the defences found).
+    std::atomic<int> posts{0}, unbound{0};
+    m_gui.onPost = [&] {
+        if (std::this_thread::get_id() == g_nGuiThreadId) return;
+        ++posts;
+        if (problem.m_tempRegister.m_pProblem != &problem) ++unbound;
+    };
+    SolveShown();
+    m_gui.onPost = nullptr;
+    EXPECT_EQ(m_gui.status.rfind(L"Not found any defence against mate.", 0), 0u) << Narrow(m_gui.status);
+    EXPECT_GT(posts.load(), 0);
+    EXPECT_EQ(unbound.load(), 0);
+    EXPECT_EQ(problem.m_tempRegister.m_pProblem, &problem);
+    EXPECT_EQ(problem.m_tempRegister.IsMate(9, kept.m_arBoard, 0, 0), 1);
+}
+
 // With White to move in a position every line of which a global register knows, the mates
 // are taken from the register: no search, no solving time, the status marked as the
 // register's answer, and a mating move played.

@@ -462,15 +462,17 @@ void __EngineThreadProc_BlackMoves()
         const short global = node->FindBestBlackAnswerByGlobalRegister(globalList, !quick);
         const bool globalAnswer = global >= 0 && !globalList.empty();
 
-        // The search fills the fresh register; the problem's register stays as it was.
-        problem.m_tempRegister.Swap(*fresh);
+        // The search fills the fresh register; the problem's register stays as it was. Only the
+        // stored contents are exchanged: the problem's register keeps its problem (the stop and
+        // the autosave read it), its limits and its sub-registers' bucket count.
+        Swap(problem.m_tempRegister, *fresh);
         struct TSwapBack {
             TProblem& problem;
             TAggregatedTemporaryChessboardRegister& local;
             bool done = false;
             void operator()()
             {
-                if (!done) problem.m_tempRegister.Swap(local);
+                if (!done) Swap(problem.m_tempRegister, local);
                 done = true;
             }
             ~TSwapBack() { (*this)(); }

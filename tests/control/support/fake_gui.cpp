@@ -9,6 +9,7 @@ TFakeGui* s_pFake = nullptr;
 
 const TGuiServiceBackend s_backend = {
     [](EGuiRequest kind, const std::wstring& text, int number) {
+        if (s_pFake->onPost) s_pFake->onPost();
         std::lock_guard lock(s_pFake->mutex);
         s_pFake->posts.push_back({kind, text, number, nullptr});
         return true;
@@ -43,6 +44,7 @@ const TGuiServiceBackend s_backend = {
     },
     [](std::string&) { return false; },
     [](std::function<void()> action) {
+        if (s_pFake->onPost) s_pFake->onPost();
         std::lock_guard lock(s_pFake->mutex);
         s_pFake->posts.push_back({EGuiRequest::Refresh, std::wstring(), 0, std::move(action)});
         return true;

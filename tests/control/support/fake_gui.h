@@ -31,6 +31,8 @@ struct TFakeGui {
     int boxAnswer = IDOK;             // what every message box answers
     std::string clipboard;
     int canvasRefreshes = 0;  // whole-canvas refreshes made on the GUI thread
+    // Set: called on the posting thread at each post, before it is queued.
+    std::function<void()> onPost;
 };
 
 // Installs the fake for the calling thread, which becomes the GUI thread.
