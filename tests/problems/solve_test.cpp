@@ -488,14 +488,24 @@ TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsA
 {
     const bool prompt = g_bOptionPromptHeuristicsSelection;
     g_bOptionPromptHeuristicsSelection = false;
-    for (const int answer : {6, 7}) {
+    // The answer, the problem's threads, and whether an earlier run of the problem asked: a
+    // request made before does not keep this run from asking.
+    struct TCase {
+        int answer;
+        unsigned char threads;
+        bool askedBefore;
+    } const cases[] = {{6, 4, false}, {7, 4, false}, {7, 1, true}};
+    for (const TCase& c : cases) {
+        const int answer = c.answer;
         SCOPED_TRACE(answer);
+        SCOPED_TRACE(c.askedBefore);
         TProblem problem;
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/n1RN4/8/1B6/K7/4n3/8/8 w - - 0 1", 8));
         problem.m_nId = 5;
         problem.m_nRequestedSolutionMode = SM_ALL_SOLUTIONS;
-        problem.m_nRequestedThreads = 4;
+        problem.m_nRequestedThreads = c.threads;
         problem.PrepareSolve(0);
+        problem.m_bThreadsRequested = c.askedBefore ? 1 : 0;
         EXPECT_EQ(problem.GetOrigNumOfThreads(), 0u) << "no thread count forced yet";
         s_nHeuristicsCalls = s_nThreadQuestions = 0;
         s_nThreadAnswer = answer;
@@ -514,7 +524,7 @@ TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsA
         g_problemMessages.m_pfnMessageBox = nullptr;
         EXPECT_EQ(s_nThreadQuestions, 1);
         // An accepted request keeps the count it replaced.
-        EXPECT_EQ(problem.GetOrigNumOfThreads(), answer == 6 ? 4u : 0u);
+        EXPECT_EQ(problem.GetOrigNumOfThreads(), answer == 6 ? (unsigned)c.threads : 0u);
         EXPECT_EQ(s_nHeuristicsCalls, 2);
         EXPECT_FALSE(g_bOptionPromptHeuristicsSelectionTmpOverride);
     }
@@ -554,6 +564,25 @@ TEST(SolvingDriver, ANewQuotaForgetsTheTypesThatFailedToLoad)
     }
     g_nMaxMemForPrecalculatedData = savedQuota;
     g_globalRegisters = published;
+}
+
+// Every run starts the register's emptying from its shallowest positions and credits only the
+// nodes it analysed itself; a position that cost no node is no credit.
+TEST(SolvingDriver, EachRunStartsItsOwnEmptyingAndNodeCredits)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+    unsigned char earlier[64] = {};
+    earlier[0] = 0x81;
+    earlier[63] = 0x41;
+    problem.RegisterNodesAnalyzed(9, earlier, 0, 0, 500);
+    ASSERT_TRUE(problem.UpdateNodesAnalyzed<0>(9, earlier, 0, 0));
+    g_nLastRemovedNMoversLevel = 21;
+    SolveInBatch(problem);
+    EXPECT_EQ(g_nLastRemovedNMoversLevel, 0);
+    EXPECT_FALSE(problem.UpdateNodesAnalyzed<0>(9, earlier, 0, 0));
+    problem.RegisterNodesAnalyzed(9, earlier, 0, 0, 0);
+    EXPECT_FALSE(problem.UpdateNodesAnalyzed<0>(9, earlier, 0, 0));
 }
 
 TEST(SolvingDriver, ModeDescription)

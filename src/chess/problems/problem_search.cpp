@@ -15,8 +15,6 @@ namespace {
 
 // Search-thread ids have a place in the parent table from 0 to 32,767.
 constexpr int PARENT_THREAD_TABLE_SIZE = 32768;
-// Node statistics that could not be recorded for want of memory.
-std::atomic<uint64_t> s_nNodesAnalyzedLost{0};
 
 }  // namespace
 
@@ -276,6 +274,8 @@ template bool TProblem::UpdateNodesAnalyzed<2>(uint16_t, const unsigned char*, u
 void TProblem::RegisterNodesAnalyzed(uint16_t, const unsigned char* board, uint32_t heuristics,
                                      uint32_t params, uint64_t nodes)
 {
+    // A position that cost nothing is no credit: it is searched again when it comes back.
+    if (nodes == 0) return;
     try {
         TChessboardRegisterItem__<true> key;
         std::memcpy(key.m_arBoard, board, 64);
@@ -283,7 +283,7 @@ void TProblem::RegisterNodesAnalyzed(uint16_t, const unsigned char* board, uint3
         m_mapNodesAnalyzed[TAggregatedTemporaryChessboardRegister::HeuristicsKey(heuristics, params)][key] = nodes;
     } catch (const std::bad_alloc&) {
         // Not recorded: the position is searched again when it comes back.
-        s_nNodesAnalyzedLost.fetch_add(1);
+        ReportBadAlloc();
     }
 }
 

@@ -617,7 +617,11 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     TScopedValue<uint32_t> required(m_nRequiredHeuristics, requiredHeuristics);
     m_nSolutionDetailsMoves = g_nSolutionDetailsMoves;
     m_bStoppedOnTimeout = 0;
+    // Each run may ask once for another thread count, empties the register from its shallowest
+    // positions first and credits only the nodes it analysed itself.
+    m_bThreadsRequested = 0;
     g_nHeurDlgOpenMSec = 0;
+    g_nLastRemovedNMoversLevel = 0;
     m_nStartTimeMs = NowMs();
     m_nLastAutoSaveMs = m_nStartTimeMs.load();
     {
@@ -625,6 +629,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         m_solutions.clear();
     }
     if (!g_bSkipRemoveAutoSaveOnSolveOnce.exchange(false)) RenameOwnAutoSaveFile();
+    ClearNodesAnalyzed();
 
     // Memory quota of the precalculated data. Types whose load failed under another quota (a
     // problem without precalculated data fails every load) are tried again under a new one.
