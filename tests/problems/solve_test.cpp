@@ -585,6 +585,50 @@ TEST(SolvingDriver, EachRunStartsItsOwnEmptyingAndNodeCredits)
     EXPECT_FALSE(problem.UpdateNodesAnalyzed<0>(9, earlier, 0, 0));
 }
 
+// A hybrid brute-force solve in batch (as a bulk paste runs one): its first run, heuristics and
+// one solution, writes no verdict, and its doubtful mates are gone before the brute-force run,
+// whose one verdict names every key. Four pieces mate on the back rank.
+TProblem* s_pHybrid = nullptr;
+int s_nHybridStarts = 0;
+bool s_bDoubtfulLeft = true;
+
+TEST(SolvingDriver, AHybridBatchSolveWritesOneVerdictWithEveryKey)
+{
+    const unsigned char bruteForce = g_bBruteForce.exchange(2);
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "6k1/5ppp/8/8/8/8/8/RRRQ2K1 w - - 0 1", 1));
+    problem.m_nId = 3;
+    s_pHybrid = &problem;
+    s_nHybridStarts = 0;
+    s_bDoubtfulLeft = true;
+    // Each run tells the board change at its start: the first one leaves a doubtful mate as
+    // the heuristics' search would.
+    problem.m_pfnBoardChangedCallback = [](TProblem* p, unsigned char) {
+        if (++s_nHybridStarts != 1) return;
+        unsigned char board[64] = {};
+        board[6] = 0x81;
+        board[62] = 0x41;
+        p->m_tempRegister.InsertDoubtful<false, 0>(3, board, TChessboard::SH_FINDFORCEDMATE, 1, true);
+    };
+    std::string out;
+    TMoves<TMove> keys;
+    out = CapturedStdout([&] {
+        keys = problem.SolveBruteForce(0, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr,
+                                       nullptr, [](int) {
+                                           s_bDoubtfulLeft = !s_pHybrid->m_tempRegister.m_mapDoubtfulRegisters.empty();
+                                       });
+    });
+    g_bBruteForce = bruteForce;
+    EXPECT_EQ(s_nHybridStarts, 2);
+    EXPECT_FALSE(s_bDoubtfulLeft);
+    EXPECT_EQ(keys.size(), 4u);
+    const std::string verdict = VerdictOf(out);
+    EXPECT_EQ(std::count(verdict.begin(), verdict.end(), '\n'), 1) << out;
+    EXPECT_TRUE(std::regex_match(
+        verdict, std::regex(R"(\[AllSolutions, [\d^]+thrd\(s\)\] Prob\.#3 M0 (([RQ][abcd]1-[abcd]8)(, )?){4} \(\d+ msec\)\.\n)")))
+        << out;
+}
+
 TEST(SolvingDriver, ModeDescription)
 {
     EXPECT_EQ(GetModeDescription(1, 4, 1), "SnglSolution, 4thrd(s)");

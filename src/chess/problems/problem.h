@@ -688,7 +688,7 @@ public:
                                   bool useStoredAnswer, TSolutionAdditionalInfo* additionalInfo,
                                   uint64_t* pausedTimeMs, uint32_t requiredHeuristics,
                                   bool regressionRun, bool (*verdictCallback)(int),
-                                  bool* stoppedOnTimeout, int16_t* progressThread,
+                                  bool* Reserved, int16_t* progressThread,
                                   void (*boardChanged)(int));
     // Fixes the run's solution mode, thread count and levels; returns the own board.
     TChessboard* PrepareSolve(unsigned char threadRequest);

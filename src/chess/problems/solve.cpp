@@ -853,8 +853,14 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     }
     if (solvingTimeMs) *solvingTimeMs = (uint64_t)elapsed;
 
-    // GUI runs end here.
-    if (!batch && !regressionRun) {
+    // GUI runs end here, and so does the first run of a hybrid solve: its one-solution answer is
+    // no verdict, and the brute-force run after it keeps the registers it filled. A mirrored
+    // regression problem stays mirrored for that run. A first run ended by the time limit is the
+    // hybrid solve's answer (no brute-force run follows): it writes its verdict, or the batch
+    // output and the regression log would miss the problem.
+    const bool timedOut = m_bStoppedOnTimeout || (stoppedOnTimeout && *stoppedOnTimeout);
+    if ((!batch && !regressionRun) || (m_nHybridBruteForce == 1 && !timedOut)) {
+        if (regressionRun && mirroredAtEntry) m_bMirrored = 1;
         RenameOwnAutoSaveFile();
         return result;
     }
@@ -880,17 +886,18 @@ TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* so
                                         TSolutionAdditionalInfo* additionalInfo,
                                         uint64_t* pausedTimeMs, uint32_t requiredHeuristics,
                                         bool regressionRun, bool (*verdictCallback)(int),
-                                        bool* stoppedOnTimeout, int16_t* progressThread,
+                                        bool* /*Reserved*/, int16_t* progressThread,
                                         void (*boardChanged)(int))
 {
-    (void)stoppedOnTimeout;
     TMoves<TMove> result;
     const bool hybrid = g_bBruteForce >= 2 || (m_nOptions & PO_HYBRIDBRUTEFORCE);
     m_nHybridBruteForce = hybrid ? 1 : 0;
     bool flagTimeout = false;
     uint64_t firstRunMs = 0;
 
-    // The hybrid run's first phase: heuristics, one solution.
+    // The hybrid run's first phase: heuristics, one solution. The modes carry the keep bit so
+    // that a batch run's set-up (PrepareSolve) leaves them as set here; the multithreaded bit
+    // follows the run's thread count.
     if (hybrid) {
         TSolveSettingsOverride first;
         first.m_nClearRegister = -1;
@@ -905,6 +912,8 @@ TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* so
             throw;
         }
         m_pSolveParams = nullptr;
+        // The heuristics' doubtful mates prove nothing to the brute-force run.
+        m_tempRegister.RemoveAllDoubtfulRegisters();
         g_bSolvingStoppedOnTimeout = flagTimeout;
         // A first run ended by the time limit is the answer.
         if (m_bStoppedOnTimeout || flagTimeout) {
