@@ -61,7 +61,7 @@ TEST(PredefinedSettings, KnownCompositionsGetTheirSettings)
 }
 
 // Lines of play become variants whose White moves are indicated by move number; a list of
-// indicated moves replaces what the run had.
+// indicated moves is added to what the run had.
 TEST(PredefinedSettings, LinesOfPlayAndListsOfIndications)
 {
     TKnown lines("8/8/8/8/7R/7P/6p1/2B1K1kb w - - 0 1", 8);
@@ -76,9 +76,11 @@ TEST(PredefinedSettings, LinesOfPlayAndListsOfIndications)
     walk.problem.m_sortIndications2.FromString("1.Ka1-a2");
     EXPECT_EQ(walk.problem.ApplyPredefinedSortIndications(), 0);
     const TSortIndications& list = walk.problem.m_sortIndications2;
-    EXPECT_EQ(CountIndications(list), 21u);
+    EXPECT_EQ(CountIndications(list), 22u);
     EXPECT_EQ(list.MaxMoveNumber(), 21);
-    EXPECT_EQ(list.m_mapIndications.at(1).front().m_cTo, 9);  // Ka1-b2, not the earlier Ka1-a2
+    ASSERT_EQ(list.m_mapIndications.at(1).size(), 2u);
+    EXPECT_EQ(list.m_mapIndications.at(1).front().m_cTo, 8);  // the earlier Ka1-a2 stays first
+    EXPECT_EQ(list.m_mapIndications.at(1).back().m_cTo, 9);   // Ka1-b2
 }
 
 }  // namespace

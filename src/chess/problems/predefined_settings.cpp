@@ -177,7 +177,12 @@ long TProblem::ApplyPredefinedSortIndications()
             long k = 0;
             for (const std::string& text : texts->second) {
                 if (text.find(',') != std::string::npos) {
-                    working.FromString(text);
+                    // A list of indicated moves joins the problem's own indications and those of
+                    // its variants, which the run has added before.
+                    TSortIndications listed;
+                    listed.FromString(text);
+                    for (const auto& [number, group] : listed.m_mapIndications)
+                        for (const TSortIndication& indication : group) working.Add(indication);
                 } else {
                     TVariant variant;
                     variant.FromString(string2wstring("{Variant" + std::to_string(k) + "}" + SkipMoveNumbers<false, false, false, false>(text)),
