@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "chess/registers/temporary/aggregated_register.h"
 #include "registers/support/register_test_support.h"
 
@@ -176,10 +178,15 @@ TEST(TemporaryRegister, ClearKeepingTheSlotsForgetsEverything)
     TTable<false> table;
     TKey key = MakeKey(5);
     table.Insert<true>(7, &key, true);
+    // The solved-problem record keeps its depth; its two solution flags are cleared.
+    const unsigned char record[4] = {9, 0, 1, 1};
+    std::memcpy(table.m_solvedProblem, record, sizeof record);
     table.clear(true, 64);
     EXPECT_EQ(table.m_table.m_nBuckets, 64u);
     EXPECT_EQ(table.GetElementsCount(), 0u);
     EXPECT_EQ(table.IsMate(7, key.m_arBoard, Hash(key)), (char)0xFE);
+    const unsigned char cleared[4] = {9, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(table.m_solvedProblem, cleared, sizeof cleared), 0);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ bool TChessboard::InsertNoMate(uint16_t d) const
     return Store(*this, d, false);
 }
 
-template <bool bAggregate, char mode, bool bMainOnly, bool bShort>
+template <bool bAggregate, char cReserved, bool bMainOnly, bool bShort>
 std::conditional_t<bShort, short, char> TChessboard::IsMateByTempReg(uint16_t d) const
 {
     using TResult = std::conditional_t<bShort, short, char>;
@@ -173,10 +173,10 @@ std::conditional_t<bShort, short, char> TChessboard::IsMateByTempReg(uint16_t d)
     return answer;
 }
 
-template <char mode>
+template <char cReserved>
 short TChessboard::GetMateMovesByTempReg() const
 {
-    return IsMateByTempReg<false, mode, true, true>(0xFFFF);
+    return IsMateByTempReg<false, cReserved, true, true>(0xFFFF);
 }
 
 std::string TChessboard::FormatTempRegElemsCount() const

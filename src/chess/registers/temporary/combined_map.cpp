@@ -273,7 +273,10 @@ void TRegisterCombinedMap::Init(uint64_t count, bool keepContents)
         return;
     }
     if (m_pBuckets) {
-        // A table that cannot be rebuilt keeps its slots and its entries.
+        // A table that cannot be rebuilt keeps its slots and its entries. The rehash fails only
+        // when the new slot array cannot be had; clearing the table and allocating that array
+        // anew would most likely fail as well, leave no table, and lose the proofs the user may
+        // be about to save.
         if (keepContents) {
             rehash(count);
             return;

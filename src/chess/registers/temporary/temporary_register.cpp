@@ -141,6 +141,8 @@ char TTemporaryChessboardRegister<bDoubtful>::IsNotDoubtful(uint16_t d, uint16_t
                                                             uint32_t hash)
 {
     return __LookUp(board, hash, [=](const TChessboardRegisterItemData* v) -> char {
+        // A board the register does not hold answers -1, not 0: the doubtful-mate check tells
+        // "no record" (search it) apart from "recorded as doubtful".
         if (!v) return -1;
         if (v->MovesNoMate != 0 && v->MovesNoMate >= d) return 0;
         if (v->MovesMate != 0 && v->MovesMate >= minDepth) return 1;
@@ -285,7 +287,8 @@ void TTemporaryChessboardRegister<bDoubtful>::clear(bool keepArray, uint64_t max
     TRegisterWriteLock lock(m_lockTable);
     m_table.clear(keepArray, maxCapacityToKeep);
     TSolvedSubproblemMap<false>::clear();
-    m_solvedProblem[0] = m_solvedProblem[1] = 0;
+    // Offsets 2 and 3 of the solved-problem record: the single-solution and all-solutions flags.
+    m_solvedProblem[2] = m_solvedProblem[3] = 0;
     m_vecSolutions.clear();
     m_nSubproblemElements = 0;
     m_nDoubtfulElements = 0;
