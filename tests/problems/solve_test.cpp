@@ -162,7 +162,8 @@ TEST(SolvingDriver, VerdictAgainstTheStoredAnswer)
     } const cases[] = {
         {"same", "c3-c8", R"(\[SnglSolution, 1thrd\(s\)\] Test #3 M0 ok \(\d+ msec\)\.\n)"},
         {"differs", "d1-c2",
-         "\\[SnglSolution, 1thrd\\(s\\)\\] Test #3 M0 failed:\n\tfound:\n1\\. Rc3-c8\n\tshould be:\n1\\. Bd1-c2\n"},
+         // Each list is the moves' debug listing: a leading line break, squares only.
+         "\\[SnglSolution, 1thrd\\(s\\)\\] Test #3 M0 failed:\n\tfound:\n\n1\\. c3-c8\n\tshould be:\n\n1\\. d1-c2\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "chess/control/result_texts.h"
 #include "chess/problems/problem.h"
 #include "chess/util/desktop_opener.h"
+#include "chess/util/files.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
 #include "chess/util/options.h"
@@ -56,23 +57,34 @@ std::wstring PrepareSolutionDescription(const TMoves<TMove>& keyMoves, TProblem*
                                         bool allSolutions)
 {
     if (!problem) return L"";
+    if (interactive) {
+        AppendToProgressInfo(LangText(L" ...trwa przygotowanie opisu rozwiązania...",
+                                      L" ...preparing solution details...",
+                                      L" ...підготовка опису розв'язання..."));
+        SetRunning(true, problem->m_nId);
+        UpdateMenuVisibility();
+        InvalidateMainWindow(false);
+        HandlePendingMessages();
+    }
+    // The engine thread that asks has no one to pass a lack of memory to: the description is
+    // built again.
+    std::string description;
     for (;;) {
         try {
-            std::string description;
-            if (interactive) {
-                AppendToProgressInfo(LangText(L" ...trwa przygotowanie opisu rozwiązania...",
-                                              L" ...preparing solution details...",
-                                              L" ...підготовка опису розв'язання..."));
-                SetRunning(true, problem->m_nId);
-                UpdateMenuVisibility();
-                InvalidateMainWindow(false);
-                HandlePendingMessages();
-                description = problem->PrepareSolutionDescription(keyMoves);
-                SetRunning(false, problem->m_nId);
-                InvalidateMainWindow(false);
-            } else {
-                description = problem->PrepareSolutionDescription(keyMoves);
-            }
+            description = problem->PrepareSolutionDescription(keyMoves);
+            break;
+        } catch (const std::bad_alloc&) {
+            std::this_thread::yield();
+        }
+    }
+    if (interactive) {
+        SetRunning(false, problem->m_nId);
+        InvalidateMainWindow(false);
+    }
+    // Writing the file starts again from its name when memory runs out; the description built
+    // stays.
+    for (;;) {
+        try {
             const std::string name = SolutionDescriptionFileName(*problem, interactive);
             const TChessboard* root = problem->GetChessboard();
             std::string header = PROGRAM_NAME_AND_VERSION;
@@ -83,9 +95,9 @@ std::wstring PrepareSolutionDescription(const TMoves<TMove>& keyMoves, TProblem*
             header += '\n';
             {
                 std::lock_guard<std::mutex> lock(s_csSolutionDescriptionFile);
-                const std::string backup = name + ".BAK";
-                std::remove(backup.c_str());
-                std::rename(name.c_str(), backup.c_str());
+                const std::wstring file = string2wstring(name), backup = file + L".BAK";
+                DeleteFile(backup.c_str());
+                MoveFile(file.c_str(), backup.c_str());
                 AppendPart(name, header);
                 AppendPart(name,
                            "\nNotes:\n * in order to stop generating and/or displaying solution details select the "

@@ -192,12 +192,15 @@ std::string MoveText(const TChessboard& board, const TMove& move)
 }
 
 // One move per line, numbered from 1: "1. Qd1-d8\n".
-std::string NumberedMoves(const TChessboard& board, const std::vector<TMove>& moves)
+// A failed verdict's list: the moves' debug listing with new lines and no board (a leading line
+// break, then each move numbered on a line of its own, squares only).
+std::string NumberedMoves(const std::vector<TMove>& moves)
 {
-    std::string text;
-    for (std::size_t i = 0; i < moves.size(); ++i)
-        text += std::to_string(i + 1) + ". " + MoveText(board, moves[i]) + "\n";
-    return text;
+    TMoves<TMove> list;
+    list.m_vMoves = moves;
+    std::vector<char> buffer(16 * moves.size() + 2);
+    list.Dump(buffer.data(), true, nullptr);
+    return buffer.data();
 }
 
 bool SameMoves(const std::vector<TMove>& found, const std::vector<TMove>& expected)
@@ -222,8 +225,8 @@ std::string VerdictLine(TProblem& problem, const TChessboard& root,
     const std::string id = std::to_string(problem.m_nId);
     const std::string msec = " (" + std::to_string(ms) + " msec)";
     auto failed = [&](const std::vector<TMove>& expected) {
-        return head + "Test #" + id + m + " failed:\n\tfound:\n" + NumberedMoves(root, found) +
-               "\tshould be:\n" + NumberedMoves(root, expected);
+        return head + "Test #" + id + m + " failed:\n\tfound:\n" + NumberedMoves(found) +
+               "\tshould be:\n" + NumberedMoves(expected);
     };
     if (problem.m_nOptions & PO_EXPECTEDSORTWHITEMOVES) {
         const std::string order = problem.WasSortWhiteMovesAsExpected();

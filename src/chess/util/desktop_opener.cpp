@@ -57,5 +57,7 @@ bool ShowFileInEditor(const char* path, int* startError, int* exitStatus)
     int status = 0;
     if (!LaunchDesktopOpener(path, true, startError, [&status](int ended) { status = ended; })) return false;
     if (exitStatus) *exitStatus = status;
+    // The opener's exit status counts: an opener that found no program for the file ends with
+    // a non-zero status, and the file must not be reported as shown.
     return status == 0;
 }
