@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "board/support/legal_moves.h"
-#include "bench/deep_problems.h"
+#include "deep_problems.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/search/threads/key_move_pool.h"
