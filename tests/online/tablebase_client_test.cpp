@@ -124,7 +124,7 @@ TEST_F(TablebaseLookup, AnswerIsStoredAppendedAndLaterServedFromTheCacheFile)
     EXPECT_EQ(details->result, 1);
     EXPECT_EQ(details->dtm, 7);
     ASSERT_EQ(details->moveCount, 2);
-    EXPECT_EQ(details->moves[0].dtm, -6);
+    EXPECT_EQ(int16_t{details->moves[0].dtm}, -6);  // a copy: the move record is packed
 
     // Another move number, the answer coming back from the file.
     TChessboard::CLiChess::ClearLichessCache();
@@ -284,7 +284,7 @@ TEST(TablebaseAnswer, ParserTable)
     EXPECT_EQ(five.dtm, 7);
     EXPECT_EQ(five.dtz, 7);
     ASSERT_EQ(five.moveCount, 2);
-    EXPECT_EQ(five.moves[1].dtm, -32768);
+    EXPECT_EQ(int16_t{five.moves[1].dtm}, -32768);  // a copy: the move record is packed
     EXPECT_EQ(five.moves[1].result, 0);
     EXPECT_TRUE(P::IsUsableAnswer(five));
 
