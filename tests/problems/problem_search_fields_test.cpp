@@ -106,7 +106,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     problem.m_nKeyLine = 3;
     problem.SetHeuristicsWhenMateFound(&root);
 
-    // 1. Kb1 Nb4 2. Rxf7: the record goes back into the node after the capture.
+    // Kb1 Nb4 2. Rxf7: the record goes back into the node after the capture.
     TChessboard a, b, c;
     TChessboard* n1 = root.MakeChildCopy(a);
     TMove m1{A1, B1, 0, 0}, m2{C6, B4, 0, 0}, m3{F1, F7, 0, 0};

@@ -127,14 +127,14 @@ TJobCallbacks::~TJobCallbacks()
 
 int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
 {
-    // 1. One dialog at a time for every engine thread: the exchange lets exactly one through.
+    // One dialog at a time for every engine thread: the exchange lets exactly one through.
     static std::atomic<bool> bDialogOpen{false};
     while (bDialogOpen.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     struct TRelease {
         ~TRelease() { bDialogOpen = false; }
     } release;
 
-    // 2. A choice made earlier in the run answers without a dialog: the whole record goes back
+    // A choice made earlier in the run answers without a dialog: the whole record goes back
     // into the board, its thread data and its problem. A record that does not fit the board's
     // problem (another initial position) is no answer: the dialog is shown.
     {
@@ -159,7 +159,7 @@ int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
     g_nGUITimeUsed += ms;
     g_nHeurDlgOpenMSec += ms;
 
-    // 5. A confirmed choice answers the later requests of the run.
+    // A confirmed choice answers the later requests of the run.
     if (result == 1) {
         std::lock_guard<std::mutex> lock(s_csSelectedHeuristics);
         g_lastSelectedHeuristics.Save(*board, board->m_pProblem && board->m_pProblem->m_bAuxMate);
@@ -282,7 +282,7 @@ void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag)
     try {
         TChessboard* shown = g_pCurrentChessboard.load();
         if (!shown) throw 0;
-        // 1. The from-square.
+        // The from-square.
         g_bAnimatingMove = true;
         g_nMarkedSquare = move.from;
         // The whole window repaints: the board's size follows the window's.

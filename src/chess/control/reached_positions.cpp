@@ -1133,7 +1133,7 @@ void __EngineThreadProc_AuxMate()
 
         const bool stopped = problem.m_nStopLevel.load() == 3;
         if (GetCurrentProblem() == &problem) {
-            // 12.1-3. Threat and status text.
+            // Threat and status text.
             std::wstring threat;
             if (!out.result.empty() && problem.m_nType == PROBLEM_MATE) {
                 if (node->m_byMode > 2) node->m_byMode = 2;
@@ -1146,14 +1146,12 @@ void __EngineThreadProc_AuxMate()
                 const std::vector<unsigned char> flags = MateFlagsOf(out.result, *node);
                 solution = GetMovesDescription(out.result, flags.data(), node, false);
             }
-            // 12.4.
             SetRunning(false, id);
             if (!registerAnswer && !stopped && plies > 12 && node->IsComparable())
                 problem.m_solvedProblemsRegister.Insert(plies, node->m_arBoard, out.found,
                                                         out.result.empty() ? nullptr : &out.result[0], true);
             InvalidateMainWindow(false);
             if (out.result.empty()) {
-                // 12.5.
                 g_bIsCurrentProblemRunningOrFinalizing = false;
                 std::wstring details = registerDetails;
                 if (!info.m_bPassTwoAllowed)
@@ -1171,7 +1169,7 @@ void __EngineThreadProc_AuxMate()
                                   LangText(L"Wynik poszukiwania mata", L"Result of analysis", L"Результат аналізу"),
                                   MB_ICONINFORMATION);
             } else {
-                // 12.6. The first move is played.
+                // The first move is played.
                 const std::wstring how =
                     registerAnswer ? std::wstring(LangText(L" (z rejestru)", L" (from register)", L" (з реєстру)"))
                                    : SolvingTimeText(ms);

@@ -67,7 +67,7 @@ unsigned char TChessboard::FindMovesForFindForcedMate(TMove* pMoves, TMove* pKey
     } while (0)
 
     if constexpr (nLevel <= 2) {
-        // 1. Checks.
+        // Checks.
         TMove* end = pMoves;
         unsigned gathered = 0;
         for (int sq = 0; sq < 64 && gathered < SIDE_MOVES - 40; ++sq) {
@@ -81,44 +81,44 @@ unsigned char TChessboard::FindMovesForFindForcedMate(TMove* pMoves, TMove* pKey
         FFM_EARLY_END();
     }
     if constexpr (nLevel >= 1) {
-        // 2. Threats of a safe promotion with check.
+        // Threats of a safe promotion with check.
         if (GetFreeAroundBlackKing<EXCL_BATTERIES>(nullptr) <= 2)
             n = AppendMovesThatThreatSafePromotionToQueenWithCheck(n, pMoves, CAP);
         FFM_EARLY_END();
-        // 3. Answers to a check.
+        // Answers to a check.
         if (m_chWhiteKingChecker != NO_SQUARE) n = AppendDefencesThatCheckOrThreatSafePromotionWithCheck(n, pMoves, CAP);
         FFM_EARLY_END();
     }
     if constexpr (nLevel == 1 || nLevel == 2) {
-        // 4. Captures that threaten mate.
+        // Captures that threaten mate.
         n = AppendCaptureMovesThatThreatMate<true, bExistenceOnly, false, 0, 0>(n, pMoves, CAP);
         FFM_EARLY_END();
-        // 5. Pawn moves that threaten mate.
+        // Pawn moves that threaten mate.
         if constexpr (nLevel == 2) n = AppendMovesByPawnThatThreatMate<true, bExistenceOnly>(n, pMoves, CAP);
         FFM_EARLY_END();
-        // 6. Bishop moves that threaten mate.
+        // Bishop moves that threaten mate.
         n = AppendSafeMovesByBishopsThatThreatMate<true, bExistenceOnly>(n, pMoves, CAP);
         FFM_EARLY_END();
-        // 7. Threats while in check.
+        // Threats while in check.
         if (ThreatsWhileInCheck(*this)) n = AppendMovesThatThreatMateOrCheck<0, true, true, 0, false, 0>(n, pMoves, CAP);
         FFM_EARLY_END();
-        // 8. Deeper threats after a long repetition.
+        // Deeper threats after a long repetition.
         if (bLongRepetition) n = AppendMovesThatThreatMateOrCheck<3, true, true, W, bExistenceOnly, 0>(n, pMoves, CAP);
     }
     if constexpr (nLevel >= 3) {
-        // 9. Threats of the level; level 5 looks deeper at White's first three turns of long tasks.
+        // Threats of the level; level 5 looks deeper at White's first three turns of long tasks.
         if (nLevel == 5 && m_nTaskPlies >= 23 && m_nPliesLeft + 5 >= m_nTaskPlies)
             n = AppendMovesThatThreatMateOrCheck<3, true, true, W, bExistenceOnly, 0>(n, pMoves, CAP);
         else
             n = AppendMovesThatThreatMateOrCheck<G, true, true, W, bExistenceOnly, 0>(n, pMoves, CAP);
         FFM_EARLY_END();
-        // 10. Moves of an attacked rear battery piece.
+        // Moves of an attacked rear battery piece.
         n = AppendMovesByAttackedDiscoveredCheckerer(n, pMoves, CAP);
         FFM_EARLY_END();
-        // 11. Captures of Black's last queen.
+        // Captures of Black's last queen.
         n = AppendCapturesOfTheLastBlackQueen<true>(n, pMoves, CAP);
         FFM_EARLY_END();
-        // 12. Promotions after White took a queen.
+        // Promotions after White took a queen.
         if (PreviousMoveTookQueen(*this)) n = AppendPromosAndNearPromosIfThreatSureInNextMove<G>(n, pMoves, CAP);
         FFM_EARLY_END();
         if constexpr (bRootNode) {
@@ -144,21 +144,21 @@ unsigned char TChessboard::FindMovesForFindForcedMate(TMove* pMoves, TMove* pKey
         }
     }
 #undef FFM_EARLY_END
-    // 13. Captures by one of two white queens.
+    // Captures by one of two white queens.
     if (m_arPieceCount[PC_WQ] >= 2)
         n = AppendCaptureMovesThatThreatMate<true, bExistenceOnly, true, 5, 5>(n, pMoves, CAP);
-    // 14. Captures near the black king.
+    // Captures near the black king.
     if constexpr (nLevel >= 5) {
         if (GetThreadInfo().m_bFFMCaptureInBKNeighbourhood)  // the neighbourhood-captures switch
             n = AppendMovesThatCaptureFigureInBKNeighborhood<true, 2, true, false>(n, pMoves, CAP);
     }
-    // 15. Promotions to a queen.
+    // Promotions to a queen.
     if constexpr (nLevel >= 1) {
         const int others = m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN];
         if (m_arPieceCount[PC_WQ] == 0 || (m_arPieceCount[PC_WQ] == 1 && others <= 2))
             n = AppendPromotionsToQueen<-1>(n, pMoves, CAP);
     }
-    // 16. The user's indicated move.
+    // The user's indicated move.
     return AppendIndicated(*this, n, pMoves);
 }
 

@@ -104,12 +104,12 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     const int16_t self = info.m_shThreadId;
     const uint16_t plies = m_nPliesLeft;
 
-    // 1. Nothing to split, or a stop for this thread or all.
+    // Nothing to split, or a stop for this thread or all.
     if (nMoves == 0 || IsStopThread()) return 0;
 
-    // 2. The thread count, fixed by the moves, the threads per level and the original thread
+    // The thread count, fixed by the moves, the threads per level and the original thread
     // count; the children's numbers must fit. A process at its thread limit refuses a start,
-    // and the split then falls back to the serial search (step 4).
+    // and the split then falls back to the serial search (below).
     const unsigned perLevel = info.m_nThreadsPerLevel;
     const unsigned orig = problem.GetOrigNumOfThreads();
     const unsigned n = FFMSplitThreadCount(nMoves, perLevel, orig, problem.m_bAuxMate, g_nThreads);
@@ -118,7 +118,7 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     const int64_t first = FFMFirstChildNumber(self, perLevel, orig, played, problem.m_bAuxMate, problem.m_bBruteForce);
     if (!FFMChildNumbersFit(first, n)) return NOT_SPLIT;
 
-    // 3. The shared list, the records and the group's completion block.
+    // The shared list, the records and the group's completion block.
     TSharedCandidateMoves shared;
     FillSharedList(shared, moves, nMoves);
     // Records or a completion block that cannot be had (std::bad_alloc) reach the caller.
@@ -134,7 +134,7 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
         block.reset();
     };
 
-    // 4. A copy of the node stack, a record and a thread per child. No child searches before
+    // A copy of the node stack, a record and a thread per child. No child searches before
     // all exist.
     for (unsigned i = 0; i < n; ++i) {
         TRecordFFM& record = records[i];
@@ -180,7 +180,7 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     }
     for (TRecordFFM& record : records) record.m_cState.exchange(1);
 
-    // 5. Supervision. Whatever leaves it, no child outlives the call: the children still
+    // Supervision. Whatever leaves it, no child outlives the call: the children still
     // searching are stopped and collected first.
     const unsigned depthIndex = std::min(played >= 1 ? played - 1 : 0u, 299u);
     // Each sibling is stopped under the depth's mutex, taken for that sibling alone, so that

@@ -1251,7 +1251,7 @@ void AddProblemIfNone()
 
 void StopAndJoinProblemJobs()
 {
-    // 1. Every job is told to stop: the regression test, the script (unless it is the caller),
+    // Every job is told to stop: the regression test, the script (unless it is the caller),
     // the problem search, the solving jobs and the variant animation.
     const bool script = bThreadTWScriptRunning && !IsTWScriptCommandRunning();
     g_bRegressionTestsPending = false;
@@ -1262,7 +1262,7 @@ void StopAndJoinProblemJobs()
         search->m_thread.join();
     }
     StopAllThreads(false);
-    // 2. Their threads are waited for with the window served, as they may wait for it; a job
+    // Their threads are waited for with the window served, as they may wait for it; a job
     // that a test or a script starts meanwhile is stopped in turn.
     while (IsRegressionTestsThreadRunning() || (script && bThreadTWScriptRunning) || IsAnyProblemRunning() ||
            g_bIsCurrentProblemRunningOrFinalizing) {

@@ -260,7 +260,7 @@ void TryPutOnBoard(char file, char rank)
             return;
         }
     }
-    // 3. A click: an empty square takes the palette piece, an occupied one becomes the palette
+    // A click: an empty square takes the palette piece, an occupied one becomes the palette
     // piece when none is chosen yet.
     if (board->m_arBoard[square] == 0) {
         if (selectedPiece == 0) return;

@@ -314,7 +314,7 @@ void MyCanvas::RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc)
     const int x = space > shown ? left + (space - shown) / 2 : left;
     if (m_pDescEdit->GetPosition().x != x) m_pDescEdit->Move(x, m_pDescEdit->GetPosition().y);
     m_pDesc->SetPosition(m_pDescEdit->GetPosition());
-    // 8. A composition with predefined settings has its plain text in green when the option
+    // A composition with predefined settings has its plain text in green when the option
     // marks such problems.
     const bool known = g_bUsePredefinedIndications >= 2 && problem.HasAnyPredefinedSettings();
     m_pDesc->SetPlainColour(known ? wxColour(0, 128, 0) : wxColour(0, 0, 0));

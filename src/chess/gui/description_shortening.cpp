@@ -86,7 +86,7 @@ std::wstring ShortenNames(const std::wstring& part, bool firstOnly)
     const std::vector<std::wstring> parts = Split(part, L',', true);
     std::wstring result;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        // 1. A part with a digit (the source and year) ends the author list.
+        // A part with a digit (the source and year) ends the author list.
         if (HasDigit(parts[i])) {
             for (std::size_t j = i; j < parts.size(); ++j) {
                 if (j > 0) result += L',';

@@ -72,7 +72,7 @@ int QueueReaderMessage(unsigned long, const std::wstring& text, const std::wstri
     return (type & 7) == 4 || (type & 7) == 3 ? IDNO : IDOK;
 }
 
-// 13. Reads the default problem file (created when missing) into the open file's list. Problems
+// Reads the default problem file (created when missing) into the open file's list. Problems
 // that cannot be read are kept by the list; a file that cannot be opened or read leaves it
 // empty. The messages are shown when start-up ends; the file itself is not touched.
 void ReadDefaultProblemFile(const std::wstring& fileName, std::atomic<bool>& stopRefresh)
@@ -105,7 +105,7 @@ void ReadDefaultProblemFile(const std::wstring& fileName, std::atomic<bool>& sto
     }
 }
 
-// 15. The first problem of the list becomes current; an empty list gets one empty problem.
+// The first problem of the list becomes current; an empty list gets one empty problem.
 std::wstring MakeFirstProblemCurrent()
 {
     if (problemsToSolve.m_mapProblems.empty()) {

@@ -375,7 +375,7 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
     // 3-4. The one-lookup slot.
     if (!IncLichessCallPending()) return -1;
 
-    // 5. The lookup, here or on a detached thread. The cache file's name is taken now, so that
+    // The lookup, here or on a detached thread. The cache file's name is taken now, so that
     // the lookup never reads the problem after its caller has returned.
     const TChessboard* problemBoard = m_pProblem ? m_pProblem->GetChessboard() : nullptr;
     const std::string cacheFile =
@@ -423,7 +423,7 @@ char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::
         g_bLiChessCallPending.fetch_sub(1);
         return result;
     };
-    // 1. No lookups at all.
+    // No lookups at all.
     if (levels < 0) return finish(0);
 
     // 2-3. Known already, or a placeholder while the query runs.
@@ -446,7 +446,7 @@ char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::
         return finish(0);
     }
 
-    // 6. Stored, then appended to the problem's cache file.
+    // Stored, then appended to the problem's cache file.
     {
         std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
         g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(details);

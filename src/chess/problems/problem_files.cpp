@@ -243,7 +243,7 @@ std::vector<TMove> MovesToWrite(const TProblem& p)
 void AppendProblem(std::string& out, const TProblem& p, bool withComments)
 {
     char buf[64];
-    // 1. Header: number, stipulation and options.
+    // Header: number, stipulation and options.
     out += "\n";
     // After a Moves section the plies are 255 (the moves use the stack): the header's own copy
     // is written, since (255 + 1) / 2 would turn a "#3" into a mate in 128 when read back.
@@ -317,7 +317,7 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
         out += ")";
     }
     out += "\n";
-    // 2. Tags, variants, sort indications and the pinned register.
+    // Tags, variants, sort indications and the pinned register.
     if (!p.m_setKeywords.empty()) {
         out += "//#TAGS\n";
         for (const auto& tag : p.m_setKeywords) out += "//#" + Utf8Line(TProblem::SanitizeTag(tag)) + "\n";
@@ -337,7 +337,7 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
     if (!p.m_wstrPinnedTmpReg.empty())
         out += "//@tmpreg=" + std::to_string(p.m_nPinnedTmpRegSize) + "," +
                Utf8Line(TProblem::SanitizeTag(p.m_wstrPinnedTmpReg)) + "\n";
-    // 3. Body: description, position, the moves played from it, and the answer.
+    // Body: description, position, the moves played from it, and the answer.
     out += "{\n";
     if (!p.m_wsDescription.empty())
         out += "\tDescription: " + Utf8Line(TProblem::SanitizeDescription(p.m_wsDescription)) + "\n";
@@ -391,7 +391,7 @@ void TProblem::AdjustFileNameInCommentCompatibilityMode(std::wstring& fileName,
 void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
                             std::atomic<bool>& lock, bool createIfMissing, bool recordFileName)
 {
-    // 1. Open the file (the compatibility file in comment-compatibility mode).
+    // Open the file (the compatibility file in comment-compatibility mode).
     std::wstring name = fileName;
     if (g_bCommentCompatibilityMode) AdjustFileNameInCommentCompatibilityMode(name, true);
     FILE* f = std::fopen(PathOf(name).c_str(), "rb");
@@ -401,7 +401,7 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
     }
     if (!f) throw L"Error opening file: " + name;
 
-    // 2. The whole text, with CR LF line ends turned into LF. The readers below stop at a zero
+    // The whole text, with CR LF line ends turned into LF. The readers below stop at a zero
     // byte as the end of the text: one inside the file (a damaged line) is read as a blank, so
     // that the problems behind it are read too and a save does not drop them.
     std::string text;
@@ -420,7 +420,7 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
     if (recordFileName) problems.SetFilename(fileName.c_str());
     problems.m_wstrReadFileName = fileName;
 
-    // 3. The encoding marker.
+    // The encoding marker.
     char* cursor = buffer.data();
     char* const end = cursor + buffer.size();
     char* p = cursor;
@@ -428,7 +428,7 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
     bool utf8 = std::strncmp(p, "UTF-8", 5) == 0;
     if (utf8) cursor = p + 5;
 
-    // 4. The shared placeholder board of problems that are not shown.
+    // The shared placeholder board of problems that are not shown.
     if (!g_pChessboardForLazyBoardCreation) {
         try {
             TChessboard* board = new TChessboard;
@@ -442,7 +442,7 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
     TReadState state{problems, lock, g_pChessboardForLazyBoardCreation, utf8,
                      L"\nwhen loading file " + name, {}, INT_MIN};
 
-    // 5. Default clauses; a faulty one is reported and kept as text.
+    // Default clauses; a faulty one is reported and kept as text.
     for (;;) {
         char* before = cursor;
         try {
@@ -453,7 +453,7 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
             state.KeepText(before, cursor);
         }
     }
-    // 6. The problems. One that cannot be read is reported and kept as text up to the next
+    // The problems. One that cannot be read is reported and kept as text up to the next
     // place where a problem can be read, so that the rest of the file is not lost.
     bool first = true;
     while (first || !AtEndOfProblems(cursor)) {

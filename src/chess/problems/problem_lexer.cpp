@@ -44,10 +44,10 @@ std::string TProblem::_GetLexem(char** cursor, bool required, bool keepSpecialLi
 {
     if (!cursor || !*cursor) return "";
     for (;;) {
-        // 1. Blanks.
+        // Blanks.
         char* p = OmitWhiteSpaces(*cursor, required);
         if (!*p) return "";
-        // 2. A word, or any character but '/' alone.
+        // A word, or any character but '/' alone.
         if (IsAlnum(*p)) {
             char* start = p;
             while (IsWordChar(*p)) ++p;
@@ -58,7 +58,7 @@ std::string TProblem::_GetLexem(char** cursor, bool required, bool keepSpecialLi
             *cursor = p + 1;
             return std::string(1, *p);
         }
-        // 3. Block comment; the search for "*/" starts at the opening star.
+        // Block comment; the search for "*/" starts at the opening star.
         if (p[1] == '*') {
             char* close = std::strstr(p + 1, "*/");
             if (!close) {
@@ -69,7 +69,7 @@ std::string TProblem::_GetLexem(char** cursor, bool required, bool keepSpecialLi
             continue;
         }
         if (p[1] != '/') throw std::string("Unexpected lexem (slash).");
-        // 4. Special lines: "//!", "//#", and of the "//@" lines only two kinds.
+        // Special lines: "//!", "//#", and of the "//@" lines only two kinds.
         char kind = p[2];
         bool special = keepSpecialLines && (kind == '!' || kind == '#' || kind == '@');
         if (special && kind == '@')
@@ -81,7 +81,7 @@ std::string TProblem::_GetLexem(char** cursor, bool required, bool keepSpecialLi
             *cursor = lineEnd ? lineEnd + 1 : end;
             return TrimSpaces(std::string(p, end));
         }
-        // 5. Line comment.
+        // Line comment.
         if (!lineEnd) {
             if (required) throw std::string("Unexpected end of file before comment closed.");
             return "";

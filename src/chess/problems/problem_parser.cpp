@@ -196,7 +196,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                            char** stoppedAt)
 {
     char* cur = text;
-    // 1. The problem number: its leading digits (errors here are not wrapped).
+    // The problem number: its leading digits (errors here are not wrapped).
     std::string number = GetAlphanum(&cur);
     m_nId = static_cast<int32_t>(LeadingDecimal(number));
     TChessboard* board = m_pChessboard;
@@ -204,7 +204,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
         // The largest number marks the scratch problem, which is never written to a file.
         if (m_nId >= RESERVED_PROBLEM_ID)
             throw "Problem number out of range (at most 2147483646): " + number;
-        // 2. Stipulation.
+        // Stipulation.
         std::string lex = GetLexem(&cur, true, true);
         unsigned char kind = PROBLEM_MATE;
         if (lex == "s") {
@@ -232,7 +232,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             ApplyOptions(defaults[static_cast<int>(n)]);
             lex = GetLexem(&cur, true, true);
         }
-        // 3. Options, up to the body or the blocks that precede it.
+        // Options, up to the body or the blocks that precede it.
         while (lex != "{" && lex != "//#TAGS" && lex != "//!VARIANTS" && lex.compare(0, 3, "//@")) {
             std::string word = Upper(lex);
             bool flag = false;
@@ -321,7 +321,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             }
             lex = GetLexem(&cur, true, true);
         }
-        // 4. Tags.
+        // Tags.
         if (lex == "//#TAGS") {
             for (lex = GetLexem(&cur, true, true); lex.size() >= 3 && lex.compare(0, 3, "//#") == 0;
                  lex = GetLexem(&cur, true, true)) {
@@ -330,7 +330,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                 AddKeyword(tag);
             }
         }
-        // 5. Variants.
+        // Variants.
         if (lex == "//!VARIANTS") {
             for (lex = GetLexem(&cur, true, true);
                  lex.size() >= 3 && lex.compare(0, 3, "//!") == 0 && lex != "//!ENDVARIANTS";
@@ -341,12 +341,12 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             }
             if (lex == "//!ENDVARIANTS") lex = GetLexem(&cur, true, true);
         }
-        // 6. Sort indications.
+        // Sort indications.
         if (lex.compare(0, 20, "//@SortIndications: ") == 0) {
             m_sortIndications.FromString(lex.substr(20));
             lex = GetLexem(&cur, true, true);
         }
-        // 7. Pinned temporary register: only a plain file name inside its directory is taken
+        // Pinned temporary register: only a plain file name inside its directory is taken
         //    (a file name from a problem file must not reach outside that directory).
         if (lex.compare(0, 10, "//@tmpreg=") == 0) {
             int32_t size;
@@ -375,7 +375,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             }
             lex = GetLexem(&cur, true, true);
         }
-        // 8. The body.
+        // The body.
         if (lex != "{") throw std::string("Opening bracket expected.");
         std::string id = Upper(GetAlphanum(&cur));
         if (id == "D" || id == "DESC" || id == "DESCRIPTION") {
@@ -387,7 +387,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             cur = lineEnd ? lineEnd + 1 : cur + line.size();
             id = Upper(GetAlphanum(&cur));
         }
-        // 9. Position.
+        // Position.
         if (id == "W" || id == "WH" || id == "WHITE") {
             if (GetLexem(&cur, true, false) != ":")
                 throw std::string("Colon ':' expected after white figures identifier.");
@@ -430,7 +430,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
         } else {
             throw std::string("White figures identifier expected (W, WH or WHITE).");
         }
-        // 10. Moves played from the position; the position reached becomes the current one.
+        // Moves played from the position; the position reached becomes the current one.
         // The section stands before the answers; files written by earlier versions of this
         // program hold it after them, so it is also taken there (see the answers below).
         m_vecMovesFromFile.clear();
@@ -452,7 +452,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             id = Upper(GetLexem(&cur, true, false));
         };
         if (id == "MOVES") readMovesSection();
-        // 11. Expected answers.
+        // Expected answers.
         m_nOptions &= ~PO_HASANSWER;
         m_answer.clear();
         // The list an answer identifier opens, with the bits it sets; null for any other.
@@ -538,7 +538,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             id = Upper(l);
             if (id == "MOVES") readMovesSection();
         }
-        // 12. The end of the body.
+        // The end of the body.
         if (id != "}") throw std::string("Closing bracket expected.");
         problem_board::FillKingInfo(*board, false);
         // The problem's identity in the solved-problems store follows the position read. The

@@ -541,7 +541,7 @@ void TProblem::ChangeMultithreading(unsigned char threads)
 
 TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
 {
-    // 1. Per-run maps.
+    // Per-run maps.
     m_setSolvedPositions.clear();
     m_setForcingBoards.clear();
     if (m_pMapZugzwangPositions) m_pMapZugzwangPositions->clear();
@@ -549,14 +549,14 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     m_strHeuristicsSelectedByUser.clear();
     const auto* settings = static_cast<const TSolveSettingsOverride*>(m_pSolveParams);
 
-    // 2. Scheduler levels.
+    // Scheduler levels.
     int levels = g_nOptionSchedulerLevels;
     if (settings && settings->m_nSchedulerLevels >= 0) levels = settings->m_nSchedulerLevels;
     else if (m_shOptSchedulerLevels >= 0) levels = m_shOptSchedulerLevels;
     m_nSchedulerLevels = static_cast<unsigned char>(levels < 0 ? 0 : levels);
     if (m_nSchedulerLevels == 0) m_bCustomScheduler = 0;
 
-    // 3. Solve mode.
+    // Solve mode.
     if (m_nSolutionMode & SM_KEEP) {
         m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode & ~SM_KEEP);
     } else if (m_nRequestedSolutionMode != 0) {
@@ -566,7 +566,7 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     }
     if (m_nOptions & PO_ALLSOLUTIONS) UpdateMultiSolution(true);
 
-    // 4. Threads: the override's request, the caller's, the problem's, else the option.
+    // Threads: the override's request, the caller's, the problem's, else the option.
     unsigned char threads;
     if (settings && settings->m_nThreads > 0) {
         const int64_t request = settings->m_nThreads == INT64_MAX ? (int64_t)GetCPUs(true, true)
@@ -581,7 +581,7 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     }
     ChangeMultithreading(threads);
 
-    // 5. Multithreading levels (the levels' threads are not started yet: recorded only).
+    // Multithreading levels (the levels' threads are not started yet: recorded only).
     if (settings && settings->m_nMultithreadingLevels >= 0)
         m_nMultithreadingLevels = (unsigned char)settings->m_nMultithreadingLevels;
     else if (m_nOptMultithreadingLevels >= 0)

@@ -38,13 +38,13 @@ void ThreadStopSolveOnTimeOut(TProblem* problemToWatch, std::atomic<unsigned cha
                               std::condition_variable_any* wake, std::mutex* wakeMutex)
 {
     TProblem& problem = *problemToWatch;
-    // 1. The caller's flag starts clear.
+    // The caller's flag starts clear.
     if (stoppedOnTimeout) *stoppedOnTimeout = false;
     const uint64_t start = NowMs();
     // Before the first wait a GUI run counts as timed out, a batch run does not.
     bool waitRanOut = hasParentWindow;
     uint64_t elapsed = 0;
-    // 2. Once a second, or when the search has returned.
+    // Once a second, or when the search has returned.
     for (;;) {
         // The limit is an unsigned number of seconds: -1 is never reached.
         const uint64_t limit =
@@ -57,7 +57,7 @@ void ThreadStopSolveOnTimeOut(TProblem* problemToWatch, std::atomic<unsigned cha
         std::unique_lock<std::mutex> lock(*wakeMutex);
         waitRanOut = !wake->wait_for(lock, std::chrono::seconds(1), [done] { return done->load() != 0; });
     }
-    // 3. The stop, only when the limit ran out during a wait.
+    // The stop, only when the limit ran out during a wait.
     const uint64_t limit =
         (uint64_t)(uint32_t)TChessboard::nSolveMaxSeconds * 1000 + g_nHeurDlgOpenMSec.load();
     if (!waitRanOut || elapsed <= limit || done->load()) return;
@@ -86,7 +86,7 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
     if (!board || !board->m_pProblem) return;
     const TProblem& problem = *board->m_pProblem;
 
-    // 1. The moves of the path, from the node up to the root.
+    // The moves of the path, from the node up to the root.
     struct TStep {
         TMove move;
         unsigned char piece;
@@ -106,7 +106,7 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
                          (parent.m_arBoard[move.to] != 0 && !move.IsNull()) || enPassant});
     }
 
-    // 2. From the root down, every other move numbered.
+    // From the root down, every other move numbered.
     const int task = board->m_nTaskPlies;
     const std::size_t most = task <= 40 ? 24 : task <= 80 ? 48 : task <= 140 ? 144 : 288;
     std::string moves;

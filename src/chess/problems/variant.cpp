@@ -129,11 +129,11 @@ std::wstring TVariant::ToString(bool withComments, signed char nameMode, signed 
                                 const TVariant* branchBase, const TVariant* previous,
                                 const TChessboard* board, bool shortNotation) const
 {
-    // 1. The name in braces.
+    // The name in braces.
     std::wstring text;
     if (nameMode >= 0)
         text = L"{" + (nameMode > 0 ? EnglishIfMainVariant(m_wstrName) : m_wstrName) + L"}";
-    // 2. With a position, each move is played on it, on a copy of the node with a node stack
+    // With a position, each move is played on it, on a copy of the node with a node stack
     //    of its own, so that the caller's board and its stack stay as they are. Once a move
     //    cannot be played the rest of the variant is written without position.
     TChessboard root;
@@ -179,7 +179,7 @@ std::wstring TVariant::ToString(bool withComments, signed char nameMode, signed 
             }
             following = false;
         }
-        // 3. The move, with its number in the display form, and its marks.
+        // The move, with its number in the display form, and its marks.
         if (!text.empty()) text += L" ";
         if (withNumbers) {
             std::wstring number = std::to_wstring(i / 2 + 1);
@@ -195,7 +195,7 @@ std::wstring TVariant::ToString(bool withComments, signed char nameMode, signed 
         skippedBefore = false;
         text += problem_text::FromUtf8(current && shortNotation ? shortText : m.m_strDescription);
         text += marks;
-        // 4. The comment.
+        // The comment.
         if (withComments && !m.m_wstrComment.empty())
             text += withNumbers ? L" (" + m.m_wstrComment + L")" : L"[" + m.m_wstrComment + L"]";
     }

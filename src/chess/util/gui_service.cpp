@@ -484,13 +484,13 @@ std::wstring ShrinkToFit(const std::wstring& text,
                          const std::function<int(const std::wstring&)>& width, short maxWidth,
                          std::vector<Three<std::wstring, std::string, std::wstring>>* links)
 {
-    // 1. A text that fits stays as it is.
+    // A text that fits stays as it is.
     if (width(text) <= maxWidth) return text;
-    // 2. Shorter link texts first.
+    // Shorter link texts first.
     std::wstring copy = text;
     const bool withLinks = links != nullptr && g_pfnShortenLinks != nullptr;
     if (withLinks) g_pfnShortenLinks(*links, copy, true);
-    // 3. When that was enough, the first segment may get its full text back.
+    // When that was enough, the first segment may get its full text back.
     if (width(copy) <= maxWidth) {
         if (withLinks && copy.size() > 1 && copy[1] == L'.' && text.size() > 1 && text[1] != L'.' &&
             links->size() >= 2 && !(*links)[0].third.empty() &&
@@ -504,7 +504,7 @@ std::wstring ShrinkToFit(const std::wstring& text,
         }
         return copy;
     }
-    // 4. Cut the text, several characters per measurement.
+    // Cut the text, several characters per measurement.
     if (copy.size() < 7) return copy;
     size_t length = copy.size();
     std::wstring cut = copy;
@@ -516,7 +516,7 @@ std::wstring ShrinkToFit(const std::wstring& text,
         excess = width(cut + L"...") - maxWidth;
     } while (excess > 0 && length >= 7);
     cut += L"...";
-    // 5. The segments follow the cut.
+    // The segments follow the cut.
     if (links != nullptr && g_pfnUpdateLinks != nullptr) g_pfnUpdateLinks(*links, copy, cut, true);
     return cut;
 }

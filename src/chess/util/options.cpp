@@ -135,7 +135,7 @@ bool IsHostName(const std::string& text)
 void GetOptionsFromIni()
 {
     const TOptionsReader ini;
-    // 1. Options up to the global rules, with the memory quotas.
+    // Options up to the global rules, with the memory quotas.
     g_lCurrentLanguage = ini.Int(L"LanguageId", 1);
     g_bOptionAddRepPosToRegister = ini.Bool(L"QuickMode", 1);
     g_bOptionWarningOnLichessDataRepetition = ini.Bool(L"WarningOnLichessDataRepetition", 0);
@@ -171,7 +171,7 @@ void GetOptionsFromIni()
     g_bOptionUseDataPackedForRandomAccess = (uint8_t)ini.Int(L"UseDataPackedForRandomAccess", 2);
     g_bUseGlobalRules = ini.Bool(L"UseGlobalRules", 1);
 
-    // 2. Disk access and the path of the precalculated data.
+    // Disk access and the path of the precalculated data.
     g_bGlobalRegisterForceDiskAccess = ini.Bool(L"GlobalRegisterForceDiskAccess", 1);
     g_sPrecalcPath.clear();
     const std::wstring precalcPath = ini.String(L"PrecalcPath");
@@ -193,7 +193,7 @@ void GetOptionsFromIni()
         if (IsHostName(value)) *host = value;
     }
 
-    // 3. Recompression may not be asked for data that is not packed that way.
+    // Recompression may not be asked for data that is not packed that way.
     if (g_bAskForGlobalRegisterRecompression > g_bOptionUseDataPackedForRandomAccess) {
         QueueWarning(
             L"Wartość parametru AskForGlobalRegisterRecompression nie powinna być "
@@ -204,7 +204,7 @@ void GetOptionsFromIni()
         g_bAskForGlobalRegisterRecompression = g_bOptionUseDataPackedForRandomAccess;
     }
 
-    // 4. The full analysis log slows solving down and fills the disk: warn about it.
+    // The full analysis log slows solving down and fills the disk: warn about it.
     g_bAskIfSaveAfterDecompressAllToMem = ini.Bool(L"AskIfSaveAfterDecompressAllToMem", 0);
     if (g_bOptionLogMoves)
         QueueWarning(
@@ -215,7 +215,7 @@ void GetOptionsFromIni()
             L"produces large log files)",
             LangWarningCaption());
 
-    // 5. The remaining options.
+    // The remaining options.
     g_nOptionMultithreadingLevels = ini.Int(L"MultithreadingLevels", 1) != 0 ? 1 : 0;
     g_bLogToFileTmpRegLoad = ini.Bool(L"LogToFileTmpRegLoad", 0);
     g_bCustomizedVersion = ini.Bool(L"CustomizedVersion", 0);

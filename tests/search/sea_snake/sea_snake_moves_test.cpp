@@ -88,7 +88,7 @@ TEST(SeaSnakeMoves, GivingUpRecomputesTheParameters)
     EXPECT_EQ(b.board.m_nHeuristicsParams, b.board.CalcHeuristicsParams<false>());
 }
 
-// 1. Rb4-b3 a2-a1=Q: after Black's promotion White mates at once (Rb8#); the generator
+// Rb4-b3 a2-a1=Q: after Black's promotion White mates at once (Rb8#); the generator
 // answers the mate (high byte 1) with one move, the mating move the short-mate test found.
 TEST(SeaSnakeMoves, AMateAfterBlacksPromotionIsAnsweredAsProven)
 {

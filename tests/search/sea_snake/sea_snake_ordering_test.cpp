@@ -300,7 +300,7 @@ TEST(SeaSnakeForcedReturn, ForcedMoveAndMateThreat)
     TSnakeBoard quiet("7k/8/8/8/8/8/8/K7 w - - 0 1", 15);
     EXPECT_FALSE(quiet.board.CanWhiteForceMove<true>(SignedSq("h8"), SignedSq("g8")));
 
-    // 1. Kf6 Kg8 2. Kg6: 1. Kf6 threatened mate (Kf7 or Kg6 and the rook mates); the nodes
+    // Kf6 Kg8 2. Kg6: 1. Kf6 threatened mate (Kf7 or Kg6 and the rook mates); the nodes
     // below it, whose slots the probe uses, are put back.
     TSnakeBoard line("7k/8/4K3/8/8/8/8/R7 w - - 0 1", 15);
     TChessboard l1, l2, l3;

@@ -296,7 +296,7 @@ TEST(SeaSnakePawnMoves, RookGoesBackAfterTheCheckThatFollowedItsCapture)
     }
 }
 
-// 1. Kc2 a1=Q 2. Rxa1 Nf1 3. Kb2 Nd2: the rook is back on the return square with the king
+// Kc2 a1=Q 2. Rxa1 Nf1 3. Kb2 Nd2: the rook is back on the return square with the king
 // beside it and a black pawn on the second rank can still run, so the generator asks whether
 // White mates or forces the loose knight home (here Ra8 mates). Each row takes away one of the
 // conditions.
@@ -333,7 +333,7 @@ TEST(SeaSnakePawnMoves, KingBesideTheReturnedRookProbesTheLooseFigure)
 
 namespace {
 
-// 1. Kf1 e6-e5: the recorded white pawn on d4 may take the black pawn (supported from c2, so
+// Kf1 e6-e5: the recorded white pawn on d4 may take the black pawn (supported from c2, so
 // the capture is answered but pays off); the generator keeps the heuristic and offers the
 // capture first, then the pawn's step and the king's moves.
 TEST(SeaSnakePawnMoves, ARecordedPawnsCaptureLeadsTheList)

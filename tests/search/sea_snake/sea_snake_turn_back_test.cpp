@@ -179,7 +179,7 @@ TEST(SeaSnakeTurnBack, TheKingOnTheApproachSquareAttacksThePendulum)
 
 TEST(SeaSnakeTurnBack, ControllingPiecesAreFollowedThroughTheLine)
 {
-    // 1. Be5-d4 Ka8xb7 2. Bd4-c5: the bishop ends on c5, the knight is gone, the king stays
+    // Be5-d4 Ka8xb7 2. Bd4-c5: the bishop ends on c5, the knight is gone, the king stays
     // (the pawn h2 keeps the material enough for a mate).
     TSnakeBoard b("k7/1N6/8/4B3/8/8/7P/4K3 w - - 0 1", 21);
     auto& maps = b.problem.m_seaSnakeTurnBackMaps;

@@ -293,15 +293,15 @@ TEST(RegisterMates, ShortMatesProveTheKey)
 {
     const char* fen = "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1";  // #3, Kc3-b3
     TPosition p(fen, 5, 11);
-    // 1. Mates in one after Black's answers do not prove any move, and the register is empty.
+    // Mates in one after Black's answers do not prove any move, and the register is empty.
     EXPECT_TRUE((p.node.FindMoveThatMatesByTempReg<true, 1, false, false, false, false>(
                      nullptr, nullptr, 0))
                     .IsNull());
-    // 2. Mates in two after every answer prove the key, and fill the register on the way.
+    // Mates in two after every answer prove the key, and fill the register on the way.
     const TMove move = p.node.FindMoveThatMatesByTempReg<true, 2, false, false, false, false>(
         nullptr, nullptr, 0);
     EXPECT_EQ(p.Text(move), "Kc3-b3");
-    // 3. Now the register's answers alone prove it, with the length of the mate.
+    // Now the register's answers alone prove it, with the length of the mate.
     EXPECT_EQ(p.Text(p.node.FindMoveThatMatesByTempReg<true, 1, false, false, false, false>(
                   nullptr, nullptr, 0)),
               "Kc3-b3");
@@ -311,7 +311,7 @@ TEST(RegisterMates, ShortMatesProveTheKey)
     EXPECT_EQ(p.Text(best.move), "Kc3-b3");
     EXPECT_EQ(count, 1);
     EXPECT_EQ(best.depth, 5);
-    // 4. The node itself is not known as a mate, so the form that asks first finds nothing.
+    // The node itself is not known as a mate, so the form that asks first finds nothing.
     EXPECT_TRUE((p.node.FindMoveThatMatesByTempReg<false, 1, true, true, false, false>(
                      nullptr, nullptr, 0))
                     .move.IsNull());

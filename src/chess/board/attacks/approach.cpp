@@ -49,15 +49,15 @@ bool EnPassantSelfDiscover(const TChessboard& b, const TMove& move)
     const TPos& king = White ? b.m_posWhiteKing : b.m_posBlackKing;
     const int kf = king.x, kr = king.y;
     constexpr bool EnemyWhite = !White;
-    // 1. The capturing pawn pinned for its own move.
+    // The capturing pawn pinned for its own move.
     if (WithPin && b.IsPinned((char)ff, (char)fr, (char)(move.to & 7), (char)(move.to >> 3)))
         return true;
-    // 2. The captured pawn's square on a diagonal through the king: that line decides.
+    // The captured pawn's square on a diagonal through the king: that line decides.
     if (IsDiagonal(kf, kr, cf, cr)) {
         if (!IsPathClear(b.m_arBoard, kf, kr, cf, cr)) return false;
         return EnemyLinePieceBeyond<EnemyWhite>(b.m_arBoard, kf, kr, cf, cr);
     }
-    // 3. The king on the capture rank: both pawns leave it.
+    // The king on the capture rank: both pawns leave it.
     if (kr == cr) {
         unsigned char* board = const_cast<unsigned char*>(b.m_arBoard);
         const unsigned char pawn = board[from];
@@ -115,7 +115,7 @@ unsigned char Approach(const TChessboard& b, int tf, int tr, TPos* out)
     const int c = White ? 0 : 1;
     TApproachList<White, SkipPinned, OneIsEnough> list{b, tf, tr, out};
 
-    // 1. A pawn push or double step onto the square.
+    // A pawn push or double step onto the square.
     if (InclPawns) {
         const unsigned char pawn = White ? WP : BP;
         const int dir = White ? -1 : 1;
@@ -129,7 +129,7 @@ unsigned char Approach(const TChessboard& b, int tf, int tr, TPos* out)
     }
 
     const bool useList = White && b.m_bWhiteFigureSquaresValid;
-    // 2. Knights.
+    // Knights.
     if (b.m_arPieceCount[TChessboard::PC_WN + c]) {
         if (useList) {
             for (int i = 0; i < b.m_arPieceCount[TChessboard::PC_WN] && i < 2; ++i) {
@@ -147,7 +147,7 @@ unsigned char Approach(const TChessboard& b, int tf, int tr, TPos* out)
         }
     }
 
-    // 3. Line pieces.
+    // Line pieces.
     if (useList) {
         const unsigned char* slots = b.m_arWhiteFigureSquares;
         if (b.m_arPieceCount[TChessboard::PC_WQ] &&

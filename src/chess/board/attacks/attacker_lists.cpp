@@ -58,7 +58,7 @@ public:
     {
         using S = TSide<White>;
         const unsigned char* cnt = m_b.m_arPieceCount;
-        // 1. King.
+        // King.
         if (InclKing) {
             const TPos king = White ? m_b.m_posWhiteKing : m_b.m_posBlackKing;
             if (std::abs(king.x - m_f) <= 1 && std::abs(king.y - m_r) <= 1) {
@@ -66,7 +66,7 @@ public:
                 if (OneIsEnough) return 1;
             }
         }
-        // 2. Pawns, each followed by the bishops and queens behind it.
+        // Pawns, each followed by the bishops and queens behind it.
         int pawnRank = m_r + S::pawnDy;
         if (pawnRank >= 1 && pawnRank <= 6 && cnt[S::PC(TChessboard::PC_WP)]) {
             for (int dx : {-1, 1}) {
@@ -83,7 +83,7 @@ public:
                 if (m_done) return m_n;
             }
         }
-        // 3. Knights.
+        // Knights.
         if (cnt[S::PC(TChessboard::PC_WN)]) {
             if (White && m_b.m_bWhiteFigureSquaresValid) {
                 int slots = cnt[TChessboard::PC_WN] >= 2 ? 2 : 1;
@@ -105,7 +105,7 @@ public:
                 }
             }
         }
-        // 4. Diagonals; Black walks its upper rays first.
+        // Diagonals; Black walks its upper rays first.
         if (cnt[S::PC(TChessboard::PC_WQ)] + cnt[S::PC(TChessboard::PC_WB)]) {
             static constexpr int kWhite[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
             static constexpr int kBlack[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
@@ -114,7 +114,7 @@ public:
                 if (m_done) return m_n;
             }
         }
-        // 5. Files and ranks.
+        // Files and ranks.
         if (cnt[S::PC(TChessboard::PC_WQ)] + cnt[S::PC(TChessboard::PC_WR)]) {
             static constexpr int kLines[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
             for (const auto& d : kLines) {

@@ -56,13 +56,13 @@ bool IsAttacked(const TChessboard& b, int f, int r)
     constexpr unsigned char knight = White ? WN : BN;
     const int t = Sq(f, r);
 
-    // 1. The king, also on the target itself.
+    // The king, also on the target itself.
     if constexpr (InclKing) {
         const TPos& king = White ? b.m_posWhiteKing : b.m_posBlackKing;
         if (std::abs(king.x - f) <= 1 && std::abs(king.y - r) <= 1) return true;
     }
 
-    // 2. Pawns, one rank below (White) or above (Black) and one file to either side.
+    // Pawns, one rank below (White) or above (Black) and one file to either side.
     if constexpr (White) {
         if (r >= 2 && ((f > 0 && board[t - 9] == WP) || (f < 7 && board[t - 7] == WP))) return true;
     } else {
@@ -71,7 +71,7 @@ bool IsAttacked(const TChessboard& b, int f, int r)
             return true;
     }
 
-    // 3. While the white figure list is valid, knights and line pieces from the list: a valid
+    // While the white figure list is valid, knights and line pieces from the list: a valid
     // list holds at most two knights.
     if constexpr (White && UseList) {
         if (b.m_bWhiteFigureSquaresValid) {
@@ -85,7 +85,7 @@ bool IsAttacked(const TChessboard& b, int f, int r)
         }
     }
 
-    // 4. Otherwise knights and line pieces: the pieces of a kind that can reach the target, of the
+    // Otherwise knights and line pieces: the pieces of a kind that can reach the target, of the
     // kinds the side has; a knight attacks from there, a line piece when the squares between are
     // empty.
     const int queens = counts[TChessboard::PC_WQ + colour];
@@ -125,7 +125,7 @@ uint64_t AttackedAmong(const TChessboard& b, uint64_t targets)
     uint64_t open = targets & ~near;
     if (!open) return attacked;
 
-    // 4. Line pieces: each one towards the open targets on its lines of its kind, over empty
+    // Line pieces: each one towards the open targets on its lines of its kind, over empty
     // squares between.
     auto reach = [&](int s, uint64_t lines) {
         for (uint64_t seen = open & lines; seen;) {
@@ -199,7 +199,7 @@ bool TChessboard::IsAnySquareUnattackedByWhite(uint64_t squares) const
     const uint64_t near = KingPawnKnightAttacks<true>(*this);
     squares &= ~near;
     if (!squares) return false;
-    // 4. The line pieces, from the white figure list while it is valid.
+    // The line pieces, from the white figure list while it is valid.
     if (m_bWhiteFigureSquaresValid) {
         while (squares)
             if (!WhiteLinePiecesFromList(*this, PopLowestSquare(squares))) return true;

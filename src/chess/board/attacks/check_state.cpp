@@ -53,18 +53,18 @@ bool VisitAttackers(const TChessboard& b, int f, int r, FAdd&& add)
     using S = TSide<White>;
     const unsigned char* board = b.m_arBoard;
 
-    // 1. The king, also on the target itself; it is never listed.
+    // The king, also on the target itself; it is never listed.
     const TPos& king = S::King(b);
     if (std::abs(king.x - f) <= 1 && std::abs(king.y - r) <= 1 && add(king.x, king.y, false)) return true;
 
-    // 2. Pawns, from the lower-left (upper-left) square, then the lower-right (upper-right).
+    // Pawns, from the lower-left (upper-left) square, then the lower-right (upper-right).
     const int pawnRank = White ? r - 1 : r + 1;
     if ((unsigned)pawnRank < 8) {
         if (f > 0 && S::IsPawn(board[Sq(f - 1, pawnRank)]) && add(f - 1, pawnRank, true)) return true;
         if (f < 7 && S::IsPawn(board[Sq(f + 1, pawnRank)]) && add(f + 1, pawnRank, true)) return true;
     }
 
-    // 3. Knights, in the order of the jumps; the square masks first tell whether any is there.
+    // Knights, in the order of the jumps; the square masks first tell whether any is there.
     if (S::Count(b, TChessboard::PC_WN) &&
         (SquaresWithCode(board, 0xFF, S::KNIGHT) & kKnightJumps.squares[Sq(f, r)])) {
         static constexpr int kFile[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
@@ -207,7 +207,7 @@ template <bool White>
     const int tr = to >> 3;
     unsigned char type = board[to] & PT_MASK;
 
-    // 1. Castling: the rook that castled takes the part of the to-square.
+    // Castling: the rook that castled takes the part of the to-square.
     bool mayCheckDirectly = true;
     if (type == PT_KING) {
         if (std::abs(tf - ff) >= 2) {
@@ -219,7 +219,7 @@ template <bool White>
         }
     }
 
-    // 2. Direct check by the piece on the to-square (the promoted piece after a promotion).
+    // Direct check by the piece on the to-square (the promoted piece after a promotion).
     int direct = -1;
     if (mayCheckDirectly) {
         switch (type) {
@@ -257,7 +257,7 @@ template <bool White>
         if (direct >= 0) state = (unsigned char)direct;
     }
 
-    // 3. Discovered check through the from-square: the first piece met walking from the king
+    // Discovered check through the from-square: the first piece met walking from the king
     // through it, unless that is the piece that moved (judged above).
     int discovered = -1;
     if (ff == kf || fr == kr) {
@@ -272,7 +272,7 @@ template <bool White>
         }
     }
 
-    // 4. Combination.
+    // Combination.
     if (discovered >= 0) {
         if (direct < 0)
             state = (unsigned char)discovered;

@@ -41,12 +41,12 @@ int EnPassantDiscoveredAttackOn(const unsigned char* board, const TMove& move, i
                                 unsigned char colour)
 {
     const int f = move.from, t = move.to, c = (f & ~7) | (t & 7);
-    // 1. Through the captured pawn's square along a diagonal.
+    // Through the captured pawn's square along a diagonal.
     if (a != c && OnDiagonal(a, c) && EmptyBetween(board, a, c)) {
         int x = LinePieceBeyond(board, a, c, colour);
         if (x >= 0) return x;
     }
-    // 2. Along the capture rank, both pawns gone.
+    // Along the capture rank, both pawns gone.
     if ((a >> 3) == (f >> 3)) {
         TClearedSquare fromGone(board, f);
         if (a == c || EmptyBetween(board, a, c)) {
@@ -55,7 +55,7 @@ int EnPassantDiscoveredAttackOn(const unsigned char* board, const TMove& move, i
             if (x >= 0 && HasMask(board[x], colour | PT_ROOK)) return x;
         }
     }
-    // 3. Through the from-square along its file or rank, the captured pawn gone.
+    // Through the from-square along its file or rank, the captured pawn gone.
     if (a != f && ((a & 7) == (f & 7) || (a >> 3) == (f >> 3))) {
         TClearedSquare capturedGone(board, c);
         if (EmptyBetween(board, a, f)) {
@@ -63,7 +63,7 @@ int EnPassantDiscoveredAttackOn(const unsigned char* board, const TMove& move, i
             if (x >= 0 && HasMask(board[x], colour | PT_ROOK)) return x;
         }
     }
-    // 4. Through the from-square along a diagonal the pawn leaves.
+    // Through the from-square along a diagonal the pawn leaves.
     if (OnDiagonal(a, f) && !OnDiagonal(a, t) && EmptyBetween(board, a, f)) {
         int x = LinePieceBeyond(board, a, f, colour);
         if (x >= 0) return x;

@@ -291,19 +291,19 @@ unsigned char TChessboard::GetWhiteKingCheckerIfMove(const TMove& move) const
 {
     const int f = move.from, t = move.to, kw = WhiteKingSquare();
     const unsigned char piece = m_arBoard[f];
-    // 1. Castling: only the rook can check.
+    // Castling: only the rook can check.
     if ((piece & PT_MASK) == PT_KING && std::abs((t & 7) - (f & 7)) == 2) {
         const unsigned char rook = (unsigned char)(t + (f > t ? 1 : -1));
         return IsSquareAttackedByIfMove<EInclPinned(1)>((unsigned char)kw, rook, move) ? rook
                                                                                        : NO_SQUARE;
     }
-    // 2. The moved piece.
+    // The moved piece.
     int checkers = 0, square = NO_SQUARE;
     if (IsSquareAttackedByIfMove<EInclPinned(1)>((unsigned char)kw, (unsigned char)t, move)) {
         ++checkers;
         square = t;
     }
-    // 3. Lines opened through the vacated squares.
+    // Lines opened through the vacated squares.
     if (IsPawn(piece) && (f & 7) != (t & 7) && !m_arBoard[t]) {
         const int c = (f & ~7) | (t & 7);
         TSavedNode saved(*this);

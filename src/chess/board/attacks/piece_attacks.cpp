@@ -17,7 +17,7 @@ bool TChessboard::IsSquareAttackedBy(unsigned char target, unsigned char from) c
     const unsigned char piece = m_arBoard[from];
     const int df = (target & 7) - (from & 7), dr = (target >> 3) - (from >> 3);
     const int adf = std::abs(df), adr = std::abs(dr);
-    // 1. By the rules of movement.
+    // By the rules of movement.
     bool attacks;
     switch (piece & 0x1F) {
         case PT_KING:
@@ -45,7 +45,7 @@ bool TChessboard::IsSquareAttackedBy(unsigned char target, unsigned char from) c
     }
     if (!attacks) return false;
     const char tf = (char)(target & 7), tr = (char)(target >> 3);
-    // 2. As a legal capture: the king only onto a square the other side does not attack with
+    // As a legal capture: the king only onto a square the other side does not attack with
     // the king lifted, any other piece only when not pinned off the capture line.
     if (!Movement) {
         if ((piece & 0x1F) == PT_KING) {
@@ -62,7 +62,7 @@ bool TChessboard::IsSquareAttackedBy(unsigned char target, unsigned char from) c
             return false;
         }
     }
-    // 3. The only attacker of its side.
+    // The only attacker of its side.
     if (Sole) {
         unsigned char list[32];
         unsigned char n =

@@ -47,7 +47,7 @@ signed char TChessboard::CanWhiteAdvantageouslyCaptureExcl(char file, char rank,
 {
     const int t = Sq(file, rank);
     const int excl = (unsigned char)excluded;
-    // 1. White's capturers, only rooks while the sweeping-rook heuristic is on.
+    // White's capturers, only rooks while the sweeping-rook heuristic is on.
     unsigned char l[32];
     int n = IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(file,
                                                                                           rank, l);
@@ -58,14 +58,14 @@ signed char TChessboard::CanWhiteAdvantageouslyCaptureExcl(char file, char rank,
         n = kept;
     }
     if (n == 0) return -1;
-    // 2. The cheapest usable capturer other than the excluded piece.
+    // The cheapest usable capturer other than the excluded piece.
     int best = -1;
     for (int i = 0; i < n; ++i) {
         if (l[i] >= ATTACKER_PINNED || l[i] == excl) continue;
         if (best < 0 || ValueOf(m_arBoard[l[i]]) < ValueOf(m_arBoard[best])) best = l[i];
     }
     if (best < 0) return -1;
-    // 3. Wins outright, or takes a piece nobody defends.
+    // Wins outright, or takes a piece nobody defends.
     if (ValueOf(m_arBoard[best]) < ValueOf(m_arBoard[t])) return (signed char)best;
     unsigned char d[32];
     const bool defended =
@@ -158,13 +158,13 @@ bool TChessboard::CanWhitePieceCaptureEqual(char square) const
         return t == type;
     };
     const unsigned char checker = m_chWhiteKingChecker;
-    // 3. Double check.
+    // Double check.
     if (checker == 64) return false;
-    // 2. Single check: only the checker, of exactly the same type.
+    // Single check: only the checker, of exactly the same type.
     if (checker != NO_SQUARE)
         return (m_arBoard[checker] & PT_MASK) == type && (m_arBoard[checker] & BLACK) &&
                WhiteMayTake(*this, s, checker);
-    // 1. Not in check.
+    // Not in check.
     if (type == PT_PAWN) return WhitePawnTakes(*this, s, IsBlackPawn);
     for (int t = 0; t < 64; ++t)
         if (sameKind(m_arBoard[t]) && WhiteMayTake(*this, s, t)) return true;
@@ -194,7 +194,7 @@ bool TChessboard::CanWhiteCaptureAdvantageouslyBlackFigure() const
     static_assert(Reserved,
                   "only the form that asks about the white figures afterwards exists");
     const unsigned char checker = m_chWhiteKingChecker;
-    // 1. Not in check: every black figure White wins without leaving a figure to be taken.
+    // Not in check: every black figure White wins without leaving a figure to be taken.
     if (checker == NO_SQUARE) {
         for (int s = 0; s < 64; ++s) {
             if (!IsBlackFigure(m_arBoard[s])) continue;
@@ -204,7 +204,7 @@ bool TChessboard::CanWhiteCaptureAdvantageouslyBlackFigure() const
         }
         return false;
     }
-    // 2. In check: the king takes a black figure next to it, or a piece takes the checker.
+    // In check: the king takes a black figure next to it, or a piece takes the checker.
     const int k = WhiteKingSquare(), kf = k & 7, kr = k >> 3;
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {

@@ -56,7 +56,7 @@ TCapture TChessboard::CanBlackCapture() const
                WhiteFigureAttacksBlackKingsNeighborhood<true, false, false, false, false>(
                    (char)(s & 7), (char)(s >> 3));
     };
-    // 1. Black in check: the king's captures, or the checker.
+    // Black in check: the king's captures, or the checker.
     if (!IsWhiteToMove() && m_chBlackKingChecker != NO_SQUARE) {
         const TCapture king = GetMaxValueCapturableByBlackKing();
         const int checker = m_chBlackKingChecker;
@@ -67,7 +67,7 @@ TCapture TChessboard::CanBlackCapture() const
             return TCapture{value, (char)checker};
         return king;
     }
-    // 2. The most valuable white figure, the lower square among equals.
+    // The most valuable white figure, the lower square among equals.
     TCapture best = kNoCapture;
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = m_arBoard[s];
@@ -107,7 +107,7 @@ template <bool Reserved>
 bool TChessboard::CanBlackCaptureWithoutImmediateMate(char file, char rank) const
 {
     static_assert(Reserved, "only the form that asks for a mate in one exists");
-    // 1. White to move: in check only a black attacker is asked for, else White passes.
+    // White to move: in check only a black attacker is asked for, else White passes.
     TChessboard local;
     const TChessboard* node = this;
     if (IsWhiteToMove()) {

@@ -10,17 +10,17 @@ bool TChessboard::CanBlackMoveBeConsideredSafe(TMove move) const
 {
     const int to = move.to;
     const char tf = (char)(to & 7), tr = (char)(to >> 3);
-    // 1. White cannot take on the target.
+    // White cannot take on the target.
     if (!CouldWhiteCaptureIfMove((char)to, move)) return true;
-    // 2. The capture is worth at least the piece.
+    // The capture is worth at least the piece.
     const unsigned char mover = m_arBoard[move.from], captured = m_arBoard[to];
     if (ValueOf(captured) >= ValueOf(mover)) return true;
-    // 3. A white pawn takes it, or a heavy piece that takes little meets a white minor figure.
+    // A white pawn takes it, or a heavy piece that takes little meets a white minor figure.
     if (WhitePawnAttacks(tf, tr)) return false;
     const bool heavy = (mover & PT_MASK) == PT_ROOK || (mover & PT_MASK) == PT_QUEEN;
     const bool little = !captured || (captured & PT_MASK) == PT_PAWN;
     if (heavy && little && CanWhiteMinorFigureCaptureIfMove((signed char)to, move)) return false;
-    // 4. Otherwise it must be defended there.
+    // Otherwise it must be defended there.
     return CouldBlackCaptureIfMove<false, 0, false>((char)to, move);
 }
 
@@ -111,9 +111,9 @@ bool TChessboard::CanBlackMoveSafelyOrWithRecapture(char from, char to) const
 {
     const int f = (unsigned char)from, t = (unsigned char)to;
     const char tf = (char)(t & 7), tr = (char)(t >> 3);
-    // 1. A pin that forbids the move.
+    // A pin that forbids the move.
     if (BlackPinnedFor(*this, f, t)) return false;
-    // 2. White's attackers, the king next to the square counted.
+    // White's attackers, the king next to the square counted.
     const int a = WhiteAttackersOf(*this, t) + (KingDistance(m_posWhiteKing, t) == 1);
     if (!a) return true;
     // 3./4. Black's defenders other than the moving piece, then its king.
@@ -130,13 +130,13 @@ bool TChessboard::CanBlackAttackerBeAdvantageouslyCapturedOrBlocked(char a, char
 {
     const int s = (unsigned char)a, t = (unsigned char)b;
     const char sf = (char)(s & 7), sr = (char)(s >> 3);
-    // 1. The attacker taken.
+    // The attacker taken.
     if (WhitePawnAttacks(sf, sr) || CanWhiteCaptureSafely<false>(sf, sr)) return true;
-    // 2. Only a line piece can be blocked, and only with a square between.
+    // Only a line piece can be blocked, and only with a square between.
     if (!(m_arBoard[s] & (PT_BISHOP | PT_ROOK)) || (m_arBoard[s] & PT_MASK) == PT_KNIGHT ||
         KingDistance(s, t) <= 1)
         return false;
-    // 3. A white pawn stepping onto a square of the line that another white pawn guards.
+    // A white pawn stepping onto a square of the line that another white pawn guards.
     const int step = Sgn((t & 7) - (s & 7)) + 8 * Sgn((t >> 3) - (s >> 3));
     for (int x = s + step; x != t; x += step) {
         if (x < 8 || m_arBoard[x - 8] != WP || m_arBoard[x]) continue;
@@ -154,11 +154,11 @@ bool TChessboard::IsBlackRookSafe() const
     if (r < 0) return false;
     const int k = BlackKingSquare();
     const int df = std::abs((r & 7) - (k & 7)), dr = std::abs((r >> 3) - (k >> 3));
-    // 1. Next to the king, attacked, or on a diagonal with it.
+    // Next to the king, attacked, or on a diagonal with it.
     if (KingDistance(r, k) == 1 || IsSquareAttackedByWhite<true>((char)(r & 7), (char)(r >> 3)) ||
         df == dr)
         return false;
-    // 2. Two squares from the king while the kings face each other on a free diagonal: a
+    // Two squares from the king while the kings face each other on a free diagonal: a
     //    black bishop or queen behind the black king ends it.
     const int w = WhiteKingSquare();
     if (KingDistance(r, k) == 2 && SeesDiagonal(m_arBoard, w, k)) {

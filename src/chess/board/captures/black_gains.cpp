@@ -41,7 +41,7 @@ bool TChessboard::CanBlackFigureCaptureAdvantageously(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
     const unsigned char p = m_arBoard[s];
-    // 1. Only a black figure.
+    // Only a black figure.
     if (p != BB && p != BR && p != BQ && p != BN) return false;
     auto judge = [&](int t) {
         const unsigned char q = m_arBoard[t];
@@ -92,7 +92,7 @@ bool TChessboard::CanCaptureWhitePiece(char square, short plies) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
     if (plies < 1) return false;
-    // 1. At once: the king onto an undefended square, else any other black attacker.
+    // At once: the king onto an undefended square, else any other black attacker.
     if (plies == 1) {
         if (KingDistance(m_posBlackKing, s) == 1 && !IsSquareAttackedByWhite<true>((char)f, (char)r))
             return true;
@@ -101,16 +101,16 @@ bool TChessboard::CanCaptureWhitePiece(char square, short plies) const
         return IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
                    (char)f, (char)r, list) != 0;
     }
-    // 2. Black's moves (the null move too when it is allowed).
+    // Black's moves (the null move too when it is allowed).
     TMove moves[kSideMoves];
     const int n = BlackMovesForReplies(*this, moves);
     if (n == 0) return false;
-    // 3. A legal capture of the piece now.
+    // A legal capture of the piece now.
     if (SweepBlackReplies(
             *this, moves, n, [](TChessboard&, int) { return true; },
             [&](int i) { return moves[i].to == s; }) != TReplySweep::Exhausted)
         return true;
-    // 4. A move after which every white reply still loses the piece.
+    // A move after which every white reply still loses the piece.
     return SweepBlackReplies(*this, moves, n, [square, plies](TChessboard& child, int) {
                return child.CanCaptureWhitePiece_WhiteMoves(square, (short)(plies - 1));
            }) != TReplySweep::Exhausted;
@@ -120,10 +120,10 @@ bool TChessboard::CanCaptureWhitePiece_WhiteMoves(char square, short plies) cons
 {
     const int s = (unsigned char)square;
     if (plies < 1) return false;
-    // 1. White's moves; none leaves the piece where it is.
+    // White's moves; none leaves the piece where it is.
     TMove moves[kSideMoves];
     const int n = WhiteMovesForReplies(*this, moves);
-    // 2. After every legal reply Black must still win the piece, followed when it moves.
+    // After every legal reply Black must still win the piece, followed when it moves.
     return !AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
         const int followed = moves[i].from == s ? moves[i].to : s;
         return !child.CanCaptureWhitePiece((char)followed, (short)(plies - 1));

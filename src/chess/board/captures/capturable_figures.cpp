@@ -221,10 +221,10 @@ unsigned char TChessboard::GetUncoveredFigures(unsigned char square, unsigned ch
 
 char TChessboard::IsBlackUncoverForAdvantageousCapture() const
 {
-    // 1. White must first answer a check.
+    // White must first answer a check.
     if (m_chWhiteKingChecker != NO_SQUARE) return -1;
     const int s = m_lastMove.from, sf = s & 7, sr = s >> 3;
-    // 2. A white line piece on one side of the emptied square, a black figure on the other.
+    // A white line piece on one side of the emptied square, a black figure on the other.
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             if (!df && !dr) continue;
@@ -235,7 +235,7 @@ char TChessboard::IsBlackUncoverForAdvantageousCapture() const
             if (!fits || WhitePinnedFor(*this, x, s)) continue;
             const int y = FirstOccupied(m_arBoard, sf, sr, -df, -dr);
             if (y < 0 || !IsBlackFigure(m_arBoard[y])) continue;
-            // 3. Worth more than the white piece, or undefended.
+            // Worth more than the white piece, or undefended.
             if (ValueOf(px) < ValueOf(m_arBoard[y])) return (char)y;
             TTakenOffWithChecks lifted(*this, x);
             if (!CouldBlackCapture<false, 0, false>((char)(y & 7), (char)(y >> 3))) return (char)y;

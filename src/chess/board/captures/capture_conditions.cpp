@@ -26,18 +26,18 @@ bool IsWhiteFigure(unsigned char p)
 bool TChessboard::CanWhiteCaptureWithoutBeingDrawnAwayFromDefence(char from, char to) const
 {
     const int f = (unsigned char)from, t = (unsigned char)to;
-    // 1. Black pawns on the second rank with a free promotion square.
+    // Black pawns on the second rank with a free promotion square.
     for (int s = 8; s <= 15; ++s) {
         if (!IsBlackPawnAttacker(m_arBoard[s]) || s == t || m_arBoard[s - 8]) continue;
         const int p = s - 8;
         const char pf = (char)(p & 7), pr = (char)(p >> 3);
-        // 2. Only the capturer guards the promotion square.
+        // Only the capturer guards the promotion square.
         unsigned char list[32];
         if (IsSquareAttackedByWhite3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
                 pf, pr, list) != 1 ||
             list[0] != f)
             continue;
-        // 3. After the capture, played by hand, White must still cover the square or check.
+        // After the capture, played by hand, White must still cover the square or check.
         TSavedNode saved(*this);
         TChessboard& b = saved.Board();
         const unsigned char mover = b.m_arBoard[f], taken = b.m_arBoard[t];
@@ -48,7 +48,7 @@ bool TChessboard::CanWhiteCaptureWithoutBeingDrawnAwayFromDefence(char from, cha
             b.IsSquareAttackedByWhite3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
                 pf, pr, list) != 0 ||
             b.IsSquareAttackedByWhite<true>(b.m_posBlackKing.x, b.m_posBlackKing.y);
-        // 4. A pawn that can no longer be stopped.
+        // A pawn that can no longer be stopped.
         if (!stoppable) return false;
     }
     return true;
@@ -76,7 +76,7 @@ bool TChessboard::IsWhitePieceTooBusyToCapture(char from, char to) const
             if (p) return true;
             released = true;
         }
-    // 4. A released flight square costs as much as Black then wins.
+    // A released flight square costs as much as Black then wins.
     if (!released) return false;
     const auto [value, square] = CanBlackCaptureIfMove<true, 2, true>(move);
     (void)square;
@@ -93,7 +93,7 @@ bool TChessboard::CanWhiteKingDefendCapturableFigure() const
         const int s = (unsigned char)figures[i];
         const char sf = (char)(s & 7), sr = (char)(s >> 3);
         if (KingDistance(k, s) != 2) continue;
-        // 1. One black attacker, pinned or not, no white defender, and pressure on the king.
+        // One black attacker, pinned or not, no white defender, and pressure on the king.
         unsigned char list[32];
         if (IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
                 sf, sr, list) != 1 ||
@@ -102,7 +102,7 @@ bool TChessboard::CanWhiteKingDefendCapturableFigure() const
                 sf, sr, list) != 1 ||
             !WhiteFigureAttacksBlackKingsNeighborhood<true, false, false, false, false>(sf, sr))
             continue;
-        // 2. A square next to both that Black does not hold with the white king lifted.
+        // A square next to both that Black does not hold with the white king lifted.
         TCustomSetOfSquares<23> between;
         GetSquaresInBetween((unsigned char)k, (unsigned char)s, between);
         TLiftedByte king(*this, k);
@@ -115,13 +115,13 @@ bool TChessboard::CanWhiteKingDefendCapturableFigure() const
 
 unsigned char TChessboard::IsWhitePieceTheOnlyDefender(char square) const
 {
-    // 1. The white pieces the piece defends.
+    // The white pieces the piece defends.
     unsigned char defended[8];
     const int n = GetWhitePiecesAttackedBy<false>((unsigned char)square, defended);
     for (int i = 0; i < n; ++i) {
         const int q = defended[i] & ATTACKER_SQUARE;
         const char qf = (char)(q & 7), qr = (char)(q >> 3);
-        // 2. Black must attack it.
+        // Black must attack it.
         unsigned char list[32];
         const int m =
             IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(qf, qr,
@@ -130,7 +130,7 @@ unsigned char TChessboard::IsWhitePieceTheOnlyDefender(char square) const
         for (int j = 0; j < m; ++j) attackers += list[j] < 64;
         const bool kingOnly = !attackers && KingDistance(m_posBlackKing, q) == 1;
         if (!attackers && !kingOnly) continue;
-        // 3. Exactly one defender; against the king alone pinned and hidden ones count too.
+        // Exactly one defender; against the king alone pinned and hidden ones count too.
         const int w =
             IsSquareAttackedByWhite3<EXCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(qf, qr,
                                                                                             list);
@@ -173,19 +173,19 @@ bool TChessboard::CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos(char squar
     auto majors = [](const TChessboard& b) {
         return b.m_arPieceCount[PC_WQ] + b.m_arPieceCount[PC_WR];
     };
-    // 1. Enough white material, the major count telling what the move left, and Black's
+    // Enough white material, the major count telling what the move left, and Black's
     //    figures all but immobile.
     const unsigned char p = m_arBoard[s];
     const int lastRank = sr == 7;
     if (figures(*this) - IsWhiteFigure(p) + lastRank < 4) return false;
     if (majors(*this) + lastRank == (p > 0x47)) return false;
     if (BlackFiguresThatCanMove(*this, 2) > 1) return false;
-    // 2. Black's captures on the square.
+    // Black's captures on the square.
     TMove captures[64];
     const int n = FindMoves4BlackOn<false, false>((signed char)s, captures);
-    // 3. Each capture on a copy; one White cannot win after settles it against White.
+    // Each capture on a copy; one White cannot win after settles it against White.
     const TReplySweep sweep = SweepBlackReplies(*this, captures, n, [&](TChessboard& child, int) {
-        // 4. A good recapture.
+        // A good recapture.
         TMove recaptures[64];
         const int m = child.FindMoves4WhiteOn<false, false>((signed char)s, recaptures);
         return !AnyWhiteMovePicked(child, recaptures, m, [&](TChessboard& grand, int) {
@@ -196,6 +196,6 @@ bool TChessboard::CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos(char squar
                    BlackFiguresThatCanMove(grand, 1) == 0;
         });
     });
-    // 5. Every capture answered.
+    // Every capture answered.
     return sweep == TReplySweep::Exhausted;
 }

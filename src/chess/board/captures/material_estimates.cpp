@@ -45,7 +45,7 @@ unsigned char TChessboard::FindUndefendedBlackFigures(unsigned char* squares,
         unsigned char flag;
         unsigned char list[32];
         if (IsSquareAttackedByBlack<true>(f, r)) {
-            // 1. Defended: only a pawn's attack, or a cheap attacker of a queen, wins it.
+            // Defended: only a pawn's attack, or a cheap attacker of a queen, wins it.
             if (!WinsDefendedFigure(*this, s)) continue;
             flag = 1;
         } else if constexpr (OneIsEnough == ONE_IS_ENOUGH) {
@@ -54,7 +54,7 @@ unsigned char TChessboard::FindUndefendedBlackFigures(unsigned char* squares,
                 continue;
             flag = 0;
         } else {
-            // 2. Undefended and attacked: won when the cheapest attacker is worth less.
+            // Undefended and attacked: won when the cheapest attacker is worth less.
             const int a =
                 IsSquareAttackedByWhite3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
                     f, r, list);
@@ -99,7 +99,7 @@ unsigned char TChessboard::GetPosOfTheMostValuableBlackFigureUnderAttack() const
 unsigned char TChessboard::GetMostVulnerableBlackFigure() const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. The most valuable kind present.
+    // The most valuable kind present.
     auto ofKind = [&](unsigned char p) {
         if (c[PC_BQ]) return p == BQ;
         if (c[PC_BR]) return p == BR;
@@ -174,7 +174,7 @@ unsigned char HighestMaterialChangeFrom(const TChessboard& b, int least)
     const unsigned char* c = b.m_arPieceCount;
     const unsigned char* board = b.m_arBoard;
     if (b.IsWhiteToMove()) {
-        // 1. A promotion at once, then Black's pieces White can take, the most valuable first.
+        // A promotion at once, then Black's pieces White can take, the most valuable first.
         for (int s = 48; s < 56; ++s)
             if (board[s] == WP && b.CanWhitePromoteImmediately<true, false, false>((char)s)) return 9;
         auto takes = [&](int s) { return b.CouldWhiteCapture((char)(s & 7), (char)(s >> 3)); };
@@ -186,7 +186,7 @@ unsigned char HighestMaterialChangeFrom(const TChessboard& b, int least)
         if (least > 1) return 0;
         return c[TChessboard::PC_BP] && AnyTakeable(b, BP, 0, takes) ? 1 : 0;
     }
-    // 2. Black the same way.
+    // Black the same way.
     for (int s = 8; s < 16; ++s)
         if (board[s] == BP && b.CanBlackPromoteImmediately<true, false>((unsigned char)s)) return 9;
     auto takes = [&](int s) { return b.CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3)); };

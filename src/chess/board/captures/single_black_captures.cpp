@@ -112,10 +112,10 @@ bool TChessboard::CanBlackRookLikeCapture(char target) const
 bool TChessboard::CanBlackKnightForceCapture(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
-    // 1. Only squares a knight's fork of the white king could reach.
+    // Only squares a knight's fork of the white king could reach.
     const int d = std::abs(f - m_posWhiteKing.x) + std::abs(r - m_posWhiteKing.y);
     if (d > 6 || (d & 1) || (m_arBoard[s] & PT_MASK) == PT_KNIGHT) return false;
-    // 2. A black knight a jump from the square that can move and stands unattacked. "Can
+    // A black knight a jump from the square that can move and stands unattacked. "Can
     //    move" is a knight move at all and no pin: the generator's checking-jumps-only form
     //    would find none here, since a knight a jump from a square at an even distance from
     //    the white king stands at an odd one, from where no jump checks.
@@ -163,16 +163,16 @@ template <bool Reserved>
 bool TChessboard::CanBlackCaptureAfterWhiteCapture(char from, char to, char recapturer)
 {
     const int f = (unsigned char)from, t = (unsigned char)to, b = (unsigned char)recapturer;
-    // 1. Only a white move the piece could make.
+    // Only a white move the piece could make.
     if (!(m_arBoard[f] & WHITE)) return true;
     const bool promotes = m_arBoard[f] == WP && (t >> 3) == 7;
     TMove capture{(unsigned char)f, (unsigned char)t, (unsigned char)(promotes ? PT_QUEEN : 0), 0};
     if (!IsMoveDirectionProper(capture)) return true;
-    // 2. White's capture on a copy.
+    // White's capture on a copy.
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     if (!child->MakeWhiteMove<0, false, false>(capture)) return true;
-    // 3. Black's recapture on the next copy.
+    // Black's recapture on the next copy.
     const bool queens = IsBlackPawnAttacker(child->m_arBoard[b]) && (t >> 3) == 0;
     TMove recapture{(unsigned char)b, (unsigned char)t, (unsigned char)(queens ? PT_QUEEN : 0), 0};
     TChessboard local2;
@@ -180,7 +180,7 @@ bool TChessboard::CanBlackCaptureAfterWhiteCapture(char from, char to, char reca
     const signed char made = grand->MakeBlackMove<0, false, false>(recapture, false);
     if (made < 0) return true;
     if (made == 0) return false;
-    // 4. Harmless when White then has no mate in one.
+    // Harmless when White then has no mate in one.
     return grand->FindMoveThatMates<0, 0, true>() == 0;
 }
 

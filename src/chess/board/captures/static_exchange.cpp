@@ -25,22 +25,22 @@ void TExchange::RemoveEntry(unsigned char* list, uint8_t& count, int i)
 uint8_t TExchange::GetExchangeResult_WhiteMoves(uint8_t value)
 {
     const int v = value;
-    // 1. Nobody to take, or nobody to take back.
+    // Nobody to take, or nobody to take back.
     if (m_nWhiteAttackers == 0) return 0;
     if (m_nBlackAttackers == 0) return value;
-    // 2. White's capturer; the king may not take a defended piece.
+    // White's capturer; the king may not take a defended piece.
     const int w = PickCheapest(m_arWhiteAttackers, m_nWhiteAttackers);
     if (w < 0 || ValueOf(m_pBoard[m_arWhiteAttackers[w]]) == 10) return 0;
     const int wValue = ValueOf(m_pBoard[m_arWhiteAttackers[w]]);
     RemoveEntry(m_arWhiteAttackers, m_nWhiteAttackers, w);
-    // 3. White's last capturer is taken back whatever Black's entries are.
+    // White's last capturer is taken back whatever Black's entries are.
     if (m_nWhiteAttackers == 0) return (uint8_t)(v > wValue ? v - wValue : 0);
-    // 4. Black's recapturer; the king may not take back while White has more.
+    // Black's recapturer; the king may not take back while White has more.
     const int b = PickCheapest(m_arBlackAttackers, m_nBlackAttackers);
     if (b < 0 || ValueOf(m_pBoard[m_arBlackAttackers[b]]) == 10) return value;
     const int bValue = ValueOf(m_pBoard[m_arBlackAttackers[b]]);
     RemoveEntry(m_arBlackAttackers, m_nBlackAttackers, b);
-    // 5. Black's gain is what it wins back less what White then wins in turn.
+    // Black's gain is what it wins back less what White then wins in turn.
     const int further = GetExchangeResult_WhiteMoves((uint8_t)bValue);
     const int blackGain = wValue > further ? wValue - further : 0;
     return (uint8_t)(v > blackGain ? v - blackGain : 0);
@@ -219,7 +219,7 @@ uint8_t TChessboard::IsWhiteEnPrise(bool evenExchangeIsLoss) const
 
 uint8_t TChessboard::DoesWhiteMoveLeaveUndefended() const
 {
-    // 1. White's only queen, else (no queen) White's only rook.
+    // White's only queen, else (no queen) White's only rook.
     unsigned char code, value;
     if (m_arPieceCount[PC_WQ] == 1) {
         code = WQ;
@@ -230,14 +230,14 @@ uint8_t TChessboard::DoesWhiteMoveLeaveUndefended() const
     } else {
         return 0;
     }
-    // 2. Its square.
+    // Its square.
     unsigned char squares[2];
     if (!WhiteSquaresOf(*this, code, squares)) return 0;
     const int s = squares[0], f = s & 7, r = s >> 3;
-    // 3. It made the move, or Black must first answer a check by another piece.
+    // It made the move, or Black must first answer a check by another piece.
     if (s == m_lastMove.to) return 0;
     if (m_chBlackKingChecker != NO_SQUARE && m_chBlackKingChecker != s) return 0;
-    // 4. A pawn wins it; anything else only when White does not defend it.
+    // A pawn wins it; anything else only when White does not defend it.
     bool lost = BlackPawnAttacks((char)f, (char)r);
     if (!lost) {
         unsigned char black[TExchange::LIST_ROOM];
@@ -252,30 +252,30 @@ uint8_t TChessboard::DoesWhiteMoveLeaveUndefended() const
 uint8_t TChessboard::DoesBlackCaptureLeaveUndefended(signed char file, signed char rank) const
 {
     const int s = Sq(file, rank);
-    // 1. An edge square that only the black king can take on.
+    // An edge square that only the black king can take on.
     if (g_arDistFromEdge64[s] != 0 || KingDistance(m_posBlackKing, s) > 1 ||
         IsSquareAttackedByBlack<false>(file, rank))
         return 0;
-    // 2. The king's capture on a copy.
+    // The king's capture on a copy.
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove capture{BlackKingSquare(), (unsigned char)s, 0, 0};
     // A refused capture, or one that reaches a sure defence, leaves White nothing to win back.
     if (child->MakeBlackMove<0, false, false>(capture, false) != 1) return 0;
-    // 3. What the king's step to the edge left behind.
+    // What the king's step to the edge left behind.
     return child->DoesBlackMoveLeaveUndefended();
 }
 
 uint8_t TChessboard::DoesBlackMoveLeaveUndefended() const
 {
     const int to = m_lastMove.to, from = m_lastMove.from;
-    // 1. A king step from an inner square to the edge.
+    // A king step from an inner square to the edge.
     if (m_arBoard[to] != BK || g_arDistFromEdge64[to] != 0 || g_arDistFromEdge64[from] == 0)
         return 0;
-    // 2. The black figures that stood around the king's old square.
+    // The black figures that stood around the king's old square.
     TCustomSetOfSquares<23> around;
     GetBlackFiguresInNeighborhood<0, false, false>((char)(from & 7), (char)(from >> 3), around);
-    // 3. Those now out of the king's reach, attacked and defended by nobody else.
+    // Those now out of the king's reach, attacked and defended by nobody else.
     int best = 0;
     for (int i = 0; i < around.Size(); ++i) {
         const int s = around[i];

@@ -44,7 +44,7 @@ int Destination(const TChessboard& b, int capturer, int target)
 template <bool Reserved>
 unsigned char TChessboard::CanWhiteCapture() const
 {
-    // 1. In check: the king's captures, and the single checker when someone can take it.
+    // In check: the king's captures, and the single checker when someone can take it.
     if (IsWhiteToMove() && m_chWhiteKingChecker != NO_SQUARE) {
         const unsigned char v = GetMaxValueCapturableByWhiteKing();
         if (m_chWhiteKingChecker == 64) return v;
@@ -52,7 +52,7 @@ unsigned char TChessboard::CanWhiteCapture() const
         const unsigned char checker = ValueOf(m_arBoard[c]);
         return checker > v && CouldWhiteCapture((char)(c & 7), (char)(c >> 3)) ? checker : v;
     }
-    // 2. Otherwise the most valuable black figure within reach.
+    // Otherwise the most valuable black figure within reach.
     unsigned char best = 0;
     for (int s = 0; s < 64; ++s)
         if (IsBlackFigure(m_arBoard[s]) && ValueOf(m_arBoard[s]) > best &&
@@ -80,13 +80,13 @@ template <bool bFirstOnly>
 unsigned char TChessboard::CanWhiteCaptureSafely(char file, char rank, unsigned char* out) const
 {
     const int t = Sq(file, rank);
-    // 1. In check from elsewhere only the king may take.
+    // In check from elsewhere only the king may take.
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != t) {
         if (!WhiteKingTakes(*this, t)) return 0;
         out[0] = WhiteKingSquare();
         return 1;
     }
-    // 2. Each legal capturer, judged on its landing square.
+    // Each legal capturer, judged on its landing square.
     const int n = CanWhiteCapture<true>(file, rank, out);
     int safe = 0;
     for (int i = 0; i < n; ++i) {
@@ -161,29 +161,29 @@ bool TChessboard::CanWhitePawnCapture(unsigned char square) const
         if (!OnBoard(tf, r + 1) || !(m_arBoard[Sq(tf, r + 1)] & BLACK)) return false;
         return !WhitePinnedFor(*this, square, Sq(tf, r + 1));
     };
-    // 1. In check only the checker may be taken.
+    // In check only the checker may be taken.
     if (HonourCheck && m_chWhiteKingChecker != NO_SQUARE) {
         if (m_chWhiteKingChecker == 64) return false;
         const int c = m_chWhiteKingChecker;
         return (c >> 3) == r + 1 && std::abs((c & 7) - f) == 1 && takes(c & 7);
     }
-    // 2. Any black piece diagonally in front.
+    // Any black piece diagonally in front.
     return takes(f - 1) || takes(f + 1);
 }
 
 bool TChessboard::CanBeCapturedByWhitePawn(unsigned char square) const
 {
     const int f = square & 7, r = square >> 3;
-    // 1. No white pawn takes on the first two ranks, nor elsewhere while another piece checks.
+    // No white pawn takes on the first two ranks, nor elsewhere while another piece checks.
     if (r < 2) return false;
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != square) return false;
-    // 2. A pawn diagonally behind the square.
+    // A pawn diagonally behind the square.
     for (int pf = f - 1; pf <= f + 1; pf += 2) {
         const int p = Sq(pf, r - 1);
         if (OnBoard(pf, r - 1) && m_arBoard[p] == WP && !WhitePinnedFor(*this, p, square))
             return true;
     }
-    // 3. En passant after the black pawn's double step.
+    // En passant after the black pawn's double step.
     if (r == 4 && m_arBoard[square] == BP && m_pParent && m_lastMove.to == square &&
         m_lastMove.from == square + 16) {
         for (int pf = f - 1; pf <= f + 1; pf += 2) {
@@ -214,10 +214,10 @@ unsigned char TChessboard::CanWhiteCaptureIfShift(char file, char rank, char fro
 
 bool TChessboard::CanWhiteCaptureSafelyAfterAnyBlackMove(unsigned char square) const
 {
-    // 1. Black's moves (the null move too while one-colour play is on).
+    // Black's moves (the null move too while one-colour play is on).
     TMove moves[kSideMoves];
     const int n = BlackMovesForReplies(*this, moves);
-    // 2. After each, White must still take the piece safely.
+    // After each, White must still take the piece safely.
     bool tried = false;
     const TReplySweep sweep = SweepBlackReplies(*this, moves, n, [&](TChessboard& child, int i) {
         tried = true;
@@ -225,7 +225,7 @@ bool TChessboard::CanWhiteCaptureSafelyAfterAnyBlackMove(unsigned char square) c
         return !child.CanWhiteCaptureSafely<false>((char)(s & 7), (char)(s >> 3));
     });
     if (sweep != TReplySweep::Exhausted) return false;
-    // 3. No legal move: mate keeps the answer, stalemate does not.
+    // No legal move: mate keeps the answer, stalemate does not.
     return tried || m_chBlackKingChecker != NO_SQUARE;
 }
 

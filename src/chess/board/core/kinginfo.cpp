@@ -49,12 +49,12 @@ void TChessboard::CheckStipulationMoves(int moves)
 template <bool bThrow, bool bAlwaysClearFlags>
 bool TChessboard::FillKingInfo(bool bClearHeuristics)
 {
-    // 1. Reset the counts and the figure list.
+    // Reset the counts and the figure list.
     for (unsigned char& c : m_arPieceCount) c = 0;
     for (unsigned char& s : m_arWhiteFigureSquares) s = NO_SQUARE;
     m_bWhiteFigureSquaresValid = 1;
 
-    // 2. One walk over the squares: kings, counts and the white figure list.
+    // One walk over the squares: kings, counts and the white figure list.
     int whiteKings = 0, blackKings = 0;
     int men[2] = {0, 0};  // every man of a colour, kings and uncounted pawns included
     int pawns[2] = {0, 0};
@@ -134,7 +134,7 @@ bool TChessboard::FillKingInfo(bool bClearHeuristics)
         }
     }
 
-    // 3. Exactly one king of each colour.
+    // Exactly one king of each colour.
     if (whiteKings != 1 || blackKings != 1) return Fail<bThrow>(MSG_KINGS);
 
     // Material that no game can reach would overflow the fixed move lists and counts.
@@ -148,20 +148,20 @@ bool TChessboard::FillKingInfo(bool bClearHeuristics)
     if (m_nTaskPlies > MAX_TASK_PLIES || m_nPliesLeft > MAX_TASK_PLIES)
         return Fail<bThrow>(MSG_STIPULATION);
 
-    // 4. Check states.
+    // Check states.
     m_chWhiteKingChecker =
         IsSquareAttackedByBlack2(m_posWhiteKing.x, m_posWhiteKing.y, nullptr, nullptr);
     m_chBlackKingChecker =
         IsSquareAttackedByWhite2(m_posBlackKing.x, m_posBlackKing.y, nullptr, nullptr);
 
-    // 5. The capture counters start again at the root of a search.
+    // The capture counters start again at the root of a search.
     if (bAlwaysClearFlags || m_pParent == nullptr) m_byFlags &= (unsigned char)~0x3C;
 
-    // 6. Both kings in check (adjacent kings included).
+    // Both kings in check (adjacent kings included).
     if (m_chWhiteKingChecker < 128 && m_chBlackKingChecker < 128)
         return Fail<bThrow>(MSG_BOTH_IN_CHECK);
 
-    // 7. A newly validated position starts without heuristics.
+    // A newly validated position starts without heuristics.
     if (bClearHeuristics) {
         m_nSpecialHeuristics = 0;
         m_wState = 0;

@@ -113,10 +113,10 @@ template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
 bool TChessboard::MakeWhiteMove(TMove& move)
 {
     using Rules = TWhiteMoveRules<Mode, GlobalRegister, LookOnly>;
-    // 1. One-colour restrictions.
+    // One-colour restrictions.
     if (!Rules::BeforeMove(*this, move)) return false;
 
-    // 2. Classify the move; byte 3 becomes the en-passant flag.
+    // Classify the move; byte 3 becomes the en-passant flag.
     const int from = move.from, to = move.to;
     const unsigned char moved = m_arBoard[from];
     const unsigned char type = moved & PT_MASK;
@@ -124,7 +124,7 @@ bool TChessboard::MakeWhiteMove(TMove& move)
     const bool enPassant = type == PT_PAWN && (from & 7) != (to & 7) && captured == 0;
     move.ranking = enPassant ? 1 : 0;
 
-    // 3. Place the piece.
+    // Place the piece.
     const bool promotion = type == PT_PAWN && to >= 56;
     if (promotion) {
         const unsigned char promoted = PromotionTypeOf(move);
@@ -136,7 +136,7 @@ bool TChessboard::MakeWhiteMove(TMove& move)
     }
     m_arBoard[from] = 0;
 
-    // 4. By the moved piece: castling rook, figure list, and the legality test.
+    // By the moved piece: castling rook, figure list, and the legality test.
     if (type == PT_KING) {
         if (from == 4 && std::abs(to - from) == 2) {
             const unsigned char corner = to == 6 ? 7 : 0;
@@ -176,7 +176,7 @@ bool TChessboard::MakeWhiteMove(TMove& move)
         }
     }
 
-    // 5. A capture: Black's count and the capture record of the line.
+    // A capture: Black's count and the capture record of the line.
     if (captured) {
         const int index = TChessboard::PieceCountIndex(captured);
         if (index >= 0) --m_arPieceCount[index];
@@ -191,7 +191,7 @@ bool TChessboard::MakeWhiteMove(TMove& move)
         if (!Rules::OnCapture(*this, move, captured)) return false;
     }
 
-    // 6. Store the move and compute the black king's check state.
+    // Store the move and compute the black king's check state.
     m_lastMove = move;
     if (m_nPliesLeft > 0) {
         DoesThisWhiteMoveCheck();
@@ -205,10 +205,10 @@ bool TChessboard::MakeWhiteMove(TMove& move)
     Rules::AfterMoveStored(*this, move);
     if (promotion) Rules::AfterPromotionStored(*this, move);
 
-    // 10. The per-ply counter of the search and of moves made outside it.
+    // The per-ply counter of the search and of moves made outside it.
     if constexpr (!GlobalRegister && !LookOnly && Mode <= 1) ResetPlyCounter(*this);
 
-    // 11. White's king cannot be in check after White's legal move.
+    // White's king cannot be in check after White's legal move.
     m_chWhiteKingChecker = NO_SQUARE;
     return true;
 }
@@ -219,7 +219,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     using Rules = TBlackMoveRules<Mode, GlobalRegister, LookOnly>;
     const int from = move.from, to = move.to;
 
-    // 1. The null move: a pass that changes nothing else.
+    // The null move: a pass that changes nothing else.
     if (from == to) {
         --m_nPliesLeft;
         if constexpr (!GlobalRegister && !LookOnly && Mode <= 1) ResetPlyCounter(*this);
@@ -228,7 +228,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
         return 1;
     }
 
-    // 2. Classify the move; byte 3 becomes the en-passant flag.
+    // Classify the move; byte 3 becomes the en-passant flag.
     const unsigned char moved = m_arBoard[from];
     const unsigned char type = moved & PT_MASK;
     unsigned char captured = m_arBoard[to];
@@ -243,7 +243,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     }
     move.ranking = enPassant ? 1 : 0;
 
-    // 3. Place the piece.
+    // Place the piece.
     const bool promotion = type == PT_PAWN && to < 8;
     if (promotion) {
         const unsigned char promoted = PromotionTypeOf(move);
@@ -257,7 +257,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     }
     m_arBoard[from] = 0;
 
-    // 4. Castling moves the rook as well.
+    // Castling moves the rook as well.
     if (type == PT_KING && from == 60 && std::abs(to - from) == 2) {
         const unsigned char corner = to == 62 ? 63 : 56;
         if (!CornerKeepsRight(*this, corner)) return 0;
@@ -269,7 +269,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
                 if (sq == corner) sq = rookTo;
     }
 
-    // 5. A capture: White's count, the capture record and the white figure list.
+    // A capture: White's count, the capture record and the white figure list.
     if (captured) {
         const int index = TChessboard::PieceCountIndex(captured);
         if (index >= 0) --m_arPieceCount[index];
@@ -300,7 +300,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
         Rules::OnCapture(*this, move, captured);
     }
 
-    // 6. The legality test, unless the caller vouches for the move.
+    // The legality test, unless the caller vouches for the move.
     signed char result = 1;
     if (type == PT_KING) {
         m_posBlackKing = TPos::FromSquare((unsigned char)to);
@@ -319,7 +319,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
         }
     }
 
-    // 7. Store the move and compute the white king's check state. A move that neither ends on
+    // Store the move and compute the white king's check state. A move that neither ends on
     // a line or a knight's jump from the white king nor leaves a line through it, and is no
     // castling and no en-passant capture, gives no check: the full test is skipped for it.
     m_lastMove = move;
@@ -332,17 +332,17 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
         m_chWhiteKingChecker = NO_SQUARE;
     --m_nPliesLeft;
 
-    // 8. Search rules once the move is stored.
+    // Search rules once the move is stored.
     Rules::AfterMoveStored(*this, move);
 
-    // 9. Black's king cannot be in check after Black's legal move.
+    // Black's king cannot be in check after Black's legal move.
     m_chBlackKingChecker = NO_SQUARE;
 
-    // 10. Search rules on the position reached.
+    // Search rules on the position reached.
     const signed char after = Rules::AfterCheckState(*this, move, captured);
     if (after < 0) result = after;
 
-    // 11. The per-ply counter.
+    // The per-ply counter.
     if constexpr (!GlobalRegister && !LookOnly && Mode <= 1) ResetPlyCounter(*this);
     return result;
 }

@@ -39,16 +39,16 @@ void TChessboard::UpdateKingCheckedAfterMove(const TMove& move, const char& extr
     unsigned char& state = whiteMoved ? m_chBlackKingChecker : m_chWhiteKingChecker;
     (whiteMoved ? m_chWhiteKingChecker : m_chBlackKingChecker) = NO_SQUARE;
 
-    // 1. The moved piece itself.
+    // The moved piece itself.
     state = IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(king.ToSquare(),
                                                                                          (unsigned char)to)
                 ? (unsigned char)to
                 : NO_SQUARE;
-    // 2. A line opened through the from-square (the moved piece found there is no second
+    // A line opened through the from-square (the moved piece found there is no second
     // checker).
     const int behind = LinePieceBehind(*this, king.x, king.y, from, colour);
     if (behind >= 0 && behind != to) state = state == NO_SQUARE ? (unsigned char)behind : 64;
-    // 3. A line opened through the second vacated square.
+    // A line opened through the second vacated square.
     if (extraSquare >= 0 && extraSquare < 64 && state == NO_SQUARE) {
         const int extra = LinePieceBehind(*this, king.x, king.y, extraSquare, colour);
         if (extra >= 0) state = (unsigned char)extra;
@@ -90,9 +90,9 @@ bool TChessboard::IsMoveValid(TMove move) const
 bool TChessboard::CheckStoredMoveValidity(TMoveWithDescription& move) const
 {
     const int from = move.from, to = move.to;
-    // 1. Squares on the board.
+    // Squares on the board.
     if (from > 63 || to > 63) return false;
-    // 2. The expected piece from the text: a piece letter ("0" for castling) or a pawn.
+    // The expected piece from the text: a piece letter ("0" for castling) or a pawn.
     unsigned char expected = PT_PAWN;
     const std::string& text = move.m_strDescription;
     if (text.size() >= 2 && (std::isalpha((unsigned char)text[1]) || text[1] == '-')) {
@@ -106,20 +106,20 @@ bool TChessboard::CheckStoredMoveValidity(TMoveWithDescription& move) const
             }
         }
     }
-    // 3. The mover belongs to the side to move and does not land on an own piece.
+    // The mover belongs to the side to move and does not land on an own piece.
     const unsigned char own = IsWhiteToMove() ? WHITE : BLACK;
     const unsigned char piece = m_arBoard[from];
     if (!(piece & own) || (m_arBoard[to] & own)) return false;
     const int ff = from & 7, fr = from >> 3, tf = to & 7, tr = to >> 3;
-    // 4. No pin forbids the move.
+    // No pin forbids the move.
     if ((piece & PT_MASK) != PT_KING) {
         const bool pinned = own == WHITE ? IsPinned((char)ff, (char)fr, (char)tf, (char)tr)
                                          : IsBlackPinned((char)ff, (char)fr, (char)tf, (char)tr);
         if (pinned) return false;
     }
-    // 5. The piece has every type bit of the expected piece (a queen moves as rook and bishop).
+    // The piece has every type bit of the expected piece (a queen moves as rook and bishop).
     if ((piece & expected) != expected) return false;
-    // 6. An empty path, except for knights.
+    // An empty path, except for knights.
     if ((piece & PT_MASK) != PT_KNIGHT) {
         const int sf = Sgn(tf - ff), sr = Sgn(tr - fr);
         const int steps = KingDistance(ff, fr, tf, tr);

@@ -14,13 +14,13 @@ namespace {
 struct TChessCoreStartup {
     TChessCoreStartup()
     {
-        // 1. Processor counts: threads per level and usable CPUs from the affinity mask,
+        // Processor counts: threads per level and usable CPUs from the affinity mask,
         // the total from the hardware thread count.
         g_nThreads = g_nCPUs = GetCPUs(false, false);
         g_nTotalCPUs = GetCPUs(true, true);
-        // 2. Piece-letter tables.
+        // Piece-letter tables.
         InitLetterToPiece();
-        // 3. The memory-status record (sets g_bMemoryStatusInitialized).
+        // The memory-status record (sets g_bMemoryStatusInitialized).
         InitMemoryStatus();
     }
 };

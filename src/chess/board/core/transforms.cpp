@@ -57,10 +57,10 @@ void TChessboard::SwapBlackAndWhite()
 
 bool TChessboard::MakeMirror()
 {
-    // 1. The result is decided on the position before the mirror.
+    // The result is decided on the position before the mirror.
     const bool keepsCastling = MirrorKeepsCastling(m_arBoard);
 
-    // 2. Reverse every rank; a position the rebuild refuses leaves the node as it was.
+    // Reverse every rank; a position the rebuild refuses leaves the node as it was.
     const TChessboard before = *this;
     for (int rank = 0; rank < 8; ++rank)
         StoreRank(m_arBoard, rank, __builtin_bswap64(LoadRank(m_arBoard, rank)));
@@ -71,7 +71,7 @@ bool TChessboard::MakeMirror()
         throw;
     }
 
-    // 3. The problem's identity and its user sort indications follow the mirrored board, and
+    // The problem's identity and its user sort indications follow the mirrored board, and
     //    so does its en-passant square: left behind, it would name a square the double-stepped
     //    pawn no longer stands on.
     if (m_pProblem != nullptr) {

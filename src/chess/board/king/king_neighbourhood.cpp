@@ -148,7 +148,7 @@ bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank)
     const unsigned char piece = m_arBoard[Sq(file, rank)];
     const unsigned char* board = m_arBoard;
 
-    // 1. Knight.
+    // Knight.
     if (piece == WN) {
         if constexpr (bRadius2) return t.df + t.dr <= 7 && std::max(t.df, t.dr) <= 4;
         if (t.df + t.dr > 5 || std::max(t.df, t.dr) > 3) return false;
@@ -159,7 +159,7 @@ bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank)
                 return true;
         return false;
     }
-    // 2. Pawn.
+    // Pawn.
     if (piece == WP) {
         if constexpr (!bPawns) return false;
         const int up = t.kr - t.r;
@@ -168,7 +168,7 @@ bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank)
     }
     if (!IsWhiteRookLike(piece) && !IsWhiteBishopLike(piece)) return false;
 
-    // 3. Along files and ranks.
+    // Along files and ranks.
     if (IsWhiteRookLike(piece)) {
         const unsigned char transparent = bBatteries ? (unsigned char)(WHITE | PT_ROOK) : 0;
         if constexpr (bRadius2) {
@@ -196,7 +196,7 @@ bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank)
         if (!IsWhiteBishopLike(piece)) return false;
     }
 
-    // 4. Along diagonals.
+    // Along diagonals.
     if constexpr (bRadius2) {
         if (t.dr == 0) return BishopOnLineRadius2(board, t, true);
         if (t.df == 0) return BishopOnLineRadius2(board, t, false);
@@ -323,7 +323,7 @@ bool TChessboard::WhiteBishopBlocksAttackOnBlackKingsNeighborhood(char file, cha
             if (IsWhiteRookLike(m_arBoard[Sq(f, r)])) return true;
         return false;
     };
-    // 1. On a file through the box.
+    // On a file through the box.
     if (t.df <= 1 && t.r != t.kr) {
         const int toward = Sgn(t.kr - t.r), nearRank = t.kr - toward;
         bool empty = true;
@@ -331,7 +331,7 @@ bool TChessboard::WhiteBishopBlocksAttackOnBlackKingsNeighborhood(char file, cha
             if (m_arBoard[Sq(t.f, r)]) empty = false;
         if (empty && majorBeyond(0, -toward)) return true;
     }
-    // 2. On a rank through the box.
+    // On a rank through the box.
     if (t.dr <= 1 && t.f != t.kf) {
         const int toward = Sgn(t.kf - t.f), nearFile = t.kf - toward;
         for (int f = t.f + toward; f * toward < nearFile * toward; f += toward)
@@ -348,7 +348,7 @@ bool TChessboard::WhiteRookLikeControlsLineNearBlackKing(char square) const
     const int s = (unsigned char)square;
     const TReach t = ReachOf(*this, s);
     auto capturable = [&] { return CouldBlackCapture<false, 0, false>((char)t.f, (char)t.r); };
-    // 1. Next to the king.
+    // Next to the king.
     if (t.df <= 1 && t.dr <= 1) {
         if (!IsWhiteToMove() && capturable()) return false;
         if (t.df == 0 || t.dr == 0) return true;
@@ -423,28 +423,28 @@ unsigned char TChessboard::GetSquaresInBlackKingsNeighborhoodAttackedExclusively
     auto done = [&] { return StopAtFirst && set.m_nCount > 0; };
     const int pf = s & 7, pr = s >> 3;
     if (piece == WN) {
-        // 1. Knight.
+        // Knight.
         if (std::abs(pf - kf) + std::abs(pr - kr) <= 5) {
             const signed char* diffs = g_arKnightGroupDiffs[g_arKnightGroup[s]];
             for (int i = 0, n = g_arKnightGroupLen[g_arKnightGroup[s]]; i < n; ++i)
                 if (!done() && KingDistance(s + diffs[i], king) == 1) enterIfAlone(s + diffs[i]);
         }
     } else if (piece == WP) {
-        // 2. Pawn.
+        // Pawn.
         const int up = kr - pr;
         if (up >= 0 && up <= 2 && std::abs(pf - kf) <= 2) {
             if (pf > 0 && std::abs(pf - 1 - kf) == 1) enterIfAlone(s + 7);
             if (!done() && pf < 7 && std::abs(pf + 1 - kf) == 1) enterIfAlone(s + 9);
         }
     } else if (piece == WK) {
-        // 3. King, two squares away.
+        // King, two squares away.
         if (KingDistance(s, king) == 2) {
             TCustomSetOfSquares<23> between;
             GetSquaresInBetween((unsigned char)s, (unsigned char)king, between);
             for (int i = 0; i < between.m_nCount; ++i) enterIfAlone(between[i]);
         }
     } else if (IsWhiteRookLike(piece) || IsWhiteBishopLike(piece)) {
-        // 4. Line pieces.
+        // Line pieces.
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy) {
                 const int x = kf + dx, y = kr + dy;

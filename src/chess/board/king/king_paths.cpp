@@ -172,7 +172,7 @@ bool TChessboard::IsPosNearPath(const signed char* path, int n, char square) con
 unsigned char TChessboard::IsTherePathBetween(char fromFile, char fromRank, char toFile, char toRank,
                                               const signed char* map) const
 {
-    // 1. Squares the map refuses are barred in the attack cache.
+    // Squares the map refuses are barred in the attack cache.
     signed char attacked[64], memo[64], path[66];
     for (int s = 0; s < 64; ++s) {
         attacked[s] = map[s] <= 0 ? 1 : -1;

@@ -51,7 +51,7 @@ template <bool bNoCheckTests>
 bool TChessboard::BlackKingMustRecede() const
 {
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
-    // 1. In check, with no capture and no interposition.
+    // In check, with no capture and no interposition.
     if constexpr (!bNoCheckTests) {
         const unsigned char checker = m_chBlackKingChecker;
         if (checker == NO_SQUARE) return false;
@@ -69,7 +69,7 @@ bool TChessboard::BlackKingMustRecede() const
             }
         }
     }
-    // 2. A safe step down or sideways.
+    // A safe step down or sideways.
     static constexpr int steps[5][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}};
     for (const auto& d : steps) {
         const int f = kf + d[0], r = kr + d[1];
@@ -116,10 +116,10 @@ bool TChessboard::CanBlackKingApproachSafeArea(char attackersNow) const
         if (!FreeForKing(*this, f, r) || AttackedWithKingLifted(*this, f, r)) return false;
         const int n = Sq(f, r);
         const TMove step{(unsigned char)king, (unsigned char)n, 0, 0};
-        // 1. Taking a white figure; a capture that leaves little room is judged by the
+        // Taking a white figure; a capture that leaves little room is judged by the
         //    second test too.
         if (m_arBoard[n] > WP && (m_arBoard[n] & WHITE) && HowManyFreeAroundBlackKingIfMove(step) > 1) return true;
-        // 2. Away from White's pressure into more room.
+        // Away from White's pressure into more room.
         const int after = WhiteFiguresAttackingBlackKingNeighbourhoodIfMove<true, false, INCL_PINNED>(step);
         return (signed char)attackersNow - after >= 2 && MaxAdjacentFreeAroundForBlackIfMove<true, true>((char)n, step) > 4;
     });
@@ -275,13 +275,13 @@ bool TChessboard::WillMoveByDiscoverAttackOnBKNeighborhood(char square) const
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const unsigned char* c = m_arPieceCount;
     const unsigned char p = m_arBoard[s];
-    // 1. A line piece of White's other than this one could stand behind it.
+    // A line piece of White's other than this one could stand behind it.
     const int otherMajors = c[PC_WR] + c[PC_WQ] - ((p == WR || p == WQ) ? 1 : 0);
     const int otherDiagonals = c[PC_WB] + c[PC_WQ] - ((p == WB || p == WQ) ? 1 : 0);
     const bool lines = (std::abs(sf - kf) <= 1 || std::abs(sr - kr) <= 1) && otherMajors > 0;
     const bool diagonals = std::abs(std::abs(sf - kf) - std::abs(sr - kr)) <= 1 && otherDiagonals > 0;
     if (!lines && !diagonals) return false;
-    // 2. Only the origin of a legal move matters.
+    // Only the origin of a legal move matters.
     const TMove move = FindOneValidWhiteMoveBy(square);
     return (move.from | move.to) != 0 && WillMoveDiscoverAttackOnBKNeighborhood<false, true>(move);
 }

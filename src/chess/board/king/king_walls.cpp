@@ -213,7 +213,7 @@ bool TChessboard::CanWhiteRookAttackBlackKing(char rook) const
         move.to = (unsigned char)d;
         return CouldBlackCaptureIfMove<false, 0, false>((char)d, move) ? 0 : 1;
     };
-    // 1. Onto the king's rank, then 2. onto the king's file.
+    // Onto the king's rank, then 2. onto the king's file.
     if (attempt(Sq(s & 7, kr)) == 1) return true;
     return attempt(Sq(kf, s >> 3)) == 1;
 }

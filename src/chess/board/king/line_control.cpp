@@ -45,7 +45,7 @@ bool RookCanControl(const TChessboard& b, const TAxis& ax, int target, int rook)
     const unsigned char* board = b.m_arBoard;
     const int line = ax.Along(target);
     if (ax.Along(rook) != line) {
-        // 1. Onto the line, then along it to the target.
+        // Onto the line, then along it to the target.
         const int arrival = ax.Square(line, ax.Across(rook));
         if (!EmptyBetween(board, rook, arrival) || !EmptyBetween(board, arrival, target))
             return false;
@@ -53,7 +53,7 @@ bool RookCanControl(const TChessboard& b, const TAxis& ax, int target, int rook)
         if (WhitePinnedFor(b, rook, arrival)) return false;
         return !BlackFigureAttacks(b, arrival);
     }
-    // 2. Already on the line: one piece between it and the target, to move away or take.
+    // Already on the line: one piece between it and the target, to move away or take.
     if (KingDistance(rook, target) <= 1) return false;
     const int between = OnlyPieceBetween(board, target, rook);
     if (between < 0) return false;
@@ -168,7 +168,7 @@ template <bool LiftMinors>
 unsigned char TChessboard::WhiteRooksControllingLineInBlackKingNeighborhood() const
 {
     static_assert(LiftMinors, "only the form that lifts one minor piece of each side exists");
-    // 1. The minor pieces treated as gone: White's first bishop (else knight) from the
+    // The minor pieces treated as gone: White's first bishop (else knight) from the
     // figure list, Black's first bishop (else knight) on the board.
     int whiteMinor = -1, blackMinor = -1;
     unsigned char found[10];
@@ -198,7 +198,6 @@ unsigned char TChessboard::WhiteRooksControllingLineInBlackKingNeighborhood() co
         if (blackMinor >= 0) board[blackMinor] = bl;
         return empty;
     };
-    // 2.3
     auto safe = [&](int rook) {
         const char f = (char)(rook & 7), r = (char)(rook >> 3);
         if (IsSquareAttackedByBlack<false>(f, r)) return false;
@@ -208,7 +207,7 @@ unsigned char TChessboard::WhiteRooksControllingLineInBlackKingNeighborhood() co
     for (int s = 0; s < 64; ++s) {
         if (m_arBoard[s] != WR) continue;
         const int f = s & 7, r = s >> 3;
-        // 2.1 The file band.
+        // The file band.
         if (std::abs(f - kf) <= 1) {
             const bool arrives = f == kf ? clear(s, king) : (r == kr || clear(s, Sq(f, kr)));
             if (arrives && safe(s)) {
@@ -216,7 +215,7 @@ unsigned char TChessboard::WhiteRooksControllingLineInBlackKingNeighborhood() co
                 continue;
             }
         }
-        // 2.2 The rank band.
+        // The rank band.
         if (std::abs(r - kr) <= 1) {
             const bool arrives = r == kr ? clear(s, king) : (f == kf || clear(s, Sq(kf, r)));
             if (arrives && safe(s)) ++count;
@@ -260,12 +259,12 @@ bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
 {
     static_assert(Reserved, "only the forms that test the check square's safety exist");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
-    // 1. The checks need a king off the edge.
+    // The checks need a king off the edge.
     const bool onEdge = g_arDistFromEdge64[king] == 0;
     if (onEdge && !WithQuietMoves) return false;
     unsigned char queens[10];
     const int nq = WhiteSquaresOf(*this, WQ, queens);
-    // 2. West, East, South, North: the step from the king towards the check square.
+    // West, East, South, North: the step from the king towards the check square.
     static constexpr int kDirections[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (int i = 0; i < nq && !onEdge; ++i) {
         const int q = queens[i];
@@ -346,7 +345,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood() const
 {
     static_assert(Reserved == 0, "only the plain form exists");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
-    // 1. Promotions next to a king on the seventh or eighth rank.
+    // Promotions next to a king on the seventh or eighth rank.
     if (kr >= 6) {
         for (int x : {kf - 1, kf + 1})
             if (x >= 0 && x <= 7 && (m_arBoard[Sq(x, 7)] & BLACK) && CanWhitePawnCaptureSafelyAt((char)Sq(x, 7)))
@@ -382,7 +381,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
     static_assert(Reserved == 0, "only the plain form exists");
     const int q = (unsigned char)queen;
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
-    // 1.5 and 1.6: the check square t is safe.
+    // The check square t is safe.
     auto safeFrom = [&](int t) {
         const char tf = (char)(t & 7), tr = (char)(t >> 3);
         {
@@ -403,7 +402,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
     };
     const unsigned char checker = m_chWhiteKingChecker;
     if (checker == NO_SQUARE) {
-        // 1. The eight neighbours and the eight squares two steps along the king's lines.
+        // The eight neighbours and the eight squares two steps along the king's lines.
         for (int df = -2; df <= 2; ++df)
             for (int dr = -2; dr <= 2; ++dr) {
                 if ((!df && !dr) || std::abs(df) + std::abs(dr) == 3) continue;
@@ -418,10 +417,10 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
         return false;
     }
     if (checker == 64) return false;
-    // 3.1 Taking the checker with check.
+    // Taking the checker with check.
     const int c = checker;
     if ((!bRadius2 || ChecksFrom(*this, c, king)) && reaches(c) && safeFrom(c)) return true;
-    // 3.2 Interposing with check on the line of a checker pinned to the black king.
+    // Interposing with check on the line of a checker pinned to the black king.
     const int wk = m_posWhiteKing.ToSquare();
     if (KingDistance(c, wk) < 2 || !Aligned(c, wk) || !Aligned(c, king)) return false;
     if (StaysOnLine(c, wk, king)) return false;

@@ -92,16 +92,16 @@ unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhoodIfMove(TMove mov
 
 short TChessboard::GetIndicatorOfBlackKingNeighborhood() const
 {
-    // 1. White's safe checks as a start.
+    // White's safe checks as a start.
     int score = CanWhiteSafelyCheck<true, true, false, 0, false, false, false>(255, nullptr);
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
-    // 2. The 5 x 5 box around the king, its centre left out.
+    // The 5 x 5 box around the king, its centre left out.
     for (int f = kf - 2; f <= kf + 2; ++f)
         for (int r = kr - 2; r <= kr + 2; ++r) {
             if ((f == kf && r == kr) || !OnBoard(f, r)) continue;
             unsigned char white[32], black[32];
             if (KingDistance(Sq(f, r), Sq(kf, kr)) == 1) {
-                // 3. A neighbour: plain attackers weigh 2 (a queen 3), pinned or battery ones 1,
+                // A neighbour: plain attackers weigh 2 (a queen 3), pinned or battery ones 1,
                 //    and the same for Black's defenders against them.
                 const int w =
                     IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
@@ -118,7 +118,7 @@ short TChessboard::GetIndicatorOfBlackKingNeighborhood() const
                 if (!d && w >= 2 && (m_arBoard[Sq(f, r)] & BLACK)) score += 1;
                 for (int i = 0; i < d; ++i) score -= black[i] >= 64 ? 1 : 2;
             } else {
-                // 4. Two squares away: plain counts.
+                // Two squares away: plain counts.
                 score +=
                     IsSquareAttackedByWhite3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
                         (char)f, (char)r, white);
@@ -134,7 +134,7 @@ template <bool bRooksAndQueensOnly, bool OriginOnly>
 bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood(TMove move) const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. Nothing to uncover.
+    // Nothing to uncover.
     if (!c[PC_WR] && !c[PC_WQ] && (bRooksAndQueensOnly || !c[PC_WB])) return false;
     const int o = move.from, of = o & 7, orr = o >> 3;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
@@ -149,19 +149,19 @@ bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood(TMove move) const
             if (m_arBoard[x] && (++found > 1 || x != o || !(m_arBoard[x] & WHITE))) return false;
         return found == 1;
     };
-    // 2. A rook or queen on the origin's file, the origin next to the king's file.
+    // A rook or queen on the origin's file, the origin next to the king's file.
     if (std::abs(of - kf) <= 1) {
         const int n = GetWhiteRooksAndQueensWithXCoord((char)of, pieces);
         for (int i = 0; i < n; ++i)
             if (pieces[i] != o && onlyTheMoverBetween(pieces[i], Sq(of, kr))) return true;
     }
-    // 3. The same along the origin's rank.
+    // The same along the origin's rank.
     if (std::abs(orr - kr) <= 1) {
         const int n = GetWhiteRooksAndQueensWithYCoord((char)orr, pieces);
         for (int i = 0; i < n; ++i)
             if (pieces[i] != o && onlyTheMoverBetween(pieces[i], Sq(kf, orr))) return true;
     }
-    // 4. A bishop or queen on a free diagonal with the origin: beyond the origin the diagonal
+    // A bishop or queen on a free diagonal with the origin: beyond the origin the diagonal
     //    must reach the king's box over empty squares.
     if (std::abs(std::abs(of - kf) - std::abs(orr - kr)) <= 1) {
         const int n = GetWhiteQueensAndBishopsOnDiagWith<true>((unsigned char)o, pieces);

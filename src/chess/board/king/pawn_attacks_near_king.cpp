@@ -114,7 +114,7 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
                !(std::abs(kf - cf) == 1 && kr == cr + 1) && !IsWhiteMoveStoppedByPin(*this, f, r, cf, cr);
     }
     if (checker == NO_SQUARE) {
-        // 1. One step: the captures, then the push.
+        // One step: the captures, then the push.
         if (!DoubleStepOnly && kr - r >= 1 && kr - r <= 3) {
             const int targets[3] = {f - 1, f + 1, f};
             for (int x : targets) {
@@ -126,7 +126,7 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
                 if (PawnMoveSucceeds(*this, pawn, x, r + 1, checks, FlightLimit)) return true;
             }
         }
-        // 2. The double step, which must leave no capture in passing.
+        // The double step, which must leave no capture in passing.
         if (r == 1 && !m_arBoard[Sq(f, 2)] && !m_arBoard[Sq(f, 3)] && kr >= 3 && kr <= 5 &&
             std::abs(kf - f) <= 2) {
             if (IsWhiteMoveStoppedByPin(*this, f, 1, f, 3)) return false;
@@ -137,7 +137,7 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
         return false;
     }
     if (checker >= 64) return false;
-    // 3. In check: taking the checker from where the pawn bears on the king's area.
+    // In check: taking the checker from where the pawn bears on the king's area.
     const int cf = checker & 7, cr = checker >> 3;
     return std::abs(cf - f) == 1 && cr == r + 1 && std::abs(cf - kf) <= 2 &&
            std::abs(kr - (cr + 1)) <= 1 && !IsWhiteMoveStoppedByPin(*this, f, r, cf, cr);

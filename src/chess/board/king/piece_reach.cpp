@@ -215,10 +215,10 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
         }
     };
     const unsigned char type = p & PT_MASK;
-    // 1. The line walks.
+    // The line walks.
     int rays[8];
     for (int i = 0, n = BoxWalks(c, s, type, rays); i < n; ++i) walk(kRayFile[rays[i]], kRayRank[rays[i]]);
-    // 2. Jumps next to the centre.
+    // Jumps next to the centre.
     if (type == PT_KNIGHT) {
         const signed char* diffs = KnightDiffs(s);
         for (int i = 0, n = KnightJumpCount(s); i < n; ++i) {
@@ -226,7 +226,7 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
             if (KingDistance(t & 7, t >> 3, cf, cr) == 1) found.Insert((unsigned char)t);
         }
     }
-    // 3. The exclusive form keeps the squares no other piece of the side (its king included)
+    // The exclusive form keeps the squares no other piece of the side (its king included)
     // attacks, the piece lifted meanwhile.
     if constexpr (nMode == 2) {
         TCustomSetOfSquares<23> alone{};
@@ -492,7 +492,7 @@ bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank)
         return LinePieceReachesBox(m_arBoard, p, f, r, kf, kr);
     } else {
         auto freeAt = [&](int x, int y) { return !(m_arBoard[Sq(x, y)] & BLACK); };
-        // 1. A knight: one of its jumps lands on a free neighbour.
+        // A knight: one of its jumps lands on a free neighbour.
         if (p == BN) {
             if (std::max(df, dr) > 3 || (df > 2 && dr > 2)) return false;
             const int s = Sq(f, r);
@@ -503,7 +503,7 @@ bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank)
             }
             return false;
         }
-        // 2. Files and ranks.
+        // Files and ranks.
         if (p & PT_ROOK) {
             const bool next = std::max(df, dr) == 1;
             if (next && (df == 0 || dr == 0)) return true;
@@ -514,7 +514,7 @@ bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank)
             if (dr <= 1 && ReachesFreeNeighbour(m_arBoard, f, r, Sgn(kf - f), 0, kf, kr))
                 return true;
         }
-        // 3. Diagonals.
+        // Diagonals.
         if (p & PT_BISHOP) {
             if (f == kf) {
                 if (dr > 2) return false;

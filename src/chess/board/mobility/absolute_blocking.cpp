@@ -24,16 +24,16 @@ bool TChessboard::IsBlackFigureAbsolutelyBlocked(char file, char rank) const
 {
     const int f = file, r = rank;
     const unsigned char piece = m_arBoard[8 * r + f];
-    // 1. A stopped pawn: the square in front is taken and nothing white waits diagonally.
+    // A stopped pawn: the square in front is taken and nothing white waits diagonally.
     if (piece == BP) {
         if (r == 0 || !m_arBoard[8 * (r - 1) + f]) return false;
         for (int x = f - 1; x <= f + 1; x += 2)
             if (x >= 0 && x < 8 && (m_arBoard[8 * (r - 1) + x] & WHITE)) return false;
         return true;
     }
-    // 2. A knight whose every jump square holds a black piece.
+    // A knight whose every jump square holds a black piece.
     if (piece == BN) return IsBlackKnightBlocked<0, true>(file, rank);
-    // 3. Rook and queen: closed on the file and rank; a black rook or queen beside it must
+    // Rook and queen: closed on the file and rank; a black rook or queen beside it must
     // itself be blocked, since it could make room.
     if (piece & 0x08) {
         if (!ClosedBy(m_arBoard, f, r, kOrthogonal)) return false;
@@ -47,7 +47,7 @@ bool TChessboard::IsBlackFigureAbsolutelyBlocked(char file, char rank) const
             }
         }
     }
-    // 4. Bishop and queen: closed on the diagonals.
+    // Bishop and queen: closed on the diagonals.
     if ((piece & 0x04) && !ClosedBy(m_arBoard, f, r, kDiagonal)) return false;
     return true;
 }

@@ -90,20 +90,20 @@ unsigned char TChessboard::HowManyBlackPiecesCanMove(bool inclPawnMoves,
     // the checker square counted: the form that stops at 2 serves callers that tell one
     // movable piece from two (they compare its result with 1 and with 2).
     static_assert(nStopAt <= 2, "0 counts every piece; 1 or 2 stop at that count");
-    // 1. White passes first.
+    // White passes first.
     TChessboard local;
     const TChessboard* node = BlackToMove(*this, local);
     const bool simple = IsPassInCheck(*node);
     const int checker = PassedChecker(*node);
     unsigned char count = 0;
-    // 2. Every black piece, the king only when asked.
+    // Every black piece, the king only when asked.
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = node->m_arBoard[s];
         if (!(p & BLACK) || (!bInclKing && p == BK)) continue;
         const bool capturesOnly = !inclPawnMoves && (p & PT_MASK) == PT_PAWN;
         bool counts;
         if (simple) {
-            // 3. White passed in check: the checker could take the king.
+            // White passed in check: the checker could take the king.
             counts = s == checker || HasLegalMove(*node, s, capturesOnly);
         } else if constexpr (!bMateTest) {
             counts = HasLegalMove(*node, s, capturesOnly);
@@ -288,7 +288,7 @@ template <bool bPlainForm, bool bNoMoveIsSingle>
 unsigned char TChessboard::BlackHaveSingleMove()
 {
     static_assert(bPlainForm, "only the plain form exists");
-    // 1. Black's legal moves, gathered until there are more than two.
+    // Black's legal moves, gathered until there are more than two.
     TMove moves[250];
     int n = 0;
     const bool checked = m_chBlackKingChecker != NO_SQUARE;

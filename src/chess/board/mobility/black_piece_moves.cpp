@@ -142,10 +142,10 @@ TCustomSetOfSquares<64> TChessboard::GetSquaresAvailableForBlack(char square) co
     TCustomSetOfSquares<64> set{};
     if (IsWhiteToMove()) {
         TChessboard local;
-        // 2. White passes.
+        // White passes.
         if (m_chWhiteKingChecker == NO_SQUARE)
             return PushWhiteNullMove(*this, local)->GetSquaresAvailableForBlack(square);
-        // 3. In check: after White's first legal evasion.
+        // In check: after White's first legal evasion.
         TMove evasions[250];
         const int n = FindMoves4WhiteWhenChecked(evasions);
         AnyWhiteMovePicked(*this, evasions, n, [&](TChessboard& child, int) {
@@ -154,7 +154,7 @@ TCustomSetOfSquares<64> TChessboard::GetSquaresAvailableForBlack(char square) co
         });
         return set;
     }
-    // 1. The targets of the piece's moves that can be made.
+    // The targets of the piece's moves that can be made.
     TMove moves[32];
     const int n = FindMoves4BlackByIndex<false>((unsigned char)square, moves);
     for (int i = 0; i < n; ++i) {
@@ -167,9 +167,9 @@ TCustomSetOfSquares<64> TChessboard::GetSquaresAvailableForBlack(char square) co
 
 bool TChessboard::CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(TMove& rMove) const
 {
-    // 1. No move of White's would be followed by a move of Black's.
+    // No move of White's would be followed by a move of Black's.
     if (m_nPliesLeft <= 1) return false;
-    // 2. White's moves: the evasions in check, else every piece's moves from a1 upwards.
+    // White's moves: the evasions in check, else every piece's moves from a1 upwards.
     TMove moves[250];
     int n = 0;
     if (m_chWhiteKingChecker != NO_SQUARE) {
@@ -178,7 +178,7 @@ bool TChessboard::CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(TMove
         for (unsigned char s = 0; s < 64; ++s)
             if (m_arBoard[s] & WHITE) n += FindMoves4WhiteByIndex<false, false>(s, moves + n);
     }
-    // 3. After the move Black has no defence, or only a king move, or (in check) a single
+    // After the move Black has no defence, or only a king move, or (in check) a single
     // defence after which White can go on the same way.
     return AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
         TMove defence{};

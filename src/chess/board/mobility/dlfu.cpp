@@ -56,9 +56,9 @@ bool TChessboard::IsNowDLFUFree(unsigned char i)
     if (!m_pStack || i >= 8) return false;
     const unsigned char s = m_arDLFUSquares[i];
     const unsigned char listed = GetThreadInfo().m_arDLFUSquares[i];
-    // 1. Taken away: free only when a stronger figure got out.
+    // Taken away: free only when a stronger figure got out.
     if (s == kNone) return CanStrongerDLFUBeFreed<false>(i);
-    // 2. A quiet step next to its listed square does not free it.
+    // A quiet step next to its listed square does not free it.
     const bool captured = m_pParent && m_pParent->m_arBoard[m_lastMove.to] != 0;
     const bool nullMove = m_lastMove.from == m_lastMove.to;
     if (KingDistance(s, listed) <= 1 && (!captured || nullMove))
@@ -101,11 +101,11 @@ bool TChessboard::IsDLFUUnblockedByLastMove(unsigned char j, unsigned char i)
     int h = m_lastMove.from;
     for (int pass = 0; pass < 2; ++pass) {
         const int hf = h & 7, hr = h >> 3;
-        // 1. A knight with the vacated square a jump away.
+        // A knight with the vacated square a jump away.
         if ((piece & PT_MASK) == PT_KNIGHT) {
             if (IsKnightJump(t, h) && !IsBlackFigureAbsolutelyPinned((char)tf, (char)tr)) return true;
         } else {
-            // 2. A line piece towards the vacated square.
+            // A line piece towards the vacated square.
             const bool straight = (piece & PT_ROOK) && h != t && (hf == tf || hr == tr);
             const bool diagonal = (piece & PT_BISHOP) && IsDiagonal(tf, tr, hf, hr);
             if (straight || diagonal) {
@@ -132,7 +132,7 @@ bool TChessboard::IsDLFUUnblockedByLastMove(unsigned char j, unsigned char i)
                 }
             }
         }
-        // 3. A second pass through the listed square of figure i.
+        // A second pass through the listed square of figure i.
         if (t == li || t == h || h == li) return false;
         h = li;
     }

@@ -39,12 +39,12 @@ void TChessboard::ApplyDontLetFigureUnblock()
 {
     TThreadInfo& info = GetThreadInfo();
     const unsigned char* c = m_arPieceCount;
-    // 1. The rule on, the list mirrored into the node.
+    // The rule on, the list mirrored into the node.
     m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
     std::memset(m_arDLFUSquares, kNone, 8);
     int count = std::min<int>(info.m_nDLFUCount, 8);
     std::memcpy(m_arDLFUSquares, info.m_arDLFUSquares, (size_t)count);
-    // 2. The minor figures and pawns among them.
+    // The minor figures and pawns among them.
     int minors = 0, pawns = 0;
     auto tally = [&](unsigned char sq) {
         if (sq >= 64) return;
@@ -54,7 +54,7 @@ void TChessboard::ApplyDontLetFigureUnblock()
     for (int i = 0; i < count; ++i) tally(m_arDLFUSquares[i]);
     info.m_nDLFUMinorFigures = (uint8_t)minors;
 
-    // 3. The additional candidates.
+    // The additional candidates.
     const TCustomSetOfSquares<23>& candidates = info.m_setAdditionalDLFU;
     auto admitSingle = [&]() {
         if (count + 1 < BlackFigures(c)) return true;
@@ -88,7 +88,7 @@ void TChessboard::ApplyDontLetFigureUnblock()
         info.m_nDLFUMinorFigures = (uint8_t)minors;
     }
 
-    // 4. Where the rule was switched on, and every entry's square at the root.
+    // Where the rule was switched on, and every entry's square at the root.
     const bool atRoot = m_nPliesLeft == m_nTaskPlies;
     info.m_bDLFUFromRoot = atRoot ? 1 : 0;
     info.m_shDLFUDynamicStartPlies = m_nPliesLeft;
@@ -99,7 +99,7 @@ void TChessboard::ApplyDontLetFigureUnblock()
     }
     if (atRoot) info.m_bDLFUInclPawns = pawns ? 1 : 0;
 
-    // 5. An empty list switches the rule off again.
+    // An empty list switches the rule off again.
     if (!count) m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETFIGUREUNBLOCK;
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
 }

@@ -31,17 +31,17 @@ bool OnPieceLine(unsigned char piece, int e, int a)
 int FreedThrough(const TChessboard& b, int e, int l, int a, int to, bool relaxed, bool moved)
 {
     const unsigned char piece = b.m_arBoard[l];
-    // 1. A knight's jump onto the vacated square.
+    // A knight's jump onto the vacated square.
     if ((piece & PT_MASK) == PT_KNIGHT) return IsKnightJump(a, e) ? 2 : -1;
     if (!moved) {
-        // 2. On its listed square.
+        // On its listed square.
         const int df = FileOf(a) - FileOf(e), dr = RankOf(a) - RankOf(e);
         const int d = KingDistance(a, e);
         if (d == 1) {
             const bool diagonal = df && dr;
             const bool hit = diagonal ? (piece & PT_BISHOP) != 0 : (piece & PT_ROOK) != 0;
             if (!hit) return -1;
-            // 4. The square beyond a, seen from e.
+            // The square beyond a, seen from e.
             const int x = 2 * FileOf(a) - FileOf(e), y = 2 * RankOf(a) - RankOf(e);
             if (!OnBoard(x, y)) return 1;
             return IsBlackPiece(b.m_arBoard[Sq(x, y)]) ? 1 : 2;
@@ -52,7 +52,7 @@ int FreedThrough(const TChessboard& b, int e, int l, int a, int to, bool relaxed
         }
         return -1;
     }
-    // 3. Moved away from its listed square: a on its line from l, the way to a open, and the
+    // Moved away from its listed square: a on its line from l, the way to a open, and the
     // move going on beyond a.
     if (KingDistance(a, e) > 2 || !OnPieceLine(piece, l, a)) return -1;
     if (!IsPathClear(b.m_arBoard, FileOf(l), RankOf(l), FileOf(a), RankOf(a))) return -1;

@@ -93,13 +93,13 @@ bool TChessboard::IsSquareGoodForBlocked(char file, char rank, char refFile, cha
                                               (signed char)rank);
         return true;
     };
-    // 1. White's attackers, pinned pieces and batteries included.
+    // White's attackers, pinned pieces and batteries included.
     unsigned char a[32], d[32];
     constexpr EInclKing kWhiteKing = ExclWhiteKing ? EXCL_KING : INCL_KING;
     const int na =
         IsSquareAttackedByWhite3<kWhiteKing, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(file, rank, a);
     if (na == 0) return noQuickMate();
-    // 2. The cheapest usable attacker; a piece pinned by the figure itself is freed once the
+    // The cheapest usable attacker; a piece pinned by the figure itself is freed once the
     //    figure has left the reference square.
     const unsigned char reference = (unsigned char)(refRank * 8 + refFile);
     const bool validReference = refFile >= 0 && refRank >= 0 && reference < 128;
@@ -117,13 +117,13 @@ bool TChessboard::IsSquareGoodForBlocked(char file, char rank, char refFile, cha
         }
     }
     if (cheapest < 0) return noQuickMate();
-    // 3. A pawn makes the square bad whatever Black's defence.
+    // A pawn makes the square bad whatever Black's defence.
     if (m_arBoard[cheapest] == WP) {
         guards.Insert((unsigned char)cheapest);
         singleGuard = false;
         return false;
     }
-    // 4. Black's defence of the square; the figure that would stand there does not defend it.
+    // Black's defence of the square; the figure that would stand there does not defend it.
     singleGuard = na == 1;
     const int nd =
         IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(file, rank, d);

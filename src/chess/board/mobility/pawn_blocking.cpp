@@ -131,13 +131,13 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
     static_assert(PawnRush && RushResult == 2, "only the form with the pawn rush exists");
     const int to = m_lastMove.to, from = m_lastMove.from;
     const int f = to & 7, r = to >> 3, ff = from & 7, fr = from >> 3;
-    // 1. A promotion: whether White takes the new piece safely.
+    // A promotion: whether White takes the new piece safely.
     if (m_arBoard[to] != BP) {
         if (m_pParent && m_pParent->m_arBoard[from] == BP)
             return CanWhiteCaptureSafely<false>((char)f, (char)r) ? 1 : 0;
         return 0;
     }
-    // 2. A push: a white pawn waiting below, or something in front for good.
+    // A push: a white pawn waiting below, or something in front for good.
     if (f == ff) {
         bool leave = false;
         for (int k = r; k >= 0 && !leave; --k) {
@@ -151,7 +151,7 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
             if (k != r && p == BP) return 1;
             if ((p & WHITE) && !BlackPawnAttacks((char)f, (char)k)) return 1;
         }
-        // 3. The white king reaching the promotion square in time.
+        // The white king reaching the promotion square in time.
         if (!leave) {
             const int wkf = m_posWhiteKing.x, wkr = m_posWhiteKing.y;
             const int d = KingDistance(wkf, wkr, f, 0);
@@ -173,7 +173,7 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
             }
         }
     }
-    // 4. An opening beside the pawn for White.
+    // An opening beside the pawn for White.
     for (int x = f - 1; x <= f + 1; x += 2) {
         if (x < 0 || x > 7) continue;
         const unsigned char p = m_arBoard[Sq(x, r)];
@@ -198,7 +198,7 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
         }
         break;
     }
-    // 5. A white pawn rushing at the black king after a capture.
+    // A white pawn rushing at the black king after a capture.
     if (m_chWhiteKingChecker != NO_SQUARE || f == ff) return 0;
     const int kf = m_posBlackKing.x, e = std::abs(ff - kf);
     if (e >= 4) return 0;

@@ -157,14 +157,14 @@ unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen(char square,
 
 bool TChessboard::IsBlackPawnSafe(char file, char rank) const
 {
-    // 1. Support by a black pawn or a bishop behind.
+    // Support by a black pawn or a bishop behind.
     bool supported = BlackPawnAttacks(file, rank);
     for (int dx : {-1, 1}) {
         const int x = file + dx, y = rank - 1;
         supported = supported || (OnBoard(x, y) && m_arBoard[Sq(x, y)] == BB);
     }
     if (!supported) return false;
-    // 2. White pawns and bishops.
+    // White pawns and bishops.
     if (WhitePawnAttacks(file, rank) || WhiteBishopAttacksExt(file, rank)) return false;
     // 3-4. Knights not pinned off the capture.
     if (!m_arPieceCount[PC_WN]) return true;
@@ -259,7 +259,7 @@ unsigned char TChessboard::HowManyOpenDirectionsForBlackRook(char square, std::p
             auto onward = [&] {
                 return HowManyOpenDirectionsForBlackRook<true>((char)n, {(char)-df, (char)-dr}) != 0;
             };
-            // 1. A first square the rook can stand on, with a way on from there.
+            // A first square the rook can stand on, with a way on from there.
             bool safe = !look.WhiteControls(x, y);
             if (!safe && look.BlackHolds(x, y)) {
                 const unsigned char c = CheapestWhiteAttacker(*this, n);
@@ -269,13 +269,13 @@ unsigned char TChessboard::HowManyOpenDirectionsForBlackRook(char square, std::p
                 ++open;
                 continue;
             }
-            // 2. Taking a white rook, queen or knight opens the way; another white piece may bar it.
+            // Taking a white rook, queen or knight opens the way; another white piece may bar it.
             if (majorOrKnight) {
                 ++open;
                 continue;
             }
             if ((p & WHITE) && look.WhitePieceBars(x, y)) continue;
-            // 3. Room past the first square, or an unguarded first square with a way on.
+            // Room past the first square, or an unguarded first square with a way on.
             if (look.RoomBeyond(x, y, df, dr) || (!look.WhiteControls(x, y) && onward())) ++open;
         }
     }

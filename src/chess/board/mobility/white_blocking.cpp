@@ -210,7 +210,7 @@ template <bool WithDLFUFigures>
 bool TChessboard::IsSquareAttackedByBlackBlockedFigure(char square) const
 {
     const unsigned char s = (unsigned char)square;
-    // 1. The figures the search keeps blocked.
+    // The figures the search keeps blocked.
     if ((m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) && m_pStack &&
         GetThreadInfo().m_nDLFUCount) {
         for (int i = 0; i < 8; ++i) {
@@ -221,7 +221,7 @@ bool TChessboard::IsSquareAttackedByBlackBlockedFigure(char square) const
                 return true;
         }
     }
-    // 2. Blocked black figures among the attackers.
+    // Blocked black figures among the attackers.
     unsigned char list[32];
     const int n = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
         (char)(s & 7), (char)(s >> 3), list);

@@ -128,17 +128,17 @@ bool TChessboard::IsWhitePawnEnPrise() const
 {
     const int to = m_lastMove.to, from = m_lastMove.from;
     const int f = to & 7, r = to >> 3;
-    // 1. A capture.
+    // A capture.
     if (m_pParent && m_pParent->m_arBoard[to] && from != to) return false;
-    // 2. A double step past a black pawn.
+    // A double step past a black pawn.
     if (to - from == 16 && r == 3 && BlackPawnAttacks((char)f, 2) && !WhitePawnAttacks((char)f, 2)) {
         if (!IsSquareAttackedByWhite<true>((char)f, 2)) return true;
         if (f > 0 && f < 7 && m_arBoard[Sq(f - 1, 3)] == BP && m_arBoard[Sq(f + 1, 3)] == BP) return true;
     }
-    // 3. Out of reach of Black.
+    // Out of reach of Black.
     if (KingDistance(BlackKingSquare(), to) >= 2 && !IsSquareAttackedByBlack<false>((char)f, (char)r))
         return false;
-    // 4. Defenders against attackers.
+    // Defenders against attackers.
     const int d = KingDistance(WhiteKingSquare(), to);
     unsigned char defenders[32], attackers[32];
     const int n = IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
@@ -162,7 +162,7 @@ template <bool bInclKing, unsigned char Limit, bool bReserved3, bool bReserved4>
 unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful(unsigned short depth) const
 {
     static_assert(Limit == 1 && bReserved3 && bReserved4, "only the first-figure form exists");
-    // 1. No deeper than the plies left, with Black to move at the end.
+    // No deeper than the plies left, with Black to move at the end.
     unsigned short d = depth;
     if (m_nPliesLeft <= depth) d = (unsigned short)(m_nPliesLeft - (m_nPliesLeft & 1));
     const uint16_t key = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) && m_pStack ? __GetKeyWhiteFigure() : 255;

@@ -25,11 +25,11 @@ unsigned char CastlingPossible(const TChessboard& b)
                      : b.IsSquareAttackedByWhite<true>((char)(sq & 7), (char)(sq >> 3));
     };
     unsigned char result = 0;
-    // 6. Kingside: f and g empty and not attacked, f first.
+    // Kingside: f and g empty and not attacked, f first.
     if (kingside && board[base + 5] == 0 && board[base + 6] == 0 && !attacked(base + 5) &&
         !attacked(base + 6))
         result |= 1;
-    // 7. Queenside: b, c and d empty, c and d not attacked, c first; b may be attacked.
+    // Queenside: b, c and d empty, c and d not attacked, c first; b may be attacked.
     if (queenside && board[base + 1] == 0 && board[base + 2] == 0 && board[base + 3] == 0 &&
         !attacked(base + 2) && !attacked(base + 3))
         result |= 2;
@@ -97,7 +97,7 @@ unsigned char TChessboard::GetCandidatesForEnPassantAfter(const TMove& move,
             if (checks) return 0;
         }
     }
-    // 3. Opposing pawns beside the target, a-file side first.
+    // Opposing pawns beside the target, a-file side first.
     unsigned char n = 0;
     auto isEnemyPawn = [&](int sq) {
         return white ? (m_arBoard[sq] & 0xDF) == BP : m_arBoard[sq] == WP;

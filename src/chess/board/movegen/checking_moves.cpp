@@ -59,7 +59,7 @@ public:
     {
         const unsigned char piece = m_board[s];
         if (!(piece & kOwn)) return m_p;
-        // 1. Direct checks.
+        // Direct checks.
         TMove* const direct = m_p;
         switch (piece & PT_MASK) {
             case PT_KING:
@@ -83,7 +83,7 @@ public:
             default:
                 break;
         }
-        // 2. Discovered checks; a queen on an open line would already give check.
+        // Discovered checks; a queen on an open line would already give check.
         if ((piece & PT_MASK) != PT_QUEEN) DiscoveredChecks(s, direct);
         return m_p;
     }
@@ -187,11 +187,11 @@ private:
     {
         const int f = s & 7, r = s >> 3, dfKing = m_kf - f, ahead = s + kUp;
         const int victim = EnPassantVictim(s);
-        // 1. En passant that uncovers a check through the captured pawn's square.
+        // En passant that uncovers a check through the captured pawn's square.
         if (victim >= 0 && ((victim >> 3) == m_kr || OnDiagonal(victim, m_ks)) &&
             (!Exact || EnPassantUncovers(s, victim)))
             Add(s, victim + kUp);
-        // 2. The enemy king two ranks ahead: captures and pushes onto its attack squares.
+        // The enemy king two ranks ahead: captures and pushes onto its attack squares.
         if (m_kr == r + 2 * (kUp / 8)) {
             bool pushed = false;
             if (dfKing == 0) {
@@ -206,11 +206,11 @@ private:
             if (!pushed && victim >= 0 && (dfKing == 0 || dfKing == 2 * (victim - s)))
                 Add(s, victim + kUp);
         }
-        // 3. Double push onto a square beside the enemy king's.
+        // Double push onto a square beside the enemy king's.
         if (Rel(r) == 1 && Rel(m_kr) == 4 && std::abs(dfKing) == 1 && !m_board[ahead] &&
             !m_board[ahead + kUp])
             Add(s, ahead + kUp);
-        // 4. Promotions: push, capture towards the h-file, capture towards the a-file.
+        // Promotions: push, capture towards the h-file, capture towards the a-file.
         if (Rel(r) == 6) {
             if (!m_board[ahead]) Promotions(s, ahead);
             if (f < 7 && Enemy(ahead + 1)) Promotions(s, ahead + 1);
@@ -395,7 +395,7 @@ private:
         }
     }
 
-    // 2. The piece on s stands between the enemy king and an own line piece: its moves off
+    // The piece on s stands between the enemy king and an own line piece: its moves off
     // the line. For White the king's and pawn's moves along the line are dropped (castling
     // excepted: it brings the rook onto the rank) and so is a move already listed as a direct
     // check (3.); Black keeps both, so a double check of Black is listed twice.
@@ -479,14 +479,14 @@ template <bool bExactChecks>
 unsigned char TChessboard::FindMovesThatCheck4Black(TMove* out) const
 {
     static_assert(bExactChecks, "Black's checking moves exist only as exact checks");
-    // 1. Not in check: every black piece in square order.
+    // Not in check: every black piece in square order.
     if (m_chBlackKingChecker == NO_SQUARE) {
         TMove* p = out;
         for (int sq = 0; sq < 64; ++sq)
             if (m_arBoard[sq] & BLACK) p = FindMovesThatCheck4Black<true>(p, (unsigned char)sq);
         return (unsigned char)(p - out);
     }
-    // 2. In check: the evasions that uncover a check or check from their target square.
+    // In check: the evasions that uncover a check or check from their target square.
     const unsigned char n = FindMoves4BlackWhenChecked(out);
     unsigned char kept = 0;
     for (unsigned char i = 0; i < n; ++i) {

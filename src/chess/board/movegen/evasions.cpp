@@ -195,9 +195,9 @@ template bool TChessboard::FindOneValidMove4BlackKingWhenChecked<(char)1>() cons
 bool TChessboard::FindOneValidMove4BlackWhenChecked() const
 {
     const int c = m_chBlackKingChecker;
-    // 1. A double check: only the king can answer.
+    // A double check: only the king can answer.
     if (c == 64) return FindOneValidMove4BlackKingWhenChecked<(char)1>();
-    // 2. A line piece's check reaches through the king's square; a knight's or pawn's not.
+    // A line piece's check reaches through the king's square; a knight's or pawn's not.
     const bool linePiece = (m_arBoard[c] & (PT_BISHOP | PT_ROOK)) != 0;
     if (linePiece ? FindOneValidMove4BlackKingWhenChecked<(char)1>()
                   : FindOneValidMove4BlackKingWhenChecked<(char)0>())

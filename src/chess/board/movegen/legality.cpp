@@ -185,7 +185,7 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
         unsigned char* board = const_cast<unsigned char*>(b.m_arBoard);
         for (int i = 0; i < count; ++i) {
             const TMove& m = moves[i];
-            // 1. King moves: the target safe with the king lifted.
+            // King moves: the target safe with the king lifted.
             if (m.from == ks) {
                 const unsigned char code = board[ks];
                 board[ks] = 0;
@@ -197,15 +197,15 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
                 if (!attacked) kept[n++] = m;
                 continue;
             }
-            // 2. Only the king answers a double check; 3. pinned pieces stay put.
+            // Only the king answers a double check; 3. pinned pieces stay put.
             if (c == 64 || PinnedFor<White>(b, m.from, m.to)) continue;
-            // 4. Capture of the checker or a move onto the line between it and the king.
+            // Capture of the checker or a move onto the line between it and the king.
             if (m.to == c ||
                 TChessboard::IsSquareBetween(m.to, (unsigned char)c, (unsigned char)ks)) {
                 kept[n++] = m;
                 continue;
             }
-            // 5. En passant of the checking pawn.
+            // En passant of the checking pawn.
             const bool justStepped = White ? (c >> 3) == 4 && m.to == c + 8 &&
                                                  b.HasBlackPawnJustDoubleStepped((unsigned char)c)
                                            : (c >> 3) == 3 && m.to + 8 == c &&
@@ -239,22 +239,22 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
             if (m.from == ks) {
                 const int fileChange = std::abs((m.to & 7) - (m.from & 7));
                 if (fileChange <= 1) {
-                    // 1. A king step onto a square the enemy does not attack.
+                    // A king step onto a square the enemy does not attack.
                     if (kingFacts.Attacked(m.to)) continue;
                     if (sqmRule && b.m_pStack->m_threadInfo.m_setSQMFixedPieces.Contains(
                                        (unsigned char)ks))
                         continue;
                 } else if (!CastlingStaysLegal<White>(b, m, kingFacts)) {
-                    // 2. Castling.
+                    // Castling.
                     continue;
                 }
                 *out++ = m;
                 continue;
             }
             if (leavesPin(m)) continue;
-            // 3. En passant also must not open a line through the captured pawn or the rank.
+            // En passant also must not open a line through the captured pawn or the rank.
             if (IsEnPassantMove<White>(b, m) && EnPassantUncovers<White>(b, m)) continue;
-            // 4. Any other move that no pin forbids.
+            // Any other move that no pin forbids.
             *out++ = m;
         }
         n = (unsigned char)(out - moves);
@@ -283,15 +283,15 @@ bool TChessboard::IsBlackMoveValidWhenNotChecked(TMove& move) const
     const int df = std::abs((move.to & 7) - (move.from & 7));
     const int dr = std::abs((move.to >> 3) - (move.from >> 3));
     const bool king = move.from == BlackKingSquare();
-    // 1. A king step onto a square White does not attack.
+    // A king step onto a square White does not attack.
     if (king && df <= 1 && dr <= 1) return !AttackedByEnemy<false>(*this, move.to);
-    // 2. Castling and en passant are made on the child to find out.
+    // Castling and en passant are made on the child to find out.
     if (king || IsEnPassantMove<false>(*this, move)) {
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
         return child->MakeBlackMove<0, false, false>(move, false) != 0;
     }
-    // 3. Any other move that no pin forbids.
+    // Any other move that no pin forbids.
     return !PinnedFor<false>(*this, move.from, move.to);
 }
 
@@ -312,7 +312,7 @@ template signed char TChessboard::VerifyIfWhiteMoveIsLegalWhenNotChecked<false>(
 bool TChessboard::IsMoveDirectionProper(const TMove& move) const
 {
     const int from = move.from, to = move.to;
-    // 1. The null move belongs to one-colour play.
+    // The null move belongs to one-colour play.
     if (from == to) return (m_byFlags & 3) != 0;
     const unsigned char piece = m_arBoard[from];
     const int ff = from & 7, fr = from >> 3, tf = to & 7, tr = to >> 3;
@@ -367,12 +367,12 @@ bool TChessboard::WasWhiteMovePossible(const TChessboard* board, TMove& move) co
 {
     const unsigned char* sq = board->m_arBoard;
     const int from = move.from, to = move.to;
-    // 1. A white piece moving onto a square without one.
+    // A white piece moving onto a square without one.
     if ((sq[to] & WHITE) || !(sq[from] & WHITE)) return false;
     const int ff = from & 7, fr = from >> 3, tf = to & 7, tr = to >> 3;
-    // 2. A free path along a shared line.
+    // A free path along a shared line.
     if (AreAligned(ff, fr, tf, tr) && !IsPathClear(sq, ff, fr, tf, tr)) return false;
-    // 3. The king onto a square Black does not attack; 4. other pieces free of pins.
+    // The king onto a square Black does not attack; 4. other pieces free of pins.
     if (sq[from] == WK) return !board->IsSquareAttackedByBlack<true>((char)tf, (char)tr);
     return !board->IsPinned((char)ff, (char)fr, (char)tf, (char)tr);
 }

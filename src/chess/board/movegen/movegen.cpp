@@ -533,15 +533,15 @@ template <bool bCapturesOnly>
 unsigned char TChessboard::FindMoves4WhitePawnWhenChecked(char file, char rank, TMove* moves) const
 {
     const int c = m_chWhiteKingChecker;
-    // 1. Only king moves answer a double check.
+    // Only king moves answer a double check.
     if (c == 64) return 0;
     const int f = file, r = rank, s = Sq(f, r);
     const int cf = c & 7, cr = c >> 3;
     unsigned char n = 0;
-    // 2. Capture of the checking piece.
+    // Capture of the checking piece.
     if (cr == r + 1 && std::abs(cf - f) == 1 && !IsPinned(file, rank, (char)cf, (char)cr))
         n += AddPawnMove(moves + n, s, c);
-    // 3. Interposing push on the line from the checker to the king.
+    // Interposing push on the line from the checker to the king.
     const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
     if (!bCapturesOnly && (m_arBoard[c] & (PT_BISHOP | PT_ROOK)) && cf != kf &&
         m_arBoard[s + 8] == 0 && !IsPinned(file, rank, file, (char)(rank + 1))) {
@@ -556,7 +556,7 @@ unsigned char TChessboard::FindMoves4WhitePawnWhenChecked(char file, char rank, 
             break;
         }
     }
-    // 4. En passant of a checking pawn that has just made its double step.
+    // En passant of a checking pawn that has just made its double step.
     if (r == 4 && cr == 4 && std::abs(cf - f) == 1 && HasBlackPawnJustDoubleStepped(c)) {
         unsigned char* board = const_cast<unsigned char*>(m_arBoard);
         const unsigned char pawn = board[c];

@@ -88,11 +88,11 @@ unsigned char TChessboard::FindMovesThatPinBlackFigure(TMove* out, signed char f
         const int queenCount = WhiteSquaresOf<bUseFigureList>(*this, WQ, queens);
         const int pieceCount = WhiteSquaresOf<bUseFigureList>(*this, straight ? WR : WB, pieces);
         const int df = Sgn(file - kf), dr = Sgn(rank - kr);
-        // 3. Every square beyond the figure, outwards, until a white piece or past a black one.
+        // Every square beyond the figure, outwards, until a white piece or past a black one.
         for (int f = file + df, r = rank + dr; OnBoard(f, r); f += df, r += dr) {
             const int s = Sq(f, r);
             if (m_arBoard[s] & WHITE) {
-                // 4. A white piece in front of a white line piece pins by stepping off the line.
+                // A white piece in front of a white line piece pins by stepping off the line.
                 if (LinePieceBeyond(m_arBoard, king, s, WHITE) < 0) break;
                 TMove* const first = p;
                 const unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, p);
@@ -112,7 +112,7 @@ unsigned char TChessboard::FindMovesThatPinBlackFigure(TMove* out, signed char f
         }
     }
 
-    // 5. Castling whose rook may land on the figure's line: the first rank with king and
+    // Castling whose rook may land on the figure's line: the first rank with king and
     // figure on it, else the d-file (rook on a1) or the f-file (rook on h1) with the king
     // above a figure other than a pawn.
     if (m_arBoard[4] != WK || m_chWhiteKingChecker != NO_SQUARE) return (unsigned char)(p - out);

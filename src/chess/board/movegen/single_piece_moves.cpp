@@ -82,9 +82,9 @@ bool TChessboard::CanBlackKnightMove(char file, char rank) const
             return true;
         } else {
             const TMove jump{(unsigned char)s, (unsigned char)t, 0, 0};
-            // 1. White cannot take on the target afterwards.
+            // White cannot take on the target afterwards.
             if (!CouldWhiteCaptureIfMove((char)t, jump)) return true;
-            // 2. The jump takes a white piece, or lands next to its king where White has fewer
+            // The jump takes a white piece, or lands next to its king where White has fewer
             // than two attackers; neither counts when it lets a white pawn below a knight on
             // rank 8 promote on a square Black cannot take back.
             const bool freesPromotion =
@@ -99,7 +99,7 @@ bool TChessboard::CanBlackKnightMove(char file, char rank) const
                         return true;
                 }
             }
-            // 3. Black could take back on the target.
+            // Black could take back on the target.
             if (CouldBlackCaptureIfMove<false, 0, false>((char)t, jump)) return true;
         }
     }
@@ -114,10 +114,10 @@ TMove TChessboard::FindOneValidWhiteMoveBy(char square) const
     const int s = (unsigned char)square;
     const unsigned char piece = m_arBoard[s];
     if (!(piece & WHITE)) return kNoMove;
-    // 1. Against a check only the king's own steps, a capture of the checker or a block.
+    // Against a check only the king's own steps, a capture of the checker or a block.
     const unsigned char checker = m_chWhiteKingChecker;
     if (checker != NO_SQUARE && piece != WK) return checker >= 64 ? kNoMove : WhiteCheckAnswer(*this, s, checker);
-    // 2. The first step in the piece's fixed order.
+    // The first step in the piece's fixed order.
     const int f = s & 7, r = s >> 3;
     switch (piece) {
     case WK: {

@@ -32,11 +32,11 @@ template <bool White, TChessboard::EInclKing InclKing>
 unsigned char CapturesByAttackers(const TChessboard& b, int t, TMove* out)
 {
     using B = TChessboard;
-    // 1. In check only the checker may be taken, or a piece next to the king by the king.
+    // In check only the checker may be taken, or a piece next to the king by the king.
     if (CheckerOf<White>(b) != NO_SQUARE && CheckerOf<White>(b) != t)
         return InclKing ? KingStep<White, true>(b, t, out) : 0;
 
-    // 2. The attackers, pieces pinned for the capture left out.
+    // The attackers, pieces pinned for the capture left out.
     const char f = (char)(t & 7), r = (char)(t >> 3);
     unsigned char from[32];
     const unsigned char count =
@@ -45,7 +45,7 @@ unsigned char CapturesByAttackers(const TChessboard& b, int t, TMove* out)
               : b.IsSquareAttackedByBlack3<InclKing, B::EXCL_PINNED, B::ALL_ATTACKERS,
                                            B::EXCL_BATTERIES>(f, r, from);
 
-    // 3. Every listed attacker (the list has already left out the pieces pinned for this
+    // Every listed attacker (the list has already left out the pieces pinned for this
     // capture; the move maker refuses a king's capture of a defended piece); a pawn onto the
     // last rank as a knight.
     const bool lastRank = White ? t >= 56 : t <= 7;
@@ -67,7 +67,7 @@ unsigned char TChessboard::FindCaptureMoves4White(TMove* out, char square) const
     const unsigned char* board = m_arBoard;
     const int file = t & 7;
     unsigned char n = 0;
-    // 1. Pawns: captures from t - 9, then t - 7; en passant of a pawn that has just made its
+    // Pawns: captures from t - 9, then t - 7; en passant of a pawn that has just made its
     // double step onto t (at the root: the problem's en-passant square), written to the
     // square behind it.
     if (t >= 16 && m_arPieceCount[PC_WP]) {
@@ -80,7 +80,7 @@ unsigned char TChessboard::FindCaptureMoves4White(TMove* out, char square) const
             if (file < 7 && board[t + 1] == WP) Write(out[n++], t + 1, t + 8);
         }
     }
-    // 2. Knights.
+    // Knights.
     if (const int knights = m_arPieceCount[PC_WN]) {
         if (UseList) {
             for (int i = 0; i < knights && i < 2; ++i) {
@@ -93,7 +93,7 @@ unsigned char TChessboard::FindCaptureMoves4White(TMove* out, char square) const
                 if (board[t + diffs[i]] == WN) Write(out[n++], t + diffs[i], t);
         }
     }
-    // 3. Line pieces: the queen, the rooks, the bishops of the list, or the rays from t.
+    // Line pieces: the queen, the rooks, the bishops of the list, or the rays from t.
     const int queens = m_arPieceCount[PC_WQ];
     if (UseList) {
         if (queens)
@@ -110,7 +110,7 @@ unsigned char TChessboard::FindCaptureMoves4White(TMove* out, char square) const
         if (queens + m_arPieceCount[PC_WR])
             n += ScanRays<true, false>(*this, t, kLineFile, kLineRank, WR, out + n);
     }
-    // 4. The king, last.
+    // The king, last.
     n += KingStep<true, false>(*this, t, out + n);
     return n;
 }

@@ -105,13 +105,13 @@ template <bool White, bool Legal>
 unsigned char MovesOnto(const TChessboard& b, int t, TMove* out)
 {
     using B = TChessboard;
-    // 1. The check gate: in double check, or when t neither takes nor blocks the checker,
+    // The check gate: in double check, or when t neither takes nor blocks the checker,
     // only the king may go.
     if (OnlyKingMayGoTo<White>(b, t)) return KingStep<White, Legal>(b, t, out);
 
     const unsigned char* board = b.m_arBoard;
     unsigned char n = 0;
-    // 2. Knights, source squares ascending; with Legal a pinned knight stays.
+    // Knights, source squares ascending; with Legal a pinned knight stays.
     if (CountOf<White>(b, B::PC_WN)) {
         const unsigned char knight = White ? WN : BN;
         const signed char* diffs = KnightDiffs(t);
@@ -120,7 +120,7 @@ unsigned char MovesOnto(const TChessboard& b, int t, TMove* out)
             if (board[s] == knight && !(Legal && KnightPinned<White>(b, s))) Write(out[n++], s, t);
         }
     }
-    // 3. Line pieces: White reads its figure list when it is valid, otherwise the rays from
+    // Line pieces: White reads its figure list when it is valid, otherwise the rays from
     // t are scanned.
     const unsigned char colour = White ? WHITE : BLACK;
     const int queens = CountOf<White>(b, B::PC_WQ);
@@ -133,10 +133,10 @@ unsigned char MovesOnto(const TChessboard& b, int t, TMove* out)
         if (queens + CountOf<White>(b, B::PC_WR))
             n += ScanRays<White, Legal>(b, t, kLineFile, kLineRank, colour | PT_ROOK, out + n);
     }
-    // 4. Pawns: none reaches the two ranks behind the side's pawns.
+    // Pawns: none reaches the two ranks behind the side's pawns.
     if ((White ? t > 15 : t <= 47) && CountOf<White>(b, B::PC_WP))
         n += PawnMoves<White, Legal>(b, t, out + n);
-    // 5. The king, last.
+    // The king, last.
     n += KingStep<White, Legal>(b, t, out + n);
     return n;
 }
@@ -157,10 +157,10 @@ unsigned char TChessboard::FindMoves4BlackOn(signed char t, TMove* out) const
 
 unsigned char TChessboard::FindMoves4BlackOnSquare(TMove* out, signed char t) const
 {
-    // 1. The check gate.
+    // The check gate.
     if (OnlyKingMayGoTo<false>(*this, t)) return KingStep<false, true>(*this, t, out);
 
-    // 2. The candidates: the attackers of an occupied t (the king among them when it stands
+    // The candidates: the attackers of an occupied t (the king among them when it stands
     // next to t), the pieces that can step onto an empty one (no king, no en passant).
     const char f = (char)(t & 7), r = (char)(t >> 3);
     unsigned char from[32];
@@ -175,7 +175,7 @@ unsigned char TChessboard::FindMoves4BlackOnSquare(TMove* out, signed char t) co
         for (int i = 0; i < count; ++i) from[i] = approachers[i].ToSquare();
     }
 
-    // 3. The king by the lifted-king rule, other pieces by the pin rule.
+    // The king by the lifted-king rule, other pieces by the pin rule.
     const unsigned char king = BlackKingSquare();
     unsigned char n = 0;
     for (int i = 0; i < count; ++i) {

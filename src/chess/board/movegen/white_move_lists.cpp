@@ -39,7 +39,7 @@ unsigned char TChessboard::FindMoves4WhiteThatPromote(TMove* out, unsigned char 
     const unsigned char c = m_chWhiteKingChecker;
     const unsigned char king = WhiteKingSquare();
     unsigned char n = 0;
-    // 1. The push, which can answer a check only by blocking it.
+    // The push, which can answer a check only by blocking it.
     if (m_arBoard[p + 8] == 0 &&
         (c == NO_SQUARE || (c != 64 && IsSquareBetween((unsigned char)(p + 8), king, c))) &&
         !PinnedFor<true>(*this, p, p + 8))

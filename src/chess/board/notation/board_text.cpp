@@ -124,7 +124,7 @@ std::wstring TChessboard::ToString(bool withVariants, bool mainVariantInEnglish,
 {
     const TProblem& problem = *m_pProblem;
     const bool noMoveMade = m_nPliesLeft == m_nTaskPlies;
-    // 1. The description, with the moves made so far in front of it.
+    // The description, with the moves made so far in front of it.
     std::wstring description = problem.m_wsDescription;
     if (!noMoveMade) {
         const int made = m_nTaskPlies - m_nPliesLeft;
@@ -137,7 +137,7 @@ std::wstring TChessboard::ToString(bool withVariants, bool mainVariantInEnglish,
             description = AfterMovesPrefix(made, made % 2 != 0) + description;
     }
     if (description.size() > MAX_DESCRIPTION) description.resize(MAX_DESCRIPTION);
-    // 2. The stipulation, then the optional lines.
+    // The stipulation, then the optional lines.
     std::wstring text = L"#" + ToWString(m_nPliesLeft / 2 + 1) + L"\n";
     if (withTags) text += problem.GetKeywords();
     if (withVariants && noMoveMade) {
@@ -149,7 +149,7 @@ std::wstring TChessboard::ToString(bool withVariants, bool mainVariantInEnglish,
     if (!problem.m_wstrPinnedTmpReg.empty())
         text += L"//@tmpreg=" + std::to_wstring((uint32_t)problem.m_nPinnedTmpRegSize) + L"," +
                 problem.m_wstrPinnedTmpReg + L"\n";
-    // 3. The braced body.
+    // The braced body.
     text += L"{  Description: " + description + L"\n  FEN: " + string2wstring(GetFENCode(true)) +
             L"\n}";
     return text;
@@ -167,7 +167,7 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
         undo.m_nPinnedTmpRegSize = problem->m_nPinnedTmpRegSize;
     }
     try {
-        // 1. Nothing of the previous position or problem texts survives a successful read.
+        // Nothing of the previous position or problem texts survives a successful read.
         std::vector<char> copy(text.begin(), text.end());
         copy.push_back('\0');
         char* cursor = copy.data();
@@ -179,7 +179,7 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
         std::wstring description;
         for (unsigned char& square : m_arBoard) square = 0;
 
-        // 2. The stipulation "#n".
+        // The stipulation "#n".
         if (TProblem::GetLexem(&cursor, true, false) != "#")
             throw std::wstring(InvalidChessboardDefinition());
         // The number saturates, so no digit string wraps into the accepted range.
@@ -187,7 +187,7 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
         CheckStipulationMoves(moves);
         m_nPliesLeft = m_nTaskPlies = (uint16_t)(2 * moves - 1);
 
-        // 3. Tags, variants, sort indications and a pinned register, for a problem only.
+        // Tags, variants, sort indications and a pinned register, for a problem only.
         const bool special = problem != nullptr;
         std::string lexeme = TProblem::GetLexem(&cursor, true, special);
         if (special && lexeme == "//#TAGS") {
@@ -228,7 +228,7 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
             lexeme = TProblem::GetLexem(&cursor, true, true);
         }
 
-        // 4. The body: "{", an optional description, the position, "}".
+        // The body: "{", an optional description, the position, "}".
         if (lexeme != "{") throw std::string("Opening bracket expected.");
         std::string placement;
         bool placementMalformed = false;
@@ -264,7 +264,7 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
         }
         if (lexeme != "}") throw std::string("Closing bracket expected.");
 
-        // 5. The position must be one a problem can have; a placement that could not be read
+        // The position must be one a problem can have; a placement that could not be read
         // is named as such, not by what its empty board lacks.
         if (placementMalformed)
             throw std::string(placement.empty() ? "Improper FEN code" : "Improper FEN code: " + placement);

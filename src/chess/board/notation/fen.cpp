@@ -240,7 +240,7 @@ bool TChessboard::FromFEN(const char* fen, bool* castlingMismatch, bool* enPassa
     std::string text(fen);
     text.erase(text.find_last_not_of(' ') + 1);
 
-    // 1. Locate the fields: the placement, the castling letters and the en-passant field.
+    // Locate the fields: the placement, the castling letters and the en-passant field.
     std::string placement = text;
     bool lettersPresent[4] = {true, true, true, true};
     bool enPassantPresent = false;
@@ -258,13 +258,13 @@ bool TChessboard::FromFEN(const char* fen, bool* castlingMismatch, bool* enPassa
         enPassantPresent = fields.size() >= 3 && fields[2][0] != '-';
     }
 
-    // 2. The placement; a problem text (it starts with '{') is no FEN code.
+    // The placement; a problem text (it starts with '{') is no FEN code.
     if (placement.find('/') == std::string::npos || placement.find('{') != std::string::npos)
         return false;
     unsigned char squares[64] = {};
     if (!ParsePlacement(placement, squares)) return false;
 
-    // 3. Store the squares and rebuild; a refused position leaves the node as it was unless
+    // Store the squares and rebuild; a refused position leaves the node as it was unless
     // the caller accepts invalid positions.
     const TChessboard saved = *this;
     std::memcpy(m_arBoard, squares, sizeof(m_arBoard));
@@ -276,7 +276,7 @@ bool TChessboard::FromFEN(const char* fen, bool* castlingMismatch, bool* enPassa
         return resultIfInvalidPosition;
     }
 
-    // 4. Castling rights of the position that the code does not name.
+    // Castling rights of the position that the code does not name.
     if (castlingMismatch)
         for (int i = 0; i < 4; ++i)
             if (!lettersPresent[i] &&

@@ -118,7 +118,7 @@ bool IsReachable(const TChessboard& b, int from, int to)
 
 TMove TChessboard::GetMoveFromString(char* text, bool makeIt) const
 {
-    // 1. The trimmed text.
+    // The trimmed text.
     if (!text || !*text) throw ChessException("Empty string");
     const std::string s = Trim(text);
     if (s.empty()) throw ChessException("Empty string");
@@ -134,7 +134,7 @@ TMove TChessboard::GetMoveFromString(char* text, bool makeIt) const
         if (shortForm) throw ChessException("Short notation not supported.");
     }
 
-    // 4. The squares.
+    // The squares.
     const bool white = IsWhiteToMove();
     const unsigned char own = white ? WHITE : BLACK;
     TMove move;
@@ -147,7 +147,7 @@ TMove TChessboard::GetMoveFromString(char* text, bool makeIt) const
         // Castling: the king must stand on its square; the rest is the legality check below.
         if (piece != (own | PT_KING)) throw ChessException(kImproperMove);
     } else {
-        // 5. The piece named (or a pawn) stands on the from-square.
+        // The piece named (or a pawn) stands on the from-square.
         unsigned char expected = own | PT_PAWN;
         if (s.size() >= 4 && std::isalpha((unsigned char)s[0]) &&
             std::isalpha((unsigned char)s[1])) {
@@ -161,11 +161,11 @@ TMove TChessboard::GetMoveFromString(char* text, bool makeIt) const
                                       ? (piece & (WHITE | BLACK | PT_MASK)) == expected
                                       : piece == expected;
         if (!pieceMatches) throw ChessException(kImproperMove);
-        // 6. Not onto an own piece.
+        // Not onto an own piece.
         if (m_arBoard[to] & own) throw ChessException(kImproperMove);
-        // 7. The piece can get there.
+        // The piece can get there.
         if (!IsReachable(*this, from, to)) throw ChessException(kIllegalMove);
-        // 8. A pawn changing file onto an empty square takes en passant.
+        // A pawn changing file onto an empty square takes en passant.
         if (pawn && (from & 7) != (to & 7) && !m_arBoard[to] && !OpponentPawnJustDoubleStepped(*this, white ? to - 8 : to + 8))
             throw ChessException(kIllegalMove);
         // A promotion letter belongs to a pawn reaching the last rank only.
@@ -179,7 +179,7 @@ TMove TChessboard::GetMoveFromString(char* text, bool makeIt) const
     if (pawn && IsLastRank(to, white) && !checked.PromotionType()) checked.promotion = PT_QUEEN;
     if (!IsMoveValid(checked)) throw ChessException(kIllegalMove);
 
-    // 9. Made in the child slot.
+    // Made in the child slot.
     if (makeIt && m_nPliesLeft > 0) {
         TChessboard local;
         if (!MakeInChildSlot(*this, move, local)) throw ChessException(kIllegalMove);
@@ -190,10 +190,10 @@ TMove TChessboard::GetMoveFromString(char* text, bool makeIt) const
 TChessboard* TChessboard::MakeMove(const char* text, void (*onMove)(TMove, int))
 {
     try {
-        // 1. Short forms become long forms.
+        // Short forms become long forms.
         const std::optional<std::string> extended = ExtendMove(text);
         const char* p = extended ? extended->c_str() : text;
-        // 2. The child lives in the stack slot, so a node without one makes no move.
+        // The child lives in the stack slot, so a node without one makes no move.
         if (!p || m_nPliesLeft == 0 || !m_pStack) return nullptr;
         // 3.-8. Castling or the long form.
         while (*p == ' ') ++p;

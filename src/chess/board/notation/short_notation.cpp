@@ -156,10 +156,10 @@ std::optional<std::string> TChessboard::ExtendMove(const char* text) const
     if (!text) return std::nullopt;
     while (*text == ' ' || *text == '\t') ++text;
     const std::string s = text;
-    // 1. Long forms and castling pass through unchanged.
+    // Long forms and castling pass through unchanged.
     if (s.empty() || s.find('-') != std::string::npos) return std::nullopt;
 
-    // 2. The capture mark: the first ':', else the first 'x' followed by a letter or digit.
+    // The capture mark: the first ':', else the first 'x' followed by a letter or digit.
     size_t mark = s.find(':');
     if (mark == std::string::npos)
         for (size_t i = 0; i + 1 < s.size() && mark == std::string::npos; ++i)
@@ -175,16 +175,16 @@ std::optional<std::string> TChessboard::ExtendMove(const char* text) const
         if (mark + 1 >= s.size() || !IsFileLetter(s[mark + 1])) return std::nullopt;
     }
 
-    // 3. The piece: a pawn when the text starts with a file letter.
+    // The piece: a pawn when the text starts with a file letter.
     const bool pawn = s.size() == 2 || IsFileLetter(s[0]);
     const unsigned char piece = pawn ? (unsigned char)PT_PAWN : FromFigureLetterExt(s[0]);
 
-    // 4. Trailing blanks, then check and mate marks (and a dangling capture mark).
+    // Trailing blanks, then check and mate marks (and a dangling capture mark).
     size_t end = s.size();
     while (end > 0 && s[end - 1] == ' ') --end;
     while (end > 0 && (s[end - 1] == '#' || s[end - 1] == '+' || s[end - 1] == 'x')) --end;
 
-    // 5. The promotion suffix, with or without '=' ("e8=Q", "e8Q").
+    // The promotion suffix, with or without '=' ("e8=Q", "e8Q").
     char promotion = 0;
     while (end > 0 && IsUpperFigureLetter(s[end - 1])) {
         promotion = ConvertToCanonicalFigureLetter(s[end - 1], false);
@@ -226,10 +226,10 @@ std::optional<std::string> TChessboard::ExtendMove(const char* text) const
             from = Sq(body[first] - 'a', body[pos] - '1');
     }
 
-    // 9. The moving piece.
+    // The moving piece.
     if (from < 0) from = (unsigned char)FindPosFrom(piece, (char)target, hint);
 
-    // 10. The long form.
+    // The long form.
     std::string result;
     if (!pawn) result += ConvertToCanonicalFigureLetter(s[0], true);
     result += {(char)('a' + (from & 7)), (char)('1' + (from >> 3)), '-', (char)('a' + (target & 7)),

@@ -213,7 +213,7 @@ unsigned char TChessboard::IsBlackPromotionSure() const
         if (m_arBoard[s] != BP) continue;
         if (s > 23) return 255;
         const int f = s & 7;
-        // 1. The white king beside the promotion square, which Black holds together with the
+        // The white king beside the promotion square, which Black holds together with the
         // square in front of it, and no other white piece reaches either.
         if (m_posWhiteKing.y == 0 && std::abs(m_posWhiteKing.x - f) == 1) {
             bool sure;

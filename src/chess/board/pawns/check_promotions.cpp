@@ -110,7 +110,7 @@ bool TChessboard::CanWhitePromoteWithCheckNoPureEnPrise(char square) const
 {
     const int s = (unsigned char)square, f = s & 7;
     const bool inCheck = m_chWhiteKingChecker != NO_SQUARE;
-    // 1. The push.
+    // The push.
     const int push = Sq(f, 7);
     if (!m_arBoard[push] && (!inCheck || PushBlocksCheck(*this, push)) &&
         !PawnStepPinned(*this, s, push)) {

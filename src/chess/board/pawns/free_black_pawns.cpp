@@ -58,7 +58,7 @@ signed char TChessboard::IsBlackPawnFree2(char file, char rank, bool* pbHeldByOn
     const int f = file, r = rank, sq = Sq(f, r);
     signed char result = 1;
     if (!IsWhiteToMove()) {
-        // 1. Black to move: a capture onto a square from which the pawn runs on, and that
+        // Black to move: a capture onto a square from which the pawn runs on, and that
         // White does not cover, frees it at once.
         for (int s = f - 1; s <= f + 1; s += 2) {
             if (s < 0 || s > 7 || !(m_arBoard[Sq(s, r - 1)] & WHITE)) continue;
@@ -69,7 +69,7 @@ signed char TChessboard::IsBlackPawnFree2(char file, char rank, bool* pbHeldByOn
             if (!IsSquareAttackedByWhite_DontUsePositions<true>((char)s, (char)(r - 1))) return 1;
         }
     } else {
-        // 2. White to move: can White take the pawn now?
+        // White to move: can White take the pawn now?
         const auto capturable = [&]() -> bool {
             if constexpr (!bReportCapturable) return false;
             result = -2;
@@ -111,13 +111,13 @@ signed char TChessboard::IsBlackPawnFree2(char file, char rank, bool* pbHeldByOn
             }
         }
     }
-    // 3. The path down the file.
+    // The path down the file.
     const bool figureLoss = WillFigureLossBeHighForWhite();
     for (int p = r - 1; p >= 0; --p) {
         const int t = Sq(f, p);
         const unsigned char piece = m_arBoard[t];
         if (piece & WHITE) {
-            // 4. A white piece in the way.
+            // A white piece in the way.
             if (!figureLoss) return 0;
             if (r == 1 && p == 0 && BlockerFalls(*this, f)) return -1;
             if (piece != WK && piece != WP && !IsSquareAttackedByWhite<true>((char)f, (char)p))
@@ -269,9 +269,9 @@ unsigned char TChessboard::GetFreeBlackPawn() const
     for (int s = 8; s < 32; ++s) {
         if (m_arBoard[s] != BP) continue;
         const int f = s & 7, r = s >> 3;
-        // 1. A pawn pinned against its step is left out.
+        // A pawn pinned against its step is left out.
         if (PinnedOffItsFile(*this, f, r, r - 1)) continue;
-        // 2. The push: the pawn's own way from the square in front on.
+        // The push: the pawn's own way from the square in front on.
         if (!PathHeld(*this, f, r)) return (unsigned char)s;
         // 3-4. A capture of a white pawn onto a free way White does not cover.
         for (int g : {f - 1, f + 1}) {

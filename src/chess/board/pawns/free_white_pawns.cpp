@@ -45,7 +45,7 @@ bool WayAheadOpen(const TChessboard& b, int f, int r)
 bool TChessboard::IsWhitePawnFree(unsigned char file, unsigned char rank) const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. Black's figures: all kept blocked, or nothing.
+    // Black's figures: all kept blocked, or nothing.
     const int figures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
     if (figures > 0) {
         const bool tolerated = (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) && m_pStack &&
@@ -58,7 +58,7 @@ bool TChessboard::IsWhitePawnFree(unsigned char file, unsigned char rank) const
             if (CanBlackBishopStopWhitePawn((char)bishop, (char)file, (char)rank)) return false;
         }
     }
-    // 2. The black king and the pawn's square.
+    // The black king and the pawn's square.
     const int f = file, r = rank;
     const int dK = KingDistance(BlackKingSquare(), Sq(f, 7)), dP = 7 - r;
     if (dK <= dP) {
@@ -101,7 +101,7 @@ bool TChessboard::IsWhitePawnFree(unsigned char, unsigned char referenceRank, un
 {
     const unsigned char* c = m_arPieceCount;
     const int f = file, r = rank;
-    // 1. Black's figures, without any allowance for listed blocked figures.
+    // Black's figures, without any allowance for listed blocked figures.
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB]) {
         if (c[PC_BQ] || c[PC_BR] || c[PC_BN] || c[PC_BB] != 1) return false;
         int bishop = 0;
@@ -114,7 +114,7 @@ bool TChessboard::IsWhitePawnFree(unsigned char, unsigned char referenceRank, un
                 CanBlackKnightPreventPromotion<false>((char)s, (char)f, (char)r, (char)f, (char)(r + 1), -1))
                 return false;
     }
-    // 2. The black king against the pawn counted from the reference rank.
+    // The black king against the pawn counted from the reference rank.
     const int q = referenceRank;
     const int h = r - q > 1 ? q + 1 : q;
     const int dP = std::abs(h - 7);
@@ -179,11 +179,10 @@ bool TChessboard::IsThereFreeWhitePawnAfterAnyBlackMove() const
         if (!made) continue;
         if (made < 0 || IsWhiteFigureCode(m_arBoard[moves[i].to])) return false;
         ++examined;
-        // 3.1 A black figure left en prise.
+        // A black figure left en prise.
         if (IsBlackFigureCode(child->m_arBoard[moves[i].to]) && child->IsEnPrise<1>()) continue;
-        // 3.2
         if (AnyFreePawnInTime(*child)) continue;
-        // 3.3 A rook or queen that cuts the black king off from the file of the pawn below.
+        // A rook or queen that cuts the black king off from the file of the pawn below.
         const int t = moves[i].to;
         int below = -1;
         for (int y = (t >> 3) - 1; y >= 0; --y)
@@ -236,7 +235,7 @@ bool TChessboard::WhiteHaveFreePawnAfterWhiteCaptureOn(char square) const
 {
     static_assert(Reserved, "only the plain form exists");
     const int s = (unsigned char)square;
-    // 1. Take it for real when a pawn takes or a king's line runs through the square.
+    // Take it for real when a pawn takes or a king's line runs through the square.
     if (WhitePawnAttacks((char)(s & 7), (char)(s >> 3)) || AnyKingUnderCheckIfTakeOff((signed char)s)) {
         TMove moves[64];
         const unsigned char n = FindMoves4WhiteOn<true, false>((signed char)s, moves);
@@ -244,7 +243,7 @@ bool TChessboard::WhiteHaveFreePawnAfterWhiteCaptureOn(char square) const
             return child.WillWhiteHaveFreePawn<false>(-1);
         });
     }
-    // 2. Otherwise the piece is only taken off.
+    // Otherwise the piece is only taken off.
     TTakenOff off(*this, s);
     return IsWhitePromotionSure_Internal<false>() || AnyFreePawnInTime(*this);
 }

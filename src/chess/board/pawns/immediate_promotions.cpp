@@ -121,7 +121,7 @@ bool TChessboard::CanWhitePromoteImmediatelyAndThreatMate() const
     static_assert(!bReserved, "only the plain form exists");
     for (int sq = 48; sq < 56; ++sq) {
         if (m_arBoard[sq] != WP || !CanWhitePromoteImmediately<true, false, false>((char)sq)) continue;
-        // 1. Its queen promotions onto squares Black cannot take.
+        // Its queen promotions onto squares Black cannot take.
         TMove promotions[3];
         int n = 0;
         const int f = sq & 7;
@@ -132,7 +132,7 @@ bool TChessboard::CanWhitePromoteImmediatelyAndThreatMate() const
             if (!CapturedAfterLeaving(*this, sq, t))
                 promotions[n++] = TMove{(unsigned char)sq, (unsigned char)t, PT_QUEEN, 0};
         }
-        // 2. One that checks, or after which Black's pass would let White mate at once.
+        // One that checks, or after which Black's pass would let White mate at once.
         if (AnyWhiteMovePicked(*this, promotions, n, [](TChessboard& child, int) {
                 if (child.m_chBlackKingChecker != NO_SQUARE) return true;
                 TChessboard passLocal;

@@ -48,18 +48,18 @@ char TChessboard::BlackFigurePreventsWhitePromo(char square) const
             return FigureAttacks<bSeventhSole>(*this, target, g);
         };
         const bool canCapture = CanWhitePawnCapture<true, false>((unsigned char)p);
-        // 1. A figure standing in front of a pawn that has nothing to take.
+        // A figure standing in front of a pawn that has nothing to take.
         if (bCountBlocking && (g == p + 8 || (r == 5 && g == p + 16)) &&
             !WhitePawnAttacks((char)(g & 7), (char)(g >> 3)) && !canCapture)
             return result;
         if (!canCapture) {
-            // 2. The push squares.
+            // The push squares.
             if (m_arBoard[p + 8]) continue;
             if (attacks(p + 8)) return result;
             if (r == 5 && !m_arBoard[p + 16] && attacks(p + 16)) return result;
             continue;
         }
-        // 3. The pawn could take: the figure must cover one way while Black covers the others.
+        // The pawn could take: the figure must cover one way while Black covers the others.
         const int left = f && (m_arBoard[p + 7] & BLACK) ? p + 7 : -1;
         const int right = f != 7 && (m_arBoard[p + 9] & BLACK) ? p + 9 : -1;
         const auto pushCovered = [&] { return m_arBoard[p + 8] || BlackCovers(*this, p, p + 8); };
@@ -145,7 +145,7 @@ bool TChessboard::CanBlackBishopStopWhitePawn(char bishop, char pawnFile, char p
 {
     const int b = (unsigned char)bishop, bf = b & 7, br = b >> 3, pf = pawnFile, pr = pawnRank;
     if (IsWhiteToMove()) {
-        // 1. The pawn escapes by a capture Black cannot answer.
+        // The pawn escapes by a capture Black cannot answer.
         for (int x = pf - 1; x <= pf + 1; x += 2) {
             if (x < 0 || x > 7 || pr > 6 || !(m_arBoard[Sq(x, pr + 1)] & BLACK)) continue;
             if (!IsWhiteMoveStoppedByPin(*this, pf, pr, x, pr + 1) &&
@@ -166,7 +166,7 @@ bool TChessboard::CanBlackBishopStopWhitePawn(char bishop, char pawnFile, char p
                    !IsBlackMoveStoppedByPin(*this, bf, br, pf, 7);
         }
     }
-    // 2. The race: the bishop's moves to the promotion square (or the one before it, on its
+    // The race: the bishop's moves to the promotion square (or the one before it, on its
     // own colour) against the pawn's.
     if (bf == pf && br > pr) return true;
     const int targetRank = ((bf + br) & 1) == ((pf + 7) & 1) ? 7 : 6;

@@ -83,7 +83,7 @@ bool CanPromoteNow(const TChessboard& b, int f)
 // The moves the white pawn on (f, r) needs to promote.
 unsigned PawnCount(const TChessboard& b, int f, int r)
 {
-    // 1. A capture that Black cannot answer by taking the pawn, onto a file that is open
+    // A capture that Black cannot answer by taking the pawn, onto a file that is open
     // ahead, is the pawn's safe capture.
     bool safeCapture = false;
     for (int side = -1; side <= 1 && !safeCapture; side += 2) {
@@ -100,16 +100,16 @@ unsigned PawnCount(const TChessboard& b, int f, int r)
     }
     if (safeCapture && r != 1) return (unsigned)(7 - r);
 
-    // 2. The base count: one move a rank, the double step from the second rank.
+    // The base count: one move a rank, the double step from the second rank.
     const unsigned base = r == 1 ? 5u : (unsigned)(7 - r);
     unsigned extra;
-    // 3. A black pawn ahead on the file with none beside it to take: two moves round it.
+    // A black pawn ahead on the file with none beside it to take: two moves round it.
     const int v = r == 6 ? 6 : r + 1;
     if (BlackPawnOnFile(b, f, v, 6) && !BlackPawnOnFile(b, f - 1, v, 6) &&
         !BlackPawnOnFile(b, f + 1, v, 6)) {
         extra = 2;
     } else {
-        // 4. The cheapest of the pawn's roads: straight on, or after a capture.
+        // The cheapest of the pawn's roads: straight on, or after a capture.
         const int pawn = Sq(f, r);
         bool discovered = false;
         if (!b.m_arBoard[Sq(f, r + 1)])
@@ -130,7 +130,7 @@ unsigned PawnCount(const TChessboard& b, int f, int r)
         }
     }
     unsigned count = base + extra;
-    // 5. One move left with White to move: only if the promotion is legal now.
+    // One move left with White to move: only if the promotion is legal now.
     if (count == 1 && b.IsWhiteToMove() && !CanPromoteNow(b, f)) count = 2;
     if (safeCapture && count > 5) count = 5;
     return count;

@@ -115,7 +115,7 @@ unsigned char TChessboard::CanWhiteCaptureSafelyAndPreventPromoOn(char square) c
     const int q = (unsigned char)square, qf = q & 7, qr = q >> 3;
     TCustomSetOfSquares<23> taken{};
     const unsigned char checker = m_chWhiteKingChecker;
-    // 1. Knights taking a black figure a knight's move from q.
+    // Knights taking a black figure a knight's move from q.
     if (m_arPieceCount[PC_WN]) {
         const int group = g_arKnightGroup[q];
         for (int i = 0; i < g_arKnightGroupLen[group]; ++i) {
@@ -131,7 +131,7 @@ unsigned char TChessboard::CanWhiteCaptureSafelyAndPreventPromoOn(char square) c
                 taken.Insert((unsigned char)c);
         }
     }
-    // 2. Along the lines from q to the first piece.
+    // Along the lines from q to the first piece.
     static constexpr signed char dirs[5][2] = {{-1, 0}, {-1, 1}, {0, 1}, {1, 0}, {1, 1}};
     for (const auto& d : dirs) {
         int x = qf + d[0], y = qr + d[1];
@@ -190,14 +190,14 @@ bool TChessboard::CanWhiteCaptureWithoutLettingAnyPawnGetPromoted(char from, cha
     unsigned char* board = const_cast<unsigned char*>(m_arBoard);
     for (int p = 8; p < 16; ++p) {
         if (m_arBoard[p] != BP || p == t0) continue;
-        // 1. The targets as they are before White's capture.
+        // The targets as they are before White's capture.
         int targets[3], n = 0;
         if ((p & 7) > 0 && (m_arBoard[p - 9] & WHITE)) targets[n++] = p - 9;
         if (!m_arBoard[p - 8]) targets[n++] = p - 8;
         if ((p & 7) < 7 && (m_arBoard[p - 7] & WHITE)) targets[n++] = p - 7;
         for (int i = 0; i < n; ++i) {
             const int t = targets[i];
-            // 2. White's capture played on the board bytes; the tests scan the board, but
+            // White's capture played on the board bytes; the tests scan the board, but
             // find the white king by its square, so a capturing king is moved there too.
             const unsigned char mover = board[f], captured = board[t0];
             board[f] = 0;

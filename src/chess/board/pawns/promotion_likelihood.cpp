@@ -123,7 +123,7 @@ unsigned char TChessboard::IsPromotionVeryLikelyAfterCaptureOn(char square) cons
 {
     const int x = (unsigned char)square;
     const unsigned char* c = m_arPieceCount;
-    // 1. Black's last figure, or none, on the square.
+    // Black's last figure, or none, on the square.
     const int figures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
     if (figures > 1 || (figures == 1 && !IsBlackFigureCode(m_arBoard[x]))) return kNotLikely;
     // 2-3. The white king takes it safely.
@@ -245,7 +245,7 @@ unsigned char TChessboard::CouldSingleWhiteFigureUnderCaptureCheckSafelyBeforePr
     }
     const TChessboard* parent = m_pParent;
     if (single < 0 || !parent) return 0;
-    // 3. The parent's child slot is this node's own record: keep a copy to put back.
+    // The parent's child slot is this node's own record: keep a copy to put back.
     const TChessboard saved = *this;
     auto restore = [&] { const_cast<TChessboard&>(*this) = saved; };
     unsigned char answer = 0;

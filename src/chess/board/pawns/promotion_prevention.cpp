@@ -71,9 +71,9 @@ bool TChessboard::WillWhiteAttackSquareAfter(TMove move, char square) const
     static_assert(Reserved, "only the plain form exists");
     const int s = (unsigned char)square, from = move.from, to = move.to;
     const unsigned char piece = m_arBoard[from];
-    // 1. A piece leaving the square a black capture would go to.
+    // A piece leaving the square a black capture would go to.
     if (from == s && piece != WP) return true;
-    // 2. A line the move opens.
+    // A line the move opens.
     if (piece != WQ && board_lines::Aligned(from, s) && board_lines::EmptyBetween(m_arBoard, from, s) &&
         !(board_lines::Aligned(from, to) &&
           board_lines::StepTowards(from, to) == board_lines::StepTowards(from, s)) &&
@@ -83,7 +83,7 @@ bool TChessboard::WillWhiteAttackSquareAfter(TMove move, char square) const
         if (beyond >= 0 && board_lines::HasMask(m_arBoard[beyond], board_lines::LineMask(WHITE, s, from)))
             return true;
     }
-    // 3. The piece from its new square.
+    // The piece from its new square.
     TTakenOff off(*this, from);
     unsigned char code = piece;
     if (piece == WP && (to >> 3) == 7) code = (unsigned char)(WHITE | ((move.promotion & 0x1F) ? (move.promotion & 0x1F) : PT_QUEEN));
@@ -201,9 +201,9 @@ unsigned char TChessboard::CanWhitePreventPromotionWhenChecked(char file, char r
         TLiftedByte off(*this, wk);
         return IsSquareAttackedByBlack<true>((char)(sq & 7), (char)(sq >> 3));
     };
-    // 1. The white king takes the pawn.
+    // The white king takes the pawn.
     if (KingDistance(wk, P) == 1 && !blackCoversWithKingLifted(P)) add(wk, P);
-    // 2. The white king onto the promotion square or next to it.
+    // The white king onto the promotion square or next to it.
     const int d = KingDistance(wk, T);
     if (d == 1 && !blackCoversWithKingLifted(T)) {
         TChessboard local;
@@ -222,7 +222,7 @@ unsigned char TChessboard::CanWhitePreventPromotionWhenChecked(char file, char r
             if (!BlackFigureOtherThanKingAttacks(*this, T) && KingDistance(BlackKingSquare(), T) != 1) add(wk, s);
         }
     }
-    // 3. Taking the checker with a piece that then covers the promotion square.
+    // Taking the checker with a piece that then covers the promotion square.
     const unsigned char checker = m_chWhiteKingChecker;
     if (checker < 64) {
         unsigned char attackers[32];
@@ -239,7 +239,7 @@ unsigned char TChessboard::CanWhitePreventPromotionWhenChecked(char file, char r
                 add(a, checker);
         }
     }
-    // 4. King moves that open a white line onto the promotion square.
+    // King moves that open a white line onto the promotion square.
     n += AddMovesWithDiscoveredAttackOnSquareByWhiteKing((signed char)(T & 7), (signed char)(T >> 3), list + n);
     for (int i = 0; i < n; ++i) list[i].ranking = kClean;
     SortByRanking(list, n);
@@ -297,12 +297,12 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char t
             append(m, costly ? kCostly : kClean);
             continue;
         }
-        // 5.1 Taking the pawn or standing in front of it.
+        // Taking the pawn or standing in front of it.
         if (to == P || (to == T && T == P - 8)) {
             append(m, lossMode && WillWhiteBeCapturableAfter<true>(m) ? kCostly : kClean);
             continue;
         }
-        // 5.2 Covering the promotion square.
+        // Covering the promotion square.
         bool covers;
         {
             TLiftedByte pawnOff(*this, P);
@@ -315,7 +315,7 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char t
             append(m, costly ? kCostly : kClean);
             continue;
         }
-        // 5.3 Pinning the pawn.
+        // Pinning the pawn.
         if (WillBlackBePinnedAfterWhiteMove(m, (unsigned char)P, (unsigned char)T) &&
             !IsExceptionWhenPromotionPreventedByPinning(m, (char)P, (char)T)) {
             bool costly = false;
@@ -325,7 +325,7 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char t
             append(m, costly ? kCostly : kClean);
             continue;
         }
-        // 5.4 A check.
+        // A check.
         if (WillWhiteMoveCheck<true>(m)) {
             bool costly = false;
             if (lossMode) {
@@ -407,12 +407,12 @@ bool TChessboard::CanPawnGoToPromoAndPreventPromo(char from, char to) const
         }
         return advanced.Contains((unsigned char)sq);
     };
-    // 1. From the edge file the new queen sees the long diagonal.
+    // From the edge file the new queen sees the long diagonal.
     if (f == 0 || f == 7) {
         const int sq = Sq(7 - f, 7 - ra);
         if (m_arBoard[sq] == BP && isAdvanced(sq)) return true;
     }
-    // 2. A black pawn further down the file with nothing between.
+    // A black pawn further down the file with nothing between.
     if (ra > 1)
         for (int i = 1; i < ra; ++i) {
             const int sq = Sq(f, i);

@@ -166,12 +166,12 @@ bool TChessboard::BlackKnightHasLeftPromoSquareUndefended() const
     }
     for (int i = 0; i < n; ++i) {
         const int a = targets[i], af = a & 7;
-        // 1. An empty promotion square in front of a white pawn.
+        // An empty promotion square in front of a white pawn.
         if (!m_arBoard[a]) {
             if (m_arBoard[a - 8] == WP && CanWhitePromoteAdvantageously((char)(a - 8), (char)a)) return true;
             continue;
         }
-        // 2. A black piece there that a white pawn can take while promoting.
+        // A black piece there that a white pawn can take while promoting.
         if (IsBlackPiece(m_arBoard[a]) && a != m_lastMove.to && WhitePawnAttacks((char)af, 7)) {
             if (af != 0 && m_arBoard[a - 9] == WP && CanWhitePromoteAdvantageously((char)(a - 9), (char)a))
                 return true;
@@ -299,7 +299,7 @@ bool TChessboard::CanBlackPreventWhitePawnFromSafePromotionAfter(char square) co
         return child->MakeWhiteMove<0, false, false>(move) &&
                !child->CanBlackPreventWhitePawnFromSafePromotion((char)to);
     };
-    // 1. The push.
+    // The push.
     if (checker == NO_SQUARE && !m_arBoard[p + 8] && !IsWhiteMoveStoppedByPin(*this, f, r, f, r + 1) && escapes(p + 8))
         return false;
     // 2-3. The captures.

@@ -120,7 +120,7 @@ unsigned char TChessboard::CanWhitePromoteSafely(char square, TMove* moves) cons
             if (gain > g) g = gain;
         }
     }
-    // 3. The push, unless a capture already keeps a queen's worth.
+    // The push, unless a capture already keeps a queen's worth.
     if (g < 8 && !m_arBoard[sq + 8]) {
         const auto safe = __CanWhitePromoteSafelyWithCheck<true, true, false>((char)f, (char)r,
                                                                              (char)f, (char)(r + 1));
@@ -246,14 +246,14 @@ bool TChessboard::CanWhitePromoteSafelyInTwoMoves() const
 bool TChessboard::CanWhiteBlockAttackOnPromoSquare(char square) const
 {
     const int p = (unsigned char)square;
-    // 1. A single black attacker on the eighth rank, two or more files away.
+    // A single black attacker on the eighth rank, two or more files away.
     unsigned char list[32];
     if (IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
             (char)(p & 7), (char)(p >> 3), list) != 1)
         return false;
     const int a = list[0] & ATTACKER_SQUARE;
     if ((a >> 3) != 7 || std::abs((a & 7) - (p & 7)) < 2) return false;
-    // 2. A white move onto the square next to p towards the attacker that leaves it covered
+    // A white move onto the square next to p towards the attacker that leaves it covered
     //    by at most one black piece.
     const int s = p + ((a & 7) > (p & 7) ? 1 : -1);
     TMove moves[kSideMoves];

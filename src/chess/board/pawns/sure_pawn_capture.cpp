@@ -58,7 +58,7 @@ bool TChessboard::IsBlackPawnSureToBeCapturedBy(char pawn, char piece, signed ch
 {
     const int p = (unsigned char)pawn, w = (unsigned char)piece;
     if (depth <= 0) return false;  // no answer is defined below the last ply
-    // 1. Black to move: every reply must leave the capture sure.
+    // Black to move: every reply must leave the capture sure.
     if (!IsWhiteToMove()) {
         if (m_arBoard[p] != BP) return false;
         TMove moves[kSideMoves];
@@ -71,7 +71,7 @@ bool TChessboard::IsBlackPawnSureToBeCapturedBy(char pawn, char piece, signed ch
                }) == TReplySweep::Exhausted;
     }
     const unsigned char code = m_arBoard[w];
-    // 2. The white king walks to the pawn.
+    // The white king walks to the pawn.
     if (code == WK) {
         if (KingDistance(w, p) == 1) {
             TLiftedByte lifted(*this, w);
@@ -96,7 +96,7 @@ bool TChessboard::IsBlackPawnSureToBeCapturedBy(char pawn, char piece, signed ch
         }
         return false;
     }
-    // 3. En passant right after Black's double step.
+    // En passant right after Black's double step.
     const int pf = p & 7;
     if (code == WP && (p >> 3) == 4 && ((w == p - 1 && pf > 0) || (w == p + 1 && pf < 7)) && m_pParent &&
         m_lastMove.from == p + 16 && m_lastMove.to == p) {
@@ -114,7 +114,7 @@ bool TChessboard::IsBlackPawnSureToBeCapturedBy(char pawn, char piece, signed ch
             if (child->MakeWhiteMove<0, false, false>(ep)) return true;
         }
     }
-    // 4. Any piece.
+    // Any piece.
     if (depth == 1) return FinalCapture(*this, p, w);
     TMove moves[kSideMoves];
     int n = 0;

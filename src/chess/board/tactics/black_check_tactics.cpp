@@ -8,7 +8,7 @@
 template <bool Reserved>
 bool TChessboard::CanBlackMajorFigureCaptureSafelyWithCheck() const
 {
-    // 1. Only a black rook or queen takes with check along the line.
+    // Only a black rook or queen takes with check along the line.
     if (!m_arPieceCount[PC_BR] && !m_arPieceCount[PC_BQ]) return false;
     const int k = WhiteKingSquare(), kf = k & 7, kr = k >> 3;
     // The capture on x, the first piece on a line from the white king.
@@ -25,16 +25,16 @@ bool TChessboard::CanBlackMajorFigureCaptureSafelyWithCheck() const
         return false;
     };
     const unsigned char checker = m_chBlackKingChecker;
-    // 4. A double check leaves no time.
+    // A double check leaves no time.
     if (checker == 64) return false;
-    // 3. In check only the checker may be taken.
+    // In check only the checker may be taken.
     if (checker != NO_SQUARE) {
         const int c = checker;
         if (!AreAligned(kf, kr, c & 7, c >> 3) || !IsPathClear(m_arBoard, kf, kr, c & 7, c >> 3))
             return false;
         return takes(c);
     }
-    // 2. The first piece in each direction from the white king.
+    // The first piece in each direction from the white king.
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             if (!df && !dr) continue;

@@ -194,10 +194,10 @@ bool TChessboard::CanBlackFigureCheck(char square) const
 
 bool TChessboard::CanBlackCheck() const
 {
-    // 1. In check only the answers to the check count.
+    // In check only the answers to the check count.
     if (m_chBlackKingChecker != NO_SQUARE) return CanBlackCheckWhenChecked();
     const int k = WhiteKingSquare(), kf = k & 7, kr = k >> 3;
-    // 2. Pawn moves onto the squares diagonally above the white king.
+    // Pawn moves onto the squares diagonally above the white king.
     if (kr <= 4) {
         for (int xf = kf - 1; xf <= kf + 1; xf += 2) {
             if (xf < 0 || xf > 7) continue;
@@ -220,7 +220,7 @@ bool TChessboard::CanBlackCheck() const
             }
         }
     }
-    // 3. En passant whose capturing pawn lands next to the white king's rank and checks.
+    // En passant whose capturing pawn lands next to the white king's rank and checks.
     if (kr == 1 && m_pParent) {
         const int t = m_lastMove.to, tf = t & 7;
         if (m_arBoard[t] == WP && t - m_lastMove.from == 16 && std::abs(tf - kf) == 1)
@@ -229,7 +229,7 @@ bool TChessboard::CanBlackCheck() const
                 if (!IsBlackPinnedIfTakeOff((char)pf, 3, (char)tf, 2, (unsigned char)t)) return true;
             }
     }
-    // 4. Every black piece.
+    // Every black piece.
     for (int s = 0; s < 64; ++s)
         if ((m_arBoard[s] & BLACK) && CanBlackPieceCheck<false, false>((char)s)) return true;
     return false;

@@ -112,14 +112,14 @@ char TChessboard::CanBlackRookCheckAgain(char rookFile, char rookRank, char file
 template <bool Reserved>
 bool TChessboard::CanBlackBlockCheck(char square) const
 {
-    // 1. A single check by a line piece at a distance.
+    // A single check by a line piece at a distance.
     const int c = m_chBlackKingChecker, k = BlackKingSquare(), s = (unsigned char)square;
     if (c >= 64) return false;
     const int df = std::abs((c & 7) - (k & 7)), dr = std::abs((c >> 3) - (k >> 3));
     if ((df <= 1 && dr <= 1) || df * dr == 2) return false;
     const unsigned char piece = m_arBoard[s];
     if (!(piece & BLACK) || piece == BK) return false;
-    // 2. The squares between, from the king outwards.
+    // The squares between, from the king outwards.
     const int step = Sgn((c & 7) - (k & 7)) + 8 * Sgn((c >> 3) - (k >> 3));
     for (int x = k + step; x != c; x += step) {
         bool reaches;
@@ -137,24 +137,24 @@ signed char TChessboard::IsSafeForkByBlackPawnPossible(char square) const
 {
     const int p = (unsigned char)square, r = p >> 3;
     if (p > 63 || (m_arBoard[p] & (BLACK | PT_MASK)) != BP || r == 0) return -1;
-    // 1. The pawn's legal destinations: pushes (none in check, none for a pawn that may not
+    // The pawn's legal destinations: pushes (none in check, none for a pawn that may not
     //    advance), then captures (of the checker only in check).
     unsigned char dests[4];
     const int n = FindPossibleMovesForBlackPawn((char)p, dests);
     const int wk = WhiteKingSquare();
     for (int i = 0; i < n; ++i) {
         const int d = dests[i], df = d & 7;
-        // 2. The white figures the pawn would attack from d (none from the last rank).
+        // The white figures the pawn would attack from d (none from the last rank).
         int j = 0;
         if (d >= 8) {
             if (df > 0 && (m_arBoard[d - 9] & 0x5C) > 0x43) ++j;
             if (df < 7 && (m_arBoard[d - 7] & 0x5C) > 0x43) ++j;
         }
         if (!j) continue;
-        // 3. A fork of two figures, or of a figure and the king.
+        // A fork of two figures, or of a figure and the king.
         const bool checks = (d >> 3) == (wk >> 3) + 1 && std::abs(df - (wk & 7)) == 1;
         if (!checks && j < 2 && !WouldBlackMoveBeDiscoveredCheck((char)p, (char)d)) continue;
-        // 4. Safe: White cannot take the pawn there, or Black takes back.
+        // Safe: White cannot take the pawn there, or Black takes back.
         const TMove move{(unsigned char)p, (unsigned char)d, 0, 0};
         if (!CouldWhiteCaptureIfMove((char)d, move) ||
             CouldBlackCaptureIfMove<false, 0, false>((char)d, move))
@@ -176,7 +176,7 @@ template bool TChessboard::CanBlackBlockCheck<true>(char) const;
 template <bool Reserved, bool PassFirst>
 bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing() const
 {
-    // 1. With Black to move, Black passes first (never out of check).
+    // With Black to move, Black passes first (never out of check).
     if (PassFirst && !IsWhiteToMove()) {
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return false;
         TChessboard local;
@@ -187,9 +187,9 @@ bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing() const
     auto safeCheck = [](const TChessboard& b) {
         return b.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1) != 0;
     };
-    // 2. A safe check now.
+    // A safe check now.
     if (m_chWhiteKingChecker == NO_SQUARE && !safeCheck(*this)) return false;
-    // 3. And after every legal step of the white king.
+    // And after every legal step of the white king.
     TMove moves[16];
     const int n = FindMoves4WhiteByIndex<false, false>(WhiteKingSquare(), moves);
     return !AnyWhiteMovePicked(*this, moves, n,
@@ -221,18 +221,18 @@ template <bool Reserved1, bool Reserved2>
 bool TChessboard::IsCheckByBlackPossibleAfter(TMove move) const
 {
     if (m_nPliesLeft == 0) return false;
-    // 1. The move on a child.
+    // The move on a child.
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     if (IsWhiteToMove()) {
         if (!child->MakeWhiteMove<0, false, false>(move)) return false;
-        // 2. Black to move after it.
+        // Black to move after it.
         return BlackFigureCanCheck(*child);
     }
     const signed char made = child->MakeBlackMove<0, false, false>(move, false);
     if (made == 0) return false;
     if (made < 0) return true;
-    // 3. White to move after Black's move.
+    // White to move after Black's move.
     TChessboard next;
     TChessboard* after = child->MakeChildCopy(next);
     const unsigned char checker = child->m_chWhiteKingChecker;

@@ -46,7 +46,7 @@ unsigned char TChessboard::CanWhiteCaptureWithCheck(signed char square, TMove* o
     const char f = (char)(t & 7), r = (char)(t >> 3);
     const unsigned char checker = m_chWhiteKingChecker;
     if (checker == NO_SQUARE || checker == t) {
-        // 1. The capturers, the king only onto a square Black does not cover.
+        // The capturers, the king only onto a square Black does not cover.
         unsigned char list[32];
         const int n = IsSquareAttackedByWhite3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
             f, r, list);
@@ -56,7 +56,7 @@ unsigned char TChessboard::CanWhiteCaptureWithCheck(signed char square, TMove* o
             if (CheckingCaptures<Fill>(*this, from, t, hits)) break;
         }
     } else if (checker == 64) {
-        // 2. In double check only the king takes, uncovering a check.
+        // In double check only the king takes, uncovering a check.
         if (KingDistance(wk, t) == 1) {
             TLiftedByte lifted(*this, wk);
             if (!IsSquareAttackedByBlack<true>(f, r) &&
@@ -90,7 +90,7 @@ bool CapturerStays(const TChessboard& b, const TMove& m)
 template <bool FiguresOnly, bool Strength, bool Prepared, bool Safe>
 unsigned char TChessboard::CanWhiteCaptureWithCheck(signed char square, bool minorsAsTwo) const
 {
-    // 1. The candidates: the prepared list as the caller left it, or White's legal checks.
+    // The candidates: the prepared list as the caller left it, or White's legal checks.
     TMove generated[kSideMoves];
     const TMove* moves = generated;
     int n = 0;
@@ -106,7 +106,7 @@ unsigned char TChessboard::CanWhiteCaptureWithCheck(signed char square, bool min
     unsigned char best = 0;
     for (int i = 0; i < n; ++i) {
         const TMove& m = moves[i];
-        // 2. A black piece (a figure) on the target that the capturer may take.
+        // A black piece (a figure) on the target that the capturer may take.
         const unsigned char victim = m_arBoard[m.to];
         if (!(victim & BLACK) || (victim & PT_MASK) == PT_KING) continue;
         if (FiguresOnly && (victim & PT_MASK) < PT_BISHOP) continue;
@@ -117,7 +117,7 @@ unsigned char TChessboard::CanWhiteCaptureWithCheck(signed char square, bool min
             if (WhitePinnedFor(*this, m.from, m.to)) continue;
             if (Safe && !CapturerStays(*this, m)) continue;
         }
-        // 3. The capture itself, or one that keeps the piece on the square under attack.
+        // The capture itself, or one that keeps the piece on the square under attack.
         if (square != -1 && m.to != (unsigned char)square &&
             !WillPieceStayAttackedAfterCheckingWhiteMove<true>(square, m))
             continue;

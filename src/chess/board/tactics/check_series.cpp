@@ -105,24 +105,24 @@ bool CheckWins(const TChessboard& b, const TMove& m, int s, int v)
 bool TChessboard::CanWhiteBishopOrRookCheckAdjacentPullingAwayFrom(char square) const
 {
     const int s = (unsigned char)square, bk = BlackKingSquare();
-    // 1. A pawn check Black cannot take, after which no flight square lies next to s.
+    // A pawn check Black cannot take, after which no flight square lies next to s.
     TMove pawnChecks[8];
     const int n = CanWhitePawnCheck<true>(pawnChecks);
     for (int i = 0; i < n; ++i)
         if (!CouldBlackCaptureIfMove<false, 0, true>((char)pawnChecks[i].to, pawnChecks[i]) &&
             !AnyFreeAroundBlackKingAdjacentToIfMove(square, pawnChecks[i]))
             return true;
-    // 2. The square on the other side of the king.
+    // The square on the other side of the king.
     const int xf = 2 * (bk & 7) - (s & 7), xr = 2 * (bk >> 3) - (s >> 3);
     if (!OnBoard(xf, xr)) return false;
     const int x = Sq(xf, xr);
     if (m_arBoard[x] & WHITE) return false;
-    // 3. The bishops (s diagonal to the king) or rooks that can go there.
+    // The bishops (s diagonal to the king) or rooks that can go there.
     unsigned char attackers[8];
     const bool diagonal = (s & 7) != (bk & 7) && (s >> 3) != (bk >> 3);
     const int m = diagonal ? GetWhiteBishopsAttacking<false>((unsigned char)x, attackers)
                            : WhiteRookAttacks<false>((char)xf, (char)xr, attackers);
-    // 4. One of them checks from there with a double check, or where Black cannot take it.
+    // One of them checks from there with a double check, or where Black cannot take it.
     for (int i = 0; i < m; ++i) {
         const int a = attackers[i] & ATTACKER_SQUARE;
         const TMove move{(unsigned char)a, (unsigned char)x, 0, 0};
@@ -225,7 +225,7 @@ unsigned char TChessboard::CanWhitePinAdvantageously(char square, TMove*) const
     const int s = (unsigned char)square, bk = BlackKingSquare();
     const unsigned char target = m_arBoard[s];
     const bool straight = (s & 7) == (bk & 7) || (s >> 3) == (bk >> 3);
-    // 1. Quick answers.
+    // Quick answers.
     if (straight) {
         if (target == BR || (!m_arPieceCount[PC_WR] && !m_arPieceCount[PC_WQ])) return 0;
     } else {
@@ -234,13 +234,13 @@ unsigned char TChessboard::CanWhitePinAdvantageously(char square, TMove*) const
     }
     const int dx = Sgn((s & 7) - (bk & 7)), dy = Sgn((s >> 3) - (bk >> 3));
     const bool cheap = ValueOf(target) <= 3;
-    // 2. The squares behind the piece, away from its king.
+    // The squares behind the piece, away from its king.
     for (int tf = (s & 7) + dx, tr = (s >> 3) + dy; OnBoard(tf, tr); tf += dx, tr += dy) {
         const int t = Sq(tf, tr);
         const unsigned char occupant = m_arBoard[t];
-        // 3. A white piece stands there: it steps off and unmasks a line piece behind it.
+        // A white piece stands there: it steps off and unmasks a line piece behind it.
         if (occupant & WHITE) return UnmaskingWins(*this, s, t, straight) ? 1 : 0;
-        // 4. A white line piece comes onto the line.
+        // A white line piece comes onto the line.
         unsigned char pinners[16];
         int n = straight ? IsSquareAttackedByWhiteRook<EXCL_PINNED, ALL_ATTACKERS>((char)tf, (char)tr, pinners)
                          : IsSquareAttackedByWhiteBishop<EXCL_PINNED, ALL_ATTACKERS>((char)tf, (char)tr, pinners);
@@ -334,7 +334,7 @@ unsigned char TChessboard::CanWhitePinAdvantageously(char square, TMove*) const
 template <bool NoDefenders>
 bool TChessboard::CanWhiteQueenCheckOut(unsigned char file, unsigned char rank) const
 {
-    // 1. White's only queen.
+    // White's only queen.
     if (m_arPieceCount[PC_WQ] != 1) return false;
     unsigned char queens[2];
     const int found = WhiteSquaresOf(*this, WQ, queens);
@@ -344,7 +344,7 @@ bool TChessboard::CanWhiteQueenCheckOut(unsigned char file, unsigned char rank) 
         const_cast<TChessboard*>(this)->m_arWhiteFigureSquares[WFS_QUEEN] = found ? queens[0] : NO_SQUARE;
     if (!found) return false;
     const int queen = queens[0], t = Sq(file, rank), bk = BlackKingSquare();
-    // 2. Her legal checks.
+    // Her legal checks.
     TMove moves[kSideMoves];
     const int n = FilterOutIllegalWhiteMoves(moves, (unsigned char)(FindMovesThatCheck<true>(moves, (unsigned char)queen) - moves));
     unsigned char list[32];
@@ -352,7 +352,7 @@ bool TChessboard::CanWhiteQueenCheckOut(unsigned char file, unsigned char rank) 
         const TMove& m = moves[i];
         const int e = m.to;
         TChessboard local;
-        // 3. A check on the target itself decides.
+        // A check on the target itself decides.
         if (e == t) {
             TChessboard* child = MakeChildCopy(local);
             TMove made = m;
@@ -364,7 +364,7 @@ bool TChessboard::CanWhiteQueenCheckOut(unsigned char file, unsigned char rank) 
             return child->IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH,
                                                    EXCL_BATTERIES>((char)file, (char)rank, list) != 0;
         }
-        // 4. A check from a square that also sees the target.
+        // A check from a square that also sees the target.
         if (!Aligned(e, t) || !EmptyBetween(m_arBoard, e, t) || !Aligned(e, bk) ||
             !EmptyBetween(m_arBoard, e, bk) || WhitePinnedFor(*this, queen, e))
             continue;
@@ -374,9 +374,9 @@ bool TChessboard::CanWhiteQueenCheckOut(unsigned char file, unsigned char rank) 
         const char ef = (char)(e & 7), er = (char)(e >> 3);
         if (child->IsSquareAttackedByBlack<false>(ef, er)) continue;
         if (KingDistance(e, bk) == 1 && !child->IsSquareAttackedByWhite<true>(ef, er)) continue;
-        // 5. The target must be free of every black defender.
+        // The target must be free of every black defender.
         if (NoDefenders && child->IsSquareAttackedByBlack<true>((char)file, (char)rank)) continue;
-        // 6. The king cannot come to defend it.
+        // The king cannot come to defend it.
         const int k = KingDistance(t, bk);
         if (k > 2) return true;
         if (k == 2) {

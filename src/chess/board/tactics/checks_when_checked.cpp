@@ -19,7 +19,7 @@ bool CheckWhenChecked(const TChessboard& b)
     const int c = White ? b.m_chWhiteKingChecker : b.m_chBlackKingChecker;
     if (c < 64) {
         const char cf = (char)(c & 7), cr = (char)(c >> 3);
-        // 1. Taking the checker, so that the capturer checks from there or uncovers a check.
+        // Taking the checker, so that the capturer checks from there or uncovers a check.
         //    The king takes only a checker the other side does not cover.
         unsigned char list[32];
         const int n = White ? b.IsSquareAttackedByWhite3<TB::INCL_KING, TB::EXCL_PINNED,
@@ -40,7 +40,7 @@ bool CheckWhenChecked(const TChessboard& b)
             if (UncoversCheckOn(board, a, k, own) && !board_lines::StaysOnLine(a, c, k))
                 return true;
         }
-        // 2. Taking a checking pawn that has just double-stepped, en passant.
+        // Taking a checking pawn that has just double-stepped, en passant.
         const int pawnRank = White ? 4 : 3, landRank = White ? 5 : 2, kingRank = White ? 6 : 1;
         const TMove& last = b.m_lastMove;
         if (cr == pawnRank && c == last.to && last.from == c + (White ? 16 : -16) &&
@@ -60,7 +60,7 @@ bool CheckWhenChecked(const TChessboard& b)
                     return true;
             }
         }
-        // 3. Interposing against a line piece, so that the interposed piece checks or uncovers
+        // Interposing against a line piece, so that the interposed piece checks or uncovers
         //    a check.
         if ((board[c] & (PT_BISHOP | PT_ROOK)) && (board[c] & PT_MASK) != PT_KNIGHT) {
             const int step = board_lines::StepTowards(king, c);
@@ -79,7 +79,7 @@ bool CheckWhenChecked(const TChessboard& b)
             }
         }
     }
-    // 4. In single or double check: the king steps off a line to the enemy king.
+    // In single or double check: the king steps off a line to the enemy king.
     if (!UncoversCheckOn(board, king, k, own)) return false;
     const char f = (char)(king & 7), r = (char)(king >> 3);
     const char dx = (char)Sgn(f - kf), dy = (char)Sgn(r - kr);

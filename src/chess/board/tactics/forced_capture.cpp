@@ -122,9 +122,9 @@ bool PinWins(const TChessboard& n, const TMove& m, int s)
 template <bool Reserved>
 bool TChessboard::CanBlackCaptureAfterAnyWhiteMove(unsigned char square) const
 {
-    // 1. The white move and Black's capture need two plies.
+    // The white move and Black's capture need two plies.
     if (m_nPliesLeft < 2) return false;
-    // 2. White's moves.
+    // White's moves.
     TMove moves[kSideMoves];
     int n = 0;
     if (m_chWhiteKingChecker == NO_SQUARE) {
@@ -134,7 +134,7 @@ bool TChessboard::CanBlackCaptureAfterAnyWhiteMove(unsigned char square) const
         n = FindMoves4WhiteWhenChecked(moves);
     }
     if (n == 0) return true;
-    // 3. Every legal reply must leave the piece to be taken.
+    // Every legal reply must leave the piece to be taken.
     return !AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
         const int t = moves[i].from == square ? moves[i].to : square;
         const unsigned char piece = child.m_arBoard[t];
@@ -150,7 +150,7 @@ bool TChessboard::CanBlackCaptureAfterAnyWhiteMove(unsigned char square) const
 
 bool TChessboard::CouldBlackForceCapture(unsigned char square) const
 {
-    // 1. The working node has Black to move; White passes first, never out of check.
+    // The working node has Black to move; White passes first, never out of check.
     TChessboard local;
     const TChessboard* n = this;
     if (IsWhiteToMove()) {
@@ -164,7 +164,7 @@ bool TChessboard::CouldBlackForceCapture(unsigned char square) const
     // index the node stack out of range), so nothing can be forced.
     if (n->m_nPliesLeft == 0) return false;
     const int s = square;
-    // 2. Checks after which every white reply leaves the piece to be taken.
+    // Checks after which every white reply leaves the piece to be taken.
     TMove moves[kCandidateRoom];
     if (n->m_nPliesLeft >= 3) {
         const int checks = n->FindMovesThatCheck4Black<true>(moves);
@@ -173,16 +173,16 @@ bool TChessboard::CouldBlackForceCapture(unsigned char square) const
             }) != TReplySweep::Exhausted)
             return true;
     }
-    // 3. A pin needs an open line from the piece to the white king.
+    // A pin needs an open line from the piece to the white king.
     const int wk = n->WhiteKingSquare();
     if (!Aligned(s, wk) || !EmptyBetween(n->m_arBoard, s, wk)) return false;
-    // 4. The moves of every black piece that come to attack the piece.
+    // The moves of every black piece that come to attack the piece.
     int count = 0;
     for (int q = 0; q < 64 && count < kCandidateRoom - 64; ++q) {
         if (q == s || !(n->m_arBoard[q] & BLACK) || !MayTakePart(*n, q)) continue;
         count += n->CanBlackPieceAttack<true, false, false>((unsigned char)q, square, moves + count);
     }
-    // 5. A candidate that pins the piece for good.
+    // A candidate that pins the piece for good.
     for (int i = 0; i < count; ++i)
         if (PinWins(*n, moves[i], s)) return true;
     return false;

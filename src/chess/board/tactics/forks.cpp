@@ -21,12 +21,12 @@ signed char TChessboard::IsSafeForkByBlackPiecePossible(signed char square) cons
 {
     const int s = (unsigned char)square;
     const unsigned char* c = m_arPieceCount;
-    // 1. Nothing to fork but the king.
+    // Nothing to fork but the king.
     if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] <= 0) return -1;
-    // 2. Pawns further up the board have their own test.
+    // Pawns further up the board have their own test.
     if (s >= 16 && IsBlackPawnAttacker(m_arBoard[s]))
         return IsSafeForkByBlackPawnPossible((char)s);
-    // 3. The targets: undefended white figures Black cannot take yet, then the white king.
+    // The targets: undefended white figures Black cannot take yet, then the white king.
     char figures[16];
     const int nf = GetWhiteFigures<-1>(figures);
     unsigned char targets[17];
@@ -41,7 +41,7 @@ signed char TChessboard::IsSafeForkByBlackPiecePossible(signed char square) cons
     }
     targets[nt++] = WhiteKingSquare();
     if (nt < 2) return -1;
-    // 4. The moves that come to attack each target; one that attacks two of them.
+    // The moves that come to attack each target; one that attacks two of them.
     TMove moves[250];
     int n = 0;
     for (int k = 0; k < nt; ++k) {
@@ -111,7 +111,7 @@ bool TChessboard::WouldBeForkByWhiteKing(signed char file, signed char rank) con
     int n = 0;
     {
         TLiftedByte king(*this, home);
-        // 1. Undefended black figures out of the king's present reach, and promotion squares
+        // Undefended black figures out of the king's present reach, and promotion squares
         //    covered by one black piece only.
         for (int f = file - 1; f <= file + 1; ++f)
             for (int r = rank - 1; r <= rank + 1; ++r) {

@@ -29,9 +29,9 @@ bool TChessboard::CanBlackAttackAfterAnyWhiteMove(signed char square) const
 {
     const int s = (unsigned char)square;
     const char f = (char)(s & 7), r = (char)(s >> 3);
-    // 1. Black must still have a move.
+    // Black must still have a move.
     if (m_nPliesLeft < 2) return false;
-    // 2. White's moves.
+    // White's moves.
     TMove moves[kSideMoves];
     const int n = WhiteMovesForReplies(*this, moves);
     // 3./4. After each legal one Black attacks the square or can come to attack it.
@@ -73,7 +73,7 @@ bool TChessboard::CanWhiteQueenSafelyAttackKeepingAttackOn(signed char queen, si
         return !IsSquareAttackedByBlackIfMove<true>((char)(d & 7), (char)(d >> 3), move);
     };
     const int kdx = Sgn((k & 7) - qf), kdy = Sgn((k >> 3) - qr);
-    // 1. Towards the kept square.
+    // Towards the kept square.
     for (int d = q + kdx + 8 * kdy; d != k; d += kdx + 8 * kdy)
         if (accepted(d)) return true;
     // 2./3. Away from it, then the other directions, staying on a line with the kept square.
@@ -103,7 +103,7 @@ bool TChessboard::CanWhiteSafelyAttackIfTakeOff(signed char file, signed char ra
 {
     const int t = Sq(file, rank), x = (unsigned char)square;
     auto attack = [&]() {
-        // 2. The attacking moves of every white piece but the king and a piece on the target.
+        // The attacking moves of every white piece but the king and a piece on the target.
         TMove moves[250];
         int n = 0;
         for (int q = 0; q < 64; ++q) {
@@ -112,7 +112,7 @@ bool TChessboard::CanWhiteSafelyAttackIfTakeOff(signed char file, signed char ra
             n += CanWhitePieceAttack<true, false>((char)(q & 7), (char)(q >> 3), (char)file,
                                                   (char)rank, moves + n);
         }
-        // 3. One whose destination Black cannot take on.
+        // One whose destination Black cannot take on.
         for (int i = 0; i < n; ++i) {
             TTakenOffWithChecks lifted(*this, moves[i].from);
             if (!CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7),
@@ -121,7 +121,7 @@ bool TChessboard::CanWhiteSafelyAttackIfTakeOff(signed char file, signed char ra
         }
         return false;
     };
-    // 1. The piece is away for the whole question.
+    // The piece is away for the whole question.
     if (!m_arBoard[x]) return attack();
     TTakenOff away(*this, x);
     return attack();
@@ -224,7 +224,7 @@ bool TChessboard::WillPieceStayAttackedAfterCheckingWhiteMove(signed char square
 {
     const int s = (unsigned char)square, d = move.to;
     const char sf = (char)(s & 7), sr = (char)(s >> 3), df = (char)(d & 7), dr = (char)(d >> 3);
-    // 1. The checking move on a copy.
+    // The checking move on a copy.
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove checking = move;

@@ -100,12 +100,12 @@ int PinnedByLastMover(const TChessboard& b)
 template <unsigned char Reserved1, bool Reserved2, bool WithPawns>
 unsigned char TChessboard::DoesItPinWhitePiece() const
 {
-    // 1. Only a line piece pins, and only one of the line's kind on a line with the white king
+    // Only a line piece pins, and only one of the line's kind on a line with the white king
     //    (the full evaluation's first test, asked before the look at the parent).
     if (!LastMoverLinesUpWithWhiteKing(*this)) return 0;
-    // 2. The piece already pinned the same white piece from where it came.
+    // The piece already pinned the same white piece from where it came.
     if (PinHeldFromOrigin(*this)) return 0;
-    // 3. The full evaluation.
+    // The full evaluation.
     return DoesItPinWhitePiece_Internal<Reserved2, WithPawns>();
 }
 

@@ -87,7 +87,7 @@ template <bool bWithCheck>
 bool TChessboard::CanWhiteCaptureSafely(char file, char rank) const
 {
     const int t = Sq(file, rank);
-    // 1. The king takes a piece Black does not cover, whatever the check state; with check
+    // The king takes a piece Black does not cover, whatever the check state; with check
     //    only when its step uncovers a check along the line between the two kings.
     if (KingDistance(m_posWhiteKing, t) <= 1 && KingTakesSafely(*this, m_posWhiteKing, t, true)) {
         if constexpr (!bWithCheck) return true;
@@ -98,7 +98,7 @@ bool TChessboard::CanWhiteCaptureSafely(char file, char rank) const
             WillWhiteMoveBeDiscoveredCheck<false>(step))
             return true;
     }
-    // 2. In check only the checker may be taken.
+    // In check only the checker may be taken.
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != t) return false;
     unsigned char list[64];
     int n = 0;
@@ -114,7 +114,7 @@ bool TChessboard::CanWhiteCaptureSafely(char file, char rank) const
     } else {
         n = CanWhiteCapture<false>(file, rank, list);
     }
-    // 3. En-passant capturers first: a white pawn on the target's rank.
+    // En-passant capturers first: a white pawn on the target's rank.
     for (int i = 0; i < n;) {
         const int p = list[i];
         if (m_arBoard[p] != WP || (p >> 3) != rank) {
@@ -148,7 +148,7 @@ bool TChessboard::CanWhiteCaptureSafely(char file, char rank) const
         RemoveAt(list, n, i);
     }
     if (n == 0) return false;
-    // 4. A single capturer must not be taken back (a discovered check keeps it safe from
+    // A single capturer must not be taken back (a discovered check keeps it safe from
     //    everything but an adjacent king).
     if (n == 1) {
         const int c = list[0];
@@ -161,7 +161,7 @@ bool TChessboard::CanWhiteCaptureSafely(char file, char rank) const
         return IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
                    file, rank, white) >= 2;
     }
-    // 5. Several capturers: one that checks by discovery or is not taken back.
+    // Several capturers: one that checks by discovery or is not taken back.
     for (int i = 0; i < n; ++i) {
         const int c = list[i];
         if (WouldWhiteMoveBeDiscoveredCheck((signed char)c, (signed char)t)) return true;

@@ -80,7 +80,7 @@ unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out)
     static_assert(!(OnNode && Repetition), "the repetition test needs the child node");
     static_assert(!Prepared || (AllPieces && !OnNode),
                   "the prepared list is read for all pieces and judged on children");
-    // 1. Black to move: White is asked after Black's null move. No pass is possible while
+    // Black to move: White is asked after Black's null move. No pass is possible while
     //    Black is in check, and none with no ply left.
     if (!IsWhiteToMove()) {
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return 0;
@@ -91,7 +91,7 @@ unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out)
             ->CanWhiteSafelyCheck<OnNode, AllPieces, Prepared, Mode, Reserved1, false, Reserved2>(
                 square, out);
     }
-    // 2. The candidates: the prepared list of White's legal moves, read in place (so that the
+    // The candidates: the prepared list of White's legal moves, read in place (so that the
     //    safe checks may be compacted into it), or the generated checks, legal ones only when
     //    they are judged on the node.
     TMove generated[kSideMoves];
@@ -103,7 +103,7 @@ unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out)
         n = WhiteCheckingMoves<AllPieces>(*this, square, generated);
         if constexpr (OnNode) n = FilterOutIllegalWhiteMoves(generated, (unsigned char)n);
     }
-    // 3. Each candidate: a king step counts only when it uncovers a check; from the prepared
+    // Each candidate: a king step counts only when it uncovers a check; from the prepared
     //    list another move only when it uncovers one or its piece checks from the target.
     int count = 0;
     for (int i = 0; i < n; ++i) {
@@ -216,7 +216,7 @@ bool UncoveredCheckBy(const TChessboard& b, int s)
 template <bool Reserved, bool Uncover, bool Safe>
 unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
 {
-    // 1. Black to move: White is asked after Black's null move.
+    // Black to move: White is asked after Black's null move.
     if (!IsWhiteToMove()) {
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return 0;
         TChessboard local;
@@ -225,7 +225,7 @@ unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
         return copy->CanWhitePieceCheck<Reserved, Uncover, Safe>(square);
     }
     if (square > 63 || !(m_arBoard[square] & WHITE)) return 0;
-    // 2. The piece's own checks, played on a child.
+    // The piece's own checks, played on a child.
     TMove moves[kSideMoves];
     const int n = WhiteCheckingMoves<false>(*this, square, moves);
     if (AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
@@ -235,7 +235,7 @@ unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
                    !child.CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3));
         }))
         return 1;
-    // 3. A check by the piece that the one white piece in front of it uncovers.
+    // A check by the piece that the one white piece in front of it uncovers.
     return Uncover && UncoveredCheckBy(*this, square) ? 1 : 0;
 }
 
@@ -269,7 +269,7 @@ template <bool ReturnSquare>
 signed char TChessboard::CanWhiteSafelyCheckWithCapture() const
 {
     constexpr signed char none = ReturnSquare ? -1 : 0;
-    // 1. Black to move: White is asked after Black's null move, none while Black is in check.
+    // Black to move: White is asked after Black's null move, none while Black is in check.
     const TChessboard* node = this;
     TChessboard local;
     if (!IsWhiteToMove()) {
@@ -278,7 +278,7 @@ signed char TChessboard::CanWhiteSafelyCheckWithCapture() const
         PassTurn(*copy);
         node = copy;
     }
-    // 2. The black pieces by kind, each kind from a1 up, as many as the counts say.
+    // The black pieces by kind, each kind from a1 up, as many as the counts say.
     const unsigned char kinds[5] = {BQ, BR, BB, BN, BP};
     const int counts[5] = {PC_BQ, PC_BR, PC_BB, PC_BN, PC_BP};
     for (int k = 0; k < 5; ++k) {
@@ -286,7 +286,7 @@ signed char TChessboard::CanWhiteSafelyCheckWithCapture() const
         for (int s = 0; s < 64 && left > 0; ++s) {
             if (node->m_arBoard[s] != kinds[k]) continue;
             --left;
-            // 3. A capture with check that keeps the capturing piece.
+            // A capture with check that keeps the capturing piece.
             if (node->CanWhiteCaptureSafely<true>((char)(s & 7), (char)(s >> 3)))
                 return ReturnSquare ? (signed char)s : 1;
         }
@@ -300,7 +300,7 @@ template signed char TChessboard::CanWhiteSafelyCheckWithCapture<false>() const;
 template <bool Reserved1, bool Reserved2, bool Reserved3>
 bool TChessboard::CanWhiteMinorFigureCheck() const
 {
-    // 1. The uncovered line must be a rook's or a queen's.
+    // The uncovered line must be a rook's or a queen's.
     if (!m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR]) return false;
     const unsigned char king = BlackKingSquare();
     // 2.-4. Each knight's, then each bishop's checking squares, tried for the line behind.

@@ -198,7 +198,7 @@ bool TChessboard::CanWhitePieceMoveWithoutEnPriseWhenChecked(unsigned char squar
     const int k = m_chWhiteKingChecker;
     if (k >= 64) return false;
     const unsigned char q = m_arBoard[k];
-    // 1. Taking the checker.
+    // Taking the checker.
     if (Reaches(*this, square, k, true) && !WhitePinnedFor(*this, square, k)) {
         bool good;
         switch (p) {
@@ -212,7 +212,7 @@ bool TChessboard::CanWhitePieceMoveWithoutEnPriseWhenChecked(unsigned char squar
         }
         if (good) return true;
     }
-    // 2. Interposing against a line piece that is not next to the king.
+    // Interposing against a line piece that is not next to the king.
     if (!(q & (PT_BISHOP | PT_ROOK)) || KingDistance(m_posWhiteKing, k) <= 1) return false;
     if (p == WQ && q != BQ) return false;
     const int king = WhiteKingSquare();

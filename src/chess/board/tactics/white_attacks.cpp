@@ -182,9 +182,9 @@ unsigned char TChessboard::CanWhiteBishopAttack(signed char bishop, signed char 
                   "only the safe listing of the squares exists");
     const int b = (unsigned char)bishop, t = (unsigned char)target;
     const int bf = b & 7, br = b >> 3, tf = t & 7, tr = t >> 3;
-    // 1. A bishop never reaches a square of the other colour.
+    // A bishop never reaches a square of the other colour.
     if (SquareColor(b) != SquareColor(t)) return 0;
-    // 2. On one diagonal: only the capture of the one black piece between them helps.
+    // On one diagonal: only the capture of the one black piece between them helps.
     if (IsDiagonal(bf, br, tf, tr)) {
         const int between = board_lines::OnlyPieceBetween(m_arBoard, t, b);
         if (between < 0 || !(m_arBoard[between] & BLACK)) return 0;
@@ -192,7 +192,7 @@ unsigned char TChessboard::CanWhiteBishopAttack(signed char bishop, signed char 
         out[0] = (unsigned char)between;
         return 1;
     }
-    // 3. The two squares where a diagonal of the bishop meets a diagonal of the target.
+    // The two squares where a diagonal of the bishop meets a diagonal of the target.
     int cand[2][2];
     if (bf == tf) {
         const int m = std::abs(tr - br), mid = (br + tr) / 2;

@@ -155,9 +155,9 @@ bool TChessboard::CanWhiteCheck() const
     if (m_chWhiteKingChecker != NO_SQUARE) return CanWhiteCheckWhenChecked();
     const int k = BlackKingSquare(), kf = k & 7, kr = k >> 3;
     const unsigned char* board = m_arBoard;
-    // 1. Pawn moves onto the squares diagonally in front of the black king.
+    // Pawn moves onto the squares diagonally in front of the black king.
     if (CanWhitePawnCheck<false>(nullptr)) return true;
-    // 2. En passant whose capturing pawn lands next to the black king and checks it.
+    // En passant whose capturing pawn lands next to the black king and checks it.
     if (kr == 6 && m_pParent) {
         const int t = m_lastMove.to, tf = t & 7;
         if (BlackPawnJustDoubleStepped(*this, t) && std::abs(tf - kf) == 1)
@@ -166,7 +166,7 @@ bool TChessboard::CanWhiteCheck() const
                     !IsWhitePinnedIfTakeOff((char)pf, 4, (char)tf, 5, (unsigned char)t))
                     return true;
     }
-    // 3. Every white piece.
+    // Every white piece.
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = board[s];
         if (!(p & WHITE)) continue;
@@ -276,7 +276,7 @@ bool TChessboard::CanWhitePieceBlockAttackOn(char piece, char target) const
 {
     const int t = (unsigned char)target, s = (unsigned char)piece;
     const char tf = (char)(t & 7), tr = (char)(t >> 3);
-    // 1. One unpinned black attacker, the king not counted.
+    // One unpinned black attacker, the king not counted.
     unsigned char list[32];
     const int n = IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
         tf, tr, list);
@@ -284,21 +284,21 @@ bool TChessboard::CanWhitePieceBlockAttackOn(char piece, char target) const
     for (int i = 0; i < n; ++i)
         if (list[i] < 64 && free++ == 0) a = list[i];
     if (free != 1) return false;
-    // 2. Next to the black king and not covered by White: the king takes it anyway.
+    // Next to the black king and not covered by White: the king takes it anyway.
     if (KingDistance(m_posBlackKing, t) == 1 && !IsSquareAttackedByWhite<true>(tf, tr)) return false;
-    // 3. The white king takes the attacker when Black does not cover it.
+    // The white king takes the attacker when Black does not cover it.
     if (s == WhiteKingSquare()) {
         if (KingDistance(m_posWhiteKing, a) != 1) return false;
         TLiftedByte lifted(*this, s);
         return !IsSquareAttackedByBlack<true>((char)(a & 7), (char)(a >> 3));
     }
-    // 4. The piece takes the attacker.
+    // The piece takes the attacker.
     constexpr auto kMovement = INCL_PINNED;
     if (IsSquareAttackedBy<kMovement, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
             (unsigned char)a, (unsigned char)s) &&
         MayGo(*this, s, a))
         return true;
-    // 5. The piece steps between the attacker and the square.
+    // The piece steps between the attacker and the square.
     if (!board_lines::Aligned(a, t) || KingDistance(a, t) == 1) return false;
     const int step = StepTowards(t, a);
     for (int x = t + step; x != a; x += step)

@@ -194,9 +194,9 @@ bool TChessboard::CanWhiteQueenEscape(char square) const
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             if ((!df && !dr) || !OnBoard(f + df, r + dr)) continue;
-            // 1. A pin that forbids the direction forbids all of it.
+            // A pin that forbids the direction forbids all of it.
             if (!WhiteMayLeave(*this, s, Sq(f + df, r + dr))) continue;
-            // 2. The first square the black queen stands on, or Black cannot take on.
+            // The first square the black queen stands on, or Black cannot take on.
             for (int tf = f + df, tr = r + dr; OnBoard(tf, tr); tf += df, tr += dr) {
                 const int t = Sq(tf, tr);
                 if (m_arBoard[t] == BQ) return true;
@@ -235,7 +235,7 @@ bool TChessboard::IsAnySquareBeforeOnLineSafelyAvailableForWhiteQueen(char queen
 {
     const int q = (unsigned char)queen, t = (unsigned char)target;
     const int qf = q & 7, qr = q >> 3, tf = t & 7, tr = t >> 3;
-    // 1. Already on the file: below the target is enough.
+    // Already on the file: below the target is enough.
     if (qf == tf) return qr < tr;
     // 2./3. A square below the target on its file, reached along a rank or diagonal.
     for (int i = tr - 1; i >= 0; --i) {

@@ -365,7 +365,7 @@ short HalfMovesOfByte(unsigned value)
 short TGlobalRegister::IsMateByIndex(uint64_t index) const
 {
     if (index >= GetDataSize()) return -1;
-    // 1. The data file, read per lookup.
+    // The data file, read per lookup.
     if (m_pDataFile) {
         unsigned char bytes[2] = {0, 0};
         std::lock_guard<std::mutex> lock(g_csIsMateByIndex);
@@ -375,7 +375,7 @@ short TGlobalRegister::IsMateByIndex(uint64_t index) const
         if (m_nEntryWidth == 1) return HalfMovesOfByte(value);
         return value == 0 ? 0 : (short)(2 * value - 1);
     }
-    // 2. Two-bit codes, returned as they are.
+    // Two-bit codes, returned as they are.
     if (m_bTwoBitData) {
         if (!m_pData || index / 4 >= m_nDataBytes) return -1;
         return (short)((m_pData[index / 4] >> (2 * (index % 4))) & 3);

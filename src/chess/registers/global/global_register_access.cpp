@@ -131,7 +131,7 @@ TChessboard::TGlobalRegisterPtr<bKeepPinned, true, true> TChessboard::ShouldUseG
                 return answer(reg);
             }
         }
-        // 6. Fallback: a register already resident as a loaded plain array.
+        // Fallback: a register already resident as a loaded plain array.
         if (m_nPliesLeft < 3 || (m_nPliesLeft <= 4 && m_arPieceCount[PC_WQ] == 0)) return answer(nullptr);
         TCustomSetOfSquares<64> blocked, capturable;
         const uint64_t code = Chessboard2PositionType<false, false>(*this, blocked, capturable);

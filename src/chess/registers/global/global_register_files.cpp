@@ -462,14 +462,14 @@ bool TGlobalRegister::DecodeFromPackedLZW(const std::wstring& name, bool bDiskAc
     const uint32_t bucket = header[16] | (uint32_t)header[17] << 8 | (uint32_t)header[18] << 16 |
                             (uint32_t)header[19] << 24;
     const uint16_t flags = (uint16_t)(header[24] | header[25] << 8);
-    // 3. Combination indexing.
+    // Combination indexing.
     m_bCombinations = (flags & HB_COMBINATIONS) != 0;
     if (m_bCombinations && !InitializeCombinations()) {
         m_bCombinations = false;
         return false;
     }
     FillMultipliers(m_arMultipliers);
-    // 4. Element width and the buffer.
+    // Element width and the buffer.
     const bool wide = (flags & HB_TWO_BYTES) && m_sPosType.size() >= 4;
     m_nEntryWidth = wide ? 2 : 1;
     if (elements != GetDataSize()) {

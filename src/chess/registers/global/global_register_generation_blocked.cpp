@@ -78,7 +78,7 @@ short TGlobalRegister::GetMaxMateForSubpositionsCustom(const TChessboard& node,
                                                        const std::set<unsigned char>& capturable) const
 {
     if (!g_globalRegisters) return 0;
-    // 1. The items that can leave the board: the free black pawns where they stand (the first
+    // The items that can leave the board: the free black pawns where they stand (the first
     // black pawn at or below the moved-back square on its file), then the capturable pawns.
     std::vector<int> items;
     for (const int movedBack : FreeBlackPawns(m_sPosType)) {
@@ -91,7 +91,7 @@ short TGlobalRegister::GetMaxMateForSubpositionsCustom(const TChessboard& node,
     if (m == 0 || m > 20) return 0;
     TStructureCodes codes(node);
     short best = 0;
-    // 2. Every non-empty subset, the largest first, each size in lexicographic order.
+    // Every non-empty subset, the largest first, each size in lexicographic order.
     for (size_t n = m; n >= 1; --n) {
         std::vector<size_t> pick(n);
         for (size_t i = 0; i < n; ++i) pick[i] = i;
@@ -187,7 +187,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
         const short bound = GetMaxMateForSubpositionsCustom(node, capturable);
         uint64_t lastProgress = 0;
         for (int level = 1; level <= 255;) {
-            // 5.1. An existing file holds the levels already done.
+            // An existing file holds the levels already done.
             std::error_code error;
             if (std::filesystem::exists(raw, error)) {
                 FILE* file = _wfopen(raw.c_str(), L"rb");
@@ -209,7 +209,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
                     if (level > 255) level = 255;
                 }
             }
-            // 5.2. Every placement of the free pieces.
+            // Every placement of the free pieces.
             bool complete = true;
             uint64_t decided = 0;
             for (uint64_t index = 0; index < n; ++index) {
@@ -251,13 +251,13 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
                     }
                 }
             }
-            // 5.3. The raw file after every level.
+            // The raw file after every level.
             if (std::filesystem::exists(raw, error)) MakeBackup(raw, true);
             if (!SaveFile(raw.c_str(), data, n)) {
                 GlobalRegisterMessage(L"Error opening file " + raw, kGenerationCaption, MB_ICONINFORMATION);
                 return 0;
             }
-            // 5.5. Nothing left undecided: the compressed form too.
+            // Nothing left undecided: the compressed form too.
             if (complete || level == 255) {
                 const std::wstring packed = target->GetFileName(1, false, false);
                 if (!CLZ4Codec::LZ4CompressAndSave<false>(data, n, packed)) {
@@ -266,7 +266,6 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
                 }
                 return 1;
             }
-            // 5.6.
             level = decided == 0 && level > bound ? 255 : level + 1;
         }
         return 0;

@@ -66,13 +66,13 @@ bool TGlobalRegister::WriteMaxMateIndexesToCache(short value, const std::set<uin
 
 short TGlobalRegister::GetMaxMateIndexes(std::set<uint64_t>& indexes, uint32_t limit, bool useCache) const
 {
-    // 1. The cache.
+    // The cache.
     if (useCache) {
         const short cached = TryGetMaxMateIndexesFromCache(indexes);
         if (cached != -1) return cached;
         limit = 0xFFFFFFFF;
     }
-    // 2. Identical pieces without combination indexes give one position several indexes.
+    // Identical pieces without combination indexes give one position several indexes.
     const uint64_t n = GetDataSize();
     const bool duplicates = AreThereDuplicatePieces() && !m_bCombinations;
     std::set<std::array<unsigned char, 64>> seen;
@@ -97,7 +97,7 @@ short TGlobalRegister::GetMaxMateIndexes(std::set<uint64_t>& indexes, uint32_t l
         return at[0] == 255 ? -1 : at[0];
     };
     short best = 0;
-    // 3. By storage form.
+    // By storage form.
     if (m_pDataFile) {
         const uint64_t cap = duplicates && limit <= 0x1FFFFFFF ? 8ull * limit : limit;
         std::vector<uint64_t> candidates;
@@ -177,7 +177,7 @@ short TGlobalRegister::GetMaxMateIndexes(std::set<uint64_t>& indexes, uint32_t l
         for (uint64_t index : found)
             if (!add(index)) break;
     }
-    // 4. The cache keeps the scan of data read from files.
+    // The cache keeps the scan of data read from files.
     if (useCache && !indexes.empty() && (m_pDataFile || m_pPackedBuffer)) WriteMaxMateIndexesToCache(best, indexes);
     return best;
 }
@@ -265,7 +265,7 @@ short TGlobalRegister::GetMaxMateForPositionType(const std::string& text, const 
 short TGlobalRegister::GetMaxMateForSubpositions(const TChessboard& templateBoard) const
 {
     short best = 0;
-    // 1. A pawn replaced by each promotion piece.
+    // A pawn replaced by each promotion piece.
     for (char pawn : {'P', 'p'}) {
         const size_t at = m_sPosType.find(pawn);
         if (at == std::string::npos) continue;
@@ -275,7 +275,7 @@ short TGlobalRegister::GetMaxMateForSubpositions(const TChessboard& templateBoar
             best = std::max(best, std::max<short>(0, GetMaxMateForPositionType(text, templateBoard)));
         }
     }
-    // 2. Every text with one letter left out.
+    // Every text with one letter left out.
     for (size_t i = 0; i < m_sPosType.size(); ++i)
         best = std::max(best, GetMaxMateForPositionType(m_sPosType.substr(0, i) + m_sPosType.substr(i + 1),
                                                         templateBoard));

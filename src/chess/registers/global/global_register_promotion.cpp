@@ -65,7 +65,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
         return 0;
     };
     TChessboard& board = *problem.GetChessboard();
-    // 1. The one promotion square.
+    // The one promotion square.
     int square = -1, squares = 0;
     for (int f = 0; f < 8; ++f) {
         if (board.m_arBoard[f] == BP) square = f, ++squares;
@@ -96,7 +96,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
               L"continue with adjusted value of the parameter (to load data into memory)"))
         return -1;
 
-    // 4. The register's layout.
+    // The register's layout.
     m_nPosType = code;
     m_sPosType = type;
     m_bXType = true;
@@ -117,7 +117,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
     m_nStorageForm = SF_PLAIN;
     const uint64_t n = GetDataSize();
 
-    // 5. A new file only.
+    // A new file only.
     const std::wstring raw = GetFileName(0, false, false);
     if (FileExists(raw)) return inform(L"File already exists: " + raw);
     std::unique_ptr<unsigned char, decltype(&std::free)> data(static_cast<unsigned char*>(std::malloc(n)), &std::free);
@@ -125,7 +125,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
     std::memset(data.get(), 0, n);
     std::vector<bool> seen(n, false);
 
-    // 6. The four choices.
+    // The four choices.
     TChessboard node = board;
     node.m_pProblem = &problem;
     auto stack = MakeChessboardStack(&node);
@@ -200,7 +200,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
         ++choiceNumber;
     }
 
-    // 7. The header and the raw file.
+    // The header and the raw file.
     data.get()[0] = (uint8_t)((m_bPawns && m_bPawnsOn48 ? HB_PAWNS_ON_48 : 0) | (m_bCombinations ? HB_COMBINATIONS : 0));
     FILE* file = std::fopen(wstring2string(raw).c_str(), "wb");
     if (!file) return inform(L"Error creating file " + raw);
@@ -210,7 +210,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
         DeleteFile(raw.c_str());
         return inform(L"Error writing to file " + raw);
     }
-    // 8. The compressed form: LZ4 for small types, the random-access LZW form for larger ones.
+    // The compressed form: LZ4 for small types, the random-access LZW form for larger ones.
     if (type.size() <= 3) {
         const std::wstring lz4 = GetFileName(1, false, false);
         if (!CLZ4Codec::LZ4CompressAndSave<false>(data.get(), n, lz4))

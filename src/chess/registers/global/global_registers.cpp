@@ -98,14 +98,14 @@ TGlobalRegister* TGlobalRegisters::GetRegister(const TChessboard& board)
             pawn = WP;
         }
     }
-    // 4. With a substitution, the copy holding the pawn is asked first.
+    // With a substitution, the copy holding the pawn is asked first.
     if (square >= 0) {
         TChessboard copy = board;
         copy.m_arBoard[square] = pawn;
         TGlobalRegister* reg = __GetRegister<mode, bAllowSQM, bQuickerMateMemory, bAnyNode>(copy);
         if (reg) return reg;
     }
-    // 5. The board itself.
+    // The board itself.
     return __GetRegister<mode, bAllowSQM, bQuickerMateMemory, bAnyNode>(board);
 }
 
@@ -135,9 +135,8 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
         if (!ShouldRegisterBeLoadedForPosition(board)) return nullptr;
     }
     for (;;) {
-        // 4.1
         if (lookUp(found)) return found;
-        // 4.2. Inside a move ordering the search loads no five-man register unless the packed
+        // Inside a move ordering the search loads no five-man register unless the packed
         // forms serve it, and none of more than five men at a node with Black to move.
         bool ordering = false;
         if constexpr (mode == 0) {
@@ -153,7 +152,7 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
         } else if (blocked.Size() == 0 && MenOnBoard(board) > 7) {
             return nullptr;
         }
-        // 4.3. Another thread loads the code: wait for it.
+        // Another thread loads the code: wait for it.
         std::unique_lock<std::mutex> creation(s_globalRegistersCS);
         {
             std::unique_lock<std::mutex> loading(s_registersBeingLoadedCS);
@@ -171,7 +170,6 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
                 }
                 continue;
             }
-            // 4.4
             s_setRegistersBeingLoaded[code] = 0;
         }
         TGlobalRegister* reg = nullptr;
@@ -180,7 +178,6 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
             reg = blocked.Size() ? new TGlobalRegister(code, board, blocked, false) : new TGlobalRegister(code);
             AddToMapAllocatedRegisters(reg);
             creation.unlock();
-            // 4.5
             bool memoryWanted = false;
             if constexpr (bQuickerMateMemory) {
                 if (board.m_pStack) {
@@ -193,9 +190,7 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
             if (creation.owns_lock()) creation.unlock();
             result = -1;
         }
-        // 4.7
         if (result == 2) return GR_REGISTER_BEING_LOADED;
-        // 4.6
         if (result == 1) {
             reg->m_bLoaded = true;
             std::lock_guard<std::recursive_mutex> lock(m_csRegisters);
@@ -390,7 +385,7 @@ bool TGlobalRegisters::IsKnown(uint64_t code)
 
 void TGlobalRegisters::clear(bool bKeepInUse, uint32_t waitSeconds)
 {
-    // 1. Wait for loads in progress; after waitSeconds one slow load may be spared.
+    // Wait for loads in progress; after waitSeconds one slow load may be spared.
     std::unique_lock<std::mutex> creation(s_globalRegistersCS, std::defer_lock);
     uint64_t spared = 0;
     bool haveSpared = false;

@@ -91,7 +91,7 @@ uint64_t Chessboard2PositionType(const TChessboard& board, TCustomSetOfSquares<6
             return Chessboard2PositionType_SQM(board, blocked, capturable);
         }
     }
-    // 4. A pawn on its promotion square: the promotion type, computed on a copy. The lookups
+    // A pawn on its promotion square: the promotion type, computed on a copy. The lookups
     // pass boards of the search they must not change, and the recount would replace the
     // board's piece counts, which the search keeps up move by move, by counts without the
     // promotion pawn.
@@ -101,7 +101,7 @@ uint64_t Chessboard2PositionType(const TChessboard& board, TCustomSetOfSquares<6
             return Chessboard2_X_PositionType<true>(copy);
         }
     }
-    // 5. The ordinary code of the counts.
+    // The ordinary code of the counts.
     return CodeOfCounts(board.m_arPieceCount, -1);
 }
 

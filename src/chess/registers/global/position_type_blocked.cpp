@@ -175,10 +175,10 @@ std::string PositionTypeToString(const TChessboard& board, const TCustomSetOfSqu
     static constexpr struct { unsigned char piece; char letter; } kBlack[6] = {
         {BK, 'k'}, {BQ, 'q'}, {BR, 'r'}, {BB, 'b'}, {BN, 'n'}, {BP, 'p'}};
     std::string text;
-    // 1. The free pieces but the black pawns.
+    // The free pieces but the black pawns.
     for (const auto& k : kWhite) AppendUnblockedPieces(text, board, k.piece, k.letter, blocked);
     for (int i = 0; i < 5; ++i) AppendUnblockedPieces(text, board, kBlack[i].piece, kBlack[i].letter, blocked);
-    // 2. The free black pawns with the squares they can be taken back to.
+    // The free black pawns with the squares they can be taken back to.
     TCustomSetOfSquares<64> taken;
     taken.Clear();
     for (const int sq : SquaresOf(board, BP)) {
@@ -190,7 +190,7 @@ std::string PositionTypeToString(const TChessboard& board, const TCustomSetOfSqu
         AppendSquare(text, rank * 8 + (sq & 7));
         text += ')';
     }
-    // 3. The blocked pieces with their squares.
+    // The blocked pieces with their squares.
     for (const auto& k : kWhite) AppendPieces(text, board, k.piece, k.letter, blocked);
     for (const auto& k : kBlack) AppendPieces(text, board, k.piece, k.letter, blocked);
     return text;

@@ -126,7 +126,7 @@ void TAggregatedTemporaryChessboardRegister::InsertDoubtful(uint16_t d, const un
                 return;
             }
         }
-        // 5. One thread builds the sub-register of a key.
+        // One thread builds the sub-register of a key.
         std::lock_guard<std::recursive_mutex> guard(m_csDoubtful);
         TRegisterWriteLock lock(m_lockSubproblems);
         auto it = m_mapDoubtfulRegisters.find(key);
@@ -144,7 +144,7 @@ void TAggregatedTemporaryChessboardRegister::InsertDoubtful(uint16_t d, const un
         m_mapDoubtfulRegisters.emplace(key, sub.get());
         sub.release();
     } catch (const std::bad_alloc&) {
-        // 6. The position is not recorded; the locks are gone before the emptying runs.
+        // The position is not recorded; the locks are gone before the emptying runs.
         if (m_nMaxElements != 0) EmptySomeDataWhenRegisterFull(false);
     }
 }

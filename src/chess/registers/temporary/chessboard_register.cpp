@@ -410,7 +410,7 @@ template <bool bReserved1>
 void TChessboardRegister<bReserved1>::SetSingleSolution(const TMove* move, uint16_t depth,
                                                         uint64_t elapsedMs)
 {
-    // 1. The key move already stored: nothing changes, nothing is written.
+    // The key move already stored: nothing changes, nothing is written.
     unsigned char* r = m_solvedProblem;
     if (move && move->from == r[24] && move->to == r[25] &&
         (move->promotion & 0x1F) == (r[26] & 0x1F))

@@ -369,7 +369,7 @@ void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
             if (!dx && !dy) continue;
-            // 1. The square next to the king's new square.
+            // The square next to the king's new square.
             const int sf = FileOf(to) + dx, sr = RankOf(to) + dy;
             if (OnBoard(sf, sr)) {
                 const int s = Sq(sf, sr);
@@ -493,7 +493,7 @@ void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
                     }
                 }
             }
-            // 2. The square next to the king's old square, no longer guarded.
+            // The square next to the king's old square, no longer guarded.
             if (capturedStrength > 1) continue;
             const int tf = FileOf(from) + dx, tr = RankOf(from) + dy;
             if (!OnBoard(tf, tr)) continue;

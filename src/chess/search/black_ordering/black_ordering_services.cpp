@@ -175,7 +175,7 @@ bool TChessboard::ShouldRunExtraDeepLFQMDInSBM(unsigned char captureMode) const
     if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && !info.m_bFFMPreliminary &&
         info.m_cFFMOtherHeuristics <= 0 && !info.m_bFFMCustom)
         return false;
-    // 3. Early in the task with little heavy material.
+    // Early in the task with little heavy material.
     const unsigned char* c = m_arPieceCount;
     const int blackHeavy = c[PC_BQ] + c[PC_BR];
     const int minors = c[PC_WB] + c[PC_WN] + c[PC_BB] + c[PC_BN];

@@ -103,7 +103,7 @@ signed char MainDiagonal(TGroupContext& x)
     if (!x.info || !(b.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) ||
         !x.info->m_bDontLetKingMove || x.info->m_chMainDiagonalBlackPiece >= 64)
         return PASS_ON;
-    // 1. The figure followed from its root square down the line.
+    // The figure followed from its root square down the line.
     const TChessboard* line[600];
     int n = 0;
     for (const TChessboard* p = &b; p->m_pParent && n < 600; p = p->m_pParent) line[n++] = p;
@@ -131,10 +131,10 @@ signed char MainDiagonal(TGroupContext& x)
 
 signed char SeaSnake(TGroupContext& x)
 {
-    // 1. Inside a quicker-mate or doubtful search the check ends here.
+    // Inside a quicker-mate or doubtful search the check ends here.
     if (x.info && (x.info->m_nLFQMNesting || x.info->m_bInLFQMDoubtful))
         return END_NOT_DOUBTFUL;
-    // 2. A black queen out of White's reach.
+    // A black queen out of White's reach.
     const TChessboard& b = x.node;
     if (b.m_arBoard[x.to] == BQ && !b.IsSquareAttackedByWhite<true>((char)(x.to & 7), (char)(x.to >> 3))) {
         if (MateInOne(b)) return -2;
@@ -149,12 +149,12 @@ signed char SweepingRook(TGroupContext& x)
     const TChessboard& b = x.node;
     const int bk = b.BlackKingSquare();
     if (x.moving != BB || SquareColor(x.to) == SquareColor(bk)) return PASS_ON;
-    // 1. The bishop traced back to the root.
+    // The bishop traced back to the root.
     const TChessboard* root = RootOf(x);
     int r = x.from;
     for (const TChessboard* n = x.parent; n && n != root && n->m_pParent; n = n->m_pParent)
         if (n->m_lastMove.to == r && n->m_lastMove.from != n->m_lastMove.to) r = n->m_lastMove.from;
-    // 2. A promoted bishop.
+    // A promoted bishop.
     if (root->m_arBoard[r] == BP) return Cap3Or(x, 1);
     int alt = -1;
     const int rk = root->BlackKingSquare();
@@ -171,11 +171,11 @@ signed char OneColourPlay(TGroupContext& x)
 {
     const TChessboard& b = x.node;
     if (!(b.m_byFlags & 3) || x.from >= 8 || !x.parent) return PASS_ON;
-    // 1. The move that brought the piece onto its square.
+    // The move that brought the piece onto its square.
     for (const TChessboard* n = x.parent->m_pParent; n; n = n->m_pParent ? n->m_pParent->m_pParent : nullptr) {
         if (!n->m_pParent) return PASS_ON;
         if (n->m_lastMove.to != x.from || n->m_lastMove.from == n->m_lastMove.to) continue;
-        // 2. A promoted figure leaving its square for the first time.
+        // A promoted figure leaving its square for the first time.
         if (n->m_pParent->m_arBoard[n->m_lastMove.from] == BP) return MateInOne(b) ? PASS_ON : 1;
         return PASS_ON;
     }

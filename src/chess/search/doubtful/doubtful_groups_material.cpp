@@ -61,7 +61,7 @@ signed char SaveQueenRook(TGroupContext& x)
     const uint16_t r = b.m_nPliesLeft;
 
     if (info.m_chSaveQueenRookMode) {
-        // 1. A recapture is pending.
+        // A recapture is pending.
         if (b.m_wState2 & 0x20) {
             const uint16_t L = info.m_shSaveQueenRookValue;
             if (r >= L) return PASS_ON;
@@ -77,13 +77,13 @@ signed char SaveQueenRook(TGroupContext& x)
                 x.parent->m_nHeuristicsParams = x.parent->CalcHeuristicsParams<false>();
             }
         }
-        // 2. The queen, or the last rook, has just been lost.
+        // The queen, or the last rook, has just been lost.
         const bool parentQueen = x.parent && x.parent->m_arPieceCount[TChessboard::PC_WQ];
         if (c[TChessboard::PC_WQ] || (c[TChessboard::PC_WR] && !parentQueen)) return PASS_ON;
         const bool tookMajor = (x.captured & WHITE) && (x.captured & PT_ROOK) == PT_ROOK &&
                                (x.captured & PT_MASK) != PT_KNIGHT;
         if (!tookMajor && !(b.m_wState2 & 0x40)) return PASS_ON;
-        // 3. A king in a tight net may be mated at once, or by force unless a promotion is
+        // A king in a tight net may be mated at once, or by force unless a promotion is
         // sure anyway.
         if (b.GetFreeAroundBlackKing(nullptr) <= 2) {
             if (MateInOne(b)) return -2;
@@ -91,7 +91,7 @@ signed char SaveQueenRook(TGroupContext& x)
                 b.FindForcedMate<false, false, 0, 1, 0, 0, false, true>(10))
                 return -2;
         }
-        // 4. The registers prove the mate after White's recapture: the parent needs the rule
+        // The registers prove the mate after White's recapture: the parent needs the rule
         // no longer.
         if (b.IsMateByRegisterAfterRecapture(7)) {
             if (x.parent) {
@@ -100,7 +100,7 @@ signed char SaveQueenRook(TGroupContext& x)
             }
             return PASS_ON;
         }
-        // 5. A single black move after the recapture keeps the line under watch.
+        // A single black move after the recapture keeps the line under watch.
         if (b.BlackHaveSingleMoveAfterRecapture<true, true>()) {
             if (!(b.m_wState2 & 0x40)) {
                 Mark(x, 0x20);
@@ -108,7 +108,7 @@ signed char SaveQueenRook(TGroupContext& x)
             }
             return PASS_ON;
         }
-        // 6. A likely promotion makes up for the loss if it comes in time: the recapture is
+        // A likely promotion makes up for the loss if it comes in time: the recapture is
         // awaited until then. Without one the line is doubtful.
         unsigned char moves = b.IsPromotionVeryLikely(r >= 4);
         if (moves == 255) moves = b.IsPromotionVeryLikelyAfterCaptureOn((char)x.to);
@@ -135,7 +135,7 @@ signed char PromotedQueen(TGroupContext& x)
 {
     TChessboard& b = x.node;
     if (!(b.m_wState2 & 3) || b.m_arBoard[x.to] != BQ || x.moving == BP) return PASS_ON;
-    // 1. With black queens at the root, only a queen that came from a promotion.
+    // With black queens at the root, only a queen that came from a promotion.
     if (RootOf(x)->m_arPieceCount[TChessboard::PC_BQ] && !b.IsItPromotedBlackFigure<true, -1>((char)x.to))
         return PASS_ON;
     if (KingDistance(x.to, b.BlackKingSquare()) < 2 && WhiteFigureCount(b) > 1) return PASS_ON;
@@ -275,16 +275,16 @@ signed char KeyWhiteFigure(TGroupContext& x)
     TChessboard& b = x.node;
     if (!x.info) return PASS_ON;
     const int k = x.info->m_chKeyWhiteFigure;
-    // 1. No key figure kept (the key figure of the grandparent is not asked here).
+    // No key figure kept (the key figure of the grandparent is not asked here).
     if (k < 0 || k >= 64) return PASS_ON;
     const auto verdict = [&]() -> signed char {
         if (b.FindMoveThatMates<0, 1, true>()) return -2;
         if (b.FindMateAfterCheckingMovesWithSingleDefence<0, true, 0, 0>(5)) return -2;
         return 1;
     };
-    // 2. Black takes the key figure.
+    // Black takes the key figure.
     if (x.to == k) return MateInOneOr(x, 1);
-    // 3. A black piece steps between the key figure and the black king.
+    // A black piece steps between the key figure and the black king.
     const int k2 = x.info->m_chKeyFigureSecondSquare;
     if (x.to == k2 || !TChessboard::IsSquareBetween(x.to, (unsigned char)k, b.BlackKingSquare()))
         return PASS_ON;

@@ -116,7 +116,7 @@ template <unsigned char Bound>
 bool TChessboard::RunLFQMFromDontLoseAnyFigures()
 {
     TThreadInfo& info = GetThreadInfo();
-    // 1. Everything the plain edge heuristic touches comes back on every way out.
+    // Everything the plain edge heuristic touches comes back on every way out.
     struct TSaved {
         TChessboard& node;
         TThreadInfo& info;
@@ -137,7 +137,7 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
     } saved{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_bDontLetKingMove,
             info.m_bDontLetKingMoveAllowExc, info.m_bEdgeInclCorner, info.m_bRelaxEdgeOnAdvancedPawn,
             info.m_nRelaxEdgeOnCaptures, m_wState2};
-    // 2. On the edge or a sub-edge corner the plain edge heuristic is switched on.
+    // On the edge or a sub-edge corner the plain edge heuristic is switched on.
     const int bk = BlackKingSquare();
     const int ring = DistanceFromCorner(bk);
     if (g_arDistFromEdge64[bk] == 0 || (ring == 1 && g_arDistFromEdge64[bk] == 1 &&
@@ -243,9 +243,9 @@ bool TChessboard::TryChangeStartSquareForAlmostStrict()
 {
     if (!m_pStack || !m_pParent) return false;
     TThreadInfo& info = GetThreadInfo();
-    // 1. Not with a white figure, nor when the king had two flight squares apart at the root.
+    // Not with a white figure, nor when the king had two flight squares apart at the root.
     if (WhiteFigureCount(*this) || info.m_bTwoNonAdjacentFree || m_nTaskPlies - m_nPliesLeft > 6) return false;
-    // 2. A start square recorded at the same ply count also blocks the update.
+    // A start square recorded at the same ply count also blocks the update.
     if (info.m_cAlmostStrictSquare < 64 && info.m_shAlmostStrictPly >= m_nPliesLeft) return false;
     const TChessboard* root = SearchRoot(*this);
     const int bk = BlackKingSquare();
@@ -397,7 +397,7 @@ template <bool Reserved1, bool Reserved2>
 unsigned char TChessboard::BlackHaveSingleMoveAfterRecapture() const
 {
     const int to = m_lastMove.to;
-    // 1. Black took a white rook or queen: White's safe recaptures.
+    // Black took a white rook or queen: White's safe recaptures.
     if (m_pParent && (m_pParent->m_arBoard[to] & WHITE) && (m_pParent->m_arBoard[to] & PT_ROOK) == PT_ROOK) {
         if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != to) return 0;
         unsigned char takers[32];
@@ -412,7 +412,7 @@ unsigned char TChessboard::BlackHaveSingleMoveAfterRecapture() const
         }
         return 0;
     }
-    // 2. White in check: its evasions.
+    // White in check: its evasions.
     if (m_chWhiteKingChecker != NO_SQUARE) {
         TMove moves[MOVE_LIST_CAPACITY + 1];
         const unsigned char n = FindMoves4WhiteWhenChecked(moves);
@@ -424,7 +424,7 @@ unsigned char TChessboard::BlackHaveSingleMoveAfterRecapture() const
         });
         return single;
     }
-    // 3. White passes.
+    // White passes.
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     const unsigned char wk = WhiteKingSquare();

@@ -129,12 +129,12 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
 
-    // 1. The global register.
+    // The global register.
     const signed char global = GlobalRegisterWhiteNodeAnswer();
     if (global == 1) return MATED;
     if (global == 0) return NO_MATE;
 
-    // 2. The temporary register and the doubtful sub-register.
+    // The temporary register and the doubtful sub-register.
     const bool extended = info.m_nLFQMNesting != 0 && info.m_shLFQMExtension != 0;
     if (m_nTaskPlies >= 10 && (plies > 2 || extended) && IsComparable()) {
         const signed char r = TempRegWhiteNodeAnswer(*this);
@@ -149,7 +149,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
         }
     }
 
-    // 3. White's moves: the forced-mate candidates when that search leads (a subset: the
+    // White's moves: the forced-mate candidates when that search leads (a subset: the
     // line stays open), else every legal move, ordered (and maybe cut, which also leaves the
     // line open) from four plies of depth on.
     TMove moves[MOVE_LIST_CAPACITY + 1];
@@ -167,7 +167,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             n = kept;
         }
     }
-    // 4. The key white figure, followed through White's moves; where it stands now.
+    // The key white figure, followed through White's moves; where it stands now.
     const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
     const signed char keySquare = info.m_chKeyWhiteFigure;
     const unsigned char keyNow =
@@ -176,24 +176,24 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
 
     uint16_t repetition = 0;
     for (int i = 0; i < n; ++i) {
-        // 1. Stop, pause and next-move requests.
+        // Stop, pause and next-move requests.
         for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
             if (IsStopThreadOrNextMove()) return INTERRUPTED;
             if (level != 1) break;
             SleepMs(100);
         }
-        // 2. The move on a copy.
+        // The move on a copy.
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
         TMove move = moves[i];
         if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        // 3. A repetition.
+        // A repetition.
         if (const uint16_t r = child->CheckPositionRepetition()) {
             repetition = std::max(repetition, r);
             repeated = examined = true;
             continue;
         }
-        // 4. A move that breaks a heuristic is left out (asked, as in the mate search, only
+        // A move that breaks a heuristic is left out (asked, as in the mate search, only
         // in the pass with special heuristics and for the heuristics it judges).
         if ((child->m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) && m_byMode == 1 &&
             child->VerifySpecialHeuristics<false>()) {
@@ -207,7 +207,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
         }
         if (keyFigure && keySquare >= 0 && move.from == (unsigned char)keySquare)
             info.m_chKeyWhiteFigure = (signed char)move.to;
-        // 5. Black's answers.
+        // Black's answers.
         const uint8_t savedSquare = info.m_cAlmostStrictSquare;
         const uint16_t savedPly = info.m_shAlmostStrictPly;
         const unsigned char result = child->FindDoubtful_BlackMoves((uint16_t)(d - 1));
@@ -254,20 +254,20 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
 
-    // 2. A thread the scheduler holds.
+    // A thread the scheduler holds.
     for (uint8_t state; (state = SchedulerState(info)) != 0;) {
         if (state > 1 || FullStop(*this)) return MATED;
         SleepMs(10);
     }
 
-    // 3. Black's answers, the pass of one-colour play included.
+    // Black's answers, the pass of one-colour play included.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     int n = GenerateBlackMoves(*this, moves);
     if (m_chBlackKingChecker == NO_SQUARE && (m_byFlags & 3))
         moves[n++] = TMove{BlackKingSquare(), BlackKingSquare(), 0, 0};
     bool answered = false;
 
-    // 4. The ordering, from two plies on.
+    // The ordering, from two plies on.
     if (d >= 2 && n > 0) {
         bool dropped = false;
         const int k = SortBlackMoves<false, 0, true>(n, moves, dropped);
@@ -285,9 +285,9 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
         n = k;
     }
 
-    // 5. The answers.
+    // The answers.
     for (int i = 0; i < n; ++i) {
-        // 1. Stops, pauses and next-move requests: a request above this node ends it; one
+        // Stops, pauses and next-move requests: a request above this node ends it; one
         // below moves the interrupted answer out of the way, publishes the list and puts the
         // replaced request back.
         bool rearmed = false;
@@ -356,7 +356,7 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
         return result;
     }
 
-    // 6. Every answer settled; without answers, mate or stalemate.
+    // Every answer settled; without answers, mate or stalemate.
     if (answered) return MATED;
     return m_chBlackKingChecker == NO_SQUARE ? NO_MATE : MATED;
 }
@@ -424,7 +424,7 @@ template <bool SetAsideForcedMate>
 bool TChessboard::CanBlackTriggerDoubtful(uint16_t bound) const
 {
     TChessboard& self = const_cast<TChessboard&>(*this);
-    // 1. The forced-mate heuristic is set aside for the question.
+    // The forced-mate heuristic is set aside for the question.
     if constexpr (SetAsideForcedMate) {
         if (m_nSpecialHeuristics & SH_FINDFORCEDMATE) {
             THeuristicsWordScope restore(self);
@@ -459,7 +459,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
     const uint32_t word = m_nSpecialHeuristics;
     const unsigned char* c = m_arPieceCount;
 
-    // 1. Only in the first two passes, under heuristics; with little depth left only shortly
+    // Only in the first two passes, under heuristics; with little depth left only shortly
     // after the root, or in a nearly bare ending just after a capture or promotion.
     if (kept <= 0 || m_byMode > 1 || word == 0) return kept;
     const bool reduced = plies < 14 || info.m_nSortWhiteMovesNesting || info.m_bInLFQMDoubtful;
@@ -494,7 +494,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
         return child->MakeBlackMove<0, false, false>(made, false) > 0 ? child : nullptr;
     };
 
-    // 2. Every answer after the first.
+    // Every answer after the first.
     info.m_shQuickerMateDoubtfulDepth = 0;
     for (int i = 1; i < kept; ++i) {
         TChessboard local;
@@ -509,7 +509,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
         }
     }
 
-    // 3. The extra-deep search, or a window over the answers that change the material, free a
+    // The extra-deep search, or a window over the answers that change the material, free a
     // pawn or let the surrounded king out.
     const bool fewMinors = !c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 2;
     const unsigned char captureMode = fewMinors && (word & SH_ASSERTBLACKKINGSURROUNDED) ? 3 : 0;

@@ -43,7 +43,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     const bool root = plies == m_nTaskPlies;
     const bool extended = info.m_nLFQMNesting != 0 && info.m_shLFQMExtension != 0;
 
-    // 1. What the registers know, below the root.
+    // What the registers know, below the root.
     if (!root) {
         if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
         if (m_nTaskPlies >= 10 && (plies > 2 || extended) && IsComparable()) {
@@ -53,12 +53,12 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
             if (known == -1 && m_byMode < 2) return -1;
         }
     }
-    // 2. A mate in one at depth 1, or with the black king on the edge facing White's king.
+    // A mate in one at depth 1, or with the black king on the edge facing White's king.
     if ((depth == 1 || (g_arDistFromEdge64[BlackKingSquare()] == 0 && KingsInOpposition(*this))) &&
         FindMoveThatMates<0, 0, true>())
         return 1;
 
-    // 3. The candidates; the root's are ordered without starting this search again.
+    // The candidates; the root's are ordered without starting this search again.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     unsigned char count = GenerateWhiteMoves(*this, moves);
     if (root || (depth >= 11 && plies >= 11)) {
@@ -72,13 +72,13 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     info.m_arMoveCount[plies] = count;
     info.m_arMoveList[plies] = moves;
 
-    // 4. Progress point.
+    // Progress point.
     if (plies % 6 == 5 && depth >= 6 && ProgressCallbackFor(m_pProblem)) {
         ProgressCallbackFor(m_pProblem)(this, nullptr);
         info.m_nLastProgressMs = NowMs();
     }
 
-    // 5. The candidates in order.
+    // The candidates in order.
     for (unsigned char i = 0; i < count; ++i) {
         if (!ServePatternSearchStopBlock(*this, moves, count, i)) return 0;
         const TMove candidate = moves[i];
@@ -101,7 +101,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
         return 1;
     }
 
-    // 6. Nothing found: kept as doubtful under the hunt's key, so that later depths and
+    // Nothing found: kept as doubtful under the hunt's key, so that later depths and
     // shallow probes pass the node over.
     if (plies >= 3 && m_nTaskPlies >= 7 && StopLevelFor(problem, info.m_shThreadId) < 2 &&
         SchedulerState(info) <= 1 && !info.m_bNoDoubtfulStoreA && !info.m_chSubSearchState && IsComparable())

@@ -131,7 +131,7 @@ char TChessboard::TryAddToDLFU(char squareArg)
             if (IsBlackPawn(m_arBoard[s]) || FigureWasPawn(*this, s)) info.m_bDLFUInclPawns = 1;
         }
     }
-    // 3. At the root the pawn flag follows the piece itself.
+    // At the root the pawn flag follows the piece itself.
     if (atRoot && (IsBlackPawn(m_arBoard[s]) || (auxParent && FigureWasPawn(*this, s))))
         info.m_bDLFUInclPawns = 1;
 
@@ -146,7 +146,7 @@ char TChessboard::TryAddToDLFU(char squareArg)
     if (pawnLike && !info.m_bDLFUInclPawns) return finish(-1);
     if (info.m_nDLFUCount >= 8) return finish(-1);
 
-    // 6. Append.
+    // Append.
     const unsigned char i = info.m_nDLFUCount++;
     info.m_arDLFUSquares[i] = s;
     info.m_arDLFUOriginSquares[i] = TraceToRoot(*this, s);
@@ -194,7 +194,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
               info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc, info.m_shDeferCheckPlyLimit,
               info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
 
-    // 1. The trial word; the key white figure stays with the edge heuristic, at the root only
+    // The trial word; the key white figure stays with the edge heuristic, at the root only
     // when the position is no sweeping-rook zugzwang (whose rook is no key figure to keep).
     uint32_t trial = word;
     if ((word & SH_KEEPKINGONTHEEDGE) && (restore.word & SH_KEYWHITEFIGURE) &&
@@ -205,7 +205,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
     m_byFlags = (unsigned char)(m_byFlags & ~3u);
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     if (problem) problem->m_bDontAddRepPosToRegister = 1;
-    // 4. The allow-exception form of the strict edge.
+    // The allow-exception form of the strict edge.
     if ((trial & SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc) {
         ++info.m_nAllowExcTestNesting;
         restore.allowExc = true;

@@ -64,12 +64,12 @@ bool TChessboard::IsNonrestrictedWhiteRookAttacker(char square) const
     const int f = FileOf(square), r = RankOf(square);
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int df = std::abs(f - kf), dr = std::abs(r - kr);
-    // 1. Next to the king, or off both its files and its ranks.
+    // Next to the king, or off both its files and its ranks.
     if (df <= 1 && dr <= 1) return true;
     if (df >= 2 && dr >= 2) return false;
-    // 2. The square beside the king on the piece's line, on the piece's side.
+    // The square beside the king on the piece's line, on the piece's side.
     const int target = dr <= 1 ? Sq(kf + Sgn(f - kf), r) : Sq(f, kr + Sgn(r - kr));
-    // 3. A queen needs an empty way there (a rook's way is not asked).
+    // A queen needs an empty way there (a rook's way is not asked).
     if (m_arBoard[(unsigned char)square] == WQ &&
         !IsPathClear(m_arBoard, f, r, FileOf(target), RankOf(target)))
         return false;

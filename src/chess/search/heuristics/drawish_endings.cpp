@@ -204,10 +204,10 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
     const int blackMen = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
     auto setFlag = [this] { m_wState2 |= MINOR_ENDING_FLAG; };
 
-    // 1. Heavy pieces or more than two minor ones.
+    // Heavy pieces or more than two minor ones.
     if (c[PC_WQ] || c[PC_WR] || c[PC_WB] + c[PC_WN] > 2) return 0;
 
-    // 2. Two knights.
+    // Two knights.
     if (c[PC_WN] == 2) {
         if (c[PC_WP]) return 0;
         if (c[PC_BP]) return setFlag(), 0;
@@ -230,7 +230,7 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
         return c[PC_BR] ? againstRooks() : againstQueens();
     }
 
-    // 3. One bishop: a mate needs the black king hemmed in by exactly one of its own pieces in
+    // One bishop: a mate needs the black king hemmed in by exactly one of its own pieces in
     // a corner or on b8/g8.
     if (c[PC_WB] == 1 && c[PC_WN] == 0) {
         if (c[PC_WP]) return 0;
@@ -241,7 +241,7 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
         return (InCorner(k) || k == 57 || k == 62) ? 0 : -1;
     }
 
-    // 4. One knight.
+    // One knight.
     if (c[PC_WN] == 1 && c[PC_WB] == 0) {
         if (c[PC_WP]) return 0;
         setFlag();
@@ -261,14 +261,14 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
         return value < threshold ? -1 : 0;
     }
 
-    // 5. Pawns alone (or nothing at all).
+    // Pawns alone (or nothing at all).
     if (c[PC_WB] == 0 && c[PC_WN] == 0) {
         if (!c[PC_WP]) return -1;
         if constexpr (bSearch) return AreWhitePawnsTooFarAway() ? -1 : 0;
         return 0;
     }
 
-    // 6. Two bishops, or a bishop and a knight.
+    // Two bishops, or a bishop and a knight.
     return 0;
 }
 

@@ -39,7 +39,7 @@ void WhiteRookSquares(const TChessboard& b, unsigned char (&rooks)[2])
 
 bool TChessboard::IsWhiteRookCutOff(char square) const
 {
-    // 1. Already at work around the black king.
+    // Already at work around the black king.
     if (DoesRookAttackAroundBlackKing<true>((unsigned char)square)) return false;
     // 2-3. The rook lifted, every square it reaches in one move: a safe one from which it
     // attacks around the king means it is not cut off. A black piece is a capture square.

@@ -236,7 +236,7 @@ bool TChessboard::VerifySpecialHeuristics()
     const unsigned char t = m_lastMove.to, f = m_lastMove.from;
     const int king = BlackKingSquare();
 
-    // 1. Sweeping white rook.
+    // Sweeping white rook.
     if ((m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) &&
         (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] > 0 ||
          c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] == 0) &&
@@ -245,7 +245,7 @@ bool TChessboard::VerifySpecialHeuristics()
         return true;
     }
 
-    // 2. Assert black king surrounded. Its strict form allows at most two flight squares,
+    // Assert black king surrounded. Its strict form allows at most two flight squares,
     // those on the edge counting once in all ("max 2 free sqrs"), whatever checks the king;
     // the plain form never judges a double check.
     if ((m_nSpecialHeuristics & SH_ASSERTBLACKKINGSURROUNDED) &&
@@ -259,7 +259,7 @@ bool TChessboard::VerifySpecialHeuristics()
         }
     }
 
-    // 3. The strict edge with the main diagonal: a bishop leaving the black king's diagonal.
+    // The strict edge with the main diagonal: a bishop leaving the black king's diagonal.
     if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
         (m_nSpecialHeuristics & SH_DONTLEAVEMAINDIAGONAL) && info.m_bDontLetKingMove &&
         m_arBoard[t] == WB && OnDiagonal(f, king) && !OnDiagonal(t, king)) {
@@ -267,7 +267,7 @@ bool TChessboard::VerifySpecialHeuristics()
         return true;
     }
 
-    // 4. A marked black reply.
+    // A marked black reply.
     const TChessboard* parent = m_pParent;
     const TChessboard* grand = parent->m_pParent;
     if (grand && (parent->m_lastMove.promotion & 0x80)) {

@@ -76,18 +76,18 @@ bool TChessboard::CanWhiteRookAttack(signed char rookFile, signed char rookRank,
     const unsigned char checker = m_chWhiteKingChecker;
     const int wk = WhiteKingSquare();
     for (const int c : corners) {
-        // 1. A corner holding a white piece (the rook's own square too) never serves.
+        // A corner holding a white piece (the rook's own square too) never serves.
         if (m_arBoard[c] & WHITE) continue;
-        // 2. Clear lines from the rook to the corner and from the corner to the target.
+        // Clear lines from the rook to the corner and from the corner to the target.
         if (!board_lines::EmptyBetween(m_arBoard, c, target) || !board_lines::EmptyBetween(m_arBoard, rook, c)) continue;
-        // 3. The move must answer a check, if there is one; a double check leaves no rook move.
+        // The move must answer a check, if there is one; a double check leaves no rook move.
         if (checker != NO_SQUARE) {
             if (checker >= 64) continue;
             if (c != checker && !IsSquareBetween((unsigned char)c, (unsigned char)wk, checker)) continue;
         }
-        // 4. A pinned rook keeps to its pin line.
+        // A pinned rook keeps to its pin line.
         if (WhitePinnedFor(*this, rook, c)) continue;
-        // 5. Black may not take the rook on the corner.
+        // Black may not take the rook on the corner.
         if (CouldBlackCaptureIfMove<false, 0, false>((char)c, TMove{(unsigned char)rook, (unsigned char)c, 0, 0}))
             continue;
         return true;
@@ -114,7 +114,7 @@ bool TChessboard::ShouldSetKeyWhiteFigure(signed char figure, signed char pinned
 {
     const int f = (unsigned char)figure, p = (unsigned char)pinned;
     const bool sameRank = RankOf(f) == RankOf(p), sameFile = FileOf(f) == FileOf(p);
-    // 1. A rook's pin: two major figures next to the black king may do the job instead.
+    // A rook's pin: two major figures next to the black king may do the job instead.
     if ((sameRank || sameFile) && m_arPieceCount[PC_WR] + m_arPieceCount[PC_WQ] >= 2) {
         const int bk = BlackKingSquare();
         for (const int d : {-1, 1}) {
@@ -134,7 +134,7 @@ bool TChessboard::ShouldSetKeyWhiteFigure(signed char figure, signed char pinned
             if (open && CanTwoMajorFiguresAttack((signed char)sf, (signed char)sr)) return false;
         }
     }
-    // 2. The figure must not be lost to a capture that leaves White without a mate in one.
+    // The figure must not be lost to a capture that leaves White without a mate in one.
     return !CanBlackCaptureWithoutImmediateMate<true>((char)FileOf(f), (char)RankOf(f));
 }
 
@@ -215,7 +215,7 @@ bool TChessboard::IsItReplacementOfPinnedInKeyWhiteFigure() const
 template <signed char mode, unsigned char firstOnly, bool keepNodeSlots, bool repetitionCheck>
 unsigned char TChessboard::FindMoves4WhiteThatForceMoveBack(TMove* out) const
 {
-    // 1. The candidates.
+    // The candidates.
     TMove candidates[kMoves];
     int count = 0;
     if constexpr (mode < 0) {
@@ -225,13 +225,13 @@ unsigned char TChessboard::FindMoves4WhiteThatForceMoveBack(TMove* out) const
     }
     if (count == 0) return 0;
 
-    // 2. The two slots below the node may hold nodes in use.
+    // The two slots below the node may hold nodes in use.
     std::optional<TSavedSlots> saved;
     if constexpr (keepNodeSlots) saved.emplace(*this);
 
     const int lf = m_lastMove.from, lt = m_lastMove.to;
     unsigned char found = 0;
-    // 3. White's move on the child slot.
+    // White's move on the child slot.
     const bool first = AnyWhiteMovePicked(*this, candidates, count, [&](TChessboard& child, int i) {
         // 4-6. Black's replies: a sure defence, or a reply White does not answer, refutes.
         TMove replies[kMoves];
@@ -270,7 +270,7 @@ unsigned char TChessboard::FindMoves4WhiteThatForceMoveBack(TMove* out) const
         };
         if (SweepBlackReplies(child, replies, n, refutes) != TReplySweep::Exhausted) return false;
 
-        // 7. A force-back move.
+        // A force-back move.
         if constexpr (firstOnly != 0) {
             *out = candidates[i];
             return true;

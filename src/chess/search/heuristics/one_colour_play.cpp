@@ -41,33 +41,33 @@ int WhiteKnights(const TChessboard& b, int* squares)
 
 bool TChessboard::ApplySpecialHeuristics()
 {
-    // 1. The heuristic chosen, the figure list valid, no mode yet.
+    // The heuristic chosen, the figure list valid, no mode yet.
     if (!(m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) || !m_bWhiteFigureSquaresValid ||
         (m_byFlags & 3))
         return false;
-    // 2. Depth.
+    // Depth.
     if (m_nPliesLeft == m_nTaskPlies) {
         if (m_nTaskPlies < 13 || !m_pProblem || !m_pProblem->m_bAuxMate) return false;
     } else if (m_nPliesLeft < 13) {
         return false;
     }
-    // 3. Material: one bishop each, no queen, rook or black knight, White not in check.
+    // Material: one bishop each, no queen, rook or black knight, White not in check.
     const unsigned char* c = m_arPieceCount;
     if (c[PC_WQ] || c[PC_BQ] || c[PC_WR] || c[PC_BR] || c[PC_BN] || c[PC_BB] != 1 || c[PC_WB] != 1 ||
         m_chWhiteKingChecker != NO_SQUARE)
         return false;
-    // 4. Bishops of opposite colours.
+    // Bishops of opposite colours.
     const int whiteBishop = m_arWhiteFigureSquares[WFS_BISHOP];
     int b = -1;
     for (int sq = 0; sq < 64 && b < 0; ++sq)
         if (m_arBoard[sq] == BB) b = sq;
     if (whiteBishop > 63 || b < 0 || SquareColor(whiteBishop) == SquareColor(b)) return false;
     const unsigned char w = (unsigned char)SquareColor(whiteBishop);
-    // 5. A bishop kept blocked stays.
+    // A bishop kept blocked stays.
     if (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)
         for (unsigned char sq : m_arDLFUSquares)
             if (sq == b) return false;
-    // 6. With black pawns the bishop must be free to move.
+    // With black pawns the bishop must be free to move.
     if (c[PC_BP]) {
         TMove moves[32];
         if (FindMoves4BlackByIndex<false>((unsigned char)b, moves) <= 4) return false;

@@ -436,7 +436,7 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
     TThreadInfo& info = node.GetThreadInfo();
     const unsigned char* c = node.m_arPieceCount;
 
-    // 1. The trial's own register; the problem's gets the standard slot count (keeping its
+    // The trial's own register; the problem's gets the standard slot count (keeping its
     // entries) and is exchanged with it until the trial is over, whatever happens.
     TAggregatedTemporaryChessboardRegister trial;
     trial.m_pProblem = &problem;
@@ -445,7 +445,7 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
     problem.m_tempRegister.SetBucketCount(
         TProblem::TempRegisterBucketCount(problem.GetChessboard()->m_nTaskPlies));
 
-    // 2. The depth by the number of men.
+    // The depth by the number of men.
     int men = 2;
     for (int i = 0; i < 10; ++i) men += c[i];
     int depth = men < 7 ? 15 : 13;
@@ -455,7 +455,7 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
         if (!node.CanBlackQueenCheck<true>(square)) depth -= 2;
     }
 
-    // 3. The trial root in the slot above its depth, without a parent once it is set up.
+    // The trial root in the slot above its depth, without a parent once it is set up.
     TChessboard& root = node.m_pStack->m_pBoards[depth + 1];
     root = node;
     root.m_pParent = &node;
@@ -481,7 +481,7 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
     root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
     root.m_pParent = nullptr;
 
-    // 4. Threads for large positions searched deep.
+    // Threads for large positions searched deep.
     const bool multithreaded = men >= 13 && depth >= 12;
     return multithreaded ? root.FindMateIfBQueenCannotCheckConsecutively<true>()
                          : root.FindMateIfBQueenCannotCheckConsecutively<false>();

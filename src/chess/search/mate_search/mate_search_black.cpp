@@ -96,19 +96,19 @@ signed char TChessboard::FindMate_BlackMoves()
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
 
-    // 1. Held by the time-slice scheduler.
+    // Held by the time-slice scheduler.
     while (uint8_t state = SchedulerState(info)) {
         if (state > 1 || IsStopThread()) return 0;
         SleepMs(10);
     }
 
-    // 2. No plies left.
+    // No plies left.
     if (plies == 0) {
         if (m_chBlackKingChecker == NO_SQUARE) return 0;
         return FindOneValidMove4BlackWhenChecked() ? 0 : 1;
     }
 
-    // 3. White's last piece besides the king, when Black can take it.
+    // White's last piece besides the king, when Black can take it.
     const unsigned char* c = m_arPieceCount;
     if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_WP] == 1 &&
         CouldBlackCaptureOn(*this, LoneWhitePieceSquare(*this)))
@@ -139,7 +139,7 @@ signed char TChessboard::FindMate_BlackMoves()
         if (filler) filler->m_bAnswerRecorded = 1;
     };
 
-    // 4. Whether the replies are ordered.
+    // Whether the replies are ordered.
     const bool ordered = plies > 4 || (plies == 4 && (m_nSpecialHeuristics != 0 ||
                                                       GetFreeAroundBlackKing(nullptr) < 4));
     const bool inCheck = m_chBlackKingChecker != NO_SQUARE;
@@ -154,7 +154,7 @@ signed char TChessboard::FindMate_BlackMoves()
     unsigned char scan = 0;  // next square of the batch generation
     bool moreBatches = true;
     while (moreBatches) {
-        // 5. Reply generation.
+        // Reply generation.
         int n = 0;
         if (ordered || inCheck) {
             moreBatches = false;
@@ -164,7 +164,7 @@ signed char TChessboard::FindMate_BlackMoves()
                 n = SortBlackMoves<bLog, nMode, true>(n, replies, dropped);
                 anyLegal |= dropped;
                 if (n < 0) {
-                    // 9. The ordering judged the node.
+                    // The ordering judged the node.
                     if (IsThreadNextMove() && problem.m_nRequestKind != 255 &&
                         info.m_pLFQMDoubtfulOuterBoard &&
                         info.m_pLFQMDoubtfulOuterBoard->m_nPliesLeft < problem.m_nRequestDepth)
@@ -206,7 +206,7 @@ signed char TChessboard::FindMate_BlackMoves()
         info.m_arMoveCount[plies] = (unsigned char)n;
         info.m_arMoveList[plies] = replies;
 
-        // 6. The replies.
+        // The replies.
         for (int i = 0; i < n; ++i) {
             // Stop, pause and next-move requests.
             if (PollBeforeReply(*this, replies, n, &i) == EPoll::Leave) {
@@ -413,7 +413,7 @@ signed char TChessboard::FindMate_BlackMoves()
             }
         }
 
-        // 7. Between batches.
+        // Between batches.
         if (PollBeforeReply(*this, replies, n, nullptr) == EPoll::Leave) {
             if constexpr (nMode == 1)
                 if (IsStopThread()) forgetReply();
@@ -421,7 +421,7 @@ signed char TChessboard::FindMate_BlackMoves()
         }
     }
 
-    // 8. Every reply refuted; at the best-defence root, what the replies showed.
+    // Every reply refuted; at the best-defence root, what the replies showed.
     if (atDefenceRoot) {
         if (answerExists) return 0;
         if (sawOtherNegative) return -1;

@@ -338,7 +338,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     const bool auxiliary = problem.m_bAuxMate != 0;
     const bool singleSolution = (problem.m_nSolutionMode & SM_ONE_SOLUTION) != 0;
 
-    // 1. Thread record.
+    // Thread record.
     if (m_nPliesLeft == m_nTaskPlies && !auxiliary) {
         info.Init<false>(true);
         info.m_pSearchRootBoard = this;
@@ -350,17 +350,17 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         info.m_pSearchRootBoard = top;
     }
 
-    // 2. The register is emptied at entry unless a pinned file or a brute-force rerun keeps it.
+    // The register is emptied at entry unless a pinned file or a brute-force rerun keeps it.
     const bool keepForBruteForce =
         problem.m_pSolveParams && *static_cast<const unsigned char*>(problem.m_pSolveParams) == 0;
     const bool clearedAtEntry = g_bClearRegisterOnStartSolving && clearRegister &&
                                 problem.m_wstrPinnedTmpReg.empty() && !keepForBruteForce;
     if (clearedAtEntry) TempRegClear(problem);
 
-    // 3. The register's tables get the slot count of the task.
+    // The register's tables get the slot count of the task.
     TempRegSize(problem, m_nTaskPlies);
 
-    // 4. Reset.
+    // Reset.
     {
         std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
         problem.m_solutions.clear();
@@ -380,17 +380,17 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     if (!problem.m_bPreparingDescription) info.m_pSearchRootBoard = this;
     ShouldUseGlobalRegister<0, false>();
 
-    // 5. Early thread request.
+    // Early thread request.
     if (mayRequestThreads && m_nPliesLeft >= 13 && (m_wState & 0x20) && solutions &&
         solutions->size() >= 4 && !((*solutions)[0].promotion & 0x40))
         return -4;
 
-    // 6. Candidate key moves.
+    // Candidate key moves.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     unsigned char count = GenerateWhiteMoves(*this, moves);
     if (m_nPliesLeft == 1) count = KeepCheckingMoves(*this, moves, count);
 
-    // 7. Root ordering. Below three moves the ordering does not ask the user for the
+    // Root ordering. Below three moves the ordering does not ask the user for the
     // heuristics, so the root asks itself.
     int ordered = 0;
     if (m_nPliesLeft < 6 && m_nPliesLeft == m_nTaskPlies && !auxiliary && !ConfirmRootHeuristics(count, moves))
@@ -421,7 +421,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         }
     }
 
-    // 8. Key moves proven by the ordering.
+    // Key moves proven by the ordering.
     if (ordered > 0 && solutions) {
         for (int i = 0; i < ordered && i < count; ++i) solutions->push_back(moves[i]);
         if (singleSolution || StopOnSolutionCount(problem, solutions->size())) return 1;
@@ -429,15 +429,15 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         count = RemoveSolutions(moves, count, *solutions);
     }
 
-    // 9. Required heuristics, set-up only.
+    // Required heuristics, set-up only.
     if ((m_nSpecialHeuristics & problem.m_nRequiredHeuristics) != problem.m_nRequiredHeuristics)
         return 127;
     if (setUpOnly) return -1;
 
-    // 10. Single-queen mate.
+    // Single-queen mate.
     if (VerifySingleQueenMate(solutions) && singleSolution) return 1;
 
-    // 11. A problem whose root ordering leaves several key moves with a single black answer
+    // A problem whose root ordering leaves several key moves with a single black answer
     // asks once to be run with more threads.
     if (const int threads = ThreadRequest(moves, count, m_nPliesLeft, mayRequestThreads,
                                           info.m_bMiniature != 0, problem.m_bThreadsRequested,
@@ -446,16 +446,16 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         return (signed char)-threads;
     }
 
-    // 12. Without heuristics only the plain pass runs.
+    // Without heuristics only the plain pass runs.
     if (!m_nSpecialHeuristics) m_byMode = 2;
     problem.m_nRootOrderingTimeMs = NowMs();
 
-    // 13. A registered zugzwang-triangle manoeuvre puts its queen moves first.
+    // A registered zugzwang-triangle manoeuvre puts its queen moves first.
     if (info.m_bZTPositionSet && m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
         MatchesZugzwangTriangle())
         SortUpCompliantMoves(count, moves);
 
-    // 14. The heuristics word the key-move loop starts with. A preliminary forced-mate pass
+    // The heuristics word the key-move loop starts with. A preliminary forced-mate pass
     // runs with the king kept within the extended edge instead of on the edge; the first
     // relaxation step ends it and puts the saved word back.
     info.m_nStartSHWord = m_nSpecialHeuristics;
@@ -467,7 +467,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     }
     info.m_moveWaiting = TMove{0, 0, 0, 0};
 
-    // 15. Dual zugzwang at the root.
+    // Dual zugzwang at the root.
     TMove waiting{0, 0, 0, 0};
     if (m_nPliesLeft >= 21 && IsItDualZugzwang<0>(&waiting) && solutions) {
         solutions->push_back(info.m_moveWaiting.IsNull() ? waiting : info.m_moveWaiting);
@@ -478,7 +478,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         count = RemoveSolutions(moves, count, *solutions);
     }
 
-    // 16. The passes.
+    // The passes.
     signed char results[MOVE_LIST_CAPACITY + 1];
     std::memset(results, -1, sizeof results);
     saved = *this;

@@ -364,14 +364,14 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
     uint64_t* nodesAtEntry = nMode != 0 ? &entryNodes : nullptr;
     const unsigned k = plies / 2;
 
-    // 1. Global register.
+    // Global register.
     if constexpr (!bProbe) {
         const signed char known = GlobalRegisterWhiteNodeAnswer();
         if (known >= 0) return known;
     }
 
     if (bUseTempRegister) {
-        // 2. Temporary register. In the best-defence search an answer counts only with the
+        // Temporary register. In the best-defence search an answer counts only with the
         // node statistics of its position, which credit the nodes it took.
         bool searchAnew = false;
         const signed char r = TempRegWhiteNodeAnswer(*this);
@@ -393,16 +393,16 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             }
         }
         if (!searchAnew) {
-            // 3. A move whose mate the registers prove after every answer.
+            // A move whose mate the registers prove after every answer.
             if (plies >= 21 && !(m_nSpecialHeuristics & SH_SEASNAKE) &&
                 TempRegProvesMatingMove(*this))
                 return 1;
-            // 4. Positions above solved meanwhile.
+            // Positions above solved meanwhile.
             CheckOldPositions(*this);
         }
     }
 
-    // 5. Shallow nodes.
+    // Shallow nodes.
     if constexpr (nMode == 2)
         if (k < 300) problem.m_arNodesAtLevelStart[k] = problem.m_nNodesAnalyzed.load();
     if (plies <= 3) {
@@ -416,7 +416,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
     }
     if (plies == 1) return FindMoveThatMates<bProbe ? 1 : 0, 0, true>() ? 1 : 0;
 
-    // 6. Strict edge heuristic as a fallback at entry, and the window for it after a move.
+    // Strict edge heuristic as a fallback at entry, and the window for it after a move.
     const bool strictEdgeWindow =
         plies >= 17 && m_nTaskPlies - plies <= 9 && m_byMode <= 1 &&
         (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bDontLetKingMove) &&
@@ -426,7 +426,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         if (r > 0) return r;
     }
 
-    // 7. Progress point, and the stop of a thread whose key move is known to mate.
+    // Progress point, and the stop of a thread whose key move is known to mate.
     if (plies % 16 == 9 && (plies == 9 || m_nTaskPlies - plies >= 9) &&
         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
         if (ProgressCallbackFor(m_pProblem)) {
@@ -436,7 +436,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         if (!SelfStopOnKnownSolution(*this)) return 0;
     }
 
-    // 8. A mate found under one-colour play is proven with the bishop back on the board.
+    // A mate found under one-colour play is proven with the bishop back on the board.
     if constexpr (!bProbe) {
         const unsigned char oneColour = m_byFlags & 3;
         if ((oneColour == 1 || oneColour == 2) && m_arPieceCount[PC_WN] &&
@@ -445,10 +445,10 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             return 1;
     }
 
-    // 9. A stop before the first candidate.
+    // A stop before the first candidate.
     if (IsStopThread()) return 0;
 
-    // 10. Candidates.
+    // Candidates.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     unsigned char count = 0;
     unsigned char skipped = 0, repetitions = 0;
@@ -535,7 +535,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
                 count = kept;
             }
         }
-        // 11. A split over level threads (only of a complete list that no heuristic restricted).
+        // A split over level threads (only of a complete list that no heuristic restricted).
         if (full && !shared && skipped == 0) {
             signed char split = 0;
             if (__SplitWhiteNode<bLog, nMode, bProbe>(count, moves, bUseTempRegister, removed, split))
@@ -557,7 +557,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
 
         // The candidates' repetition test, the line above the node walked once for all of them.
         repetition::TLine repeatedLine(*this);
-        // 12. The candidate loop (a shared-list node takes its indexes from the shared list).
+        // The candidate loop (a shared-list node takes its indexes from the shared list).
         for (unsigned i = shared ? TakeShared(*shared) : 0; i < count;
              i = shared ? TakeShared(*shared) : i + 1) {
             // Stop, pause and next-move requests.
@@ -657,7 +657,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             }
         }
 
-        // 13. The candidates still under the scheduler, the next batch, or the verdict.
+        // The candidates still under the scheduler, the next batch, or the verdict.
         if (scheduling) {
             const int verdict = scheduling->Finish();
             scheduling.reset();

@@ -134,7 +134,7 @@ TChessboard::TZugzwangTriangles TChessboard::GetZugzwangTriangles(unsigned char 
     std::fill(std::begin(record.squares), std::end(record.squares), ZT_NONE);
     const int s = square, k = BlackKingSquare();
     const int sf = s & 7, sr = s >> 3, kf = k & 7, kr = k >> 3;
-    // 1. The mirror square: the king reflected through the queen, reachable along the line.
+    // The mirror square: the king reflected through the queen, reachable along the line.
     if (sf == kf || sr == kr) return record;
     const int mf = 2 * sf - kf, mr = 2 * sr - kr;
     if (!OnBoard(mf, mr)) return record;
@@ -155,7 +155,7 @@ TChessboard::TZugzwangTriangles TChessboard::GetZugzwangTriangles(unsigned char 
         if (scratch.AnyEscapeSquareForBlackKingInZT((char)corner)) continue;
         record.squares[ZT_SECOND + c] = (unsigned char)corner;
     }
-    // 4. The black rook between queen and king, with the corners of its rectangle.
+    // The black rook between queen and king, with the corners of its rectangle.
     const int step = (kf > sf ? 1 : -1) + 8 * (kr > sr ? 1 : -1);
     for (int t = s + step; t != k; t += step) {
         if (!(m_arBoard[t] & BLACK)) continue;
@@ -167,7 +167,7 @@ TChessboard::TZugzwangTriangles TChessboard::GetZugzwangTriangles(unsigned char 
         }
         break;
     }
-    // 5. Without a usable corner there is no manoeuvre.
+    // Without a usable corner there is no manoeuvre.
     if (record.squares[ZT_SECOND] == ZT_NONE && record.squares[ZT_THIRD] == ZT_NONE)
         record.squares[ZT_FIRST] = ZT_NONE;
     return record;

@@ -316,39 +316,39 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
     if (!toT) {
         const int rook = FirstSquareOfCode(*this, WR);
         const auto rookLimited = [&] { return rook < 64 && IsWhiteRookEffectLimited((char)rook); };
-        // 7.1 Absolutely pinned figures count for a pawn.
+        // Absolutely pinned figures count for a pawn.
         TCustomSetOfSquares<23> pinned{};
         GetWhiteFiguresAbsolutelyPinned(pinned);
         for (int i = 0; i < pinned.Size(); ++i) Wp -= s_arFigureValues[m_arBoard[pinned[i]] & PT_MASK] - 1;
-        // 7.2-7.4 Without a queen a single rook (or none) weighs less, a hampered one less still.
+        // Without a queen a single rook (or none) weighs less, a hampered one less still.
         if (WQc == 0 && WRc <= 1) {
             Wp += WRc - 2;
             if (WRc == 1 && rookLimited()) Wp -= 2;
         }
         if (WQc == 0 && WRc == 1 && Wp <= Bp && rookLimited()) toT = true;
         else if (4 * Wp / 3 <= Bp) toT = true;
-        // 7.5 A light attack that can check or threaten at once.
+        // A light attack that can check or threaten at once.
         else if (Wp <= 8 && (CanWhiteCheck() || CanWhiteThreatMate<1, false, false>())) toT = true;
-        // 7.6 Black's many unblocked figures and its checks.
+        // Black's many unblocked figures and its checks.
         else if (BQc > std::max<int>(0, info.m_arBlockedBlackFigures[0]) &&
                  BRc - std::max<int>(0, info.m_arBlockedBlackFigures[1]) >= 2 &&
                  BBc - std::max<int>(0, info.m_arBlockedBlackFigures[2]) >= 2 &&
                  BNc - std::max<int>(0, info.m_arBlockedBlackFigures[3]) >= 2 &&
                  (m_chWhiteKingChecker != NO_SQUARE || BlackLegalChecks(*this) > 1))
             toT = true;
-        // 7.7 Black would mate at once.
+        // Black would mate at once.
         else if (FindMoveThatMates4Black<true>() > 0) toT = true;
     }
     if (!toT) {
         const int rook = FirstSquareOfCode(*this, WR);
-        // 7.8 A rook or less against a shut king and White's mobile pawns.
+        // A rook or less against a shut king and White's mobile pawns.
         if (free == 0 && WQc == 0 && Bp >= Wp && WRc <= 1) {
             if (!c[PC_WP] || MobileWhitePawns(*this) < 3) return 2;
             if (5 * Wp / 4 <= Bp || BRc + BQc > 1 || (BRc + BQc == 1 && BBc + BNc > 2) ||
                 (WRc == 1 && rook < 64 && IsWhiteRookEffectLimited((char)rook)))
                 return 2;
         }
-        // 7.9 A queen short of material, checking badly or about to be lost.
+        // A queen short of material, checking badly or about to be lost.
         if (Wp < Bp && WQc == 1) {
             const int q = WhiteQueenSquare(*this);
             const bool noCheckNear =
@@ -356,13 +356,12 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
                 CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)q, nullptr) == 0;
             if (noCheckNear || queenLost) return queenLost ? 3 : 2;
         }
-        // 7.10-7.12 Black with too little to defend, or a king White already holds.
+        // Black with too little to defend, or a king White already holds.
         if (nB < 2 || GetUnblockedBlackFigures() < 2) return 0;
         if (corner && GetFreeAroundBlackKing(nullptr) <= (promotionSure ? 1 : 0)) return 0;
         if (Wp > Bp && WQc + WRc >= 2 && GetFreeAroundBlackKing(nullptr) == 0 &&
             WQc + WRc - WhiteRooksWithLimitedEffect() > 1)
             return 0;
-        // 7.13
         if (!(3 * Bp / 2 > Wp) &&
             WhiteFiguresAttackingBlackKingNeighbourhood<true, false, EXCL_PINNED>(nullptr) >= 5)
             return 0;
@@ -404,9 +403,9 @@ unsigned short TChessboard::IsFFMRecommendedAnyway(short W, short B, unsigned ch
         return CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr) != 0;
     };
     if (WQc >= 1) {
-        // 5.1 A cornered king.
+        // A cornered king.
         if (InCorner(bk)) return BlackKingAloneInBox(*this, 3, false) && nW > 3 ? 1 : 0;
-        // 5.2 One working heavy piece and few white pieces near a king with room.
+        // One working heavy piece and few white pieces near a king with room.
         if (free >= 2) {
             int blockedRooks = 0;
             for (int sq = 0; sq < 64; ++sq)
@@ -421,7 +420,7 @@ unsigned short TChessboard::IsFFMRecommendedAnyway(short W, short B, unsigned ch
                 if (nW - blockedFigures > 1) return 1;
             }
         }
-        // 5.3 A defended black pawn shelter and a defended figure beside the king.
+        // A defended black pawn shelter and a defended figure beside the king.
         if (free >= 1 && W + W / 3 < B) {
             int pawns = 0;
             for (int r = RankOf(bk) - 1; r <= RankOf(bk) + 2; ++r)
@@ -438,17 +437,17 @@ unsigned short TChessboard::IsFFMRecommendedAnyway(short W, short B, unsigned ch
                     return (unsigned short)(2 - (CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>() ? 1 : 0));
             }
         }
-        // 5.4 A crowded board with Black's queens hemmed in.
+        // A crowded board with Black's queens hemmed in.
         if (W <= B && free <= 1 && nW >= 4 && AllMen(c) >= free + 22) {
             bool queensLimited = true;
             for (int sq = 0; sq < 64 && queensLimited; ++sq)
                 if (m_arBoard[sq] == BQ) queensLimited = IsBlackQueenEffectLimited((char)sq);
             if (queensLimited) return 1;
         }
-        // 5.5-5.6 A king on the edge among its own pieces.
+        // A king on the edge among its own pieces.
         if (g_arDistFromEdge64[bk] != 0 || nW < 2) return 0;
         if (AroundBlackKing(*this, 1, Black) >= 3 && AroundBlackKing(*this, 2, Black) > 6) return 1;
-        // 5.7 A closely covered field, pawns around the king, heavy pieces on both sides and
+        // A closely covered field, pawns around the king, heavy pieces on both sides and
         // no safe check yet.
         TCustomSetOfSquares<23> defenders{};
         if (GetIndicatorOfBlackKingNeighborhood() >= 5 && AroundBlackKing(*this, 1, BlackPawn) >= 1 &&
@@ -456,7 +455,7 @@ unsigned short TChessboard::IsFFMRecommendedAnyway(short W, short B, unsigned ch
             WhiteFiguresAttackingBlackKingNeighbourhood<true, false, EXCL_PINNED>(nullptr) >= 3 &&
             BlackFiguresAttackingBlackKingNeighbourhood<true>(defenders) >= 3 && !safeCheckAnywhere())
             return 3;
-        // 5.8 A central white king against a black queen and many figures, a pawn about to
+        // A central white king against a black queen and many figures, a pawn about to
         // promote and no safe check.
         const int wk = WhiteKingSquare();
         bool pawnOn7th = false;
@@ -511,18 +510,18 @@ unsigned char TChessboard::ShouldUseFindForcedMateWithMateThreat(short W, short 
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
     const int kings = KingDistance(wk, bk);
 
-    // 1. Minor pieces only, and no sure promotion.
+    // Minor pieces only, and no sure promotion.
     if (WQc + WRc == 0 && !IsWhitePromotionSure_Internal<false>()) {
         bool advancedPawn = false;
         for (int sq = 48; sq < 64; ++sq) advancedPawn |= m_arBoard[sq] == WP;
         return nW > 2 || 5 * W / 2 > B || advancedPawn ? 2 : 4;
     }
-    // 2. A single rook (a queen only when its checks will not count).
+    // A single rook (a queen only when its checks will not count).
     const bool pawnsAllow =
         WPc == 0 || (RankOf(bk) == 0 && BQc >= 1 && BQc + BRc >= 3 && 3 * W / 2 < B);
     if (pawnsAllow && (WQc == 0 || IsEffectOfWhiteQueensMinorInFFM()) && WRc == 1 && WBc + WNc <= 2)
         return WBc + WNc + WQc >= 2 || 5 * W / 2 > B ? 2 : 4;
-    // 3. Far behind in material.
+    // Far behind in material.
     if (2 * W < B && nW <= 3) return WQc == 0 ? 3 : 2;
     // 4-6. Minor pieces and at most two rooks around a king Black does not defend.
     const int relief = DLFURelief(*this);
@@ -543,7 +542,7 @@ unsigned char TChessboard::ShouldUseFindForcedMateWithMateThreat(short W, short 
         }
         if (WQc == 0 && limited) return 2;
     }
-    // 7. Black's material and the kings' surroundings.
+    // Black's material and the kings' surroundings.
     if (B >= 2 * W - 2) return 1;
     if (B > 36 || (kings == 2 && HowManyFreeAroundWhiteKing<false, false>() < 3)) return 1;
     if (B >= 35 && HowManyAttacksInBlackKingNeighborhood<EXCL_PINNED, EXCL_BATTERIES, 0>() < 4) return 1;
@@ -553,7 +552,7 @@ unsigned char TChessboard::ShouldUseFindForcedMateWithMateThreat(short W, short 
     if (WRc != 1) return 0;
     if (WBc + WNc + WPc < 3) return 1;
     if (WBc + WNc != 2) return 0;
-    // 8. White's pieces within reach of the black king.
+    // White's pieces within reach of the black king.
     int near = kings <= 4 ? 1 : 0;
     for (int sq = 0; sq < 64; ++sq) {
         const unsigned char p = m_arBoard[sq];

@@ -41,13 +41,13 @@ bool WhitePawnJustBelowBlackKing(const TChessboard& n)
 signed char TChessboard::IsCaptureBlackPawnsPosType(char mode) const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. Black has pawns and no figure; White at most two figures, one with a queen or rook.
+    // Black has pawns and no figure; White at most two figures, one with a queen or rook.
     if (!c[PC_BP] || c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]) return 0;
     const int whiteFigures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
     if (whiteFigures > 2 || (whiteFigures == 2 && (c[PC_WQ] || c[PC_WR]))) return 0;
-    // 2. A negative mode asks whether White has a free pawn of its own.
+    // A negative mode asks whether White has a free pawn of its own.
     if (mode < 0) mode = IsThereFreeWhitePawn<true, true>() ? 1 : 0;
-    // 3. The black king's room, and how much of it the type needs: against a queen, many pawns
+    // The black king's room, and how much of it the type needs: against a queen, many pawns
     //    near the king, or two figures with a pawn right below a king two steps from White's,
     //    two free squares are counted and more than one is room; otherwise any free square is.
     const int bk = BlackKingSquare();
@@ -67,7 +67,7 @@ signed char TChessboard::IsCaptureBlackPawnsPosType(char mode) const
     // 4-5. With room, a free black pawn decides.
     if (mode != 0) return room > needed && runner() ? -1 : 0;
     if (room > needed) return runner() ? 1 : 0;
-    // 6. A lone queen against a king shut in on its first rank, off the corner, with the square
+    // A lone queen against a king shut in on its first rank, off the corner, with the square
     //    in front empty and exactly one of its two pawns diagonally in front.
     if (c[PC_WQ] != 1 || whiteFigures != 1 || c[PC_WP] || room != 0) return 0;
     const int kf = bk & 7;
@@ -79,15 +79,15 @@ signed char TChessboard::IsCaptureBlackPawnsPosType(char mode) const
 bool TChessboard::IsCaptureBlackPawnsPosTypeAfterSomeMove() const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. Black's single figure against a lone queen or rook, or against two minor pieces.
+    // Black's single figure against a lone queen or rook, or against two minor pieces.
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] != 1) return false;
     const int heavy = c[PC_WQ] + c[PC_WR], minor = c[PC_WB] + c[PC_WN];
     if (!((heavy == 1 && minor == 0) || (heavy == 0 && minor == 2))) return false;
-    // 2. White's safe captures of it.
+    // White's safe captures of it.
     const unsigned char target = GetFirstBlackFigure();
     unsigned char capturers[64];
     const unsigned char n = CanWhiteCaptureSafely<false>((char)(target & 7), (char)(target >> 3), capturers);
-    // 3. The first capture that leads into the type decides.
+    // The first capture that leads into the type decides.
     for (unsigned char i = 0; i < n; ++i) {
         const unsigned char from = capturers[i];
         TMove move{from, target, 0, 0};
@@ -107,12 +107,12 @@ unsigned char TChessboard::IsCaptureTwoAdvancedBlackPawnsWithRookPosType(
     const TCustomSetOfSquares<23>& pawns) const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. A lone white rook on the first rank (or none listed), Black without figures. The rook's
+    // A lone white rook on the first rank (or none listed), Black without figures. The rook's
     // slot of the figure list is read only while the list is valid: a stale slot is not the rook.
     if (c[PC_WR] != 1 || c[PC_WQ] || c[PC_WB] || c[PC_WN]) return 0;
     if ((signed char)WhiteRookSquare(*this) >= 8 || pawns.Size() < 2) return 0;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]) return 0;
-    // 2. Every white pawn faces a black pawn ahead of it on its own or a neighbouring file.
+    // Every white pawn faces a black pawn ahead of it on its own or a neighbouring file.
     for (int s = 0; s < 64; ++s) {
         if (m_arBoard[s] != WP) continue;
         const int f = s & 7, r = s >> 3;
@@ -122,7 +122,7 @@ unsigned char TChessboard::IsCaptureTwoAdvancedBlackPawnsWithRookPosType(
                 faced = m_arBoard[rr * 8 + ff] == BP;
         if (!faced) return 0;
     }
-    // 3. Exactly two of the pawns on their second rank (or lower), four files apart.
+    // Exactly two of the pawns on their second rank (or lower), four files apart.
     int low[2] = {-1, -1}, lowCount = 0;
     for (int i = 0; i < pawns.Size(); ++i)
         if (pawns[i] < 16) {
@@ -130,13 +130,13 @@ unsigned char TChessboard::IsCaptureTwoAdvancedBlackPawnsWithRookPosType(
             low[lowCount++] = pawns[i] & 7;
         }
     if (lowCount != 2 || std::abs(low[0] - low[1]) != 4) return 0;
-    // 4. No other pawn of the set on the third or fourth rank next to either file.
+    // No other pawn of the set on the third or fourth rank next to either file.
     for (int i = 0; i < pawns.Size(); ++i) {
         const int s = pawns[i], f = s & 7;
         if (s < 16 || s >= 32) continue;
         if (std::abs(f - low[0]) == 1 || std::abs(f - low[1]) == 1) return 0;
     }
-    // 5. The file midway between them.
+    // The file midway between them.
     return (unsigned char)((low[0] + low[1]) / 2);
 }
 
@@ -174,17 +174,17 @@ bool QuietFileBesidePair(const TChessboard& n, int f)
 bool TChessboard::IsWhiteRookVsBlackPawnsPosType(unsigned char* out) const
 {
     const TChessboard& n = *this;
-    // 1. A valid figure list, three or more black pawns, the rook on the first rank (or none listed).
+    // A valid figure list, three or more black pawns, the rook on the first rank (or none listed).
     if (!n.m_bWhiteFigureSquaresValid || m_arPieceCount[PC_BP] < 3) return false;
     if ((signed char)m_arWhiteFigureSquares[WFS_ROOK] > 7) return false;
-    // 2. Black's pawns in square order; the first on its second rank.
+    // Black's pawns in square order; the first on its second rank.
     int pawns[16], count = 0;
     for (int s = 8; s < 56 && count < 16; ++s)
         if (n.m_arBoard[s] == BP) pawns[count++] = s;
     if (count < 2 || pawns[0] >= 16) return false;
     const int first = pawns[0], second = pawns[1];
     const int f1 = second & 7, r1 = second >> 3;
-    // 3. The rook right below the first with the second on rank 2 too; or no rook below the first,
+    // The rook right below the first with the second on rank 2 too; or no rook below the first,
     // the second on rank 2 or 3 and no white pawn below it or diagonally below it.
     if (n.m_arBoard[first - 8] == WR) {
         if (r1 != 1) return false;
@@ -193,22 +193,22 @@ bool TChessboard::IsWhiteRookVsBlackPawnsPosType(unsigned char* out) const
         for (int df = -1; df <= 1; ++df)
             if (PieceOn(n, f1 + df, r1 - 1, WP)) return false;
     }
-    // 4. The black king above the white one.
+    // The black king above the white one.
     if (n.m_posBlackKing.y <= n.m_posWhiteKing.y) return false;
     // 5-6. The file of the first pawn on rank 2 that stands in a black pair, with a pawn on rank 3 or 4.
     int f = -1;
     for (int i = 0; i < count && f < 0; ++i)
         if (pawns[i] < 16 && BlackPairOnFile(n, pawns[i] & 7)) f = pawns[i] & 7;
     if (f < 0 || !(PieceOn(n, f, 2, BP) || PieceOn(n, f, 3, BP))) return false;
-    // 7. Both neighbouring files quiet.
+    // Both neighbouring files quiet.
     if ((f > 0 && !QuietFileBesidePair(n, f - 1)) || (f < 7 && !QuietFileBesidePair(n, f + 1))) return false;
-    // 8. The other pawn: the first off file f without a white pawn right below it.
+    // The other pawn: the first off file f without a white pawn right below it.
     int v = -1;
     for (int i = 0; i < count && v < 0; ++i)
         if ((pawns[i] & 7) != f && n.m_arBoard[pawns[i] - 8] != WP) v = pawns[i];
     if (v < 0) return false;
     const int g = v & 7, k = (v >> 3) + 2;
-    // 9. No black pawn within reach on the files beside it, no white pawn on their ranks 2 and 3.
+    // No black pawn within reach on the files beside it, no white pawn on their ranks 2 and 3.
     for (const int h : {g - 1, g + 1}) {
         if (h < 0 || h > 7) continue;
         if (n.AnyBlackPawnsOnColumn((char)h, (char)k) || WhitePawnOnRank2Or3(n, h)) return false;
@@ -223,14 +223,14 @@ bool TChessboard::IsWhiteRookVsBlackPawnsPosType(unsigned char* out) const
 bool TChessboard::ShouldCheckReductionToGlobReg_FreeWhitePawn() const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. One white rook and one white pawn against king and pawns.
+    // One white rook and one white pawn against king and pawns.
     if (c[PC_WP] != 1 || c[PC_WR] != 1 || c[PC_WQ] || c[PC_WB] || c[PC_WN]) return false;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]) return false;
-    // 2. The rook on the first rank, out of the black pawns' reach and not beside the king.
+    // The rook on the first rank, out of the black pawns' reach and not beside the king.
     const int rook = WhiteRookSquare(*this);
     if (rook >= 8) return false;
     if (BlackPawnAttacks((char)(rook & 7), 0) || KingDistance(rook, BlackKingSquare()) < 2) return false;
-    // 3. Two or more black pawns, at least two on their second rank (a3 counted with them).
+    // Two or more black pawns, at least two on their second rank (a3 counted with them).
     int pawns = 0, low = 0;
     bool files[8] = {};
     for (int s = 8; s < 56; ++s) {
@@ -240,7 +240,7 @@ bool TChessboard::ShouldCheckReductionToGlobReg_FreeWhitePawn() const
         files[s & 7] = true;
     }
     if (pawns < 2 || low < 2) return false;
-    // 4. No two pawn files side by side.
+    // No two pawn files side by side.
     for (int f = 0; f < 7; ++f)
         if (files[f] && files[f + 1]) return false;
     return true;
@@ -302,7 +302,7 @@ uint16_t TChessboard::CheckReductionToGlobReg_FreeWhitePawn()
         if (m_arBoard[s] == WP && (s >> 3) + 1 == (bk >> 3) && std::abs((s & 7) - (bk & 7)) == 1) checker = s;
     m_chBlackKingChecker = (unsigned char)checker;
 
-    // 3. Black's replies, the null move too when Black may pass.
+    // Black's replies, the null move too when Black may pass.
     TMove replies[256];
     int n = 0;
     if (checker != NO_SQUARE) {
@@ -313,7 +313,7 @@ uint16_t TChessboard::CheckReductionToGlobReg_FreeWhitePawn()
         if (m_byFlags & 3) replies[n++] = TMove{(unsigned char)bk, (unsigned char)bk, 0, 0};
     }
 
-    // 4. The longest register mate over the legal replies; any reply the register does not
+    // The longest register mate over the legal replies; any reply the register does not
     // settle as a mate in time gives 0.
     uint16_t result = n ? 1 : 0;
     bool noReply = true;
@@ -344,7 +344,7 @@ uint16_t TChessboard::CheckReductionToGlobReg_FreeWhitePawn()
         }
         result = std::max<uint16_t>(result, (uint16_t)m);
     }
-    // 5. Without any reply Black is stalemated: 1.
+    // Without any reply Black is stalemated: 1.
     if (noReply) result = 1;
     *this = saved;
     return result;

@@ -361,7 +361,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         problem->m_bDontAddRepPosToRegister = 1;
         return true;
     };
-    // 1. A sea snake: quick mode stays only when undefended unmovable pieces or three movable
+    // A sea snake: quick mode stays only when undefended unmovable pieces or three movable
     // pawns in a row give the pendulum its limits.
     if ((m_nSpecialHeuristics & SH_SEASNAKE) || seaSnake) {
         if (!(info.m_setSeaSnakeUndefendedUnmovable.m_nCount == 0) || ThreeMovableBlackPawnsInARow()) return false;
@@ -369,10 +369,10 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
     }
     const unsigned char* c = m_arPieceCount;
     const int figsW = WhiteFigures(c), figsB = BlackFigures(c);
-    // 2. A lone pawn stays quick; the sweeping rook never does.
+    // A lone pawn stays quick; the sweeping rook never does.
     if (c[PC_WP] == 1 && figsW == 0) return false;
     if (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) return force();
-    // 3. One black figure, no pawn, far outweighed.
+    // One black figure, no pawn, far outweighed.
     const uint16_t W = Material(c, 0), Bm = Material(c, 1);
     if (!c[PC_BP] && figsB == 1 && 2 * Bm < W) return force();
     const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
@@ -425,9 +425,9 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         return idle > 1 ? false : force();
     };
 
-    // 4. White in check: only the key-figure test decides.
+    // White in check: only the key-figure test decides.
     if (m_chWhiteKingChecker != NO_SQUARE) return keyFigure && keyFigureTest();
-    // 5. A minor-piece duel of bishop against knight.
+    // A minor-piece duel of bishop against knight.
     if (figsW == 1 && figsB == 1 && !c[PC_WQ] && !c[PC_WR] && !c[PC_BQ] && !c[PC_BR]) {
         int white = -1;
         for (int sq = 0; sq < 64 && white < 0; ++sq)
@@ -437,7 +437,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             return force();
     }
 
-    // 6. The movers of both sides.
+    // The movers of both sides.
     TCustomSetOfSquares<23> blackMovers{};
     TCustomSetOfSquares<64> whiteMovers{};
     int t = HowManyBlackPiecesCanMove<true, true, true, 2, 0, true>(false, &blackMovers);
@@ -455,7 +455,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
     };
     const int soleBlack = t == 1 && blackMovers.m_nCount ? blackMovers[0] : -1;
 
-    // 7. A blocked king: White's pieces but the king only hold Black's pieces shut.
+    // A blocked king: White's pieces but the king only hold Black's pieces shut.
     if (w > 0 && t <= 1 && blackCanMove && whiteMovers.Contains((unsigned char)wk)) {
         // The blockade itself, with the edge rule in its strict form where White has at most
         // one safe threat that tightens the net.
@@ -505,11 +505,11 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             }
         }
     }
-    // 8. The only black mover is a listed figure that a white pawn move can release.
+    // The only black mover is a listed figure that a white pawn move can release.
     if (soleBlack >= 0 && dlfuOn && isDLFUSquare(soleBlack) && whitePawnMoves()) return false;
-    // 9. The key white figure does not count among White's movers.
+    // The key white figure does not count among White's movers.
     if (keyFigure && info.m_chKeyWhiteFigure >= 0 && drop(whiteMovers, (unsigned char)info.m_chKeyWhiteFigure)) --w;
-    // 10. Black outweighs White.
+    // Black outweighs White.
     if (Bm > W) {
         if (soleBlack >= 0 && dlfuOn && info.m_nDLFUCount <= 7 &&
             HowManyBlackPiecesCanMoveAfterBestWhiteMove<true, true, 130, false, true>(false, true) == 0 &&
@@ -527,13 +527,13 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         }
         if (!dlfuOn && 4 * W <= Bm && t >= 6 && figsW == 1) return force();
     }
-    // 11. A king that has a single way out from which it would have none is no mover.
+    // A king that has a single way out from which it would have none is no mover.
     if (t > 0 && IsBlackKingAlmostBlocked<true>() && drop(blackMovers, (unsigned char)bk)) --t;
     // 12-13. Few movers on both sides.
     if (w <= 2 && t <= 1) {
-        // 12.1 A black bishop the white king's approach blocks.
+        // A black bishop the white king's approach blocks.
         if ((signed char)info.m_cKingBlockedBishop >= 0) return force();
-        // 12.2 Black's only mover is listed and White has little to move besides.
+        // Black's only mover is listed and White has little to move besides.
         if (blackMovers.m_nCount == 1 && (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) &&
             isDLFUSquare(blackMovers[0])) {
             bool few = whiteMovers.m_nCount < 2;
@@ -543,7 +543,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             }
             if (few) return force();
         }
-        // 12.3 Which white pieces move decides whether the bishop duel is looked at.
+        // Which white pieces move decides whether the bishop duel is looked at.
         bool duel;
         if (whiteMoverOf(WQ) >= 0 || whiteMoverOf(WR) >= 0) {
             duel = false;
@@ -560,7 +560,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         } else {
             duel = true;
         }
-        // 12.4 A bishop duel is risky unless White's bishop can always take the last flight.
+        // A bishop duel is risky unless White's bishop can always take the last flight.
         if (duel) {
             const int whiteBishop = whiteMoverOf(WB);
             const bool bishops = blackMovers.m_nCount && m_arBoard[blackMovers[0]] == BB && whiteBishop >= 0 &&
@@ -574,12 +574,12 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             });
             if (!closes) return force();
         }
-        // 13. Bare kings as the only movers among many figures.
+        // Bare kings as the only movers among many figures.
         if (whiteMovers.m_nCount == 1 && whiteMovers[0] == wk && blackMovers.m_nCount == 1 && blackMovers[0] == bk &&
             GetFreeAroundBlackKing(nullptr) == 1 && figsW >= 3 && figsB >= 3)
             return force();
     }
-    // 14. Further cases where the repetitions matter.
+    // Further cases where the repetitions matter.
     const int flights = GetFreeAroundBlackKing(nullptr);
     if (g_arDistFromEdge64[bk] == 0 && c[PC_WB] + c[PC_WN] <= 2 && !c[PC_WQ] && !c[PC_WR] &&
         info.m_shRootWhiteMaterial < info.m_shRootBlackMaterial && flights == 0 &&
@@ -592,7 +592,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         return force();
     if (info.m_nDLFUCount >= 7 && info.m_setAdditionalDLFU.m_nCount >= 7 && c[PC_WQ] + c[PC_WR] >= 2)
         return force();
-    // 15. A mate in two unless Black checks, or Black's last free figure beside listed ones.
+    // A mate in two unless Black checks, or Black's last free figure beside listed ones.
     if (flights) {
         if (MateInTwoUnlessBlackCheck()) return force();
     } else if (3 * W / 2 < Bm && c[PC_WQ] + c[PC_WR] <= 1 && (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) &&
@@ -603,7 +603,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             if (IsBlackFigure(m_arBoard[sq]) && sq != last && !isDLFUSquare(sq)) TryAddToDLFU<true, true>((char)sq);
         return force();
     }
-    // 16. The key-figure test.
+    // The key-figure test.
     return keyFigure && keyFigureTest();
 }
 
@@ -640,13 +640,13 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     if (prom) res |= 0x0008;
     const unsigned char freeSquares = GetFreeAroundBlackKing(nullptr);
 
-    // 3. The blocked black figures, unless the analysis ran or a list was given.
+    // The blocked black figures, unless the analysis ran or a list was given.
     if (!info.m_bRootBlockedAnalysis && info.m_nDLFUCount == 0)
         info.m_nDLFUCount = FindBlockedBlackFigures(info.m_arDLFUSquares, false);
 
-    // 4. Tests that read the white figure list.
+    // Tests that read the white figure list.
     if (m_bWhiteFigureSquaresValid) {
-        // 4.1 One black figure.
+        // One black figure.
         if (figsB == 1) {
             if (nWR == 1 && nWP == 0) {
                 if (figsWx == 1 && nBN == 1) {
@@ -675,11 +675,11 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 info.m_shDeferCheckMoves = 0;
             }
         }
-        // 4.2-4.3 A bare king off the centre, or a king on the edge with room.
+        // A bare king off the centre, or a king on the edge with room.
         if (figsB == 0 && (bkf < 2 || bkf > 5 || bkr < 2 || bkr > 5) && (WQx >= 1 || nWR >= 1) && nWB == 0)
             res |= 0x0004;
         if (figsB <= 1 && d == 0 && freeSquares > 1) res |= 0x0004;
-        // 4.4 Two minor pieces.
+        // Two minor pieces.
         if (figsWx == 2 && nWB + nWN == 2 && !prom &&
             figsB - (IsAnyBlackFigureUnderAttack(false) ? 1 : 0) >= nWP) {
             int near = 0;
@@ -706,7 +706,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 if (qc) info.m_nDontLoseAllowance = 1;
             }
         }
-        // 4.5 Rook and two bishops against more.
+        // Rook and two bishops against more.
         if (figsWx == 3 && nWR == 1 && nWB == 2 && nWP == 0 && W + 2 < Bm && !prom && kd >= 5) {
             bool alone = true;
             for (int f = std::max(0, bkf - 2); f <= std::min(7, bkf + 2) && alone; ++f)
@@ -714,7 +714,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     alone = !(m_arBoard[r * 8 + f] & BLACK) || r * 8 + f == bk;
             if (alone) sh |= SH_DONTLOSEANYFIGURES;
         }
-        // 4.6 One black bishop: one-colour play.
+        // One black bishop: one-colour play.
         if (nBQ + nBR == 0 && nBB == 1) {
             if (nBN == 0) {
                 TCustomSetOfSquares<23> pawns{};
@@ -736,7 +736,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 }
             }
         }
-        // 4.7 Black queens not blocked may check twice in a row.
+        // Black queens not blocked may check twice in a row.
         int blockedQueens = 0;
         if (m_nPliesLeft == m_nTaskPlies) {
             blockedQueens = info.m_nRootBlockedBlackQueens;
@@ -758,7 +758,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             }
         }
         if (figsWx >= 2 && WQx >= 1 && blockedQueens != nBQ && nWP + nBP >= 1) sh |= SH_DONTLETBLACKQUEENCHECKTWICE;
-        // 4.8 Keep the queen.
+        // Keep the queen.
         if (miniature && WQx == 1 && nWR == 0) {
             const int highest = nWP ? LastSquareOf(*this, WP) : -1;
             if (!(nWP >= 1 && highest > 39)) {
@@ -778,12 +778,12 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         }
     }
 
-    // 5. With enough plies left.
+    // With enough plies left.
     const int lowestBlackPawn = nBP ? FirstSquareOf(*this, BP) : -1;
     int pawnRank = lowestBlackPawn >= 0 ? RankOf(lowestBlackPawn) : 8;
     if (pawnRank == 6) --pawnRank;
     if (m_nPliesLeft >= 11) {
-        // 5.1 Promoted pieces.
+        // Promoted pieces.
         if (nBP >= 1 && pawnRank < m_nPliesLeft / 2) {
             if ((figsWx > 1 || WQx >= 1) && (nWR + nWQ >= 1 || nWB + nWN > 2 || nWP >= 1))
                 sh |= SH_DONTLETPROMOTEDQUEENMOVE;
@@ -792,9 +792,9 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             else
                 sh |= SH_DONTLETPROMOTEDFIGUREMOVE;
         }
-        // 5.2 The blocked figures stay blocked.
+        // The blocked figures stay blocked.
         if (nWR + WQx <= 1 && (info.m_nDLFUCount || info.m_setAdditionalDLFU.m_nCount != 0)) ApplyDontLetFigureUnblock();
-        // 5.3 Kings near, unless an advanced white pawn runs on by itself (past the black king
+        // Kings near, unless an advanced white pawn runs on by itself (past the black king
         // or away from its file) or White's figures have the king alone to deal with.
         bool kingsNear = miniature && (nWR + WQx == 0 || nWQ + nWR + nWB + nWN + nWP == 1);
         unsigned char pawnsNearKing = 1;
@@ -820,7 +820,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 }
             }
         }
-        // 5.4 By the black king's distance from the edge.
+        // By the black king's distance from the edge.
         if (d == 0) {
             sh |= SH_KEEPKINGONTHEEDGE;
             if (corner) {
@@ -871,7 +871,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         }
     }
 
-    // 6. A pair of passed black pawns on adjacent files.
+    // A pair of passed black pawns on adjacent files.
     if (nWR + WQx == 0 && nBP >= 1 && pawnRank < m_nPliesLeft / 2) {
         bool white[8] = {}, black[8] = {};
         int lowest[8];
@@ -899,7 +899,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         }
     }
 
-    // 7. The black king surrounded.
+    // The black king surrounded.
     if (d >= 1) {
         const int fr = freeSquares;
         if (fr < 3 || (fr == 3 && figsB == 0 &&
@@ -921,7 +921,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         }
     }
 
-    // 8. Closing adjustments.
+    // Closing adjustments.
     if (d == 0 && problem) {
         int rootPieces = 2, rootWhite = 1;
         for (int i = 0; i < 10; ++i) {
@@ -942,9 +942,9 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     if (d == 1 && miniature && !(sh & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED)) &&
         (nWR + nWQ >= 1 || nWN >= 2))
         sh |= SH_KEEPKINGWITHINEXTEDGE;
-    // 8.7 White's figures far outplaying Black's: the promoted-queen rule is the first to go.
+    // White's figures far outplaying Black's: the promoted-queen rule is the first to go.
     if (miniature && (sh & SH_DONTLETPROMOTEDQUEENMOVE) && ShouldRelaxDLPQMFirst()) info.m_bRelaxDLPQMFirst = 1;
-    // 8.8 King and two knights: every black figure is kept blocked.
+    // King and two knights: every black figure is kept blocked.
     if (nWN == 2 && nWQ + nWR + nWB + nWP == 0) {
         sh &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
         if (!(sh & SH_DONTLETFIGUREUNBLOCK)) {
@@ -961,7 +961,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             AppendDLFU(*this, info, (unsigned char)sq);
         }
     }
-    // 8.9 The edge, tried in its strict forms first.
+    // The edge, tried in its strict forms first.
     if (m_nTaskPlies >= 24 && (sh & SH_KEEPKINGONTHEEDGE)) {
         const bool promotedQueen = (sh & SH_DONTLETPROMOTEDQUEENMOVE) != 0;
         bool kept = DoesDontLetKingOutOfEdgeLookMaintainable(info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc,
@@ -1005,7 +1005,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     TProblem& problem = *m_pProblem;
     const unsigned char* c = m_arPieceCount;
 
-    // 1. Safe mode from the options; the global-register flag survives.
+    // Safe mode from the options; the global-register flag survives.
     problem.m_bDontAddRepPosToRegister =
         g_bOptionAddRepPosToRegister ? (unsigned char)((problem.m_nOptions & PO_SAFEMODE) ? 1 : 0) : 1;
     const uint16_t keep = m_wState & 0x0800;
@@ -1070,7 +1070,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     problem.m_seaSnakeSecondMoves.clear();
     TMaintainabilityCache cache;
 
-    // 4. Measurements of the root.
+    // Measurements of the root.
     const bool promoSure = IsWhitePromotionSure_Internal<false>();
     info.m_bRootWhitePromotionSure = promoSure;
     info.m_nRootBlackMajors = (uint8_t)(c[PC_BR] + c[PC_BQ]);
@@ -1086,14 +1086,14 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_nRootBlockedBlackQueens =
         (uint8_t)std::max<int>(0, info.m_arBlockedBlackFigures[0]);
 
-    // 5. Reduction to a position of the global registers.
+    // Reduction to a position of the global registers.
     const int bk = BlackKingSquare();
     m_nSpecialHeuristics = 0;
     if (c[PC_BP] >= 1 && c[PC_WP] == 0 && c[PC_WQ] == 1 && c[PC_WB] + c[PC_WN] == 0 && c[PC_WR] == 0 &&
         c[PC_BR] >= 1 && g_arDistFromEdge64[bk] == 0 && (c[PC_BB] >= 1 || (c[PC_BN] >= 2 && m_nPliesLeft >= 51)))
         m_nSpecialHeuristics = SH_REDUCTIONTOGLOBREGPOS;
 
-    // 6. The black king's room, the movers, the wrong bishop and the material.
+    // The black king's room, the movers, the wrong bishop and the material.
     info.m_nRootMovableBlackPieces = HowManyBlackPiecesCanMove<false, false, false, 0, 0, true>(true, nullptr);
     constexpr uint16_t WRONG_BISHOP = 0x0800;
     m_wState2 &= (uint16_t)~WRONG_BISHOP;
@@ -1118,7 +1118,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
                                          ? 1
                                          : 0;
 
-    // 7. A black bishop pinned on the long diagonal of a cornered king, which every capture
+    // A black bishop pinned on the long diagonal of a cornered king, which every capture
     // would stalemate: the king is kept on its diagonal.
     TCustomSetOfSquares<23> movers{};
     if (info.m_nRootMovableBlackPieces <= 3 &&
@@ -1163,16 +1163,16 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
         }
     }
 
-    // 8. The sea snake.
+    // The sea snake.
     std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> seaSnakeControls;
     const TSeaSnakeInfo seaSnake = ShouldUseSeaSnake(info.m_seaSnakeInfoEx, seaSnakeControls);
     if (seaSnake.IsSeaSnake()) {
         m_nSpecialHeuristics |= SH_SEASNAKE;
         info.m_seaSnakeInfo = seaSnake;
     }
-    // 9. The single queen mate, with the pieces it takes as fixed.
+    // The single queen mate, with the pieces it takes as fixed.
     if (IsPositionTypeSQM<false>()) GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
-    // 10. A lone queen (or a pawn sure to become one, a queen about to be lost not counted)
+    // A lone queen (or a pawn sure to become one, a queen about to be lost not counted)
     // against king and pawns, with a single-queen-mate target more than two squares from the
     // white king: the queen mates there alone, so the kings need not be kept near.
     const int figsWx = WhiteFigures(c) - qc, queensWx = c[PC_WQ] - qc;
@@ -1180,14 +1180,14 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
                          ((figsWx == 1 && queensWx == 1) || (figsWx == 0 && promoSure)) &&
                          IsThereSQMSquareAwayFromWhiteKing(FindSingleQueenMateTargetSquares());
 
-    // 11. The piece counts; the three-moves-to-mate rule always.
+    // The piece counts; the three-moves-to-mate rule always.
     int total = 2;
     for (int i = 0; i < 10; ++i) total += c[i];
     m_nSpecialHeuristics |= SH_3MOVESTOMATE;
     const uint16_t loneBishop =
         c[PC_WB] == 1 && c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_WP] == 1 ? 0x0080 : 0;
 
-    // 12. The miniature path, or the main path.
+    // The miniature path, or the main path.
     uint16_t result;
     if (total <= 7) {
         result = (uint16_t)(AnalyzeMiniature(true, keep != 0, &cache) | loneBishop);
@@ -1358,9 +1358,9 @@ unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice()
     // 1-2. No black queen, or Black's figures outweighed.
     if (!c[PC_BQ]) return 0;
     if (BlackFigures(c) >= 2 && 2 * Material(c, 1) - 18 < Material(c, 0)) return 0;
-    // 3. Short tasks keep the rule.
+    // Short tasks keep the rule.
     if (m_nPliesLeft < 17) return 1;
-    // 4. A black king with room, or a white king off the queen's lines.
+    // A black king with room, or a white king off the queen's lines.
     const int q = FirstSquareOf(*this, BQ), wk = WhiteKingSquare(), bk = BlackKingSquare();
     const int flights = GetFreeAroundBlackKing(nullptr);
     if (flights > 1) return 1;
@@ -1380,9 +1380,9 @@ unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice()
     }
     if (!whitePieces) return 1;
     if (figures > (queens ? 1 : 0) && !WhiteQueenInBlackKingsNeighborhood()) return 1;
-    // 7. An auxiliary search keeps it.
+    // An auxiliary search keeps it.
     if (m_pProblem && m_pProblem->m_bAuxMate) return 1;
-    // 8. The trial: the rule stays when White finds no mate under it. A node without a stack
+    // The trial: the rule stays when White finds no mate under it. A node without a stack
     // cannot run it, and a trial that fails with an error proves nothing: the rule goes.
     if (!m_pStack) return 0;
     try {
@@ -1396,7 +1396,7 @@ unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice()
 template <bool Reserved>
 std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters)
 {
-    // 1. Black in check is no position to start from.
+    // Black in check is no position to start from.
     if (m_chBlackKingChecker != NO_SQUARE) return {0, false};
     TProblem& problem = *m_pProblem;
     TThreadInfo& info = GetThreadInfo();
@@ -1432,7 +1432,7 @@ std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters
         SortWhiteMoves_TopLevel(count, moves, mates);
     }
 
-    // 7. The registers start empty when asked.
+    // The registers start empty when asked.
     if (clearRegisters) {
         mate_search::TempRegClear(problem);
         if (g_globalRegisters) g_globalRegisters->clear(true, 0);

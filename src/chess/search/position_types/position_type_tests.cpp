@@ -267,9 +267,9 @@ bool TChessboard::ShouldUseSkipPassiveWhiteMoves() const
     if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] < 3 || !c[PC_BP] || !c[PC_WP] ||
         c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] < 1)
         return false;
-    // 4. At most one white figure has gone over to Black's half.
+    // At most one white figure has gone over to Black's half.
     if (WhiteFiguresOnTheOtherSideOfTheChessboard() > 1) return false;
-    // 5. Black bears on the white king's field with one piece at most, which White can take.
+    // Black bears on the white king's field with one piece at most, which White can take.
     if (HowManyAroundAttackedByBlack<true>((char)wk)) {
         TCustomSetOfSquares<64> attackers{};
         GetBlackAttackersOfNeighborhood<INCL_PINNED>(attackers, (char)wk);
@@ -278,7 +278,7 @@ bool TChessboard::ShouldUseSkipPassiveWhiteMoves() const
             !CouldWhiteCapture((char)(attackers.m_arSquares[0] & 7), (char)(attackers.m_arSquares[0] >> 3)))
             return false;
     }
-    // 6. The black king is walled in: its own pieces in its 5 x 5 box and White's hold on its
+    // The black king is walled in: its own pieces in its 5 x 5 box and White's hold on its
     // neighbours, the king lifted.
     TChessboard lifted = *this;
     lifted.m_arBoard[bk] = 0;

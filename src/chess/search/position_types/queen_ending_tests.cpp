@@ -105,14 +105,14 @@ unsigned char TChessboard::IsWhiteQueenWithSingleAdvBlackPawn() const
     for (int c = 8; c <= 31; ++c) {
         if (m_arBoard[c] != BP) continue;
         const int n = RankOf(c), f = FileOf(c);
-        // 1. A white piece stands in the pawn's way.
+        // A white piece stands in the pawn's way.
         if (m_arBoard[c - 8] & WHITE) {
             if (m_arBoard[c - 8] == WQ) return NO_SQUARE;
             continue;
         }
-        // 2. A pawn higher up than the one already chosen.
+        // A pawn higher up than the one already chosen.
         if (r != NO_SQUARE && RankOf(c) > RankOf(r)) return (unsigned char)r;
-        // 3. White pawns below it on its own or the neighbouring files.
+        // White pawns below it on its own or the neighbouring files.
         if (m_arPieceCount[PC_WP]) {
             bool below = false;
             for (int df = -1; df <= 1 && !below; ++df)
@@ -123,7 +123,7 @@ unsigned char TChessboard::IsWhiteQueenWithSingleAdvBlackPawn() const
                 continue;
             }
         }
-        // 4. The white king's race to the pawn.
+        // The white king's race to the pawn.
         const int d = KingDistance(wk, c);
         if (RankOf(wk) <= RankOf(c) + 1 && d <= n + 1) {
             if (d <= 1) continue;
@@ -138,7 +138,7 @@ unsigned char TChessboard::IsWhiteQueenWithSingleAdvBlackPawn() const
                 if (free) continue;
             }
         }
-        // 5. The square in front of the pawn is covered by Black.
+        // The square in front of the pawn is covered by Black.
         const int front = c - 8;
         if (IsSquareAttackedByBlack<false>((char)FileOf(front), (char)RankOf(front)) || KingDistance(front, bk) == 1)
             return NO_SQUARE;

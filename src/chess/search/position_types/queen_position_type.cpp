@@ -11,10 +11,10 @@
 signed char TChessboard::IsWhiteQueenPositionType() const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. A lone white queen.
+    // A lone white queen.
     if (c[PC_WQ] != 1 || c[PC_WR] || c[PC_WB] || c[PC_WN]) return 0;
     const int figures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
-    // 2. Heavy or several black figures: only when some were found blocked at the root, at most
+    // Heavy or several black figures: only when some were found blocked at the root, at most
     //    one black piece can move and a black pawn runs free, the queen must stop the pawn.
     if (c[PC_BQ] || c[PC_BR] || figures >= 2) {
         if (!m_pStack) return 0;
@@ -25,7 +25,7 @@ signed char TChessboard::IsWhiteQueenPositionType() const
         if (HowManyBlackPiecesCanMove<false, false, false, 0, 0, true>(false, nullptr) > 1) return 0;
         return GetFreeBlackPawn() != NO_SQUARE ? -1 : 0;
     }
-    // 3. No black figure, or one bishop or knight.
+    // No black figure, or one bishop or knight.
     const int bk = BlackKingSquare();
     const int around = position_types::BlackPiecesNextTo(*this, bk);
     const bool onEdge = g_arDistFromEdge64[bk] == 0;
@@ -40,7 +40,7 @@ signed char TChessboard::IsWhiteQueenPositionType() const
     if (c[PC_WP] || onEdge) return 0;
     if (around < 4) return 1;
     if (figures > 0) return 0;
-    // 4. The king walled in by its own pawns: the lowest pawn must stand unsupported on its
+    // The king walled in by its own pawns: the lowest pawn must stand unsupported on its
     //    second rank.
     int lowest = -1;
     for (int s = 8; s < 56 && lowest < 0; ++s)
@@ -68,17 +68,17 @@ template bool TChessboard::AnyWhiteFiguresBlockingPromotionOfBlackPawns<true>() 
 bool TChessboard::IsWhiteQueenVsBlackBishopZugwangPosTypeBasicCheck() const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. A lone white queen, White not in check, a black bishop on the board.
+    // A lone white queen, White not in check, a black bishop on the board.
     if (m_chWhiteKingChecker != NO_SQUARE || !c[PC_BB] || !m_bWhiteFigureSquaresValid) return false;
     if (c[PC_WQ] != 1 || c[PC_WR] || c[PC_WB] || c[PC_WN] || c[PC_WP]) return false;
-    // 2. The black king on the a- or h-file, the queen higher up that file, not right above it.
+    // The black king on the a- or h-file, the queen higher up that file, not right above it.
     const int bk = BlackKingSquare(), q = m_arWhiteFigureSquares[WFS_QUEEN];
     if ((bk & 7) != 0 && (bk & 7) != 7) return false;
     if (q >= 64 || (q & 7) != (bk & 7) || q <= bk + 8) return false;
-    // 3. The kings two apart.
+    // The kings two apart.
     const int wk = WhiteKingSquare();
     if (KingDistance(wk, bk) != 2) return false;
-    // 4. Between the queen and the king only black bishops, the nearest one right above the king.
+    // Between the queen and the king only black bishops, the nearest one right above the king.
     int nearest = -1;
     for (int s = q - 8; s > bk; s -= 8) {
         if (m_arBoard[s] == BB)
@@ -91,7 +91,7 @@ bool TChessboard::IsWhiteQueenVsBlackBishopZugwangPosTypeBasicCheck() const
 
 bool TChessboard::InternalIsWhiteQueenVsBlackBishopZugwangPosType() const
 {
-    // 1. Every black figure is stuck.
+    // Every black figure is stuck.
     if (HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() != 0) return false;
     // 2-3. The lowest black pawn of each file, in square order. A pawn that can still move, or
     //      that a white figure stops, must stand on a file the queen does not reach in time and

@@ -120,7 +120,7 @@ bool TChessboard::DoesDontLetKingOutOfEdgeLookMaintainable(bool strict, bool all
 bool TChessboard::DoesAlmostStrictLookMaintainable(TMaintainabilityCache* cache)
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. A white queen or rook with a safe check makes the probe look further.
+    // A white queen or rook with a safe check makes the probe look further.
     unsigned char depth = 6;
     if (c[PC_WR] + c[PC_WQ] >= 1) {
         char majors[20];
@@ -131,7 +131,7 @@ bool TChessboard::DoesAlmostStrictLookMaintainable(TMaintainabilityCache* cache)
                 depth = 8;
         }
     }
-    // 2. The blocked-figure rule joins the edge when it is on and holds by itself. Its probe
+    // The blocked-figure rule joins the edge when it is on and holds by itself. Its probe
     //    may move the almost-strict start too: the outer guard keeps what was found.
     TThreadInfo& info = GetThreadInfo();
     TEdgeTrial keep(*this, info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc, false);
@@ -155,7 +155,7 @@ void TChessboard::TryUsePassWithHeuristicsInFFM()
         info.m_nFFMCustomRelaxations = relaxations;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     };
-    // 1. The black king held on the edge by few white figures with the white king close by.
+    // The black king held on the edge by few white figures with the white king close by.
     if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && g_arDistFromEdge64[bk] == 0 && WhiteFigures(c) <= 2 &&
         KingDistance(bk, WhiteKingSquare()) <= 3) {
         const bool moreRaises = promoted && info.m_nFFMExtraLevels <= 2 && info.m_shRootBlackMaterial >= 25 &&
@@ -163,7 +163,7 @@ void TChessboard::TryUsePassWithHeuristicsInFFM()
         setCustom(moreRaises ? 3 : info.m_nFFMExtraLevels);
         return;
     }
-    // 2. Black pawns about to promote under the queen-check and promoted-piece rules, the
+    // Black pawns about to promote under the queen-check and promoted-piece rules, the
     //    black king nearly shut in and no white queen that counts.
     if (!(m_nSpecialHeuristics & SH_DONTLETBLACKQUEENCHECKTWICE) || !promoted) return;
     if (BlackPawnsOn(*this, 8, 15) < 3 || IsWhitePromotionSure_Internal<false>()) return;

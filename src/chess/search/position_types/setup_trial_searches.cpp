@@ -159,11 +159,11 @@ bool TChessboard::IsThereADirectThreatThatKeepsBlackKingBlocked()
 
 bool TChessboard::WouldKeySquareHeuristicsBeSet(short depth, bool top)
 {
-    // 1. A quick mate settles it.
+    // A quick mate settles it.
     if (top ? FindMoveThatMates<0, 0, true>() != 0 : LookForQuickerMate<0, 7, true, true>())
         return true;
 
-    // 2. At the top the trial runs with assert-black-king-surrounded, one of the rules under
+    // At the top the trial runs with assert-black-king-surrounded, one of the rules under
     // which the ordering may switch the blocked-figure rule (and with it the key square) on.
     TThreadInfo& info = GetThreadInfo();
     std::optional<TKeySquareTrialScope> scope;

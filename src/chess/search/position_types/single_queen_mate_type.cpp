@@ -135,7 +135,7 @@ int TChessboard::SingleQueenMate_CompareSquares(const void* a, const void* b)
 
 uint32_t TChessboard::FindSingleQueenMateTargetSquares() const
 {
-    // 1. File by file, rank 1 to 8 within a file.
+    // File by file, rank 1 to 8 within a file.
     unsigned char found[64];
     int count = 0;
     for (int f = 0; f < 8; ++f)

@@ -65,7 +65,7 @@ signed char TChessboard::IsPutBlackKingInStalematePosType() const
     // but a black pawn still moves.
     if (HowManyBlackFiguresCanMove<false, 127, 1, false, 2, false, false, 0>() != 0) return -1;
     if (HowManyBlackPawnsCanMove<false>(-1) == 0) return -1;
-    // 6. White's only movable piece, pawns not counted (the king would count): a bishop or a
+    // White's only movable piece, pawns not counted (the king would count): a bishop or a
     // knight.
     TCustomSetOfSquares<64> movers{};
     if (HowManyWhitePiecesCanMove<false, false, false, false, false, false>(false, &movers) != 1 ||
@@ -74,7 +74,7 @@ signed char TChessboard::IsPutBlackKingInStalematePosType() const
     const signed char mover = (signed char)movers.m_arSquares[0];
     const unsigned char type = m_arBoard[mover] & PT_MASK;
     if (!(m_arBoard[mover] & WHITE) || (type != PT_KNIGHT && type != PT_BISHOP)) return -1;
-    // 7. Every black pawn ends blocked.
+    // Every black pawn ends blocked.
     if (m_arPieceCount[PC_BP]) {
         int blocked = 0;
         for (int sq = 0; sq < 64; ++sq)
@@ -248,14 +248,14 @@ signed char TChessboard::ExtendBishopsPathToLoseTempo(unsigned char from, unsign
         path[k] = (unsigned char)square;
         return (signed char)(length + 1);
     };
-    // 1. Back and forth on a segment: a square behind its start or beyond its end.
+    // Back and forth on a segment: a square behind its start or beyond its end.
     for (int k = 0; k < length; ++k) {
         const int e = k == 0 ? from : path[k - 1], t = path[k];
         const int sx = Sign((t & 7) - (e & 7)), sy = Sign((t >> 3) - (e >> 3));
         if (const int s = firstAlong(e, -sx, -sy); s >= 0) return insertAt(k, s);
         if (const int s = firstAlong(t, sx, sy); s >= 0) return insertAt(k, s);
     }
-    // 2. A side loop off a chain of squares that leads away from the start square across the
+    // A side loop off a chain of squares that leads away from the start square across the
     // path's first line.
     bool visited[64] = {};
     for (int k = 0; k < length; ++k) visited[path[k]] = true;
@@ -298,9 +298,9 @@ void TChessboard::FillMoveInPutBlackKingInStalematePosTypeWithBishop(TMove& move
 {
     move = TMove{0, 0, 0, 0};
     const TThreadInfo& info = GetThreadInfo();
-    // 1. The blocked-figure list changed since the type was recognised.
+    // The blocked-figure list changed since the type was recognised.
     if (info.m_nStalemateDLFUCount != info.m_nDLFUCount) return;
-    // 2. The bishop.
+    // The bishop.
     int a = -1;
     if (m_bWhiteFigureSquaresValid) {
         for (int slot : {2, 3})
@@ -310,7 +310,7 @@ void TChessboard::FillMoveInPutBlackKingInStalematePosTypeWithBishop(TMove& move
         if (found) a = (int)(static_cast<const unsigned char*>(found) - m_arBoard);
     }
     if (a < 0) return;
-    // 3. The refuge's square of the bishop's colour.
+    // The refuge's square of the bishop's colour.
     const signed char pos = GetPosOfBlackKingTwoSquareIsland((signed char)SquareColor(a), (signed char)a);
     if (pos < 0) return;
     const signed char kingOnPos = BlackKingSquare() == pos ? 1 : 0;
@@ -323,13 +323,13 @@ void TChessboard::FillMoveInPutBlackKingInStalematePosTypeWithBishop(TMove& move
         n = HowManyBlackPawnsCanMove<false>(-1);
     }
     if (pawn < 0 && n == 0) return;
-    // 6. A figure the blocked-figure rule holds that White can take: no preferred move.
+    // A figure the blocked-figure rule holds that White can take: no preferred move.
     if (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)
         for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
             const unsigned char sq = m_arDLFUSquares[i];
             if (sq < 64 && (m_arBoard[sq] & BLACK) && CouldWhiteCapture((char)(sq & 7), (char)(sq >> 3))) return;
         }
-    // 7. A pawn tempo when a black pawn stands on the bishop's head.
+    // A pawn tempo when a black pawn stands on the bishop's head.
     if (a >= 24 && a <= 47 && m_arBoard[a + 8] == BP && m_arBoard[a - 8] == 0) {
         for (int s = a - 8; s >= 8; s -= 8) {
             if (!m_arBoard[s]) continue;

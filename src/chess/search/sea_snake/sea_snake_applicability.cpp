@@ -136,7 +136,7 @@ template bool TChessboard::AreTherePrerequisitesForSeaSnake<true>() const;
 bool TChessboard::IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(signed char square) const
 {
     const int f = square & 7, r = square >> 3;
-    // 1. Two black pawns one step from promotion that White cannot both take.
+    // Two black pawns one step from promotion that White cannot both take.
     if (r == 1 && m_arBoard[f] == 0) {
         for (int nf : {f - 1, f + 1}) {
             if (!OnBoard(nf, 1) || !IsBlackPawn(m_arBoard[8 + nf])) continue;
@@ -145,7 +145,7 @@ bool TChessboard::IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(signed char sq
             break;
         }
     }
-    // 2. The way to promotion.
+    // The way to promotion.
     for (int rr = r - 1; rr >= 0; --rr) {
         const int sq = rr * 8 + f;
         if (m_arBoard[sq] != 0 && m_arBoard[sq] != WK) return false;

@@ -387,7 +387,7 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
             if (!map.empty()) result[(unsigned char)s] = map;
             continue;
         }
-        // 2.1 It guards the pendulum next to the black king.
+        // It guards the pendulum next to the black king.
         const int p2 = info.m_cPendulumSquare2;
         if (IsSquare(p2) && KingDistance(p2, bk) <= 1 &&
             IsSquareAttackedBy<EXCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>((unsigned char)p2, (unsigned char)s)) {
@@ -396,7 +396,7 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
                                                                                                 (char)RankOf(p2), list) < 2)
                 continue;
         }
-        // 2.2 It shields the king's way past the pinned rook.
+        // It shields the king's way past the pinned rook.
         if (rook > 0) {
             std::vector<std::pair<unsigned char, TSquares>> path;
             if (CanItShieldPathToPendulumForKingInPinnedBlackRookPosType((signed char)s, rook, info, path)) {
@@ -406,10 +406,10 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
                 continue;
             }
         }
-        // 2.3 It alone covers a square next to the black king.
+        // It alone covers a square next to the black king.
         TSquares exclusive{};
         if (GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<true, true>((char)s, exclusive) > 0) continue;
-        // 2.4 A knight without a usable jump square.
+        // A knight without a usable jump square.
         if (code == WN) {
             bool usable = false;
             const bool pinned = InternalIsWhitePinned((char)FileOf(s), (char)RankOf(s), 0, 0);
@@ -421,7 +421,6 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
             }
             if (!usable) continue;
         }
-        // 2.5
         if (CanWhiteFigureMoveSafely<true>((char)s)) return false;
     }
     turnBackMaps = result;

@@ -284,7 +284,7 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
             if (usable) {
                 bool mating = false;
                 {
-                    // 3.3 The bishop on s.
+                    // The bishop on s.
                     TSavedNode saved(*this);
                     TChessboard& b = saved.Board();
                     b.TakePieceOff((char)start, BB);
@@ -343,7 +343,7 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
                         }
                     }
                 }
-                // 3.5 The bishop blocking a white pawn backed by a rook or queen below it.
+                // The bishop blocking a white pawn backed by a rook or queen below it.
                 if (!mating && r >= 2 && m_arBoard[Sq(f, r - 1)] == WP) {
                     int backer = -1;
                     for (int rr = r - 2; rr >= 0; --rr)
@@ -377,7 +377,7 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
                 usable = !mating;
             }
             if (usable) {
-                // 3.7 One more square on the other diagonal through s.
+                // One more square on the other diagonal through s.
                 area.Insert((unsigned char)s);
                 for (int g = f - df, h = r + dr; OnBoard(g, h); g -= df, h += dr) {
                     const int t = Sq(g, h);
@@ -559,7 +559,7 @@ bool TChessboard::IsBlackPawnLocatedProperlyForSeaSnake(signed char file, signed
                 }
             }
         }
-        // 4.3 The promotion square with the pendulum known.
+        // The promotion square with the pendulum known.
         if (pendulum != -1 && w == 0) {
             if (IsSquareAttackedByBlack<true>((char)file, 0) || WhiteKingSquare() == s) return false;
             unsigned char rooks[16];

@@ -122,7 +122,7 @@ bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, sig
         TChessboard* child = MakeChildCopy(childLocal);
         TMove made = m;
         if (!child->MakeWhiteMove<0, false, false>(made)) continue;
-        // 7.1 The extension.
+        // The extension.
         int e = 0;
         const bool recapturable = child->CouldBlackCapture<false, 0, false>(static_cast<char>(m.to & 7),
                                                                            static_cast<char>(m.to >> 3));
@@ -150,7 +150,7 @@ bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, sig
         int d = static_cast<int>(depth) + e;
         if (child->IsPureEnPrise()) d -= 4;
         if (d < 3) d = 3;
-        // 7.2-7.3 Black's replies.
+        // Black's replies.
         TMove replies[kSideMoves];
         int n = BlackMovesForReplies(*child, replies);
         bool replied = false;
@@ -160,7 +160,6 @@ bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, sig
             if (n < 0) continue;
             replied = flag;
         }
-        // 7.4
         bool rejected = false;
         for (int j = 0; j < n && !rejected; ++j) {
             if (child->m_nPliesLeft == 0) break;
@@ -188,7 +187,7 @@ bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, sig
             if (!answered) rejected = true;
         }
         if (rejected) continue;
-        // 7.5 A stalemate is no success.
+        // A stalemate is no success.
         if (replied || child->m_chBlackKingChecker != NO_SQUARE) return true;
     }
     return false;
@@ -291,12 +290,11 @@ bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake()
         TMove made = v;
         const signed char r = child->MakeBlackMove<0, false, false>(made, false);
         if (r == 0) continue;
-        // 2.1-2.2
         if (r < 0) return true;
         if (IsPromotionMove(v) &&
             !child->CanWhiteCaptureSafely<false>(static_cast<char>(v.to & 7), static_cast<char>(v.to >> 3)))
             return true;
-        // 2.3 A departure of the pendulum leaves its two squares.
+        // A departure of the pendulum leaves its two squares.
         const bool fromPendulum = (v.from == two || v.from == one) && piece == pendulum;
         const bool departure = fromPendulum && v.to != two && v.to != one;
         const bool mate = departure ? QuickerMateWithoutSeaSnake<11>(*child) : QuickerMateWithoutSeaSnake<9>(*child);

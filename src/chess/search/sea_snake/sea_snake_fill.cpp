@@ -41,7 +41,7 @@ bool TChessboard::FillTurnBackSquaresAndDistances(TSeaSnakeAvailableSquares& rec
     signed char chain[64];
     FillWhiteKingAvailableRange(region, m_posWhiteKing.x, m_posWhiteKing.y, record.m_arAvailable, chain, 0);
     for (int i = 0; i < region.m_nCount; ++i) record.m_setWhiteKingRange.Insert(region[i]);
-    // 3. Distances and first steps towards the approach square.
+    // Distances and first steps towards the approach square.
     if (approach >= 0 && approach < 64) {
         for (int i = 0; i < region.m_nCount; ++i) {
             const int d = region[i];
@@ -55,7 +55,7 @@ bool TChessboard::FillTurnBackSquaresAndDistances(TSeaSnakeAvailableSquares& rec
             if (length > 0) record.m_arNextSquare[d] = length == 1 ? approach : path[1];
         }
     }
-    // 4. The triangles, squares taken file by file.
+    // The triangles, squares taken file by file.
     signed char* avail = record.m_arAvailable;
     const signed char* distance = record.m_arDistance;
     for (int sf = 0; sf < 8; ++sf)

@@ -186,7 +186,7 @@ unsigned char TChessboard::FindSeaSnakeMovesByControllingPieces(unsigned char co
 
 bool TChessboard::LookForQuickerMateAfterSeaSnake()
 {
-    // 1. Every black pawn runs down its file as far as it can; the node is put back after.
+    // Every black pawn runs down its file as far as it can; the node is put back after.
     const TChessboard saved = *this;
     int steps = 0;
     for (int s = 8; s < 56; ++s) {
@@ -566,7 +566,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         for (unsigned char i = 0; i < stage.m_nSaved; ++i) out[n++] = stage.m_arSaved[i];
         return n;
     };
-    // 18.1 Tempo moves alone while the king waits safely and the pendulum cannot check.
+    // Tempo moves alone while the king waits safely and the pendulum cannot check.
     if (stage.m_nTempo > 0 && !checked && table && table->m_arAvailable[WhiteKingSquare()] != 0 &&
         (turnBack || (WhiteKingSquare() == approach && pendulum == two && KingDistance(WhiteKingSquare(), two) >= 2)) &&
         !(IsSquare(pendulum) && CanBlackFigureCheck(static_cast<char>(pendulum)))) {
@@ -574,7 +574,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         for (; n < stage.m_nTempo; ++n) out[n] = stage.m_arTempo[n];
         return appendSaved(n);
     }
-    // 18.2 The release phase: the released pieces' moves replace the king's.
+    // The release phase: the released pieces' moves replace the king's.
     if ((m_wState & SEASNAKE_STATE_RELEASED) && !checked && table && IsSquare(approach)) {
         const int king = WhiteKingSquare();
         if (king == approach || table->m_arDistance[king] == -1 ||
@@ -592,7 +592,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             }
         }
     }
-    // 18.3 The target.
+    // The target.
     int target = approach;
     if (turnBack) {
         target = info.m_cTurnBackSquare >= 0 ? info.m_cTurnBackSquare : approach;
@@ -618,7 +618,6 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
                 }
         }
     }
-    // 18.4-5
     if (m_nPliesLeft / 2 < static_cast<int>(sizeof thread.m_arSeaSnakeTargets))
         thread.m_arSeaSnakeTargets[m_nPliesLeft / 2] = static_cast<unsigned char>(target);
     if (WhiteKingSquare() == one)
@@ -631,7 +630,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         count = FindSeaSnakeMovesByControllingPieces(count, out);
     count = appendSaved(count);
     for (unsigned char i = 0; i < quickCount; ++i) out[count++] = quickCaptures[i];
-    // 19.4 The kept tempo moves of pawns that matter: on the king's route, facing a black
+    // The kept tempo moves of pawns that matter: on the king's route, facing a black
     // pawn up their file, or about to promote.
     for (unsigned char i = 0; i < stage.m_nTempo; ++i) {
         const TMove& tempo = stage.m_arTempo[i];
@@ -643,7 +642,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         }
         if (wanted) out[count++] = tempo;
     }
-    // 19.5 The rook's forcing moves and its way back to the return square.
+    // The rook's forcing moves and its way back to the return square.
     if (info.m_bRunningBlackPawns && !checked) {
         int rook = 0;
         while (rook < 64 && m_arBoard[rook] != WR) ++rook;

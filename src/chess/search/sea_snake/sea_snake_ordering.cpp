@@ -81,7 +81,7 @@ public:
     {
         Prepare();
         for (unsigned char i = 0; i < count; ++i) moves[i].ranking = static_cast<signed char>(Rank(moves[i]));
-        // 6.1 Captures of counting black pawns by white pieces come just before the best move.
+        // Captures of counting black pawns by white pieces come just before the best move.
         if (m_marked && count) {
             int best = 127;
             for (unsigned char i = 0; i < count; ++i) best = std::min<int>(best, moves[i].ranking);
@@ -90,9 +90,8 @@ public:
                 if (IsBlackPawn(m_node.m_arBoard[moves[i].to]) && moves[i].from != m_node.WhiteKingSquare())
                     moves[i].ranking = value;
         }
-        // 6.2
         std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
-        // 6.3 Among the leading equals, a move after which Black can check goes one back.
+        // Among the leading equals, a move after which Black can check goes one back.
         if (count >= 2 && moves[0].ranking == moves[1].ranking) {
             unsigned char k = 2;
             while (k < count && moves[k].ranking == moves[0].ranking) ++k;
@@ -174,7 +173,7 @@ private:
         return PawnScan(move, key);
     }
 
-    // 2.1 The pawn-detour tests of a king step to C or E: -127, or 0 for none.
+    // The pawn-detour tests of a king step to C or E: -127, or 0 for none.
     int PawnDetour(int from, int dP)
     {
         if (m_prep.pawn == 255) return -127;
@@ -193,7 +192,7 @@ private:
         return 0;
     }
 
-    // 4.2 A figure that moved last, or any figure after two king moves in a row.
+    // A figure that moved last, or any figure after two king moves in a row.
     bool FollowsWhiteMoves(int from) const
     {
         const TChessboard* parent = m_node.m_pParent;
@@ -215,7 +214,6 @@ private:
                 const int y = r * 8 + f;
                 if (y == t || !IsMovableBlackPawn(m_node, y) || m_table[y] <= 0 || IsTrapExposedBlackPawn(m_node, f, r))
                     continue;
-                // 5.1
                 if (KingDistance(t, y) <= 1) {
                     TChessboard local;
                     const TChessboard* child = MoveOnCopy(m_node, move, local);
@@ -227,11 +225,9 @@ private:
                     }
                     continue;
                 }
-                // 5.2
                 const int a = KingPath(m_node, t, y, m_table);
                 if (a == 255) continue;
                 if (!Legacy && a >= KingPath(m_node, move.from, y, m_table)) continue;
-                // 5.3
                 if (!Legacy && PawnCanAdvanceIntoReach(f, r)) return -128;
                 best = std::min(best, a);
             }
@@ -239,7 +235,7 @@ private:
         return best - (Legacy ? 127 : 126);
     }
 
-    // 5.3 The pawn on (f, r) can step down to a square the king may use and take it there.
+    // The pawn on (f, r) can step down to a square the king may use and take it there.
     bool PawnCanAdvanceIntoReach(int f, int r) const
     {
         const int y = r * 8 + f, z = y - 8;

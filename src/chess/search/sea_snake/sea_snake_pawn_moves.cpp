@@ -132,7 +132,7 @@ unsigned char TChessboard::FindMovesToLoseTempoInSeaSnake(const TCustomSetOfSqua
     for (int i = 0; i < pawns.m_nCount; ++i) {
         const int e = pawns[i], f = e & 7, r = e >> 3;
         if (m_arBoard[e] != WP || r > 6) continue;
-        // 1. A pawn that alone (or with one other piece) guards a square next to the black
+        // A pawn that alone (or with one other piece) guards a square next to the black
         // king stays.
         bool stays = false;
         for (int df : {-1, 1}) {
@@ -143,12 +143,12 @@ unsigned char TChessboard::FindMovesToLoseTempoInSeaSnake(const TCustomSetOfSqua
                          static_cast<char>(gf), static_cast<char>(gr), attackers) < 2;
         }
         if (stays) continue;
-        // 2. The single step.
+        // The single step.
         const int t = e + 8;
         if (m_arBoard[t] != 0) continue;
         bool ok = true;
         if (r != 6) {
-            // 2.1 A black pawn that could take on the step square.
+            // A black pawn that could take on the step square.
             for (int df : {-1, 1}) {
                 if (!ok || !IsBlackPawnOn(*this, f + df, r + 2)) continue;
                 bool support = false;
@@ -164,13 +164,12 @@ unsigned char TChessboard::FindMovesToLoseTempoInSeaSnake(const TCustomSetOfSqua
                 }
             }
         }
-        // 2.2-2.4
         bool flag = false;
         ok = ok && !IsWhitePinnedForMove(*this, e, t) && !thread.m_seaSnakePawnMateSquares.Contains(static_cast<unsigned char>(t)) &&
              !IsWhitePawnDefendingAgainstCheckByMovablePendulum(static_cast<signed char>(f), static_cast<signed char>(r),
                                                                 static_cast<signed char>(f), static_cast<signed char>(r + 1),
                                                                 pendulum, flag, available, excluded);
-        // 2.5 A recorded pawn must not open the step square to a black figure that is not doomed.
+        // A recorded pawn must not open the step square to a black figure that is not doomed.
         if (ok && thread.m_seaSnakeRecordedWhitePawns.Contains(static_cast<unsigned char>(e))) {
             TChessboard lifted = *this;
             lifted.TakePieceOff(static_cast<char>(e), WP);
@@ -183,7 +182,6 @@ unsigned char TChessboard::FindMovesToLoseTempoInSeaSnake(const TCustomSetOfSqua
                 ok = m_arBoard[s] < 0x84 || thread.m_seaSnakeDoomedFigures.Contains(static_cast<unsigned char>(s));
             }
         }
-        // 2.6
         if (ok) {
             const unsigned char first = n;
             if (r == 6) {
@@ -195,7 +193,7 @@ unsigned char TChessboard::FindMovesToLoseTempoInSeaSnake(const TCustomSetOfSqua
             if (first > 0 && !flag) std::swap(out[0], out[first]);
         }
         if (r == 6) continue;
-        // 3. The double step.
+        // The double step.
         if (r != 1 || m_arBoard[e + 16] != 0 || thread.m_seaSnakePawnMateSquares.Contains(static_cast<unsigned char>(e + 16)))
             continue;
         // No black pawn that takes on the square or en passant.

@@ -89,14 +89,13 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
                 if (tf < 0 || tf > 7 || IsWhitePinnedForMove(node, e, t)) continue;
                 const unsigned char code = node.m_arBoard[t];
                 if (pass == 1) {
-                    // 4.3 The checker that has just moved, taken (pendulum absent).
+                    // The checker that has just moved, taken (pendulum absent).
                     if (IsBlackFigure(code) && node.m_chWhiteKingChecker == t && last.to == t && !first) write(e, t);
                     continue;
                 }
                 const bool enPassant = code == 0 && r == 4 && IsBlackPawn(node.m_arBoard[4 * 8 + tf]) &&
                                        last.from == 6 * 8 + tf && last.to == 4 * 8 + tf;
                 if (IsBlackPawn(code) || enPassant) {
-                    // 4.1
                     const signed char v = node.IsCaptureAdvantageousInSeaSnake(
                         static_cast<signed char>(f), static_cast<signed char>(r), static_cast<signed char>(tf),
                         static_cast<signed char>(tr));
@@ -109,7 +108,7 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
                     if (!flag) guard = false;
                     if (v == -1) ++k;
                 } else if ((code & BLACK) && code != BK && !first && last.to == t) {
-                    // 4.2 A figure that has just moved, next to the black king two ranks up.
+                    // A figure that has just moved, next to the black king two ranks up.
                     const int bk = node.BlackKingSquare();
                     if ((bk >> 3) != r + 2 || std::abs((bk & 7) - tf) != 1) continue;
                     TChessboard lifted = node;

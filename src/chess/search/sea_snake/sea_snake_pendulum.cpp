@@ -10,7 +10,7 @@ template <bool Triangular>
 signed char TChessboard::TryGetTriangularPendulumPos(const TSeaSnakeInfo& info) const
 {
     const unsigned char piece = static_cast<unsigned char>(info.m_cPendulumPiece);
-    // 1. A zigzagging bishop: the first square of its area that holds it.
+    // A zigzagging bishop: the first square of its area that holds it.
     if (info.m_bSnakeLikePendulum) {
         for (int i = 0; i < info.m_pendulumArea.m_nCount; ++i)
             if (m_arBoard[info.m_pendulumArea[i]] == piece) return static_cast<signed char>(info.m_pendulumArea[i]);
@@ -19,7 +19,7 @@ signed char TChessboard::TryGetTriangularPendulumPos(const TSeaSnakeInfo& info) 
     const int one = info.m_cPendulumSquare1, two = info.m_cPendulumSquare2;
     if (one < 0 || one > 63 || two < 0 || two > 63) return -1;
     const bool diagonal = (piece & PT_BISHOP) != 0, straight = (piece & PT_ROOK) != 0;
-    // 2. A neighbour q of e from which the piece reaches e and which lies on a line with h.
+    // A neighbour q of e from which the piece reaches e and which lies on a line with h.
     for (const auto& [e, h] : {std::pair{one, two}, std::pair{two, one}}) {
         const int ef = e & 7, er = e >> 3, hf = h & 7, hr = h >> 3;
         for (const auto& [df, dr] : kNeighbourOrder) {

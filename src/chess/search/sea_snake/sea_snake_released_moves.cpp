@@ -72,12 +72,12 @@ unsigned char TChessboard::FindReleasedSeaSnakeMoves(TMove* out, bool) const
     const TCustomSetOfSquares<64>& doomed = thread.m_seaSnakeDoomedFigures;
     const TCustomSetOfSquares<23>& free = thread.m_seaSnakeFreeBlackPieces;
     unsigned char n = 0;
-    // 1. The released pieces.
+    // The released pieces.
     const TCustomSetOfSquares<23>& released = thread.m_seaSnakeReleasedPawns;
     for (int i = 0; i < released.m_nCount; ++i) {
         const int now = CurrentSquareOfReleased(*this, released[i]);
         if (now < 0 || m_nPliesLeft < 2) continue;
-        // 2. Black's mobility if White passed.
+        // Black's mobility if White passed.
         TChessboard passLocal;
         TChessboard* pass = MakeChildCopy(passLocal);
         PassTurn(*pass);
@@ -95,7 +95,7 @@ unsigned char TChessboard::FindReleasedSeaSnakeMoves(TMove* out, bool) const
             if (child && CountBlackMoves(*child, doomed) <= m) out[n++] = moves[j];
         }
     }
-    // 2. The recorded pawns still on the board.
+    // The recorded pawns still on the board.
     const unsigned char recordedFrom = n;
     const TCustomSetOfSquares<23>& recorded = thread.m_seaSnakeRecordedWhitePawns;
     for (int i = 0; i < recorded.m_nCount; ++i) {
@@ -103,7 +103,7 @@ unsigned char TChessboard::FindReleasedSeaSnakeMoves(TMove* out, bool) const
         if (IsSquare(now) && m_arBoard[static_cast<unsigned char>(now)] == WP)
             n = static_cast<unsigned char>(n + FindMoves4WhiteByIndex<false, false>(static_cast<unsigned char>(now), out + n));
     }
-    // 3. No recorded pawn's move may give the boxed-in black king a flight square.
+    // No recorded pawn's move may give the boxed-in black king a flight square.
     if (GetFreeAroundBlackKing(nullptr) != 0) return n;
     unsigned char kept = recordedFrom;
     for (unsigned char i = recordedFrom; i < n; ++i) {
@@ -127,16 +127,16 @@ unsigned char TChessboard::AddForcingMovesBy(signed char square, unsigned char c
     TMove moves[kSideMoves];
     const unsigned char c = FindMoves4WhiteByIndex<false, false>(static_cast<unsigned char>(square), moves);
     for (unsigned char i = 0; i < c; ++i) {
-        // 1. A quiet move Black cannot answer by taking the piece.
+        // A quiet move Black cannot answer by taking the piece.
         TChessboard local;
         const TChessboard* child = WhiteMoveOnCopy(*this, moves[i], local);
         if (!child || child->m_chBlackKingChecker != NO_SQUARE) continue;
         const int to = moves[i].to;
         if (child->CouldBlackCapture<false, 0, false>(static_cast<char>(to & 7), static_cast<char>(to >> 3))) continue;
-        // 2. Black passes.
+        // Black passes.
         TChessboard passLocal;
         const TChessboard* pass = mate_search::BlackPassOn(*child, passLocal);
-        // 3. White then mates in one or two.
+        // White then mates in one or two.
         bool mates = pass->FindMoveThatMates<0, 0, true>() != 0;
         if (!mates && pass->m_nPliesLeft > 1) {
             TChessboard cutLocal;
@@ -193,7 +193,7 @@ bool TChessboard::IsQuickMateAfterPromoInSeaSnakeWithSweepingRook(signed char pe
 uint16_t TChessboard::AnyBlackFigureLetLooseInSeaSnakeSince(const TChessboard* since) const
 {
     if (!since || since == this) return 0xFFFF;
-    // 1. The line's nodes after `since`, oldest first.
+    // The line's nodes after `since`, oldest first.
     std::vector<const TChessboard*> nodes;
     for (const TChessboard* at = this; at && at != since && at->m_pParent; at = at->m_pParent) nodes.push_back(at);
     signed char from[64];

@@ -137,7 +137,7 @@ bool TChessboard::IsBlackKingVsTwoWhitePawnsPosType() const
 template <bool Reserved1, bool Reserved2>
 bool TChessboard::IsQuickMateAfterMoveByAnyFigureButPendulum(const TSeaSnakeInfo* info) const
 {
-    // 1. The pendulum's square.
+    // The pendulum's square.
     int pendulum = -1;
     if (m_nSpecialHeuristics & SH_SEASNAKE) {
         if (m_pStack) pendulum = SeaSnakePendulumSquare(GetThreadInfo().m_seaSnakeInfo);

@@ -281,7 +281,6 @@ bool TChessboard::IsSeaSnakePhaseForTurnBack(const TSeaSnakeAvailableSquares* re
     const int toApproach = IsSquare(approach) ? KingDistance(king, approach) : 0;
     const bool parity = ((g & 1) + m_nPliesLeft + toApproach) % 2 == 1;
     if (!record || !IsSquare(approach)) return parity;
-    // 4.1
     const signed char* available = record->m_arAvailable;
     const TMapForcedDirections* forced = &record->m_mapForcedDirections;
     const TSeaSnakeInfoEx& ex = thread.m_seaSnakeInfoEx;
@@ -291,7 +290,6 @@ bool TChessboard::IsSeaSnakePhaseForTurnBack(const TSeaSnakeAvailableSquares* re
     pawns.Clear();
     DoesPathContainPawnsWorthCapturing<false>(static_cast<signed char>(routeLength), route, available, pawns);
     if (HoldsWhitePawn(*this, route, routeLength)) whitePawnOnRoute = true;
-    // 4.2
     int d = record->m_arDistance[king], step = record->m_arNextSquare[king];
     signed char path[64];
     if (d == -1 || step == -1) {
@@ -302,19 +300,16 @@ bool TChessboard::IsSeaSnakePhaseForTurnBack(const TSeaSnakeAvailableSquares* re
             if (HoldsWhitePawn(*this, path, length)) whitePawnOnRoute = true;
         }
     }
-    // 4.3
     if (d == -1 || step == -1) return parity;
-    // 4.4
     if ((g + m_nPliesLeft + (d - 1)) % 2 == 0 && (pawns.m_nCount == 0 || thread.m_bPendulumCanCheck)) {
         if (next) *next = static_cast<signed char>(step);
         return false;
     }
-    // 4.5
     const int w = RecordPath<true>(*this, king, approach, available, forced, path);
     if (IsStopThreadOrNextMove()) return false;
     bool turnFree = w != NO_PATH;
     for (int i = 1; turnFree && i < d && i < w; ++i) turnFree = available[static_cast<unsigned char>(path[i])] != 2;
-    // 4.6 A pawn next to the king is taken on the way; otherwise the king fetches the first.
+    // A pawn next to the king is taken on the way; otherwise the king fetches the first.
     if (pawns.m_nCount) {
         bool near = false;
         if (w != NO_PATH)
@@ -326,12 +321,10 @@ bool TChessboard::IsSeaSnakePhaseForTurnBack(const TSeaSnakeAvailableSquares* re
             return true;
         }
     }
-    // 4.7
     if (!turnFree) {
         if (next) *next = w != NO_PATH && w >= 2 ? path[1] : NONE;
         return false;
     }
-    // 4.8
     const int limit = TurnBackDepthLimit(*this);
     signed char firstStep = NONE, found = NONE;
     for (int depth = 1; depth < limit && found == NONE; ++depth) {

@@ -154,7 +154,7 @@ template <bool Reserved1, bool Reserved2>
 bool TChessboard::FindMoveThatMatesInFourMovesAfterSafeCapture() const
 {
     static_assert(!Reserved1 && Reserved2, "the only form");
-    // 1. White's captures, piece by piece from a1 upwards.
+    // White's captures, piece by piece from a1 upwards.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteCaptures(*this, moves);
     for (unsigned char i = 0; i < n; ++i) {

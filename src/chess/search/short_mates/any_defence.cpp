@@ -100,21 +100,21 @@ bool TChessboard::IsMateInFourMovesAfterAnyBlackAnswer() const { return AfterEve
 template <bool WithExtension>
 signed char TChessboard::FindMoveThatMates4Black() const
 {
-    // 1. With White in check the swapped position would not be legal.
+    // With White in check the swapped position would not be legal.
     if (m_chWhiteKingChecker != NO_SQUARE) return -1;
     TChessboard local;
     TChessboard* work;
     if (m_nPliesLeft & 1) {
-        // 2. White to move: would Black mate at once if it were Black's turn?
+        // White to move: would Black mate at once if it were Black's turn?
         work = &local;
         local = *this;
     } else {
-        // 3. Black to move: a checked king answers the check first.
+        // Black to move: a checked king answers the check first.
         if (m_chBlackKingChecker != NO_SQUARE) return 0;
         work = MakeChildCopy(local);
         PassTurn(*work);
     }
-    // 4. The swapped copy asks White's finder.
+    // The swapped copy asks White's finder.
     SwapColours(*work);
     if constexpr (WithExtension)
         return work->FindMoveThatMates<0, 1, true>() ? 1 : 0;
@@ -142,7 +142,7 @@ bool TChessboard::FindMove4BlackThatMatesInTwoMoves() const
 
 bool TChessboard::CanBlackMate() const
 {
-    // 1. The heuristics are off for the test and come back on every return.
+    // The heuristics are off for the test and come back on every return.
     TChessboard& self = const_cast<TChessboard&>(*this);
     THeuristicsWordScope restore(self);
     self.m_nSpecialHeuristics = 0;

@@ -81,7 +81,7 @@ signed char TChessboard::IsModelMate() const
     uint64_t active = 0;
     unsigned char attackers[64];
 
-    // 1. Every square of the king's box: its own square may be covered by the checkers, every
+    // Every square of the king's box: its own square may be covered by the checkers, every
     // flight square by one white piece at most; a square a black piece takes is covered only
     // by a pin that is needed.
     for (int file = (king & 7) - 1; file <= (king & 7) + 1; ++file) {
@@ -127,7 +127,7 @@ signed char TChessboard::IsModelMate() const
             continue;
         }
         if (doubleCheck || type == PT_KNIGHT) return 0;
-        // 6. An idle line piece counts only by a pin without which Black would parry the check.
+        // An idle line piece counts only by a pin without which Black would parry the check.
         if (!DoesItPinBlackPiece_Internal<false, false>((char)square)) return 0;
         TTakenOff off(*this, square);
         bool needed = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(

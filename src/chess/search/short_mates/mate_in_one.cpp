@@ -140,7 +140,7 @@ public:
 
     unsigned char Run()
     {
-        // 1. White in check: the evasions are the only candidates. At the first move of a line
+        // White in check: the evasions are the only candidates. At the first move of a line
         // in the third one-colour mode the move maker lifts the cut-off black bishop before it
         // makes the move, so this board shows neither the checks nor the flights of the
         // position the move reaches: every move is made, without the flight test (and without
@@ -165,12 +165,12 @@ public:
                 if (!inCheck && m_node.m_nPliesLeft >= 2 && CaptureExtension()) return 1;
             return Result();
         }
-        // 2. The material prefilter.
+        // The material prefilter.
         EScan scan = EScan::Full;
         if constexpr (Ext == 0) scan = Prefilter();
         if (scan == EScan::NoMate) return 0;
         const bool direct = scan == EScan::Full;
-        // 3. Every white piece: its direct checks, then its discovered checks.
+        // Every white piece: its direct checks, then its discovered checks.
         if constexpr (Record <= 0 && Ext == 0) {
             if (ScanByKind(direct)) return 1;
             return Result();
@@ -190,7 +190,7 @@ public:
             }
             if (done || DiscoveredChecks(s, piece)) return 1;
         }
-        // 4. Mode 3: the captures after which every answer allows a mate in one.
+        // Mode 3: the captures after which every answer allows a mate in one.
         if constexpr (Ext == 3)
             if (m_node.m_nPliesLeft >= 2 && CaptureExtension()) return 1;
         return Result();
@@ -593,7 +593,7 @@ private:
     bool PawnChecks(int s)
     {
         const int f = s & 7, r = s >> 3, d = m_kr - r;
-        // 1. En passant that opens a diagonal or the rank onto the black king.
+        // En passant that opens a diagonal or the rank onto the black king.
         if (r == 4 && EpVictim() >= 0) {
             for (int vf = f - 1; vf <= f + 1; vf += 2) {
                 if (!EnPassantVictim(f, vf)) continue;
@@ -601,7 +601,7 @@ private:
                 if ((OnDiagonal(victim, m_ks) || m_kr == 4) && Try(s, victim + 8)) return true;
             }
         }
-        // 2. The black king two ranks ahead.
+        // The black king two ranks ahead.
         if (d == 2) {
             const int af = std::abs(m_kf - f);
             if (af == 2) {
@@ -622,11 +622,11 @@ private:
                     return true;
             }
         }
-        // 3. The double step from the second rank.
+        // The double step from the second rank.
         if (d == 3 && r == 1 && std::abs(m_kf - f) == 1 && !m_b[s + 8] && !m_b[s + 16] &&
             Try(s, s + 16))
             return true;
-        // 4. Promotions: the push, then the captures to the left and to the right.
+        // Promotions: the push, then the captures to the left and to the right.
         if (r == 6 && d != 2 && d != 3) {
             if (!m_b[s + 8] && !PinnedForMove(m_node, s, s + 8) && Promotions(s, s + 8))
                 return true;
@@ -663,11 +663,11 @@ private:
     bool BishopChecks(int s)
     {
         const int f = s & 7, r = s >> 3;
-        // 1. A bishop on the other colour never checks directly.
+        // A bishop on the other colour never checks directly.
         if (((f + r) & 1) != ((m_kf + m_kr) & 1)) return false;
-        // 2. On a diagonal with the king: only the capture of a black blocker.
+        // On a diagonal with the king: only the capture of a black blocker.
         if (OnDiagonal(s, m_ks)) return CaptureTowardsKing<WB>(s);
-        // 3. The two diagonals heading towards the king's rank (or file when it is nearer),
+        // The two diagonals heading towards the king's rank (or file when it is nearer),
         // each up to its crossing with a diagonal of the king.
         const bool towardsRank = std::abs(f - m_kf) <= std::abs(r - m_kr);
         for (int side = -1; side <= 1; side += 2) {
@@ -689,9 +689,9 @@ private:
     bool RookChecks(int s)
     {
         const int f = s & 7, r = s >> 3;
-        // 1. On the king's file or rank: only the capture of a black blocker.
+        // On the king's file or rank: only the capture of a black blocker.
         if (f == m_kf || r == m_kr) return CaptureTowardsKing<WR>(s);
-        // 2. The corner squares of the rectangle: along the file, then along the rank.
+        // The corner squares of the rectangle: along the file, then along the rank.
         const int corners[2] = {Sq(f, m_kr), Sq(m_kf, r)};
         for (int t : corners)
             if (!(m_b[t] & WHITE) && EmptyBetween(m_b, s, t) && EmptyBetween(m_b, t, m_ks) &&
@@ -719,12 +719,12 @@ private:
     {
         uint16_t entry = g_arMateWithQueenLookupIdx[m_ks * 64 + s];
         if (entry == QUEEN_LOOKUP_NONE) return false;
-        // 1. On a line with the king: the capture of a lone black blocker.
+        // On a line with the king: the capture of a lone black blocker.
         if (entry & QUEEN_LOOKUP_ALIGNED) {
             if (CaptureTowardsKing<WQ>(s)) return true;
             entry &= ~QUEEN_LOOKUP_ALIGNED;
         }
-        // 2. The listed squares, ray by ray, while the way along the ray stays open.
+        // The listed squares, ray by ray, while the way along the ray stays open.
         const unsigned char* record = g_arMateWithQueenLookup + entry;
         const unsigned char n = record[0];
         int from = s;
@@ -843,16 +843,16 @@ bool TChessboard::__ReturnIfMates2(char fromFile, char fromRank, char toFile, ch
     static_assert(full == 0, "only the quick test is built");
     const int from = Sq(fromFile, fromRank), to = Sq(toFile, toRank);
     const TMove move{(unsigned char)from, (unsigned char)to, 0, 0};
-    // 1. A capture is made on a copy, and so is every move in a one-colour mode, whose
+    // A capture is made on a copy, and so is every move in a one-colour mode, whose
     // restrictions of White's moves only the move maker knows.
     if (m_arBoard[to] || (m_byFlags & 3)) {
         if (!CandidateMates<0>(*this, move)) return false;
         RecordMate<recordMode>(*this, move);
         return true;
     }
-    // 2. A piece pinned against its king may not leave the line.
+    // A piece pinned against its king may not leave the line.
     if (PinnedForMove(*this, from, to)) return false;
-    // 3. The move in place: board, the figure list slot the move maker moves, last move.
+    // The move in place: board, the figure list slot the move maker moves, last move.
     TChessboard& self = const_cast<TChessboard&>(*this);
     const unsigned char code = m_arBoard[from];
     const TMove lastMove = m_lastMove;
@@ -862,12 +862,12 @@ bool TChessboard::__ReturnIfMates2(char fromFile, char fromRank, char toFile, ch
     self.m_arBoard[to] = code;
     if (slot >= 0) self.m_arWhiteFigureSquares[slot] = (unsigned char)to;
     self.m_lastMove = move;
-    // 4. The check: double when the vacated square uncovers a white line piece on the king.
+    // The check: double when the vacated square uncovers a white line piece on the king.
     const int king = BlackKingSquare();
     const bool uncovered = Aligned(from, king) && EmptyBetween(m_arBoard, king, from) &&
                            LinePieceBeyond(m_arBoard, king, from, WHITE) >= 0;
     self.m_chBlackKingChecker = uncovered ? 64 : (unsigned char)to;
-    // 5. Black's reply, then everything back.
+    // Black's reply, then everything back.
     const bool reply = FindOneValidMove4BlackWhenChecked();
     self.m_chBlackKingChecker = NO_SQUARE;
     self.m_lastMove = lastMove;

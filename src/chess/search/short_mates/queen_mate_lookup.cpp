@@ -34,7 +34,7 @@ const unsigned char* FillMateWithQueenLookup(uint16_t* index)
         const int qf = q & 7, qr = q >> 3;
         for (int k = 0; k < 64; ++k) {
             const int kf = k & 7, kr = k >> 3;
-            // 1. The queen on the king's square or next to it: no record.
+            // The queen on the king's square or next to it: no record.
             if (std::abs(qf - kf) < 2 && std::abs(qr - kr) < 2) {
                 index[k * 64 + q] = QUEEN_LOOKUP_NONE;
                 continue;
@@ -45,7 +45,7 @@ const unsigned char* FillMateWithQueenLookup(uint16_t* index)
             const bool aligned = OnLineWith(qf, qr, kf, kr);
             const int sx = Sign(kf - qf), sy = Sign(kr - qr);
             unsigned char count = 0;
-            // 4. Every square of the other rays that shares a line with the king.
+            // Every square of the other rays that shares a line with the king.
             for (const auto& ray : kRays) {
                 if (aligned && ((ray[0] == sx && ray[1] == sy) || (ray[0] == -sx && ray[1] == -sy)))
                     continue;
@@ -58,12 +58,12 @@ const unsigned char* FillMateWithQueenLookup(uint16_t* index)
                     ++count;
                 }
             }
-            // 5. The count and the entry.
+            // The count and the entry.
             scratch[offset] = count;
             index[k * 64 + q] = (uint16_t)(offset | (aligned ? QUEEN_LOOKUP_ALIGNED : 0));
         }
     }
-    // 6. Keep exactly the bytes used.
+    // Keep exactly the bytes used.
     unsigned char* records = new unsigned char[used];
     std::memcpy(records, scratch.get(), used);
     return records;

@@ -301,9 +301,9 @@ bool TChessboard::LookForQuickerMate()
         }
         // The steps, shallowest first.
         for (uint16_t i = deepen ? 1 : B; B && i <= B && !found; i = (uint16_t)(i + 2)) {
-            // 7.1 A stop for this thread or all ends the deepening.
+            // A stop for this thread or all ends the deepening.
             if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 && IsStopThread()) break;
-            // 7.2 The dual-zugzwang test, once.
+            // The dual-zugzwang test, once.
             if (keepBook && !zugzwangTried && m_bWhiteFigureSquaresValid && (i >= R / 3 || i + 1 >= B) &&
                 !info.m_nDoubtfulNesting) {
                 zugzwangTried = true;
@@ -313,7 +313,7 @@ bool TChessboard::LookForQuickerMate()
                     break;
                 }
             }
-            // 7.3-7.4 The copy, and the bookkeeping of the shortened depth.
+            // The copy, and the bookkeeping of the shortened depth.
             scope.BeginStep();
             const uint16_t d = (uint16_t)((R - i) / 2);
             if constexpr (keepBook) {
@@ -330,12 +330,12 @@ bool TChessboard::LookForQuickerMate()
                     if (info.m_shLFQMExtension) info.m_shLFQMExtension = (uint16_t)(info.m_shLFQMExtension + d);
                 }
             }
-            // 7.5-7.7 The white level at depth i, then the node back.
+            // The white level at depth i, then the node back.
             RepetitionMark(info, i) = RepetitionMark(info, R);
             m_nPliesLeft = i;
             const signed char result = FindMate_WhiteMoves<false, mode, false>(true);
             scope.EndStep();
-            // 7.8 A nested search takes its shortening back.
+            // A nested search takes its shortening back.
             if constexpr (keepBook) {
                 if (!outermost) {
                     if (info.m_shLFQMExtension) info.m_shLFQMExtension = (uint16_t)(info.m_shLFQMExtension - d);
@@ -526,7 +526,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
     TThreadInfo& info = GetThreadInfo();
     TAllowanceWatch allowance(info);
     const unsigned figures = WhiteFigures(*this);
-    // 1. Promotion: with a bound of at most 13 and a long way to go, a promotion after which
+    // Promotion: with a bound of at most 13 and a long way to go, a promotion after which
     // every reply allows a quicker mate of 13 plies mates within 15.
     if (B <= 13 && R >= 23 && figures <= 2 && MenOnBoard(*this) >= 8 && WhitePawnOnSeventh(*this)) {
         TMove moves[64];
@@ -535,7 +535,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
             if (LookForQuickerMateAfter<0, 13, true, 0>(moves[i])) return StoreProbeMate(*this, 15, allowance.Used());
     }
     const int wk = WhiteKingSquare(), bk = BlackKingSquare();
-    // 2. Opposition of the kings with a lone queen.
+    // Opposition of the kings with a lone queen.
     if (B == 13 && R >= 16 && KingDistance(wk, bk) == 2 && m_chWhiteKingChecker == NO_SQUARE &&
         IsWhiteQueenPositionType() != 0) {
         int middle = -1;
@@ -568,7 +568,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
             if (all) return StoreProbeMate(*this, 17, allowance.Used());
         }
     }
-    // 3. Threats and checks, and safe captures that threaten.
+    // Threats and checks, and safe captures that threaten.
     if (B == 13 && R >= 18) {
         TMove moves[MOVE_LIST_CAPACITY + 1];
         unsigned char n = AppendMovesThatThreatMateOrCheck<0, true, false, 0, false, 0>(0, moves, MOVE_LIST_CAPACITY);
@@ -663,7 +663,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
             return StoreProbeMate(*this, 15, allowance.Used());
         }
     }
-    // 4. A lone black rook whose capture stalemates: a capture next to the king it does not
+    // A lone black rook whose capture stalemates: a capture next to the king it does not
     // guard, with the strict edge rule lifted.
     if (m_arPieceCount[PC_WQ] >= 2 && R > 3 && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
         info.m_bDontLetKingMove && !info.m_bDontLetKingMoveAllowExc && m_arPieceCount[PC_BR] == 1 &&

@@ -70,13 +70,13 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
     const unsigned char n = GenerateReplies(node, answers);
     const bool inCheck = node.m_chBlackKingChecker != NO_SQUARE;
     if (!n) return inCheck ? 1 : 0;
-    // 3. Every answer must be proven; one that refutes ends the call.
+    // Every answer must be proven; one that refutes ends the call.
     int16_t running = 1;
     bool allProven = true, anyLegal = false;
     // A sure defence, or an answer that refutes, ends the sweep.
     const TReplySweep sweep = SweepBlackReplies(node, answers, n, [&](TChessboard& child, int) {
         anyLegal = true;
-        // 3.2. The temporary register.
+        // The temporary register.
         int16_t known;
         if constexpr (WithDepth)
             known = child.IsMateByTempReg<false, 0, true, true>(depth);
@@ -87,7 +87,7 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
             return false;
         }
         if (known != -2 && known != -3) return true;
-        // 3.3. A short mate.
+        // A short mate.
         if constexpr (ShortMateLevel == 1) {
             if (child.FindMoveThatMates<0, 0, true>()) {
                 if (running == 1) running = 3;
@@ -99,7 +99,7 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
                 return false;
             }
         }
-        // 3.4. The global registers, where they apply.
+        // The global registers, where they apply.
         bool continuation = ContinueByRegisters;
         if constexpr (!TempRegisterOnly) {
             if (GlobalRegisterApplies<UnconditionalGlobal>(child)) {
@@ -115,7 +115,7 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
                 }
             }
         }
-        // 3.5. A move the registers prove after the answer.
+        // A move the registers prove after the answer.
         if (continuation) {
             if constexpr (ContinueByRegisters) {
                 const auto found =
@@ -131,12 +131,12 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
                 }
             }
         }
-        // 3.6. The answer stays open; a later one may still refute (asked only in full).
+        // The answer stays open; a later one may still refute (asked only in full).
         allProven = false;
         return !Full;
     });
     if (sweep != TReplySweep::Exhausted) return Full || allProven ? 0 : -1;
-    // 4. The verdict.
+    // The verdict.
     if (!anyLegal) return inCheck ? 1 : 0;
     if (!allProven) return -1;
     return WithDepth ? running : 1;
@@ -175,27 +175,27 @@ TChessboard::FindMoveThatMatesByTempReg(TMove* out, unsigned char* count, uint16
         else
             return none;
     };
-    // 1. Short tasks, shallow nodes outside a quicker-mate search that may use the register,
+    // Short tasks, shallow nodes outside a quicker-mate search that may use the register,
     // and positions the register's key cannot tell apart.
     if (m_nTaskPlies < MIN_TASK_PLIES) return nothing();
     const TThreadInfo& info = GetThreadInfo();
     if (m_nPliesLeft <= 2 && !(info.m_nLFQMNesting && info.m_shLFQMExtension))
         return nothing();
     if (!IsComparable()) return nothing();
-    // 2. Unless SkipOwnLookUp, the node itself must be known as a mate.
+    // Unless SkipOwnLookUp, the node itself must be known as a mate.
     if constexpr (!SkipOwnLookUp) {
         const uint16_t own = depth == 0 || depth == NO_DEPTH ? m_nPliesLeft : depth;
         if (IsMateByTempReg<false, 0, true, true>(own) < 1) return nothing();
     }
     if (!depth) depth = m_nPliesLeft;
-    // 3. White's moves.
+    // White's moves.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteMoves(*this, moves);
     unsigned char listed = 0;
     TMove best = none;
     uint16_t bestDepth = NO_DEPTH;
     for (unsigned char i = 0; i < n; ++i) {
-        // 4. A mate at once, or every answer proven.
+        // A mate at once, or every answer proven.
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
         TMove move = moves[i];
@@ -213,12 +213,12 @@ TChessboard::FindMoveThatMatesByTempReg(TMove* out, unsigned char* count, uint16
             if (r <= 0) continue;
             length = (uint16_t)(r + 2);
         }
-        // 5. The first proven move, or every one in the list.
+        // The first proven move, or every one in the list.
         if constexpr (!WithDepth) {
             if (!out) return moves[i];
             out[listed++] = moves[i];
         } else {
-            // 6. The shortest mate, the first of equal ones. The move returned is always the one
+            // The shortest mate, the first of equal ones. The move returned is always the one
             // whose length is returned: the solution text prints them side by side.
             if (out) out[listed++] = moves[i];
             if (length < bestDepth) {

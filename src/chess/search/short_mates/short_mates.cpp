@@ -261,18 +261,18 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
     constexpr bool single = CandidateSet == 2 || CandidateSet == -2;
     constexpr uint16_t LOOK = DEPTH == 0 ? 3 : DEPTH == 3 ? 9 : 5;
     constexpr uint16_t DEEP = DEPTH == 3 ? 9 : 5;
-    // 1. The register: the tolerant forms take only a mate from it.
+    // The register: the tolerant forms take only a mate from it.
     if constexpr (RegisterMode == 0) {
         const signed char known = (signed char)IsMateByTempReg<false, 0, true, false>(std::min<uint16_t>(m_nPliesLeft, LOOK));
         if (known == 1) return 1;
         if (!tolerant && known == 0) return 0;
     }
-    // 2. White's first moves.
+    // White's first moves.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = FirstMoves<CandidateSet>(*this, moves);
     bool partial = false;
     for (unsigned char i = 0; i < n; ++i) {
-        // 3. The move on a copy, and Black's replies.
+        // The move on a copy, and Black's replies.
         TChessboard local;
         TChessboard* child = MakeChildCopyInline(*this, local);
         TMove move = moves[i];
@@ -354,7 +354,7 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
             if (!fails && (child->m_byFlags & 3))
                 fails = refutes(TMove{child->BlackKingSquare(), child->BlackKingSquare(), 0, 0});
         }
-        // 6. No legal reply: mate when in check, stalemate otherwise.
+        // No legal reply: mate when in check, stalemate otherwise.
         if (fails || (!anyLegal && child->m_chBlackKingChecker == NO_SQUARE)) continue;
         // The one deferred interjection: White takes the piece that made it, and every
         // defence then allows a mate within three plies.
@@ -380,14 +380,14 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
             partial = true;
             continue;
         }
-        // 7. The first mating move ends the test.
+        // The first mating move ends the test.
         if constexpr (RegisterMode != -1 && !tolerant) InsertMate<4, false>(second ? DEEP : 3);
         if constexpr (RegisterMode == 1)
             if (m_pStack) GetThreadInfo().m_moveProbeMate = moves[i];
         return 1;
     }
     if (partial) return 2;
-    // 8. No move mates; only the search over every White move proves it.
+    // No move mates; only the search over every White move proves it.
     if constexpr (RegisterMode != -1 && CandidateSet == 0) InsertNoMate<4>(3);
     return 0;
 }
@@ -397,7 +397,7 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
 {
     static_assert(DepthForm == 128 || DepthForm == 129);
     constexpr uint16_t L = DepthForm == 128 ? 3 : 5;
-    // 1. The tolerant form only while no other kept-blocked figure has moved away.
+    // The tolerant form only while no other kept-blocked figure has moved away.
     bool mayTolerate = true;
     if (dlfuIndex >= 0 && m_pStack) {
         const TThreadInfo& info = GetThreadInfo();
@@ -408,7 +408,7 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
                 mayTolerate = KingDistance(square, info.m_arDLFUSquares[j]) <= 1;
             }
     }
-    // 2. Few plies: the plain finders on the node.
+    // Few plies: the plain finders on the node.
     unsigned char result;
     if (m_nPliesLeft <= 1) {
         result = FindMoveThatMates<0, 0, true>();
@@ -417,7 +417,7 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
     } else if (DepthForm == 129 && m_nPliesLeft <= 5) {
         result = __FindMoveThatMatesInTwoMoves<0, 0, 1, false>();
     } else {
-        // 3. A copy cut to L plies that otherwise looks like the node.
+        // A copy cut to L plies that otherwise looks like the node.
         TChessboard local;
         TChessboard* cut = m_pStack ? &m_pStack->m_pBoards[m_nPliesLeft] : &local;
         *cut = *this;
@@ -446,17 +446,17 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
 
 bool TChessboard::IsInterjection() const
 {
-    // 1. A single check by the piece that just moved.
+    // A single check by the piece that just moved.
     const unsigned char checker = m_chWhiteKingChecker;
     if (checker == NO_SQUARE || checker == 64 || checker != m_lastMove.to) return false;
     const char f = (char)(checker & 7), r = (char)(checker >> 3);
-    // 2. Next to the king: the king takes it when Black does not defend it.
+    // Next to the king: the king takes it when Black does not defend it.
     if (KingDistance(checker, WhiteKingSquare()) == 1) {
         TChessboard lifted = *this;
         lifted.m_arBoard[WhiteKingSquare()] = 0;
         if (!lifted.IsSquareAttackedByBlack<true>(f, r)) return true;
     }
-    // 3. Another unpinned white piece takes it.
+    // Another unpinned white piece takes it.
     unsigned char attackers[16];
     return IsSquareAttackedByWhite3<EInclKing(0), EInclPinned(0), EOneIsEnough(1), EInclBatteries(0)>(f, r, attackers) != 0;
 }
@@ -464,7 +464,7 @@ bool TChessboard::IsInterjection() const
 template <bool Reserved>
 unsigned char TChessboard::AppendSafeCapturesOfLastMovingPiece(TMove* out) const
 {
-    // 1. The piece that just moved, when it is a black piece other than the king.
+    // The piece that just moved, when it is a black piece other than the king.
     const unsigned char target = m_lastMove.to;
     const unsigned char victim = m_arBoard[target];
     if (!(victim & BLACK) || victim == BK || m_lastMove.from == m_lastMove.to) return 0;
@@ -477,7 +477,7 @@ unsigned char TChessboard::AppendSafeCapturesOfLastMovingPiece(TMove* out) const
         if (after.CouldBlackCapture<false, 0, false>((char)(target & 7), (char)(target >> 3)))
             return;
         const TMove capture = after.m_lastMove;
-        // 4. With Black passing, White would mate at once.
+        // With Black passing, White would mate at once.
         TChessboard pass = after;
         pass.m_pParent = &after;
         pass.m_lastMove = TMove{after.BlackKingSquare(), after.BlackKingSquare(), 0, 0};
@@ -495,9 +495,9 @@ unsigned char TChessboard::AppendSafeCapturesOfLastMovingPiece(TMove* out) const
 template <bool WithHeuristics>
 bool TChessboard::FindMoveThatMatesInThreeMoves() const
 {
-    // 1. Too few plies for a search of its own.
+    // Too few plies for a search of its own.
     if (m_nPliesLeft <= 4) return MateInTwoWithinThreePlies(*this);
-    // 2. The register.
+    // The register.
     if (const int known = ShortMateRegisterAnswer<WithHeuristics>(*this, 5); known >= 0)
         return known != 0;
     // 3-6. Every White move against the kept replies, each answered by a mate in two.
@@ -513,13 +513,13 @@ bool TChessboard::FindMoveThatMatesInThreeMoves() const
 template <bool WithHeuristics, bool SkipRegisterLookUp>
 bool TChessboard::FindMoveThatMatesInFourMoves() const
 {
-    // 1. Too few plies for a search of its own.
+    // Too few plies for a search of its own.
     if (m_nPliesLeft <= 6) return FindMoveThatMatesInThreeMoves<WithHeuristics>();
-    // 2. The register, unless skipped.
+    // The register, unless skipped.
     if constexpr (!SkipRegisterLookUp)
         if (const int known = ShortMateRegisterAnswer<WithHeuristics>(*this, 7); known >= 0)
             return known != 0;
-    // 3. Every White move against the kept replies, each answered by a mate in three.
+    // Every White move against the kept replies, each answered by a mate in three.
     const int r = MateAgainstOrderedReplies<WithHeuristics>(*this, [](const TChessboard& next) {
         return next.FindMoveThatMatesInThreeMoves<WithHeuristics>();
     });

@@ -108,17 +108,17 @@ template <unsigned char CaptureTest, signed char RefutationLevel, bool ThreeWayR
 unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded) const
 {
     static_assert(RefutationLevel >= -1 && RefutationLevel <= 3, "refutation levels -1 to 3");
-    // 1. Level 0 gives up at once when the black king has room.
+    // Level 0 gives up at once when the black king has room.
     if constexpr (RefutationLevel == 0) {
         if (GetFreeAroundBlackKing<EXCL_BATTERIES>(nullptr) > (excluded < 0 ? 1 : 2)) return 0;
     }
-    // 2. Black's replies.
+    // Black's replies.
     TMove replies[mate_search::MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateReplies(*this, replies);
     const bool checked = m_chBlackKingChecker != NO_SQUARE;
-    // 3. No reply at all: mated or stalemated.
+    // No reply at all: mated or stalemated.
     if (n == 0) return ThreeWayResult && checked ? 2 : 0;
-    // 4. Each reply, unless it goes to the excluded square, is made and tested.
+    // Each reply, unless it goes to the excluded square, is made and tested.
     bool anyLegal = false;
     int real = 0;
     const auto asked = [&](int i) {

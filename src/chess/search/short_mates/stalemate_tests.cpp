@@ -47,7 +47,7 @@ unsigned char TChessboard::GetAllBlackFiguresThatAreNotPinnedOrBlocked(TCustomSe
 
 bool TChessboard::IsStaleMateAfterOneOfWhiteMoves() const
 {
-    // 1. Black's figures, and its pieces that can move at all.
+    // Black's figures, and its pieces that can move at all.
     const unsigned figures = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] +
                              m_arPieceCount[PC_BB] + m_arPieceCount[PC_BN];
     TCustomSetOfSquares<23> mobile;
@@ -69,7 +69,7 @@ bool TChessboard::IsStaleMateAfterOneOfWhiteMoves() const
             if (m_arBoard[s] & WHITE) count += FindMoves4WhiteByIndex<true, false>(s, moves + count);
     }
     if (AnyMoveStalemates(*this, moves, count)) return true;
-    // 4. The moves that pin a mobile piece against the black king, along a line it cannot
+    // The moves that pin a mobile piece against the black king, along a line it cannot
     // move on.
     const int bk = BlackKingSquare();
     const bool rookLines = m_arPieceCount[PC_WQ] || m_arPieceCount[PC_WR];

@@ -299,10 +299,10 @@ bool TChildChessboard::FindMateInThread()
                     !problem.AreThereZugzwangPositionsAfterFakeMove()) ||
                    ((root.m_nSpecialHeuristics & TChessboard::SH_SKIPWORSTWHITEMOVES) &&
                     info.m_bSkipPassiveWhiteMoves && root.IsWhiteMovePassive(move))) {
-            // 6.1-6.2. Heuristics that leave the key move open.
+            // Heuristics that leave the key move open.
             result = -1;
         } else {
-            // 6.3. The key move on the next slot.
+            // The key move on the next slot.
             TChessboard local;
             TChessboard* child = root.MakeChildCopy(local);
             TMove made = move;

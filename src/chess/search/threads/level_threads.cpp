@@ -373,10 +373,10 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     const int16_t self = info.m_shThreadId;
     const uint16_t plies = m_nPliesLeft;
 
-    // 1. Nothing to split, or a stop for this thread.
+    // Nothing to split, or a stop for this thread.
     if (nMoves == 0 || IsStopThread()) return 0;
 
-    // 2. The thread count: never more than the moves to hand out, nor than the live budget.
+    // The thread count: never more than the moves to hand out, nor than the live budget.
     const unsigned perLevel = std::max<unsigned>(info.m_nThreadsPerLevel, 1);
     const unsigned orig = problem.m_nOrigThreads;
     unsigned n;
@@ -400,7 +400,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
             if ((ids[i] = LevelThreadChildId(self, perLevel, k, problem.m_bAuxMate, m, i)) < 0)
                 return NOT_STARTED;
 
-    // 3. The shared list and the records.
+    // The shared list and the records.
     TSharedCandidateMoves shared;
     FillSharedList(shared, moves, nMoves);
     std::deque<TRecord> records;
@@ -419,7 +419,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
         return NOT_STARTED;
     };
 
-    // 4. One copy of the node stack and one thread per record.
+    // One copy of the node stack and one thread per record.
     for (unsigned i = 0; i < n; ++i) {
         TRecord& record = records[i];
         try {
@@ -449,10 +449,10 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
         }
     }
 
-    // 5. Release: no thread searches before all of its siblings exist.
+    // Release: no thread searches before all of its siblings exist.
     for (TRecord& record : records) record.m_cState.store(1);
 
-    // 6. Collection, in the order the threads finish.
+    // Collection, in the order the threads finish.
     const unsigned depthIndex = (m_nTaskPlies - plies) / 2 >= 1 ? (m_nTaskPlies - plies) / 2 - 1 : 0;
     signed char result = 0;
     uint16_t largestRepetition = 0;
@@ -479,7 +479,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
                 block->oneFinished.wait_for(lock, std::chrono::milliseconds(1));
             }
             if (HoldsStopFor(problem, self)) {
-                // 7. This thread is asked to stop while its threads search: each is stopped in
+                // This thread is asked to stop while its threads search: each is stopped in
                 // turn with the stop lent to it, and the stop aimed back at this thread. No
                 // depth mutex is taken: a spawner of this depth that holds it may be waiting
                 // for the very stop this thread was given to be withdrawn.
@@ -520,7 +520,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
         }
     }
 
-    // 8. Final collection.
+    // Final collection.
     for (const TRecord& record : records) {
         WaitUntilEnded(record.m_cState);
         const signed char r = record.m_cResult.load();

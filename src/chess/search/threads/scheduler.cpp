@@ -231,7 +231,7 @@ bool TChessboard::TScheduler::AnyMoveRunning() const
 
 int16_t TChessboard::TScheduler::GetMoveToAnalyze(bool mayStartNew)
 {
-    // 1. A move waited for that has finished meanwhile.
+    // A move waited for that has finished meanwhile.
     for (auto it = m_setWaiting.begin(); it != m_setWaiting.end(); ++it) {
         if (m_arFinished[*it].load()) {
             const uint8_t move = *it;
@@ -239,7 +239,7 @@ int16_t TChessboard::TScheduler::GetMoveToAnalyze(bool mayStartNew)
             return move;
         }
     }
-    // 2. Every running move has had its primary time: the next move in order starts.
+    // Every running move has had its primary time: the next move in order starts.
     const uint8_t running = m_nRunning.load();
     if (m_bActive && mayStartNew) {
         if (running == 0) return -1;
@@ -257,12 +257,12 @@ int16_t TChessboard::TScheduler::GetMoveToAnalyze(bool mayStartNew)
         if (least >= 10 * primary) return -1;
     }
     std::lock_guard<std::recursive_mutex> lock(m_cs);
-    // 3. A single running thread.
+    // A single running thread.
     if (m_nRunning.load() == 1) {
         for (int j = 0; j < MOVES; ++j)
             if (IsMoveStarted((uint8_t)j) && !m_arFinished[j].load()) return (int16_t)j;
     }
-    // 4. The move that has used least time, weighted by its place in the order.
+    // The move that has used least time, weighted by its place in the order.
     int best = -1;
     for (int c = 0; c < MOVES; ++c) {
         if (!IsMoveStarted((uint8_t)c) || m_arFinished[c].load()) continue;

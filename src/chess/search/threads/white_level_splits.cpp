@@ -69,19 +69,19 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
     const int fullMoves = played / 2;
     const int levels = problem.m_nMultithreadingLevels;
 
-    // 1. Nodes near the leaves never split.
+    // Nodes near the leaves never split.
     if (r < 11 || ((r == 11 || r == 12) && !(m_wState & 0x20))) return false;
-    // 2. The common conditions.
+    // The common conditions.
     const bool common = !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful &&
                         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting &&
                         count >= 2 && r != m_nTaskPlies && info.m_nDZPliesMarker == -1 &&
                         !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) && !problem.m_bBestDefenceFlag;
     bool additionalSplit = false, soleThreadSplit = false;
     if (fullMoves <= levels - (problem.m_bAuxMate ? 0 : 1)) {
-        // 3. A level split.
+        // A level split.
         if (!common || info.m_nDoubtfulNesting) return false;
     } else {
-        // 4. Deeper.
+        // Deeper.
         if (!problem.m_bBruteForce && (info.m_bRelaxHeuristics || info.m_bPassTwoAllowed) &&
             (!problem.m_bPassTwoBegun.load() || m_byMode != 2 || SchedulerMoveRunning(info)))
             return false;
@@ -107,7 +107,7 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
         }
     }
 
-    // 5. The split; the thread does not count as running while it waits for it.
+    // The split; the thread does not count as running while it waits for it.
     struct TWaiting {
         bool additional, sole;
         TThreadInfo& info;

@@ -49,7 +49,7 @@ void TChessboard::SortWhiteMoves_CaptureBlackPawnsPosType(
     bool* sureCapture, const bool& queenRule, char p, char k) const
 {
     (void)attacked;
-    // 1. No black pawn is left: the move is good whatever else holds.
+    // No black pawn is left: the move is good whatever else holds.
     if (!child->m_arPieceCount[PC_BP]) {
         coarse = (signed char)(coarse - 4);
         return;
@@ -62,14 +62,14 @@ void TChessboard::SortWhiteMoves_CaptureBlackPawnsPosType(
     const int whiteKing = WhiteKingSquare();
     const int blackKing = BlackKingSquare();
 
-    // 2. The same analysis after the move.
+    // The same analysis after the move.
     unsigned char cAttacked = 0, c2 = 0, c3 = 0, c4 = 0, c5 = 0, c6 = 0, c7 = 0;
     const bool restricted = nearlyFreePawns.Size() > 0 && m_arPieceCount[PC_WQ] > 0;
     int a1 = C.AreBlackPawnsAttackedAndCapturable(cAttacked, c2, c3, c4, c5, c6, c7,
                                                   restricted ? &listedPawns : nullptr, 0);
     int cap1 = c2, near1 = c3, any1 = c4;
 
-    // 3. A king step next to an advanced pawn that White's only figure surely wins counts that
+    // A king step next to an advanced pawn that White's only figure surely wins counts that
     // pawn as won already, and the king's distances as not shortened by it.
     if (advancedPawns.Size() > 0 && kingMove) {
         const unsigned char figure = FirstWhiteFigure(*this);
@@ -91,14 +91,14 @@ void TChessboard::SortWhiteMoves_CaptureBlackPawnsPosType(
         }
     }
 
-    // 4. The caps; D is -1 when the move took a black pawn.
+    // The caps; D is -1 when the move took a black pawn.
     const int D = (signed char)(C.m_arPieceCount[PC_BP] - m_arPieceCount[PC_BP]);
     const int a0c = std::min<int>(attackers, 3 - D);
     const int a1c = std::min(a1, 3);
     const int b2c = std::min<int>(capturable, 2 - D);
     const int c2c = std::min(cap1, 2);
 
-    // 5. The capture term: coarse part W, start of the fine part V.
+    // The capture term: coarse part W, start of the fine part V.
     signed char W = 0, V = 0;
     const bool listedTarget =
         freePawns.Contains((unsigned char)to) || nearlyFreePawns.Contains((unsigned char)to);
@@ -120,7 +120,7 @@ void TChessboard::SortWhiteMoves_CaptureBlackPawnsPosType(
         W = (signed char)(3 * D);
     }
 
-    // 6. The fine part: attackers, winnable pawns and the king's two distances.
+    // The fine part: attackers, winnable pawns and the king's two distances.
     V = (signed char)(V - 3 * (a1c - D - a0c) - 5 * (c2c - b2c - D));
     const int targetDistance = KingDistance(to, whiteKing);
     if (p >= 0) {
@@ -131,29 +131,29 @@ void TChessboard::SortWhiteMoves_CaptureBlackPawnsPosType(
     }
     if (!(capture && targetDistance == anyDistance)) V = (signed char)(V + any1 - anyDistance);
 
-    // 7. Pawns on the three lowest ranks.
+    // Pawns on the three lowest ranks.
     if (!twoPawnsType) {
         const int x = capture && toRank <= 2 && listedPawns.Contains((unsigned char)to) ? 1 : 0;
         V = (signed char)(V - (x + (c5 - lowAttacked) + 2 * (c6 + x - lowCapturable) +
                                8 * (c7 + x - unprotectable)));
     }
 
-    // 8. White's only figure and Black's free pawns.
+    // White's only figure and Black's free pawns.
     const bool only = WhiteFigures(*this) == 1 && C.m_arPieceCount[PC_BP] >= 2 &&
                       C.EveryWhiteFigureTakesCareAboutFreeBlackPawn(advancedPawns);
     const int e = only ? 1 : figuresTakeCare ? (capture ? 1 : 0) : 0;
     W = (signed char)(W - 4 * (e - (figuresTakeCare ? 1 : 0)));
 
-    // 9. The total, damped in strong cases.
+    // The total, damped in strong cases.
     const int T = (signed char)(V + 4 * W);
     int divisor = 1;
     if (std::abs(T) >= 4) {
         const bool notInCheck = C.m_chBlackKingChecker == NO_SQUARE;
-        // 9.4: a gain that leaves the black king no way but back.
+        // A gain that leaves the black king no way but back.
         const auto drivesBack = [&] {
             return notInCheck && C.BlackKingMustRecede<false>() ? 2 : 1;
         };
-        // 9.3: a queen move in a pawnless White's race against the black king's pawn.
+        // A queen move in a pawnless White's race against the black king's pawn.
         const auto queenRace = [&] {
             return queenRule && !m_arPieceCount[PC_WP] && C.m_arBoard[to] == WQ &&
                            (BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway<false, true, true,

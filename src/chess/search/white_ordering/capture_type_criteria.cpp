@@ -32,7 +32,7 @@ bool OnSideFile(int sq)
     return f == 0 || f == 2 || f == 5 || f == 7;
 }
 
-// 6.1 The queen beside Black's defended pawn `q` on its second rank: nearer the black king, and
+// The queen beside Black's defended pawn `q` on its second rank: nearer the black king, and
 // where the king has no flight beside the pawn.
 void ScoreQueenBesideSecondRankPawn(const TChessboard& node, const TChessboard& child, const TMove& move, int q,
                                     TWhiteMoveScore& score)
@@ -79,12 +79,12 @@ void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChe
     // Undefended as the queen-type facts have it: the black king's guard does not count.
     const bool undefended = pawn >= 0 && q.undefended;
 
-    // 6.1 The queen beside Black's defended pawn on its second rank.
+    // The queen beside Black's defended pawn on its second rank.
     const int second = data.secondRankTarget < 64 ? data.secondRankTarget : -1;
     if (piece == WQ && second >= 0 && alone && !node.m_arBoard[second - 8])
         ScoreQueenBesideSecondRankPawn(node, child, move, second, score);
 
-    // 6.2 The queen holding the square in front of the undefended pawn on its second rank.
+    // The queen holding the square in front of the undefended pawn on its second rank.
     bool held = false;
     if (alone && undefended) {
         if (Rank(o) == 0 && OnSideFile(o) && piece == WQ && node.m_arBoard[o + 8] == BP) return;
@@ -110,7 +110,7 @@ void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChe
     score.coarse = coarse;
     score.fine = fine;
 
-    // 6.3 A white figure left where Black can take it.
+    // A white figure left where Black can take it.
     for (int sq = 0; sq < 64; ++sq) {
         const unsigned char p = child.m_arBoard[sq];
         if ((p == WB || p == WR || p == WQ || p == WN) && BlackCouldCapture(child, sq)) {
@@ -119,14 +119,14 @@ void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChe
         }
     }
 
-    // 6.4 The sweeping rook: the king's capture between two black pawns of a file that Black
+    // The sweeping rook: the king's capture between two black pawns of a file that Black
     // no longer covers.
     if ((node.m_nSpecialHeuristics & B::SH_SWEEPINGWHITEROOK) && piece == WK && node.m_arBoard[d] == BP &&
         node.m_arPieceCount[B::PC_WR] && d >= 8 && d < 56 && node.m_arBoard[d - 8] == BP &&
         node.m_arBoard[d + 8] == BP && !AttackedByBlack(child, d - 8) && !AttackedByBlack(child, d + 8))
         score.coarse += 3;
 
-    // 6.5 The king sideways beside blocked pawns: the file beyond already White's.
+    // The king sideways beside blocked pawns: the file beyond already White's.
     const int s = File(d) - File(o);
     if (piece == WK && Rank(d) >= 2 && !node.m_arBoard[d] && s) {
         const int g = File(d) + s;
@@ -138,7 +138,7 @@ void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChe
         }
     }
 
-    // 6.6 The queen's first rank in front of the pawn on its second rank.
+    // The queen's first rank in front of the pawn on its second rank.
     if (alone && t >= 0 && Rank(t) == 0 && !node.m_arBoard[t] && !score.check && !AttackedByBlack(child, t) &&
         Rank(d) == 0 && !BlackCouldCapture(child, d) && (d == t || child.BlackKingMustRecede<true>()) &&
         !(Rank(o) == 0 && node.BlackKingMustRecede<true>()))

@@ -24,7 +24,7 @@ bool BlackPawnFrom(const TChessboard& b, int file, int from)
     return false;
 }
 
-// 1. The white king's path in one-colour play, for the moves of the other pieces.
+// The white king's path in one-colour play, for the moves of the other pieces.
 void ScoreKingPathInOneColourPlay(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                                   TWhiteMoveScore& score)
 {

@@ -24,7 +24,7 @@ void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, 
     const TWhiteOrderingFacts& facts = context.facts;
     const int bk = node.BlackKingSquare();
 
-    // 1. Blocking pawns White can now take safely, on the edge first.
+    // Blocking pawns White can now take safely, on the edge first.
     if (facts.BlockerHunt()) {
         const TCustomSetOfSquares<23>& blocking = facts.BlockingPawns();
         bool any = false;
@@ -45,7 +45,7 @@ void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, 
         }
     }
 
-    // 2. Black's lone figure: attacked for good, or pinned to its king's line.
+    // Black's lone figure: attacked for good, or pinned to its king's line.
     const unsigned char lone = facts.LoneFigure();
     if (score.gain == 0 && score.risk == 0 && lone < 64 && child.m_arBoard[lone] == node.m_arBoard[lone]) {
         const int effect = facts.LoneFigureAttacked() ? 1 : 7;
@@ -62,10 +62,10 @@ void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, 
         }
     }
 
-    // 3. The move that wins the knight, as the root's hunt found it.
+    // The move that wins the knight, as the root's hunt found it.
     if (!context.knightHunt.IsNull() && move == context.knightHunt) score.coarse -= 7;
 
-    // 4. Two white figures against the pawns: keep the king on its edge.
+    // Two white figures against the pawns: keep the king on its edge.
     const unsigned char* c = node.m_arPieceCount;
     if (facts.WhiteFigures() == 2 && !c[B::PC_WP] && facts.BlackFigures() == 0) {
         const int edge = g_arDistFromEdge64[bk];
@@ -75,7 +75,7 @@ void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, 
         }
     }
 
-    // 5. Taking the rook or queen that checks from beside the black king.
+    // Taking the rook or queen that checks from beside the black king.
     const unsigned char checker = node.m_chWhiteKingChecker;
     if (checker < 64 && move.to == checker && KingDistance(checker, bk) == 1) {
         const unsigned char taken = node.m_arBoard[checker];
@@ -97,7 +97,7 @@ void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, 
 
 namespace {
 
-// 5. A capture after whatever Black answers.
+// A capture after whatever Black answers.
 void ScoreCaptureAfterAnyAnswer(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                                 TWhiteMoveScore& score)
 {
@@ -116,7 +116,7 @@ void ScoreCaptureAfterAnyAnswer(const TWhiteCriteriaContext& context, const TChe
     score.coarse -= queenJustPromoted || left == 1 ? 4 : 2;
 }
 
-// 3. A probe move (one that wins a black pawn within five plies): in the queen ending without
+// A probe move (one that wins a black pawn within five plies): in the queen ending without
 // white pawns against an undefended advanced pawn, some of them are left alone; the others come
 // earlier by two fine points when they are the queen's or keep the kings apart, else by two
 // coarse points, with the queen's captures next to the kings and beside the king's pawns
@@ -133,7 +133,7 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     auto sideFile = [](int sq) { return File(sq) == 0 || File(sq) == 2 || File(sq) == 5 || File(sq) == 7; };
     bool b = false;
     if (alone && p >= 0 && q.undefended) {
-        // 3.1 The black king is near enough to the square in front of its pawn.
+        // The black king is near enough to the square in front of its pawn.
         if (!(node.m_arBoard[t] & WHITE) && d != t && d != p && p < 24 && sideFile(t)) {
             const int queen = WhiteQueenOf(child);
             int a = 0;
@@ -144,9 +144,9 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
             }
             if (3 - a >= KingDistance(bk, t)) return;
         }
-        // 3.2 The queen holds a side file's first square below a black pawn.
+        // The queen holds a side file's first square below a black pawn.
         if (Rank(o) == 0 && sideFile(o) && node.m_arBoard[o] == WQ && node.m_arBoard[o + 8] == BP) return;
-        // 3.3 The capture on the square in front of the pawn, far from the black king.
+        // The capture on the square in front of the pawn, far from the black king.
         if (d == t && KingDistance(bk, t) >= 3 && !AttackedByBlack(node, o)) {
             int low = 0;
             for (int sq = 8; sq < 16; ++sq) low += child.m_arBoard[sq] == BP;
@@ -154,7 +154,7 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
         }
     }
     if (q.optimal) {
-        // 3.5 The queen placed best: its moves, and moves that keep the kings apart.
+        // The queen placed best: its moves, and moves that keep the kings apart.
         if (node.m_arBoard[o] == WQ) {
             score.fine -= 2;
             return;
@@ -169,12 +169,11 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
             }
         }
     }
-    // 3.7 The queen's attack on the first-rank square in front of the pawn.
+    // The queen's attack on the first-rank square in front of the pawn.
     bool firstRankHeld = false;
     if (alone && t >= 0 && Rank(t) == 0 && q.undefended && !child.m_arBoard[t] &&
         KingDistance(child.WhiteKingSquare(), t) >= 2)
         firstRankHeld = child.CanWhiteQueensAttackOnBeBlocked((signed char)t);
-    // 3.8
     if (firstRankHeld || b) {
         score.fine -= 2;
         return;
@@ -183,12 +182,12 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
         score.coarse -= 2;
         return;
     }
-    // 3.9 A capture with the kings two apart on a low rank across a black pawn chain.
+    // A capture with the kings two apart on a low rank across a black pawn chain.
     if (node.m_arBoard[d] && !score.check && KingsAcrossPawnChain(child) && QueenAttacksKeepingTheKing(node, d)) {
         score.fine -= 2;
         return;
     }
-    // 3.10 The queen beside the black king's most advanced pawn, or below a black pawn.
+    // The queen beside the black king's most advanced pawn, or below a black pawn.
     if (child.m_arBoard[d] == WQ && node.BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway<false, true, true, 0, false>()) {
         score.fine -= 2;
         return;
@@ -209,7 +208,7 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     }
 }
 
-// 7. Rook and pawn against pawns on their second rank: a king or pawn move after which the
+// Rook and pawn against pawns on their second rank: a king or pawn move after which the
 // king-and-pawn register settles the position without the rook and the black pawns comes much
 // earlier, the more so the shorter the mate; a king move above its own pawn that no black pawn
 // can meet comes later.
@@ -220,13 +219,13 @@ void ScoreReductionToGlobalRegister(const TWhiteCriteriaContext& context, const 
     const TWhiteOrderingFacts& facts = context.facts;
     const unsigned char piece = node.m_arBoard[move.from];
     if (!facts.ReductionCheck() || !(piece == WK || (piece == WP && move.to < 56))) return;
-    // 7.1 The leading pawn must still be able to promote before the black king's rank runs out.
+    // The leading pawn must still be able to promote before the black king's rank runs out.
     const unsigned char lead = facts.MostAdvancedWhitePawn();
     if (lead >= 64) return;
     const int p = move.from == lead ? move.to : lead;
     const int bk = node.BlackKingSquare();
     if (7 - Rank(p) >= Rank(bk) - 1) return;
-    // 7.2 The register's distance.
+    // The register's distance.
     const uint16_t r = const_cast<TChessboard&>(child).CheckReductionToGlobReg_FreeWhitePawn();
     if (r) {
         const int h = r / 2;
@@ -234,7 +233,7 @@ void ScoreReductionToGlobalRegister(const TWhiteCriteriaContext& context, const 
         score.coarse -= 4 * (j / 16);
         score.fine -= j % 16;
     }
-    // 7.3 The king above its own pawn, the pawn's way free of black pawns.
+    // The king above its own pawn, the pawn's way free of black pawns.
     if (piece != WK || Rank(move.to) < 2) return;
     for (int sq = move.to - 8; Rank(sq) >= 1; sq -= 8) {
         if (child.m_arBoard[sq] == BP) return;
@@ -259,20 +258,20 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
     if (facts.SafePromotions().Contains(move)) score.coarse -= 5;
     if (facts.FigureCaptures().Contains(move)) score.coarse = (signed char)(score.coarse + score.gain - score.risk - 9);
 
-    // 3. A probe move.
+    // A probe move.
     if (facts.ProbeMoves().Contains(move)) ScoreProbeMove(context, child, move, score);
 
-    // 4. A quick capture of the pawn closest to promotion in the queen ending.
+    // A quick capture of the pawn closest to promotion in the queen ending.
     if (facts.QuickCaptures().Contains(move)) score.coarse -= 3;
 
-    // 5. A capture after whatever Black answers.
+    // A capture after whatever Black answers.
     ScoreCaptureAfterAnyAnswer(context, child, move, score);
 
-    // 7. The reduction to the king-and-pawn register (the type with a free white pawn, so never
-    // together with step 6).
+    // The reduction to the king-and-pawn register (the type with a free white pawn, so never
+    // together with the later step).
     ScoreReductionToGlobalRegister(context, child, move, score);
 
-    // 6. Black with king and pawns only.
+    // Black with king and pawns only.
     ScoreCaptureBlackPawnsType(context, child, move, score);
 }
 
@@ -336,7 +335,7 @@ int HoldInFront(const TChessboard& b, int pawn, bool& pinned, unsigned char* att
 
 namespace {
 
-// 3. A check with Black's free pawn on its second rank: one that cannot stop the pawn is worth
+// A check with Black's free pawn on its second rank: one that cannot stop the pawn is worth
 // something when it also covers the promotion square. Returns whether the check took the place
 // of the tests on the pawn (every check outside the capture type does); `cutOffTest` is
 // cleared when the king's cut-off is not looked at either.
@@ -384,7 +383,7 @@ bool ScoreCheckAgainstFreePawn(const TWhiteCriteriaContext& context, const TChes
     return true;
 }
 
-// 4. White's cover of the squares on the free pawn's way down file `file` (ranks `rank` - 2
+// White's cover of the squares on the free pawn's way down file `file` (ranks `rank` - 2
 // to 0): the white king beside the promotion square when the pawn stands on its second rank;
 // higher up, a white king or pawn in the box of files `first` to `last` below the pawn, or a
 // blocked white figure there that stands on the file or attacks the way.
@@ -407,7 +406,7 @@ bool WayCovered(const TChessboard& b, int file, int rank, int first, int last)
     return false;
 }
 
-// 4.2 The capture of the white piece diagonally in front of the pawn towards `side` (-1, +1):
+// The capture of the white piece diagonally in front of the pawn towards `side` (-1, +1):
 // 0 when there is none or White covers the pawn's way after it, else the weight of the threat.
 int UncoveredCapture(const TChessboard& child, int pawn, int side)
 {
@@ -430,7 +429,7 @@ int UncoveredCapture(const TChessboard& child, int pawn, int side)
     return (side < 0 ? 3 : 2) + (r == 1);
 }
 
-// 4.3 The pawn's own advance: 0 when its way is blocked, held or covered, else its weight.
+// The pawn's own advance: 0 when its way is blocked, held or covered, else its weight.
 int UncoveredAdvance(const TChessboard& child, int pawn)
 {
     const int f = File(pawn), r = Rank(pawn);
@@ -443,7 +442,7 @@ int UncoveredAdvance(const TChessboard& child, int pawn)
     return 2 + (r == 1);
 }
 
-// 4.4 (a) The queen ending without white pawns, the black king beside its pawn on the first
+// (a) The queen ending without white pawns, the black king beside its pawn on the first
 // rank: the queen promotion is answered by a mate in one.
 bool PromotionRunsIntoMate(const TWhiteCriteriaContext& context, const TChessboard& child, int pawn)
 {
@@ -466,7 +465,7 @@ bool PromotionRunsIntoMate(const TWhiteCriteriaContext& context, const TChessboa
     return false;
 }
 
-// 4. White's means against the free pawn after the move: a capture it could make or its own
+// White's means against the free pawn after the move: a capture it could make or its own
 // advance that White does not cover is weighed by `w`.
 void ScoreMeansAgainstFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                                int pawn, TWhiteMoveScore& score)
@@ -475,15 +474,15 @@ void ScoreMeansAgainstFreePawn(const TWhiteCriteriaContext& context, const TChes
     const TWhiteOrderingFacts& facts = context.facts;
     const int f = File(pawn), r = Rank(pawn);
     const int bk = child.BlackKingSquare();
-    // 4.1 Pinned against its advance.
+    // Pinned against its advance.
     const bool aligned = Rank(bk) == r || std::abs(File(bk) - f) == std::abs(Rank(bk) - r);
     if (aligned && child.InternalIsBlackPinned((char)f, (char)r, (char)f, (char)(r - 1))) return;
-    // 4.2-4.3 The threats.
+    // The threats.
     int w = f > 0 ? UncoveredCapture(child, pawn, -1) : 0;
     if (!w && f < 7) w = UncoveredCapture(child, pawn, +1);
     if (!w) w = UncoveredAdvance(child, pawn);
     if (!w) return;
-    // 4.4 Scoring.
+    // Scoring.
     if (r == 1 && !score.check) {
         if (PromotionRunsIntoMate(context, child, pawn)) {
             score.coarse -= 2;
@@ -516,7 +515,7 @@ void ScoreMeansAgainstFreePawn(const TWhiteCriteriaContext& context, const TChes
     else score.fine += 2 * w;
 }
 
-// 5. The white king in front of the free pawn White's figures cannot stop.
+// The white king in front of the free pawn White's figures cannot stop.
 void ScoreKingInFrontOfFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, int pawn,
                                 TWhiteMoveScore& score)
 {
@@ -527,7 +526,7 @@ void ScoreKingInFrontOfFreePawn(const TWhiteCriteriaContext& context, const TChe
     if (f == 7 || !(node.m_arBoard[front + 1] & WHITE)) score.coarse -= 3;
 }
 
-// 8. The white king's way to the pawns a single white figure holds.
+// The white king's way to the pawns a single white figure holds.
 void ScoreHeldPawnsApproach(const TWhiteCriteriaContext& context, const TChessboard& child, TWhiteMoveScore& score)
 {
     const TChessboard& node = context.node;
@@ -559,7 +558,7 @@ bool KingCutOff(const TChessboard& b, const TCustomSetOfSquares<23>& listed, sig
                 : b.IsBlackKingCutOffFromHisMostAdvancedPawns<true, false>(listed, nullptr) == 1;
 }
 
-// 9. The black king cut off from its pawns by the move, or let back to them: weighed by who is
+// The black king cut off from its pawns by the move, or let back to them: weighed by who is
 // nearer to the pawn that matters.
 void ScoreKingCutOff(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                      const TCustomSetOfSquares<23>& listed, TWhiteMoveScore& score)
@@ -650,7 +649,7 @@ void ScoreHoldInFront(const TWhiteCriteriaContext& context, const TChessboard& c
     }
 }
 
-// 6. White's hold on the square in front of the free pawn on its second rank, after the move
+// White's hold on the square in front of the free pawn on its second rank, after the move
 // against `held` before it.
 void ScoreHoldOnPromotionSquare(const TWhiteCriteriaContext& context, const TChessboard& child, int pawn, int held,
                                 TWhiteMoveScore& score)
@@ -696,7 +695,7 @@ void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboa
     const unsigned char* c = node.m_arPieceCount;
     const int bk = node.BlackKingSquare();
 
-    // 1. Two rooks keep the king within the extended edge: a rook that leaves the king's line
+    // Two rooks keep the king within the extended edge: a rook that leaves the king's line
     // while the rooks stay apart comes first, one that comes close while they line up last.
     if ((node.m_nSpecialHeuristics & B::SH_KEEPKINGWITHINEXTEDGE) && node.m_arBoard[move.from] == WR &&
         c[B::PC_WR] == 2 && !c[B::PC_WQ]) {

@@ -224,7 +224,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
 
     int gain = 0;
     if (!IsBlack(captured)) {
-        // 3. A quiet move pays for what it leaves en prise.
+        // A quiet move pays for what it leaves en prise.
         c += risk;
         score.balance = risk;
     } else {
@@ -234,7 +234,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
         const int whiteMen = Figures(node, 0) + node.m_arPieceCount[B::PC_WP];
         if (risk == 0 && whiteMen <= 1 && !GainStaysSingle(node, child, move, facts)) gain *= 3;
 
-        // 6. A check that takes a pawn near the pawn target while the queen's line to it is
+        // A check that takes a pawn near the pawn target while the queen's line to it is
         // shut comes later.
         const int t = queenType ? PawnTarget(facts) : -1;
         if (check && t >= 0 && gain == 1 && !node.m_arPieceCount[B::PC_WP] && to < 32 &&
@@ -245,7 +245,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
         }
 
         if (captured != BP) {
-            // 7. Captures of black figures.
+            // Captures of black figures.
             const unsigned char blocker = SingleBlocker(facts);
             if (blocker == to) {
                 if (KingDistance(bk, to) >= 2) {
@@ -277,7 +277,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
                 c -= 2;
             if (Figures(node, 1) == 1) f -= 2;
         } else {
-            // 8. Captures of black pawns: those that block a free white pawn.
+            // Captures of black pawns: those that block a free white pawn.
             bool escape = false;
             if (node.m_arPieceCount[B::PC_WQ] && to < 32) {
                 escape = facts.PromotionSure() || (queenType && facts.PromotionWithoutFigure());
@@ -306,7 +306,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
             score.escape = escape;
 
             if ((piece & PT_MASK) != PT_PAWN) {
-                // 9. A figure or the king takes the pawn: more when nothing of White's stands
+                // A figure or the king takes the pawn: more when nothing of White's stands
                 // below it and Black's pawns do not crowd the ranks.
                 const int tr = to >> 3;
                 const bool supported = tr > 0 ? HasSupportBelow(node, to & 7, tr - 1)
@@ -331,7 +331,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
                         gain += 2;
                     }
                 }
-                // 10. Under one-colour play the capture waits. The queen alone: a pawn far from
+                // Under one-colour play the capture waits. The queen alone: a pawn far from
                 // the black king counts one when another next to it can be taken instead; one
                 // next but one to the king that keeps the king from its pawns comes first.
                 if (node.m_byFlags & 3) f -= 10;
@@ -344,7 +344,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
                     if (CaptureKeepsTheKingAway(child, move, check)) c -= 4;
                 }
             } else {
-                // 11. A pawn takes the pawn: more when no white support stands below both files.
+                // A pawn takes the pawn: more when no white support stands below both files.
                 const int tr = to >> 3, ff = from & 7;
                 const bool below = tr >= 2 && HasSupportBelow(node, to & 7, tr - 2) &&
                                    HasSupportBelow(node, ff, tr - 2);
@@ -357,7 +357,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
             }
         }
 
-        // 12. Promotion criteria of every capture.
+        // Promotion criteria of every capture.
         if (facts.PromotionSureNow()) {
             if (Figures(child, 1) == 0 && child.IsWhitePromotionSure_Internal<false>() &&
                 (IsBlackFigure(captured) || (to < 16 && !AttackedByWhite(node, to))))
@@ -384,7 +384,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
             }
         }
 
-        // 13. Gain against risk: a capture that loses more than it wins counts one pawn.
+        // Gain against risk: a capture that loses more than it wins counts one pawn.
         if (risk >= 2 && gain != 0) {
             const bool sureNow = facts.PromotionSureNow();
             const int g = gain > risk || (sureNow && gain >= 2) ? gain : 1;
@@ -403,14 +403,14 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
                 if (!keep) gain = risk + 1;
             }
         }
-        // 14. The balance.
+        // The balance.
         score.balance = risk - gain;
         if (score.escape) f += score.balance;
         else c += score.balance;
     }
     score.gain = gain;
 
-    // 15. The single blocker attacked together with a blocking pawn other than the target (the
+    // The single blocker attacked together with a blocking pawn other than the target (the
     // single blocker itself, when it is one of them).
     const unsigned char blocker = SingleBlocker(facts);
     if (blocker < 64 && to != blocker && PieceAttacks(child, to, blocker)) {
@@ -425,7 +425,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
     const int t0 = facts.ThreatBefore();
     const unsigned char threatSquare = facts.ThreatenedWhiteFigure();
     if (!check) {
-        // 16. The threat on a white figure the move removes or creates.
+        // The threat on a white figure the move removes or creates.
         const int t = ThreatOn(child, to);
         c += t - t0;
         if (t0 >= 2 && move.PromotionType() && Figures(child, 1) == 1 && threatSquare < 64) {
@@ -455,7 +455,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
             }
         }
     } else {
-        // 17. A check that saves a threatened figure.
+        // A check that saves a threatened figure.
         if (t0 && threatSquare < 64) {
             if (KingDistance(child.BlackKingSquare(), threatSquare) >= 2) {
                 c -= t0;
@@ -464,7 +464,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
                 if (AttackedByWhite(child, threatSquare)) c -= t0;
             }
         }
-        // 18. A check that leaves a black figure undefended for good.
+        // A check that leaves a black figure undefended for good.
         if (risk < 2) {
             unsigned char squares[16], flags[16];
             unsigned char n;
@@ -512,7 +512,7 @@ void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child,
     // 1, 3-5. The queen against Black's pawns.
     const EQueenEndingCheck queenEnding = ScoreQueenEndingChecks(context, child, move, checker, score);
 
-    // 2. In the queen ending with a pawn target, unless the check wins the pawn: a check from
+    // In the queen ending with a pawn target, unless the check wins the pawn: a check from
     // two files away on the king's rank with the white king two away nearly boxes the black
     // king in, unless White has a capture with check anyway.
     if (queenEnding == EQueenEndingCheck::Target && g_arDistFromEdge64[bk] && KingDistance(wk, bk) == 2 && Rank(checker) == Rank(bk) &&
@@ -522,19 +522,19 @@ void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child,
         !node.CanWhiteCaptureWithCheck<false, false, false, true>(-1, false))
         score.fine -= 10;
 
-    // 6. In a pawn ending a pawn's check that drives the king back.
+    // In a pawn ending a pawn's check that drives the king back.
     const unsigned char piece = node.m_arBoard[move.from];
     if (facts.WhiteFigures() == 0 && facts.BlackFigures() == 0 && piece == WP && KingDistance(wk, bk) == 2 &&
         child.BlackKingMustRecede<false>())
         score.fine -= 2;
 
-    // 7. In the queen ending with the promotion sure, a queen check beside the king that a pawn
+    // In the queen ending with the promotion sure, a queen check beside the king that a pawn
     // covers.
     if (facts.QueenType() > 0 && facts.PromotionSure() && piece == WQ && KingDistance(move.to, bk) == 1 &&
         child.WhitePawnAttacks((char)File(move.to), (char)Rank(move.to)))
         score.coarse -= KingDistance(wk, bk) == 2 ? 2 : 1;
 
-    // 8. In the second pass every check comes earlier.
+    // In the second pass every check comes earlier.
     if (context.secondPass) score.coarse -= 3;
 }
 

@@ -108,13 +108,13 @@ void SortByRanking(TMove* moves, int count)
 
 bool TChessboard::IsWhiteMovePassive(const TMove& move) const
 {
-    // 1. Not in check, no capture.
+    // Not in check, no capture.
     if (m_chWhiteKingChecker != NO_SQUARE || m_arBoard[move.to] != 0) return false;
     const unsigned char piece = m_arBoard[move.from];
     const int ff = move.from & 7, fr = move.from >> 3, tf = move.to & 7, tr = move.to >> 3;
     const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
 
-    // 2. The move must be legal: a king goes to a square Black does not attack, a piece on a
+    // The move must be legal: a king goes to a square Black does not attack, a piece on a
     // line with its king is tested for a pin unless it keeps to that line.
     if (piece == WK) {
         if (IsSquareAttackedByBlack<true>((char)tf, (char)tr)) return false;
@@ -144,10 +144,10 @@ bool TChessboard::IsWhiteMovePassive(const TMove& move) const
     };
     if (material(0) <= material(1)) return false;
 
-    // 5. No check.
+    // No check.
     if (WillWhiteMoveCheck<true>(move)) return false;
 
-    // 6. The passive kinds.
+    // The passive kinds.
     if (piece == WK && std::abs(tf - ff) <= 1 && std::abs(tr - fr) <= 1) return true;
     if (tr <= 3 && tr < fr) return true;
     if (piece == WR && tr == fr && tr <= 2 && tr < 7 && m_arBoard[move.to + 8] == WP) return true;
@@ -162,11 +162,11 @@ unsigned char TChessboard::SortWhiteMovesInLFQMD(int count, TMove* moves)
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         TMove& move = moves[i];
-        // 2.1-2.2 Passive and illegal moves are dropped.
+        // Passive and illegal moves are dropped.
         TChessboard local;
         TChessboard* child = TryWhiteMove(*this, move, skip, local);
         if (!child) continue;
-        // 2.3 Check, else a mate threat after Black passes. The pass needs a ply for White's
+        // Check, else a mate threat after Black passes. The pass needs a ply for White's
         // mate after it: with one ply left the passed node would have none (its unsigned ply
         // count would wrap and index the thread's per-ply counters out of range), and there is no
         // threat to find.
@@ -183,7 +183,7 @@ unsigned char TChessboard::SortWhiteMovesInLFQMD(int count, TMove* moves)
             pass->m_chWhiteKingChecker = child->m_chWhiteKingChecker;
             if (pass->FindMoveThatMates<0, 0, true>()) v = -4;
         }
-        // 2.4 Safety of the moved piece.
+        // Safety of the moved piece.
         const int tf = move.to & 7, tr = move.to >> 3;
         if (move.PromotionType() == PT_QUEEN) {
             if (!child->CouldBlackCapture<false, 0, false>((char)tf, (char)tr)) v -= 4;
@@ -192,9 +192,9 @@ unsigned char TChessboard::SortWhiteMovesInLFQMD(int count, TMove* moves)
             v |= 2;
         }
         ++kept;
-        // 2.6 A move after which Black promotes safely comes later.
+        // A move after which Black promotes safely comes later.
         if (child->CanBlackPromoteSafely<false>()) v += 4;
-        // 2.7 Captures, weighed more on the squares the blocked-figure heuristic guards.
+        // Captures, weighed more on the squares the blocked-figure heuristic guards.
         if (m_arBoard[move.to] != 0) {
             const unsigned char type = m_arBoard[move.to] & PT_MASK;
             int p = s_arFigureValues[type];
@@ -438,7 +438,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     }
     if (n == 1 ? node.m_arBoard[list[0]] != BQ : !major) return false;
 
-    // 3. The rule on, with the blocked figures as the thread's list.
+    // The rule on, with the blocked figures as the thread's list.
     node.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
     info.m_nDLFUCount = n;
     std::fill(std::begin(info.m_arDLFUSquares), std::end(info.m_arDLFUSquares), (unsigned char)255);
@@ -447,7 +447,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     node.ApplyDontLetFigureUnblock();
     info.m_bDLFUSetByOrdering = 1;
 
-    // 4. After a king move: the key square, and the single entry without a white knight.
+    // After a king move: the key square, and the single entry without a white knight.
     uint32_t undo = B::SH_DONTLETFIGUREUNBLOCK;
     const TMove last = node.m_lastMove;
     const unsigned char king = node.BlackKingSquare();
@@ -486,7 +486,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
         }
     }
 
-    // 5. The king's march switched on with the rule, or the switch undone.
+    // The king's march switched on with the rule, or the switch undone.
     if (node.ShouldUseHighwayToBlackKing(true)) {
         node.m_wState2 |= 0x4000;
         node.FillSquaresExcludedFromPathInHighwayToBlackKing();

@@ -27,14 +27,14 @@ int Steps(const TChessboard& node, int king, int pawn)
     return 3;
 }
 
-// 1. The white king against undefended black pawns.
+// The white king against undefended black pawns.
 void ScoreKingAgainstUndefendedPawns(const TWhiteCriteriaContext& context, const TMove& move, TWhiteMoveScore& score)
 {
     const TChessboard& node = context.node;
     const TKingPawnPaths& paths = context.facts.UndefendedPawnPaths();
     const int from = move.from, to = move.to;
     const auto blocking = [&](int pawn) { return paths.blocking.Contains((unsigned char)pawn); };
-    // 1.1 A capture: its own value, and nothing from the paths (both sums stay 0).
+    // A capture: its own value, and nothing from the paths (both sums stay 0).
     const bool capture = node.m_arBoard[to] != 0;
     if (capture) score.coarse -= blocking(to) && paths.many ? 1 : 6;
     int u = 0, v = 0;
@@ -61,7 +61,7 @@ void ScoreKingAgainstUndefendedPawns(const TWhiteCriteriaContext& context, const
     if (!capture && !scoreSet(paths.b, true)) scoreSet(paths.a, false);
     score.coarse += u;
     score.fine += v;
-    // 1.3 Next to a black figure it was not next to.
+    // Next to a black figure it was not next to.
     if (node.IsNearBlackFigure((char)File(to), (char)Rank(to)) >= 0 &&
         node.IsNearBlackFigure((char)File(from), (char)Rank(from)) == -1) {
         score.coarse -= 1;

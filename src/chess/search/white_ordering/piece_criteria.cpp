@@ -58,7 +58,7 @@ bool ScoreLinePiecesAndLeadingPawn(const TWhiteCriteriaContext& context, const T
     const int bk = node.BlackKingSquare();
 
     if (piece & PT_ROOK) {
-        // 1.1 The attack on the hunted knight; a capture or an open line to it leaves out the
+        // The attack on the hunted knight; a capture or an open line to it leaves out the
         // approach to the king.
         bool approach = true;
         const int knight = HuntedKnight(node);
@@ -78,7 +78,7 @@ bool ScoreLinePiecesAndLeadingPawn(const TWhiteCriteriaContext& context, const T
             if (OnBoard(df, dr) && rook >= 0 && (File(rook) == df || Rank(rook) == dr) && to == dr * 8 + df)
                 score.coarse -= 1;
         }
-        // 1.2 The approach to the black king, in file and rank steps.
+        // The approach to the black king, in file and rank steps.
         if (approach && !facts.PromotionSure() && facts.CaptureBlackPawnsType() <= 0 && !facts.ReductionCheck()) {
             int d = (std::abs(Rank(bk) - Rank(from)) - std::abs(Rank(bk) - Rank(to))) +
                     (std::abs(File(bk) - File(from)) - std::abs(File(bk) - File(to)));
@@ -87,7 +87,7 @@ bool ScoreLinePiecesAndLeadingPawn(const TWhiteCriteriaContext& context, const T
                 d += Sign(d) * std::min(std::abs(d), 4);
             score.fine -= d;
         }
-        // 1.3 A figure that stands in the way of a free pawn while Black threatens a figure.
+        // A figure that stands in the way of a free pawn while Black threatens a figure.
         if (score.gain == 0 && facts.ThreatBefore() > 0 && facts.PromotionSure()) {
             if (KingDistance(to, bk) <= 2 && !AttackedByWhite(child, to)) {
                 score.fine += 1;
@@ -107,7 +107,7 @@ bool ScoreLinePiecesAndLeadingPawn(const TWhiteCriteriaContext& context, const T
     const unsigned char lead = facts.MostAdvancedWhitePawn();
     if (!node.m_arPieceCount[B::PC_WP] || lead >= 64) return false;
     bool exposedTwo = false;
-    // 2.1 Exposed when White must promote.
+    // Exposed when White must promote.
     if (node.m_wState & 0x8) {
         const int pawn = from == lead ? to : lead;
         if (!child.WhitePawnAttacks((char)File(pawn), (char)Rank(pawn))) {
@@ -134,7 +134,7 @@ bool ScoreLinePiecesAndLeadingPawn(const TWhiteCriteriaContext& context, const T
             }
         }
     }
-    // 2.2 A piece that frees the pawn's way, while no quick win of a pawn or a figure is in
+    // A piece that frees the pawn's way, while no quick win of a pawn or a figure is in
     // sight.
     if (from == lead + 8 && g_arDistFromEdge64[bk] >= 2 &&
         !(Rank(lead) <= 1 && score.gain == 0 && to == lead + 16) &&
@@ -155,7 +155,7 @@ void ScoreBishopOrQueen(const TWhiteCriteriaContext& context, const TChessboard&
     const unsigned char piece = node.m_arBoard[from];
     const int bk = node.BlackKingSquare();
 
-    // 1.1 The hunted knight: captured, or watched from three squares away on its line.
+    // The hunted knight: captured, or watched from three squares away on its line.
     const int knight = HuntedKnight(node);
     if (knight >= 0 && g_arDistFromEdge64[bk] >= 2) {
         const auto threeAway = [knight](int sq) {
@@ -177,7 +177,7 @@ void ScoreBishopOrQueen(const TWhiteCriteriaContext& context, const TChessboard&
         }
         return;
     }
-    // 1.2 Off the diagonal of a king on the rim.
+    // Off the diagonal of a king on the rim.
     const bool onDiagonal = std::abs(File(from) - File(bk)) == std::abs(Rank(from) - Rank(bk));
     if (g_arDistFromEdge64[bk] == 0 && onDiagonal) {
         if (std::abs(File(to) - File(bk)) == std::abs(Rank(to) - Rank(bk))) {
@@ -188,7 +188,7 @@ void ScoreBishopOrQueen(const TWhiteCriteriaContext& context, const TChessboard&
         }
         return;
     }
-    // 1.3 The centre and the squares the piece reaches.
+    // The centre and the squares the piece reaches.
     const int centre = std::max(g_arDistanceToCenter[File(to)], g_arDistanceToCenter[Rank(to)]) -
                        std::max(g_arDistanceToCenter[File(from)], g_arDistanceToCenter[Rank(from)]);
     const int mobility = child.FreeAroundWhiteBishop((unsigned char)to) - node.FreeAroundWhiteBishop((unsigned char)from);
@@ -205,7 +205,7 @@ void ScoreBishopOrQueen(const TWhiteCriteriaContext& context, const TChessboard&
         return;
     }
     score.fine += t;
-    // 1.4 A bishop freed from the edge or brought to the king's neighbourhood.
+    // A bishop freed from the edge or brought to the king's neighbourhood.
     if (!node.BishopAttacksNeighborhood<3>((char)from, (char)bk) && !node.CanBishopMoveOutsideEdge<false, false>((char)from) &&
         (child.BishopAttacksNeighborhood<3>((char)to, (char)bk) || child.CanBishopMoveOutsideEdge<false, false>((char)to)) &&
         !BlackCouldCapture(child, to))
@@ -225,7 +225,7 @@ void ScoreKnight(const TWhiteCriteriaContext& context, const TChessboard& child,
     const TCustomSetOfSquares<23>& held = facts.BlackPawnsHeldByOneFigure();
     const bool pawnSets = free.Size() || held.Size();
 
-    // 2.1 The approach to the black king.
+    // The approach to the black king.
     int a = KingDistance(bk, from) - KingDistance(bk, to);
     if (!(score.gain > 0 && free.Contains((unsigned char)to))) a = (signed char)(a * (heavy ? 8 : 7));
     const bool directionOnly =
@@ -233,7 +233,7 @@ void ScoreKnight(const TWhiteCriteriaContext& context, const TChessboard& child,
         (from == facts.ThreatenedWhiteFigure() && child.GetMostValuableCapturableWhiteFigure<false, true>(nullptr) < 0);
     score.fine -= directionOnly ? Sign(a) : a;
 
-    // 2.2 The knight against Black's pawns.
+    // The knight against Black's pawns.
     if (heavy) return;
     const unsigned char pawn = facts.FreeBlackPawn();
     if (pawn < 64 || pawnSets)
@@ -254,7 +254,7 @@ void ScorePawn(const TWhiteCriteriaContext& context, const TChessboard& child, c
     const int bk = node.BlackKingSquare();
     if (score.risk != 0 || (leadExposed && from == facts.MostAdvancedWhitePawn())) return;
 
-    // 1. Promotions.
+    // Promotions.
     if (Rank(from) == 6) {
         if (move.PromotionType() != PT_QUEEN) {
             score.coarse -= 3;
@@ -266,13 +266,13 @@ void ScorePawn(const TWhiteCriteriaContext& context, const TChessboard& child, c
             score.coarse -= 1;
         return;
     }
-    // 2. Other pawn moves, when the pawn can still promote in the moves left.
+    // Other pawn moves, when the pawn can still promote in the moves left.
     if ((node.m_nPliesLeft + 1) / 2 < 7 - Rank(from)) return;
     const bool free = child.IsWhitePawnFree((unsigned char)File(from), (unsigned char)Rank(from),
                                             (unsigned char)File(to), (unsigned char)Rank(to));
     const bool race = facts.FarFreePawnRace();
     if (free) {
-        // 2.1 A free pawn, weighed by the black king's distance to its promotion square.
+        // A free pawn, weighed by the black king's distance to its promotion square.
         const int b = (node.m_wState & 0x10) || race ? 2 : 5;
         const int k = std::max(7 - Rank(bk), std::abs(File(bk) - File(to)));
         const int p = 7 - Rank(from);
@@ -299,10 +299,10 @@ void ScorePawn(const TWhiteCriteriaContext& context, const TChessboard& child, c
             score.fine += ff;
         }
     } else {
-        // 2.2 A pawn that is not free.
+        // A pawn that is not free.
         score.coarse -= (node.m_wState & 0x10) || Rank(to) < 4 ? 1 : 2;
     }
-    // 2.3 The double step is preferred; in the capture type the king must be nearer.
+    // The double step is preferred; in the capture type the king must be nearer.
     if (Rank(from) == 1 && Rank(to) == 2 && File(from) == File(to)) score.fine += free ? 2 : 1;
     if (facts.CaptureBlackPawnsType() > 0) {
         const int w = KingDistance(node.WhiteKingSquare(), to), k = KingDistance(bk, to);
@@ -376,13 +376,13 @@ void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessbo
     };
     const bool probe = facts.ProbeMoves().Contains(move);
 
-    // 2.1 The king one step nearer the black king on its first rank, its lone pawn in front.
+    // The king one step nearer the black king on its first rank, its lone pawn in front.
     if (Rank(bk) == 0 && child.m_arBoard[bk + 8] == BP && !child.BlackPawnAttacks((char)File(bk), 1) &&
         c1 + 1 == c0 && pawnsOnRank1(child) == 1 && !q.blockedEdgePawns) {
         score.coarse -= 5;
         if (!child.CanBlackCheck()) score.fine -= 6;
     }
-    // 2.2 The king down towards the pawn about to promote, the queen on the first rank or gone.
+    // The king down towards the pawn about to promote, the queen on the first rank or gone.
     if (Rank(to) < Rank(from) && Rank(to) != 0 && listValid && (queen >= 64 || Rank(queen) == 0) &&
         Rank(bk) == 2 && pawnsOnRank1(child) && node.BlackPawnBeforePromoBeforeWhiteKing()) {
         if (!child.CanBlackKingAssistItsPromotablePawn<true>()) {
@@ -395,7 +395,7 @@ void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessbo
             else score.fine -= 1;
         }
     }
-    // 2.3 The king along the first ranks to two squares from the black king, the queen aimed at
+    // The king along the first ranks to two squares from the black king, the queen aimed at
     // the square two ranks above it.
     if (Rank(bk) <= 1 && listValid && queen < 64 && Rank(from) <= 1 && Rank(to) <= 1 && c0 >= 3 && c1 == 2) {
         const int above = bk + 16;
@@ -407,9 +407,9 @@ void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessbo
             !node.BlackPawnAttacks((char)File(above), (char)Rank(above)) && pawns == 1)
             score.fine -= 2;
     }
-    // 2.4 The queen on its holding square: the king's approach counts.
+    // The queen on its holding square: the king's approach counts.
     if (q.optimal) score.coarse += c1 - c0;
-    // 2.5 The king onto the second rank below the black king, beside a black pawn.
+    // The king onto the second rank below the black king, beside a black pawn.
     if (Rank(to) == 1 && bk == to + 16) {
         int pawn = -1;
         if (File(to) > 0 && child.m_arBoard[to - 1] == BP) pawn = to - 1;
@@ -418,15 +418,15 @@ void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessbo
             !child.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1))
             score.coarse -= probe ? 7 : 2;
     }
-    // 2.6 Out of check upwards, still two from the black king, into a safe check.
+    // Out of check upwards, still two from the black king, into a safe check.
     if (node.m_chWhiteKingChecker != NO_SQUARE && c0 == 2 && Rank(to) > Rank(from) && c1 == 2 &&
         child.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1))
         score.fine += 6;
-    // 2.7 A step below a black pawn, or a pawn capture, that risks stalemate.
+    // A step below a black pawn, or a pawn capture, that risks stalemate.
     if (((Rank(to) < 6 && child.m_arBoard[to + 8] == BP) || node.m_arBoard[to] == BP) &&
         child.IsStalemateRiskInWhiteQueenPosType())
         score.fine += 14;
-    // 2.8 The approach to the single advanced pawn on its second rank.
+    // The approach to the single advanced pawn on its second rank.
     if (q.pawn < 64 && Rank(q.pawn) == 1 && !facts.QuickCaptures().count) {
         const int d0 = KingDistance(wk, q.pawn), d1 = KingDistance(to, q.pawn);
         const bool approaches = d1 < d0 || (d1 == d0 && WalkingDistance(to, q.pawn) < WalkingDistance(wk, q.pawn));
@@ -434,7 +434,7 @@ void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessbo
             child.CanWhiteKingApproachBlackPawnAfterAnyBlackResponse<true>((char)q.pawn, 2))
             score.coarse -= 3;
     }
-    // 2.9 A king move that wins a pawn within the look-ahead.
+    // A king move that wins a pawn within the look-ahead.
     if (probe) {
         if (pawnsOnRank1(child) >= 2) {
             bool beside = false;
@@ -496,8 +496,8 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
     const bool near = KingApproachNearMode(node, facts);
 
     if (near) {
-        // 1. Near mode: the path length decides.
-        // 1.1 The black king close enough to the square in front of the advanced pawn: the
+        // Near mode: the path length decides.
+        // The black king close enough to the square in front of the advanced pawn: the
         // approach waits.
         const unsigned char advanced = facts.QueenFacts().pawn;
         if (!c[B::PC_WP] && advanced < 64 && to != advanced && !node.m_arBoard[advanced - 8] &&
@@ -537,7 +537,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
         return;
     }
 
-    // 2. Weighted mode: king distance and walking distance, weighed by the material.
+    // Weighted mode: king distance and walking distance, weighed by the material.
     int m = m1, k = c1;
     if (score.captured && score.risk == 0 && !score.escape) {
         unsigned char attackers[32];
@@ -575,7 +575,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
     } else {
         u = (m - m0) + 2 * (k - c0);
     }
-    // 2.3 The path length wins when it disagrees with the distances.
+    // The path length wins when it disagrees with the distances.
     if (node.m_nPliesLeft >= 17) {
         const int x = (signed char)(4 * u + v);
         if (x && t && Sign(x) != Sign(t)) {
@@ -583,7 +583,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
             v = 0;
         }
     }
-    // 2.4 A long approach into a crowd of black pawns counts only when the king's walk gets
+    // A long approach into a crowd of black pawns counts only when the king's walk gets
     // there in time.
     if (node.m_nPliesLeft >= 23 && (signed char)(4 * u + v) < -8) {
         int pawns = 0;
@@ -599,7 +599,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
     }
     score.coarse += u;
     score.fine += v;
-    // 2.6 Crowding by black pieces around the new square.
+    // Crowding by black pieces around the new square.
     const int n0 = position_types::BlackPiecesNextTo(node, wk), n1 = position_types::BlackPiecesNextTo(node, to);
     if (n1 > n0) score.fine -= 1;
     else if (n1 < n0) score.fine += 1;

@@ -81,7 +81,7 @@ void ScoreBlockedEdgePawns(const TChessboard& child, bool check, TWhiteMoveScore
     else if (child.GetFreeAroundBlackKing(nullptr) <= 2) score.fine -= 4;
 }
 
-// 2.1 The queen takes the advanced pawn; no score for the trap where Black's king and pawns
+// The queen takes the advanced pawn; no score for the trap where Black's king and pawns
 // stand so that the queen keeps its attack only by staying where it was.
 void ScoreQueenTakesPawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                          TWhiteMoveScore& score)
@@ -100,7 +100,7 @@ void ScoreQueenTakesPawn(const TWhiteCriteriaContext& context, const TChessboard
     score.coarse -= 5;
 }
 
-// 2.2 A check that wins the undefended pawn by force: the queen checks on the pawn's line and
+// A check that wins the undefended pawn by force: the queen checks on the pawn's line and
 // Black can neither cover both nor save the pawn.
 void ScoreProbeCheck(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                      TWhiteMoveScore& score)
@@ -121,7 +121,7 @@ void ScoreProbeCheck(const TWhiteCriteriaContext& context, const TChessboard& ch
     if (withoutPawns && child.CanBlackKingTakeAdvantageousOppositionDuringCheckout((char)p)) score.coarse += 2;
 }
 
-// 2.3 The queen goes in front of the pawn.
+// The queen goes in front of the pawn.
 void ScoreQueenInFront(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                        TWhiteMoveScore& score)
 {
@@ -138,7 +138,7 @@ void ScoreQueenInFront(const TWhiteCriteriaContext& context, const TChessboard& 
     else score.fine += context.facts.QueenFacts().optimal ? 4 : -6;
 }
 
-// 2.4 Other destinations without white pawns: lines onto the square in front of the pawn and
+// Other destinations without white pawns: lines onto the square in front of the pawn and
 // the square behind it.
 void ScoreQueenElsewhere(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                          TWhiteMoveScore& score)
@@ -216,10 +216,10 @@ void ScoreQueenMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     const bool withoutPawns = !node.m_arPieceCount[B::PC_WP];
     const int o = move.from, d = move.to, bk = node.BlackKingSquare();
 
-    // 1. The blocked edge pawns.
+    // The blocked edge pawns.
     if (q.blockedEdgePawns) ScoreBlockedEdgePawns(child, score.check, score);
 
-    // 2. The advanced pawn.
+    // The advanced pawn.
     const int p = q.pawn;
     if (p < 64) {
         const int x = p - 8;
@@ -237,16 +237,16 @@ void ScoreQueenMove(const TWhiteCriteriaContext& context, const TChessboard& chi
                 }
             }
         }
-        // 3. Behind the pawn, on its file.
+        // Behind the pawn, on its file.
         if (File(d) == File(p) && d > p && withoutPawns && score.gain <= 0 && Rank(d) >= Rank(o) &&
             KingDistance(bk, p) == 2 && !PawnCovers(node, x) && !PawnCovers(node, p) &&
             node.IsAnySquareBeforeOnLineSafelyAvailableForWhiteQueen((char)o, (char)d))
             score.fine += 5;
-        // 4. The queen leaves the square in front of the pawn.
+        // The queen leaves the square in front of the pawn.
         if (o == x && d != p) score.coarse += 1;
     }
 
-    // 5. Pawns on both sides of a king off the edge: the queen two ranks below it.
+    // Pawns on both sides of a king off the edge: the queen two ranks below it.
     if (Rank(bk) >= 2 && File(bk) != 0 && File(bk) != 7 && withoutPawns && child.m_arBoard[bk - 1] == BP &&
         child.m_arBoard[bk + 1] == BP && FirstBlackPawn(child) >= 0 && Rank(FirstBlackPawn(child)) == Rank(bk) &&
         d == bk - 16)

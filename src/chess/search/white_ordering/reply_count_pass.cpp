@@ -370,15 +370,15 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
     const unsigned char* c = node.m_arPieceCount;
     const bool check = after.m_chBlackKingChecker != NO_SQUARE;
 
-    // 1. A repetition.
+    // A repetition.
     if (rec.m_bRepetition && call.checkRepetition) {
         value = kRepeatsOrStalemates;
         return EValue::Verdict;
     }
-    // 2. Answers to a check: an interposition leaves the checker standing.
+    // Answers to a check: an interposition leaves the checker standing.
     const unsigned char checker = node.m_chWhiteKingChecker;
     if (n >= 1 && checker != NO_SQUARE && piece != WK && move.to != checker) ++n;
-    // 3. A stalemate, unless Black may pass.
+    // A stalemate, unless Black may pass.
     if (n <= 0 && rec.m_cLegalAnswers == 0 && !check) {
         const unsigned char pass = node.m_byFlags & 3;
         if (!((node.m_nSpecialHeuristics & B::SH_ONECOLORPLAYPOSSIBLE) && (pass == 1 || pass == 2))) {
@@ -386,7 +386,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
             return EValue::Verdict;
         }
     }
-    // 4. Few replies.
+    // Few replies.
     if (rec.m_bKingAnswerForceable) {
         marked.promotion |= kFewRepliesMark;
         if (n >= 2) {
@@ -436,7 +436,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         return EValue::Value;
     }
 
-    // 5. The multiplier base: a single answer that takes a figure counts more while Black has
+    // The multiplier base: a single answer that takes a figure counts more while Black has
     // figures to spare; a promotion that Black can take or guard counts more.
     int L = n + rec.m_cSweepStillOpen;
     if (L == 1 && rec.m_cFigureCaptureAnswers && !(node.m_wState & 0x20) && c[B::PC_WQ] + c[B::PC_WR] <= 1 &&
@@ -449,7 +449,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
     }
     const int base = rec.m_cFirstRankIntrusions ? std::max(0, L - rec.m_cFirstRankIntrusions) : L;
 
-    // 6. Figure and pawn answers; figure answers beyond the king's count as pawn answers.
+    // Figure and pawn answers; figure answers beyond the king's count as pawn answers.
     int p = rec.m_cPawnAnswers;
     int fig = (int16_t)(base - p);
     if (rec.m_cPromotionAnswers) {
@@ -468,7 +468,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
     verdict.figures = fig;
     verdict.pawns = p;
 
-    // 7. The base value: the wide formula counts every figure answer four times, the narrow
+    // The base value: the wide formula counts every figure answer four times, the narrow
     // one only the first four, and a king answer to the edge three times.
     int v;
     if (node.m_wState & 0x4000) {
@@ -495,7 +495,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         }
     }
 
-    // 8. The white king's highway to the black king.
+    // The white king's highway to the black king.
     if (node.m_wState2 & 0x4000) {
         const int to = move.to;
         if ((node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) && to < 48 && after.m_chBlackKingChecker == to &&
@@ -519,10 +519,10 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         }
     }
 
-    // 9. A checking answer while White is in check.
+    // A checking answer while White is in check.
     if (rec.m_bSafeCheckingAnswer && checker != NO_SQUARE) v = v + v / 2 + 1;
 
-    // 10. Captures: worth the strength taken, more next to a thin black king.
+    // Captures: worth the strength taken, more next to a thin black king.
     const int s = CaptureStrength(node, captured);
     if (!s) {
         value = v;
@@ -564,7 +564,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         value = v;
         return EValue::Value;
     }
-    // 11. Big captures: with check they come first; otherwise a capture that leaves Black
+    // Big captures: with check they come first; otherwise a capture that leaves Black
     // neither a promotion nor a check counts two unless a capture with check is there anyway.
     // A quiet queen capture of a held figure still on its square of the reference position,
     // next to the black king with Black's only other rook, keeps its count.
@@ -647,13 +647,13 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
     const int strength = CaptureStrength(node, captured);
     const unsigned char promotion = move.PromotionType();
 
-    // 1. The white king on its highway.
+    // The white king on its highway.
     if (piece == WK && (node.m_wState2 & 0x4000)) v -= 1;
-    // 2. A pawn capture while the black king stands on the key square.
+    // A pawn capture while the black king stands on the key square.
     if (piece == WP && (node.m_nSpecialHeuristics & B::SH_KEYSQUARE) && File(move.from) != File(move.to) &&
         bk == node.GetThreadInfo().m_chKeySquare)
         v = std::max(0, v - 6);
-    // 3. Material left en prise.
+    // Material left en prise.
     if (rec.m_bSacrifice) {
         v = rec.m_bLosesMaterial ? (v + 5 * value) / 4 : v / 4;
     } else if (rec.m_bLosesMaterial && (v != 1 || (facts.WhiteFigures() < 4 && strength < 2))) {
@@ -669,28 +669,28 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
             a = v + 4 * std::max(u, promotion ? 9 : value);
         v = captured || rec.m_shMinKingAreaAfterCapture >= f.kingArea - 6 ? a : 2 * a;
     }
-    // 4. The piece White just promoted is lost.
+    // The piece White just promoted is lost.
     if (f.promotedPieceLost && !node.DoesItTryToUsePlachuttaBlocking(move, node.m_lastMove.to)) v += 16;
-    // 5. Promotions: a queen Black cannot take or that checks comes early, an underpromotion late.
+    // Promotions: a queen Black cannot take or that checks comes early, an underpromotion late.
     if (promotion)
         v = PromotionValue(v, promotion,
                            BlackCouldCapture(after, move.to) ||
                                (!check && !after.CanWhitePieceCheck<true, false, false>(move.to)),
                            f.singleQueenPromotion && f.postponeCode == 0);
-    // 6. The key white figure moving.
+    // The key white figure moving.
     if (call.keyFigure < 64 && move.from == call.keyFigure &&
         !(rec.m_cCapturesOfMovedPiece && call.keyFigureAttacked)) {
         const int w = rec.m_cCapturesOfMovedPiece ? v + 18 : v;
         v = call.keyFigureAttacked ? std::max(0, w - 4) : w + 4;
     }
-    // 7. Quiet moves under one-colour play; a king step back next to White's last move.
+    // Quiet moves under one-colour play; a king step back next to White's last move.
     if (piece != WK) {
         if (!captured && (node.m_byFlags & 3)) v += 10;
     } else if (v >= 2 && node.m_pParent && node.m_pParent->m_pParent) {
         const TMove previous = node.m_pParent->m_lastMove;
         if (previous.to == move.from && KingDistance(move.to, previous.from) == 1) v -= 1;
     }
-    // 8. Discovered checks among the forcing moves.
+    // Discovered checks among the forcing moves.
     if (marked && rec.m_bDiscoveredCheck) {
         const TChessboard* parent = node.m_pParent;
         if ((piece & PT_MASK) == PT_BISHOP && parent && parent->m_pParent &&
@@ -706,11 +706,11 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
             if (e >= 4) v += (e - 2) / 2;
         }
     }
-    // 9. The single queen promotion waits for the check of the figure it names.
+    // The single queen promotion waits for the check of the figure it names.
     if (f.postponeCode >= 64 && f.singleQueenPromotion && check && move.from == f.postponeCode - 64 &&
         !BlackCouldCapture(after, move.to))
         v /= 2;
-    // 10. The queen and the zugzwang square against a black rook.
+    // The queen and the zugzwang square against a black rook.
     const int z = node.GetThreadInfo().m_nLastZugzwangMainSquare;
     if (piece == WQ && f.blackRook && z < 64) {
         const int t = move.to;
@@ -733,7 +733,7 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
             v += 1;
         v = std::max(v, 1);
     }
-    // 11. Figure answers left; a knight check on the edge.
+    // Figure answers left; a knight check on the edge.
     if (!verdict.boxed && fig != 0) {
         v += 8;
     } else if (fig == 0 && verdict.pawns && !call.checkRepetition && LoneRookFacesFreeFigures(node, move, check)) {
@@ -743,24 +743,24 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
     }
     if ((piece & PT_MASK) == PT_KNIGHT && v >= 2 && !g_arDistFromEdge64[move.to] && check && !rec.m_bDiscoveredCheck)
         v += 1;
-    // 12. Against a black rook, the forced win of the rook, or else the quickest return to the
+    // Against a black rook, the forced win of the rook, or else the quickest return to the
     // zugzwang main square, comes first.
     if (f.blackRook && !f.zugzwangMove.IsNull() && f.zugzwangMove.from == move.from && f.zugzwangMove.to == move.to &&
         f.zugzwangMove.PromotionType() == move.PromotionType())
         v /= 8;
-    // 13. A lone rook against pawns keeps below them.
+    // A lone rook against pawns keeps below them.
     if (!c[B::PC_WP] && c[B::PC_BP] && rec.m_cPawnAnswers && facts.WhiteFigures() == 1 && c[B::PC_WR] == 1 &&
         !(f.lowestBlackPawn >= 0 && (Rank(move.to) < Rank(f.lowestBlackPawn) || move.to == f.lowestBlackPawn)))
         v += 4;
-    // 14. After a forcing move of White's, a new one is worth a little less.
+    // After a forcing move of White's, a new one is worth a little less.
     if (f.previousMoveForcing &&
         !(move.to == node.m_lastMove.to && node.m_pParent && node.m_pParent->m_lastMove.to == move.from))
         v += 1;
-    // 15. Pins resolved.
+    // Pins resolved.
     if (f.pinnedCount && rec.m_cPinnedAfter < f.pinnedCount) v = std::max(0, v - (f.pinnedCount - rec.m_cPinnedAfter));
-    // 16. A queen check that stays safe.
+    // A queen check that stays safe.
     if (v >= 1 && verdict.queenCheck) v -= 1;
-    // 17. Captures: White's only figure takes an undefended black figure next to a king with
+    // Captures: White's only figure takes an undefended black figure next to a king with
     // room; the lone bishop takes a pawn whose file below is free of White.
     if (captured && (node.m_wState & 0x2) && facts.WhiteFigures() == 1 && captured != BP && g_arDistFromEdge64[bk] &&
         !AttackedByBlack(node, move.to) && !UndefendedCaptureKeepsItsValue(node, f))
@@ -791,9 +791,9 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
             break;
         }
     }
-    // 18. A forced move back.
+    // A forced move back.
     if (rec.m_bForcedMoveBack) v *= 4;
-    // 19. With zugzwangs registered: White takes back the black pawn that took White's last
+    // With zugzwangs registered: White takes back the black pawn that took White's last
     // moved piece.
     const TZugzwangPositions* zugzwangs = node.m_pProblem->m_pMapZugzwangPositions;
     if (captured == BP && zugzwangs && !zugzwangs->empty() && node.m_pParent &&
@@ -801,7 +801,7 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
         (piece == WP || !after.IsSquareAttackedByBlack<false>((char)File(move.to), (char)Rank(move.to))))
         v /= 4;
 
-    // 20. The additional held figures: taking one, or a queen check next to one Black does not
+    // The additional held figures: taking one, or a queen check next to one Black does not
     // guard, comes earlier.
     if (info.m_setAdditionalDLFU.Size() && !rec.m_cCapturesOfMovedPiece) {
         const auto listedOrigin = [&](int i) { return info.m_setAdditionalDLFU.Contains(info.m_arDLFUOriginSquares[i]); };

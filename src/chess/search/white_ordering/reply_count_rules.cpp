@@ -140,7 +140,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
     const int bk = node.BlackKingSquare();
     const int bkf = File(bk), bkr = Rank(bk);
 
-    // 1. Two rooks holding the king within the extended edge: a rook that stays near the king
+    // Two rooks holding the king within the extended edge: a rook that stays near the king
     // along the edge, or that joins the other rook, comes earlier.
     int d0 = 0, d1 = 0;
     if ((word & B::SH_KEEPKINGWITHINEXTEDGE) && piece == WR && c[B::PC_WR] == 2 && !c[B::PC_WQ] &&
@@ -150,7 +150,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
         if (plus != minus) a = plus - minus < 1 ? 2 * a : a / 2;
     }
 
-    // 2. The sweeping rook.
+    // The sweeping rook.
     if (piece == WR && (word & B::SH_SWEEPINGWHITEROOK)) {
         if ((!check || captured) && (!captured || captured == BP)) {
             if (captured == BP) {
@@ -235,7 +235,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
         }
     }
 
-    // 3. Blocked black pawns.
+    // Blocked black pawns.
     if (node.m_wState & 0x4000) {
         const unsigned char promotion = move.PromotionType();
         if (promotion && promotion != PT_QUEEN) a /= 2;
@@ -265,7 +265,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
         }
     }
 
-    // 4. The black piece watched on its diagonal with the black king.
+    // The black piece watched on its diagonal with the black king.
     if (f.diagonalTarget >= 0) {
         const int T = f.diagonalTarget;
         if (t == T) {
@@ -286,7 +286,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
         }
     }
 
-    // 5. A capture that saves the queen or the rook ends the value.
+    // A capture that saves the queen or the rook ends the value.
     if (facts.QueenType() != 0 && captured &&
         ((word & B::SH_SAVEQUEENROOK) ||
          ((word & B::SH_KEEPKINGONTHEEDGE) && node.GetThreadInfo().m_bDontLetKingMove))) {
@@ -294,7 +294,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
         return true;
     }
 
-    // 6. The two-rook status: a move that brings the minor piece's status down comes earlier.
+    // The two-rook status: a move that brings the minor piece's status down comes earlier.
     if (f.twoRookStatus) {
         const int s1 = after.GetPSMACurrentStatus(f.vLine, f.hLine);
         const int d = s1 - f.status;
@@ -394,7 +394,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
     const int bk = node.BlackKingSquare();
     unsigned char list[16];
 
-    // 1. A move that sets up the two-rook status: the pass starts again with it. The node may
+    // A move that sets up the two-rook status: the pass starts again with it. The node may
     // have White in check (a move out of check can set the status up); the after-node has
     // neither king in check.
     if (!f.twoRookStatus && TwoRookMaterial<false>(node) && TwoRookMaterial<true>(after) &&
@@ -403,7 +403,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         return false;
     }
 
-    // 2. Threats behind moves that leave Black several answers.
+    // Threats behind moves that leave Black several answers.
     if (a >= 2) {
         // A rook onto a freer line among many black pawns.
         if (piece == WR && (node.m_wState & 0x20) && c[B::PC_BP] >= 5 && !rec.m_bLosesMaterial) {
@@ -470,7 +470,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         }
     }
 
-    // 3. A quiet move onto a line of the mutual-zugzwang square that threatens mate while
+    // A quiet move onto a line of the mutual-zugzwang square that threatens mate while
     // White keeps the king on the edge by checks.
     const int q = info.m_nLastZugzwangMainSquare;
     if ((node.m_wState & 0x200) && q >= 0 && q < 64 && !check && !g_arDistFromEdge64[bk] && (t == q || board_lines::Aligned(t, q)) &&
@@ -480,7 +480,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         after.CanKeepKingOnEdgeOrCaptureFigureInZT(2, KingDistance(after.WhiteKingSquare(), after.BlackKingSquare()) == 2))
         a /= 2;
 
-    // 4. The queen against the pinned bishop: the queen on the last rank keeps its diagonal.
+    // The queen against the pinned bishop: the queen on the last rank keeps its diagonal.
     const int queen = node.m_bWhiteFigureSquaresValid ? node.m_arWhiteFigureSquares[B::WFS_QUEEN] : FirstSquareOf(node, WQ);
     if (facts.QueenVsBishopZugzwang() && queen >= 0 && queen < 64 && Rank(queen) == 7) {
         int x = -1;
@@ -500,7 +500,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         }
     }
 
-    // 5. The white king's walk under "Are kings near?": a longer walk comes later.
+    // The white king's walk under "Are kings near?": a longer walk comes later.
     constexpr uint32_t near = B::SH_AREKINGSNEAR | B::SH_ONECOLORPLAYPOSSIBLE;
     if ((word & near) == near) {
         if (captured) {
@@ -517,7 +517,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         }
     }
 
-    // 6. Bishops of one colour against an edge pawn: a bishop onto the pawn's promotion file.
+    // Bishops of one colour against an edge pawn: a bishop onto the pawn's promotion file.
     if ((word & B::SH_KEEPKINGNEARCORNER) || (node.IsRoot() && node.IsSingleColoredBishopsVsEdgePawnPosType())) {
         if (node.IsSingleColoredBishopsVsEdgePawnPosType()) {
             const int low = FirstSquareOf(node, BP);
@@ -529,7 +529,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         }
     }
 
-    // 7. The pressure on the king's zone: more attacks from a safe square bring the move forward.
+    // The pressure on the king's zone: more attacks from a safe square bring the move forward.
     if ((!(word & B::SH_FINDFORCEDMATE) || node.m_chWhiteKingChecker != NO_SQUARE) && facts.WhiteFigures() >= 4 &&
         !check && (c[B::PC_WQ] || c[B::PC_WR])) {
         const int d = after.HowManyAttacksInBlackKingNeighborhood<B::EXCL_PINNED, B::INCL_BATTERIES, 0>() - f.baseAttacks;
@@ -557,10 +557,10 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         }
     }
 
-    // 8. A check that failed to stay safe deeper.
+    // A check that failed to stay safe deeper.
     if (verdict.deepKnown && !verdict.deepCheck) a = 2 * a + (a >= 0 ? a / 2 : -((-a + 1) / 2));
 
-    // 9. A pawn's double step beside a pawn that Black's last answer passed.
+    // A pawn's double step beside a pawn that Black's last answer passed.
     if (piece == WP && t - o == 16 && verdict.forcing && !check) {
         const int s = rec.m_lastAnswer.from;
         if (Rank(s) == Rank(t) && std::abs(File(s) - File(t)) == 1) {
@@ -574,7 +574,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         }
     }
 
-    // 10. A fork of Black's last figure given with check.
+    // A fork of Black's last figure given with check.
     const unsigned char* left = after.m_arPieceCount;
     if (check && left[B::PC_BQ] + left[B::PC_BR] + left[B::PC_BB] + left[B::PC_BN] == 1) {
         const int x = after.GetFirstBlackFigure();
@@ -605,11 +605,11 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         }
     }
 
-    // 11. The multipliers of the count.
+    // The multipliers of the count.
     if (rec.m_bQueenChaserImproved) a *= 2;
     if (rec.m_cEscapingBlockedFigures && !(word & B::SH_SWEEPINGWHITEROOK)) a *= rec.m_cEscapingBlockedFigures + 1;
 
-    // 12. The white king's highway to the black king.
+    // The white king's highway to the black king.
     if (node.m_wState2 & 0x4000) {
         if (captured && KingDistance(t, after.BlackKingSquare()) <= 3 && !BlackCouldCapture(after, t)) {
             a /= 3;
@@ -627,12 +627,12 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         }
     }
 
-    // 13. A checking capture White has next.
+    // A checking capture White has next.
     if (f.freeSquares >= 2 && !f.safeCheck && node.m_nPliesLeft >= 14 && !check && !BlackCouldCapture(after, t) &&
         after.CanWhiteSafelyCheckWithCapture<false>())
         a = 7 * a / 10;
 
-    // 14. A check-out that wins the most vulnerable black figure.
+    // A check-out that wins the most vulnerable black figure.
     for (int i = 0; i < f.checkOutCount; ++i)
         if (f.checkOut[i].from == move.from && f.checkOut[i].to == move.to &&
             f.checkOut[i].PromotionType() == move.PromotionType()) {
@@ -640,7 +640,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
             break;
         }
 
-    // 15. While White's pieces only block: captures first, squares a black pawn attacks late,
+    // While White's pieces only block: captures first, squares a black pawn attacks late,
     // the return to the zugzwang early, and the king's shuffles weighed by what White's last
     // moves already walked.
     if (info.m_bSeaSnakeLikePosition) {
@@ -652,7 +652,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         if (piece == WK) a = KingShuffleValue(node, move, a);
     }
 
-    // 16. The sweeping bishop's order: it takes the pawn Black just moved; the king keeps the
+    // The sweeping bishop's order: it takes the pawn Black just moved; the king keeps the
     // opposition against a rook.
     if (info.m_bSweepingWhiteBishopSortInd) {
         if (piece == WB && captured == BP && t == node.m_lastMove.to) a /= 4;

@@ -258,7 +258,7 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
         if (info.m_cLegalAnswers == 0 && after->m_chBlackKingChecker != NO_SQUARE) info.m_bMate = true;
     } else if (c == 1) {
         const TMove a = answers[survivors[0]];
-        // 2.1. The only survivor takes a white figure: material lost, unless a pawn just
+        // The only survivor takes a white figure: material lost, unless a pawn just
         // promoted covers the square or the king's capture on the edge leaves Black's pieces
         // hanging.
         const unsigned char taken = after->m_arBoard[a.to];
@@ -270,7 +270,7 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
                                          after->DoesBlackCaptureLeaveUndefended(f, rk);
             if (!promotionCovers && !kingOverreaches) info.m_bLosesMaterial = true;
         }
-        // 2.2. The boards White can force next.
+        // The boards White can force next.
         if (bCollectForcingBoards) {
             TChessboard local;
             TChessboard* answered = after->MakeChildCopy(local);
@@ -281,7 +281,7 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
                 answered->GetChessboardsAfterForcingMoves(*info.m_pForcingBoards, bQuick);
             }
         }
-        // 2.3. At White's second move a survivor leading into a forcing line of the root.
+        // At White's second move a survivor leading into a forcing line of the root.
         if (node.m_nPliesLeft + 2 == node.m_nTaskPlies && !problem.m_setForcingBoards.empty()) {
             TChessboard local;
             TChessboard* answered = after->MakeChildCopy(local);
@@ -292,7 +292,7 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
                 if (problem.m_setForcingBoards.count(board)) r = 32;
             }
         }
-        // 2.4. White forced to move back after the survivor.
+        // White forced to move back after the survivor.
         if (!move.IsNull() && node.m_arBoard[move.to]) {
             info.m_bForcedMoveBack = false;
         } else {
@@ -303,7 +303,7 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
             info.m_bForcedMoveBack = result < 0 || (result > 0 && answered->IsWhiteForcedToMoveBack());
         }
     } else if (c == 2 && bQuick) {
-        // 3.1. Two survivors of the quick count: the full-depth count decides.
+        // Two survivors of the quick count: the full-depth count decides.
         TChessboard::THowManyAnswersInfo fresh(move);
         fresh.m_bSafeCheckBefore = info.m_bSafeCheckBefore;
         fresh.m_cPromotingPawnSquare = info.m_cPromotingPawnSquare;
@@ -729,7 +729,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
                   node->IsSquareAttackedByBlack<true>((char)f, (char)r))))
                 ++info.m_cActiveAnswers;
         }
-        // 24.8. A figure held by the blocked-figure rule that leaves its square unpunished.
+        // A figure held by the blocked-figure rule that leaves its square unpunished.
         if ((m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) &&
             !node->CanWhiteCaptureSafely<false>((char)(answer.to & 7), (char)(answer.to >> 3))) {
             for (int k = 0; k < 8; ++k)
@@ -744,7 +744,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
                     break;
                 }
         }
-        // 24.9. Against a queen's check, a figure that chases the queen from a better square.
+        // Against a queen's check, a figure that chases the queen from a better square.
         if (!info.m_bQueenChaserImproved && queenCheck && answer.to != checkingQueen && piece != BQ &&
             node->IsSquareAttackedBy<EInclPinned(1), false, EInclKing(1), EInclPinned(0), EInclBatteries(0)>(
                 checkingQueen, answer.to) &&
@@ -768,7 +768,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         }
         if (captured && IsFigure(captured)) ++info.m_cFigureCaptureAnswers;
         ++c;
-        // 24.13. White's pawn about to promote: taken, or its promotion square guarded.
+        // White's pawn about to promote: taken, or its promotion square guarded.
         const signed char q = info.m_cPromotingPawnSquare;
         if (q >= 0 && move.from != (unsigned char)q) {
             if (answer.to == (unsigned char)q && after->m_lastMove.from != (unsigned char)q) {
@@ -781,7 +781,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
                     info.m_bPromotionSquareGuarded = true;
             }
         }
-        // 24.14. A mate the temporary register knows after the answer.
+        // A mate the temporary register knows after the answer.
         if (!IsRoot() && !problem.m_bAuxMate) {
             const short m = node->GetMateMovesByTempReg<0>();
             if (m >= 4 && m <= (short)m_nPliesLeft) info.m_bMateInTempReg = true;

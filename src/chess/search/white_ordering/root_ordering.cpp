@@ -116,7 +116,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
 
-    // 1. Entry: the root-ordering flag and its nesting counter come back on every exit.
+    // Entry: the root-ordering flag and its nesting counter come back on every exit.
     struct TEntry {
         TThreadInfo& info;
         const uint8_t flag;
@@ -133,7 +133,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     } entry(info);
     out = 0;
 
-    // 2. The heuristics are chosen afresh, unless a search from a reached position restored
+    // The heuristics are chosen afresh, unless a search from a reached position restored
     // those of an earlier mate. The blocked black figures are found again; a list the user
     // gave (present before any analysis ran) is kept.
     const bool restored = problem.m_bAuxMate && problem.m_bAuxMateHeuristicsRestored;
@@ -150,7 +150,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         }
     }
 
-    // 3. Bare bishops of one colour cannot mate a lone king.
+    // Bare bishops of one colour cannot mate a lone king.
     const bool blackBare = Men(*this) - 2 == m_arPieceCount[PC_WB] + m_arPieceCount[PC_WQ] +
                                                  m_arPieceCount[PC_WR] + m_arPieceCount[PC_WN] +
                                                  m_arPieceCount[PC_WP];
@@ -163,7 +163,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         if (m_arPieceCount[PC_WB] < 2 || colours != 3) return 0;
     }
 
-    // 4. The online tablebase's verdicts order the key moves: its mates are searched first
+    // The online tablebase's verdicts order the key moves: its mates are searched first
     // (below) and proven by the search like any other key. Only a problem that relies on the
     // tablebase drops the moves it does not call winning: the verdicts are outside data (the
     // service's answer or its cache file), and a wrong or damaged one taken as proof would drop
@@ -193,7 +193,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     const unsigned char blackControl = SquaresControlledByBlackInBlackKingsNeighborhood<true, true, true>();
     const unsigned char whiteControl = SquaresControlledByWhiteInBlackKingsNeighborhood<true>();
 
-    // 7. Every key move counted and keyed.
+    // Every key move counted and keyed.
     std::map<int, std::vector<TMove>> groups;
     std::map<int, std::vector<TMove>> quiet;  // the moves that do not check, by reply count
     std::map<TMove, unsigned char> checkLevels;
@@ -208,13 +208,13 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         THowManyAnswersInfo rec(move);
         int c = HowManyAnswers<false, true, false>(rec, quick, plies > 16, false, false);
         const std::unique_ptr<std::vector<TChessboardRegisterItem__<true>>> boards(rec.m_pForcingBoards);
-        // 7.2 A zugzwang the count found.
+        // A zugzwang the count found.
         if (rec.m_bZugzwang) problem.RegisterZugzwangPosition(this, move, rec.m_zugzwangPawns);
         const bool stalemate = c != -1 && rec.m_cLegalAnswers == 0 &&
                                rec.m_pAfterMove->m_chBlackKingChecker == NO_SQUARE;
         const unsigned char piece = m_arBoard[move.from];
         if (c != -1 && !stalemate) {
-            // 7.4 Sort indications.
+            // Sort indications.
             bool indicated = false;
             if (useIndications) {
                 const signed char r = indications.IsIndicated(n, move, rec.m_pAfterMove);
@@ -225,9 +225,9 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                 }
                 indicated = r != 0;
             }
-            // 7.5 Check level.
+            // Check level.
             checkLevels[move] = (unsigned char)(rec.m_bCheck + rec.m_bDiscoveredCheck);
-            // 7.6 An interference that Black can only take from afar counts as one answer;
+            // An interference that Black can only take from afar counts as one answer;
             // otherwise few answers earn the mark.
             bool interference = false;
             if (c > 1) {
@@ -242,13 +242,13 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                 move.promotion |= 0x80;
             }
             if (!interference) {
-                // 7.7 Answers by pieces weigh four times those by pawns; king steps to the
+                // Answers by pieces weigh four times those by pawns; king steps to the
                 // edge not at all.
                 if (heavy) {
                     const int p = rec.m_cPawnAnswers;
                     c = p + 4 * ((c - p) & 0xFF) - rec.m_cKingToEdgeAnswers;
                 }
-                // 7.8 A rook on the seventh against the king on the eighth; more pressure on
+                // A rook on the seventh against the king on the eighth; more pressure on
                 // the king's field where Black holds little of it; a knight's check from the
                 // edge.
                 if (c >= 2 && piece == WR && (move.to >> 3) == 6 && m_posBlackKing.y == 7) --c;
@@ -260,13 +260,13 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                 }
             }
         }
-        // 7.9 Material losses among many pieces do not count; many pieces refine the count.
+        // Material losses among many pieces do not count; many pieces refine the count.
         if (whitePieces > 6 || (whitePieces == 6 && heavy > 2)) rec.m_bLosesMaterial = false;
         if (allPieces >= 13) SortWhiteMovesUpdate(move, c);
-        // 7.10 The boards the move's forcing lines reach.
+        // The boards the move's forcing lines reach.
         if (boards)
             for (const auto& board : *boards) forcing[board].insert(move);
-        // 7.11 The key.
+        // The key.
         int bonus = 0;
         if (m_arBoard[move.to] == BP && m_posBlackKing.y >= 6 && !rec.m_bLosesMaterial) {
             if ((move.to >> 3) >= 5 && std::abs((move.to & 7) - m_posBlackKing.x) <= 1) c -= c / 4;
@@ -278,19 +278,19 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         // The marks go into the caller's list too: the full ordering front-loads the marked
         // moves of group 0 and returns the list with its marks.
         moves[i].promotion = (unsigned char)((moves[i].promotion & 0x1F) | (move.promotion & 0xC0));
-        // 7.12-7.13 The quiet moves by their count, promotion answers weighing less.
+        // The quiet moves by their count, promotion answers weighing less.
         if (rec.m_cPromotionAnswers > 0) c -= 3 * rec.m_cPromotionAnswers / 4;
         if (c != -1 && !rec.m_bCheck) quiet[c].push_back(move);
     }
 
-    // 8. Whether White's null move would leave Black in zugzwang.
+    // Whether White's null move would leave Black in zugzwang.
     if (!problem.m_pMapZugzwangPositions || problem.m_pMapZugzwangPositions->empty()) {
         THowManyAnswersInfo rec(TMove{});
         HowManyAnswers<false, true, false>(rec, quick, false, false, false);
         if (rec.m_bZugzwang) problem.RegisterZugzwangPosition(this, TMove{}, rec.m_zugzwangPawns);
     }
 
-    // 9. The heuristics of the position: none in a brute-force pass; otherwise the automatic
+    // The heuristics of the position: none in a brute-force pass; otherwise the automatic
     // set-up chooses them, unless a search from a reached position restored its own.
     const bool hybridBruteForcePhase = problem.m_nHybridBruteForce > 0;
     const auto describe = [&] { return m_byMode == 2 ? std::string("none") : GetHeuristicsDesc(this, false); };
@@ -318,11 +318,11 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         }
     }
 
-    // 10. The user confirms the heuristics, once per solve, when the options ask for it.
+    // The user confirms the heuristics, once per solve, when the options ask for it.
     ShouldUseGlobalRegister<0, false>();
     if (!ConfirmRootHeuristics(count, moves)) return 0;
 
-    // 11. The moves back to a registered zugzwang.
+    // The moves back to a registered zugzwang.
     std::vector<TMove> zugzwangMoves;
     if (problem.AreThereZugzwangPositionsAfterFakeMove() &&
         !((m_nSpecialHeuristics & SH_SEASNAKE) && !(m_nSpecialHeuristics & SH_ZUGZWANG))) {
@@ -331,11 +331,11 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         zugzwangMoves.assign(found, found + back);
     }
 
-    // 12. Boards that the forcing lines of two or more key moves reach.
+    // Boards that the forcing lines of two or more key moves reach.
     for (const auto& [board, keys] : forcing)
         if (keys.size() >= 2) problem.m_setForcingBoards.insert(board);
 
-    // 13. The sea snake, when the user lets the system choose it and it applies after White's
+    // The sea snake, when the user lets the system choose it and it applies after White's
     // first or second move. A position that looked like a sea snake whose completion failed is
     // solved in safe mode: repeated positions are tested, not entered in the register.
     bool seaSnakeChosen = false;
@@ -362,7 +362,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         });
     };
 
-    // 14.1 Under the sea snake, unless the line follows chosen first moves: the manoeuvre's
+    // Under the sea snake, unless the line follows chosen first moves: the manoeuvre's
     // moves first, then every other key move, each ranked by the key of its group.
     if ((m_nSpecialHeuristics & SH_SEASNAKE) && problem.m_seaSnakeOnlyAfter.empty()) {
         FillInSeaSnakeInfoIfMissing<2>();
@@ -378,7 +378,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         return (unsigned char)total;
     }
 
-    // 14. Own order by the keys, or the general ordering.
+    // Own order by the keys, or the general ordering.
     const uint32_t sh = m_nSpecialHeuristics;
     bool own = plies < 13;
     if (!own) {
@@ -413,7 +413,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     }
 
     if (own) {
-        // 15. The groups in ascending key; sort indications to the front after each group.
+        // The groups in ascending key; sort indications to the front after each group.
         int written = 0;
         for (const auto& [key, members] : groups) {
             if (key == -1) continue;
@@ -484,7 +484,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         count = written;
     }
 
-    // 16. The general ordering, after the moves that leave Black nothing. A tablebase answer
+    // The general ordering, after the moves that leave Black nothing. A tablebase answer
     // that names a result keeps the order to the general ordering alone.
     bool frontLoading = true;
     if (plies >= 13 && TablebaseApplies(*this, problem, false)) {

@@ -192,7 +192,7 @@ void TSortIndication::FromString(const char* text)
     }
     while (pos < rest.size() && rest[pos] == ' ') ++pos;
 
-    // 8. A piece letter is a letter not followed by a digit.
+    // A piece letter is a letter not followed by a digit.
     m_cPiece = 0;
     if (pos < rest.size() && IsLetter(rest[pos]) &&
         (pos + 1 >= rest.size() || !IsDigit(rest[pos + 1]))) {
@@ -200,7 +200,7 @@ void TSortIndication::FromString(const char* text)
         ++pos;
     }
 
-    // 9. Castling.
+    // Castling.
     m_cPromotion = 0;
     if (pos < rest.size() && rest[pos] == '0') {
         const std::string castling = rest.substr(pos);
@@ -237,7 +237,7 @@ void TSortIndication::FromString(const char* text)
     pos += 2;
     if (pos < rest.size() && IsLetter(rest[pos])) m_cPromotion = FromFigureLetter(rest[pos++]);
 
-    // 14. Nothing may follow.
+    // Nothing may follow.
     if (pos < rest.size())
         throw std::string("Move description too long (note that moves should be separated with a "
                           "comma or semicolon)");
