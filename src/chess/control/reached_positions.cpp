@@ -1,4 +1,5 @@
 #include "chess/control/reached_positions.h"
+#include "chess/search/mate_search/nested_all_solutions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -215,22 +216,7 @@ TLongestDefence LongestDefence(TChessboard& node, TProblem& problem, TMove candi
 {
     // The measurement looks at every mate (all-solutions mode) and reports nothing to the
     // preview; both come back on every way out.
-    struct TMeasurementMode {
-        TProblem& problem;
-        void (*callback)(TMove, const char*, int32_t, const wchar_t*);
-        unsigned char mode;
-        explicit TMeasurementMode(TProblem& p)
-            : problem(p), callback(p.m_pfnPartialSolutionCallback), mode(p.m_nSolutionMode)
-        {
-            p.m_pfnPartialSolutionCallback = nullptr;
-            p.m_nSolutionMode = SM_ALL_SOLUTIONS;
-        }
-        ~TMeasurementMode()
-        {
-            problem.m_pfnPartialSolutionCallback = callback;
-            problem.m_nSolutionMode = mode;
-        }
-    };
+
     TLongestDefence result;
     result.choice = candidate;
     // The direct threat: what White mates with when Black passes.
@@ -254,7 +240,7 @@ TLongestDefence LongestDefence(TChessboard& node, TProblem& problem, TMove candi
         }
     }
     // The mate length after the candidate.
-    const TMeasurementMode measurementMode(problem);
+    const TNestedAllSolutions measurementMode(problem);
     uint16_t length;
     {
         TChessboard local;
