@@ -64,7 +64,7 @@ TEST(AuxMateDepths, ShortLengthsOwnLengthAndTheRuleOfThirteen)
         TProblem problem;
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/8/8/8/8/8/r7/Q3K3 w - - 0 1", c.moves));
         TChessboard& node = *problem.GetChessboard();
-        node.PrepareFindMate(problem.m_nStipulationPlies, true, nullptr);
+        node.PrepareFindMate(problem.m_nHalfMoves, true, nullptr);
         node.m_wState2 &= (uint16_t)~0x4;  // the state bit that keeps 13 out as well
         TThreadInfo& info = node.GetThreadInfo();
         info.m_bZTPositionSet = c.triangle ? 1 : 0;

@@ -68,7 +68,7 @@ protected:
         EXPECT_TRUE(test_support::SetUpMateProblem(*problem, fen, moves));
         problem->m_nId = 1;
         problem->m_bFixedThreadCount = true;
-        problem->GetChessboard()->PrepareFindMate(problem->m_nStipulationPlies, true, nullptr);
+        problem->GetChessboard()->PrepareFindMate(problem->m_nHalfMoves, true, nullptr);
         problemsToSolve.m_mapProblems[1] = problem;
         SetCurrentProblem(1);
         UpdateCurrentChessboard(problem->GetChessboard(), false, false);
@@ -227,7 +227,7 @@ TEST_F(ReachedPositions, TheBestDefenceSearchKeepsTheRegisterBoundToItsProblem)
 {
     TProblem& problem = SetUpCurrentProblem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
     PlayOnBoard(TMove{SquareAt('a', 4), SquareAt('f', 4), 0, 0});
-    problem.m_tempRegister.SetBucketCount(TProblem::TempRegisterBucketCount(problem.m_nStipulationPlies));
+    problem.m_tempRegister.SetBucketCount(TProblem::TempRegisterBucketCount(problem.m_nHalfMoves));
     TChessboardRegisterItem__<false> kept{};
     kept.m_arBoard[56] = 0x81;
     kept.m_arBoard[7] = 0x41;

@@ -112,15 +112,15 @@ TEST_F(ProblemFileTest, WriterSampleReadsAndSavesToTheSameBytesKeepingTheOldFile
     Read("a.cp");
     ASSERT_EQ(m_problems.m_mapProblems.size(), 2u);
     TProblem& p = P(1);
-    EXPECT_EQ(p.m_nStipulationPlies, 3);
+    EXPECT_EQ(p.m_nHalfMoves, 3);
     EXPECT_EQ(p.m_nOptions, PO_NOMIRROR | PO_ALLSOLUTIONS | PO_HASANSWER);
     EXPECT_EQ(p.m_nOptThreads, 8);
-    EXPECT_EQ(p.m_wsDescription, L"a short two-mover");
+    EXPECT_EQ(p.m_wstrDescription, L"a short two-mover");
     EXPECT_EQ(p.m_setKeywords, std::set<std::wstring>{L"my favourites"});
     ASSERT_EQ(p.m_answer.size(), 1u);
     EXPECT_EQ(p.m_answer[0].from, 42);  // c6
     EXPECT_EQ(p.m_answer[0].to, 41);    // b6
-    EXPECT_EQ(P(2).m_nStipulationPlies, 5);
+    EXPECT_EQ(P(2).m_nHalfMoves, 5);
 
     WriteFileBytes("a.cp", "old content");
     Save("a.cp");
@@ -183,7 +183,7 @@ TEST_F(ProblemFileTest, EmptyDirectoryGetsTheDefaultFileWhichReadsAsOneMateInTwo
         TProblem& p = P(1);
         EXPECT_EQ(p.m_nType, PROBLEM_MATE);
         EXPECT_EQ(p.GetProblemTypeDescription(), L"#2");
-        EXPECT_EQ(p.m_wsDescription, problem_text::FromUtf8(c.description));
+        EXPECT_EQ(p.m_wstrDescription, problem_text::FromUtf8(c.description));
         EXPECT_EQ(p.GetChessboard()->m_arBoard[4], WK);
         EXPECT_EQ(p.GetChessboard()->m_arBoard[60], BK);
         EXPECT_EQ(p.GetPositionDescription(0xC0), "Ke1, Ke8");
@@ -445,7 +445,7 @@ TEST_F(ProblemFileTest, SavingAFileReadWithErrorsKeepsTheGoodBackup)
     Read("a.cp");
     ASSERT_TRUE(m_problems.WasReadWithErrors());
     Save("a.cp");
-    P(1).m_wsDescription = L"edited";
+    P(1).m_wstrDescription = L"edited";
     Save("a.cp");
     EXPECT_EQ(ReadFileBytes("a.cp.BAK"), kWriterSample);
     EXPECT_NE(ReadFileBytes("a.cp").find("2 #2 { FEN: 4k3/8/8"), std::string::npos);
@@ -498,9 +498,9 @@ TEST_F(ProblemFileTest, HeaderAndAnswerFormsReadAsMeant)
                    "4 #2 Requires KQkr { D: keeps // and /* as text \n W: Ke1, e7 B: Ke8 }\n");
     Read("f.cp");
     EXPECT_EQ(P(1).m_nType, PROBLEM_MATE);
-    EXPECT_EQ(P(1).m_nStipulationPlies, 3);
+    EXPECT_EQ(P(1).m_nHalfMoves, 3);
     EXPECT_EQ(P(2).m_nType, PROBLEM_SELFMATE);
-    EXPECT_EQ(P(2).m_nStipulationPlies, 7);
+    EXPECT_EQ(P(2).m_nHalfMoves, 7);
     EXPECT_EQ(P(2).m_mapHardcodedHeuristics.at(0x1000), "a1b");
     EXPECT_EQ(P(2).m_nGuiCheckDepth, 1);
     EXPECT_EQ(P(3).m_nType, PROBLEM_NO_STIPULATION);
@@ -509,7 +509,7 @@ TEST_F(ProblemFileTest, HeaderAndAnswerFormsReadAsMeant)
     EXPECT_EQ(P(3).m_answer[0].to, 6);  // g1
     EXPECT_EQ(P(3).m_answer[2].to, 13); // f2
     EXPECT_EQ(P(4).m_setRequires, std::set<std::string>{"KQkr"});
-    EXPECT_EQ(P(4).m_wsDescription, L"keeps // and /* as text");
+    EXPECT_EQ(P(4).m_wstrDescription, L"keeps // and /* as text");
     Save("f.cp");
     std::string text = ReadFileBytes("f.cp");
     EXPECT_NE(text.find("\tAnswer:  0-0, Ke1-d1, Ke1-f2\n"), std::string::npos) << text;
@@ -523,7 +523,7 @@ TEST_F(ProblemFileTest, TheDeepestStipulationsFillTheNodeStack)
     Read("deep.cp");
     for (int id : {1, 2}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(P(id).m_nStipulationPlies, TChessboard::MAX_TASK_PLIES);
+        EXPECT_EQ(P(id).m_nHalfMoves, TChessboard::MAX_TASK_PLIES);
         EXPECT_EQ(P(id).GetChessboard()->m_nTaskPlies, TChessboard::MAX_TASK_PLIES);
         EXPECT_TRUE((P(id).GetChessboard()->FillKingInfo<false, false>(false)));
     }
@@ -567,7 +567,7 @@ TEST_F(ProblemFileTest, TheLaterOfTwoProblemsWithOneNumberWinsWithAWarning)
     WriteFileBytes("dup.cp", "4 #2 { W: Ke1 B: Ke8 }\n4 #3 { W: Ke2 B: Ke8 }\n");
     Read("dup.cp");
     ASSERT_EQ(m_problems.m_mapProblems.size(), 1u);
-    EXPECT_EQ(P(4).m_nStipulationPlies, 5);
+    EXPECT_EQ(P(4).m_nHalfMoves, 5);
     ASSERT_EQ(s_vecMessages.size(), 1u);
     EXPECT_EQ(s_vecMessages[0], L"Problem id 4 defined more than once - the last definition prevails.");
 }
@@ -595,8 +595,8 @@ TEST_F(ProblemFileTest, AMateWithAMovesSectionKeepsItsStipulationAndMoves)
     WriteFileBytes("mv.cp", "UTF-8\n8 #3 { W: Ke1, Rh1 B: Ke8 Moves: Rh1-h7 Ke8-d8 }\n"
                             "9 { W: Ke1, e2 B: Ke8 Moves: e2-e4 }\n");
     Read("mv.cp");
-    EXPECT_EQ(P(8).m_nStipulationPlies, 255);
-    EXPECT_EQ(P(8).m_nStipulationPlies2, 5);
+    EXPECT_EQ(P(8).m_nHalfMoves, 255);
+    EXPECT_EQ(P(8).m_nOrigHalfMoves, 5);
     Save("mv.cp");
     std::string text = ReadFileBytes("mv.cp");
     EXPECT_NE(text.find("8 #3\n"), std::string::npos) << text;
@@ -645,8 +645,8 @@ void ExpectSameProblem(TProblem& a, TProblem& b)
     b.LazyChessboardCreation();
     EXPECT_EQ(a.m_nId, b.m_nId);
     EXPECT_EQ(a.m_nType, b.m_nType);
-    EXPECT_EQ(a.m_nStipulationPlies, b.m_nStipulationPlies);
-    EXPECT_EQ(a.m_nStipulationPlies2, b.m_nStipulationPlies2);
+    EXPECT_EQ(a.m_nHalfMoves, b.m_nHalfMoves);
+    EXPECT_EQ(a.m_nOrigHalfMoves, b.m_nOrigHalfMoves);
     EXPECT_EQ(a.m_nOptions, b.m_nOptions);
     EXPECT_EQ(a.m_nGuiCheckDepth, b.m_nGuiCheckDepth);
     EXPECT_EQ(a.m_nOptThreads, b.m_nOptThreads);
@@ -656,7 +656,7 @@ void ExpectSameProblem(TProblem& a, TProblem& b)
     EXPECT_EQ(a.m_sortIndications.ToString(), b.m_sortIndications.ToString());
     EXPECT_EQ(a.m_wstrPinnedTmpReg, b.m_wstrPinnedTmpReg);
     EXPECT_EQ(a.m_nPinnedTmpRegSize, b.m_nPinnedTmpRegSize);
-    EXPECT_EQ(a.m_wsDescription, b.m_wsDescription);
+    EXPECT_EQ(a.m_wstrDescription, b.m_wstrDescription);
     EXPECT_EQ(a.m_answer, b.m_answer);
     EXPECT_EQ(a.m_vecMovesFromFile, b.m_vecMovesFromFile);
     EXPECT_EQ(0, std::memcmp(a.GetChessboard()->m_arBoard, b.GetChessboard()->m_arBoard, 64));
@@ -907,7 +907,7 @@ TEST_F(ProblemFileTest, NonAsciiTextsSurviveWhateverTheLocale)
         WriteFileBytes("u.cp", file);
         m_problems.Clear();
         Read("u.cp");
-        EXPECT_EQ(P(1).m_wsDescription, problem_text::FromUtf8(polish));
+        EXPECT_EQ(P(1).m_wstrDescription, problem_text::FromUtf8(polish));
         Save("u.cp");
         std::string saved = ReadFileBytes("u.cp");
         EXPECT_NE(saved.find("\tDescription: " + polish + "\n"), std::string::npos);
@@ -921,7 +921,7 @@ TEST_F(ProblemFileTest, AFileWithoutTheMarkerReadsItsBytesAsLatin1)
 {
     WriteFileBytes("l.cp", "1 #2 { D: caf\xe9 \n W: Ke1 B: Ke8 }");
     Read("l.cp");
-    EXPECT_EQ(P(1).m_wsDescription, L"caf\u00e9");
+    EXPECT_EQ(P(1).m_wstrDescription, L"caf\u00e9");
 }
 
 // What cannot be read of a file without the marker is written back byte for byte, not
@@ -935,7 +935,7 @@ TEST_F(ProblemFileTest, UnreadBytesOfAFileWithoutTheMarkerAreSavedAsTheyWere)
     garbage = "2 #2 { FEN: " + garbage;
     WriteFileBytes("g.cp", "1 #2 { D: caf\xe9 \n W: Ke1 B: Ke8 }\n" + garbage);
     Read("g.cp");
-    EXPECT_EQ(P(1).m_wsDescription, L"caf\u00e9");
+    EXPECT_EQ(P(1).m_wstrDescription, L"caf\u00e9");
     ASSERT_EQ(UnreadTexts().size(), 1u);
     EXPECT_EQ(UnreadTexts()[0].size(), garbage.size());
     EXPECT_TRUE(UnreadTexts()[0] == garbage);
@@ -945,7 +945,7 @@ TEST_F(ProblemFileTest, UnreadBytesOfAFileWithoutTheMarkerAreSavedAsTheyWere)
     EXPECT_TRUE(saved.find(garbage) != std::string::npos);
     m_problems.Clear();
     Read("g.cp");
-    EXPECT_EQ(P(1).m_wsDescription, L"caf\u00e9");
+    EXPECT_EQ(P(1).m_wstrDescription, L"caf\u00e9");
     EXPECT_TRUE(UnreadTexts() == std::vector<std::string>{garbage});
     Save("g.cp");
     EXPECT_EQ(ReadFileBytes("g.cp"), saved);
@@ -1006,7 +1006,7 @@ TEST_F(ProblemFileTest, BlocksWithoutStipulationAndBothSpecialLinesReadBack)
     Read("s.cp");
     TProblem& p = P(3);
     EXPECT_EQ(p.m_nType, PROBLEM_NO_STIPULATION);
-    EXPECT_EQ(p.m_nStipulationPlies, 255);
+    EXPECT_EQ(p.m_nHalfMoves, 255);
     EXPECT_EQ(p.m_sortIndications.ToString(), "Qh8*; Ra8*");
     EXPECT_EQ(p.m_nPinnedTmpRegSize, 64);
     Save("s.cp");
@@ -1044,7 +1044,7 @@ TEST_F(ProblemFileTest, TextsThatWouldBreakTheirLineAreCleanedWhereStored)
     m_problems.Clear();
     Read("c.cp");
     TProblem& q = P(1);
-    EXPECT_EQ(q.m_wsDescription, L"first line second line");
+    EXPECT_EQ(q.m_wstrDescription, L"first line second line");
     ASSERT_EQ(q.m_variants.count(L"try  this"), 1u);
     EXPECT_EQ(q.m_variants[L"try  this"].m_vecMoves.at(0).m_wstrComment, L"a [note here");
     EXPECT_EQ(q.m_setKeywords.count(L"twolines"), 1u);

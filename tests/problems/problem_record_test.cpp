@@ -17,22 +17,22 @@ namespace {
 TEST(ProblemRecord, NewProblemIsAMateInTwoOnItsOwnBoard)
 {
     TProblem p;
-    EXPECT_EQ(p.m_nStipulationPlies, 3);
+    EXPECT_EQ(p.m_nHalfMoves, 3);
     EXPECT_EQ(p.GetChessboard()->m_nPliesLeft, 5);
     EXPECT_EQ(p.GetChessboard()->m_pProblem, &p);
     EXPECT_FALSE(p.LazyChessboardCreation());
     p.AddMove(-5);
-    EXPECT_EQ(p.m_nStipulationPlies, 1);
+    EXPECT_EQ(p.m_nHalfMoves, 1);
     p.AddMove(400);
-    EXPECT_EQ(p.m_nStipulationPlies, 599);
+    EXPECT_EQ(p.m_nHalfMoves, 599);
     EXPECT_EQ(p.GetChessboard()->m_nTaskPlies, 599);
 }
 
 TEST(ProblemRecord, FenConstructorAndCopy)
 {
     TProblem p("k7/8/2K5/8/8/8/8/7R", 3);
-    EXPECT_EQ(p.m_nStipulationPlies, 5);
-    EXPECT_EQ(p.m_nStipulationPlies2, 255);
+    EXPECT_EQ(p.m_nHalfMoves, 5);
+    EXPECT_EQ(p.m_nOrigHalfMoves, 255);
     EXPECT_EQ(p.m_nSolutionMode, 14);
     EXPECT_EQ(p.GetChessboard()->m_arBoard[7], WR);
     p.m_setKeywords.insert(L"t");
@@ -162,12 +162,12 @@ TEST(ProblemCollectionMemory, EveryRegisterTakesThePerProblemLimit)
 TEST(ProblemTransforms, FourRotationsGiveTheDescriptionBack)
 {
     TProblem p("k7/8/2K5/8/8/8/8/7R", 2);
-    p.m_wsDescription = L"study";
+    p.m_wstrDescription = L"study";
     const wchar_t* expected[] = {L"Rotated 90°: study", L"Rotated 180°: study",
                                  L"Rotated 270°: study", L"study"};
     for (const wchar_t* e : expected) {
         p.Rotate90();
-        EXPECT_EQ(p.m_wsDescription, e);
+        EXPECT_EQ(p.m_wstrDescription, e);
     }
     EXPECT_EQ(p.GetChessboard()->m_arBoard[7], WR);
     p.Rotate90();
@@ -189,14 +189,14 @@ TEST(ProblemTransforms, FourRotationsGiveTheDescriptionBack)
         {L"see Rotated 90°: x", L"Rotated 90°: see Rotated 90°: x"},
     };
     for (const auto& c : cases) {
-        p.m_wsDescription = c.before;
+        p.m_wstrDescription = c.before;
         p.Rotate90();
-        EXPECT_EQ(p.m_wsDescription, c.after);
+        EXPECT_EQ(p.m_wstrDescription, c.after);
     }
-    p.m_wsDescription = L"d";
+    p.m_wstrDescription = L"d";
     p.SwapBlackAndWhite();
     p.SwapBlackAndWhite();
-    EXPECT_EQ(p.m_wsDescription, L"B&Wh.swapped: B&Wh.swapped: d");
+    EXPECT_EQ(p.m_wstrDescription, L"B&Wh.swapped: B&Wh.swapped: d");
 }
 
 // The pawn that has just made a double step moves with a shift along its rank and keeps its
@@ -222,9 +222,9 @@ TEST(ProblemTransforms, TheEnPassantSquareAndTheStoreFollowTheBoard)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TProblem p("2rkr3/4p3/8/1NpP4/8/8/8/1K1R4", 1);
-        p.m_chEnPassantSquare = c.before;
+        p.m_nEnPassantSquare = c.before;
         c.transform(p);
-        EXPECT_EQ((int)p.m_chEnPassantSquare, (int)c.after);
+        EXPECT_EQ((int)p.m_nEnPassantSquare, (int)c.after);
         EXPECT_EQ(std::memcmp(p.m_solvedProblemsRegister.m_mainBoard,
                               p.GetChessboard()->m_arBoard, 64),
                   0);

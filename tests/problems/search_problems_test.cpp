@@ -62,7 +62,7 @@ protected:
     {
         auto* problem = new TProblem((std::string(placement) + " w - - 0 1").c_str(), (uint16_t)moves);
         problem->m_nId = id;
-        problem->m_wsDescription = description;
+        problem->m_wstrDescription = description;
         problem->m_setKeywords = std::move(tags);
         problemsToSolve.m_mapProblems[id] = problem;
         return *problem;
@@ -95,7 +95,7 @@ TEST_F(ProblemSearch, StipulationRangeListsItsMatchesInTheLog)
     EXPECT_EQ(*searchInfo.m_itCurrent, 1);
     EXPECT_EQ(s_nCompletions, 1);
     // A stored stipulation of an even number of half-moves counts as the moves it rounds up to.
-    problemsToSolve.m_mapProblems[4]->m_nStipulationPlies = 4;
+    problemsToSolve.m_mapProblems[4]->m_nHalfMoves = 4;
     EXPECT_EQ(Search(c), (std::set<int32_t>{1, 3, 4, 6}));
 }
 
@@ -167,15 +167,15 @@ TEST_F(ProblemSearch, ABadRegularExpressionFindsNothingAndSaysSo)
     // The lines of the last search that ended stay.
     EXPECT_EQ(searchInfo.m_vecCriteria.size(), 1u);
     // The same text without the switch is an ordinary text.
-    problemsToSolve.m_mapProblems[4]->m_wsDescription = L"a (bracket";
+    problemsToSolve.m_mapProblems[4]->m_wstrDescription = L"a (bracket";
     EXPECT_EQ(Search(Text(L"(")), std::set<int32_t>{4});
 }
 
 // A huge description is read whole: the matcher needs no stack per character.
 TEST_F(ProblemSearch, ARegularExpressionOnAHugeDescriptionDoesNotCrash)
 {
-    problemsToSolve.m_mapProblems[4]->m_wsDescription = L"key " + std::wstring(300000, L'a');
-    problemsToSolve.m_mapProblems[3]->m_wsDescription = std::wstring(300000, L'a') + L"key";
+    problemsToSolve.m_mapProblems[4]->m_wstrDescription = L"key " + std::wstring(300000, L'a');
+    problemsToSolve.m_mapProblems[3]->m_wstrDescription = std::wstring(300000, L'a') + L"key";
     EXPECT_EQ(Search(Text(L"k.y (a|b)*", true)), std::set<int32_t>{4});
     EXPECT_EQ(Search(Text(L"(a|b)*key", true)), (std::set<int32_t>{3, 4}));
     EXPECT_TRUE(m_messages.empty());
@@ -186,8 +186,8 @@ TEST_F(ProblemSearch, ARegularExpressionOnAHugeDescriptionDoesNotCrash)
 // no linear-time matcher can offer, is refused like a malformed pattern.
 TEST_F(ProblemSearch, NoPatternHangsTheSearch)
 {
-    problemsToSolve.m_mapProblems[4]->m_wsDescription = std::wstring(30, L'a');
-    problemsToSolve.m_mapProblems[3]->m_wsDescription = std::wstring(3000, L'a') + L"b";
+    problemsToSolve.m_mapProblems[4]->m_wstrDescription = std::wstring(30, L'a');
+    problemsToSolve.m_mapProblems[3]->m_wstrDescription = std::wstring(3000, L'a') + L"b";
     EXPECT_EQ(Search(Text(L"(a+)+b", true)), std::set<int32_t>{3});
     EXPECT_EQ(Search(Text(L"^(a|a)*$", true)), std::set<int32_t>{4});
     EXPECT_EQ(Search(Text(L"^łÓDŹ mini", true)), std::set<int32_t>{1});

@@ -203,8 +203,8 @@ void RecordLostCastlingRights(TProblem& problem, const TChessboard& node, const 
         const bool ks = rights.find(side.kingside) != std::string::npos;
         const bool qs = rights.find(side.queenside) != std::string::npos;
         auto add = [&problem](unsigned char sq) {
-            if (problem.m_nMovedPiecesCount < 6)
-                problem.m_arMovedPieces[problem.m_nMovedPiecesCount++] = sq;
+            if (problem.m_nMovedPieces < 6)
+                problem.m_arMovedPieces[problem.m_nMovedPieces++] = sq;
         };
         if (!ks && !qs) add(side.king);
         if (!ks && node.m_arBoard[side.king + 3] == side.rook) add(side.king + 3);
@@ -274,7 +274,7 @@ int main(int argc, char** argv)
     if (enPassant.size() == 2 && enPassant[0] >= 'a' && enPassant[0] <= 'h') {
         const int target = (enPassant[1] - '1') * 8 + (enPassant[0] - 'a');
         if (white && target >= 40 && target < 48 && root.m_arBoard[target - 8] == BP) {
-            problem.m_chEnPassantSquare = (unsigned char)(target - 8);
+            problem.m_nEnPassantSquare = (unsigned char)(target - 8);
         } else if (!white && target >= 16 && target < 24 && root.m_arBoard[target + 8] == WP) {
             // Take the pawn back to its start square and make the double step on the board.
             root.m_arBoard[target + 8] = 0;

@@ -864,7 +864,7 @@ bool StartStopSetPosition()
     TChessboard* own = problem->GetChessboard();
     // Leaving position-setting mode: the edited position must be a legal mate task.
     if (!g_bForceLock && g_pCurrentChessboard.load() == own) {
-        const int s = problem->m_nStipulationPlies;
+        const int s = problem->m_nHalfMoves;
         try {
             own->PrepareFindMate(2 * ((s + 1) / 2) - 1, true, nullptr);
         } catch (const ChessException& e) {

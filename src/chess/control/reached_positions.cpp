@@ -107,7 +107,7 @@ bool RegisterProvesMateAfter(const TChessboard& node, TMove reply)
 // Bucket count and safe-mode and scheduler settings of a run from a reached position.
 void PrepareRun(TProblem& problem, const TChessboard& node)
 {
-    const uint32_t buckets = TProblem::TempRegisterBucketCount(problem.m_nStipulationPlies);
+    const uint32_t buckets = TProblem::TempRegisterBucketCount(problem.m_nHalfMoves);
     problem.m_tempRegister.SetBucketCount(buckets);
     problem.m_bDontAddRepPosToRegister = (!g_bOptionAddRepPosToRegister || (problem.m_nOptions & PO_SAFEMODE)) ? 1 : 0;
     const int plies = node.m_nPliesLeft;
@@ -411,7 +411,7 @@ void __EngineThreadProc_BlackMoves()
     GuardedWorker(&problem, [&] {
         // A fresh temporary register for the search, of the problem's bucket count.
         auto fresh = std::make_unique<TAggregatedTemporaryChessboardRegister>();
-        const uint32_t buckets = TProblem::TempRegisterBucketCount(problem.m_nStipulationPlies);
+        const uint32_t buckets = TProblem::TempRegisterBucketCount(problem.m_nHalfMoves);
         fresh->SetBucketCount(buckets);
         problem.m_tempRegister.SetBucketCount(buckets);
 
@@ -1082,7 +1082,7 @@ void __EngineThreadProc_AuxMate()
             TGlobalRegister* own = g_globalRegisters->GetRegister<1, true, true, false>(*node);
             const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(own);
             if (own && own != GR_REGISTER_BEING_LOADED)
-                registerAnswer = GlobalRegisterAnswer(*node, problem.m_nStipulationPlies, out, registerDetails);
+                registerAnswer = GlobalRegisterAnswer(*node, problem.m_nHalfMoves, out, registerDetails);
         }
 
         // The search, timed without the time spent in dialogs.
@@ -1112,7 +1112,7 @@ void __EngineThreadProc_AuxMate()
 
         // The node gets its problem's task back.
         problem.m_bAuxMate = 0;
-        const uint16_t stipulation = problem.m_nStipulationPlies;
+        const uint16_t stipulation = problem.m_nHalfMoves;
         node->m_nTaskPlies = (uint16_t)((stipulation & 1) ? stipulation : stipulation - 1);
         node->m_nPliesLeft = plies;
         info.m_pSearchRootBoard = root;

@@ -284,14 +284,14 @@ void RunPasses(bool withMirror, int& total, int& begun)
             // The first pass starts where the problem was just shown; the mirror pass goes back
             // to it from what the first pass left on the board.
             if (mirror && !GoToProblemStart(problem)) break;
-            const std::wstring description = problem.m_wsDescription;
+            const std::wstring description = problem.m_wstrDescription;
             if (!mirror && (problem.m_nOptions & PO_MIRRORONLY)) continue;
             if (mirror && (problem.m_nOptions & PO_NOMIRROR)) continue;
             problem.m_bMirrorRun = mirror ? 1 : 0;
             if (mirror) {
                 MirrorProblem(problem);
                 problem.m_bMirrored = 1;
-                problem.m_wsDescription = L"Mirror: " + description;
+                problem.m_wstrDescription = L"Mirror: " + description;
                 GoToProblemStart(problem);
             }
             const bool allSolutions = (problem.m_nOptions & PO_ALLSOLUTIONS) != 0;
@@ -318,7 +318,7 @@ void RunPasses(bool withMirror, int& total, int& begun)
             if (mirror) {
                 if (mirrored) mirrored->MakeMirror();
                 MirrorProblem(problem);
-                problem.m_wsDescription = description;
+                problem.m_wstrDescription = description;
                 problem.m_bMirrored = 0;
                 problem.m_bMirrorRun = 0;
                 GoToProblemStart(problem);

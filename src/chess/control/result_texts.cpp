@@ -224,11 +224,11 @@ void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const
     if (moves.empty()) {
         text = LangText(L"Nie znaleziono rozwiązania problemu ", L"No solution found of the problem ",
                         L"Не знайдено розв'язку задачі ") +
-               id + L". " + problem.m_wsDescription;
+               id + L". " + problem.m_wstrDescription;
     } else {
         const TChessboard& position = board && board->m_pParent ? *board->m_pParent : *problem.GetChessboard();
         text = std::to_wstring(moves.size()) + L" solution(s) found of the problem " + id + L". " +
-               problem.m_wsDescription + L": ";
+               problem.m_wstrDescription + L": ";
         for (std::size_t i = 0; i < moves.size(); ++i)
             text += (i ? L", " : L"") + string2wstring(MoveText(position, moves[i]));
     }
@@ -241,7 +241,7 @@ void DisplaySolveThreadCompleteErr(TProblem& problem, const std::wstring& error)
 {
     const std::wstring id = std::to_wstring(problem.m_nId);
     const std::wstring caption = L"Thread solving problem " + id + L" completed with error.";
-    const std::wstring text = L"Thread solving problem " + id + L". \"" + problem.m_wsDescription +
+    const std::wstring text = L"Thread solving problem " + id + L". \"" + problem.m_wstrDescription +
                               L"\" completed with error:\n\n" + error;
     MessageBoxWxW(hMainWindow, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
 }

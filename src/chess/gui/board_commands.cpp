@@ -255,8 +255,8 @@ void CopySnapshot(TUndoInfo& info, const TChessboard& board)
     const TProblem* problem = board.m_pProblem;
     std::memcpy(info.m_arSquares, board.m_arBoard, 64);
     if (!problem) return;
-    info.m_nStipulation = static_cast<uint16_t>(((problem->m_nStipulationPlies + 1) & ~1) - 1);
-    info.m_sDescription = problem->m_wsDescription;
+    info.m_nStipulation = static_cast<uint16_t>(((problem->m_nHalfMoves + 1) & ~1) - 1);
+    info.m_sDescription = problem->m_wstrDescription;
     info.m_variants = problem->m_variants;
     info.m_setTags = problem->m_setKeywords;
     info.m_sortIndications = problem->m_sortIndications;
@@ -300,7 +300,7 @@ void ShowCurrentProblemBoard()
     }
     if (problem->m_nType != PROBLEM_NO_STIPULATION) {
         try {
-            own->PrepareFindMate(problem->m_nStipulationPlies, true, nullptr);
+            own->PrepareFindMate(problem->m_nHalfMoves, true, nullptr);
         } catch (...) {
             // The position is shown as it is; solving reports what is wrong with it.
         }
@@ -610,9 +610,9 @@ bool OnlyDescAndOrTagsDifferOnTopOfUndoStack()
     const TProblem* problem = GetCurrentProblem();
     if (stack.empty() || !problem) return false;
     const TUndoInfo& top = stack.back();
-    if (top.m_nStipulation / 2 + 1 != (problem->m_nStipulationPlies + 1) / 2) return false;
+    if (top.m_nStipulation / 2 + 1 != (problem->m_nHalfMoves + 1) / 2) return false;
     if (std::memcmp(top.m_arSquares, problem->GetChessboard()->m_arBoard, 64) != 0) return false;
-    if (top.m_sDescription == problem->m_wsDescription && top.m_setTags == problem->m_setKeywords) return false;
+    if (top.m_sDescription == problem->m_wstrDescription && top.m_setTags == problem->m_setKeywords) return false;
     return SameVariants(top.m_variants, problem->m_variants);
 }
 template bool OnlyDescAndOrTagsDifferOnTopOfUndoStack<false>();
@@ -653,11 +653,11 @@ void ApplyTopSnapshot(std::deque<TUndoInfo>& from, std::deque<TUndoInfo>& to, bo
         const bool sameSquares = std::memcmp(top.m_arSquares, own->m_arBoard, 64) == 0;
         movesTakenBack = MoveBackAll(!sameSquares || !sameVariants, false);
         problem->SetStipulationPlies(static_cast<uint16_t>(top.m_nStipulation | 1));
-        own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nStipulationPlies;
+        own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nHalfMoves;
         std::memcpy(own->m_arBoard, top.m_arSquares, 64);
         own->FillKingInfo<false, false>(false);
     }
-    problem->m_wsDescription = top.m_sDescription;
+    problem->m_wstrDescription = top.m_sDescription;
     problem->m_setKeywords = top.m_setTags;
     problem->m_sortIndications = top.m_sortIndications;
     // With the option "ShowMainVariant" on, the main variant waits in the redo list again:
@@ -697,9 +697,9 @@ bool IsDirty()
 {
     TProblem* problem = GetCurrentProblem();
     if (!problem) return false;
-    if (nMoves_CPB != (problem->m_nStipulationPlies + 1) / 2) return true;
+    if (nMoves_CPB != (problem->m_nHalfMoves + 1) / 2) return true;
     if (nType_CPB != problem->m_nType) return true;
-    if (sDesc_CPB != problem->m_wsDescription) return true;
+    if (sDesc_CPB != problem->m_wstrDescription) return true;
     if (std::memcmp(arBoard_CPB, problem->GetChessboard()->m_arBoard, 64) != 0) return true;
     if (problem->m_nType == PROBLEM_NO_STIPULATION && problem->m_pCurrentChessboard &&
         std::memcmp(arCurrentBoard_CPB, problem->m_pCurrentChessboard->m_arBoard, 64) != 0)
@@ -725,9 +725,9 @@ void BackupCurrentProblem(bool newProblem)
     }
     TProblem* problem = GetCurrentProblem();
     if (!problem) return;
-    nMoves_CPB = static_cast<uint16_t>((problem->m_nStipulationPlies + 1) / 2);
+    nMoves_CPB = static_cast<uint16_t>((problem->m_nHalfMoves + 1) / 2);
     nType_CPB = problem->m_nType;
-    sDesc_CPB = problem->m_wsDescription;
+    sDesc_CPB = problem->m_wstrDescription;
     std::memcpy(arBoard_CPB, problem->GetChessboard()->m_arBoard, 64);
     tags_CPB = problem->m_setKeywords;
     variants_CPB = problem->m_variants;
@@ -899,14 +899,14 @@ bool RestoreCurrentProblemBackup()
     }
     problem->m_nType = static_cast<unsigned char>(nType_CPB);
     problem->SetStipulationPlies(static_cast<uint16_t>(2 * nMoves_CPB - 1));
-    problem->m_wsDescription = sDesc_CPB;
+    problem->m_wstrDescription = sDesc_CPB;
     problem->m_setKeywords = tags_CPB;
     problem->m_variants = variants_CPB;
     problem->m_sortIndications = sortIndications_CPB;
     problem->m_wstrPinnedTmpReg = tmpRegFilename_CPB;
     TChessboard* own = problem->GetChessboard();
     std::memcpy(own->m_arBoard, arBoard_CPB, 64);
-    own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nStipulationPlies;
+    own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nHalfMoves;
     own->FillKingInfo<false, false>(false);
     if (g_pCurrentChessboard.load() != own) UpdateCurrentChessboard(own, false, false);
     return false;

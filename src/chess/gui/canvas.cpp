@@ -1043,7 +1043,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
         best = nullptr;
     }
     const TVariant* main = problem->GetMainVariant();
-    const int task = ((problem->m_nStipulationPlies + 1) & ~1) - 1;
+    const int task = ((problem->m_nHalfMoves + 1) & ~1) - 1;
     const int left = board->m_nPliesLeft;
     const int total = board->m_nTaskPlies;
     int y = 141;

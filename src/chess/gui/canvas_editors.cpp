@@ -180,7 +180,7 @@ void MyCanvas::OpenDescEdit()
 {
     // The editor starts from the description as it is now: an undo or a paste may have changed
     // it since the editor was last filled.
-    if (const TProblem* problem = GetCurrentProblem()) m_pDescEdit->ChangeValue(problem->m_wsDescription);
+    if (const TProblem* problem = GetCurrentProblem()) m_pDescEdit->ChangeValue(problem->m_wstrDescription);
     m_bDescEditMode = true;
     m_pDescEdit->SetSize(m_pDesc->GetSize().x + 8, m_pDescEdit->GetSize().y);
     m_pDescEdit->Enable();
@@ -253,7 +253,7 @@ void MyCanvas::OnDescRightClicked(wxMouseEvent& event)
 
 void MyCanvas::RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc)
 {
-    const std::wstring& description = problem.m_wsDescription;
+    const std::wstring& description = problem.m_wstrDescription;
     // The editor keeps the text being typed while the same problem stays shown.
     if (id != m_nLastDrawnProblemId) m_pDescEdit->ChangeValue(description);
     // The space between the stipulation buttons and the next-problem arrow.
@@ -324,7 +324,7 @@ void MyCanvas::RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc)
 void MyCanvas::CloseDescEdit(bool)
 {
     if (!m_bDescEditMode) return;
-    if (TProblem* problem = GetCurrentProblem()) problem->m_wsDescription = m_pDescEdit->GetValue().ToStdWstring();
+    if (TProblem* problem = GetCurrentProblem()) problem->m_wstrDescription = m_pDescEdit->GetValue().ToStdWstring();
     m_bDescEditMode = false;
     m_pDescEdit->Hide();
     m_pDesc->Show();
@@ -335,17 +335,17 @@ void MyCanvas::DescEditKey(bool commit)
     TProblem* problem = GetCurrentProblem();
     if (!problem) return;
     if (commit) {
-        const std::wstring old = problem->m_wsDescription;
+        const std::wstring old = problem->m_wstrDescription;
         AddToUndoStack(problem->GetChessboard(), true, &old, nullptr);
         m_bDescEditMode = false;
         m_pDesc->Show();
         m_pDescEdit->Hide();
-        problem->m_wsDescription = m_pDescEdit->GetValue().ToStdWstring();
+        problem->m_wstrDescription = m_pDescEdit->GetValue().ToStdWstring();
         InvalidateMainWindow(false);
         UpdateMenuVisibility();
     } else {
         m_bDescEditMode = false;
-        m_pDescEdit->ChangeValue(problem->m_wsDescription);
+        m_pDescEdit->ChangeValue(problem->m_wstrDescription);
         m_pDesc->Show();
         m_pDescEdit->Hide();
         InvalidateMainWindow(true);

@@ -519,8 +519,8 @@ bool ReadProblemFileText(TProblem& problem, const std::string& clip, std::wstrin
     problem.m_solvedProblemsRegister.UpdateMainBoard(start->m_arBoard, nullptr);
     // What the file's text defines.
     problem.m_nType = read.m_nType;
-    problem.m_nStipulationPlies = read.m_nStipulationPlies;
-    problem.m_nStipulationPlies2 = read.m_nStipulationPlies2;
+    problem.m_nHalfMoves = read.m_nHalfMoves;
+    problem.m_nOrigHalfMoves = read.m_nOrigHalfMoves;
     problem.m_nOptions = read.m_nOptions;
     problem.m_nSortIndicationsFromVariants = read.m_nSortIndicationsFromVariants;
     problem.m_bStopRelaxHeuristicsOnFirstSolution = read.m_bStopRelaxHeuristicsOnFirstSolution;
@@ -544,7 +544,7 @@ bool ReadProblemFileText(TProblem& problem, const std::string& clip, std::wstrin
     problem.m_expectedSortWhiteMoves = read.m_expectedSortWhiteMoves;
     problem.m_vecMovesFromFile = read.m_vecMovesFromFile;
     problem.__PlayMovesFromFile();
-    description = read.m_wsDescription;
+    description = read.m_wstrDescription;
     return true;
 }
 
@@ -840,8 +840,8 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
     const std::wstring text = TrimSpace(string2wstring(clip));
     if (text.empty()) return;
     const TChessboard savedBoard = *start;
-    const uint16_t savedPlies = problem->m_nStipulationPlies;
-    const std::wstring savedDescription = problem->m_wsDescription;
+    const uint16_t savedPlies = problem->m_nHalfMoves;
+    const std::wstring savedDescription = problem->m_wstrDescription;
     int format = 0;
     std::vector<std::wstring> pieces;
     for (const std::wstring& piece : BulkDivide(text, format))

@@ -128,7 +128,7 @@ std::wstring MakeFirstProblemCurrent()
     UpdateCurrentChessboard(problem ? problem->GetChessboard() : nullptr, false, false);
     if (problem) {
         try {
-            problem->GetChessboard()->PrepareFindMate(problem->m_nStipulationPlies, true, nullptr);
+            problem->GetChessboard()->PrepareFindMate(problem->m_nHalfMoves, true, nullptr);
         } catch (...) {
             // The position is shown as it is; solving reports what is wrong with it.
         }
@@ -480,7 +480,7 @@ void MyFrame::OnShowNextMaxHashN(bool previous)
 {
     TProblem* problem = GetCurrentProblem();
     const TChessboard* shown = problem ? problem->GetCurrentChessboard() : nullptr;
-    if (!shown || shown->m_nPliesLeft != problem->m_nStipulationPlies) {
+    if (!shown || shown->m_nPliesLeft != problem->m_nHalfMoves) {
         MessageBoxWxW(hMainWindow, L"This functionality is available only at the starting position of a problem.",
                       LangInformationCaption(), MB_ICONINFORMATION);
         return;

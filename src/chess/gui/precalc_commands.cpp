@@ -291,7 +291,7 @@ std::wstring TempRegToProgressInfo(const TChessboard& board, const std::wstring&
     try {
         // The table size of the problem's look-ups; tables of another size are rebuilt to
         // it with their entries (one that cannot be rebuilt keeps its slots).
-        reg.SetBucketCount(TProblem::TempRegisterBucketCount(problem->m_nStipulationPlies));
+        reg.SetBucketCount(TProblem::TempRegisterBucketCount(problem->m_nHalfMoves));
         const uint32_t heur = board.m_nSpecialHeuristics, params = board.m_nHeuristicsParams;
         int shortest = reg._IsMate(601, board.m_arBoard, heur, params);
         // Without an answer for the position itself (the register knows nothing of it, or

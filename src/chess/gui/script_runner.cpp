@@ -94,7 +94,7 @@ public:
             const auto it = problemsToSolve.m_mapProblems.find(id);
             if (it == problemsToSolve.m_mapProblems.end() || !it->second) return;
             const TProblem& original = *it->second;
-            if (original.m_nStipulationPlies <= 2 || IsProblemRunning(id, false)) return;
+            if (original.m_nHalfMoves <= 2 || IsProblemRunning(id, false)) return;
             auto made = std::make_unique<TProblem>(original);
             // The sort indications the problem's variants give follow it.
             made->m_variants = original.m_variants;
@@ -106,7 +106,7 @@ public:
             // What the lowered solve finds is not the problem's answer: it goes to no file of
             // the solved-problems store, where it would stand in place of the problem's record.
             made->m_solvedProblemsRegister.m_bTemporary = true;
-            const uint16_t plies = (uint16_t)(original.m_nStipulationPlies - 2);
+            const uint16_t plies = (uint16_t)(original.m_nHalfMoves - 2);
             made->SetStipulationPlies(plies);
             TChessboard* board = made->GetChessboard();
             board->m_nPliesLeft = board->m_nTaskPlies = plies;

@@ -70,7 +70,7 @@ uint32_t TProblem::GetInitialHeuristics(void* threadInfo) const
         TProblem copy(*this);
         TChessboard* root = copy.GetChessboard();
         if (!root) return 0;
-        const int plies = root->m_nTaskPlies ? root->m_nTaskPlies : copy.m_nStipulationPlies;
+        const int plies = root->m_nTaskPlies ? root->m_nTaskPlies : copy.m_nHalfMoves;
         root->PrepareFindMate(plies, true, nullptr);
         TMoves<TMove> moves;
         // The set-up call chooses the heuristics for the position and returns before the search.

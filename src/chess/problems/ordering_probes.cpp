@@ -71,7 +71,7 @@ int TProblem::TestSBMExtOutro(TChessboard* board, TMove)
 
 TChessboard* TProblem::TestSWMIntro(TProblem* problem)
 {
-    problem->m_tempRegister.SetBucketCount(TempRegisterBucketCount(problem->m_nStipulationPlies));
+    problem->m_tempRegister.SetBucketCount(TempRegisterBucketCount(problem->m_nHalfMoves));
     TChessboard* board = TestSBMExtIntro(problem);
     board->m_nHeuristicsParams = board->CalcHeuristicsParams<false>();
     return board;

@@ -53,7 +53,7 @@ TProblem::TProblem(TChessboard* board)
     m_pChessboard = board;
     m_tempRegister.m_pProblem = this;
     __CreateOwnBoard();
-    m_nStipulationPlies = m_nStipulationPlies2 = 3;
+    m_nHalfMoves = m_nOrigHalfMoves = 3;
     m_pChessboard->m_pProblem = this;
     m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = 5;
     SetStackRoot(m_pChessboard);
@@ -88,14 +88,14 @@ void TProblem::__CreateOwnBoard()
 TProblem::TProblem(const char* fen, uint16_t fullMoves) : TProblem(static_cast<TChessboard*>(nullptr))
 {
     InitByFENAndStipulation(fen, fullMoves);
-    m_nStipulationPlies2 = 255;
+    m_nOrigHalfMoves = 255;
     m_tempRegister.SetBucketCount(16384);
 }
 
 void TProblem::InitByFENAndStipulation(const char* fen, uint16_t fullMoves)
 {
     uint16_t plies = static_cast<uint16_t>(2 * fullMoves - 1);
-    m_nStipulationPlies = plies;
+    m_nHalfMoves = plies;
     m_bRunStarted = 0;
     m_nSolutionMode = SM_ALL_SOLUTIONS | SM_MULTITHREADED | SM_KEEP;
     m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = plies;
@@ -118,8 +118,8 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
 {
     m_nType = s.m_nType;
     m_nId = s.m_nId;
-    m_nStipulationPlies = s.m_nStipulationPlies;
-    m_nStipulationPlies2 = s.m_nStipulationPlies2;
+    m_nHalfMoves = s.m_nHalfMoves;
+    m_nOrigHalfMoves = s.m_nOrigHalfMoves;
     m_nThreads = s.m_nThreads;
     m_nMultithreadingLevels = s.m_nMultithreadingLevels;
     m_nOrigThreads = s.m_nOrigThreads;
@@ -190,9 +190,9 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_pfnPartialSolutionCallback = s.m_pfnPartialSolutionCallback;
     m_pfnHeuristicsDialogCallback = s.m_pfnHeuristicsDialogCallback;
     m_pfnBoardChangedCallback = s.m_pfnBoardChangedCallback;
-    m_nMovedPiecesCount = s.m_nMovedPiecesCount;
+    m_nMovedPieces = s.m_nMovedPieces;
     std::memcpy(m_arMovedPieces, s.m_arMovedPieces, sizeof m_arMovedPieces);
-    m_chEnPassantSquare = s.m_chEnPassantSquare;
+    m_nEnPassantSquare = s.m_nEnPassantSquare;
 
     // The copy gets a plain board of its own (a copy of the source's node and its stack).
     if (board) {
@@ -249,7 +249,7 @@ void TProblem::__BindPlaceholder() const
     TChessboard* board = m_pChessboard;
     std::memcpy(board->m_arBoard, m_arSavedPosition, 64);
     board->m_pProblem = const_cast<TProblem*>(this);
-    board->m_nPliesLeft = board->m_nTaskPlies = m_nStipulationPlies;
+    board->m_nPliesLeft = board->m_nTaskPlies = m_nHalfMoves;
     const_cast<TProblem*>(this)->m_pCurrentChessboard = board;
 }
 
@@ -284,7 +284,7 @@ bool TProblem::LazyChessboardCreation()
     // the problem meanwhile meets the placeholder or the finished board, never a missing one.
     TChessboard* board = NewBoardWithStack();
     board->m_pProblem = this;
-    board->m_nPliesLeft = board->m_nTaskPlies = m_nStipulationPlies;
+    board->m_nPliesLeft = board->m_nTaskPlies = m_nHalfMoves;
     SetStackRoot(board);
     std::memcpy(board->m_arBoard, m_arSavedPosition, 64);
     m_pChessboard = board;
@@ -321,11 +321,11 @@ void TProblem::SetKings()
 
 void TProblem::AddMove(int fullMoves)
 {
-    int h = m_nStipulationPlies + 2 * fullMoves;
+    int h = m_nHalfMoves + 2 * fullMoves;
     if (h < 1) h = 1;
     if (h > 599) h = 599;
-    m_nStipulationPlies = m_nStipulationPlies2 = static_cast<uint16_t>(h);
-    if (m_pChessboard) m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = m_nStipulationPlies;
+    m_nHalfMoves = m_nOrigHalfMoves = static_cast<uint16_t>(h);
+    if (m_pChessboard) m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = m_nHalfMoves;
 }
 
 void TProblem::IncThreadsCompleted()

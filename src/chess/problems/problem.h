@@ -222,11 +222,11 @@ public:
 
     bool IsMovedPiece(unsigned char square) const
     {
-        for (int i = 0; i < m_nMovedPiecesCount; ++i)
+        for (int i = 0; i < m_nMovedPieces; ++i)
             if (m_arMovedPieces[i] == square) return true;
         return false;
     }
-    void SetStipulationPlies(uint16_t plies) { m_nStipulationPlies = m_nStipulationPlies2 = plies; }
+    void SetStipulationPlies(uint16_t plies) { m_nHalfMoves = m_nOrigHalfMoves = plies; }
 
     // Stop block (requests from the window and between the search threads).
     unsigned char TrySetStopThread(unsigned char level, int16_t thread);
@@ -361,7 +361,7 @@ public:
     static std::wstring SanitizeDescription(std::wstring description);
     void SetDescription(std::wstring description)
     {
-        m_wsDescription = SanitizeDescription(std::move(description));
+        m_wstrDescription = SanitizeDescription(std::move(description));
     }
 
     // Problem-file lexer and parser.
@@ -418,8 +418,8 @@ public:
     int32_t m_nId = 0;
     // The stipulation in half-moves (m_nHalfMoves), and its second copy: the stipulation as the
     // header gave it, which a "Moves:" section does not change (m_nOrigHalfMoves).
-    uint16_t m_nStipulationPlies = 3;
-    uint16_t m_nStipulationPlies2 = 3;
+    uint16_t m_nHalfMoves = 3;
+    uint16_t m_nOrigHalfMoves = 3;
     TChessboard* m_pChessboard = nullptr;
     TChessboard* m_pCurrentChessboard = nullptr;
     unsigned char m_nThreads = 1;
@@ -449,7 +449,7 @@ public:
     int16_t m_nOptLichessLevels = -1;
     int32_t m_nOptGlobRegMB = -1;
     unsigned char m_bStopRelaxHeuristicsOnFirstSolution = 0;
-    std::wstring m_wsDescription;
+    std::wstring m_wstrDescription;
     unsigned char m_nRequestedSolutionMode = 0;
     unsigned char m_nRequestedThreads = 0;
     // Set by a key-move worker that found a solution under STOPRELAXHEURISTICSONFIRSTSOLUTION.
@@ -507,9 +507,9 @@ public:
     std::atomic<unsigned char> m_bLevelThreadFlag{0};
     std::atomic<uint64_t> m_nPositionsSearched{0};
     // Square of a pawn that has just made a double step in the start position, 255 for none.
-    unsigned char m_chEnPassantSquare = 255;
+    unsigned char m_nEnPassantSquare = 255;
     // Squares of kings and rooks that moved before the problem's position (no castling right).
-    unsigned char m_nMovedPiecesCount = 0;
+    unsigned char m_nMovedPieces = 0;
     unsigned char m_arMovedPieces[6] = {255, 255, 255, 255, 255, 255};
     TVariants m_variants;
     std::atomic<unsigned char> m_bStopRequested{0};  // set by the window and the time limit

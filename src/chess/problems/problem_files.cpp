@@ -247,8 +247,8 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
     out += "\n";
     // After a Moves section the plies are 255 (the moves use the stack): the header's own copy
     // is written, since (255 + 1) / 2 would turn a "#3" into a mate in 128 when read back.
-    uint16_t plies = p.m_nStipulationPlies;
-    if (plies == 255 && !p.m_vecMovesFromFile.empty()) plies = p.m_nStipulationPlies2;
+    uint16_t plies = p.m_nHalfMoves;
+    if (plies == 255 && !p.m_vecMovesFromFile.empty()) plies = p.m_nOrigHalfMoves;
     if (p.m_nType == PROBLEM_MATE) std::snprintf(buf, sizeof buf, "%d #%d", p.m_nId, (plies + 1) / 2);
     else if (p.m_nType == PROBLEM_SELFMATE) std::snprintf(buf, sizeof buf, "%d s#%d", p.m_nId, plies / 2);
     else if (p.m_nType == PROBLEM_NO_STIPULATION) std::snprintf(buf, sizeof buf, "%d ", p.m_nId);
@@ -339,8 +339,8 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
                Utf8Line(TProblem::SanitizeTag(p.m_wstrPinnedTmpReg)) + "\n";
     // Body: description, position, the moves played from it, and the answer.
     out += "{\n";
-    if (!p.m_wsDescription.empty())
-        out += "\tDescription: " + Utf8Line(TProblem::SanitizeDescription(p.m_wsDescription)) + "\n";
+    if (!p.m_wstrDescription.empty())
+        out += "\tDescription: " + Utf8Line(TProblem::SanitizeDescription(p.m_wstrDescription)) + "\n";
     const TChessboard* own = p.GetChessboard();
     out += "\tFEN: " + problem_board::GetPlacement(own->m_arBoard) + "\n";
     std::vector<TMove> moves = MovesToWrite(p);
@@ -554,8 +554,8 @@ bool TProblem::CreateEmptyProblemFile(const std::wstring& fileName, unsigned lon
 std::wstring TProblem::GetProblemTypeDescription() const
 {
     switch (m_nType) {
-    case PROBLEM_MATE: return L"#" + std::to_wstring((m_nStipulationPlies + 1) / 2);
-    case PROBLEM_SELFMATE: return L"s#" + std::to_wstring(m_nStipulationPlies / 2);
+    case PROBLEM_MATE: return L"#" + std::to_wstring((m_nHalfMoves + 1) / 2);
+    case PROBLEM_SELFMATE: return L"s#" + std::to_wstring(m_nHalfMoves / 2);
     case PROBLEM_NO_STIPULATION: return L"";
     }
     throw std::string("Only mate problems (type=1) supported currently.");

@@ -383,7 +383,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                 throw std::string("Colon ':' expected after description identifier.");
             char* lineEnd = std::strchr(cur, '\n');
             std::string line = lineEnd ? std::string(cur, lineEnd) : std::string(cur);
-            m_wsDescription = TrimWide(SanitizeDescription(Decode(line, utf8)));
+            m_wstrDescription = TrimWide(SanitizeDescription(Decode(line, utf8)));
             cur = lineEnd ? lineEnd + 1 : cur + line.size();
             id = Upper(GetAlphanum(&cur));
         }
@@ -439,7 +439,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             movesRead = true;
             if (GetLexem(&cur, true, false) != ":")
                 throw std::string("Colon expected after Moves section start.");
-            m_nStipulationPlies = 255;
+            m_nHalfMoves = 255;
             board->m_nPliesLeft = board->m_nTaskPlies = 255;
             problem_board::FillKingInfo(*board, true);
             TMove move;

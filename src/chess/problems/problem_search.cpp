@@ -342,7 +342,7 @@ void TProblem::ReportBlacksAnswer(const TMove& move, unsigned char piece, bool c
     if (!m_pfnBlackMoveCallback) return;
     char text[16];
     move.GetMoveDescription(text, piece, capture);
-    m_pfnBlackMoveCallback(move, text, m_nId, m_wsDescription.c_str());
+    m_pfnBlackMoveCallback(move, text, m_nId, m_wstrDescription.c_str());
 }
 
 bool TProblem::IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(const TMove& move,

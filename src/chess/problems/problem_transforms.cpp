@@ -38,15 +38,15 @@ void TProblem::SwapBlackAndWhite()
 {
     m_pChessboard->SwapBlackAndWhite();
     // Black's double-stepped pawn turns into a white pawn, which gives White no en-passant right.
-    m_chEnPassantSquare = NO_SQUARE;
+    m_nEnPassantSquare = NO_SQUARE;
     AfterTransform(*this);
-    m_wsDescription = L"B&Wh.swapped: " + m_wsDescription;
+    m_wstrDescription = L"B&Wh.swapped: " + m_wstrDescription;
 }
 
 void TProblem::MovePosition(signed char step)
 {
     m_pChessboard->MovePosition(step);
-    m_chEnPassantSquare = ShiftedEnPassantSquare(m_chEnPassantSquare, step);
+    m_nEnPassantSquare = ShiftedEnPassantSquare(m_nEnPassantSquare, step);
     AfterTransform(*this);
 }
 
@@ -54,10 +54,10 @@ void TProblem::Rotate90()
 {
     m_pChessboard->Rotate90();
     // A pawn turned onto a file is no pawn that has just made a double step.
-    m_chEnPassantSquare = NO_SQUARE;
+    m_nEnPassantSquare = NO_SQUARE;
     AfterTransform(*this);
     // "Rotated 90°: ", then 180 and 270; a fourth rotation removes the prefix.
-    std::wstring& d = m_wsDescription;
+    std::wstring& d = m_wstrDescription;
     const std::wstring prefix = L"Rotated ";
     long angle = -1;
     bool hasPrefix = d.compare(0, prefix.size(), prefix) == 0;

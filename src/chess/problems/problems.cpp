@@ -44,8 +44,8 @@ std::wstring TProblems::IsProblemUnique(int id) const
         if (!other || otherId == id) continue;
         if (std::memcmp(other->GetChessboard()->m_arBoard, squares, 64) == 0)
             return std::to_wstring(otherId) + L". #" +
-                   std::to_wstring((other->m_nStipulationPlies + 1) / 2) + L" " +
-                   other->m_wsDescription;
+                   std::to_wstring((other->m_nHalfMoves + 1) / 2) + L" " +
+                   other->m_wstrDescription;
     }
     return L"";
 }

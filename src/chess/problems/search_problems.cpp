@@ -325,7 +325,7 @@ bool TProblemSearch::TextMatches(const TChessboard& board, const TProblem& probl
         return !m_c.bSimilarPositions || placement != m_sWorking;
     }
     if (m_bId) return std::equal(m_arIdBoard.begin(), m_arIdBoard.end(), board.m_arBoard);
-    const std::wstring& description = problem.m_wsDescription;
+    const std::wstring& description = problem.m_wstrDescription;
     if (m_pRegex) return RE2::PartialMatch(wstring2string(description), *m_pRegex);
     if (m_c.bCaseSensitive) return description.find(m_c.sSearchText) != std::wstring::npos;
     return Upper(description).find(m_sUpper) != std::wstring::npos;
@@ -341,7 +341,7 @@ bool TProblemSearch::Accepts(int id, TProblem& problem, unsigned tolerance, std:
     for (const std::wstring& tag : c.setTags)
         if (!problem.m_setKeywords.count(tag)) return false;
     if (!c.sFENCode.empty() && board->GetFENCode(true) != c.sFENCode) return false;
-    const int moves = (problem.m_nStipulationPlies + 1) / 2;
+    const int moves = (problem.m_nHalfMoves + 1) / 2;
     if (moves < c.nMateFrom || moves > c.nMateTo) return false;
     if (c.bBlackKingOnEdgeOnly && g_arDistFromEdge64[board->BlackKingSquare() & 63] != 0) return false;
     if (c.bUnsolvedOnly && (problem.m_bSolutionFound || !problem.m_solutions.empty())) return false;

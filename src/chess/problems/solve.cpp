@@ -297,7 +297,7 @@ public:
     signed char Search(TMoves<TMove>& result, bool mayRequestThreads, bool gui)
     {
         TProblem& problem = *m_root.m_pProblem;
-        const int plies = problem.m_nStipulationPlies;
+        const int plies = problem.m_nHalfMoves;
         if (problem.m_nThreads < 2)
             return g_bOptionLogMoves
                        ? m_root.FindMate<true>(plies, &result, false, mayRequestThreads,
@@ -704,11 +704,11 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         root->m_pStack->m_threadInfo.m_pThreadRootBoard = root;
         root->m_pStack->m_threadInfo.m_pSearchRootBoard = root;
     }
-    root->PrepareFindMate(m_nStipulationPlies, true, nullptr);
+    root->PrepareFindMate(m_nHalfMoves, true, nullptr);
 
     // A long problem with few pieces waits briefly for the online tablebase's answer at
     // its root; the wait (after the cache is read) is not solving time.
-    if (m_nStipulationPlies >= 15 && CountPieces(*root) <= 7 &&
+    if (m_nHalfMoves >= 15 && CountPieces(*root) <= 7 &&
         !root->ShouldUseGlobalRegister<0, false>()) {
         TChessboard::s_liChess.ReadLichessCache(0, root, true);
         const int64_t queuedAt = NowMs();

@@ -88,7 +88,7 @@ uint16_t RepetitionByPlainWalk(const TChessboard& node)
         if (std::memcmp(earlier->m_arBoard, node.m_arBoard, sizeof node.m_arBoard) != 0) continue;
         if (rights(node) != rights(*earlier)) continue;
         if (earlier->IsWhiteToMove() != node.IsWhiteToMove()) return 0;
-        if (earlier->m_nPliesLeft > node.m_pProblem->m_nStipulationPlies) return 0;
+        if (earlier->m_nPliesLeft > node.m_pProblem->m_nHalfMoves) return 0;
         return earlier->m_nPliesLeft;
     }
 }

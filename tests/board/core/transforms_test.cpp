@@ -210,7 +210,7 @@ TEST(BoardTransforms, MirroredProblemFollowsItsBoard)
     TProblem problem("8/8/3p4/1Pp4r/1K5k/1R3p2/4P1P1/8", 3);
     TChessboard& node = *problem.GetChessboard();
     ASSERT_EQ(node.m_pProblem, &problem);
-    problem.m_chEnPassantSquare = 34;  // c5: the c-pawn has just made its double step
+    problem.m_nEnPassantSquare = 34;  // c5: the c-pawn has just made its double step
     problem.m_sortIndications.FromString("1.Kb4:c4, 2.b5:c6");
     auto& store = problem.m_solvedProblemsRegister;
     store.m_vecSolutions.push_back(TMove{1, 2, 0, 0});
@@ -220,7 +220,7 @@ TEST(BoardTransforms, MirroredProblemFollowsItsBoard)
 
     EXPECT_TRUE(node.MakeMirror());
     EXPECT_EQ(node.GetFENCode(true), "8/8/4p3/r4pP1/k5K1/2p3R1/1P1P4/8");
-    EXPECT_EQ(problem.m_chEnPassantSquare, 37);
+    EXPECT_EQ(problem.m_nEnPassantSquare, 37);
     EXPECT_TRUE(PawnCanTake(node, "g5", "f6"));
     EXPECT_FALSE(PawnCanTake(node, "g5", "h6"));
     EXPECT_EQ(problem.m_sortIndications.ToString(), "1.Kg4:f4; 2.g5:f6");

@@ -339,7 +339,7 @@ TEST(CheckingMoves, EnPassantAtTheRootComesFromTheProblem)
 {
     TLineOfPlay line("8/8/8/k2pP1RQ/8/8/8/7K w");
     EXPECT_EQ(Checks(line.Root(), "e5"), "");
-    line.Problem().m_chEnPassantSquare = Square("d5");
+    line.Problem().m_nEnPassantSquare = Square("d5");
     EXPECT_EQ(Checks(line.Root(), "e5"), "e5-d6");
     EXPECT_EQ(Checks(line.Root(), "e5", false), "e5-d6");
 }

@@ -129,7 +129,7 @@ TEST(MoveGeneration, EnPassantAfterTheDoubleStepOrAtTheRootFromTheProblem)
 
     TLineOfPlay root("4k3/8/8/3pP3/8/8/8/4K3 w");
     EXPECT_EQ(PieceMoves(root.Node(), "e5"), "e5-e6");
-    root.Problem().m_chEnPassantSquare = Square("d5");
+    root.Problem().m_nEnPassantSquare = Square("d5");
     EXPECT_EQ(PieceMoves(root.Node(), "e5"), "e5-e6 e5-d6");
     EXPECT_FALSE(root.Node().IsEnPassantPossible()) << "the root's en passant is the generators'";
 }
@@ -166,7 +166,7 @@ TEST(Castling, RightsPassageAndChecksAgreeEverywhere)
         TLineOfPlay line(c.fen);
         if (c.movedPiece) {
             line.Problem().m_arMovedPieces[0] = Square(c.movedPiece);
-            line.Problem().m_nMovedPiecesCount = 1;
+            line.Problem().m_nMovedPieces = 1;
         }
         std::string moves = c.line;
         for (size_t pos = 0; pos < moves.size();) {
@@ -211,7 +211,7 @@ TEST(Castling, MoveMakerRefusesACornerReachedByTheLine)
 
     TLineOfPlay record("4k3/8/8/8/8/8/8/4K2R w");
     record.Problem().m_arMovedPieces[0] = Square("h1");
-    record.Problem().m_nMovedPiecesCount = 1;
+    record.Problem().m_nMovedPieces = 1;
     EXPECT_FALSE(record.Play("0-0"));
 
     TLineOfPlay fresh("4k3/8/8/8/8/8/8/4K2R w");
@@ -315,7 +315,7 @@ TEST(CheckEvasions, CheckingPawnAtTheRootTakenEnPassantThroughTheProblemRecord)
 {
     // The problem says that the black pawn has just come to d5; it checks the king on e4.
     TLineOfPlay line("7k/8/8/3pP3/4K3/8/8/8 w");
-    line.Problem().m_chEnPassantSquare = Square("d5");
+    line.Problem().m_nEnPassantSquare = Square("d5");
     EXPECT_TRUE(HasMove(line.LegalMovesText(), "e5-d6"));
     EXPECT_TRUE(line.Node().FindOneValidMove4WhiteWhenChecked<false>());
     EXPECT_TRUE(line.Play("e5-d6"));

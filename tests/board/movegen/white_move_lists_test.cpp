@@ -123,7 +123,7 @@ TEST(WhiteMoveLists, EnPassantAtTheRootComesFromTheProblem)
     TMove out[32];
     for (const bool set : {false, true}) {
         SCOPED_TRACE(set ? "with the en-passant square" : "without it");
-        problem.m_chEnPassantSquare = set ? SquareOf("e5") : NO_SQUARE;
+        problem.m_nEnPassantSquare = set ? SquareOf("e5") : NO_SQUARE;
         const char* expected = set ? "d5-e6 f5-e6" : "";
         int n = root.FindMoves4WhiteOn<true, false>((signed char)SquareOf("e6"), out);
         EXPECT_EQ(MovesText(root, out, n), expected);

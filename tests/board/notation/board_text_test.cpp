@@ -48,7 +48,7 @@ TEST_F(BoardText, BodiesInListAndFenForms)
         EXPECT_EQ(Placement(), c.placement);
         EXPECT_EQ(Board().m_nPliesLeft, c.plies);
         EXPECT_EQ(Board().m_nTaskPlies, c.plies);
-        EXPECT_EQ(m_problem.m_nStipulationPlies, c.plies);
+        EXPECT_EQ(m_problem.m_nHalfMoves, c.plies);
         EXPECT_TRUE(m_problem.m_setKeywords.empty());
     }
 }
@@ -123,7 +123,7 @@ TEST_F(BoardText, StipulationsBeyondTheNodeStackAreRefused)
 {
     EXPECT_EQ(Board().FromString("#300 {FEN: k7/8/2K5/8/8/8/8/7R}", false), L"");
     EXPECT_EQ(Board().m_nTaskPlies, TChessboard::MAX_TASK_PLIES);
-    EXPECT_EQ(m_problem.m_nStipulationPlies, TChessboard::MAX_TASK_PLIES);
+    EXPECT_EQ(m_problem.m_nHalfMoves, TChessboard::MAX_TASK_PLIES);
     Board().FromString("#2 {FEN: 4k3/8/8/8/8/8/8/4K3}", false);
     for (const char* number : {"0", "301", "4294967298", "4444444441", "99999999999999999999"}) {
         SCOPED_TRACE(number);
@@ -135,7 +135,7 @@ TEST_F(BoardText, StipulationsBeyondTheNodeStackAreRefused)
         }
         EXPECT_EQ(Placement(), "4k3/8/8/8/8/8/8/4K3");
         EXPECT_EQ(Board().m_nTaskPlies, 3);
-        EXPECT_EQ(m_problem.m_nStipulationPlies, 3);
+        EXPECT_EQ(m_problem.m_nHalfMoves, 3);
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(BoardText, WrittenTextReadsBack)
         "#2\n//#TAGS\n//#miniature\n//!VARIANTS\n//!{Main variant} Rh1-h8 "
         "Ka8-a7\n//!ENDVARIANTS\n{D: Zadanie ąę\nW: Kc6, Rh1 B: Ka8}",
         false);
-    m_problem.m_wsDescription = L"Zadanie ąę";
+    m_problem.m_wstrDescription = L"Zadanie ąę";
     const std::wstring text = Board().ToString(true, true, true);
     EXPECT_EQ(text,
               L"#2\n//#TAGS\n//#miniature\n//!VARIANTS\n//!{Main variant} Rh1-h8 Ka8-a7\n"
@@ -216,7 +216,7 @@ TEST_F(BoardText, WrittenTextReadsBack)
 TEST_F(BoardText, MovesMadeArePrefixedToTheDescription)
 {
     Board().FromString("#2 {FEN: k7/8/2K5/8/8/8/8/7R}", false);
-    m_problem.m_wsDescription = L"Loyd";
+    m_problem.m_wstrDescription = L"Loyd";
     const struct {
         int pliesLeft;
         const wchar_t* stored;
@@ -228,7 +228,7 @@ TEST_F(BoardText, MovesMadeArePrefixedToTheDescription)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pliesLeft);
-        m_problem.m_wsDescription = c.stored;
+        m_problem.m_wstrDescription = c.stored;
         Board().m_nPliesLeft = (uint16_t)c.pliesLeft;
         const std::wstring text = Board().ToString(false, false, false);
         EXPECT_NE(text.find(std::wstring(L"{  Description: ") + c.written + L"\n"),
@@ -236,7 +236,7 @@ TEST_F(BoardText, MovesMadeArePrefixedToTheDescription)
             << testing::PrintToString(text);
     }
     Board().m_nPliesLeft = 3;
-    m_problem.m_wsDescription = std::wstring(600, L'd');
+    m_problem.m_wstrDescription = std::wstring(600, L'd');
     EXPECT_NE(Board().ToString(false, false, false).find(std::wstring(512, L'd') + L"\n"),
               std::wstring::npos);
     EXPECT_EQ(Board().ToString(false, false, false).find(std::wstring(513, L'd')),

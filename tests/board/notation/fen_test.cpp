@@ -51,10 +51,10 @@ TEST(Fen, CastlingFieldComesFromTheMovedPiecesAndTheLine)
     ASSERT_TRUE(root.FromFEN(START, nullptr, nullptr, false));
     root.m_nPliesLeft = root.m_nTaskPlies = 1;
     problem.m_arMovedPieces[0] = 4;  // e1
-    problem.m_nMovedPiecesCount = 1;
+    problem.m_nMovedPieces = 1;
     EXPECT_EQ(root.GetFENCode(false), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w kq - 0 1");
 
-    problem.m_nMovedPiecesCount = 0;
+    problem.m_nMovedPieces = 0;
     auto stack = MakeChessboardStack(&root);
     root.m_pStack = stack.get();
     // A child whose line went h8-h7-h8 with the rook: the square was the end of a move.

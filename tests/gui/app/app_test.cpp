@@ -1816,21 +1816,21 @@ TEST(Application, PasteReadsPositionsMovesProblemTextsAndDatabaseTexts)
 
     PasteText("17 #2\n//#TAGS\n//#2nd prize\n{  Description: Pasted\n  FEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}");
     EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
-    EXPECT_EQ(problem.m_wsDescription, L"Pasted");
+    EXPECT_EQ(problem.m_wstrDescription, L"Pasted");
     EXPECT_EQ(problem.m_setKeywords, std::set<std::wstring>{L"2nd prize"});
 
     PasteText("% PDB-ID: P1234567\n%\\fen{k7/8/2K5/8/8/8/8/7R}\n\\author{Kowalski, Jan; Nowak, Anna}\n"
               "\\year{1950}\n\\award{1. Preis}\n\\stip{\\#3}\n");
     EXPECT_EQ(ShownPlacement(), "k7/8/2K5/8/8/8/8/7R");
-    EXPECT_EQ(problem.m_wsDescription, L"Jan Kowalski, Anna Nowak, 1950, P1234567");
+    EXPECT_EQ(problem.m_wstrDescription, L"Jan Kowalski, Anna Nowak, 1950, P1234567");
     EXPECT_EQ(problem.m_setKeywords, std::set<std::wstring>{L"1st prize"});
-    EXPECT_EQ(problem.m_nStipulationPlies, 5);
+    EXPECT_EQ(problem.m_nHalfMoves, 5);
 
     PasteText("123456\nJan Kowalski\nDie Schwalbe 1961\n2nd Prize\n#2\nFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n");
     EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
-    EXPECT_EQ(problem.m_wsDescription, L"Jan Kowalski, 1961, Y123456");
+    EXPECT_EQ(problem.m_wstrDescription, L"Jan Kowalski, 1961, Y123456");
     EXPECT_EQ(problem.m_setKeywords, std::set<std::wstring>{L"2nd prize"});
-    EXPECT_EQ(problem.m_nStipulationPlies, 3);
+    EXPECT_EQ(problem.m_nHalfMoves, 3);
     for (const wxString& message : unexpected.m_vecMessages) ADD_FAILURE() << message;
 }
 
@@ -1858,13 +1858,13 @@ TEST(Application, APasteThatCannotBeReadChangesNothing)
         EXPECT_EQ(GetUndoStackSize(), 0u);
         EXPECT_EQ(ShownPlacement(), "2R4k/6n1/7K/8/8/8/8/3B4");
         EXPECT_EQ(MovesMadeAsString(false, nullptr), "1. Rc3-c8+ ");
-        EXPECT_EQ(problem.m_wsDescription, L"Kept");
+        EXPECT_EQ(problem.m_wstrDescription, L"Kept");
     }
     (void)before;
     MoveBackAll(true, true);
 
     PasteText("#2\n//@tmpreg=100,pasted.tmpReg\n{  Description: Pinned\n  FEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}");
-    EXPECT_EQ(problem.m_wsDescription, L"Pinned");
+    EXPECT_EQ(problem.m_wstrDescription, L"Pinned");
     EXPECT_TRUE(problem.m_wstrPinnedTmpReg.empty());
 }
 
@@ -1891,8 +1891,8 @@ TEST(Application, CopyGivesTheProblemTextAndPastingItBackGivesTheSameProblem)
     problem.SetDescription(L"");
     PasteText(copied);
     EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
-    EXPECT_EQ(problem.m_nStipulationPlies, 3);
-    EXPECT_EQ(problem.m_wsDescription, L"Round trip");
+    EXPECT_EQ(problem.m_nHalfMoves, 3);
+    EXPECT_EQ(problem.m_wstrDescription, L"Round trip");
     EXPECT_EQ(problem.m_setKeywords, std::set<std::wstring>{L"2nd prize"});
     EXPECT_TRUE(problem.m_variants == variants);
     // The FEN commands copy the placement and the whole code.
@@ -2185,7 +2185,7 @@ TEST(Application, PositionCommandsChangeTheStartingPositionWithUndo)
     EXPECT_EQ(g_pCurrentChessboard.load(), problem.GetChessboard());
     EXPECT_EQ(ShownPlacement(), "3b4/8/2r5/8/8/7k/6N1/7K");
     EXPECT_TRUE(g_mapMovedBack[problem.m_nId].empty());
-    EXPECT_EQ(problem.m_wsDescription.rfind(L"B&Wh.swapped: ", 0), 0u);
+    EXPECT_EQ(problem.m_wstrDescription.rfind(L"B&Wh.swapped: ", 0), 0u);
     PostCommand(ID_UNDO);
     Serve(100);
     EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
@@ -2302,9 +2302,9 @@ TEST(Application, PasteAsMirrorAndPastedTags)
     const std::string text = "#2\n{  Description: Mirror: Twice\n  FEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}";
     PasteText(text, ID_PASTE_AS_MIRROR);
     EXPECT_EQ(ShownPlacement(), "k7/1n6/K7/8/8/5R2/8/4B3");
-    EXPECT_EQ(problem.m_wsDescription, L"Twice");
+    EXPECT_EQ(problem.m_wstrDescription, L"Twice");
     PasteText("#2\n{  Description: Twice\n  FEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}", ID_PASTE_AS_MIRROR);
-    EXPECT_EQ(problem.m_wsDescription, L"Mirror: Twice");
+    EXPECT_EQ(problem.m_wstrDescription, L"Mirror: Twice");
 
     const std::set<std::wstring> known = g_setKeywords;
     g_setKeywords.insert({L"miniature", L"zugzwang"});
@@ -2351,11 +2351,11 @@ TEST(Application, UndoAndRedoOfPositionEdits)
     unsigned char* squares = problem.GetChessboard()->m_arBoard;
     Click(25, 415);  // a1 takes a black knight
     ASSERT_EQ(squares[0], BN);
-    problem.m_wsDescription = L"edited";
+    problem.m_wstrDescription = L"edited";
     AddToUndoStack(problem.GetChessboard(), true, nullptr, nullptr);
-    problem.m_wsDescription = L"edited twice";
+    problem.m_wstrDescription = L"edited twice";
     UndoLastChange();
-    EXPECT_EQ(problem.m_wsDescription, L"edited");
+    EXPECT_EQ(problem.m_wstrDescription, L"edited");
     EXPECT_EQ(squares[0], BN);
     UndoLastChange();
     EXPECT_EQ(squares[0], 0);
@@ -2390,7 +2390,7 @@ TEST(Application, StipulationButtonLengthensAndShortensTheTask)
         SCOPED_TRACE(step.plies);
         const GUIRect rect = upDownRect;
         Click(rect.left + 4, step.upper ? rect.top + 3 : rect.bottom - 3, step.button);
-        EXPECT_EQ(problem.m_nStipulationPlies, step.plies);
+        EXPECT_EQ(problem.m_nHalfMoves, step.plies);
         EXPECT_EQ(problem.GetChessboard()->m_nTaskPlies, step.plies);
         Repaint();
     }
@@ -2417,7 +2417,7 @@ TEST(Application, StipulationButtonLengthensAndShortensTheTask)
         PostCommand(ID_DEC_STIPULATION);
         Serve();
         const TChessboard* shown = g_pCurrentChessboard.load();
-        EXPECT_EQ(problem.m_nStipulationPlies, step.plies);
+        EXPECT_EQ(problem.m_nHalfMoves, step.plies);
         EXPECT_EQ(static_cast<std::size_t>(shown->m_nTaskPlies - shown->m_nPliesLeft), step.made);
         const TMoves<TMoveWithDescription>& redo = g_mapMovedBack[problem.m_nId];
         ASSERT_EQ(redo.size(), step.redo);
@@ -2499,7 +2499,7 @@ TEST(Application, InPlaceEditorsAnswerReturnAndEscape)
     problem.m_setKeywords = problemTags;
 
     // The description: Escape drops the typing, Return stores it with an undo entry.
-    const std::wstring description = problem.m_wsDescription;
+    const std::wstring description = problem.m_wstrDescription;
     Repaint();
     Click(canvas->m_pDesc->GetPosition().x + 2, canvas->m_pDesc->GetPosition().y + 5);
     ASSERT_TRUE(canvas->m_bDescEditMode);
@@ -2508,27 +2508,27 @@ TEST(Application, InPlaceEditorsAnswerReturnAndEscape)
     canvas->m_pDescEdit->ChangeValue("typed");
     PressKey(canvas->m_pDescEdit, WXK_ESCAPE);
     EXPECT_FALSE(canvas->m_bDescEditMode);
-    EXPECT_EQ(problem.m_wsDescription, description);
+    EXPECT_EQ(problem.m_wstrDescription, description);
     EXPECT_EQ(canvas->m_pDescEdit->GetValue(), wxString(description));
     canvas->DisplayDescEdit();
     canvas->m_pDescEdit->ChangeValue("a new description");
     const std::size_t undo = GetUndoStackSize();
     PressKey(canvas->m_pDescEdit, WXK_RETURN);
-    EXPECT_EQ(problem.m_wsDescription, L"a new description");
+    EXPECT_EQ(problem.m_wstrDescription, L"a new description");
     EXPECT_EQ(GetUndoStackSize(), undo + 1);
     // Undo and redo from the menu.
     Serve(50);
     ASSERT_TRUE(IsMenuItemEnabled(ID_UNDO));
     PostCommand(ID_UNDO);
     Serve(50);
-    EXPECT_EQ(problem.m_wsDescription, description);
+    EXPECT_EQ(problem.m_wstrDescription, description);
     ASSERT_TRUE(IsMenuItemEnabled(ID_REDO));
     PostCommand(ID_REDO);
     Serve(50);
-    EXPECT_EQ(problem.m_wsDescription, L"a new description");
+    EXPECT_EQ(problem.m_wstrDescription, L"a new description");
     PostCommand(ID_UNDO);
     Serve(50);
-    EXPECT_EQ(problem.m_wsDescription, description);
+    EXPECT_EQ(problem.m_wstrDescription, description);
     // The menu's tag command opens the adding combo.
     PostCommand(ID_ADD_TAG);
     Serve(50);
@@ -2538,7 +2538,7 @@ TEST(Application, InPlaceEditorsAnswerReturnAndEscape)
 
     // An empty description (a problem made in the window) still has a row to click on, across
     // the space between the stipulation buttons and the next-problem arrow.
-    problem.m_wsDescription.clear();
+    problem.m_wstrDescription.clear();
     Repaint();
     const int left = canvas->m_pUpDown->GetPosition().x + canvas->m_pUpDown->GetSize().x;
     const int right = canvas->m_pNext->GetPosition().x;
@@ -2550,7 +2550,7 @@ TEST(Application, InPlaceEditorsAnswerReturnAndEscape)
         EXPECT_FALSE(canvas->m_bDescEditMode);
         Repaint();
     }
-    problem.m_wsDescription = description;
+    problem.m_wstrDescription = description;
 }
 
 // The editors' edges: the tags button of a problem without tags opens nothing; the adding
@@ -2605,7 +2605,7 @@ TEST(Application, EditorsKeepTheirTextAndAskBeforeChangingTags)
     g_setKeywords = fileTags;
     problem.m_setKeywords = problemTags;
 
-    const std::wstring description = problem.m_wsDescription;
+    const std::wstring description = problem.m_wstrDescription;
     canvas->DisplayDescEdit();
     ASSERT_TRUE(canvas->m_bDescEditMode);
     canvas->m_pDescEdit->ChangeValue("being typed");
@@ -2615,7 +2615,7 @@ TEST(Application, EditorsKeepTheirTextAndAskBeforeChangingTags)
     std::size_t undo = GetUndoStackSize();
     PressKey(canvas->m_pDescEdit, WXK_RETURN);
     EXPECT_FALSE(canvas->m_bDescEditMode);
-    EXPECT_EQ(problem.m_wsDescription, description);
+    EXPECT_EQ(problem.m_wstrDescription, description);
     EXPECT_EQ(GetUndoStackSize(), undo + 1);
 
     TProblem& withVariants = ShowPositionWithTwoVariants();
@@ -2640,7 +2640,7 @@ TEST(Application, DescriptionLinksOpenThroughTheDesktopOpener)
 {
     TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
     MyCanvas* canvas = g_pMyCanvas;
-    const std::wstring description = problem.m_wsDescription;
+    const std::wstring description = problem.m_wstrDescription;
     const std::string record = g_strAppTestDir + "/opened.txt";
     const std::string bin = g_strAppTestDir + "/bin";
     std::filesystem::create_directories(bin);
@@ -2656,7 +2656,7 @@ TEST(Application, DescriptionLinksOpenThroughTheDesktopOpener)
         return text;
     };
 
-    problem.m_wsDescription = L"Smith, see P1234 & Y5";
+    problem.m_wstrDescription = L"Smith, see P1234 & Y5";
     Repaint();
     wxStaticTextVector& row = *canvas->m_pDesc;
     ASSERT_EQ(row.size(), 4u);
@@ -2677,16 +2677,16 @@ TEST(Application, DescriptionLinksOpenThroughTheDesktopOpener)
 
     // "see P1234567": the opener gets exactly one argument, the database's search address;
     // "p123" is no link.
-    problem.m_wsDescription = L"see P1234567";
+    problem.m_wstrDescription = L"see P1234567";
     Repaint();
     ASSERT_EQ(row.size(), 2u);
     const wxRect longLink = row[1]->GetRect();
     Click(longLink.x + longLink.width / 2, longLink.y + longLink.height / 2);
     EXPECT_EQ(opened(), "https://pdb.dieschwalbe.de/search.jsp?expression=PROBID='P1234567'\n");
-    problem.m_wsDescription = L"see p123";
+    problem.m_wstrDescription = L"see p123";
     Repaint();
     EXPECT_EQ(row.size(), 1u);
-    problem.m_wsDescription = L"Smith, see P1234 & Y5";
+    problem.m_wstrDescription = L"Smith, see P1234 & Y5";
     Repaint();
 
     // A click on plain text edits; the caret goes into the clicked piece.
@@ -2709,7 +2709,7 @@ TEST(Application, DescriptionLinksOpenThroughTheDesktopOpener)
     PressKey(canvas->m_pDescEdit, WXK_ESCAPE);
 
     // Without references the description is one plain piece again.
-    problem.m_wsDescription = description;
+    problem.m_wstrDescription = description;
     Repaint();
     EXPECT_EQ(canvas->m_pDesc->size(), 1u);
     setenv("PATH", path.c_str(), 1);
@@ -2720,7 +2720,7 @@ TEST(Application, CloseAsksToSaveAChangedProblemAndACancelKeepsTheWindow)
     MyFrame* frame = g_pMyFrame;
     TProblem* problem = GetCurrentProblem();
     ASSERT_NE(problem, nullptr);
-    problem->m_wsDescription += L" changed";
+    problem->m_wstrDescription += L" changed";
     ASSERT_TRUE(IsDirty());
     const std::string before = ReadText("three.cp");
     {
@@ -2789,7 +2789,7 @@ TEST(Application, FilesAreOpenedSavedAsAndTheViewedProblemsRemembered)
 
     // Save as: the new file holds the change, the old one stays, the title follows.
     const std::string before = ReadText("three.cp");
-    GetCurrentProblem()->m_wsDescription = L"third, saved elsewhere";
+    GetCurrentProblem()->m_wstrDescription = L"third, saved elsewhere";
     const std::wstring copy = string2wstring(g_strAppTestDir + "/copy.cp");
     ASSERT_TRUE(SaveProblemsAs(copy.c_str()));
     EXPECT_EQ(problemsToSolve.m_wstrFileName, copy);
@@ -3006,9 +3006,9 @@ TEST(Application, BulkPasteKeepsTheProblemsWithOneKeyAndNoShorterMate)
     const TProblem* first = problemsToSolve.m_mapProblems.at(problem->m_nId);
     const TProblem* second = problemsToSolve.m_mapProblems.at(GetLastProblemId());
     EXPECT_EQ(first->GetChessboard()->GetFENCode(true), "7k/6n1/7K/8/8/2R5/8/3B4");
-    EXPECT_EQ(first->m_wsDescription, L"1950");
+    EXPECT_EQ(first->m_wstrDescription, L"1950");
     EXPECT_EQ(second->GetChessboard()->GetFENCode(true), "k7/8/1K6/8/8/8/8/7R");
-    EXPECT_EQ(second->m_nStipulationPlies, 1);
+    EXPECT_EQ(second->m_nHalfMoves, 1);
     ASSERT_EQ(first->m_variants.size(), 1u);
     EXPECT_EQ(first->m_variants.begin()->second.m_vecMoves[0].m_strDescription, "Rc3-c8");
     EXPECT_FALSE(IsDirty());

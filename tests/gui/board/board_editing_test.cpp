@@ -191,10 +191,10 @@ TEST(BoardEditing, UndoAndRedoPutTheMainVariantBackInTheRedoList)
         // loaded again.
         MoveBackAll(true, true);
         AddToUndoStack(problem.GetChessboard(), true, nullptr, nullptr);
-        problem.m_wsDescription = L"changed";
+        problem.m_wstrDescription = L"changed";
         PostCommand(ID_UNDO);
         Serve();
-        EXPECT_NE(problem.m_wsDescription, L"changed");
+        EXPECT_NE(problem.m_wstrDescription, L"changed");
         EXPECT_EQ(redoList(), playable ? 3u : 0u);
         EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected.front();
         EXPECT_FALSE(g_bUndoPending || g_bRedoPending);

@@ -44,7 +44,7 @@ TEST(CloseWhileANewProblemIsSolved, EndsOrStaysAsTheAnswerSays)
     PostCommand(ID_PASTE);
     ASSERT_TRUE(PumpUntil([] {
         const TProblem* shown = GetCurrentProblem();
-        return shown && shown->m_nStipulationPlies == 15 && shown->GetChessboard()->m_arBoard[26] != 0;
+        return shown && shown->m_nHalfMoves == 15 && shown->GetChessboard()->m_arBoard[26] != 0;
     }));
     PostCommand(ID_PROBLEM_SOLVE);
     ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning(); }, std::chrono::seconds(10)));

@@ -376,7 +376,7 @@ TEST(WindowInputs, PastedProblemTextsKeepWhatTheProblemFileReaderReads)
         EXPECT_EQ(SavedAlone("myChessProblems.cp", id), expected);
         EXPECT_EQ(answerer.m_vecMessages.size(), messages);
     }
-    EXPECT_EQ(problem.m_wsDescription, L"Moves made");
+    EXPECT_EQ(problem.m_wstrDescription, L"Moves made");
     EXPECT_EQ(problem.m_vecMovesFromFile.size(), 2u);
     problem.m_vecMovesFromFile.clear();
     problem.m_answer.clear();
@@ -410,7 +410,7 @@ TEST(WindowInputs, APastedProblemTextThatCannotBeTakenWholeNamesTheLine)
         Serve(50);
         EXPECT_EQ(answerer.m_vecMessages[0].utf8_string(), c.message);
         EXPECT_EQ(g_pCurrentChessboard.load()->GetFENCode(true), "4k3/8/4K3/8/8/8/8/R7");
-        EXPECT_EQ(problem.m_wsDescription, L"Kept");
+        EXPECT_EQ(problem.m_wstrDescription, L"Kept");
         EXPECT_FALSE(problem.m_nOptions & PO_HASANSWER);
     }
 }
@@ -440,7 +440,7 @@ TEST(WindowInputs, TheSampleCompositionsOpenAndPassTheRegressionTest)
     ASSERT_GE(problems, 6u);
     for (const auto& [id, problem] : problemsToSolve.m_mapProblems) {
         EXPECT_TRUE(problem->m_nOptions & PO_HASANSWER) << id;
-        EXPECT_FALSE(problem->m_wsDescription.empty()) << id;
+        EXPECT_FALSE(problem->m_wstrDescription.empty()) << id;
     }
     TDialogAnswerer answerer({{"*", wxID_OK}});
     RunRegressionTestsInThread(true, false, nullptr);
@@ -549,7 +549,7 @@ TEST(WindowInputs, ALongDescriptionNeitherKeepsTheWindowBusyNorSlowsTheSearch)
         Serve(300);
     }
     ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 4u);
-    ASSERT_GE(GetCurrentProblem()->m_wsDescription.size(), 30000u);
+    ASSERT_GE(GetCurrentProblem()->m_wstrDescription.size(), 30000u);
     // Shown and painted: the row is shortened to the room it has.
     g_pMyCanvas.load()->Refresh();
     Serve(500);

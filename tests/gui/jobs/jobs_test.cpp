@@ -333,8 +333,8 @@ TEST(Jobs, ScriptShortMateCheckRunsOnTheScriptThreadAndStops)
     for (const auto& [id, moves] : std::map<int, int>{{1, 2}, {2, 2}, {3, 8}}) {
         SCOPED_TRACE(id);
         const TProblem* problem = problemsToSolve.m_mapProblems.at(id);
-        EXPECT_EQ((problem->m_nStipulationPlies + 1) / 2, moves);
-        EXPECT_EQ(problem->GetChessboard()->m_nTaskPlies, problem->m_nStipulationPlies);
+        EXPECT_EQ((problem->m_nHalfMoves + 1) / 2, moves);
+        EXPECT_EQ(problem->GetChessboard()->m_nTaskPlies, problem->m_nHalfMoves);
     }
     EXPECT_FALSE(IsDirty());
 }
@@ -404,7 +404,7 @@ void FailOnKeyMove(TMove, const char* text, int32_t id, const wchar_t*)
 {
     if (!text) return;
     const auto it = problemsToSolve.m_mapProblems.find(id);
-    if (s_bFailOnlyAsAMateInOne && (it == problemsToSolve.m_mapProblems.end() || it->second->m_nStipulationPlies != 1))
+    if (s_bFailOnlyAsAMateInOne && (it == problemsToSolve.m_mapProblems.end() || it->second->m_nHalfMoves != 1))
         return;
     throw std::runtime_error("injected failure");
 }
@@ -439,7 +439,7 @@ TEST(Jobs, AFailedSolveEndsTheScriptsShortMateCheckWithItsError)
     ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 3u);
     for (const auto& [id, problem] : problemsToSolve.m_mapProblems) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(problem->m_nStipulationPlies, 3);
+        EXPECT_EQ(problem->m_nHalfMoves, 3);
         EXPECT_EQ(problem->GetChessboard()->m_nTaskPlies, 3);
     }
     EXPECT_EQ(ReadText("failing.cp"), saved);
@@ -479,7 +479,7 @@ TEST(Jobs, AFailedSolveEndsABulkPasteWithItsErrorAndAcceptsNothing)
     ASSERT_EQ(problemsToSolve.m_mapProblems.size(), before);
     EXPECT_EQ(GetCurrentProblem(), problem);
     EXPECT_EQ(problem->GetChessboard()->GetFENCode(true), "4k3/8/4K3/8/8/8/8/R7");
-    EXPECT_EQ(problem->m_nStipulationPlies, 5);
+    EXPECT_EQ(problem->m_nHalfMoves, 5);
     EXPECT_EQ(problem->GetChessboard()->m_nTaskPlies, 5);
     EXPECT_TRUE(problem->m_variants.empty());
     EXPECT_EQ(ReadText("failing.cp"), saved);
@@ -526,7 +526,7 @@ TEST(Jobs, SavingDuringAScriptsShortMateCheckKeepsEveryStipulation)
     TProblem* shown = GetCurrentProblem();
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(shown->m_nId, 3);
-    EXPECT_EQ(shown->m_nStipulationPlies, 15);
+    EXPECT_EQ(shown->m_nHalfMoves, 15);
     EXPECT_EQ(g_pCurrentChessboard.load()->m_nTaskPlies, 15);
     EXPECT_EQ(wstring2string(shown->GetProblemTypeDescription()), "#8");
     EXPECT_FALSE(IsDirty());
@@ -538,7 +538,7 @@ TEST(Jobs, SavingDuringAScriptsShortMateCheckKeepsEveryStipulation)
         [] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; }, 20s));
     JoinTWScriptThread();
     EXPECT_EQ(ReadText("ShortMate.log"), "1\n2\n");
-    EXPECT_EQ(shown->m_nStipulationPlies, 15);
+    EXPECT_EQ(shown->m_nHalfMoves, 15);
     EXPECT_FALSE(IsDirty());
 }
 
@@ -639,7 +639,7 @@ void ChangeTheShownProblem()
     ShowPosition("k7/8/2K5/8/8/8/8/1R6 w - - 0 1", 2);
     g_bForceLock = true;
     PostCommand(ID_INC_STIPULATION);
-    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nStipulationPlies == 5; }, 2s));
+    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nHalfMoves == 5; }, 2s));
     ASSERT_TRUE(IsDirty());
 }
 
@@ -687,7 +687,7 @@ TEST(Jobs, AScriptsOpenOverUnsavedChangesStopsTheScriptAndKeepsThem)
     EXPECT_FALSE(std::filesystem::exists(g_strAppTestDir + "/ShortMate.log"));
     EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/edited.cp"));
     EXPECT_TRUE(IsDirty());
-    EXPECT_EQ(GetCurrentProblem()->m_nStipulationPlies, 5);
+    EXPECT_EQ(GetCurrentProblem()->m_nHalfMoves, 5);
     EXPECT_EQ(GetCurrentProblem()->GetChessboard()->GetFENCode(true), "k7/8/2K5/8/8/8/8/1R6");
 }
 
@@ -738,7 +738,7 @@ TEST(Jobs, ARegressionTestStopsBeforeChangesNotSavedAndKeepsThem)
         EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/kept.cp"));
         ASSERT_EQ(GetCurrentProblem()->m_nId, 2);
         EXPECT_TRUE(IsDirty());
-        EXPECT_EQ(GetCurrentProblem()->m_nStipulationPlies, 5);
+        EXPECT_EQ(GetCurrentProblem()->m_nHalfMoves, 5);
         EXPECT_EQ(GetCurrentProblem()->GetChessboard()->GetFENCode(true), "k7/8/2K5/8/8/8/8/1R6");
         EXPECT_NE(ReadText(log).find(text + " Save them or undo them, then run the " + (script ? "script" : "test") +
                                      " again.\nRegression test interrupted after 0 of 2 problem(s)\n"),
@@ -765,7 +765,7 @@ TEST(Jobs, AUserWhoMovesOnDuringARegressionTestIsAskedAboutTheChanges)
     RunRegressionTestsInThread(false, false, "asked.log");
     ASSERT_TRUE(PumpUntil([first] { return IsProblemRunning(1, false) && !first->m_bIdle; }, 20s));
     // The description as its editor leaves it, which is open while a problem is solved.
-    first->m_wsDescription = L"a note of the user's";
+    first->m_wstrDescription = L"a note of the user's";
     ASSERT_TRUE(IsDirty());
     TDialogAnswerer answerer({{"Search for mate pending. Do you want to stop this task?", wxID_YES},
                               {"There are changes in the current problem.*", wxID_CANCEL},
@@ -782,7 +782,7 @@ TEST(Jobs, AUserWhoMovesOnDuringARegressionTestIsAskedAboutTheChanges)
     EXPECT_TRUE(answerer.m_vecMessages[2].StartsWith(
         "The regression test stopped: the changes of problem 1 are not saved."));
     ASSERT_EQ(GetCurrentProblem(), first);
-    EXPECT_EQ(first->m_wsDescription, L"a note of the user's");
+    EXPECT_EQ(first->m_wstrDescription, L"a note of the user's");
     EXPECT_TRUE(IsDirty());
 }
 
@@ -811,7 +811,7 @@ TEST(Jobs, MovingOnDuringARegressionTestsMirrorPassLeavesTheProblemAsItWas)
     EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
     EXPECT_EQ(answerer.m_nAnswered, 1);
     EXPECT_EQ(first->GetChessboard()->GetFENCode(true), kEndlessWithoutCastling);
-    EXPECT_EQ(first->m_wsDescription, L"solved mirrored only");
+    EXPECT_EQ(first->m_wstrDescription, L"solved mirrored only");
     EXPECT_EQ(first->m_bMirrorRun, 0);
     NavigateBetweenProblems(1, true, true, true);
     EXPECT_FALSE(IsDirty());

@@ -639,7 +639,7 @@ void CheckALongLineOfMoves(const std::string& picture)
     MoveBackAll(true, true);
     TryMakeMovesOnProgramBoard(line);
     Repaint();
-    const int made = problem.m_nStipulationPlies - problem.GetCurrentChessboard()->m_nPliesLeft;
+    const int made = problem.m_nHalfMoves - problem.GetCurrentChessboard()->m_nPliesLeft;
     ASSERT_EQ(made, 30) << line;
     const TCanvasGeometry at = CanvasGeometry();
     const std::vector<TTextLine> lines = TextLines(CanvasPicture(), at.Side() + at.Labels() + 1);
@@ -667,7 +667,7 @@ void CheckALongLineOfMoves(const std::string& picture)
                                .runs[static_cast<std::size_t>(1 + index % 2)];
         Click(run.x + run.width / 2, run.y + run.height / 2);
         Repaint();
-        EXPECT_EQ(problem.m_nStipulationPlies - problem.GetCurrentChessboard()->m_nPliesLeft,
+        EXPECT_EQ(problem.m_nHalfMoves - problem.GetCurrentChessboard()->m_nPliesLeft,
                   index + 1);
         // The moves after it are drawn again as moves to redo, without their marks.
         const std::vector<TTextLine> now = TextLines(CanvasPicture(), at.Side() + at.Labels() + 1);

@@ -163,7 +163,7 @@ TEST(BoardRegisterAccess, ComparableWhenThePlacementTellsTheCastlingRights)
         SCOPED_TRACE(c.name);
         TFixture f(15, c.pieces);
         if (c.movedBefore != 255) {
-            f.problem.m_nMovedPiecesCount = 1;
+            f.problem.m_nMovedPieces = 1;
             f.problem.m_arMovedPieces[0] = c.movedBefore;
         }
         EXPECT_TRUE(f.root.IsComparable()) << "the root is always comparable";

@@ -604,7 +604,7 @@ TEST_F(TmpRegAutoSave, AFullRegisterSavesBeforeItEmpties)
 TEST_F(TmpRegAutoSave, IniValuesCannotInjectKeys)
 {
     auto problem = MakeProblem();
-    problem->m_wsDescription = L"[AutoSave]\r\nProcessId=1\n[chess]";
+    problem->m_wstrDescription = L"[AutoSave]\r\nProcessId=1\n[chess]";
     const std::wstring ini = PathOf("record.ini");
     TAggregatedTemporaryChessboardRegister::SaveAutoSaveInfoToIni(problem.get(), ini, L"");
     wchar_t value[256];

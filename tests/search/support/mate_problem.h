@@ -43,7 +43,7 @@ inline bool SetUpMateProblem(TProblem& problem, const std::string& fen, int move
     }
     TChessboard& root = *problem.GetChessboard();
     const uint16_t plies = (uint16_t)(2 * moves - 1);
-    problem.m_nStipulationPlies = problem.m_nStipulationPlies2 = plies;
+    problem.m_nHalfMoves = problem.m_nOrigHalfMoves = plies;
     root.m_nPliesLeft = root.m_nTaskPlies = plies;
     if (!root.FromFEN(fen.c_str(), nullptr, nullptr, false, refusal)) {
         if (refusal && refusal->empty()) *refusal = "invalid FEN code";
@@ -54,9 +54,9 @@ inline bool SetUpMateProblem(TProblem& problem, const std::string& fen, int move
     const std::string rights = fields.size() > 2 ? fields[2] : "-";
     struct TSide { unsigned char king, code, rook; char kingside, queenside; };
     static constexpr TSide kSides[2] = {{4, WK, WR, 'K', 'Q'}, {60, BK, BR, 'k', 'q'}};
-    problem.m_nMovedPiecesCount = 0;
+    problem.m_nMovedPieces = 0;
     auto add = [&problem](unsigned char sq) {
-        if (problem.m_nMovedPiecesCount < 6) problem.m_arMovedPieces[problem.m_nMovedPiecesCount++] = sq;
+        if (problem.m_nMovedPieces < 6) problem.m_arMovedPieces[problem.m_nMovedPieces++] = sq;
     };
     for (const TSide& side : kSides) {
         if (root.m_arBoard[side.king] != side.code) continue;
@@ -67,10 +67,10 @@ inline bool SetUpMateProblem(TProblem& problem, const std::string& fen, int move
         if (!qs && root.m_arBoard[side.king - 4] == side.rook) add(side.king - 4);
     }
     const std::string ep = fields.size() > 3 ? fields[3] : "-";
-    problem.m_chEnPassantSquare = NO_SQUARE;
+    problem.m_nEnPassantSquare = NO_SQUARE;
     if (ep.size() == 2 && ep[0] >= 'a' && ep[0] <= 'h' && ep[1] == '6') {
         const int target = 40 + (ep[0] - 'a');
-        if (root.m_arBoard[target - 8] == BP) problem.m_chEnPassantSquare = (unsigned char)(target - 8);
+        if (root.m_arBoard[target - 8] == BP) problem.m_nEnPassantSquare = (unsigned char)(target - 8);
     }
     return true;
 }

@@ -68,7 +68,7 @@ TEST(ReplyTests, TempoLossRepetitions)
         SCOPED_TRACE(c.name);
         TReplyLine t(c.fen, 6, c.line);
         ASSERT_NE(t.node, nullptr);
-        if (c.stipulation) t.problem.m_nStipulationPlies = (uint16_t)c.stipulation;
+        if (c.stipulation) t.problem.m_nHalfMoves = (uint16_t)c.stipulation;
         EXPECT_EQ(t.node->CheckPositionRepetitionTempoLoss(), c.result);
     }
 }

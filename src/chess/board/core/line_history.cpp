@@ -48,7 +48,7 @@ bool TChessboard::HasBlackPawnJustDoubleStepped(unsigned char square) const
 {
     if (m_arBoard[square] != BP) return false;
     if (m_pParent) return m_lastMove.from == square + 16 && m_lastMove.to == square;
-    return m_pProblem && m_pProblem->m_chEnPassantSquare == square;
+    return m_pProblem && m_pProblem->m_nEnPassantSquare == square;
 }
 
 bool TChessboard::HasWhitePawnJustDoubleStepped(unsigned char square) const

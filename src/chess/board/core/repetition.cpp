@@ -41,7 +41,7 @@ int DecideOnEqualBoard(const TChessboard& node, const TChessboard& earlier)
     if (BlackMayCastle(node) && BlackMayCastle(earlier) && BlackCastlingRights(node) != BlackCastlingRights(earlier))
         return kGoOn;
     if (earlier.IsWhiteToMove() != node.IsWhiteToMove()) return 0;
-    if (node.m_pProblem && earlier.m_nPliesLeft > node.m_pProblem->m_nStipulationPlies) return 0;
+    if (node.m_pProblem && earlier.m_nPliesLeft > node.m_pProblem->m_nHalfMoves) return 0;
     return earlier.m_nPliesLeft;
 }
 
@@ -117,7 +117,7 @@ uint16_t TChessboard::CheckPositionRepetitionTempoLoss() const
             SameBlackCastling(*this, *earlier)) {
             const bool otherSide = ((m_nPliesLeft ^ earlier->m_nPliesLeft) & 1) != 0;
             if (otherSide &&
-                (!m_pProblem || earlier->m_nPliesLeft <= m_pProblem->m_nStipulationPlies))
+                (!m_pProblem || earlier->m_nPliesLeft <= m_pProblem->m_nHalfMoves))
                 return earlier->m_nPliesLeft;
             return 0;
         }

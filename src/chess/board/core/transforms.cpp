@@ -77,7 +77,7 @@ bool TChessboard::MakeMirror()
     if (m_pProblem != nullptr) {
         m_pProblem->m_solvedProblemsRegister.UpdateMainBoard(m_arBoard, nullptr);
         m_pProblem->m_sortIndications.MakeMirror();
-        if (m_pProblem->m_chEnPassantSquare != NO_SQUARE) m_pProblem->m_chEnPassantSquare ^= 7;
+        if (m_pProblem->m_nEnPassantSquare != NO_SQUARE) m_pProblem->m_nEnPassantSquare ^= 7;
     }
     return keepsCastling;
 }

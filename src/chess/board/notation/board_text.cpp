@@ -125,7 +125,7 @@ std::wstring TChessboard::ToString(bool withVariants, bool mainVariantInEnglish,
     const TProblem& problem = *m_pProblem;
     const bool noMoveMade = m_nPliesLeft == m_nTaskPlies;
     // The description, with the moves made so far in front of it.
-    std::wstring description = problem.m_wsDescription;
+    std::wstring description = problem.m_wstrDescription;
     if (!noMoveMade) {
         const int made = m_nTaskPlies - m_nPliesLeft;
         size_t rest;
@@ -294,7 +294,7 @@ std::wstring BoardToString(const unsigned char* squares, uint16_t pliesMade,
 {
     try {
         TProblem problem(nullptr);
-        problem.m_wsDescription =
+        problem.m_wstrDescription =
             AfterMovesPrefix(pliesMade, remainingPlies % 2 == 0) + description;
         problem.SetStipulationPlies(remainingPlies | 1);
         TChessboard* node = problem.GetChessboard();

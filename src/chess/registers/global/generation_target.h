@@ -27,10 +27,10 @@ private:
 // code marks its own undetermined entries as not making a generation uncertain.
 inline void PrepareProblemForGeneration(TProblem& problem, uint64_t code)
 {
-    problem.m_nMovedPiecesCount = 2;
+    problem.m_nMovedPieces = 2;
     problem.m_arMovedPieces[0] = 4;
     problem.m_arMovedPieces[1] = 60;
-    problem.m_chEnPassantSquare = NO_SQUARE;
+    problem.m_nEnPassantSquare = NO_SQUARE;
     TGlobalRegister::s_nGeneratingPosType = code;
     TGlobalRegister::s_bGenerationUncertain.store(false);
 }

@@ -100,7 +100,7 @@ std::FILE* OpenRegisterFile(const std::wstring& path, bool noLinks, uint64_t& si
 // The top level of a register file: the largest odd number not above the stipulation.
 int TopLevel(const TProblem* problem)
 {
-    const int plies = problem->m_nStipulationPlies;
+    const int plies = problem->m_nHalfMoves;
     return plies % 2 == 1 ? plies : plies - 1;
 }
 
@@ -180,7 +180,7 @@ std::wstring GetDefaultTempRegFileName(TProblem* problem)
 
 uint32_t GetTempRegBucketCount(const TProblem* problem)
 {
-    return TProblem::TempRegisterBucketCount(problem->m_nStipulationPlies);
+    return TProblem::TempRegisterBucketCount(problem->m_nHalfMoves);
 }
 
 bool IsTmpRegProblemRunning(const TProblem* problem)
@@ -234,7 +234,7 @@ uint8_t SaveTempRegAs(uint64_t, TProblem* problem, const std::wstring& path, boo
     if (bAutoSave) return result;
     std::wstring text = LangTmpRegFileCreated() + path;
     if (cutLevel != 0)
-        text += LangTmpRegFittedFrom() + std::to_wstring((problem->m_nStipulationPlies + 1) / 2) +
+        text += LangTmpRegFittedFrom() + std::to_wstring((problem->m_nHalfMoves + 1) / 2) +
                 LangTmpRegFittedTo() + std::to_wstring(cutLevel / 2 + 1) + L".";
     ShowMessage(text, LangInformationCaption(), 64);
     return result;
@@ -415,7 +415,7 @@ void TAggregatedTemporaryChessboardRegister::SaveAutoSaveInfoToIni(TProblem* pro
     };
     write(L"FEN", string2wstring(placement));
     write(L"Stipulation", std::to_wstring(moves));
-    write(L"Description", problem->m_wsDescription);
+    write(L"Description", problem->m_wstrDescription);
     write(L"HybridBruteForce", std::to_wstring(hybrid));
     write(L"BruteForce", hybrid != 0 || bruteForce ? L"1" : L"0");
     write(L"AllSolutions", std::to_wstring(allSolutions));

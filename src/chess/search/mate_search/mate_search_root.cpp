@@ -129,7 +129,7 @@ void ReportSolution(const TChessboard& root, TProblem& problem, const TMove& mov
     problem.PartialSolutionFound(move);
     if (problem.m_pfnPartialSolutionCallback)
         problem.m_pfnPartialSolutionCallback(move, MoveText(root, move).c_str(), problem.m_nId,
-                                             userData ? problem.m_wsDescription.c_str() : nullptr);
+                                             userData ? problem.m_wstrDescription.c_str() : nullptr);
 }
 
 // The quick pass for one key move, on the node after it: 1 when every black reply is mated

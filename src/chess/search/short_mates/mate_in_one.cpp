@@ -113,7 +113,7 @@ void RecordMate(const TChessboard& node, const TMove& move)
 int EnPassantVictimSquare(const TChessboard& node)
 {
     const unsigned char square = node.m_pParent    ? node.m_lastMove.to
-                                 : node.m_pProblem ? node.m_pProblem->m_chEnPassantSquare
+                                 : node.m_pProblem ? node.m_pProblem->m_nEnPassantSquare
                                                    : NO_SQUARE;
     return square >= 32 && square < 40 && node.HasBlackPawnJustDoubleStepped(square) ? square : -1;
 }

@@ -56,7 +56,7 @@ bool StopBlockHolds(TProblem& problem, int16_t thread)
         const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
         const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
         if (target != TProblem::ALL_THREADS && target != thread) return false;
-        return level >= 3 || (level == 2 && problem.m_nRequestDepth > problem.m_nStipulationPlies);
+        return level >= 3 || (level == 2 && problem.m_nRequestDepth > problem.m_nHalfMoves);
     };
     if (!holds()) return false;
     problem.LockStop();
