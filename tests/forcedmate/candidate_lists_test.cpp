@@ -42,9 +42,9 @@ TEST(ForcedMateCandidates, LevelZeroChecksAndTheIndicatedMove)
         Indicate(p.problem, "1.h2-h3");
         const int n = p.node.FindMovesForFindForcedMate<false, 0, false, false, false>(list, nullptr, false);
         EXPECT_EQ(Texts(p, list, n), "h2-h3");
-        p.info.m_nLFQMNesting = 1;
+        p.info.m_nQuickerMateNesting = 1;
         EXPECT_EQ((p.node.FindMovesForFindForcedMate<false, 0, false, false, false>(list, nullptr, false)), 0);
-        p.info.m_nLFQMNesting = 0;
+        p.info.m_nQuickerMateNesting = 0;
     }
     {
         // An indicated check that is listed already is not listed twice.

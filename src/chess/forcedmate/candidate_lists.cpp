@@ -37,7 +37,7 @@ bool PreviousMoveTookQueen(const TChessboard& b)
 // the board.
 unsigned char AppendIndicated(const TChessboard& b, unsigned char n, TMove* moves)
 {
-    if (!b.m_pProblem || b.m_pProblem->m_sortIndications2.empty() || b.GetThreadInfo().m_nLFQMNesting)
+    if (!b.m_pProblem || b.m_pProblem->m_sortIndications2.empty() || b.GetThreadInfo().m_nQuickerMateNesting)
         return n;
     TMove m = b.m_pProblem->m_sortIndications2.GetIndicated(&b);
     if (m.from == m.to || InList(moves, n, m) || !b.IsMoveDirectionProper(m)) return n;

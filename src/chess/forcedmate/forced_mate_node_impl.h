@@ -281,7 +281,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
     TMove keyMove = info.m_moveKey;
     const uint16_t budget = (uint16_t)(2 * n - 1);
     const uint16_t d = std::min<uint16_t>(R, budget);
-    const uint16_t e = info.m_nLFQMNesting ? (uint16_t)(2 * info.m_shLFQMSavedMoves) : 0;
+    const uint16_t e = info.m_nQuickerMateNesting ? (uint16_t)(2 * info.m_shLFQMSavedMoves) : 0;
     const auto storedDepth = [&](uint16_t t) { return (uint16_t)std::min<unsigned>(R + e, t + e); };
 
     // Shallow end: a mate in one, or in two when three plies are allowed.
@@ -326,7 +326,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 }
             }
             // Old-position check: a solved ancestor ends the subtree by unwinding to it.
-            if (R >= 15 && R + 2 < T && !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful &&
+            if (R >= 15 && R + 2 < T && !info.m_nQuickerMateNesting && !info.m_bInLFQMDoubtful &&
                 !info.m_nDoubtfulNesting && !info.m_nSortWhiteMovesNesting && !problem.m_bBestDefenceFlag &&
                 !problem.m_bPreparingDescription && !(m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) &&
                 !StopAimedHere(*this)) {
@@ -483,7 +483,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
         if constexpr (kSplits) {
             if (n >= 16384 && (R >= 13 || ((R == 11 || R == 12) && (m_wState & 0x20))) &&
                 (int)(T - R) / 2 <= (int)problem.m_nMultithreadingLevels - (problem.m_bAuxMate ? 0 : 1) &&
-                !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful && count >= 2 && !handOver &&
+                !info.m_nQuickerMateNesting && !info.m_bInLFQMDoubtful && count >= 2 && !handOver &&
                 R != T && info.m_nDZPliesMarker == (int16_t)0xFFFF && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
                 !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
                 const char split =

@@ -307,7 +307,7 @@ bool RegisterFlagAfterMoves(const char* fen, const char* whiteMove, const char* 
     TProblem problem;
     TChessboard& root = Board(problem, fen, 6);
     TThreadInfo& info = root.GetThreadInfo();
-    info.m_nLFQMNesting = nesting;
+    info.m_nQuickerMateNesting = nesting;
     info.m_shLFQMExtension = extension;
     if (marked) root.m_wState2 |= 0x0400;
     TChessboard& child = root.m_pStack->m_pBoards[root.m_nPliesLeft];
@@ -331,7 +331,7 @@ bool RegisterFlagAfterMoves(const char* fen, const char* whiteMove, const char* 
         node = &after;
     }
     const bool flagged = (node->m_wState & 0x800) != 0;
-    info.m_nLFQMNesting = 0;
+    info.m_nQuickerMateNesting = 0;
     info.m_shLFQMExtension = 0;
     return flagged;
 }
@@ -693,13 +693,13 @@ TEST(GlobalRegisterGeneration, TheWhiteLevelTakesALongerMateWithinTheQuickerMate
     const TCase cases[] = {{7, 0, 0, 1, 0}, {5, 0, 0, 0, 0}, {5, 1, 0, 0, 0}, {5, 1, 1, 1, 1}, {3, 1, 1, 0, 0}, {3, 1, 2, 1, 1}};
     for (const TCase& c : cases) {
         root.m_nPliesLeft = c.plies;
-        info.m_nLFQMNesting = c.nesting;
+        info.m_nQuickerMateNesting = c.nesting;
         info.m_shLFQMExtension = c.extension;
         info.m_bLFQMExtensionUsed = 0;
         EXPECT_EQ(root.GlobalRegisterWhiteNodeAnswer(), c.answer) << c.plies << " " << c.extension;
         EXPECT_EQ(info.m_bLFQMExtensionUsed, c.used) << c.plies << " " << c.extension;
     }
-    info.m_nLFQMNesting = 0;
+    info.m_nQuickerMateNesting = 0;
     info.m_shLFQMExtension = 0;
     info.m_bLFQMExtensionUsed = 0;
 }
@@ -758,12 +758,12 @@ TEST(GlobalRegisterGeneration, AFarQuickerMateTrialReadsAPackedRegisterOnlyAfter
         if (c.promotion >= 0) line[c.line - c.promotion].m_lastMove.promotion = PT_QUEEN;
         node.m_nTaskPlies = 40;
         node.m_nPliesLeft = 9;
-        info.m_nLFQMNesting = 1;
+        info.m_nQuickerMateNesting = 1;
         info.m_shLFQMOuterRemaining = 10;
         info.m_shLFQMExtension = 5;
         EXPECT_EQ(node.GlobalRegisterWhiteNodeAnswer(), c.answer);
     }
-    info.m_nLFQMNesting = 0;
+    info.m_nQuickerMateNesting = 0;
     info.m_shLFQMOuterRemaining = 0;
     info.m_shLFQMExtension = 0;
     info.m_bLFQMExtensionUsed = 0;

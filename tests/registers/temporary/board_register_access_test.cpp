@@ -95,7 +95,7 @@ TEST(BoardRegisterAccess, NearTheLeavesOnlyAQuickerMateSearchWithAnExtensionAsks
     f.root.m_nPliesLeft = 1;
     f.problem.m_tempRegister.Insert<true>(1, f.root.m_arBoard, true);
     EXPECT_EQ((f.root.IsMateByTempReg<true, 0, false, false>(0xFFFF)), TR_NOT_FOUND);
-    f.info.m_nLFQMNesting = 1;
+    f.info.m_nQuickerMateNesting = 1;
     f.info.m_shLFQMExtension = 1;
     EXPECT_EQ((f.root.IsMateByTempReg<true, 0, false, false>(0xFFFF)), TR_MATE);
 }
@@ -118,7 +118,7 @@ TEST(BoardRegisterAccess, AnswersOfTheThreeLookUps)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        f.info.m_nLFQMNesting = c.nesting;
+        f.info.m_nQuickerMateNesting = c.nesting;
         f.info.m_shLFQMExtension = c.extension;
         EXPECT_EQ((f.root.IsMateByTempReg<true, 0, false, false>(5)), c.aggregate);
         EXPECT_EQ((f.root.IsMateByTempReg<false, 0, true, false>(5)), c.mainOnly);

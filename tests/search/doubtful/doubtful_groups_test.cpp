@@ -39,7 +39,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto corner = [](signed char n) { return [n](TPosition& p) { p.info.m_chMaxDistFromCorner = n; }; };
     const auto strictEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 1; };
     const auto plainEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 0; };
-    const auto quicker = [](TPosition& p) { p.info.m_nLFQMNesting = 1; };
+    const auto quicker = [](TPosition& p) { p.info.m_nQuickerMateNesting = 1; };
     const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
     const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertBKSStrict = 1; };
     // One kept-blocked figure on b8, followed where it goes (eff) or by its first square.
@@ -140,7 +140,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
         }
         EXPECT_EQ(p.info.m_nDoubtfulNesting, nesting);
         // Without the reply the verdict is the same.
-        p.info.m_nLFQMNesting = 0;
+        p.info.m_nQuickerMateNesting = 0;
         c.set(p);
         EXPECT_EQ((white.IsMateDoubtful<false, false>(nullptr)), result);
     }

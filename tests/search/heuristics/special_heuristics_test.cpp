@@ -485,7 +485,7 @@ TEST(HeuristicsPruning, QuietSweepingRookMoveAboveThePawns)
         TPosition p("R5nk/6pp/8/4N3/8/8/8/2K5 w - - 0 1", 9);
         p.node.m_nSpecialHeuristics = B::SH_SWEEPINGWHITEROOK;
         p.node.m_byMode = 1;
-        p.info.m_nLFQMNesting = quicker ? 1 : 0;
+        p.info.m_nQuickerMateNesting = quicker ? 1 : 0;
         TChessboard& child = Play(p.node, "Ra8-d8");
         EXPECT_EQ(child.VerifySpecialHeuristics<false>(), !quicker);
         EXPECT_TRUE(child.m_nSpecialHeuristics & B::SH_SWEEPINGWHITEROOK);

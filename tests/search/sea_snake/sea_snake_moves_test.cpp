@@ -102,7 +102,7 @@ TEST(SeaSnakeMoves, AMateAfterBlacksPromotionIsAnsweredAsProven)
     const uint16_t r = c2->FindSeaSnakeMoves(moves);
     EXPECT_EQ(r >> 8, 1);
     EXPECT_EQ(r & 0xFF, 1);
-    EXPECT_EQ(moves[0], b.Info().m_moveProbeMate);
+    EXPECT_EQ(moves[0], b.Info().m_quickMateMove);
 }
 
 }  // namespace

@@ -90,9 +90,9 @@ TEST(SeaSnakeWalk, ShortestPathsFollowTheMapAndThePliesLeft)
     }
     // A quicker-mate search lifts the plies limit.
     open.board.m_nPliesLeft = 3;
-    open.Info().m_nLFQMNesting = 1;
+    open.Info().m_nQuickerMateNesting = 1;
     EXPECT_EQ(Walk(open.board, "a1", "e1", all.squares).first, 5);
-    open.Info().m_nLFQMNesting = 0;
+    open.Info().m_nQuickerMateNesting = 0;
 }
 
 TEST(SeaSnakeWalk, ASquareAttackedByABlackPawnIsEnteredOnlyAfterThePawn)

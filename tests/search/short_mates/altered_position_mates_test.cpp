@@ -242,17 +242,17 @@ TEST(AlteredPositionMates, FourMoveMateAfterSafeCapture)
 {
     // Qxa8 is a safe capture, and it mates at once.
     TPosition position("r6k/7p/5K2/8/8/8/Q7/8 w - - 0 1", 9);
-    position.info.m_moveProbeMate = TMove{1, 2, 0, 0};
+    position.info.m_quickMateMove = TMove{1, 2, 0, 0};
     ASSERT_TRUE((position.node.FindMoveThatMatesInFourMovesAfterSafeCapture<false, true>()));
-    EXPECT_EQ(position.info.m_moveProbeMate.from, 8);
-    EXPECT_EQ(position.info.m_moveProbeMate.to, 56);
+    EXPECT_EQ(position.info.m_quickMateMove.from, 8);
+    EXPECT_EQ(position.info.m_quickMateMove.to, 56);
 
     // No capture at all: the slot stays as it was.
     TPosition none("7k/8/6K1/8/8/8/8/8 w - - 0 1", 9);
-    none.info.m_moveProbeMate = TMove{1, 2, 0, 0};
+    none.info.m_quickMateMove = TMove{1, 2, 0, 0};
     EXPECT_FALSE((none.node.FindMoveThatMatesInFourMovesAfterSafeCapture<false, true>()));
-    EXPECT_EQ(none.info.m_moveProbeMate.from, 1);
-    EXPECT_EQ(none.info.m_moveProbeMate.to, 2);
+    EXPECT_EQ(none.info.m_quickMateMove.from, 1);
+    EXPECT_EQ(none.info.m_quickMateMove.to, 2);
 }
 
 }  // namespace

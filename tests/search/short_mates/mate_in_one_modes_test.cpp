@@ -39,9 +39,9 @@ void ExpectFinderAgreesWithMoveMaker(TChessboard& node, TMove* list, const std::
     EXPECT_TRUE(unchanged());
     EXPECT_EQ((node.FindMoveThatMates<-1, 0, true>() != 0), !plain.empty());
     EXPECT_TRUE(unchanged());
-    info.m_moveProbeMate = TMove{};
+    info.m_quickMateMove = TMove{};
     if (node.FindMoveThatMates<1, 0, true>()) {
-        EXPECT_TRUE(plain.count(Plain(info.m_moveProbeMate)));
+        EXPECT_TRUE(plain.count(Plain(info.m_quickMateMove)));
     }
     EXPECT_TRUE(unchanged());
     const unsigned char count = node.FindMoveThatMates<2, 0, true>();
@@ -55,10 +55,10 @@ void ExpectFinderAgreesWithMoveMaker(TChessboard& node, TMove* list, const std::
     const std::set<TMove> full = MatesAsMade<false>(node);
     const bool one = node.FindMoveThatMates<0, 1, true>() != 0;
     EXPECT_TRUE(unchanged());
-    info.m_moveProbeMate = TMove{};
+    info.m_quickMateMove = TMove{};
     const bool oneRecorded = node.FindMoveThatMates<1, 1, true>() != 0;
     EXPECT_TRUE(unchanged());
-    const TMove recorded = Plain(info.m_moveProbeMate);
+    const TMove recorded = Plain(info.m_quickMateMove);
     const bool three = node.FindMoveThatMates<0, 3, true>() != 0;
     EXPECT_TRUE(unchanged());
     EXPECT_EQ(one, oneRecorded);

@@ -52,9 +52,9 @@ bool ExpectFinderAgreesWithMoveMaker(TChessboard& node, const std::string& where
     EXPECT_TRUE(unchanged());
     EXPECT_EQ((node.__FindMoveThatMatesInTwoMoves<-1, 0, 0, false>() != 0), mates);
     TThreadInfo& info = node.GetThreadInfo();
-    info.m_moveProbeMate = TMove{};
+    info.m_quickMateMove = TMove{};
     if (node.__FindMoveThatMatesInTwoMoves<1, 0, 0, false>()) {
-        EXPECT_TRUE(keys.count(Plain(info.m_moveProbeMate)));
+        EXPECT_TRUE(keys.count(Plain(info.m_quickMateMove)));
     }
     EXPECT_TRUE(unchanged());
     // Asked twice through the temporary register: filled by the first call, read by the second.
@@ -131,18 +131,18 @@ TEST(MateInTwoModes, TheFivePlyFormsRecordOnlyMatingMoves)
             Apply(p, p.node, s);
             const std::string where = fen + " mode " + std::to_string(mode);
             TThreadInfo& info = p.node.GetThreadInfo();
-            info.m_moveProbeMate = TMove{};
+            info.m_quickMateMove = TMove{};
             if (p.node.__FindMoveThatMatesInTwoMoves<1, 0, 1, false>()) {
                 ++claimed;
-                EXPECT_TRUE(MatesInThreeAfter(p.node, Plain(info.m_moveProbeMate))) << where << " form 1";
+                EXPECT_TRUE(MatesInThreeAfter(p.node, Plain(info.m_quickMateMove))) << where << " form 1";
             }
             TPosition q(fen, 5, rootFirst ? 0 : 9);
             Apply(q, q.node, s);
             TThreadInfo& other = q.node.GetThreadInfo();
-            other.m_moveProbeMate = TMove{};
+            other.m_quickMateMove = TMove{};
             if (q.node.__FindMoveThatMatesInTwoMoves<1, 0, 2, false>()) {
                 ++claimed;
-                EXPECT_TRUE(MatesInThreeAfter(q.node, Plain(other.m_moveProbeMate))) << where << " form 2";
+                EXPECT_TRUE(MatesInThreeAfter(q.node, Plain(other.m_quickMateMove))) << where << " form 2";
             }
         }
     }

@@ -104,7 +104,7 @@ struct TBook {
 };
 TBook BookOf(const TPosition& p)
 {
-    return {p.info.m_nLFQMNesting, p.info.m_shLFQMSavedMoves, p.info.m_shLFQMExtension,
+    return {p.info.m_nQuickerMateNesting, p.info.m_shLFQMSavedMoves, p.info.m_shLFQMExtension,
             p.problem.m_nNodesTotal.load()};
 }
 
@@ -117,7 +117,7 @@ TEST(QuickerMate, PutsTheBookkeepingBack)
     // As the outermost search, and as one nested in another with an allowance.
     for (int nested = 0; nested < 2; ++nested) {
         SCOPED_TRACE(nested);
-        p.info.m_nLFQMNesting = (uint8_t)nested;
+        p.info.m_nQuickerMateNesting = (uint8_t)nested;
         p.info.m_shLFQMSavedMoves = nested ? 4 : 0;
         p.info.m_shLFQMExtension = nested ? 3 : 0;
         p.problem.m_nNodesTotal.store(1000);
@@ -141,7 +141,7 @@ TEST(QuickerMate, PutsTheBookkeepingBackWhenAnUnwindingPassesThrough)
     TPosition p("8/8/8/8/2k5/8/8/R6K w - - 0 1", 11, 31);
     unsigned char before[sizeof(TChessboard)];
     std::memcpy(before, &p.node, sizeof before);
-    p.info.m_nLFQMNesting = 1;
+    p.info.m_nQuickerMateNesting = 1;
     p.info.m_shLFQMSavedMoves = 2;
     p.info.m_shLFQMExtension = 5;
     p.problem.m_nNodesTotal.store(77);

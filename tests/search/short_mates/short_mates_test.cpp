@@ -47,9 +47,9 @@ void ExpectMateInOneAgrees(TChessboard& node, TMove* list, const std::string& wh
     EXPECT_EQ((node.FindMoveThatMates<-1, 0, true>() != 0), !expected.empty());
     EXPECT_TRUE(unchanged());
     TThreadInfo& info = node.GetThreadInfo();
-    info.m_moveProbeMate = TMove{};
+    info.m_quickMateMove = TMove{};
     if (node.FindMoveThatMates<1, 0, true>()) {
-        EXPECT_TRUE(expected.count(info.m_moveProbeMate));
+        EXPECT_TRUE(expected.count(info.m_quickMateMove));
     }
     EXPECT_TRUE(unchanged());
     const unsigned char count = node.FindMoveThatMates<2, 0, true>();
@@ -244,11 +244,11 @@ TEST(MateInTwo, LeavesTheKeyInTheSlot)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 3, 7);
-        p.info.m_moveProbeMate = TMove{};
+        p.info.m_quickMateMove = TMove{};
         const unsigned char r = p.node.__FindMoveThatMatesInTwoMoves<1, 0, 0, false>();
         EXPECT_EQ(r, c.key ? 1 : 0);
         if (c.key) {
-            EXPECT_EQ(p.Text(p.info.m_moveProbeMate), c.key);
+            EXPECT_EQ(p.Text(p.info.m_quickMateMove), c.key);
         }
         EXPECT_EQ((p.node.__FindMoveThatMatesInTwoMoves<-1, 0, 0, false>()), r);
         // The verdict is in the register for three plies.
@@ -819,10 +819,10 @@ TEST(MateInOne, ExtensionsStayWithinTheMateInTwo)
         extendedOne += one;
         extendedThree += three;
         // The recording form leaves a move in the slot that mates in one or two.
-        p.info.m_moveProbeMate = TMove{};
+        p.info.m_quickMateMove = TMove{};
         EXPECT_EQ((p.node.FindMoveThatMates<1, 1, true>() != 0), one);
         if (one) {
-            TChessboard& child = Play(p.node, p.Text(p.info.m_moveProbeMate));
+            TChessboard& child = Play(p.node, p.Text(p.info.m_quickMateMove));
             EXPECT_TRUE(PlainMatedAfterEveryDefence(child, 1));
         }
         TPosition single(fen, 1);

@@ -107,7 +107,7 @@ void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured)
         return;
     if (!captured && !WhitesMoveChangedMaterial(b)) return;
     TThreadInfo& info = b.GetThreadInfo();
-    if (info.m_bSingleQueenMateBlocked1 || info.m_bSingleQueenMateBlocked2 || info.m_nLFQMNesting) return;
+    if (info.m_bSingleQueenMateBlocked1 || info.m_bSingleQueenMateBlocked2 || info.m_nQuickerMateNesting) return;
     const uint32_t word = b.m_nSpecialHeuristics;
     if (word & TChessboard::SH_SINGLEQUEENMATE) {
         CheckGlobalRegister(b);

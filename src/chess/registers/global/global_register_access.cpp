@@ -209,7 +209,7 @@ signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
     const TGlobalRegisterPtr<false, true, true> reg(g_globalRegisters->GetRegister<0, true, true, false>(*this));
     if (!reg || reg.get() == GR_REGISTER_BEING_LOADED) return -1;
     TThreadInfo& info = GetThreadInfo();
-    const bool quicker = info.m_nLFQMNesting != 0;
+    const bool quicker = info.m_nQuickerMateNesting != 0;
     // A quicker-mate trial far below its outer search reads a register kept outside a plain
     // array only where a long extension may pay for it: a lone figure left after a promotion
     // or the capture of a figure on the way here.

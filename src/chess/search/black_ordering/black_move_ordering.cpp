@@ -172,7 +172,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             if (testRepetition) {
                 uint16_t r = repetitions.Check(*child);
                 if (r) {
-                    const bool quicker = info.m_nLFQMNesting != 0;
+                    const bool quicker = info.m_nQuickerMateNesting != 0;
                     int distance = quicker ? LinksTo(child, r) : r - child->m_nPliesLeft;
                     if ((hint || m_byMode > 1) && (distance > 4 || quicker) && plies <= 15) {
                         const TChessboard* earlier =

@@ -132,7 +132,7 @@ signed char MainDiagonal(TGroupContext& x)
 signed char SeaSnake(TGroupContext& x)
 {
     // Inside a quicker-mate or doubtful search the check ends here.
-    if (x.info && (x.info->m_nLFQMNesting || x.info->m_bInLFQMDoubtful))
+    if (x.info && (x.info->m_nQuickerMateNesting || x.info->m_bInLFQMDoubtful))
         return END_NOT_DOUBTFUL;
     // A black queen out of White's reach.
     const TChessboard& b = x.node;

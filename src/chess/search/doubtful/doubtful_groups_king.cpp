@@ -234,7 +234,7 @@ signed char EdgeStrict(TGroupContext& x)
             two->m_pParent->m_arBoard[two->m_lastMove.to] == WP)
             return PASS_ON;
     }
-    if ((b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK) && info.m_nLFQMNesting &&
+    if ((b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK) && info.m_nQuickerMateNesting &&
         (bk >> 3) != 0 && cnt[TChessboard::PC_WQ] && g_arDistFromEdge64[bk] <= 1)
         return PASS_ON;
     if ((x.from >> 3) == 7 && b.m_arBoard[x.from - 8] == WP &&

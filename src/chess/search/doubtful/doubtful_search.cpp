@@ -135,7 +135,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     if (global == 0) return NO_MATE;
 
     // The temporary register and the doubtful sub-register.
-    const bool extended = info.m_nLFQMNesting != 0 && info.m_shLFQMExtension != 0;
+    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shLFQMExtension != 0;
     if (m_nTaskPlies >= 10 && (plies > 2 || extended) && IsComparable()) {
         const signed char r = TempRegWhiteNodeAnswer(*this);
         if (r == 1) return MATED;
@@ -364,7 +364,7 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
 unsigned char TChessboard::LookForQuickerMateDoubtful(uint16_t first, uint16_t bound, bool mateInOneFirst)
 {
     TThreadInfo& info = GetThreadInfo();
-    if (m_nPliesLeft < 2 || info.m_nLFQMNesting) return 0;
+    if (m_nPliesLeft < 2 || info.m_nQuickerMateNesting) return 0;
     if (mateInOneFirst && doubtful::MateInOne(*this)) return 0;
     const uint16_t even = (uint16_t)(m_nPliesLeft & ~1u);
     const uint16_t last = m_nPliesLeft < bound ? even : bound;
@@ -388,7 +388,7 @@ unsigned char TChessboard::LookForQuickerMateDoubtful()
 {
     TThreadInfo& info = GetThreadInfo();
     const uint16_t T = m_nTaskPlies, R = m_nPliesLeft;
-    if (T < 12 || R < 10 || info.m_nLFQMNesting || info.m_bInLFQMDoubtful) return 0;
+    if (T < 12 || R < 10 || info.m_nQuickerMateNesting || info.m_bInLFQMDoubtful) return 0;
     const unsigned char bits = m_byFlags & 3;
     if ((m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) && (bits == 1 || bits == 2)) return 0;
     if (doubtful::MateInOne(*this) || GlobalRegisterCoversType(*this)) return 0;
@@ -469,7 +469,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
             return kept;
     }
     const unsigned char oneColour = m_byFlags & 3;
-    if (m_nTaskPlies < 12 || plies < 10 || info.m_nLFQMNesting || info.m_bInLFQMDoubtful ||
+    if (m_nTaskPlies < 12 || plies < 10 || info.m_nQuickerMateNesting || info.m_bInLFQMDoubtful ||
         ((word & SH_ONECOLORPLAYPOSSIBLE) && (oneColour == 1 || oneColour == 2)))
         return kept;
 

@@ -41,7 +41,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
     const bool root = plies == m_nTaskPlies;
-    const bool extended = info.m_nLFQMNesting != 0 && info.m_shLFQMExtension != 0;
+    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shLFQMExtension != 0;
 
     // What the registers know, below the root.
     if (!root) {

@@ -365,7 +365,7 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
     // after a verdict.
     const auto startOfSearch = [&node]() -> const TChessboard* {
         if (!node.m_pStack) return nullptr;
-        const TChessboard* root = node.GetThreadInfo().m_pLFQMOuterBoard;
+        const TChessboard* root = node.GetThreadInfo().m_pQuickerMateRoot;
         return root ? root->m_pParent : nullptr;
     };
     const TChessboard* start = nullptr;

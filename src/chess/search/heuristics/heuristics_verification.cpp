@@ -59,7 +59,7 @@ bool SweepingRookViolated(TChessboard& node)
     const unsigned char t = node.m_lastMove.to, f = node.m_lastMove.from;
     const int king = node.BlackKingSquare();
     const TChessboard* parent = node.m_pParent;
-    const bool inQuicker = info.m_nLFQMNesting != 0;
+    const bool inQuicker = info.m_nQuickerMateNesting != 0;
     bool switchOff = false;
 
     if (node.m_arBoard[t] == WR && RankOf(t) != 0 && parent) {

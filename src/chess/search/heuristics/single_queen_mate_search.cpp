@@ -237,7 +237,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
         }
     }
     // Temporary register.
-    const bool extended = info.m_nLFQMNesting != 0 && info.m_shLFQMExtension != 0;
+    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shLFQMExtension != 0;
     if (m_nPliesLeft != m_nTaskPlies && m_nTaskPlies >= 10 && (m_nPliesLeft > 2 || extended) && IsComparable()) {
         const signed char known = TempRegWhiteNodeAnswer(*this);
         if (known == -1 && m_byMode != 2) return -1;

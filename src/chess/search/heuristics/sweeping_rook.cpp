@@ -306,7 +306,7 @@ bool TChessboard::LookForThreatInSWRThatCannotBeDismissed() const
         TChessboard* passed = child.MakeChildCopy(passLocal);
         PassTurn(*passed);
         if (!passed->FindMoveThatMates<1, 0, true>()) return false;
-        const int mating = child.m_pStack ? child.GetThreadInfo().m_moveProbeMate.to : to;
+        const int mating = child.m_pStack ? child.GetThreadInfo().m_quickMateMove.to : to;
         return !child.CanBlackSafelyAttackInTwoMoves<true>((char)mating, (char)to);
     });
 }

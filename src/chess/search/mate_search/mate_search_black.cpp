@@ -280,7 +280,7 @@ signed char TChessboard::FindMate_BlackMoves()
                 const signed char known = TempRegChildAnswer(*child);
                 if (known == 1) {
                     refuted = true;
-                    if (problem.m_bBestDefenceFlag && info.m_nLFQMNesting == 0) {
+                    if (problem.m_bBestDefenceFlag && info.m_nQuickerMateNesting == 0) {
                         bool credit = true;
                         if constexpr (nMode == 1) {
                             const short shortest = problem.m_tempRegister._IsMate(

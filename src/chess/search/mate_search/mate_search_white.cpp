@@ -180,7 +180,7 @@ void CheckOldPositions(const TChessboard& node)
     TThreadInfo& info = node.GetThreadInfo();
     TProblem& problem = *node.m_pProblem;
     const uint16_t plies = node.m_nPliesLeft, task = node.m_nTaskPlies;
-    if (plies < 15 || plies + 2 >= task || info.m_nLFQMNesting || info.m_nDoubtfulNesting ||
+    if (plies < 15 || plies + 2 >= task || info.m_nQuickerMateNesting || info.m_nDoubtfulNesting ||
         info.m_bInLFQMDoubtful || info.m_nSortWhiteMovesNesting ||
         problem.m_bBestDefenceFlag || problem.m_bPreparingDescription ||
         (node.m_nSpecialHeuristics & TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL) ||
@@ -231,7 +231,7 @@ bool SelfStopOnKnownSolution(const TChessboard& node)
 {
     TThreadInfo& info = node.GetThreadInfo();
     TProblem& problem = *node.m_pProblem;
-    if (info.m_nLFQMNesting || problem.m_bAuxMate || problem.m_bBestDefenceFlag ||
+    if (info.m_nQuickerMateNesting || problem.m_bAuxMate || problem.m_bBestDefenceFlag ||
         info.m_bInLFQMDoubtful || !problem.m_pSolutionSlot)
         return true;
     const TSolutionSlot& preview = *static_cast<const TSolutionSlot*>(problem.m_pSolutionSlot);
@@ -376,7 +376,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         bool searchAnew = false;
         const signed char r = TempRegWhiteNodeAnswer(*this);
         if (r >= 0 || (r == -1 && m_byMode <= 1)) {
-            if (problem.m_bBestDefenceFlag && info.m_nLFQMNesting == 0 &&
+            if (problem.m_bBestDefenceFlag && info.m_nQuickerMateNesting == 0 &&
                 !problem.UpdateNodesAnalyzed<nMode>(plies, m_arBoard, m_nSpecialHeuristics,
                                                    m_nHeuristicsParams)) {
                 searchAnew = true;
@@ -607,7 +607,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             // Repetition.
             if (const uint16_t rep = repeatedLine.Check(*child)) {
                 const bool cut = IsRepetitionCut(
-                    exact, plies, rep, child->m_nPliesLeft, info.m_nLFQMNesting != 0,
+                    exact, plies, rep, child->m_nPliesLeft, info.m_nQuickerMateNesting != 0,
                     [&] {
                         const TChessboard* earlier = EarlierNode(*this, rep);
                         return earlier && earlier->CheckPositionRepetition() != 0;

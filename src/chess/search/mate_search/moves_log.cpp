@@ -25,7 +25,7 @@ constexpr unsigned MAX_PLY_INDEX = 600;
 bool Writes(const TThreadInfo& info)
 {
     if (!g_bLogMoves || !info.m_bLogMoves) return false;
-    if (info.m_nLFQMNesting && !g_bLogMovesDuringLookForQuickerMatePending) return false;
+    if (info.m_nQuickerMateNesting && !g_bLogMovesDuringLookForQuickerMatePending) return false;
     return info.m_nDoubtfulNesting == 0;
 }
 

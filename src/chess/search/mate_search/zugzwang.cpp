@@ -249,7 +249,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
         info.m_bInDualZugzwangTest = 0;
         if (mated == 1) {
-            if (move) *move = info.m_moveProbeMate;
+            if (move) *move = info.m_quickMateMove;
             return true;
         }
         info.m_bZTPositionSet = 0;

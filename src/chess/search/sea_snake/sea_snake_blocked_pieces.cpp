@@ -331,7 +331,7 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
                                 }
                                 if (asked && b.m_pStack && probe->FindMoveThatMatesInFourMovesAfterSafeCapture<false, true>()) {
                                     mating = true;
-                                    const TMove found = b.GetThreadInfo().m_moveProbeMate;
+                                    const TMove found = b.GetThreadInfo().m_quickMateMove;
                                     if (found.to != s &&
                                         !b.IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
                                             found.to, (unsigned char)s) &&

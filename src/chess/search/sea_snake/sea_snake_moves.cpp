@@ -244,7 +244,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
                              ((last.from + last.to) / 2 == two || (last.from + last.to) / 2 == one)));
         if (swung && HowManyBlackFiguresCanMove<true, 1, 2, false, 0, false, false, 0>() >= 1) {
             if (FindMoveThatMates<1, 1, true>()) {
-                out[0] = thread.m_moveProbeMate;
+                out[0] = thread.m_quickMateMove;
                 return MATE_PROVEN | 1;
             }
             if (info.m_bMateInTwoWithoutPendulum) {
@@ -287,7 +287,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
     // Black promoted.
     if (parent && IsPromotion(last)) {
         if (FindMoveThatMatesInFourMoves<false, true>()) {
-            out[0] = thread.m_moveProbeMate;
+            out[0] = thread.m_quickMateMove;
             return MATE_PROVEN | 1;
         }
         const int king = WhiteKingSquare();

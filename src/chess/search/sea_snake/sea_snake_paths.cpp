@@ -143,7 +143,7 @@ signed char TChessboard::FindSeaSnakeShortestPathToTarget(unsigned char file, un
     const int n = static_cast<unsigned char>(depth) + 1;
     if (s == t) return static_cast<signed char>(n);
     // One king step per White move left, unless a quicker-mate search asks.
-    const bool nested = m_pStack && GetThreadInfo().m_nLFQMNesting != 0;
+    const bool nested = m_pStack && GetThreadInfo().m_nQuickerMateNesting != 0;
     if (n > m_nPliesLeft / 2 + 1 && !nested) return static_cast<signed char>(NO_PATH);
     if (n >= 12 && AdjacentSquaresVisited(path, static_cast<signed char>(n), forced))
         return static_cast<signed char>(NO_PATH);

@@ -44,7 +44,7 @@ bool IsTempoMoveCovered(const TChessboard& node, const TMove& move)
 bool MateInOne(const TChessboard& node, TMove* out)
 {
     if (!node.FindMoveThatMates<1, 1, true>()) return false;
-    out[0] = node.GetThreadInfo().m_moveProbeMate;
+    out[0] = node.GetThreadInfo().m_quickMateMove;
     return true;
 }
 

@@ -90,7 +90,7 @@ TMove SweepBack(const TChessboard& node, const TChessboard* before, int o, int d
 bool RunSeaSnakeRookRules(TChessboard& node, int pendulum, TMove* out, uint16_t& result)
 {
     const TChessboard::TSeaSnakeInfo& info = node.GetThreadInfo().m_seaSnakeInfo;
-    if (node.GetThreadInfo().m_nLFQMNesting == 0 &&
+    if (node.GetThreadInfo().m_nQuickerMateNesting == 0 &&
         node.IsQuickMateAfterPromoInSeaSnakeWithSweepingRook(static_cast<signed char>(pendulum))) {
         result = MATE_PROVEN;
         return true;

@@ -166,7 +166,7 @@ bool TChessboard::FindMoveThatMatesInFourMovesAfterSafeCapture() const
         if (m_pStack) {
             TMove capture = moves[i];
             capture.promotion &= 0x1F;
-            GetThreadInfo().m_moveProbeMate = capture;
+            GetThreadInfo().m_quickMateMove = capture;
         }
         return true;
     }

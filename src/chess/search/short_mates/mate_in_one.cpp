@@ -104,7 +104,7 @@ template <signed char Record>
 void RecordMate(const TChessboard& node, const TMove& move)
 {
     if constexpr (Record == 1 || Record == 2)
-        if (node.m_pStack) node.GetThreadInfo().m_moveProbeMate = move;
+        if (node.m_pStack) node.GetThreadInfo().m_quickMateMove = move;
 }
 
 // The square of the black pawn on the fifth rank that has just made its double step (at the

@@ -127,7 +127,7 @@ bool MateAfterSafeCapture(const TChessboard& next, uint16_t cap)
         if (next.m_pStack) {
             TMove capture = captures[i];
             capture.promotion &= 0x1F;
-            next.GetThreadInfo().m_moveProbeMate = capture;
+            next.GetThreadInfo().m_quickMateMove = capture;
         }
         return true;
     }
@@ -257,7 +257,7 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
         unsigned char moveKind = 0;
         if (next->FindMoveThatMates<1, 0, true>()) {
             // A mate in one: its helpers, and the squares it tells about.
-            TMove mate = info.m_moveProbeMate;
+            TMove mate = info.m_quickMateMove;
             next->FindPiecesThatDirectlyAssistInMating(assist, mate);
             if (mate.to == moves[i].to) AddSquare(captured, mate.to);
             const int mf = mate.to & 7, mr = mate.to >> 3;
@@ -276,7 +276,7 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
             moveKind = 2;
         }
         // A mate in which the white king takes the piece that moved proves nothing about it.
-        const TMove slot = info.m_moveProbeMate;
+        const TMove slot = info.m_quickMateMove;
         if (implied && slot.from == next->WhiteKingSquare() && slot.to == moves[i].to) implied = false;
         if (!implied) {
             assist = saved;

@@ -107,7 +107,7 @@ public:
           m_ownNodes{m_info.m_arOwnNodes[0], m_info.m_arOwnNodes[1]},
           m_secondCounter(secondCounter)
     {
-        ++m_info.m_nLFQMNesting;
+        ++m_info.m_nQuickerMateNesting;
     }
     ~TQuickerMateScope()
     {
@@ -120,10 +120,10 @@ public:
             m_problem.m_nNodesAnalyzed.fetch_sub(m_info.m_arOwnNodes[1] - m_ownNodes[1]);
             m_info.m_arOwnNodes[1] = m_ownNodes[1];
         }
-        const bool outermost = m_info.m_nLFQMNesting == 1;
+        const bool outermost = m_info.m_nQuickerMateNesting == 1;
         m_info.m_shLFQMSavedMoves = outermost ? 0 : m_shortening;
         m_info.m_shLFQMExtension = outermost ? 0 : m_allowance;
-        --m_info.m_nLFQMNesting;
+        --m_info.m_nQuickerMateNesting;
     }
     TQuickerMateScope(const TQuickerMateScope&) = delete;
     TQuickerMateScope& operator=(const TQuickerMateScope&) = delete;
@@ -160,7 +160,7 @@ public:
     explicit TDualZugzwangScope(TThreadInfo& info)
         : m_info(info), m_shortening(info.m_shLFQMSavedMoves), m_allowance(info.m_shLFQMExtension)
     {
-        --m_info.m_nLFQMNesting;
+        --m_info.m_nQuickerMateNesting;
         m_info.m_shLFQMSavedMoves = 0;
         m_info.m_shLFQMExtension = 0;
     }
@@ -168,7 +168,7 @@ public:
     {
         m_info.m_shLFQMSavedMoves = m_shortening;
         m_info.m_shLFQMExtension = m_allowance;
-        ++m_info.m_nLFQMNesting;
+        ++m_info.m_nQuickerMateNesting;
     }
     TDualZugzwangScope(const TDualZugzwangScope&) = delete;
     TDualZugzwangScope& operator=(const TDualZugzwangScope&) = delete;
@@ -203,7 +203,7 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
     if (problem.m_shLookForQuickerMateDepth >= 0)
         return std::min<uint16_t>((uint16_t)problem.m_shLookForQuickerMateDepth, R);
     // One move less than the node has, at most 13.
-    const bool sweeping = (sh & SH_SWEEPINGWHITEROOK) && m_posBlackKing.y != 0 && info.m_nLFQMNesting == 1;
+    const bool sweeping = (sh & SH_SWEEPINGWHITEROOK) && m_posBlackKing.y != 0 && info.m_nQuickerMateNesting == 1;
     B = std::min<uint16_t>(sweeping ? R : (uint16_t)(R - 1), 13);
     // Cap at 11.
     const unsigned wq = m_arPieceCount[PC_WQ], figures = WhiteFigures(*this);
@@ -292,12 +292,12 @@ bool TChessboard::LookForQuickerMate()
             zugzwangTried = m_byMode > 1 || m_chWhiteKingChecker != NO_SQUARE || info.m_bInDualZugzwangTest ||
                             R < ((m_wState & 0x2) ? 14 : 12) || (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK);
         // The outermost search of the thread.
-        const bool outermost = info.m_nLFQMNesting == 1;
+        const bool outermost = info.m_nQuickerMateNesting == 1;
         if (outermost) {
             info.m_shLFQMSavedMoves = 0;
             info.m_shLFQMExtension = 0;
             info.m_shLFQMOuterRemaining = R;
-            info.m_pLFQMOuterBoard = this;
+            info.m_pQuickerMateRoot = this;
         }
         // The steps, shallowest first.
         for (uint16_t i = deepen ? 1 : B; B && i <= B && !found; i = (uint16_t)(i + 2)) {

@@ -383,7 +383,7 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
         // The first mating move ends the test.
         if constexpr (RegisterMode != -1 && !tolerant) InsertMate<4, false>(second ? DEEP : 3);
         if constexpr (RegisterMode == 1)
-            if (m_pStack) GetThreadInfo().m_moveProbeMate = moves[i];
+            if (m_pStack) GetThreadInfo().m_quickMateMove = moves[i];
         return 1;
     }
     if (partial) return 2;

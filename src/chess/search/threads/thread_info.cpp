@@ -282,8 +282,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bAdditionalDLFUWithPawns = 0;
 
     m_nDoubtfulNesting = 0;
-    m_nLFQMNesting = 0;
-    m_pLFQMOuterBoard = nullptr;
+    m_nQuickerMateNesting = 0;
+    m_pQuickerMateRoot = nullptr;
     m_shLFQMOuterRemaining = 0;
     m_shLFQMExtension = 0;
     m_bLFQMLoneFigureRule = 0;

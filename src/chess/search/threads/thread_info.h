@@ -138,8 +138,8 @@ struct TThreadInfoState {
 
     // Nesting of the auxiliary searches.
     uint8_t m_nDoubtfulNesting;
-    uint8_t m_nLFQMNesting;       // nesting of the quicker-mate search
-    TChessboard* m_pLFQMOuterBoard;     // the node of the outermost open quicker-mate search
+    uint8_t m_nQuickerMateNesting;       // nesting of the quicker-mate search
+    TChessboard* m_pQuickerMateRoot;     // the node of the outermost open quicker-mate search
     uint16_t m_shLFQMOuterRemaining;       // that node's remaining plies
     // The extension in plies/2 that the running quicker-mate search allows beyond a node's own
     // depth; near the leaves the temporary register is consulted only while it is not 0.
@@ -149,7 +149,7 @@ struct TThreadInfoState {
     uint8_t m_bLFQMLoneFigureRule;
     uint8_t m_bLFQMExtensionUsed;          // the white level accepted a mate thanks to the extension
     // A quicker-mate search runs and accepts mates from a global register beyond a node's depth.
-    bool QuickerMateAcceptsRegisterMatesBeyondDepth() const { return m_nLFQMNesting != 0 && m_shLFQMExtension != 0; }
+    bool QuickerMateAcceptsRegisterMatesBeyondDepth() const { return m_nQuickerMateNesting != 0 && m_shLFQMExtension != 0; }
     // The moves by which the open quicker-mate searches shortened the depth searched below.
     uint16_t m_shLFQMSavedMoves;
     // The nodes this thread added to the problem's two node counters (total, analysed).
@@ -223,7 +223,7 @@ struct TThreadInfoState {
     uint8_t m_bEnableHeurFallback;
     uint8_t m_nDLKOOBFallbackDepth;
     uint8_t m_bPassTwoAllowed;
-    TMove m_moveProbeMate;          // the mating move a recording short-mate finder found
+    TMove m_quickMateMove;          // the mating move a recording short-mate finder found
     TMove* m_pMateInOneList;        // where the listing mate-in-one finder appends its moves
     uint16_t m_shScheduledDepth;
     TChessboard::TThreadInfo* m_pParentThreadInfo;

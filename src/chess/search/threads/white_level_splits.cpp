@@ -72,7 +72,7 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
     // Nodes near the leaves never split.
     if (r < 11 || ((r == 11 || r == 12) && !(m_wState & 0x20))) return false;
     // The common conditions.
-    const bool common = !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful &&
+    const bool common = !info.m_nQuickerMateNesting && !info.m_bInLFQMDoubtful &&
                         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting &&
                         count >= 2 && r != m_nTaskPlies && info.m_nDZPliesMarker == -1 &&
                         !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) && !problem.m_bBestDefenceFlag;
@@ -176,7 +176,7 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     // checks run on their own thread, and only the normal search mode is scheduled.
     if (SL == 0 || r < 15 || (r <= 16 && (node.m_wState & 0x2)) || played <= 2 * L - 2) return nullptr;
     if (below && !custom) return nullptr;
-    if (info.m_nLFQMNesting || info.m_nSortWhiteMovesNesting || info.m_nSortBlackMovesNesting ||
+    if (info.m_nQuickerMateNesting || info.m_nSortWhiteMovesNesting || info.m_nSortBlackMovesNesting ||
         info.m_nDoubtfulNesting || info.m_bInLFQMDoubtful || node.m_byMode > 2)
         return nullptr;
     if (problem.GetDisableScheduler(&node) || info.m_nLastZugzwangMainSquare >= 0) return nullptr;

@@ -653,7 +653,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     // The indication base.
     const TSortIndications& indications = problem.m_sortIndications2;
     const int16_t moveNumber = WhiteMoveNumber(*this);
-    const bool useIndications = !info.m_bSortIndicationsOff && info.m_nLFQMNesting == 0 &&
+    const bool useIndications = !info.m_bSortIndicationsOff && info.m_nQuickerMateNesting == 0 &&
                                 indications.AppliesAt(moveNumber);
     // The problem's preferred moves are marked by the node's state word.
     const bool preferredTable = (m_wState & 0x8000) && !info.m_bSortIndicationsOff;

@@ -616,7 +616,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         // Depth for this answer: a piece simply given away after a lost tempo is
         // searched deeper when Black has hardly any other figure to move.
         unsigned short da = d;
-        if (!refuted && m_nPliesLeft >= 17 && (tempoAfter || tempoBefore) && thread.m_nLFQMNesting == 0 &&
+        if (!refuted && m_nPliesLeft >= 17 && (tempoAfter || tempoBefore) && thread.m_nQuickerMateNesting == 0 &&
             d <= 6 && (node->m_arBoard[answer.to] & PT_MASK) != PT_PAWN && node->IsPureEnPrise()) {
             if (blackFiguresFree < 0) {
                 blackFiguresFree =

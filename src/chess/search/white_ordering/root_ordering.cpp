@@ -184,7 +184,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     problem.m_nBlackMaterial = (uint16_t)blackMaterial;
     const int16_t n = WhiteMoveNumber(*this);
     const TSortIndications& indications = problem.m_sortIndications2;
-    const bool useIndications = info.m_nLFQMNesting == 0 && indications.AppliesAt(n);
+    const bool useIndications = info.m_nQuickerMateNesting == 0 && indications.AppliesAt(n);
     int whitePieces = 1, allPieces = 2;  // kings included, pawns not
     for (int i = PC_WQ; i <= PC_BN; ++i) {
         allPieces += m_arPieceCount[i];
