@@ -62,6 +62,12 @@ TEST(MateThreats, SafeCheckSeries)
     EXPECT_FALSE((mate.node.CanSafelyCheckDeep<3, true>(0)));
     EXPECT_TRUE((mate.node.CanSafelyCheckDeep<3, true>(1)));
     EXPECT_TRUE((mate.node.CanSafelyCheckDeep<3, true>(2)));
+    // With one ply left a longer series still counts a safe check that mates; one that does not
+    // mate has no ply left for the rest.
+    TPosition lastPly("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 1);
+    EXPECT_TRUE((lastPly.node.CanSafelyCheckDeep<3, true>(3)));
+    TPosition noMate("8/8/8/3k4/8/8/8/K6R w - - 0 1", 1);
+    EXPECT_FALSE((noMate.node.CanSafelyCheckDeep<3, true>(3)));
     // A bare king gives no check.
     TPosition bare("7k/8/8/8/8/8/8/K7 w - - 0 1", 5);
     EXPECT_FALSE((bare.node.CanSafelyCheckDeep<3, true>(1)));

@@ -152,8 +152,10 @@ bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
     if (n == 0) return false;
     if (n <= 2 && FindMoveThatMates<0, 0, true>()) return true;
     if (n == 1) return CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(NO_SQUARE, nullptr) != 0;
-    // A check, a reply and White's next move need three plies.
-    if (m_nPliesLeft < 3) return false;
+    // A check, a reply and White's next move need three plies: with fewer only a check that
+    // leaves no reply at all, a mate, still counts.
+    if (m_nPliesLeft < 1) return false;
+    const bool mateOnly = m_nPliesLeft < 3;
     TMove checks[MOVE_LIST_CAPACITY + 1];
     const unsigned char count = CanWhiteSafelyCheck<false, true, false, -1, false, true, false>(NO_SQUARE, checks);
     for (unsigned char i = 0; i < count; ++i) {
@@ -165,8 +167,8 @@ bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
         const unsigned char r = short_mates::GenerateReplies(*after, replies);
         bool anyLegal = false;
         const bool fails = !short_mates::EveryReplyAnswered(
-            *after, replies, r, anyLegal, [n](const TChessboard& next) {
-                return next.CheckPositionRepetition() == 0 &&
+            *after, replies, r, anyLegal, [n, mateOnly](const TChessboard& next) {
+                return !mateOnly && next.CheckPositionRepetition() == 0 &&
                        next.CanSafelyCheckDeep<Reserved1, Reserved2>(n - 1);
             });
         if (fails) continue;
