@@ -79,6 +79,15 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 0, 0},
         {"edge left", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6", 11, 13,
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        // The plain edge with no black figure left and White a figure up: a king that steps onto
+        // the second ring where White covers every square off the edge, or where one white move
+        // will cover them all (seven plies or more), is not judged; with five plies the step is.
+        {"edge, second ring covered", "5k2/P7/R7/5N2/8/8/8/K7 w - - 0 1", "a7-a8N", "Kf8-f7", 11, 13,
+         B::SH_KEEPKINGONTHEEDGE, plainEdge, 0, 0},
+        {"edge, second ring covered next move", "5k2/P7/8/R4N2/8/8/8/K7 w - - 0 1", "a7-a8N", "Kf8-f7", 11, 13,
+         B::SH_KEEPKINGONTHEEDGE, plainEdge, 0, 0},
+        {"edge, second ring covered next move, short", "5k2/P7/8/R4N2/8/8/8/K7 w - - 0 1", "a7-a8N", "Kf8-f7", 5,
+         13, B::SH_KEEPKINGONTHEEDGE, plainEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
         // The extended edge, not strict: a king with room two steps out is judged; a king shut in
         // (no free square beside it) or, with no black figure left, standing on a corner of the
         // inner ring is not.

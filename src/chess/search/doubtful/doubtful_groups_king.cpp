@@ -110,8 +110,11 @@ signed char EdgeNonStrict(TGroupContext& x)
             return PASS_ON;
     }
     if (!info.m_bRelaxExtEdgeOnly && EdgeSuspended(x)) return PASS_ON;
-    if (!bf && wf == 1 && MaterialGain(x, false, bf) > 0 && g_arDistFromEdge64[bk] == 1) {
+    // No black figure left and White a figure up: a king on the second ring that has no square
+    // off the edge, or that one white move leaves with none, is no real doubt.
+    if (!bf && wf >= 1 && MaterialGain(x, false, bf) > 0 && g_arDistFromEdge64[bk] == 1) {
         if (!b.HowManyNonEdgeFreeAroundBlackKing<true>()) return PASS_ON;
+        if (b.m_nPliesLeft >= 7 && wf >= 2 && b.CanWhiteMakeBlackKingSurroundedOnSubedge()) return PASS_ON;
     }
     // Whether the king's step off the edge is a real doubt.
     const unsigned char takenByWhite = TakenByWhite(x);
