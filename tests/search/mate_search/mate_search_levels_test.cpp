@@ -346,6 +346,20 @@ TEST(MateSearchWhiteLevel, RepetitionThroughTheWhiteLevel)
     EXPECT_NE(problem.m_tempRegister.IsMate(5, node->m_arBoard, 0, 0), TR_NO_MATE);
 }
 
+// The probe instance (the one the reply counting searches with) takes the register's answer
+// at its entry as the search's own instance does: the shuffle position, which White cannot
+// mate, planted as mated, answers 1 without a search.
+TEST(MateSearchWhiteLevel, TheProbeInstanceAnswersFromTheRegister)
+{
+    TProblem problem;
+    TChessboard* node = ShuffleLine(problem, 10, {{0, 1}, {63, 62}});
+    ASSERT_EQ(node->m_nPliesLeft, 17);
+    problem.m_tempRegister.Insert<true>(17, node->m_arBoard, true);
+    const uint64_t nodes = problem.m_nNodesTotal.load();
+    EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, true>(true)), 1);
+    EXPECT_EQ(problem.m_nNodesTotal.load(), nodes);
+}
+
 // A white node of a mate in three whose only key (the plain minimax says so), Bf6-a1, is a
 // passive move (a retreat into White's half with the kings on their home sides), reached from
 // a mate in four by Ke1-f1 Kg8-h7. Skipping passive moves takes the key out of the node's

@@ -150,6 +150,18 @@ TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
     EXPECT_FALSE(PlainMatesWithin(q.node, 3));
 }
 
+// The register knows the node as mated (a solve before this one stored it): the test still
+// searches with the triangle, since the root takes the mating move of that search as its key,
+// and a register answer has none.
+TEST(DualZugzwang, TheTrianglesSearchFindsItsMoveWhenTheRegisterKnowsTheMate)
+{
+    TPosition p("k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 21);
+    p.problem.m_tempRegister.Insert<true>(21, p.node.m_arBoard, true);
+    p.info.m_moveWaiting = TMove{};
+    EXPECT_TRUE(p.node.IsItDualZugzwang<0>(nullptr));
+    EXPECT_EQ(p.Text(p.info.m_moveWaiting), "Qd5-g8");
+}
+
 // The registered position: White's king on c8, its queen on d5 and pawns on h2 and g4; the
 // black king on a8 with its rook on b7 and a pawn on h7.
 constexpr const char* kRegistered = "k1K5/1r5p/8/3Q4/6P1/8/7P/8 w - - 0 1";

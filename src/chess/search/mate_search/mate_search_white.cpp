@@ -338,8 +338,7 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
 template <bool bLog, int nMode, bool bProbe>
 signed char TChessboard::FindMate_WhiteMoves(bool bUseTempRegister)
 {
-    // The probe instances never ask the register on entry, only after a restart.
-    bool lookUp = bProbe ? false : bUseTempRegister;
+    bool lookUp = bUseTempRegister;
     for (;;) {
         try {
             return __WhiteMovesSearch<bLog, nMode, bProbe>(lookUp);
@@ -370,10 +369,10 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         if (known >= 0) return known;
     }
 
+    bool searchAnew = false;
     if (bUseTempRegister) {
         // Temporary register. In the best-defence search an answer counts only with the
         // node statistics of its position, which credit the nodes it took.
-        bool searchAnew = false;
         const signed char r = TempRegWhiteNodeAnswer(*this);
         if (r >= 0 || (r == -1 && m_byMode <= 1)) {
             if (problem.m_bBestDefenceFlag && info.m_nQuickerMateNesting == 0 &&
@@ -392,15 +391,14 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
                 return r;
             }
         }
-        if (!searchAnew) {
-            // A move whose mate the registers prove after every answer.
-            if (plies >= 21 && !(m_nSpecialHeuristics & SH_SEASNAKE) &&
-                TempRegProvesMatingMove(*this))
-                return 1;
-            // Positions above solved meanwhile.
-            CheckOldPositions(*this);
-        }
+        // A move whose mate the registers prove after every answer.
+        if (!searchAnew && plies >= 21 && !(m_nSpecialHeuristics & SH_SEASNAKE) &&
+            TempRegProvesMatingMove(*this))
+            return 1;
     }
+    // Positions above solved meanwhile, on its own conditions (the look-up's switch is none of
+    // them); a position the best-defence search must search anew skips it.
+    if (!searchAnew) CheckOldPositions(*this);
 
     // Shallow nodes.
     if constexpr (nMode == 2)

@@ -244,7 +244,9 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         info.m_bZTPositionSet = 1;
         m_nSpecialHeuristics |= SH_ZUGZWANGTRIANGLES;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
-        const signed char mated = FindMate_WhiteMoves<false, mode, true>(true);
+        // Without the register look-up at this node: the caller takes the mating move the
+        // search plays here as the key, and a register answer proves the mate without one.
+        const signed char mated = FindMate_WhiteMoves<false, mode, true>(false);
         m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANGTRIANGLES;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
         info.m_bInDualZugzwangTest = 0;
