@@ -72,15 +72,16 @@ inline EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count,
     return ServeStopBlock(node, replies, count, index);
 }
 
-// Whether a global register for the node's position can be had now; its lease is given back at
-// once (the white level below consults it). A register still loading is none at hand.
+// Whether a global register covers the node's position; its lease is given back at once (the
+// white level below consults it). A register still loading counts too: its position is one
+// the register settles once loaded, so the quicker-mate probes are not spent on it.
 bool GlobalRegisterAtHand(const TChessboard& node)
 {
     TGlobalRegisters* registry = g_globalRegisters;
     if (!registry) return false;
     TGlobalRegister* reg = registry->GetRegister<0, true, true, false>(node);
     const TChessboard::TGlobalRegisterPtr<false, true, true> lease(reg);
-    return reg && reg != GR_REGISTER_BEING_LOADED;
+    return reg != nullptr;
 }
 
 // The longest mate (in plies) that the best-defence search takes from the register as a quick
