@@ -436,6 +436,35 @@ TEST(MateSearchBlackLevel, BestDefenceReportsEveryReplyThatHolds)
     EXPECT_GT(tries, 0);
 }
 
+// Black's one reply g4-g3 (Ka8 is boxed in by Kb6 and the a7 pawn) after Rc1-d1, with Rd8#
+// to follow, is known to the register as a mate in one: a quick refutation. The best-defence
+// level still takes the nodes the position cost from the node statistics, so the reply comes
+// back as Black's answer with that count.
+TEST(MateSearchBlackLevel, AQuickRegisterRefutationCarriesTheNodesItsPositionCost)
+{
+    const TMove reply{30, 22, 0, 0};  // g4-g3
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, "k7/P7/1K6/8/6p1/8/8/2R5 w - - 0 1", 11);
+    TChessboard local;
+    TChessboard* node = root.MakeChildCopy(local);
+    TMove first{2, 3, 0, 0};
+    ASSERT_TRUE((node->MakeWhiteMove<0, false, false>(first)));
+    node->m_byMode = 2;
+    TChessboard childLocal;
+    TChessboard* child = node->MakeChildCopy(childLocal);
+    TMove played = reply;
+    ASSERT_GT((child->MakeBlackMove<0, false, false>(played, false)), 0);
+    problem.m_tempRegister.Insert<true>(child->m_nPliesLeft, child->m_arBoard, true);
+    problem.RegisterNodesAnalyzed(child->m_nPliesLeft, child->m_arBoard, child->m_nSpecialHeuristics,
+                                  child->m_nHeuristicsParams, 40);
+    node->GetThreadInfo().m_nBestDefencePly = node->m_nPliesLeft;
+    problem.m_bBestDefenceFlag = 1;
+    EXPECT_EQ((node->FindMate_BlackMoves<false, 1>()), 1);
+    ASSERT_EQ(problem.m_mapBlacksAnswerNodes.size(), 1u);
+    EXPECT_EQ(Plain(problem.m_mapBlacksAnswerNodes.begin()->first), reply);
+    EXPECT_EQ(problem.m_mapBlacksAnswerNodes.begin()->second, 40);
+}
+
 // The answer the statistics list reports when it goes: the reply that took the most nodes,
 // the first reply after the first one not refuted at once over those before it, and the
 // slowest reply when the choice took under a third of its time with few nodes.

@@ -287,9 +287,11 @@ signed char TChessboard::FindMate_BlackMoves()
                             const short shortest = problem.m_tempRegister._IsMate(
                                 child->m_nPliesLeft, child->m_arBoard,
                                 child->m_nSpecialHeuristics, child->m_nHeuristicsParams);
+                            // A quick refutation still takes the nodes its position cost
+                            // from the node statistics, whose counts choose Black's answer;
+                            // a position without a count is searched.
                             if (shortest > 0 && shortest <= (short)QuickRefutationLimit(*this)) {
                                 filler->m_bQuickRefutation = 1;
-                                credit = false;
                             } else if (!(child->m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
                                        !(child->m_byFlags & 3) &&
                                        child->LookForQuickerMate<2, -1, true, true>()) {
