@@ -510,7 +510,8 @@ TEST(DoubtfulGroups, KeptRookSteppingIntoAPawnsAttack)
 
 // White's mating net h7/f7/g7 is one move from the end while Black's queen checks the white king
 // from c1 to c2: doubtful only when the queen gave the two checks before as well, each from the
-// square it then left; a pawn's check two moves earlier breaks the chain.
+// square it then left; a pawn's check two moves earlier breaks the chain, and so does a check
+// the queen gave only because a rook moved away.
 TEST(DoubtfulGroups, QueenCheckingTwiceNearWhitesMatingNet)
 {
     struct TCase {
@@ -523,6 +524,8 @@ TEST(DoubtfulGroups, QueenCheckingTwiceNearWhitesMatingNet)
          {"Kd4-e5", "Qb1-b2", "Ke5-f5", "Qb2-b1", "Kf5-g5", "Qb1-c1", "Kg5-f5", "Qc1-c2"}, true},
         {"a pawn's check first", "8/5QPk/3p4/8/8/3K4/1q6/8 w - - 0 1",
          {"Kd3-e4", "d6-d5", "Ke4-f5", "Qb2-b1", "Kf5-g5", "Qb1-c1", "Kg5-f5", "Qc1-c2"}, false},
+        {"a rook's check, then its discovered queen check", "8/5QPk/1K6/8/8/7r/8/q7 w - - 0 1",
+         {"Kb6-c5", "Rh3-c3", "Kc5-d4", "Rc3-c8", "Kd4-e4", "Qa1-e1", "Ke4-f5", "Qe1-b1"}, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

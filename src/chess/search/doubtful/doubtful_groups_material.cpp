@@ -189,11 +189,15 @@ signed char QueenChecksTwice(TGroupContext& x)
         if (!four || !four->m_pParent || four->m_chWhiteKingChecker == NO_SQUARE) return PASS_ON;
     }
     // Near White's own mating net the queen must have checked from the square it then left
-    // on each of its two moves before as well.
+    // on each of its two moves before as well. Each of those moves was a queen's: the node it
+    // led to holds a black queen on its to-square (this node cannot, the queen has moved on
+    // from there), so a check another piece discovered breaks the chain.
     if (b.WhiteVeryNearMate()) {
         for (int up = 4; up <= 6; up += 2) {
             const TChessboard* n = Up(b, up);
-            const unsigned char left = Up(b, up - 2)->m_lastMove.from;
+            const TChessboard* after = Up(b, up - 2);
+            if (after->m_arBoard[after->m_lastMove.to] != BQ) return PASS_ON;
+            const unsigned char left = after->m_lastMove.from;
             if (!n || !n->m_pParent || (n->m_chWhiteKingChecker != 64 && n->m_chWhiteKingChecker != left))
                 return PASS_ON;
         }
