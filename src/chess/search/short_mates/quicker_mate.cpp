@@ -71,7 +71,9 @@ unsigned BlockedWhiteFigures(const TChessboard& n)
 // Whether White's move into the parent captured the black queen, and the queen was not a pawn
 // promoted during the line: the captured square is followed back through the earlier black
 // moves of the line (every other ancestor), taking each move's start square when it ended on
-// the tracked square; a start square that held a black pawn marks a promoted queen.
+// the tracked square; a start square that held a black pawn marks a promoted queen. The line
+// ends at the task's root, unless the search starts from a position reached by moves on the
+// board: those moves are then part of the line.
 bool CapturedAnOriginalQueen(const TChessboard& node)
 {
     const TChessboard* parent = node.m_pParent;
@@ -79,10 +81,12 @@ bool CapturedAnOriginalQueen(const TChessboard& node)
     const TChessboard* before = parent->m_pParent;  // White to move before the capture
     const TMove capture = parent->m_lastMove;
     if (before->m_arBoard[capture.to] != BQ) return false;
+    const bool movesAbove = node.m_pProblem && node.m_pProblem->m_bAuxMate;
     // The capture was White's first move of the task: nothing to follow.
-    if (node.m_nTaskPlies - node.m_nPliesLeft < 3) return true;
+    if (node.m_nTaskPlies - node.m_nPliesLeft < 3 && !(movesAbove && before->m_pParent)) return true;
     int tracked = capture.to;
     for (const TChessboard* b = before; b && b->m_pParent; b = b->m_pParent->m_pParent) {
+        if (b->m_nPliesLeft == b->m_nTaskPlies && !movesAbove) break;
         const TMove black = b->m_lastMove;  // Black's move into b
         if (black.from == black.to || black.to != tracked) continue;
         if (b->m_pParent->m_arBoard[black.from] == BP) return false;
@@ -602,7 +606,8 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
         const bool cornered = !BlackFigures(*this) && g_arDistFromEdge64[bk] == 0 &&
                               InCorner(bk) &&
                               !AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y);
-        const TChessboard* start = info.m_pThreadRootBoard;
+        // The search's root, also in a level thread, whose own start lies deeper.
+        const TChessboard* start = info.m_pSearchRootBoard;
         for (unsigned char i = 0; i < n; ++i) {
             const TMove candidate = moves[i];
             // a. Black's single answer, then a quicker mate of 15 plies.
