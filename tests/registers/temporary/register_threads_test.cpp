@@ -1,16 +1,22 @@
-// The registers under many threads: the reader/writer lock and a stress of the whole register.
+// The registers under many threads: the reader/writer lock, a stress of the whole register, and
+// a pinned file read into a problem whose best-defence search exchanges its tables.
 // Labelled "threads": the tsan test preset runs these.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "chess/problems/problem.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/registers/temporary/register_lock.h"
+#include "chess/registers/temporary/tmpreg_commands.h"
+#include "chess/util/string_utils.h"
 #include "registers/support/register_test_support.h"
 
 namespace {
@@ -201,6 +207,63 @@ TEST(RegisterStress, InsertLookUpAndPruneConcurrently)
     }
     EXPECT_EQ(reg.GetDoubtfulElementsCount(), doubtful);
     EXPECT_EQ(reg.m_mapDoubtfulRegisters.size(), 3u);
+}
+
+// The best-defence engine exchanges the problem's tables with a scratch register while it
+// works; a pinned file read quietly on the GUI thread may meet that exchange. Every record of
+// the file ends up in exactly one of the two registers, and each register's count is what it
+// holds.
+TEST(RegisterExchange, AQuietLoadBesideTheExchangeOfTheTablesLosesNoEntry)
+{
+    char pattern[] = "/tmp/tarnwick_exchange_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::wstring path = string2wstring((dir / "pinned.tmpReg").string());
+    constexpr uint64_t RECORDS = 4000;
+    constexpr uint16_t DEPTH = 7;
+    const auto makeProblem = [] {
+        auto problem = std::make_unique<TProblem>("k7/8/1K6/8/8/8/8/7R", 6);
+        problem->m_tempRegister.UpdateMemSettings();
+        problem->m_tempRegister.SetBucketCount(GetTempRegBucketCount(problem.get()));
+        return problem;
+    };
+    {
+        auto source = makeProblem();
+        for (uint64_t seed = 0; seed < RECORDS; ++seed)
+            source->m_tempRegister.Insert<true>(DEPTH, MakeKey(seed).m_arBoard, true);
+        ASSERT_NE(SaveTempRegAs(0, source.get(), path, false, true), 0);
+    }
+
+    auto problem = makeProblem();
+    problem->m_bInSolve = true;
+    TAggregatedTemporaryChessboardRegister scratch;
+    scratch.UpdateMemSettings();
+    scratch.SetBucketCount(GetTempRegBucketCount(problem.get()));
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> swaps{0};
+    std::thread engine([&] {
+        while (!done) {
+            Swap(problem->m_tempRegister, scratch);
+            ++swaps;
+        }
+    });
+    ASSERT_TRUE(Eventually([&] { return swaps > 0; }));
+    LoadTmpRegFile(problem.get(), path, true);
+    done = true;
+    engine.join();
+    std::filesystem::remove_all(dir);
+
+    TAggregatedTemporaryChessboardRegister& reg = problem->m_tempRegister;
+    EXPECT_GT(swaps.load(), 1u);
+    EXPECT_EQ(reg.m_nElementsCount.load(), reg.m_table.size());
+    EXPECT_EQ(scratch.m_nElementsCount.load(), scratch.m_table.size());
+    EXPECT_EQ(reg.m_table.size() + scratch.m_table.size(), RECORDS);
+    for (uint64_t seed = 0; seed < RECORDS; ++seed) {
+        const TKey key = MakeKey(seed);
+        const bool inProblem = reg.IsMate(DEPTH, key.m_arBoard, 0, 0) == TR_MATE;
+        const bool inScratch = scratch.IsMate(DEPTH, key.m_arBoard, 0, 0) == TR_MATE;
+        ASSERT_NE(inProblem, inScratch) << seed;
+    }
 }
 
 }  // namespace

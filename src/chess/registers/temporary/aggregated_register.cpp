@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -389,6 +390,18 @@ void TAggregatedTemporaryChessboardRegister::Swap(TAggregatedTemporaryChessboard
 
 void Swap(TAggregatedTemporaryChessboardRegister& a, TAggregatedTemporaryChessboardRegister& b)
 {
+    // The exchange may meet another thread inside either register: a pinned file read quietly
+    // on the GUI thread into a problem whose analysis runs, or a look-up of a search thread.
+    // It holds the write locks of both registers, the aggregate locks before the table locks
+    // and each pair in address order, so that two exchanges sharing a register cannot wait for
+    // each other.
+    const bool aFirst = std::less<const void*>()(&a, &b);
+    TAggregatedTemporaryChessboardRegister& first = aFirst ? a : b;
+    TAggregatedTemporaryChessboardRegister& second = aFirst ? b : a;
+    TRegisterWriteLock firstAggregate(first.m_lockSubproblems);
+    TRegisterWriteLock secondAggregate(second.m_lockSubproblems);
+    TRegisterWriteLock firstTable(first.m_lockTable);
+    TRegisterWriteLock secondTable(second.m_lockTable);
     a.m_mapDoubtfulUsers.swap(b.m_mapDoubtfulUsers);
     a.m_mapDoubtfulRegisters.swap(b.m_mapDoubtfulRegisters);
     std::swap(a.m_table.m_nBuckets, b.m_table.m_nBuckets);

@@ -134,5 +134,6 @@ private:
                                      const unsigned char* board, bool bDoubtful);
 };
 
-// Exchanges only the stored contents of two registers (tables, sub-registers, use counts).
+// Exchanges only the stored contents of two registers (tables, sub-registers, use counts),
+// under the write locks of both.
 void Swap(TAggregatedTemporaryChessboardRegister& a, TAggregatedTemporaryChessboardRegister& b);
