@@ -462,21 +462,48 @@ TEST_F(EngineJobs, SecondStartOfARunningProblemIsRefused)
     StopSolvingCurrentProblem();
 }
 
-// A problem shown with a pinned register file reads it, but never while it is being solved.
-TEST_F(EngineJobs, PinnedRegisterFileIsNotReadWhileSolving)
+// A problem shown again reads its pinned register file quietly, also while it is being solved:
+// the file's position is in the running problem's register afterwards.
+TEST_F(EngineJobs, PinnedRegisterFileIsReadAlsoWhileSolving)
 {
-    GetIniFileName();  // the register files are looked for below the working directory
-    TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
-    problem.m_wstrPinnedTmpReg = L"missing.tmpReg";
-    SetRunning(true, 1);
+    // The register directory of this test's own temporary directory.
+    struct TCurrentDir {
+        const wchar_t* saved = g_wszCurrentDir.load();
+        std::wstring own;
+        explicit TCurrentDir(const std::string& dir) : own(dir.begin(), dir.end())
+        {
+            own += L"/";
+            g_wszCurrentDir.store(own.c_str());
+        }
+        ~TCurrentDir() { g_wszCurrentDir.store(saved); }
+    } currentDir(m_strDir);
+    const std::string registerDir = m_strDir + "/SavedTmpRegisterData";
+    std::filesystem::create_directory(registerDir);
+    TChessboardRegisterItem__<false> pinned{};
+    pinned.m_arBoard[56] = 0x81;
+    pinned.m_arBoard[7] = 0x41;
+    pinned.m_arBoard[11] = 0x48;
+    {
+        TProblem source("k7/8/1K6/8/8/8/8/7R", 6);
+        source.m_tempRegister.UpdateMemSettings();
+        source.m_tempRegister.SetBucketCount(GetTempRegBucketCount(&source));
+        source.m_tempRegister.Insert<true>(7, pinned.m_arBoard, true);
+        ASSERT_NE(SaveTempRegAs(0, &source, currentDir.own + L"SavedTmpRegisterData/pinned.tmpReg", false, true), 0);
+    }
+
+    TProblem& problem = SetUpCurrentProblem(kEndlessFen, 8);
+    problem.m_wstrPinnedTmpReg = L"SavedTmpRegisterData/pinned.tmpReg";
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil([&] { return problem.m_bInSolve.load(); }));
+    ASSERT_NE(problem.m_tempRegister.IsMate(7, pinned.m_arBoard, 0, 0), 1);
     ++g_idxOpenedFile;
     UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+    EXPECT_TRUE(IsProblemRunning(problem.m_nId, false));
+    EXPECT_EQ(problem.m_tempRegister.IsMate(7, pinned.m_arBoard, 0, 0), 1);
     EXPECT_TRUE(m_gui.boxes.empty());
-    SetRunning(false, 1);
-    ++g_idxOpenedFile;
-    UpdateCurrentChessboard(problem.GetChessboard(), false, false);
-    ASSERT_EQ(m_gui.boxes.size(), 1u);  // read, and reported missing
-    EXPECT_NE(m_gui.boxes[0].find(L"missing.tmpReg"), std::wstring::npos);
+    StopSolvingCurrentProblem();
+    ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
+    std::filesystem::remove_all(registerDir);
 }
 
 // The solved-problems store follows an edit of the position: the solve after the edit writes

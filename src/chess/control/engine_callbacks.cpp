@@ -47,12 +47,10 @@ uint64_t s_nLastOpenedFile = UINT64_MAX;
 TProblem* s_pLastProblem = nullptr;
 
 // Loads the problem's pinned temporary-register file (a plain name inside
-// SavedTmpRegisterData/), never into a search that runs on it.
+// SavedTmpRegisterData/) quietly, also while the problem is being solved.
 void LoadPinnedRegisterFile(TProblem& problem)
 {
-    if (problem.m_wstrPinnedTmpReg.empty() || IsProblemRunning(problem.m_nId, false) ||
-        problem.m_bInSolve)
-        return;
+    if (problem.m_wstrPinnedTmpReg.empty()) return;
     LoadTmpRegFile(&problem, problem.m_wstrPinnedTmpReg, true);
 }
 
@@ -186,7 +184,8 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
             problem->m_pfnBoardChangedCallback = NotifyGUIChessboardChanged;
         g_bRunning = IsCurrentProblemRunning();
         // A newly shown problem without a job reads its tablebase cache file, after the
-        // answers in memory are dropped when nothing runs, and its pinned register file.
+        // answers in memory are dropped when nothing runs; job or not, it reads its pinned
+        // register file.
         if ((g_idxOpenedFile.load() != s_nLastOpenedFile || problem != s_pLastProblem) &&
             g_bShowingVariantPending.load() == 0) {
             s_nLastOpenedFile = g_idxOpenedFile.load();

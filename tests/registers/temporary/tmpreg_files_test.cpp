@@ -462,12 +462,12 @@ TEST_F(TmpRegFiles, NamesFromProblemFilesStayInsideTheRegisterDirectory)
             EXPECT_EQ(m_shown[0].text, std::wstring(L"Error reading file ") + c.name);
         }
     }
-    // A problem being solved never gets a register loaded under its search.
+    // The quiet load of a pinned file reads it also into a problem being solved.
     auto running = MakeProblem();
     running->m_bInSolve = true;
     m_shown.clear();
     LoadTmpRegFile(running.get(), L"good.tmpReg", true);
-    EXPECT_EQ(running->m_tempRegister.GetElementsCount(), 0u);
+    EXPECT_EQ(running->m_tempRegister.GetElementsCount(), 1u);
     EXPECT_TRUE(m_shown.empty());
 }
 

@@ -323,11 +323,9 @@ bool LoadTmpReg(TProblem* problem, bool bAskName)
 
 void LoadTmpRegFile(TProblem* problem, const std::wstring& path, bool bQuiet)
 {
-    // A register is never loaded into a search that runs on it.
-    if (IsTmpRegProblemRunning(problem)) {
-        if (!bQuiet) ShowMessage(LangTmpRegAnalysisPending(), LangInformationCaption(), 64);
-        return;
-    }
+    // The read commands refuse while the problem's analysis runs (LoadTmpReg); the quiet load
+    // of a pinned file reads it also into a running analysis: the resizing and every insert
+    // take the register's locks as the search's own inserts do.
     // A relative name comes from a problem file: only a plain name inside the directory.
     const bool fromProblem = path.empty() || path.front() != L'/';
     const std::wstring resolved = fromProblem ? ResolveProblemFileName(path) : path;
