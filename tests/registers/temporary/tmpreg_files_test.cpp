@@ -37,13 +37,14 @@ using Bytes = std::vector<unsigned char>;
 struct TShownMessage {
     std::wstring text, caption;
     int type;
+    unsigned long parent;
 };
 std::vector<TShownMessage>* s_pShown = nullptr;
 int s_nAnswer = IDOK;
 
 const TGuiServiceBackend s_recordingBackend = MessageBoxBackend(
-    [](unsigned long, const std::wstring& text, const std::wstring& caption, int type) -> int {
-        s_pShown->push_back({text, caption, type});
+    [](unsigned long parent, const std::wstring& text, const std::wstring& caption, int type) -> int {
+        s_pShown->push_back({text, caption, type, parent});
         return s_nAnswer;
     });
 
@@ -413,13 +414,15 @@ TEST_F(TmpRegFiles, AFailedWriteKeepsTheOldFileAndItsBackup)
     EXPECT_EQ(fs::file_size(m_dir / "full.tmpReg"), 6 * 12 + 2000 * 68u);
 }
 
-TEST_F(TmpRegFiles, SavingWithoutTheDirectoryReportsIt)
+TEST_F(TmpRegFiles, SavingWithoutTheDirectoryReportsItOverTheGivenWindow)
 {
     fs::remove_all(m_dir);
     auto problem = MakeProblem();
     const std::wstring path = PathOf("x.tmpReg");
-    EXPECT_EQ(SaveTempRegAs(0, problem.get(), path, true, false), 0);
+    constexpr unsigned long kParent = 4242;
+    EXPECT_EQ(SaveTempRegAs(kParent, problem.get(), path, true, false), 0);
     ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].parent, kParent);
     // The program does not create the folder, so the message names the missing one.
     const std::wstring folder = path.substr(0, path.find_last_of(L'/') + 1);
     EXPECT_EQ(m_shown[0].text, L"Error opening file " + path + L"\n\n" + folder +

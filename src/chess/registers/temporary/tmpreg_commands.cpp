@@ -50,11 +50,14 @@ const wchar_t* CurrentDir()
     return g_wszCurrentDir.load();
 }
 
-// Shows a message over the main window; without a window it goes to the error stream.
-int ShowMessage(const std::wstring& text, const wchar_t* caption, int type)
+// Shows a message over the given window (0: the main window); without a window it goes to
+// the error stream.
+int ShowMessage(const std::wstring& text, const wchar_t* caption, int type,
+                unsigned long parentWindow = 0)
 {
     try {
-        return MessageBoxWxW(hMainWindow.load(), text.c_str(), caption, type);
+        return MessageBoxWxW(parentWindow != 0 ? parentWindow : hMainWindow.load(), text.c_str(),
+                             caption, type);
     } catch (const std::runtime_error&) {
         std::cerr << wstring2string(text) << '\n';
         return IDCANCEL;
@@ -104,10 +107,11 @@ int TopLevel(const TProblem* problem)
     return plies % 2 == 1 ? plies : plies - 1;
 }
 
-// Writes the register into the open file (compressed when asked and possible). Returns the
-// result code and the level at which the size limit cut the file (0 when none).
+// Writes the register into the open file (compressed when asked and possible); its messages
+// go over the parent window. Returns the result code and the level at which the size limit
+// cut the file (0 when none).
 uint8_t WriteRegister(std::FILE* file, TProblem* problem, uint64_t sizeMB, bool bCompress,
-                      bool bAutoSave, int& cutLevel)
+                      bool bAutoSave, unsigned long parent, int& cutLevel)
 {
     TAggregatedTemporaryChessboardRegister& reg = problem->m_tempRegister;
     const uint64_t limit = sizeMB * MB;
@@ -122,7 +126,7 @@ uint8_t WriteRegister(std::FILE* file, TProblem* problem, uint64_t sizeMB, bool 
         if (!buffer) {
             if (!bAutoSave)
                 ShowMessage(L"Compression will be skipped - not enough memory to allocate buffer.",
-                            LangWarningCaption(), 64);
+                            LangWarningCaption(), 64, parent);
             result = TMPREG_SAVED_UNCOMPRESSED;
         } else {
             uint64_t size = 0;
@@ -139,7 +143,7 @@ uint8_t WriteRegister(std::FILE* file, TProblem* problem, uint64_t sizeMB, bool 
                 if (!bAutoSave)
                     ShowMessage(L"Compression will be skipped - not enough memory to allocate "
                                 L"buffer.",
-                                LangWarningCaption(), 64);
+                                LangWarningCaption(), 64, parent);
                 result = TMPREG_SAVED_UNCOMPRESSED;
                 cutLevel = 0;
             } else {
@@ -190,7 +194,7 @@ bool IsTmpRegProblemRunning(const TProblem* problem)
     return problem->m_bInSolve.load();
 }
 
-uint8_t SaveTempRegAs(uint64_t, TProblem* problem, const std::wstring& path, bool bCompress,
+uint8_t SaveTempRegAs(uint64_t parentWindow, TProblem* problem, const std::wstring& path, bool bCompress,
                       bool bAutoSave)
 {
     const uint64_t sizeMB = (uint64_t)std::max<int64_t>(
@@ -198,6 +202,7 @@ uint8_t SaveTempRegAs(uint64_t, TProblem* problem, const std::wstring& path, boo
     // The bytes go to a file of their own first: a failed save leaves the old file (and
     // its backup) as they were.
     const std::wstring work = path + L".part";
+    const unsigned long parent = (unsigned long)parentWindow;
     std::FILE* file = _wfopen(work.c_str(), L"wb");
     if (file == nullptr) {
         if (!bAutoSave) {
@@ -207,7 +212,7 @@ uint8_t SaveTempRegAs(uint64_t, TProblem* problem, const std::wstring& path, boo
             struct stat st;
             if (!folder.empty() && ::stat(wstring2string(folder).c_str(), &st) != 0)
                 text += L"\n\n" + folder + LangFolderDoesNotExist();
-            ShowMessage(text, LangInformationCaption(), 64);
+            ShowMessage(text, LangInformationCaption(), 64, parent);
         }
         return 0;
     }
@@ -215,7 +220,7 @@ uint8_t SaveTempRegAs(uint64_t, TProblem* problem, const std::wstring& path, boo
     int cutLevel = 0;
     bool written = false;
     try {
-        result = WriteRegister(file, problem, sizeMB, bCompress, bAutoSave, cutLevel);
+        result = WriteRegister(file, problem, sizeMB, bCompress, bAutoSave, parent, cutLevel);
         written = std::fflush(file) == 0 && std::ferror(file) == 0;
     } catch (const std::string&) {
     } catch (const std::wstring&) {
@@ -228,7 +233,7 @@ uint8_t SaveTempRegAs(uint64_t, TProblem* problem, const std::wstring& path, boo
     }
     if (!written) {
         DeleteFile(work.c_str());
-        if (!bAutoSave) ShowMessage(LangTmpRegErrorWriting() + path, LangInformationCaption(), 64);
+        if (!bAutoSave) ShowMessage(LangTmpRegErrorWriting() + path, LangInformationCaption(), 64, parent);
         return 0;
     }
     if (bAutoSave) return result;
@@ -236,7 +241,7 @@ uint8_t SaveTempRegAs(uint64_t, TProblem* problem, const std::wstring& path, boo
     if (cutLevel != 0)
         text += LangTmpRegFittedFrom() + std::to_wstring((problem->m_nHalfMoves + 1) / 2) +
                 LangTmpRegFittedTo() + std::to_wstring(cutLevel / 2 + 1) + L".";
-    ShowMessage(text, LangInformationCaption(), 64);
+    ShowMessage(text, LangInformationCaption(), 64, parent);
     return result;
 }
 
