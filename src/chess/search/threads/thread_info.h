@@ -77,15 +77,22 @@ struct TThreadInfoState {
     signed char m_arBlockedBlackFigures[4];  // queens, rooks, bishops, knights; -1 not counted
     uint8_t m_cPromotedQueenParam;
     uint8_t m_arPositionTypeResults[3];
-    // The blocked black figures the root analysis found (its squares are rewritten at each
-    // analysis, the count only at the root).
+    // The squares of the black figures the blocked-figure analysis found blocked at the root.
+    // Only the analysis at the root writes them (with the per-kind counts above): below the
+    // root they stay the reference of the counters of unblocked figures and of the
+    // figure-unblocking tests.
     TCustomSetOfSquares<16> m_setBlockedSquares;
     uint8_t m_nBlockedSquaresExtra;
-    // Further results of the blocked-figure analysis: the black figures that stand in the way
-    // of a blocked one, the white figures found blocked at the root, the black bishop the
-    // white king's approach blocks (255 none), whether the analysis' second pass gave
-    // candidates, and whether an analysis ran at the root.
+    // The dependent figures: the squares (up to 23, no duplicates) of the black figures that
+    // stand in the way of a blocked black figure and that the candidate list keeps anyway,
+    // because they are not on it or the figure they stand in the way of is. The board code's
+    // dependent-figure step of the blocked-figure analysis (board/mobility/
+    // find_blocked_figures.cpp) appends them at every call, reading the set's size to keep
+    // within 23; the set is cleared when a search starts, and no other code reads it.
     TCustomSetOfSquares<23> m_setDependentFigures;
+    // Further results of the blocked-figure analysis: the white figures found blocked at the
+    // root, the black bishop the white king's approach blocks (255 none), whether the
+    // analysis' second pass gave candidates, and whether an analysis ran at the root.
     uint8_t m_nBlockedWhiteFigures;
     unsigned char m_cKingBlockedBishop;
     uint8_t m_bBlockedSecondPass;
