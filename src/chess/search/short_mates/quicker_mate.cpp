@@ -323,6 +323,8 @@ bool TChessboard::LookForQuickerMate()
             if constexpr (keepBook) {
                 if (outermost) {
                     info.m_shLFQMSavedMoves = d;
+                    // The lone-figure flag arms a stricter rule (one white figure against
+                    // none); nothing sets it today, so only the state bit decides here.
                     const bool mayGrant =
                         !(m_wState & 0x800) && (!info.m_bLFQMLoneFigureRule ||
                                                 (WhiteFigures(*this) == 1 && BlackFigures(*this) == 0));

@@ -151,8 +151,10 @@ struct TThreadInfoState {
     // The extension in plies/2 that the running quicker-mate search allows beyond a node's own
     // depth; near the leaves the temporary register is consulted only while it is not 0.
     uint16_t m_shLFQMExtension;
-    // Set by the white-move ordering: the extension is granted only to one white figure
-    // against none.
+    // Arms the stricter extension rule of the quicker-mate search: while it is set, the
+    // outermost quicker-mate search grants an extension only to a node with exactly one white
+    // figure and no black figure. Nothing in the program sets it today (the search's start
+    // clears it), so the stricter rule is off and the extension follows the general rule.
     uint8_t m_bLFQMLoneFigureRule;
     uint8_t m_bLFQMExtensionUsed;          // the white level accepted a mate thanks to the extension
     // A quicker-mate search runs and accepts mates from a global register beyond a node's depth.
