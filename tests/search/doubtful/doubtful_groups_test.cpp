@@ -155,6 +155,24 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     }
 }
 
+// The almost strict edge, the black king away from its start square (b8): Black's a6 pawn
+// takes the knight on b5, and the white pawn it held on a5 rushes at the king and mates within
+// four moves. The pawn move is refuted, not doubtful.
+TEST(DoubtfulGroups, AlmostStrictEdgePawnMoveThatAWhitePawnRushPunishes)
+{
+    TPosition p("k7/8/p7/PN6/8/8/6R1/4K2Q w - - 0 1", 13, 13);
+    p.info.m_bDontLetKingMove = 1;
+    p.info.m_bDontLetKingMoveAllowExc = 1;
+    p.info.m_cAlmostStrictSquare = 57;
+    p.info.m_shAlmostStrictPly = 13;
+    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    TChessboard& white = Play(Play(p.node, "Qh1-g1"), "a6:b5");
+    ASSERT_EQ((white.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>()), 2);
+    TMove reply = white.m_lastMove;
+    EXPECT_EQ((white.IsMateDoubtful<true, false>(&reply)), -2);
+}
+
 // Four-ply lines that end on a black king move, judged by the doubtful-mate check: the same
 // king move is doubtful after a quiet white move and not after a capture that the heuristic
 // excuses. Under the strict extended edge: White has just taken a black knight, and Black's move

@@ -180,7 +180,10 @@ signed char EdgeStrict(TGroupContext& x)
         // Another piece moved.
         if (!almost) return PASS_ON;
         if (bk != StartSquare(x)) {
-            if (b.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>() == 1) return PASS_ON;
+            // 1: the pawn is blocked for good; 2: a white pawn's rush mates after it.
+            const unsigned char pawn = b.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>();
+            if (pawn == 1) return PASS_ON;
+            if (pawn) return -2;
             if (b.IsItPawnCaptureByBlackPawnControledByWhiteKing()) return PASS_ON;
             if (b.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK) {
                 for (unsigned char q : b.m_arDLFUSquares)
