@@ -42,6 +42,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto quicker = [](TPosition& p) { p.info.m_nQuickerMateNesting = 1; };
     const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
     const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertBKSStrict = 1; };
+    const auto relaxOn = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nRelaxEdgeOnCaptures = n; }; };
     // One kept-blocked figure on b8, followed where it goes (eff) or by its first square.
     const auto keptOnB8 = [](bool eff) {
         return [eff](TPosition& p) {
@@ -97,6 +98,13 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_KEEPKINGWITHINEXTEDGE, none, 0, 0},
         {"extended edge, inner corner", "8/7p/5k2/8/8/8/R7/KN6 w - - 0 1", "Ka1-b2", "h7-h6", 11, 13,
          B::SH_KEEPKINGWITHINEXTEDGE, none, 0, 0},
+        // Material exception 2 with White one figure up (the knight taken): the lone black rook
+        // hanging on h5 counts as won, and the rule is suspended; a rook White does not attack
+        // leaves the king's step judged.
+        {"extended edge, one figure short, the rook hanging", "8/2k5/8/1n5r/8/8/8/KR6 w - - 0 1", "Rb1:b5",
+         "Kc7-d6", 11, 13, B::SH_KEEPKINGWITHINEXTEDGE, relaxOn(2), 0, 0},
+        {"extended edge, one figure short, the rook safe", "8/2k5/7r/1n6/8/8/8/KR6 w - - 0 1", "Rb1:b5",
+         "Kc7-d6", 11, 13, B::SH_KEEPKINGWITHINEXTEDGE, relaxOn(2), 1, (int32_t)B::SH_KEEPKINGWITHINEXTEDGE},
         // The strict edge: a pawn move is never doubtful; a king move is, unless it runs into
         // a mate in one.
         {"strict edge, pawn move", "7k/p7/4K3/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "a7-a6", 7, 9,
@@ -171,6 +179,21 @@ TEST(DoubtfulGroups, AlmostStrictEdgePawnMoveThatAWhitePawnRushPunishes)
     ASSERT_EQ((white.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>()), 2);
     TMove reply = white.m_lastMove;
     EXPECT_EQ((white.IsMateDoubtful<true, false>(&reply)), -2);
+}
+
+// Under the strict extended edge Black answers Rh4+ by Ne5-c4, next to its king on b4, on a
+// square only the king defends: with the rook lifted White does not attack c4, so the
+// interposition is no doubt.
+TEST(DoubtfulGroups, StrictExtendedEdgeInterpositionNextToTheKing)
+{
+    TPosition p("7K/8/8/4n3/8/1k6/8/7R w - - 0 1", 13, 13);
+    p.info.m_bExtEdgeMoveUnlessOnEdge = 1;
+    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGWITHINEXTEDGE;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    TChessboard* node = &p.node;
+    for (const char* move : {"Kh8-g8", "Kb3-b4", "Rh1-h4", "Ne5-c4"}) node = &Play(*node, move);
+    TMove reply = node->m_lastMove;
+    EXPECT_EQ((node->IsMateDoubtful<true, false>(&reply)), 0);
 }
 
 // Four-ply lines that end on a black king move, judged by the doubtful-mate check: the same

@@ -71,12 +71,69 @@ int StartSquare(const TGroupContext& x)
     return RootOf(x)->BlackKingSquare();
 }
 
+// Black's reply put a piece between White's checking piece and the king, on a square no other
+// black piece defends (DefendedByKing: the king counted as a defender): away from the king it
+// passes on; next to the king it passes on unless White still attacks the square with the
+// checking piece lifted (a double check always goes on).
+template <bool DefendedByKing>
+bool InterpositionPassesOn(const TGroupContext& x, int bk)
+{
+    const TChessboard& b = x.node;
+    const unsigned char checker = x.parent ? x.parent->m_chBlackKingChecker : NO_SQUARE;
+    if (checker == NO_SQUARE || x.to == checker ||
+        b.IsSquareAttackedByBlack<DefendedByKing>((char)(x.to & 7), (char)(x.to >> 3)))
+        return false;
+    if (KingDistance(x.to, bk) > 1) return true;
+    if (checker >= 64) return false;
+    TChessboard scratch = b;
+    scratch.TakePieceOff((char)checker, scratch.m_arBoard[checker]);
+    unsigned char list[32];
+    return !scratch.IsSquareAttackedByWhite3<TChessboard::INCL_KING, TChessboard::INCL_PINNED,
+                                             TChessboard::ONE_IS_ENOUGH, TChessboard::EXCL_BATTERIES>(
+        (char)(x.to & 7), (char)(x.to >> 3), list);
+}
+
 // Grants the exception of D moves: marks the reply and sets the ply limit.
 void GrantException(TGroupContext& x)
 {
     Mark(x, 0x20);
     const int limit = x.node.m_nPliesLeft - 2 * x.info->m_shDeferCheckMoves;
     x.info->m_shDeferCheckPlyLimit = (uint16_t)std::max(1, limit);
+}
+
+// The extended edge's suspensions: the material one, where White one unit short of the
+// threshold also counts a black figure it wins at once (the lone figure, or the piece Black has
+// just promoted, attacked and undefended; or a lone figure its lone queen takes after a check)
+// and then a white promotion that is sure; else the advanced-pawn one.
+bool ExtEdgeSuspended(TGroupContext& x)
+{
+    const TThreadInfo& info = *x.info;
+    const TChessboard& b = x.node;
+    if (const int threshold = info.m_nRelaxEdgeOnCaptures) {
+        const int figures = BlackFigureCount(b);
+        int gain = MaterialGain(x, info.m_bRelaxEdgeCountPawns, figures);
+        if (gain == threshold - 1) {
+            int square = -1;
+            if (figures == 1) {
+                for (int s = 0; s < 64 && square < 0; ++s)
+                    if (IsFigure(b.m_arBoard[s]) && (b.m_arBoard[s] & BLACK)) square = s;
+            } else if (IsPromotion(x)) {
+                square = x.to;
+            }
+            if (square >= 0) {
+                const char f = (char)(square & 7), r = (char)(square >> 3);
+                if (b.IsSquareAttackedByWhite<true>(f, r)) {
+                    if (!b.IsSquareAttackedByBlack<true>(f, r)) ++gain;
+                } else if (figures == 1 && b.m_arPieceCount[TChessboard::PC_WQ] == 1 &&
+                           b.CanWhiteQueenCheckOut<true>((unsigned char)f, (unsigned char)r)) {
+                    ++gain;
+                }
+            }
+            if (gain < threshold && b.IsWhitePromotionSure_Internal<false>()) ++gain;
+        }
+        if (gain >= threshold) return true;
+    }
+    return info.m_bRelaxEdgeOnAdvancedPawn && b.ShouldSkipEdgeHeuristicsOnAdvancedPawn();
 }
 
 // The edge rules' material (C) and advanced-pawn (A) suspensions.
@@ -190,20 +247,7 @@ signed char EdgeStrict(TGroupContext& x)
                     if (q == x.to && b.IsPureEnPrise()) return PASS_ON;
             }
         }
-        const unsigned char checker = x.parent ? x.parent->m_chBlackKingChecker : NO_SQUARE;
-        if (checker != NO_SQUARE && x.to != checker &&
-            !b.IsSquareAttackedByBlack<true>((char)(x.to & 7), (char)(x.to >> 3))) {
-            if (KingDistance(x.to, bk) > 1) return PASS_ON;
-            if (checker < 64) {
-                TChessboard scratch = b;
-                scratch.TakePieceOff((char)checker, scratch.m_arBoard[checker]);
-                unsigned char list[32];
-                if (!scratch.IsSquareAttackedByWhite3<TChessboard::INCL_KING, TChessboard::INCL_PINNED,
-                                                      TChessboard::ONE_IS_ENOUGH, TChessboard::EXCL_BATTERIES>(
-                        (char)(x.to & 7), (char)(x.to >> 3), list))
-                    return PASS_ON;
-            }
-        }
+        if (InterpositionPassesOn<true>(x, bk)) return PASS_ON;
         if (MateInOne(b)) return -2;
         bool ranQuicker = false;
         const unsigned char taken = TakenByWhite(x);
@@ -381,16 +425,14 @@ signed char WithinExtendedEdge(TGroupContext& x)
             return CappedTwoMoveProbe<0, 0, 2>(b, 5) ? -2 : 1;
         }
         if (OnEdge(bk) || bk == RootOf(x)->BlackKingSquare()) return PASS_ON;
-        if (x.parent && x.parent->m_chBlackKingChecker != NO_SQUARE && x.to != x.parent->m_chBlackKingChecker &&
-            !b.IsSquareAttackedByBlack<false>((char)(x.to & 7), (char)(x.to >> 3)) && KingDistance(x.to, bk) > 1)
-            return PASS_ON;
+        if (InterpositionPassesOn<false>(x, bk)) return PASS_ON;
         if (b.IsEnPrise<1>()) return PASS_ON;
         return MateInOneOr(x, 1);
     }
     // Not strict.
     if (g_arDistFromEdge64[bk] <= 1) return PASS_ON;
     if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK) == PT_QUEEN) return PASS_ON;
-    if (EdgeSuspended(x)) return PASS_ON;
+    if (ExtEdgeSuspended(x)) return PASS_ON;
     if (!BlackFigureCount(b) && WhiteFigureCount(b) >= 1 && extCorner(bk)) return PASS_ON;
     if (b.m_wState2 & 0x100) return b.m_nPliesLeft < info.m_shDeferCheckPlyLimit ? 1 : PASS_ON;
     if (info.m_bEdgeInclCorner && extCorner(bk)) return PASS_ON;
