@@ -274,7 +274,8 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
     if (m_nPliesLeft <= 13 && m_pProblem->m_bPreparingDescription) return -1;
     if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
         const unsigned char n = FindDualZugzwangMoves(moves);
-        if (n == 0) return -1;
+        // No triangle move: every legal move, in generation order, with no growth.
+        if (n == 0) return GenerateWhiteMoves(*this, moves);
         ++skipped;
         return n;
     }
@@ -318,9 +319,11 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
             ++skipped;
             return n;
         }
+        // Near the leaves a zugzwang without candidates ends the heuristic: every legal move,
+        // in generation order, with no growth.
         m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANG;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
-        return -1;
+        return GenerateWhiteMoves(*this, moves);
     }
     if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
         // The black king has stepped off the key rook's line: White plays only the checks that
