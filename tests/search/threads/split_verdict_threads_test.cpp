@@ -41,7 +41,7 @@ TEST(SplitVerdicts, AFailedSplitIsDoubtfulWhenTheListLostMoves)
         TMove moves[2] = {{1, 10, 0, 0}, {1, 19, 0, 0}};  // Bb1-c2, Bb1-d3
         const uint64_t before = g_nLevelThreadsStarted.load();
         signed char result = 1;
-        ASSERT_TRUE((node->__SplitWhiteNode<false, 0, false>(2, moves, true, removed, result)));
+        ASSERT_TRUE((node->__SplitWhiteNode<false, 0, false>(2, moves, true, removed, false, result)));
         EXPECT_GT(g_nLevelThreadsStarted.load(), before);
         EXPECT_EQ(result, removed ? -1 : 0);
         TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;

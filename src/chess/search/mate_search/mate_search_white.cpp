@@ -539,7 +539,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         // A split over level threads (only of a complete list that no heuristic restricted).
         if (full && !shared && skipped == 0) {
             signed char split = 0;
-            if (__SplitWhiteNode<bLog, nMode, bProbe>(count, moves, bUseTempRegister, removed, split))
+            if (__SplitWhiteNode<bLog, nMode, bProbe>(count, moves, bUseTempRegister, removed, exact, split))
                 return split;
         }
         // The time-slice scheduler of the node, when it gets one.

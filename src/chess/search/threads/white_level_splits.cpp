@@ -61,7 +61,7 @@ bool ClaimAdditionalSplit(const TProblem& problem)
 
 template <bool bLog, int nMode, bool bProbe>
 bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseTempRegister,
-                                   bool removed, signed char& result)
+                                   bool removed, bool exact, signed char& result)
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -139,23 +139,21 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
         TempRegInsertNoMate(*this, plies);
     } else if (s == -1) {
         TempRegInsertDoubtful(*this, plies);
-    } else {
-        const bool exact = m_byMode > 1 || problem.m_bDontAddRepPosToRegister ||
-                           (m_nSpecialHeuristics & SH_FINDFORCEDMATE);
-        if (!exact && m_nSpecialHeuristics) TempRegInsertDoubtful(*this, plies);
+    } else if (!exact && m_nSpecialHeuristics) {
+        TempRegInsertDoubtful(*this, plies);
     }
     return true;
 }
 
-template bool TChessboard::__SplitWhiteNode<false, 0, false>(unsigned char, TMove*, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 0, true>(unsigned char, TMove*, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 1, false>(unsigned char, TMove*, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 1, true>(unsigned char, TMove*, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 2, false>(unsigned char, TMove*, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 2, true>(unsigned char, TMove*, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<true, 0, false>(unsigned char, TMove*, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<true, 1, false>(unsigned char, TMove*, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<true, 2, false>(unsigned char, TMove*, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 0, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 0, true>(unsigned char, TMove*, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 1, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 1, true>(unsigned char, TMove*, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 2, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 2, true>(unsigned char, TMove*, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 0, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 1, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 2, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
 
 std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChessboard& node,
                                                                          unsigned char best,
