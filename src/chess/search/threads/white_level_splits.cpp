@@ -189,8 +189,13 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     // Creation, registered in the thread's map under the node's plies.
     std::lock_guard<std::recursive_mutex> lock(info.m_csSchedulers);
     if (info.m_mapSchedulers.size() > 11) return nullptr;
+    // The parent: the scheduler registered two plies below the node, else (unless the node
+    // is at the first scheduled level) the nearest one above it.
     TChessboard::TScheduler* parent = nullptr;
-    if (node.m_nTaskPlies - 2 * L != r) {
+    const auto twoBelow = info.m_mapSchedulers.find((uint16_t)(r - 2));
+    if (twoBelow != info.m_mapSchedulers.end()) {
+        parent = twoBelow->second;
+    } else if (node.m_nTaskPlies - 2 * L != r) {
         const auto above = info.m_mapSchedulers.upper_bound((uint16_t)r);
         if (above != info.m_mapSchedulers.end()) parent = above->second;
     }
