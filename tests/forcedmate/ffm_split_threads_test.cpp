@@ -91,17 +91,48 @@ private:
 
 // The stub level threads: the body the running case sets, on copies of the spawning node's
 // stack; while `failCopyAt` is not negative, the copy for the thread of that index finds no
-// memory.
+// memory, as an allocation does or (with `failCopyAsNodeArray`) as the stack's node array does.
 struct TStubSearch {
     static inline std::function<bool(TRecordFFM&)> body;
     static inline int failCopyAt = -1;
+    static inline bool failCopyAsNodeArray = false;
     static inline int copies = 0;  // made by the running split (on the spawning thread)
     static bool Search(TRecordFFM& record) { return body(record); }
     static TChessboard* CopyStack(const TChessboard& spawning)
     {
-        if (copies++ == failCopyAt) throw std::bad_alloc();
+        if (copies++ == failCopyAt) {
+            if (failCopyAsNodeArray) throw std::runtime_error("Cannot allocate memory");
+            throw std::bad_alloc();
+        }
         return CopyStackForLevelThread(spawning);
     }
+};
+
+// Points the program log at a file of the test's own for a scope.
+class TProgramLogCapture {
+public:
+    TProgramLogCapture()
+        : m_path((std::filesystem::temp_directory_path() /
+                  ("tarnwick_ffm_log_" + std::to_string(getpid()) + ".log")).string()),
+          m_saved(g_sChessGUILogFileName)
+    {
+        std::filesystem::remove(m_path);
+        g_sChessGUILogFileName = string2wstring(m_path);
+    }
+    ~TProgramLogCapture()
+    {
+        g_sChessGUILogFileName = m_saved;
+        std::filesystem::remove(m_path);
+    }
+    std::string Text() const
+    {
+        std::ifstream in(m_path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string m_path;
+    std::wstring m_saved;
 };
 
 // The spawner with a stub body on a root of `moves` moves; the root is thread `self`, whose
@@ -122,6 +153,7 @@ struct TStubSplit {
     {
         TStubSearch::body = nullptr;
         TStubSearch::failCopyAt = -1;
+        TStubSearch::failCopyAsNodeArray = false;
     }
     // The thread's index in the split: thread 5 at the root with n threads per level numbers its
     // children from n * 5 + n.
@@ -405,24 +437,85 @@ TEST_P(FFMSplitStub, APairForThisNodeIsRethrownAndOneBelowItIsNot)
     }
 }
 
+// A stack copy that finds no memory, as an allocation or as the node array the stack cannot
+// get, at the first thread or a later one: the threads made before end without searching, and
+// the node searches its moves itself (0x80).
 TEST_P(FFMSplitStub, AFailedAllocationAtThreadTwoCancelsTheThreadsMadeBefore)
 {
     TWatchdog watchdog;
     for (int round = 0; round < Rounds(); ++round) {
-        watchdog.Kick();
-        TStubSplit split(GetParam());
-        const int running = g_nMainThreadsRunning.load();
-        const uint64_t before = g_nFFMLevelThreadsStarted.load();
-        TStubSearch::failCopyAt = 2;
-        TStubSearch::body = [&](TRecordFFM&) {
-            split.started.fetch_add(1);
-            return true;
-        };
-        EXPECT_EQ((unsigned char)split.Run(), 0x80);
-        EXPECT_EQ(g_nFFMLevelThreadsStarted.load() - before, 2u);
-        EXPECT_EQ(split.started.load(), 0) << "a cancelled thread searched";
-        ExpectNothingLeft(running);
+        for (const bool nodeArray : {false, true})
+            for (const int at : {0, 2}) {
+                SCOPED_TRACE(testing::Message() << (nodeArray ? "node array" : "allocation") << " at " << at);
+                watchdog.Kick();
+                TStubSplit split(GetParam());
+                const int running = g_nMainThreadsRunning.load();
+                const uint64_t before = g_nFFMLevelThreadsStarted.load();
+                TStubSearch::failCopyAt = at;
+                TStubSearch::failCopyAsNodeArray = nodeArray;
+                TStubSearch::body = [&](TRecordFFM&) {
+                    split.started.fetch_add(1);
+                    return true;
+                };
+                EXPECT_EQ((unsigned char)split.Run(), 0x80);
+                EXPECT_EQ(g_nFFMLevelThreadsStarted.load() - before, (uint64_t)at);
+                EXPECT_EQ(split.started.load(), 0) << "a cancelled thread searched";
+                ExpectNothingLeft(running);
+            }
     }
+}
+
+// A thread that fails while it is being stopped takes nothing from a split whose answer stands:
+// thread 3 proves a mate (or hands up an unwinding pair for this node) once all have started,
+// thread 4 throws when stopped. The mate is the answer (the pair is thrown on), the failure
+// goes to the program log, every thread has ended and reported its progress, and the stops
+// are withdrawn.
+TEST_P(FFMSplitStub, AnAnswerStandsWhenASiblingFailsWhileBeingStopped)
+{
+    TWatchdog watchdog;
+    TProgramLogCapture log;
+    static std::atomic<int> s_reports{0};
+    TChessboard::ProgressCallback = [](TChessboard*, TChessboard*) { s_reports.fetch_add(1); };
+    for (int round = 0; round < std::min(Rounds(), 20); ++round) {
+        for (const bool mate : {true, false}) {
+            SCOPED_TRACE(mate ? "mate" : "pair");
+            watchdog.Kick();
+            TStubSplit split(GetParam());
+            const int running = g_nMainThreadsRunning.load();
+            s_reports = 0;
+            TStubSearch::body = [&](TRecordFFM& record) -> bool {
+                split.started.fetch_add(1);
+                const unsigned index = split.Index(record);
+                if (index == 3) {
+                    split.AllStarted();
+                    split.ended.fetch_add(1);
+                    if (!mate) throw std::pair<int16_t, signed char>{9, 3};
+                    return true;
+                }
+                const bool result = split.UntilStopped(record);
+                split.ended.fetch_add(1);
+                if (index == 4) throw std::runtime_error("injected failure");
+                return result;
+            };
+            if (mate) {
+                EXPECT_EQ(split.Run(), 1);
+            } else {
+                try {
+                    split.Run();
+                    ADD_FAILURE() << "the pair was not thrown on";
+                } catch (const std::pair<int16_t, signed char>& pair) {
+                    EXPECT_EQ(pair, (std::pair<int16_t, signed char>{9, 3}));
+                }
+            }
+            EXPECT_EQ(split.ended.load(), (int)GetParam());
+            EXPECT_EQ(s_reports.load(), (int)GetParam());
+            EXPECT_EQ(split.fixture.problem.m_nStopLevel.load(), 0);
+            ExpectNothingLeft(running);
+        }
+    }
+    TChessboard::ProgressCallback = nullptr;
+    EXPECT_NE(log.Text().find(": A level thread failed after its split had its answer: injected failure"),
+              std::string::npos);
 }
 
 // The thread count is the moves', the threads per level's and the original thread count's
@@ -607,6 +700,24 @@ TEST_P(FFMSplitStub, TheProgressReportGivesEachThreadsNodeArrayWithoutABoard)
             }
         }
     }
+}
+
+// The report reads the callback again before each call: a callback unset by its first call
+// (as by another engine thread) is called no more.
+TEST(FFMSplitProgress, ACallbackUnsetWhileTheReportRunsIsCalledNoMore)
+{
+    TStubSplit split(8);
+    static std::atomic<int> s_calls{0};
+    s_calls = 0;
+    TStubSearch::body = [](TRecordFFM&) { return false; };
+    TChessboard::ProgressCallback = [](TChessboard*, TChessboard*) {
+        s_calls.fetch_add(1);
+        TChessboard::ProgressCallback = nullptr;
+    };
+    EXPECT_EQ(split.Run(), 0);
+    TChessboard::ProgressCallback = nullptr;
+    EXPECT_EQ(s_calls.load(), 1);
+    ExpectNothingLeft(g_nMainThreadsRunning.load());
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, FFMSplitStub, testing::Values(8u, 64u),

@@ -80,7 +80,8 @@ struct TChessboard::TThreadInfoForMultithreadingLevelsFFM {
 // The engine's level-thread search: the grid node the record's switches name, on the record's
 // node, with the budget 32767 (std::runtime_error for a level, mode or class without a node);
 // and the copy of the spawning node's stack a level thread searches on (std::bad_alloc when
-// memory runs out).
+// memory runs out, std::runtime_error "Cannot allocate memory" when its node array cannot be
+// had).
 struct TChessboard::TFFMNodeSearch {
     static bool Search(TThreadInfoForMultithreadingLevelsFFM& record);
     static TChessboard* CopyStack(const TChessboard& spawning);

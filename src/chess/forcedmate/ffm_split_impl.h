@@ -6,8 +6,8 @@
 // TThreadSearch gives `static bool Search(TThreadInfoForMultithreadingLevelsFFM&)`, the
 // search of a released level thread (what it throws ends that thread as a failure, the
 // unwinding pair apart), and `static TChessboard* CopyStack(const TChessboard&)`, the copy of
-// the spawning node's stack a level thread searches on (std::bad_alloc: the split falls back to
-// the serial search).
+// the spawning node's stack a level thread searches on (std::bad_alloc, or std::runtime_error
+// when the node array cannot be had: the split falls back to the serial search).
 
 #include <algorithm>
 #include <chrono>
@@ -139,9 +139,15 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     for (unsigned i = 0; i < n; ++i) {
         TRecordFFM& record = records[i];
         const int16_t number = (int16_t)(first + i);
+        // A copy that finds no memory (an allocation, or the node array the stack reports as
+        // std::runtime_error "Cannot allocate memory") is no verdict: the node searches its
+        // moves itself.
         try {
             record.m_pRootChessboard = TThreadSearch::CopyStack(*this);
         } catch (const std::bad_alloc&) {
+            cancel();
+            return NOT_SPLIT;
+        } catch (const std::runtime_error&) {
             cancel();
             return NOT_SPLIT;
         } catch (...) {
@@ -195,13 +201,16 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     auto waitAll = [&] {
         for (const TRecordFFM& record : records) WaitUntilEnded(record.m_cState);
     };
-    // Once every thread has ended and before their stacks go: the callback, read once, gets
-    // each thread's node array in start order, with no board (the progress shown stays this
-    // node's, not a finished thread's copy of it).
+    // Once every thread has ended and before their stacks go: the callback gets each thread's
+    // node array in start order, with no board (the progress shown stays this node's, not a
+    // finished thread's copy of it). It is read again before each call: another engine thread
+    // may unset it meanwhile, and no call is made once it is unset.
     auto report = [&] {
-        const auto callback = ProgressCallbackFor(&problem);
-        if (!callback) return;
-        for (const TRecordFFM& record : records) callback(nullptr, record.m_pRootChessboard->m_pStack->m_pBoards);
+        for (const TRecordFFM& record : records) {
+            const auto callback = ProgressCallbackFor(&problem);
+            if (!callback) return;
+            callback(nullptr, record.m_pRootChessboard->m_pStack->m_pBoards);
+        }
     };
     try {
         std::vector<bool> collected(n, false);
@@ -226,7 +235,7 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
                             !StopLevelThread(problem, record.m_cState, record.m_shThreadNumber, self, true))
                             break;
                     waitAll();
-                    RethrowLevelThreadFailure(records);
+                    LogDroppedLevelThreadFailures(records);
                     report();
                     return 0;
                 }
@@ -250,7 +259,10 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
                 lock.unlock();
                 stopRunning(j);
                 waitAll();
-                RethrowLevelThreadFailure(records);
+                // A failure is rethrown only where it leaves no answer: a proved mate or an
+                // unwinding pair stands.
+                if (rethrow || r == 1) LogDroppedLevelThreadFailures(records);
+                else RethrowLevelThreadFailure(records);
                 report();
                 if (rethrow) throw pair;
                 return 1;

@@ -280,6 +280,17 @@ TChessboard& PrepareLevelThreadNode(TChessboard& spawning, TChessboard& root, in
     return node;
 }
 
+std::string LevelThreadFailureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 void WithdrawOwnStop(TProblem& problem, int16_t self)
 {
     problem.LockStop();
@@ -487,7 +498,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
                     if (record.m_cState.load() > 0 && !StopLevelThread(problem, record.m_cState, record.m_shThreadId, self, true))
                         break;
                 WaitForAll(records);
-                RethrowLevelThreadFailure(records);
+                LogDroppedLevelThreadFailures(records);
                 ApplySelfStop(*this, records);
                 return 0;
             }
@@ -506,7 +517,10 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
         if (r == 1 || rethrow || done.m_pFailure) {
             StopOtherThreads(problem, records, self, depthIndex);
             WaitForAll(records);
-            RethrowLevelThreadFailure(records);
+            // A failure is rethrown only where it leaves no answer: a proved mate or an
+            // unwinding pair stands.
+            if (r == 1 || rethrow) LogDroppedLevelThreadFailures(records);
+            else RethrowLevelThreadFailure(records);
             if (rethrow) throw pair;
             ApplySelfStop(*this, records);
             return 1;

@@ -8,10 +8,12 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/search/threads/shared_move_list.h"
+#include "chess/util/program_log.h"
 
 // One record per level thread, owned by the spawner; it never moves while its thread runs.
 struct TChessboard::TThreadInfoForMultithreadingLevels {
@@ -109,6 +111,21 @@ void RethrowLevelThreadFailure(const TRecords& records)
 {
     for (const auto& record : records)
         if (record.m_pFailure) std::rethrow_exception(record.m_pFailure);
+}
+// The text of a level thread's failure ("unknown error" for an exception that is no
+// std::exception).
+std::string LevelThreadFailureText(const std::exception_ptr& failure);
+// A split whose answer stands (a thread proved a mate, an unwinding pair is handed up, or the
+// spawner was told to stop) drops its threads' failures: a thread that failed while being
+// stopped lost only work the answer no longer needs, so the answer is given and each failure
+// goes to the program log.
+template <class TRecords>
+void LogDroppedLevelThreadFailures(const TRecords& records)
+{
+    for (const auto& record : records)
+        if (record.m_pFailure)
+            WriteLog("A level thread failed after its split had its answer: %s",
+                     LevelThreadFailureText(record.m_pFailure).c_str());
 }
 // Takes back a stop (level 3) this thread asked for itself, and nothing else.
 void WithdrawOwnStop(TProblem& problem, int16_t self);
