@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "search/support/prepared_node.h"
@@ -122,6 +125,28 @@ TEST(BestDefence, RegisterStageListsTheDeepestClassOfAnswers)
     TChessboard* wrong = AfterWhiteMove(otherRoot, TMove{SquareAt('c', 2), SquareAt('h', 2), 0, 0});
     EXPECT_EQ(wrong->TryGetBestDefenceFromRegister(known, false), 0xFE);
     EXPECT_TRUE(known.empty());
+}
+
+// After Ka4-b4 Black has two answers, Ka1-b1 and Ka1-b2, and White mates in three after each,
+// in two after neither. The register knows the first as a mate within seven plies, the second
+// not at all: the mate in three found after the first places it with the second, and both are
+// the best defences. (Left at seven, the first would be the only deeper answer, and the cross
+// check at five plies would drop it and leave the stage undecided.)
+TEST(BestDefence, RegisterStageTakesAMateInThreeOverTheRegistersLongerMate)
+{
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, "8/P7/8/8/K7/8/p7/k1N1Q3 w - - 0 1", 11);
+    TChessboard* node = AfterWhiteMove(root, TMove{SquareAt('a', 4), SquareAt('b', 4), 0, 0});
+    TChessboard local;
+    TChessboard* first = node->MakeChildCopy(local);
+    TMove b1{SquareAt('a', 1), SquareAt('b', 1), 0, 0};
+    ASSERT_GT((first->MakeBlackMove<0, false, false>(b1, false)), 0);
+    problem.m_tempRegister.Insert<true>(7, first->m_arBoard, true);
+    TMoves<TMoveWithDescription> best;
+    EXPECT_EQ(node->TryGetBestDefenceFromRegister(best, true), 1);
+    std::set<std::string> texts;
+    for (const TMoveWithDescription& answer : best) texts.insert(answer.m_strDescription);
+    EXPECT_EQ(texts, (std::set<std::string>{"Ka1-b1", "Ka1-b2"}));
 }
 
 TEST(BestDefence, LastMoveWithoutMateNamesTheEvasions)

@@ -109,8 +109,9 @@ unsigned char TChessboard::TryGetBestDefenceFromRegister(TMoves<TMoveWithDescrip
                 if (MatesInOne(*child)) v = 1;
                 else if (v == 3 || MatesInTwo(*child)) v = 3;
                 else if (v == 5) v = 5;
-                else if (v == 7) v = 7;
+                // A mate in three found here is shorter than the register's seven.
                 else if (MatesInThree(*child)) v = 5;
+                else if (v == 7) v = 7;
                 else if (!known) {
                     if (!RegisterProvesMateAt(*child, rest)) {
                         moves.clear();
