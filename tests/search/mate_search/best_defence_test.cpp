@@ -9,6 +9,8 @@
 
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
+#include "chess/registers/global/global_register.h"
+#include "registers/support/global_register_test_support.h"
 #include "search/support/prepared_node.h"
 
 namespace {
@@ -104,6 +106,38 @@ TEST(BestDefence, GlobalRegistersWithoutDataCannotTell)
     std::vector<TMoveWithDescription> out;
     EXPECT_EQ(node->FindBestBlackAnswerByGlobalRegister(out, true), -1);
     EXPECT_TRUE(out.empty());
+}
+
+// King and rook against the king, Black to move on e5 next to the undefended rook on d4, four
+// plies left. Ke5:d4 escapes; the other king moves are mated, each beyond the plies left. With
+// every answer asked for, the escape comes first and the long mates follow it.
+TEST(BestDefence, GlobalRegistersListTheLongMatesBesideAnEscape)
+{
+    test_support::TRegisterWorkDir dir;
+    {
+        TProblem maker;
+        TGlobalRegister reg(test_support::TypeCode("R"));
+        ASSERT_EQ(reg.Generate(maker, 2, nullptr, 0), 1);
+    }
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, "8/8/8/4k3/3R4/8/8/7K w - - 0 1", 5);
+    TChessboard* node = AfterWhiteMove(root, TMove{SquareAt('h', 1), SquareAt('h', 2), 0, 0});
+    ASSERT_EQ(node->m_nPliesLeft, 4);
+    // The stage asks as the search does, which loads no register so near the end: the search
+    // had it loaded.
+    TGlobalRegister* loaded = g_globalRegisters->GetRegister<1, true, true, false>(root);
+    ASSERT_NE(loaded, nullptr);
+    g_globalRegisters->ReleasePin(loaded);
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all);
+        std::vector<TMoveWithDescription> out;
+        EXPECT_EQ(node->FindBestBlackAnswerByGlobalRegister(out, all), 0);
+        std::vector<std::string> texts;
+        for (const TMoveWithDescription& answer : out) texts.push_back(answer.m_strDescription);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0], "Ke5:d4");
+        EXPECT_EQ(texts.size(), all ? 4u : 1u);
+    }
 }
 
 // With an empty temporary register the short-mate tests grade the answers: Kb1-a1 is mated in

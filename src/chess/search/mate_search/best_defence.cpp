@@ -9,6 +9,7 @@
 
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/nested_all_solutions.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/short_mates/short_mates_impl.h"
@@ -192,7 +193,10 @@ bool TChessboard::IsQuickMateAfterAllBlackMovesButOne(TMove& answer) const
 short TChessboard::FindBestBlackAnswerByGlobalRegister(std::vector<TMoveWithDescription>& out, bool all) const
 {
     constexpr short ESCAPES = 0x7FFF;
-    if (CountMen(*this) >= 8) return -1;
+    // Eight men and more are register positions only for a single queen's mate.
+    const bool singleQueenMate = m_pStack && GetThreadInfo().m_chSQMMode != -1;
+    if (CountMen(*this) >= 8 && !singleQueenMate) return -1;
+    TGlobalRegisters* registry = g_globalRegisters;
     TMove replies[MOVE_LIST_CAPACITY + 2];
     unsigned char n = short_mates::GenerateReplies(*this, replies);
     n = FilterOutIllegalBlackMoves<false>(replies, n);
@@ -209,11 +213,15 @@ short TChessboard::FindBestBlackAnswerByGlobalRegister(std::vector<TMoveWithDesc
         texts[i] = child->GetMoveWithDescription();
         short h = 0;
         if (child.Made() > 0) {
-            if (!child->CanUseGlobalRegister()) {
+            // The search's look-up, which does not wait for a register another thread loads.
+            const TGlobalRegisterPtr<false, true, true> reg(
+                registry && child->CanUseGlobalRegister() ? registry->GetRegister<0, true, true, false>(*child)
+                                                          : nullptr);
+            if (!reg || reg.get() == GR_REGISTER_BEING_LOADED) {
                 allValued = false;
                 continue;
             }
-            h = child->GetGlobalRegisterEvaluation(nullptr);
+            h = reg->IsMate(*child);
             if (h < 0) {
                 allValued = false;
                 continue;
@@ -226,7 +234,8 @@ short TChessboard::FindBestBlackAnswerByGlobalRegister(std::vector<TMoveWithDesc
             bestIndex = i;
             continue;
         }
-        if (best == ESCAPES) continue;
+        // After an escape every mate is shorter than the mark: with `all` the ones beyond the
+        // plies left are still listed.
         const bool beyond = h > (short)m_nPliesLeft;
         if (h == best) {
             listed[i] = beyond;
