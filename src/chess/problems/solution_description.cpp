@@ -265,7 +265,7 @@ unsigned char TChessboard::SortBlackMovesInSolDetails(TMove* moves, unsigned cha
         if (fromTemp && rank >= -125) --rank;
         moves[i].ranking = (signed char)rank;
     }
-    std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
+    std::stable_sort(moves, moves + count, TMove::RankingComparerLess);
     return legal;
 }
 
