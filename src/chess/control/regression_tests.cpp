@@ -34,7 +34,10 @@ bool (*g_pfnGoToProblemStart)(int, int&) = nullptr;
 
 namespace {
 
-// Clearing the global registers excludes the other users of a clean state.
+// A spin flag over the emptying of the global registers: the regression test's thread holds
+// it while it empties them after each problem of the test, so that no second emptying runs
+// at the same time. That thread is its only holder: no other code of the program takes it, and
+// no search empties the global registers while a problem is being solved.
 std::atomic<bool> g_mtxGlobalRegisterClean{false};
 
 // Set from the start of the test thread until its last step: a thread that has ended its work
