@@ -11,6 +11,7 @@
 #include "chess/registers/global/global_register.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/global/position_type.h"
+#include "chess/search/threads/thread_info.h"
 #include "registers/support/global_register_test_support.h"
 #include "search/support/mate_problem.h"
 
@@ -47,6 +48,41 @@ TEST(SolutionDescriptionRegisters, ShortMateKnownToTheGlobalRegisterEndsItsLineU
     EXPECT_EQ(developed.rfind("1. Ra4-a5 Kg2-f2 2. Ra5-e5 Kf2-g2 3. ", 0), 0u) << developed;
     EXPECT_EQ(developed.find("(#5)"), std::string::npos) << developed;
     EXPECT_NE(developed.find("x ideal mate"), std::string::npos) << developed;
+}
+
+// Two plies from the end the description's register look-up answers from the temporary
+// register only inside a quicker-mate search with an extension, as the look-up does.
+TEST(SolutionDescriptionRegisters, TwoPliesFromTheEndOnlyAnExtendedQuickerMateSearchAsksTheTemporaryRegister)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 6));
+    TChessboard& node = *problem.GetChessboard();
+    problem.m_tempRegister.UpdateMemSettings();
+    problem.m_tempRegister.SetBucketCount(1024);
+    node.m_nPliesLeft = 2;
+    problem.m_tempRegister.Insert<true>(2, node.m_arBoard, true);
+    TThreadInfo& info = node.GetThreadInfo();
+    struct {
+        const char* name;
+        uint8_t nesting;
+        uint16_t extension;
+        short answer;
+        bool fromTemp;
+    } const cases[] = {
+        {"outside a quicker-mate search", 0, 0, -1, false},
+        {"a quicker-mate search without an extension", 1, 0, -1, false},
+        {"a quicker-mate search with an extension", 1, 1, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        info.m_nQuickerMateNesting = c.nesting;
+        info.m_shLFQMExtension = c.extension;
+        bool fromTemp = !c.fromTemp;
+        EXPECT_EQ((node.IsMateByRegisters<1, false, false, false>(&fromTemp)), c.answer);
+        EXPECT_EQ(fromTemp, c.fromTemp);
+    }
+    info.m_nQuickerMateNesting = 0;
+    info.m_shLFQMExtension = 0;
 }
 
 // A root that a generated single-queen-mate register covers is described under the

@@ -238,7 +238,9 @@ short TChessboard::IsMateByRegisters(bool* fromTempReg) const
         const short value = reg && reg != GR_REGISTER_BEING_LOADED ? reg->IsMate(*this) : -1;
         if (value >= 0) return value;
     }
-    if (m_nTaskPlies < 10 || m_nPliesLeft <= 2 || !IsComparable()) return -1;
+    // Near the leaves the look-up itself answers only inside a quicker-mate search with an
+    // extension; otherwise it gives -2, which counts as nothing known.
+    if (m_nTaskPlies < 10 || !IsComparable()) return -1;
     const short answer = IsMateByTempReg<false, 0, true, true>(0xFFFF);
     if (answer == -2 || (answer == -1 && m_byMode == 2)) return -1;
     if (fromTempReg) *fromTempReg = true;
