@@ -11,9 +11,11 @@
 #include "chess/registers/global/global_register.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/global/position_type.h"
+#include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "registers/support/global_register_test_support.h"
 #include "search/support/mate_problem.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -135,6 +137,51 @@ TEST(SolutionDescriptionSearch, ADeepNodeNoRegisterAnswersIsSearchedAndTheWalkGo
     EXPECT_EQ(text.rfind("1. Ra1-a4 Ke5-e6\n", 0), 0u) << text;
     for (const char* defence : {"Ke5-d6", "Ke5-f6", "Ke5-d5", "Ke5-f5"})
         EXPECT_NE(text.find(std::string("1. ...") + defence), std::string::npos) << defence << "\n" << text;
+}
+
+// A continuation the registers prove whose try finds a quicker mate stands with its mark, once,
+// and the node goes on with its other continuations. Queen and king against king: after 1. Qb6-b7
+// Kh8-g8 (the only reply) White mates in four with Kc6-d5 or Kc6-d6 and in no fewer, and in
+// five or six with Qb7-e7; the temporary register holds every reply to Kc6-d5 and to Qb7-e7 as
+// a mate.
+TEST(SolutionDescriptionContinuations, AShortMateOfOneContinuationLeavesTheOthersToBeWritten)
+{
+    TRegisterWorkDir dir;
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/8/1QK5/8/8/8/8/8 w - - 0 1", 7));
+    problem.m_tempRegister.UpdateMemSettings();
+    problem.m_tempRegister.SetBucketCount(1024);
+    problem.m_nSolutionDetailsMoves = 2;
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(13, false, nullptr);
+    TChessboard afterKeyLocal, nodeLocal;
+    TChessboard* afterKey = root.MakeChildCopy(afterKeyLocal);
+    TMove key{Sq("b6"), Sq("b7"), 0, 0};
+    ASSERT_TRUE((afterKey->MakeWhiteMove<1, false, false>(key)));
+    TChessboard* node = afterKey->MakeChildCopy(nodeLocal);
+    TMove reply{Sq("h8"), Sq("g8"), 0, 0};
+    ASSERT_NE((node->MakeBlackMove<1, false, false>(reply, false)), 0);
+    for (const TMove white : {TMove{Sq("c6"), Sq("d5"), 0, 0}, TMove{Sq("b7"), Sq("e7"), 0, 0}}) {
+        TChessboard childLocal;
+        TChessboard* child = node->MakeChildCopy(childLocal);
+        TMove made = white;
+        ASSERT_TRUE((child->MakeWhiteMove<1, false, false>(made)));
+        TMove replies[mate_search::MOVE_LIST_CAPACITY];
+        unsigned char n = mate_search::GenerateBlackMoves(*child, replies);
+        n = child->FilterOutIllegalBlackMoves<false>(replies, n);
+        ASSERT_GT(n, 0);
+        for (unsigned char j = 0; j < n; ++j) {
+            TChessboard answerLocal;
+            TChessboard* answer = child->MakeChildCopy(answerLocal);
+            ASSERT_NE((answer->MakeBlackMove<1, false, false>(replies[j], false)), 0);
+            problem.m_tempRegister.Insert<true>(9, answer->m_arBoard, true);
+        }
+    }
+    TMoves<TMove> keys;
+    keys.push_back(key);
+    // The king's moves come first: the short mate, then the queen's continuation, which the
+    // walk develops no further than its second move here.
+    EXPECT_EQ(problem.PrepareSolutionDescription(keys), "1. Qb6-b7 Kh8-g8 2. Kc6-d5 (#4)\n\t 2. Qb7-e7\n");
 }
 
 }  // namespace

@@ -528,14 +528,19 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
             const int k = std::min(r / 2 + 1, 6);
             bool done = false;
             if (m_nVerifyShortMateNesting == 0 && !known.decided && !(node->m_wState2 & 0x4) && k >= 3) {
-                char highest = 0;
+                // A candidate whose try wrote a mate is done: a short mate stands with its mark
+                // " (#M)" and makes the node's result 2, a mate of the line's length was
+                // described in full. Its full line is not written after the mark (that would
+                // list the same move twice, once as a short mate and once developed), and the
+                // other candidates go on, as after any written continuation.
+                char tried = 0;
                 for (int mode = 3; mode <= k && !enough(written); ++mode) {
                     const char verdict = VerifyShortMate(text, written, node, moves[i], (unsigned char)mode);
-                    if (verdict > highest) highest = verdict;
-                    if (highest == 2) break;
+                    if (verdict > tried) tried = verdict;
+                    if (tried == 2) break;
                 }
-                if (highest == 2) return 2;
-                done = highest > 0;
+                if (tried == 2) result = 2;
+                done = tried > 0;
             }
             if (done) continue;
             if (written > 0 && !g_bSolutionDetailsSearchForAll && r > 13) continue;
