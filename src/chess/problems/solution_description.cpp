@@ -464,6 +464,11 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
             if (verdict > 1) return verdict;
         }
     }
+    // Any mate the short search wrote ends the node, also when the last candidate wrote
+    // nothing. Going on would write the mates again as continuations when the temporary
+    // register knows two or more mating moves (the tries of the continuations find the same
+    // short mates), and would put a logged-position remark after the last mate's line, where it
+    // reads as said of that line.
     if (written > 0) return 1;
 
     // A position already described.
