@@ -532,6 +532,38 @@ TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsA
     g_bOptionPromptHeuristicsSelection = prompt;
 }
 
+// The engine's switches give a solve's mode and multithreading levels when neither the caller
+// nor the problem names them: all solutions on request, and the switch's levels only for a run
+// on more than one thread.
+TEST(SolvingDriver, TheEngineSwitchesGiveTheDefaultModeAndLevels)
+{
+    struct TCase {
+        bool allSolutions;
+        uint8_t levels;
+        unsigned char threads;
+        unsigned char mode, expectedLevels;
+    } const cases[] = {
+        {false, 0, 1, SM_ONE_SOLUTION, 0},
+        {true, 0, 1, SM_ALL_SOLUTIONS, 0},
+        {true, 3, 2, SM_ALL_SOLUTIONS | SM_MULTITHREADED, 3},
+        {false, 3, 1, SM_ONE_SOLUTION, 0},
+        {false, 0, 2, SM_ONE_SOLUTION | SM_MULTITHREADED, g_nOptionMultithreadingLevels},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allSolutions << " " << (int)c.levels << " " << (int)c.threads);
+        TChessboard::bOptionAllSolutions = c.allSolutions;
+        TChessboard::nOptionMultithreadingLevels = c.levels;
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/8/1K6/8/8/8/8/7R w - - 0 1", 2));
+        problem.m_nRequestedThreads = c.threads;
+        problem.PrepareSolve(0);
+        EXPECT_EQ(problem.m_nSolutionMode, c.mode);
+        EXPECT_EQ(problem.m_nMultithreadingLevels, c.expectedLevels);
+    }
+    TChessboard::bOptionAllSolutions = false;
+    TChessboard::nOptionMultithreadingLevels = 0;
+}
+
 // A type whose load failed is recorded as failed; a solve that changes the precalculated-data
 // quota to another non-zero value tries such types again, one that keeps it or sets it to 0
 // (a problem without precalculated data) does not.

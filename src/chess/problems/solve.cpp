@@ -562,7 +562,8 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     } else if (m_nRequestedSolutionMode != 0) {
         m_nSolutionMode = m_nRequestedSolutionMode;
     } else {
-        m_nSolutionMode = SM_ONE_SOLUTION;
+        // The multithreaded bit follows the thread count (ChangeMultithreading below).
+        m_nSolutionMode = TChessboard::bOptionAllSolutions ? SM_ALL_SOLUTIONS : SM_ONE_SOLUTION;
     }
     if (m_nOptions & PO_ALLSOLUTIONS) UpdateMultiSolution(true);
 
@@ -586,10 +587,17 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
         m_nMultithreadingLevels = (unsigned char)settings->m_nMultithreadingLevels;
     else if (m_nOptMultithreadingLevels >= 0)
         m_nMultithreadingLevels = (unsigned char)m_nOptMultithreadingLevels;
+    else if (TChessboard::nOptionMultithreadingLevels > 0)
+        m_nMultithreadingLevels = TChessboard::nOptionMultithreadingLevels;
     else
         m_nMultithreadingLevels = g_nOptionMultithreadingLevels;
+    // A run on one thread has no levels: a count left from an earlier multithreaded run of the
+    // problem would otherwise split this one's nodes over level threads.
     if (m_nThreads < 2) m_nMultithreadingLevels = 0;
-    return GetChessboard();
+    // The root thread's blocked-figure analysis starts afresh.
+    TChessboard* own = GetChessboard();
+    if (own->m_pStack) own->GetThreadInfo().m_bRootBlockedAnalysis = 0;
+    return own;
 }
 
 void TProblem::NotePause(bool paused)

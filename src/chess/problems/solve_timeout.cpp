@@ -15,6 +15,8 @@
 
 int32_t TChessboard::nSolveMaxSeconds = -1;
 uint8_t TChessboard::nOptionThreads = 1;
+bool TChessboard::bOptionAllSolutions = false;
+uint8_t TChessboard::nOptionMultithreadingLevels = 0;
 
 namespace {
 
