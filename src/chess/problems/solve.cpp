@@ -716,8 +716,9 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
 
     // A long problem with few pieces waits briefly for the online tablebase's answer at
     // its root; the wait (after the cache is read) is not solving time.
+    const bool quickerMateRoot = root->m_pStack && root->GetThreadInfo().QuickerMateAcceptsRegisterMatesBeyondDepth();
     if (m_nHalfMoves >= 15 && CountPieces(*root) <= 7 &&
-        !root->ShouldUseGlobalRegister<0, false>()) {
+        !(quickerMateRoot ? root->ShouldUseGlobalRegister<2, false>() : root->ShouldUseGlobalRegister<0, false>())) {
         TChessboard::s_liChess.ReadLichessCache(0, root, true);
         const int64_t queuedAt = NowMs();
         {
@@ -857,6 +858,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     // The node after the first key move.
     m_pBoardAfterKeyMove = nullptr;
     if (!result.empty()) {
+        if (useStoredAnswer) root->m_nHeuristicsParams = root->CalcHeuristicsParams<false>();
         TChessboard local;
         TChessboard* child = root->MakeChildCopy(local);
         TMove key = result[0];
