@@ -184,4 +184,41 @@ TEST(SolutionDescriptionContinuations, AShortMateOfOneContinuationLeavesTheOther
     EXPECT_EQ(problem.PrepareSolutionDescription(keys), "1. Qb6-b7 Kh8-g8 2. Kc6-d5 (#4)\n\t 2. Qb7-e7\n");
 }
 
+// A white node whose short search wrote its mates ends there, also when the last move tried
+// does not mate: the continuations after it would write the same mates again. Queen and king
+// against king, five plies from the end of a mate in six: Ke5-e6 and Qg4-g7 mate in three, no
+// move mates in two, and the temporary register knows both mates.
+TEST(SolutionDescriptionContinuations, MatesOfTheShortSearchAreWrittenOnceWhenTheLastMoveTriedDoesNotMate)
+{
+    TRegisterWorkDir dir;
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/8/8/4K3/6Q1/8/8/8 w - - 0 1", 6));
+    problem.m_tempRegister.UpdateMemSettings();
+    problem.m_tempRegister.SetBucketCount(1024);
+    problem.m_nSolutionDetailsMoves = 4;
+    TChessboard& node = *problem.GetChessboard();
+    node.m_nPliesLeft = 5;
+    problem.m_tempRegister.Insert<true>(5, node.m_arBoard, true);
+    for (const TMove white : {TMove{Sq("e5"), Sq("e6"), 0, 0}, TMove{Sq("g4"), Sq("g7"), 0, 0}}) {
+        TChessboard childLocal;
+        TChessboard* child = node.MakeChildCopy(childLocal);
+        TMove made = white;
+        ASSERT_TRUE((child->MakeWhiteMove<1, false, false>(made)));
+        TMove replies[mate_search::MOVE_LIST_CAPACITY];
+        unsigned char n = mate_search::GenerateBlackMoves(*child, replies);
+        n = child->FilterOutIllegalBlackMoves<false>(replies, n);
+        ASSERT_GT(n, 0);
+        for (unsigned char j = 0; j < n; ++j) {
+            TChessboard answerLocal;
+            TChessboard* answer = child->MakeChildCopy(answerLocal);
+            ASSERT_NE((answer->MakeBlackMove<1, false, false>(replies[j], false)), 0);
+            problem.m_tempRegister.Insert<true>(3, answer->m_arBoard, true);
+        }
+    }
+    std::string text;
+    problem.PrepareSolutionDescription(&node, text);
+    // The walk develops the mates no further than the fourth move here.
+    EXPECT_EQ(text, " 4. Qg4-g7\n\t\t\t\t\t 4. Ke5-e6");
+}
+
 }  // namespace
