@@ -356,6 +356,7 @@ signed char KeptBlockedFigures(TGroupContext& x)
         for (int s = 63; s >= 0 && top < 0; --s)
             if (b.m_arBoard[s] == WP) top = s;
         if (top < 0 || (top >> 3) <= 3) return 1;
+        // A pawn on the fifth rank is no promise while a black figure can still move to stop it.
         if ((top >> 3) == 4 &&
             b.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() > 0)
             return 1;

@@ -45,7 +45,9 @@ inline bool MateInOne(const TChessboard& node) { return node.FindMoveThatMates<0
 // one ply left, the plain two-move test on the node below four plies, the two-move test of
 // the given switches on the node from four plies up to the cap (caps 5 and 9), and beyond the
 // cap the same test on a scratch copy in the node's child slot cut to `cap` plies (its parent
-// the node's parent).
+// the node's parent). Below four plies the plain test tries every white move whatever the
+// switches: on so short a horizon it costs little more and finds every mate a narrower set of
+// candidates would.
 template <signed char RegisterMode, signed char CandidateSet, unsigned char DepthForm>
 bool CappedTwoMoveProbe(const TChessboard& node, uint16_t cap)
 {

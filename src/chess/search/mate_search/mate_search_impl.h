@@ -138,7 +138,8 @@ inline int ThreadRequest(const TMove* moves, unsigned count, uint16_t plies, boo
 // 14 plies search the move, nodes above 15 cut it, and at 14 or 15 plies a back-and-forth
 // repetition (at most 4 plies back) is cut while a longer cycle is cut only when the earlier
 // position itself repeats (`earlierRepeats`, asked only then); inside a quicker-mate probe
-// that second test always decides.
+// that second test always decides. A back-and-forth only hands the move back to a position
+// the line already searches, so no shorter mate can pass through it.
 template <class EarlierRepeats>
 bool IsRepetitionCut(bool exact, uint16_t plies, uint16_t rep, uint16_t childPlies,
                      bool inQuickerMate, EarlierRepeats earlierRepeats)

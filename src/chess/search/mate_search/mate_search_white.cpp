@@ -721,6 +721,8 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             doubtful();
         }
         if (LogsMoves<bLog>()) LogMoveResult(-1);
+        // Under any heuristic the failure is unproven, the forced-mate heuristic's too: its
+        // candidate lists leave White's other moves out.
         if (m_nSpecialHeuristics || skipped || removed) return -1;
         return sure ? 0 : -1;
     }
