@@ -183,6 +183,11 @@ TEST(ReplyCountRules, KingsNearWalk)
     light.node.m_nSpecialHeuristics = B::SH_ONECOLORPLAYPOSSIBLE;
     light.node.m_byFlags |= 1;  // the light squares only: h8 is dark
     EXPECT_EQ(light.node.GetNextSquareForWhiteKingInSHAreKingsNear(), 0xFFFF);
+    // White in check along the first rank, its king walled in but for e1 behind it: e1 stays
+    // forbidden although the walk first asks, for a1, whether the king's move would set the
+    // pawn on h3 free (a question that moves the king there and back).
+    TNode checked("8/8/8/7k/8/7p/2PPP3/r2K2B1", 13);
+    EXPECT_EQ(checked.node.GetNextSquareForWhiteKingInSHAreKingsNear(), 0xFFFF);
 
     constexpr uint32_t near = B::SH_AREKINGSNEAR | B::SH_ONECOLORPLAYPOSSIBLE;
     EXPECT_EQ(Value(ERules::Threats, "7k/8/8/8/8/8/8/K1R5", SquareMove("a1", "b2"), 5, near), 4 * 5 / 2);

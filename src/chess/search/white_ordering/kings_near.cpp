@@ -9,17 +9,20 @@ uint16_t TChessboard::GetNextSquareForWhiteKingInSHAreKingsNear() const
 {
     const int wk = WhiteKingSquare(), bk = BlackKingSquare();
     signed char map[64];
-    {
+    // Only the attack test lifts the white king (a square behind it on a checker's line is
+    // attacked); the pawn test asks about the board as it stands, and moves the king itself.
+    const auto attackedWithoutTheKing = [&](char f, char r) {
         TLiftedByte lifted(*this, wk);
-        for (int s = 0; s < 64; ++s) {
-            const unsigned char piece = m_arBoard[s];
-            const char f = (char)(s & 7), r = (char)(s >> 3);
-            if ((piece & WHITE) && s != wk) map[s] = 0;
-            else if (s == bk) map[s] = WouldAnyBlackPawnBecomeFreeIfMoveWhiteKing((char)s) ? 0 : 1;
-            else if (IsSquareAttackedByBlack<false>(f, r)) map[s] = 0;
-            else if (KingDistance(s, bk) == 1) map[s] = 1;
-            else map[s] = WouldAnyBlackPawnBecomeFreeIfMoveWhiteKing((char)s) ? 0 : 1;
-        }
+        return IsSquareAttackedByBlack<false>(f, r);
+    };
+    for (int s = 0; s < 64; ++s) {
+        const unsigned char piece = m_arBoard[s];
+        const char f = (char)(s & 7), r = (char)(s >> 3);
+        if ((piece & WHITE) && s != wk) map[s] = 0;
+        else if (s == bk) map[s] = WouldAnyBlackPawnBecomeFreeIfMoveWhiteKing((char)s) ? 0 : 1;
+        else if (attackedWithoutTheKing(f, r)) map[s] = 0;
+        else if (KingDistance(s, bk) == 1) map[s] = 1;
+        else map[s] = WouldAnyBlackPawnBecomeFreeIfMoveWhiteKing((char)s) ? 0 : 1;
     }
     // One-colour play keeps the king on its colour; under the strict edge rule the squares
     // from which the king would open a flight square next to the black king's bishop go too.
