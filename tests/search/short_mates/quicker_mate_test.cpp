@@ -220,4 +220,35 @@ TEST(QuickerMate, AfterAnyBlackResponse)
     EXPECT_FALSE((Play(q.node, "Kc3-d3").LookForQuickerMateAfterAnyBlackResponse<0, 3, true, false>()));
 }
 
+// Under an edge heuristic, with two white queens and a rook, the bound after White took Black's
+// last queen grows by six plies unless a black pawn promoted on the capture square during the
+// line: a queen promoted elsewhere (b1) that walked to the capture square (d3) still counts.
+TEST(QuickerMate, BoundAfterTheCaptureOfBlacksLastQueen)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> line;
+        int plies;
+        uint16_t bound;
+    } const cases[] = {
+        {"promoted elsewhere", "7K/6R1/Q7/7Q/8/8/1p6/4k3 w - - 0 1",
+         {"Rg7-g8", "b2-b1Q", "Rg8-g7", "Qb1-d3", "Qa6:d3", "Ke1-f2"}, 27, 17},
+        {"promoted on the capture square", "7K/6R1/Q7/7Q/8/8/1p6/4k3 w - - 0 1",
+         {"Rg7-b7", "b2-b1Q", "Rb7:b1", "Ke1-f2"}, 25, 11},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        p.node.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard* node = &p.node;
+        for (const char* move : c.line) node = &Play(*node, move);
+        ASSERT_EQ(node->m_nPliesLeft, 21);
+        bool endAtOnce = true;
+        EXPECT_EQ(node->QuickerMateBound(0, endAtOnce), c.bound);
+        EXPECT_FALSE(endAtOnce);
+    }
+}
+
 }  // namespace
