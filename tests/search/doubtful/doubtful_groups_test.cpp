@@ -43,6 +43,16 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
     const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertBKSStrict = 1; };
     const auto relaxOn = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nRelaxEdgeOnCaptures = n; }; };
+    const auto slack = [](TPosition& p) { p.info.m_shKingsNearSlack = 2; };
+    // The exception of two moves on the edge rules, with or without the pawn-only exception.
+    const auto exception = [](bool pawnOnly) {
+        return [pawnOnly](TPosition& p) {
+            p.info.m_bDontLetKingMove = 0;
+            p.info.m_shDeferCheckMoves = 2;
+            p.info.m_nRelaxEdgeOnCaptures = 1;
+            p.info.m_bPawnOnlyException = pawnOnly;
+        };
+    };
     // One kept-blocked figure on b8, followed where it goes (eff) or by its first square.
     const auto keptOnB8 = [](bool eff) {
         return [eff](TPosition& p) {
@@ -70,16 +80,30 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_KEEPKINGNEARCORNER, corner(2), 1, (int32_t)B::SH_KEEPKINGNEARCORNER},
         {"corner, moves", "7K/8/8/8/3k4/8/6R1/7R w - - 0 1", "Kh8-g8", "Kd4-c3", 7, 9,
          B::SH_KEEPKINGNEARCORNER, corner(-2), 0, 0},
-        // The kings too far apart for the moves left, the black king with room; or close.
+        // The kings too far apart for the moves left, the black king with room; or close; or far
+        // apart by no more than the slack of extra king moves.
         {"kings far apart", "8/8/8/4k3/8/8/6R1/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,
          B::SH_AREKINGSNEAR, none, 1, (int32_t)B::SH_AREKINGSNEAR},
         {"kings near", "8/8/8/4k3/8/2K5/6R1/7R w - - 0 1", "Kc3-c2", "Ke5-e4", 5, 9,
          B::SH_AREKINGSNEAR, none, 0, 0},
+        {"kings far apart within the slack", "8/8/8/4k3/8/8/6R1/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,
+         B::SH_AREKINGSNEAR, slack, 0, 0},
         // The plain edge: a step along the edge is kept, a step off it is doubtful.
         {"edge kept", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-h8", 11, 13,
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 0, 0},
         {"edge left", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6", 11, 13,
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        // The exception of two moves lets the step pass (the material rules then call the mate
+        // impossible); the pawn-only exception grants it to Black without figures only while a
+        // white pawn stands within two ranks of the eighth.
+        {"edge left, exception", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6", 11, 13,
+         B::SH_KEEPKINGONTHEEDGE, exception(false), 2, 0},
+        {"edge left, pawn-only exception, no pawn", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6", 11,
+         13, B::SH_KEEPKINGONTHEEDGE, exception(true), 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        {"edge left, pawn-only exception, pawn near", "8/7k/4P3/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6",
+         11, 13, B::SH_KEEPKINGONTHEEDGE, exception(true), 0, 0},
+        {"edge left, pawn-only exception, pawn far", "8/7k/8/8/4P3/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6",
+         11, 13, B::SH_KEEPKINGONTHEEDGE, exception(true), 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
         // The plain edge with no black figure left and White a figure up: a king that steps onto
         // the second ring where White covers every square off the edge, or where one white move
         // will cover them all (seven plies or more), is not judged; with five plies the step is.
@@ -94,6 +118,8 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
         // inner ring is not.
         {"extended edge, king with room", "8/p7/8/2ppp3/3k4/1R6/1N6/7K w - - 0 1", "Kh1-h2", "a7-a6", 11, 13,
          B::SH_KEEPKINGWITHINEXTEDGE, none, 1, (int32_t)B::SH_KEEPKINGWITHINEXTEDGE},
+        {"extended edge, pawn-only exception", "8/p7/8/2ppp3/3k4/1R6/1N6/7K w - - 0 1", "Kh1-h2", "a7-a6",
+         11, 13, B::SH_KEEPKINGWITHINEXTEDGE, exception(true), 1, (int32_t)B::SH_KEEPKINGWITHINEXTEDGE},
         {"extended edge, king shut in", "8/p7/8/2ppp1N1/3k4/1R6/1N6/7K w - - 0 1", "Kh1-h2", "a7-a6", 11, 13,
          B::SH_KEEPKINGWITHINEXTEDGE, none, 0, 0},
         {"extended edge, inner corner", "8/7p/5k2/8/8/8/R7/KN6 w - - 0 1", "Ka1-b2", "h7-h6", 11, 13,

@@ -93,12 +93,23 @@ bool InterpositionPassesOn(const TGroupContext& x, int bk)
         (char)(x.to & 7), (char)(x.to >> 3), list);
 }
 
-// Grants the exception of D moves: marks the reply and sets the ply limit.
-void GrantException(TGroupContext& x)
+// Grants the exception of D moves: marks the reply, sets the ply limit and passes on. With the
+// pawn-only exception, Black without a figure (and, where pawns count, without a pawn) gets it
+// only while White has a pawn within D ranks of the eighth: else the step is doubtful (1).
+signed char GrantException(TGroupContext& x)
 {
+    const TChessboard& b = x.node;
+    const TThreadInfo& info = *x.info;
+    if (info.m_bPawnOnlyException && !BlackFigureCount(b) &&
+        !(info.m_bRelaxEdgeCountPawns && b.m_arPieceCount[TChessboard::PC_BP])) {
+        int s = 55;
+        while (s >= 8 && b.m_arBoard[s] != WP) --s;
+        if (s < 8 || 7 - (s >> 3) > info.m_shDeferCheckMoves) return 1;
+    }
     Mark(x, 0x20);
-    const int limit = x.node.m_nPliesLeft - 2 * x.info->m_shDeferCheckMoves;
+    const int limit = b.m_nPliesLeft - 2 * info.m_shDeferCheckMoves;
     x.info->m_shDeferCheckPlyLimit = (uint16_t)std::max(1, limit);
+    return PASS_ON;
 }
 
 // The extended edge's suspensions: the material one, where White one unit short of the
@@ -211,8 +222,7 @@ signed char EdgeNonStrict(TGroupContext& x)
     if (!doubt) return PASS_ON;
     // An exception of D moves.
     if (info.m_shDeferCheckMoves && info.m_nRelaxEdgeOnCaptures && !info.m_bRelaxExtEdgeOnly) {
-        GrantException(x);
-        return PASS_ON;
+        return GrantException(x);
     }
     // The short mates that settle the step.
     const unsigned char room = b.__HowManyFreeAroundBlackKing<2>();
@@ -326,7 +336,8 @@ signed char KingsNear(TGroupContext& x)
     if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK)) return PASS_ON;
     if (cnt[TChessboard::PC_WQ] && (WhiteFigureCount(b) != 1 || WhitePawnPromotesAtOnce(b))) return PASS_ON;
     const int bk = b.BlackKingSquare(), wk = b.WhiteKingSquare();
-    if (KingDistance(bk, wk) <= (b.m_nPliesLeft + 1) / 2 + 1) return PASS_ON;
+    const int slack = x.info ? x.info->m_shKingsNearSlack : 0;
+    if (KingDistance(bk, wk) <= (b.m_nPliesLeft + 1) / 2 + slack + 1) return PASS_ON;
     if (b.CanSuspendAKNBecausOfFreeWhitePawn<true>()) return PASS_ON;
     // A pawn shield below a black king on the edge.
     if (OnEdge(bk) && (bk >> 3) >= 2) {
@@ -456,8 +467,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
         info.m_nRootUnblockedBlackFigures == 0 && CappedTwoMoveProbe<0, 0, 1>(b, 5))
         return -2;
     if (!info.m_shDeferCheckMoves || !info.m_nRelaxEdgeOnCaptures) return 1;
-    GrantException(x);
-    return PASS_ON;
+    return GrantException(x);
 }
 
 // White's last move took a black bishop or knight, and Black's move before it had taken a

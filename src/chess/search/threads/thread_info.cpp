@@ -308,6 +308,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bWhiteRookCaptured = 0;
     m_shDeferCheckMoves = 0;
     m_shDeferCheckPlyLimit = 0;
+    m_bPawnOnlyException = 0;
+    m_shKingsNearSlack = 0;
     m_bSkipDeferIfNoBalanceChange = 0;
     m_bAutoDynRelax = 1;
     m_bEdgeInclCorner = 0;
