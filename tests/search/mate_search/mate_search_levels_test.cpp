@@ -280,6 +280,38 @@ void RequestNextMove(TChessboard* node, TChessboard*)
     p.UnlockStop();
 }
 
+// A next-move request placed for a level two plies above the root, after its first key move:
+// the root is not that level, so it ends at once with nothing found and leaves the request
+// for its owner.
+void RequestNextMoveAbove(TChessboard* node, TChessboard*)
+{
+    if (node->m_pParent || node->m_byMode != 2 || ++s_nRootReports != 1) return;
+    TProblem& p = *s_pRequested;
+    p.LockStop();
+    p.m_nRequestDepth = (uint16_t)(node->m_nPliesLeft + 2);
+    p.m_nRequestKind = 1;
+    p.m_nRequestTime = (uint64_t)std::time(nullptr);
+    p.m_nSavedStopLevel = 0;
+    p.m_shSavedStopThread = TProblem::ALL_THREADS;
+    p.m_shStopThread.store(TProblem::ALL_THREADS);
+    p.m_nStopLevel.store(2);
+    p.UnlockStop();
+}
+
+TEST(MateSearchRoot, ANextMoveRequestForALevelAboveEndsTheRoot)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 5));
+    s_pRequested = &problem;
+    s_nRootReports = 0;
+    TChessboard::ProgressCallback = RequestNextMoveAbove;
+    const TRootCall call = CallRoot(problem, 5, false, false, [](TChessboard&, TMoves<TMove>&) {});
+    TChessboard::ProgressCallback = nullptr;
+    EXPECT_EQ(call.result, 0);
+    EXPECT_EQ(s_nRootReports, 1);
+    EXPECT_EQ(problem.m_nStopLevel.load(), 2);
+}
+
 TEST(MateSearchRoot, NextMoveRequestRequeuesTheKeyMove)
 {
     const char* fen = "8/8/8/8/8/8/1R6/k1K5 w - - 0 1";

@@ -316,7 +316,8 @@ signed char TChessboard::FindMate(int plies, TMoves<TMove>* solutions, bool stop
                                 clearRegister, setUpOnly, reportEnd, pass, mated, saved,
                                 oneColour);
     } catch (const TDepthAndCode&) {
-        // An unwinding meant for a node of this search ends it with what was found.
+        // An unwinding meant for a node of this search ends it with what was found. So does
+        // one aimed above it: no caller runs the root inside a white node that could take it.
         if (oneColour) *this = saved;
         return mated ? 1 : 0;
     } catch (...) {
@@ -566,6 +567,12 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             // a. Stop, pause and next-move requests.
             for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
                 if (IsThreadNextMove()) {
+                    // A request for a level above this root (a search below the problem's
+                    // root) is not the root's to serve: it ends at once, the request kept.
+                    if (m_nPliesLeft < problem.m_nRequestDepth) {
+                        restore();
+                        return 0;
+                    }
                     // The abandoned search proved nothing: the key move is open again.
                     if (i > 0) results[i - 1] = -1;
                     if (i > 0 && problem.m_nRequestKind != 0) {
