@@ -179,10 +179,14 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
         return false;
     const int black = BlackFigures(grand);
     if (black >= 2) return false;
-    if (black == 1) {
-        const unsigned char sq = grand.GetFirstBlackFigure();
-        if (sq < 64 && grand.CanBlackFigureMove<true, false, false>((char)(sq & 7), (char)(sq >> 3))) return false;
-    }
+    // With one figure left every black square of a figure's code or above is asked, so a
+    // no-advance pawn (0xA2) on a lower square cannot stand in for the figure, and the board
+    // alone answers: a pinned figure with a free square counts as able to move.
+    if (black == 1)
+        for (int sq = 0; sq < 64; ++sq)
+            if (grand.m_arBoard[sq] >= BB &&
+                grand.CanBlackFigureMove<false, false, false>((char)(sq & 7), (char)(sq >> 3)))
+                return false;
     grand.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_FINDFORCEDMATE;
     if (grand.m_arPieceCount[TChessboard::PC_WQ] + grand.m_arPieceCount[TChessboard::PC_WR] >= 2 && R >= 14)
         grand.m_nSpecialHeuristics |= TChessboard::SH_SKIPWORSTWHITEMOVES;

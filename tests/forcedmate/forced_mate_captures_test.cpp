@@ -1,0 +1,52 @@
+// What the forced-mate node does after White captures: the fallback searches of a reply that
+// held when Black is left with one figure.
+
+#include <gtest/gtest.h>
+
+
+#include "chess/forcedmate/forced_mate_node_impl.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using short_mate_support::TPosition;
+
+// After White's capture of the black queen and a quiet black reply, Ra2 mates (Nd7 covers b8).
+// The fallbacks run only when Black's one figure cannot move by the board alone, pins
+// ignored, and every black square of a figure's code or above is asked, so a no-advance pawn
+// on a lower square does not stand in for the figure.
+TEST(ForcedMateCaptures, FallbackRunsOnlyWhenBlacksOneFigureCannotMove)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        TMove reply;
+        int noAdvancePawn;  // square of a black pawn given the no-advance mark, or -1
+        bool refutes;
+    } const cases[] = {
+        // The knight b7 is pinned by Bd5, and has free squares.
+        {"pinned knight with free squares", "k7/1n1N3p/8/3B4/8/8/4q3/4R1K1 w - - 0 1", {55, 47, 0, 0}, -1,
+         false},
+        // The knight h8 is hemmed in by its own pawns.
+        {"knight without a square", "k6n/1ppN1p2/6p1/3B4/8/8/4q3/4R1K1 w - - 0 1", {50, 42, 0, 0}, -1, true},
+        // The pawn c3 can neither advance nor capture; the knight h8 can go to g6.
+        {"stuck no-advance pawn below a free knight", "k6n/1ppN1p2/8/3B4/8/2p5/4q3/4R1K1 w - - 0 1",
+         {50, 42, 0, 0}, 18, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5);
+        if (c.noAdvancePawn >= 0) p.node.m_arBoard[c.noAdvancePawn] |= BLACK_PAWN_NO_ADVANCE;
+        p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TMove candidate{4, 12, 0, 0};  // Re1xe2
+        TChessboard* child = forced_mate::TryWhiteMove(p.node, candidate);
+        ASSERT_NE(child, nullptr);
+        TChessboard* grand = forced_mate::ChildSlot(*child);
+        TMove reply = c.reply;
+        ASSERT_GT((grand->MakeBlackMove<0, false, false>(reply, false)), 0);
+        EXPECT_EQ(forced_mate::FFMFallbackRefutes<false>(p.node, *child, *grand, candidate, 5), c.refutes);
+    }
+}
+
+}  // namespace
