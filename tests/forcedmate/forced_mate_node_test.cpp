@@ -318,6 +318,27 @@ TEST(ForcedMateNode, RegisterRoundTrip)
     }
 }
 
+// The node's progress report goes through the problem's gate: none while a solution
+// description is prepared for the problem, one otherwise (eleven plies left, class 9).
+TEST(ForcedMateNode, NoProgressReportWhileTheDescriptionIsPrepared)
+{
+    for (const uint8_t preparing : {0, 1}) {
+        SCOPED_TRACE(preparing ? "description prepared" : "ordinary search");
+        TPosition p("8/8/8/3p4/2k5/8/8/R6K w - - 0 1", 11, 13);
+        p.problem.m_bPreparingDescription = preparing;
+        p.node.m_nSpecialHeuristics = FFM;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        s_nProgressReports = 0;
+        TChessboard::ProgressCallback = &CountProgressReport;
+        (void)p.node.FindForcedMate<false, false, 9, 1, 2, 0, false, false>(32767);
+        TChessboard::ProgressCallback = nullptr;
+        if (preparing)
+            EXPECT_EQ(s_nProgressReports, 0);
+        else
+            EXPECT_GT(s_nProgressReports, 0);
+    }
+}
+
 }  // namespace
 
 namespace {

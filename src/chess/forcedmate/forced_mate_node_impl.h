@@ -371,9 +371,11 @@ bool TChessboard::FindForcedMate(unsigned short n)
             // Progress report.
             if constexpr (LookForQuickerMateDepth == 9 || LookForQuickerMateDepth == 7 ||
                           LookForQuickerMateDepth == 3) {
-                if (R % 32 == 11 && (R == 11 || T - R >= 11) && ProgressCallback) {
-                    ProgressCallback(this, nullptr);
-                    info.m_nLastProgressMs = NowMs();
+                if (R % 32 == 11 && (R == 11 || T - R >= 11)) {
+                    if (const auto callback = ProgressCallbackFor(&problem)) {
+                        callback(this, nullptr);
+                        info.m_nLastProgressMs = NowMs();
+                    }
                 }
             }
             // Quicker-mate probes under the probe word.
