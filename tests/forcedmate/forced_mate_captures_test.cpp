@@ -1,8 +1,11 @@
 // What the forced-mate node does after White captures: the fallback searches of a reply that
-// held when Black is left with one figure.
+// held when Black is left with one figure, and the queen-capture pre-check's question whether
+// the queen taken came from a promotion in the line.
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
 
 #include "chess/forcedmate/forced_mate_node_impl.h"
 #include "search/support/short_mate_support.h"
@@ -46,6 +49,47 @@ TEST(ForcedMateCaptures, FallbackRunsOnlyWhenBlacksOneFigureCannotMove)
         TMove reply = c.reply;
         ASSERT_GT((grand->MakeBlackMove<0, false, false>(reply, false)), 0);
         EXPECT_EQ(forced_mate::FFMFallbackRefutes<false>(p.node, *child, *grand, candidate, 5), c.refutes);
+    }
+}
+
+// The pre-check runs the level-2 search after White took a black queen unless a black pawn
+// arrived on the capture square earlier in the line: the walk back looks at the moves onto
+// that square only, so a queen promoted elsewhere that went there later counts as unpromoted.
+// The line is made by hand, one node per ply below the first node of the search.
+TEST(ForcedMateCaptures, QueenTakenFromAPromotionIsSeenOnTheCaptureSquare)
+{
+    struct TPly {
+        unsigned char from, to, piece;  // the piece that stands on `to` afterwards
+    };
+    struct TCase {
+        const char* name;
+        std::vector<TPly> line;  // White's moves first; the last two are White's capture and a reply
+        bool unpromoted;
+    } const cases[] = {
+        {"the diagram's queen, moved and taken", {{6, 7, WK}, {59, 35, BQ}, {3, 35, WR}, {60, 61, BK}}, true},
+        {"promoted on the capture square", {{6, 7, WK}, {9, 1, BQ}, {3, 1, WR}, {60, 61, BK}}, false},
+        {"promoted elsewhere, then moved there",
+         {{6, 7, WK}, {9, 1, BQ}, {7, 6, WK}, {1, 28, BQ}, {3, 27, WR}, {60, 61, BK}, {27, 28, WR}, {61, 60, BK}},
+         true},
+        {"taken on the first move", {{3, 59, WR}, {60, 61, BK}}, true},
+        {"no queen taken", {{6, 7, WK}, {9, 1, BQ}, {3, 4, WR}, {60, 61, BK}}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // White Kg1, Rd1; Black Ke8, Qd8, pawn b2.
+        TPosition p("3qk3/8/8/8/8/8/1p6/3R2K1 w - - 0 1", 21);
+        TChessboard* last = &p.node;
+        for (const TPly& ply : c.line) {
+            TChessboard* next = &p.node.m_pStack->m_pBoards[last->m_nPliesLeft];
+            *next = *last;
+            next->m_pParent = last;
+            next->m_nPliesLeft = (uint16_t)(last->m_nPliesLeft - 1);
+            next->m_lastMove = TMove{ply.from, ply.to, 0, 0};
+            next->m_arBoard[ply.from] = 0;
+            next->m_arBoard[ply.to] = ply.piece;
+            last = next;
+        }
+        EXPECT_EQ(forced_mate::TookUnpromotedQueen(*last), c.unpromoted);
     }
 }
 

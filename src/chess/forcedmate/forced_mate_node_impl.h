@@ -120,7 +120,11 @@ inline bool IsLongRepetition(const TChessboard& node)
     }
 }
 
-// Whether White's last move captured a black queen that did not come from a promotion.
+// Whether White's last move captured a black queen that did not come from a promotion in the
+// line. The walk back over Black's moves asks only whether a pawn arrived on the capture
+// square; it does not follow the queen's later moves back, so a queen promoted on another
+// square that then went to the capture square counts as unpromoted and the level-2 search
+// runs after its capture (that search proves only mates there are, at the cost of its time).
 inline bool TookUnpromotedQueen(const TChessboard& node)
 {
     if (!node.m_pParent || !node.m_pParent->m_pParent) return false;
