@@ -318,6 +318,46 @@ TEST(ForcedMateNode, RegisterRoundTrip)
     }
 }
 
+// The depth at which a node stores a mate proved inside a quicker-mate search: its own, unless
+// the search's extension let the white level accept a longer mate, then that many plies more
+// (the back-rank mate in one, five plies left; class 11 finds it by its probe, class 0 among
+// its candidates with the budget of 32767 moves, whose 65533 plies must not wrap).
+TEST(ForcedMateNode, StoredMateDepthFollowsTheQuickerMateExtension)
+{
+    using TNode = bool (TChessboard::*)(unsigned short);
+    constexpr TNode probe = &TChessboard::FindForcedMate<false, false, 11, 1, 2, 0, false, false>;
+    constexpr TNode candidates = &TChessboard::FindForcedMate<false, false, 0, 1, 2, 0, false, false>;
+    struct TCase {
+        const char* name;
+        TNode run;
+        uint16_t savedMoves, extension;
+        uint8_t extensionUsed;
+        int stored;
+    } const cases[] = {
+        {"probe, shortened, no extension", probe, 2, 0, 0, 5},
+        {"probe, extension used", probe, 0, 2, 1, 9},
+        {"probe, extension not used", probe, 0, 2, 0, 5},
+        {"candidates, extension used", candidates, 0, 2, 1, 9},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 5, 7);
+        p.node.m_nSpecialHeuristics = FFM;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        p.info.m_nQuickerMateNesting = 1;
+        p.info.m_shLFQMSavedMoves = c.savedMoves;
+        p.info.m_shLFQMExtension = c.extension;
+        p.info.m_bLFQMExtensionUsed = c.extensionUsed;
+        EXPECT_TRUE((p.node.*c.run)(32767));
+        const auto code = [&p](int depth) {
+            return (int)p.problem.m_tempRegister.IsMate((uint16_t)depth, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                        p.node.m_nHeuristicsParams);
+        };
+        EXPECT_EQ(code(c.stored), 1);
+        EXPECT_EQ(code(c.stored - 2), -2) << "stored shorter than " << c.stored;
+    }
+}
+
 // The node's progress report goes through the problem's gate: none while a solution
 // description is prepared for the problem, one otherwise (eleven plies left, class 9).
 TEST(ForcedMateNode, NoProgressReportWhileTheDescriptionIsPrepared)
