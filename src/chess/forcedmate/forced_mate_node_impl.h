@@ -203,7 +203,11 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
     grand.m_nSpecialHeuristics |= TChessboard::SH_SAVEQUEENROOK | TChessboard::SH_DONTLETPROMOTEDFIGUREMOVE;
     // Black's first figure joins the kept-blocked lists for this search only: its entry goes
     // again afterwards (the later entries move down one place), and the thread's record of
-    // where and how the rule came on is put back.
+    // where and how the rule came on (pawns included, from the root, the starting plies) is
+    // put back. Adding the entry switches the rule on here when it was off and rewrites that
+    // record; left behind, it would key the parameters of the thread's later nodes that hold
+    // the rule by a start no node made, and its pawn mark would let a later addition take in a
+    // pawn that the rule of those nodes keeps out.
     TThreadInfo& info = grand.GetThreadInfo();
     TRestore<uint8_t> inclPawns(info.m_bDLFUInclPawns), fromRoot(info.m_bDLFUFromRoot);
     TRestore<uint16_t> startPlies(info.m_shDLFUDynamicStartPlies);
@@ -486,7 +490,10 @@ bool TChessboard::FindForcedMate(unsigned short n)
         }
         if constexpr (!AfterFirstMove && LookForQuickerMateDepth != 0) {
             // A shared list keeps its order: every thread of the split must give an index to
-            // the same move, so each candidate is searched exactly once.
+            // the same move, so each candidate is searched exactly once. An empty list has
+            // nothing to order: the call would only adjust the node's heuristics words (after a
+            // promotion, the blocked-figure rule), and the doubtful record of the node then
+            // stays under the words it had on entry, the words its look-up uses next time.
             if (d >= 13 && count && !shared) {
                 int mated = 0;
                 unsigned char best = 0;
@@ -503,6 +510,9 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 const char split =
                     FindForcedMate_MultiThread<WithMoveLog, AfterFirstMove, LookForQuickerMateDepth, RegisterMode == 1,
                                                FFMLevel, VerifyHeuristics, Reserved, ExtraStep>(count, list, n);
+                // The spawner answers 1 (a thread mated), 0 (every thread failed) or 0x80 (no
+                // thread started); it has no repetition result of its own, so a failed split is
+                // always stored as a failure at the node's remaining plies.
                 if ((unsigned char)split != 0x80) {
                     if (StopAimedHere(*this)) return (signed char)split > 0;
                     if ((signed char)split > 0) {
