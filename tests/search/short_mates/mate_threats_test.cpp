@@ -102,6 +102,17 @@ TEST(MateThreats, MovesOfAPieceThatAllRunIntoMate)
         EXPECT_FALSE((position.node.DoAllMovesImplyMate<true, true>(42, 1, assist, captured, prepared, kind)));
         EXPECT_EQ(ThreatSquares(assist), std::vector<unsigned char>{5});
     }
+    // The knight on c6 against Rb1: b4, d8 and e7 stop the mate, the other moves run into
+    // Rb8 (on b8 itself into Rxb8). The moves after a failing one still tell what they show:
+    // the capture square b8 is kept while the first set comes back as it was.
+    {
+        TPosition position("7k/6pp/2n5/8/8/2K5/8/1R6 w - - 0 1", 5);
+        TCustomSetOfSquares<23> assist{}, captured{}, prepared{};
+        unsigned char kind = 0;
+        EXPECT_FALSE((position.node.DoAllMovesImplyMate<true, true>(42, 1, assist, captured, prepared, kind)));
+        EXPECT_EQ(assist.m_nCount, 0);
+        EXPECT_EQ(ThreatSquares(captured), std::vector<unsigned char>{57});
+    }
     // A knight pinned by the rook on the king's rank cannot move: the rook is named.
     {
         TPosition position("R5nk/6pp/8/8/8/2K5/8/8 w - - 0 1", 5);

@@ -250,6 +250,9 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
     const unsigned char n = node->FindMoves4BlackByIndex<false>(square, moves);
     bool origins[64] = {};
     unsigned char localKind = 0;
+    // Every move is tried, also after one that is not implied: the later ones still add what
+    // they show to the capture and pawn sets, which the caller keeps.
+    bool allImplied = true;
     for (unsigned char i = 0; i < n; ++i) {
         TChessboard local;
         TChessboard* next = node->MakeChildCopy(local);
@@ -281,12 +284,16 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
         const TMove slot = info.m_quickMateMove;
         if (implied && slot.from == next->WhiteKingSquare() && slot.to == moves[i].to) implied = false;
         if (!implied) {
-            assist = saved;
-            return false;
+            allImplied = false;
+            continue;
         }
         // f.
         origins[slot.from & 63] = true;
         localKind = std::max(localKind, moveKind);
+    }
+    if (!allImplied) {
+        assist = saved;
+        return false;
     }
     // The origins of the mating moves, in ascending order.
     bool any = false;
