@@ -209,6 +209,19 @@ TEST(PromotedQueenRule, CaptureOfAPinnedRookThatWhiteTakesBack)
     }
 }
 
+// Black's queen steps to e8 with three plies left: White, not in check, mates in two only with
+// a quiet rook move, while the strict path asks the mate in two among checks, king steps and
+// captures. So the cornered king's queen move counts as a real defence.
+TEST(PromotedQueenRule, StrictPathNearTheEndAsksOnlyForcingMatesInTwo)
+{
+    TPosition p("7k/1R6/8/3R3q/3R4/K7/8/8 w - - 0 1", 4);
+    p.info.m_bDontLetPromotedStrict = 1;
+    TChessboard& node = Play(p.node, "Qh5-e8");
+    ASSERT_EQ(node.m_nPliesLeft, 3);
+    EXPECT_TRUE((node.__FindMoveThatMatesInTwoMoves<-1, 0, 0, false>()));
+    EXPECT_TRUE(node.ShouldTriggerDontLetPromotedQueenMove(nullptr));
+}
+
 // On the strict path a queen that steps where White takes it, without taking a heavy piece,
 // is marked for the capture and is no real defence, even with the black king's room.
 TEST(PromotedQueenRule, StrictPathMarksAQueenLeftEnPrise)

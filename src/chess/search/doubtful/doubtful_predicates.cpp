@@ -40,13 +40,16 @@ const TChessboard* SearchRoot(const TChessboard& node)
 }
 
 // White to move: the mate in one, in two within three plies or within five plies (the node's
-// own plies as the cap), the instance chosen by whether White is in check.
+// own plies as the cap), the instance chosen by whether White is in check: out of check only
+// checks, the king's steps towards the black king and captures of its defenders start the
+// mate, also with three plies or fewer.
 bool MateWithinFive(const TChessboard& node)
 {
     const bool checked = node.m_chWhiteKingChecker != NO_SQUARE;
+    if (node.m_nPliesLeft <= 1) return doubtful::MateInOne(node);
     if (node.m_nPliesLeft <= 3)
-        return checked ? doubtful::CappedTwoMoveProbe<0, 0, 0>(node, 3)
-                       : doubtful::CappedTwoMoveProbe<0, -1, 0>(node, 3);
+        return (checked ? node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>()
+                        : node.__FindMoveThatMatesInTwoMoves<0, -1, 0, false>()) != 0;
     return checked ? doubtful::CappedTwoMoveProbe<0, 0, 1>(node, 5)
                    : doubtful::CappedTwoMoveProbe<0, -1, 1>(node, 5);
 }
