@@ -840,6 +840,11 @@ unsigned char TChessboard::FindMoveThatMates() const
 template <unsigned char full, signed char recordMode, unsigned char piece>
 bool TChessboard::__ReturnIfMates2(char fromFile, char fromRank, char toFile, char toRank) const
 {
+    // Only the quick test exists: the full test with the extension (first argument 1) is
+    // `CandidateMates<1>` followed by `RecordMate`, which the extended finder reaches through
+    // `TryFigure` and `Try`. The moving piece's code is not read: the uncovered line piece is
+    // found on the board whatever moved, and no rook or bishop of White stands on an open line
+    // with the black king before the move (it would be giving check).
     static_assert(full == 0, "only the quick test is built");
     const int from = Sq(fromFile, fromRank), to = Sq(toFile, toRank);
     const TMove move{(unsigned char)from, (unsigned char)to, 0, 0};
