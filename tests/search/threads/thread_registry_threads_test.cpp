@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
+#include "search/support/allocation_faults.h"
 #include "search/support/thread_start_delay.h"
 
 namespace {
@@ -91,6 +93,31 @@ TEST(ThreadRegistry, AThrowingProcedureStillCompletes)
         ThreadCreator::CreateThread(block, ReturnAtOnce, nullptr, true, "returns");
     }
     EXPECT_EQ(ThreadCreator::Count(), 0u);
+}
+
+// Each allocation of a thread start failing in turn (the entry, its mutex, the start pack, the
+// registry's node): the failure reaches the caller with no thread of the call left, the thread
+// budget as it was and the group expecting the thread no more.
+TEST(ThreadRegistry, AStartThatFindsNoMemoryLeavesTheBudgetAndTheGroupAsTheyWere)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    ASSERT_EQ(ThreadCreator::LiveThreads(), 0u);
+    g_ran = 0;
+    const unsigned long passedOn = test_support::FailEachAllocation(
+        [] { return std::make_unique<ThreadCreator::ThreadNotificationData>(1); },
+        [](ThreadCreator::ThreadNotificationData& block) {
+            ThreadCreator::CreateThread(block, ReturnAtOnce, nullptr, false, "short of memory");
+        },
+        [](ThreadCreator::ThreadNotificationData& block) {
+            EXPECT_EQ(block.created, 0u);
+            EXPECT_EQ(block.expected, 0u);
+            EXPECT_EQ(block.pending.load(), 0u);
+            EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
+            EXPECT_EQ(ThreadCreator::Count(), 0u);
+        });
+    EXPECT_GE(passedOn, 4u);
+    EXPECT_EQ(g_ran.load(), 1) << "only the start that got through ran its procedure";
+    EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
 }
 
 TEST(ThreadRegistry, NamesKeepAtMost31Characters)

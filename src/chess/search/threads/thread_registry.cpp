@@ -44,6 +44,16 @@ struct TStartPack {
     void* arg;
 };
 
+// The group will never hear from a thread that could not be started.
+void RefuseStart(ThreadCreator::ThreadNotificationData& block)
+{
+    --block.expected;
+    if (block.pending.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> lock(block.allMutex);
+        block.allFinished.notify_all();
+    }
+}
+
 // The stacks of joined search threads, kept for the next ones. Each is a mapping of the
 // platform's default thread stack size whose lowest page is the guard; at most one group's
 // worth of stacks is kept, any further one is unmapped when it comes back.
@@ -305,7 +315,13 @@ ThreadCreator::ThreadData* ThreadCreator::CreateThread(ThreadNotificationData& b
                                                        TThreadProc proc, void* arg, bool retry,
                                                        const char* name)
 {
-    auto entry = std::make_unique<ThreadData>();
+    std::unique_ptr<ThreadData> entry;
+    try {
+        entry = std::make_unique<ThreadData>();
+    } catch (...) {
+        RefuseStart(block);
+        throw;
+    }
     entry->group = &block;
     if (name) {
         std::strncpy(entry->name, name, sizeof entry->name);
@@ -318,29 +334,37 @@ ThreadCreator::ThreadData* ThreadCreator::__CreateThread(std::unique_ptr<ThreadD
                                                          void* arg, bool retry)
 {
     ThreadNotificationData& block = *entry->group;
-    auto gate = std::make_shared<std::atomic<int>>(GATE_WAIT);
-    auto refuse = [&block]() {
-        // The group will never hear from this thread.
-        --block.expected;
-        if (block.pending.fetch_sub(1) == 1) {
-            std::lock_guard<std::mutex> lock(block.allMutex);
-            block.allFinished.notify_all();
-        }
-    };
+    // What the thread is handed is made before it counts against the budget: an allocation
+    // that fails here leaves the budget as it was, and the group expects the thread no more.
+    std::unique_ptr<TStartPack> pack;
+    try {
+        pack = std::make_unique<TStartPack>(TStartPack{std::make_shared<std::atomic<int>>(GATE_WAIT), proc, arg});
+    } catch (...) {
+        RefuseStart(block);
+        throw;
+    }
+    const std::shared_ptr<std::atomic<int>> gate = pack->gate;
     int pauseMs = 1;
     for (int attempt = 1;; ++attempt) {
-        const bool withinBudget = s_nLive.fetch_add(1) < ThreadBudget();
-        if (withinBudget) {
-            auto pack = std::make_unique<TStartPack>(TStartPack{gate, proc, arg});
-            if (entry->thread.Start(__Start, pack.get())) {
-                pack.release();
-                break;
+        bool started = false;
+        if (s_nLive.fetch_add(1) < ThreadBudget()) {
+            try {
+                started = entry->thread.Start(__Start, pack.get());
+            } catch (...) {
+                // The first start makes the store of thread stacks, which may find no memory.
+                s_nLive.fetch_sub(1);
+                RefuseStart(block);
+                throw;
             }
+        }
+        if (started) {
+            pack.release();  // the thread's own now
+            break;
         }
         s_nLive.fetch_sub(1);
         if (!retry || attempt >= START_ATTEMPTS || block.created >= ThreadNotificationData::MAX_THREADS) {
-            refuse();
-            throw std::runtime_error("Cannot start a search thread");
+            RefuseStart(block);
+            throw TStartRefused();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         pauseMs *= 2;
@@ -349,16 +373,29 @@ ThreadCreator::ThreadData* ThreadCreator::__CreateThread(std::unique_ptr<ThreadD
 
     ThreadData* result = entry.get();
     result->id = result->thread.get_id();
+    // A thread that started but cannot be registered is let go without running its procedure
+    // (it leaves the budget as it ends) and joined before the failure reaches the caller.
+    auto abandon = [&] {
+        gate->store(GATE_ABORT, std::memory_order_release);
+        entry->thread.join();
+        RefuseStart(block);
+    };
+    bool duplicate = false;
     __Lock();
-    const bool duplicate = s_mapThreads.count(result->id) != 0;
-    if (!duplicate) s_mapThreads.emplace(result->id, std::move(entry));
+    try {
+        duplicate = s_mapThreads.count(result->id) != 0;
+        if (!duplicate) s_mapThreads.emplace(result->id, std::move(entry));
+    } catch (...) {
+        // The map's new node found no memory; the entry is still here.
+        __Unlock();
+        abandon();
+        throw;
+    }
     __Unlock();
     if (duplicate) {
         // A running thread's id can be reused only after that thread was joined, which happens
         // after its entry left the registry: a second entry is an internal error.
-        gate->store(GATE_ABORT, std::memory_order_release);
-        entry->thread.join();
-        refuse();
+        abandon();
         throw std::logic_error("Internal error: a search thread id is registered twice");
     }
     block.entries[block.created++] = result;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include <pthread.h>
@@ -58,6 +59,11 @@ public:
 
     struct ThreadNotificationData;
 
+    // The refusal of a thread start: the process is at its thread limit.
+    struct TStartRefused : std::runtime_error {
+        TStartRefused() : std::runtime_error("Cannot start a search thread") {}
+    };
+
     // The registry's entry of one thread.
     struct ThreadData {
         ThreadData();
@@ -104,8 +110,9 @@ public:
 
     // Starts a thread of the group that runs proc(arg) and returns its entry (valid until
     // Done). A thread that cannot be started is tried again a bounded number of times with a
-    // growing pause when `retry` is set; then, and at once without it, std::runtime_error
-    // "Cannot start a search thread" reaches the caller and the group's expected count drops.
+    // growing pause when `retry` is set; then, and at once without it, TStartRefused
+    // ("Cannot start a search thread") reaches the caller. On every failure (std::bad_alloc
+    // included) no thread of the call is left and the group's expected count drops.
     // The name keeps at most 31 characters.
     static ThreadData* CreateThread(ThreadNotificationData& block, TThreadProc proc, void* arg,
                                     bool retry, const char* name);
