@@ -24,6 +24,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"
 #include "forcedmate/support/split_fixture.h"
+#include "search/support/allocation_faults.h"
 #include "support/sanitizer_build.h"
 
 namespace {
@@ -516,6 +518,39 @@ TEST_P(FFMSplitStub, AnAnswerStandsWhenASiblingFailsWhileBeingStopped)
     TChessboard::ProgressCallback = nullptr;
     EXPECT_NE(log.Text().find(": A level thread failed after its split had its answer: injected failure"),
               std::string::npos);
+}
+
+// The third thread's start fails with a std::system_error, as a lock of the parent-thread table
+// that cannot be taken does in the same step: that is no refusal of the start, so the split
+// cancels the two threads it started and hands the error on instead of searching alone.
+std::atomic<int> s_nEntries{0};
+void FailTheThirdEntry(std::size_t size)
+{
+    if (std::this_thread::get_id() != test_support::TAllocationFaults::Owner() ||
+        size != sizeof(ThreadCreator::ThreadData) || ++s_nEntries != 3)
+        return;
+    throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+}
+
+TEST(FFMSplitFailedStart, AnErrorOtherThanTheRefusalReachesTheCaller)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    TStubSplit split(8);
+    const int running = g_nMainThreadsRunning.load();
+    const uint64_t before = g_nFFMLevelThreadsStarted.load();
+    TStubSearch::body = [&](TRecordFFM&) {
+        split.started.fetch_add(1);
+        return true;
+    };
+    s_nEntries = 0;
+    {
+        test_support::TAllocationFaults faults(&FailTheThirdEntry);
+        EXPECT_THROW(split.Run(), std::system_error);
+    }
+    EXPECT_EQ(s_nEntries.load(), 3);
+    EXPECT_EQ(g_nFFMLevelThreadsStarted.load() - before, 2u);
+    EXPECT_EQ(split.started.load(), 0) << "a cancelled thread searched";
+    ExpectNothingLeft(running);
 }
 
 // The thread count is the moves', the threads per level's and the original thread count's

@@ -141,7 +141,9 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
         const int16_t number = (int16_t)(first + i);
         // A copy that finds no memory (an allocation, or the node array the stack reports as
         // std::runtime_error "Cannot allocate memory") is no verdict: the node searches its
-        // moves itself.
+        // moves itself rather than failing, since the spawning thread can still search them on
+        // its own stack, and a solve short of memory for one more stack is better served slower
+        // than not at all.
         try {
             record.m_pRootChessboard = TThreadSearch::CopyStack(*this);
         } catch (const std::bad_alloc&) {
@@ -172,10 +174,12 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
                 ThreadCreator::CreateThread(*block, procedure, &record, true, "FindForcedMate_MultiThread");
             record.m_hThread = std::hash<std::thread::id>{}(entry->id);
             g_nFFMLevelThreadsStarted.fetch_add(1);
-        } catch (const std::runtime_error& e) {
+        } catch (const ThreadCreator::TStartRefused& e) {
             // The registry gave up starting a thread (the process is at its thread limit):
             // waiting for one without end could hang the solve, and failing it would lose a
             // search that this thread can make alone, so the node searches its moves itself.
+            // Any other failure here (a lock of the parent-thread table that cannot be taken
+            // is a std::system_error) is no refusal and reaches the caller.
             cancel();
             WriteLog("A forced-mate split searches its moves on its own thread: %s", e.what());
             return NOT_SPLIT;
