@@ -10,6 +10,7 @@
 // when the node array cannot be had: the split falls back to the serial search).
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -17,7 +18,6 @@
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
-#include <vector>
 
 #include "chess/forcedmate/ffm_split.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -124,6 +124,9 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     // Records or a completion block that cannot be had (std::bad_alloc) reach the caller.
     std::deque<TRecordFFM> records(n);
     auto block = std::make_unique<ThreadCreator::ThreadNotificationData>(n);
+    // The threads collected so far, with room for the most a split makes: nothing is allocated
+    // once the threads search.
+    std::array<bool, ThreadCreator::ThreadNotificationData::MAX_THREADS> collected{};
     // A failure while starting: the threads already made end without searching; the block's
     // destructor collects them (it waits only for the threads it created).
     auto cancel = [&] {
@@ -217,7 +220,6 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
         }
     };
     try {
-        std::vector<bool> collected(n, false);
         unsigned left = n;
         std::unique_lock<std::mutex> lock(block->oneMutex);
         while (left > 0) {
