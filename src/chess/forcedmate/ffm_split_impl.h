@@ -194,7 +194,9 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     for (TRecordFFM& record : records) record.m_cState.exchange(1);
 
     // Supervision. Whatever leaves it, no child outlives the call: the children still
-    // searching are stopped and collected first.
+    // searching are stopped and collected first. They are stopped rather than waited for
+    // because what they would find is thrown away with the failure: waiting would keep the
+    // failed node (and its caller) until whole subtrees were searched for nothing.
     const unsigned depthIndex = std::min(played >= 1 ? played - 1 : 0u, 299u);
     // Each sibling is stopped under the depth's mutex, taken for that sibling alone, so that
     // the spawners of this depth use the stop block one at a time.
@@ -222,6 +224,10 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     try {
         unsigned left = n;
         std::unique_lock<std::mutex> lock(block->oneMutex);
+        // Each cycle scans for a finished thread and otherwise waits up to 1 ms for one. There is
+        // no separate poll of the group's all-ended signal: a wait whose deadline has already
+        // passed would only release and retake a lock, and the scan sees every ended thread. The
+        // loop ends only once every thread is collected, so a clock set back cannot end it early.
         while (left > 0) {
             int j = -1;
             for (unsigned i = 0; i < n && j < 0; ++i)

@@ -251,7 +251,7 @@ unsigned char FFMCandidatesAt(const TChessboard& node, TMove* moves, TMove* key,
 template <bool WithMoveLog, bool Reserved1, short LookForQuickerMateDepth, bool RegisterMode,
           unsigned char FFMLevel, signed char VerifyHeuristics, bool Reserved2, bool ExtraStep,
           class TThreadSearch>
-char TChessboard::FindForcedMate_MultiThread(unsigned char count, TMove* moves, unsigned short)
+char TChessboard::FindForcedMate_MultiThread(unsigned char count, TMove* moves, unsigned short Reserved)
 {
     static_assert(!Reserved1 && !Reserved2, "the second and seventh switches are off in every spawner");
     constexpr TFFMSwitches switches{

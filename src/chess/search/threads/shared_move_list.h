@@ -16,6 +16,9 @@ struct TSharedCandidateMoves {
 };
 
 // Takes the next index of a shared list under its spin byte (the count when none is left).
+// The byte is held for one compare and one increment, yet a waiter yields between tries: a
+// split may start more threads than the machine has CPUs, and a waiter that spins without
+// yielding can keep the preempted holder from running to let go of the byte.
 inline unsigned char TakeShared(TSharedCandidateMoves& list)
 {
     while (list.m_csNextIndex.exchange(1, std::memory_order_acquire)) std::this_thread::yield();
