@@ -120,6 +120,10 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_KEEPKINGWITHINEXTEDGE, none, 1, (int32_t)B::SH_KEEPKINGWITHINEXTEDGE},
         {"extended edge, pawn-only exception", "8/p7/8/2ppp3/3k4/1R6/1N6/7K w - - 0 1", "Kh1-h2", "a7-a6",
          11, 13, B::SH_KEEPKINGWITHINEXTEDGE, exception(true), 1, (int32_t)B::SH_KEEPKINGWITHINEXTEDGE},
+        // Two of White's heavy figures press on the king's field and two minor figures stand
+        // away from it: the king's stay off the edge is judged.
+        {"extended edge, two heavy figures pressing, minors away", "R6N/1p6/8/3k4/7R/K7/8/Q5N1 w - - 0 1",
+         "Ka3-a4", "b7-b6", 11, 13, B::SH_KEEPKINGWITHINEXTEDGE, none, 1, (int32_t)B::SH_KEEPKINGWITHINEXTEDGE},
         {"extended edge, king shut in", "8/p7/8/2ppp1N1/3k4/1R6/1N6/7K w - - 0 1", "Kh1-h2", "a7-a6", 11, 13,
          B::SH_KEEPKINGWITHINEXTEDGE, none, 0, 0},
         {"extended edge, inner corner", "8/7p/5k2/8/8/8/R7/KN6 w - - 0 1", "Ka1-b2", "h7-h6", 11, 13,

@@ -451,11 +451,11 @@ signed char WithinExtendedEdge(TGroupContext& x)
         const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
         if (two && g_arDistFromEdge64[two->BlackKingSquare()] <= 1) return PASS_ON;
     }
-    // With a queen and three or more heavy figures, a king pressed by the heavy figures (or by
-    // two of them with two minor figures in reserve) is not judged here.
+    // With a queen and three or more heavy figures, a king whose field more than two of them
+    // attack (or two with two minor figures) is not judged here.
     if (!(b.m_wState & 2) && cnt[TChessboard::PC_WQ] && cnt[TChessboard::PC_WQ] + cnt[TChessboard::PC_WR] >= 3) {
-        const int pressing = b.WhiteMajorFigureAttacksBlackKingsNeighborhood<true>();
-        if (pressing > 2 || (pressing == 2 && cnt[TChessboard::PC_WB] + cnt[TChessboard::PC_WN] >= 2))
+        const int pressing = b.WhiteMajorPiecesAttackingBlackKingsNeighbourhood();
+        if (pressing > 2 || (pressing == 2 && b.WhiteMinorPiecesAttackingBlackKingsNeighbourhood() >= 2))
             return PASS_ON;
     }
     if (b.m_arBoard[x.to] != BK && b.IsPureEnPrise()) return PASS_ON;
