@@ -260,6 +260,12 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
          {"Kh1-g1", "Ke7-e6", "Kg1-h1", "Ke6-e5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 0},
         {"surrounded king, the queen alone", "Q7/4k3/8/2P3P1/2P5/8/8/7K w - - 0 1",
          {"Kh1-g1", "Ke7-e6", "Kg1-h1", "Ke6-e5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 1},
+        // The strict edge: once White has taken Black's only rook and keeps its own, a king step
+        // along the edge is not judged; with the black rook still on the board it is.
+        {"strict edge, Black's rook taken", "7k/8/4K3/8/8/8/r7/R7 w - - 0 1",
+         {"Ra1:a2", "Kh8-h7", "Ra2-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 0},
+        {"strict edge, Black's rook kept", "7k/8/4K3/8/8/r7/8/R7 w - - 0 1",
+         {"Ra1-b1", "Kh8-h7", "Rb1-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 1},
         // Right after the queen took the black queen, the king's room is not judged yet.
         {"surrounded king, the black queen just taken", "Q7/q3k3/8/2P3P1/2P5/8/8/7K w - - 0 1",
          {"Kh1-g1", "Ke7-e6", "Qa8:a7", "Ke6-e5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 0},

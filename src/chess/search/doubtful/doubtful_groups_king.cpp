@@ -236,6 +236,17 @@ signed char EdgeNonStrict(TGroupContext& x)
     return 1;
 }
 
+// Black has lost every queen and rook it had at the root and keeps at most one bishop or
+// knight, while White still has all its root queens, rooks, bishops and knights.
+bool BlackHeavyPiecesLostWhiteFiguresKept(const TChessboard& b, const TChessboard& root)
+{
+    using B = TChessboard;
+    const unsigned char *c = b.m_arPieceCount, *r = root.m_arPieceCount;
+    return r[B::PC_BQ] + r[B::PC_BR] > 0 && !c[B::PC_BQ] && !c[B::PC_BR] && c[B::PC_BB] + c[B::PC_BN] <= 1 &&
+           c[B::PC_WQ] >= r[B::PC_WQ] && c[B::PC_WR] >= r[B::PC_WR] && c[B::PC_WB] >= r[B::PC_WB] &&
+           c[B::PC_WN] >= r[B::PC_WN];
+}
+
 signed char EdgeStrict(TGroupContext& x)
 {
     TChessboard& b = x.node;
@@ -301,6 +312,13 @@ signed char EdgeStrict(TGroupContext& x)
         !b.IsSquareAttackedByBlack<true>((char)(x.from & 7), (char)(x.from >> 3)) &&
         b.IsSquareAttackedByWhite<true>((char)(x.from & 7), (char)(x.from >> 3)))
         return PASS_ON;
+    // Without its heavy pieces against White's full set of figures Black gains nothing by a
+    // step along the edge; off it only a mate at once refutes the step.
+    if (BlackHeavyPiecesLostWhiteFiguresKept(b, *RootOf(x))) {
+        if (OnEdge(bk)) return PASS_ON;
+        if (MateInOne(b)) return -2;
+        return almost && b.TryChangeStartSquareForAlmostStrict() ? PASS_ON : 1;
+    }
     // The short mates.
     if (MateInOne(b)) return -2;
     if (b.m_nPliesLeft >= 2 && b.CanWhitePromoteImmediatelyAndThreatMate<false>()) {
