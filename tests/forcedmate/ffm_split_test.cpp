@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -17,6 +18,7 @@
 #include "chess/forcedmate/ffm_instance_table.h"
 #include "chess/forcedmate/ffm_split_impl.h"
 #include "chess/search/threads/multithread_counters.h"
+#include "chess/util/cpu_count.h"
 #include "forcedmate/support/ffm_trace.h"
 #include "forcedmate/support/split_fixture.h"
 #include "search/support/allocation_faults.h"
@@ -31,17 +33,21 @@ TEST(FFMSplitRules, ThreadCount)
         unsigned moves, perLevel, orig;
         bool aux;
         uint64_t threads;
+        bool brute;
         unsigned expected;
     };
     const TCase cases[] = {
-        {10, 8, 4, false, 1, 4}, {3, 8, 4, false, 1, 3},   {10, 8, 1, false, 1, 8},
-        {10, 8, 0, false, 1, 8}, {200, 100, 0, false, 1, 64},
+        {10, 8, 4, false, 1, false, 4}, {3, 8, 4, false, 1, false, 3},   {10, 8, 1, false, 1, false, 8},
+        {10, 8, 0, false, 1, false, 8}, {200, 100, 0, false, 1, false, 64},
         // With the auxiliary-search flag the candidates play no part: six threads take no move.
-        {2, 1, 0, true, 8, 8},   {2, 1, 0, true, 300, 64}, {5, 0, 0, false, 1, 0},
+        {2, 1, 0, true, 8, false, 8},   {2, 1, 0, true, 300, false, 64}, {5, 0, 0, false, 1, false, 0},
+        // A brute-force pass splits over at most two threads, its numbering's fan-out.
+        {10, 4, 0, false, 1, true, 2},  {1, 4, 0, false, 1, true, 1},    {2, 1, 0, true, 8, true, 2},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.moves << " moves, T " << c.perLevel << ", O " << c.orig);
-        EXPECT_EQ(FFMSplitThreadCount(c.moves, c.perLevel, c.orig, c.aux, c.threads), c.expected);
+        SCOPED_TRACE(testing::Message() << c.moves << " moves, T " << c.perLevel << ", O " << c.orig
+                                        << (c.aux ? ", aux" : "") << (c.brute ? ", brute force" : ""));
+        EXPECT_EQ(FFMSplitThreadCount(c.moves, c.perLevel, c.orig, c.aux, c.threads, c.brute), c.expected);
     }
 }
 
@@ -49,15 +55,87 @@ TEST(FFMSplitRules, ChildNumbersFollowTheSeriesOfTheFullMovesPlayed)
 {
     // Four threads per level, no original count: key-move thread 2 splits after one full move,
     // its child 13 after two, its grandchild 57 after three.
-    EXPECT_EQ(FFMFirstChildNumber(2, 4, 0, 1, false, false), 12);
-    EXPECT_EQ(FFMFirstChildNumber(13, 4, 0, 2, false, false), 56);
-    EXPECT_EQ(FFMFirstChildNumber(57, 4, 0, 3, false, false), 248);
+    EXPECT_EQ(FFMFirstChildNumber(2, 4, 0, 1, false, false, 4), 12);
+    EXPECT_EQ(FFMFirstChildNumber(13, 4, 0, 2, false, false, 4), 56);
+    EXPECT_EQ(FFMFirstChildNumber(57, 4, 0, 3, false, false, 4), 248);
     // One move played gives no step with and without the auxiliary-search flag.
-    EXPECT_EQ(FFMFirstChildNumber(2, 4, 0, 1, true, false), 12);
+    EXPECT_EQ(FFMFirstChildNumber(2, 4, 0, 1, true, false, 4), 12);
     // Brute force: a fan-out of 2 whatever T and O are (cur 4, prev 0 at one move played).
-    EXPECT_EQ(FFMFirstChildNumber(3, 4, 3, 1, false, true), 2 * 3 + 4);
+    EXPECT_EQ(FFMFirstChildNumber(3, 4, 3, 1, false, true, 2), 2 * 3 + 4);
     // An original count strictly between 1 and T is the fan-out.
-    EXPECT_EQ(FFMFirstChildNumber(13, 4, 2, 2, false, false), 2 * (13 - 4) + 12);
+    EXPECT_EQ(FFMFirstChildNumber(13, 4, 2, 2, false, false, 2), 2 * (13 - 4) + 12);
+}
+
+// Every spawner of one depth splits with the count and the numbering of the rules: no two
+// running threads share a number, neither within a depth nor with a depth above. The top
+// threads are 0 .. T - 1 (the auxiliary search's root is thread 0 alone, with T 1). Under the
+// auxiliary-search flag the count comes from the threads setting, not from T; in a brute-force
+// pass the fan-out is 2 whatever T is.
+TEST(FFMSplitRules, NoTwoSpawnersOfOneDepthShareANumber)
+{
+    struct TCase {
+        const char* name;
+        unsigned perLevel, orig;
+        bool aux, brute;
+        uint64_t threads;
+    };
+    const TCase cases[] = {
+        {"four per level", 4, 0, false, false, 1},
+        {"original count 2", 4, 2, false, false, 1},
+        {"brute force, four per level", 4, 0, false, true, 1},
+        {"brute force, original count 3", 8, 3, false, true, 1},
+        {"auxiliary search, 4 threads", 1, 0, true, false, 4},
+        {"auxiliary search, 12 threads", 1, 0, true, false, 12},
+        {"auxiliary search, 2 per level, 6 threads", 2, 0, true, false, 6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned n = FFMSplitThreadCount(64, c.perLevel, c.orig, c.aux, c.threads, c.brute);
+        std::set<int64_t> used;
+        std::vector<int64_t> parents;
+        for (unsigned t = 0; t < (c.aux ? 1u : c.perLevel); ++t) {
+            parents.push_back(t);
+            used.insert(t);
+        }
+        for (unsigned played = 1; played <= 3; ++played) {
+            std::vector<int64_t> children;
+            for (const int64_t parent : parents) {
+                const int64_t first =
+                    FFMFirstChildNumber((int16_t)parent, c.perLevel, c.orig, played, c.aux, c.brute, n);
+                if (!FFMChildNumbersFit(first, n)) continue;
+                for (unsigned i = 0; i < n; ++i) {
+                    EXPECT_TRUE(used.insert(first + i).second)
+                        << "number " << first + i << " given twice, after " << played << " full moves";
+                    children.push_back(first + i);
+                }
+            }
+            parents = children;
+        }
+    }
+}
+
+// A next-move request aimed at the first thread the node's split would start is this node's
+// to serve. Under the auxiliary-search flag, thread 5 after one full move with one thread per
+// level and a threads setting of 4 numbers its threads from 4 * 5 + 1 = 21, not from 5 + 1.
+TEST(FFMSplitRules, ANextMoveRequestFollowsTheNumberingOfTheNodesOwnSplit)
+{
+    const uint64_t threads = g_nThreads.exchange(4);
+    for (const auto& [target, served] : {std::pair<int16_t, bool>{21, true}, {6, false}}) {
+        SCOPED_TRACE(target);
+        test_support::TSplitFixture fixture(5, 5, 1);
+        TProblem& problem = fixture.problem;
+        problem.m_bAuxMate = 1;
+        problem.m_nMultithreadingLevels = 2;
+        fixture.root->m_nTaskPlies = (uint16_t)(fixture.root->m_nPliesLeft + 2);
+        problem.m_nRequestTime = (uint64_t)std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+        problem.m_shStopThread = target;
+        problem.m_nStopLevel = 2;
+        EXPECT_EQ(fixture.root->IsNextMoveOnThisOrItsMTLThread(), served);
+        problem.m_nStopLevel = 0;
+    }
+    g_nThreads = threads;
 }
 
 TEST(FFMSplitRules, NumbersThatWouldLeaveTheStopBlocksRangeAreRefused)
@@ -68,8 +146,8 @@ TEST(FFMSplitRules, NumbersThatWouldLeaveTheStopBlocksRangeAreRefused)
     EXPECT_FALSE(FFMChildNumbersFit(-4, 4));
     // Eight levels of 64 threads overflow the 16-bit numbers long before the last level; the
     // series is refused, never wrapped.
-    EXPECT_FALSE(FFMChildNumbersFit(FFMFirstChildNumber(100, 64, 0, 8, false, false), 64));
-    EXPECT_FALSE(FFMChildNumbersFit(FFMFirstChildNumber(0, 4, 0, 0, true, false), 1));
+    EXPECT_FALSE(FFMChildNumbersFit(FFMFirstChildNumber(100, 64, 0, 8, false, false, 64), 64));
+    EXPECT_FALSE(FFMChildNumbersFit(FFMFirstChildNumber(0, 4, 0, 0, true, false, 4), 1));
 }
 
 // Runs the level thread's procedure, with level threads that reach noting grid nodes through

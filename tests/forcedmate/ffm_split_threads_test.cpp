@@ -571,6 +571,46 @@ TEST(FFMSplitThreadCount, ASplitStartsItsThreadsWhileTheMateSearchsSplitsHoldThe
     EXPECT_EQ(split.started.load(), 8);
 }
 
+// A split in a brute-force pass, or under the auxiliary-search flag, made by thread 5 after one
+// full move: the first starts two threads in a block of two, the second as many as the threads
+// setting (4) gives, in a block that wide, whatever the threads per level.
+TEST(FFMSplitNumbering, ABruteForceOrAuxiliarySplitStartsItsThreadsInABlockOfItsOwn)
+{
+    struct TCase {
+        const char* name;
+        bool aux, brute;
+        unsigned char perLevel;
+        std::vector<int16_t> expected;
+    };
+    const TCase cases[] = {
+        {"brute force", false, true, 8, {18, 19}},          // 2 * 5 + 8
+        {"auxiliary search", true, false, 1, {21, 22, 23, 24}},  // 4 * 5 + 1
+    };
+    const uint64_t threads = g_nThreads.exchange(4);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStubSplit split(8);
+        TProblem& problem = split.fixture.problem;
+        problem.m_bBruteForce = c.brute;
+        problem.m_bAuxMate = c.aux;
+        TChessboard& root = *split.fixture.root;
+        root.GetThreadInfo().m_nThreadsPerLevel = c.perLevel;
+        root.m_nTaskPlies = (uint16_t)(root.m_nPliesLeft + 2);
+        std::mutex seenMutex;
+        std::vector<int16_t> seen;
+        TStubSearch::body = [&](TRecordFFM& record) {
+            std::lock_guard<std::mutex> lock(seenMutex);
+            seen.push_back(record.m_shThreadNumber);
+            return false;
+        };
+        EXPECT_EQ(split.Run(), 0);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.expected);
+        ExpectNothingLeft(g_nMainThreadsRunning.load());
+    }
+    g_nThreads = threads;
+}
+
 // A process at its thread limit: the registry refuses the third thread of a split, which then
 // cancels the two it started, writes the refusal to the program log and leaves the node to
 // search its moves itself. A process limit of 256 gives the registry's smallest budget, 64

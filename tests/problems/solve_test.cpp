@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <stdexcept>
 #include <thread>
 
 #include "chess/problems/problem.h"
@@ -660,6 +661,46 @@ TEST(SolvingDriver, AHybridBatchSolveWritesOneVerdictWithEveryKey)
     EXPECT_TRUE(std::regex_match(
         verdict, std::regex(R"(\[AllSolutions, [\d^]+thrd\(s\)\] Prob\.#3 M0 (([RQ][abcd]1-[abcd]8)(, )?){4} \(\d+ msec\)\.\n)")))
         << out;
+}
+
+// The brute-force run holds both brute-force flags for its search alone (the hook runs as its
+// search starts): afterwards they have the values they had before, also when the run ends by
+// an exception (here the window's board-change notice throws at the start of the search).
+unsigned char s_seenBruteForce[2];
+
+TEST(SolvingDriver, TheBruteForceFlagsHoldForTheBruteForceRunAndComeBackAfterIt)
+{
+    const unsigned char bruteForce = g_bBruteForce.exchange(1);
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "the run throws" : "the run returns");
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "6k1/5ppp/8/8/8/8/8/RRRQ2K1 w - - 0 1", 1));
+        problem.m_nId = 4;
+        const unsigned char before = throws ? 1 : 0;
+        problem.m_bBruteForce = before;
+        problem.m_bBruteForcePass = before;
+        s_seenBruteForce[0] = s_seenBruteForce[1] = 0;
+        if (throws)
+            problem.m_pfnBoardChangedCallback = [](TProblem*, unsigned char) { throw std::runtime_error("notice"); };
+        static TProblem* s_pProblem;
+        s_pProblem = &problem;
+        auto solve = [&] {
+            (void)CapturedStdout([&] {
+                problem.SolveBruteForce(0, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr, nullptr,
+                                        [](int) {
+                                            s_seenBruteForce[0] = s_pProblem->m_bBruteForce;
+                                            s_seenBruteForce[1] = s_pProblem->m_bBruteForcePass;
+                                        });
+            });
+        };
+        if (throws) EXPECT_THROW(solve(), std::runtime_error);
+        else solve();
+        EXPECT_EQ(s_seenBruteForce[0], 1);
+        EXPECT_EQ(s_seenBruteForce[1], 1);
+        EXPECT_EQ(problem.m_bBruteForce, before);
+        EXPECT_EQ(problem.m_bBruteForcePass, before);
+    }
+    g_bBruteForce = bruteForce;
 }
 
 TEST(SolvingDriver, ModeDescription)

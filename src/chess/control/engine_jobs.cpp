@@ -1,5 +1,6 @@
 #include "chess/control/engine_jobs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -610,7 +611,7 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
             SetRunning(true, problem->m_nId);
             InvalidateMainWindow(false);
             problem->m_nRequestedSolutionMode = allSolutions ? SM_ALL_SOLUTIONS : SM_ONE_SOLUTION;
-            problem->m_nRequestedThreads = static_cast<unsigned char>(g_nThreads < 255 ? g_nThreads : 255);
+            problem->m_nRequestedThreads = static_cast<unsigned char>(std::min<uint64_t>(g_nThreads, 255));
             pProblemBeingSolved = problem;
             if (g_bClearRegisterOnStartSolving && !g_bUseBook && problem->m_wstrPinnedTmpReg.empty()) {
                 g_bCleaningTempReg = true;

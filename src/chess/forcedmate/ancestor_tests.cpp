@@ -7,6 +7,7 @@
 #include "chess/forcedmate/ffm_split.h"
 #include "chess/forcedmate/forcedmate_impl.h"
 #include "chess/problems/problem.h"
+#include "chess/util/cpu_count.h"
 
 using namespace forced_mate;
 using namespace board_lines;
@@ -67,10 +68,16 @@ bool TChessboard::IsNextMoveOnThisOrItsMTLThread() const
         // One of the threads this thread starts at the next multithreading level?
         const int k = (m_nTaskPlies - m_nPliesLeft) / 2;
         if (k >= problem.m_nMultithreadingLevels) return false;
-        const int64_t first = FFMFirstChildNumber(info.m_shThreadId, info.m_nThreadsPerLevel,
-                                                  problem.GetOrigNumOfThreads(), (unsigned)k,
-                                                  problem.m_bAuxMate, problem.m_bBruteForce);
-        const int threads = (int)problem.GetOrigNumOfThreads();
+        // The numbering of the split itself: under the auxiliary-search flag its count (which
+        // no move list bounds) widens the blocks.
+        const unsigned orig = problem.GetOrigNumOfThreads();
+        const unsigned count =
+            problem.m_bAuxMate ? FFMSplitThreadCount(0, info.m_nThreadsPerLevel, orig, true,
+                                                     g_nThreads.load(std::memory_order_relaxed), problem.m_bBruteForce)
+                               : 0;
+        const int64_t first = FFMFirstChildNumber(info.m_shThreadId, info.m_nThreadsPerLevel, orig, (unsigned)k,
+                                                  problem.m_bAuxMate, problem.m_bBruteForce, count);
+        const int threads = (int)orig;
         if (target < first || target > first + threads) return false;
     }
     if (NowSeconds() - (int64_t)time < 1001) return true;

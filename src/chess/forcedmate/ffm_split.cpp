@@ -13,7 +13,7 @@ std::recursive_mutex g_csFindMate_FindForcedMate_MultiThread_StopThreads[300];
 std::atomic<uint64_t> g_nFFMLevelThreadsStarted{0};
 
 unsigned FFMSplitThreadCount(unsigned nMoves, unsigned perLevel, unsigned origThreads, bool auxMate,
-                             uint64_t threads)
+                             uint64_t threads, bool bruteForce)
 {
     unsigned n;
     if (auxMate) {
@@ -22,18 +22,20 @@ unsigned FFMSplitThreadCount(unsigned nMoves, unsigned perLevel, unsigned origTh
         n = std::min(nMoves, perLevel);
         if (origThreads >= 2 && origThreads < n) n = origThreads;
     }
+    if (bruteForce) n = std::min(n, 2u);
     return std::min<unsigned>(n, (unsigned)ThreadCreator::ThreadNotificationData::MAX_THREADS);
 }
 
 int64_t FFMFirstChildNumber(int16_t parent, unsigned perLevel, unsigned origThreads, unsigned played,
-                            bool auxMate, bool bruteForce)
+                            bool auxMate, bool bruteForce, unsigned threads)
 {
     constexpr int64_t OVERFLOW = std::numeric_limits<int64_t>::max();
     // The series takes one step less than the full moves played, in both modes; with the
     // auxiliary-search flag and no move played it would wrap round the 16-bit range.
     if (auxMate && played == 0) return OVERFLOW;
     const int64_t steps = (int64_t)played - 1;
-    const int64_t f = bruteForce ? 2 : (origThreads > 1 && origThreads < perLevel) ? origThreads : perLevel;
+    int64_t f = bruteForce ? 2 : (origThreads > 1 && origThreads < perLevel) ? origThreads : perLevel;
+    if (auxMate) f = std::max<int64_t>(f, threads);
     int64_t cur = perLevel, prev = 0;
     for (int64_t j = 0; j < steps; ++j) {
         prev = cur;

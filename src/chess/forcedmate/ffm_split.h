@@ -89,15 +89,20 @@ struct TChessboard::TFFMNodeSearch {
 
 // The number of level threads of a split: with the auxiliary-search flag min(threads, 255),
 // else min(moves, perLevel) lowered to the problem's original thread count when that is at
-// least 2; never above 64.
+// least 2; never above 64. In a brute-force pass at most 2, the numbering's fan-out there: with
+// more, the blocks of sibling spawners would overlap, and a stop aimed at one thread would
+// stop another that carries the same number, whose search would then report no mate.
 unsigned FFMSplitThreadCount(unsigned nMoves, unsigned perLevel, unsigned origThreads, bool auxMate,
-                             uint64_t threads);
+                             uint64_t threads, bool bruteForce);
 // The number of the first child of a split made by thread `parent` at a node with `played`
 // full moves before it, computed without wrapping: the children of the spawning threads of one
 // depth get consecutive blocks of f numbers (f = 2 under brute force, else origThreads when it
-// lies strictly between 1 and perLevel, else perLevel). INT64_MAX when the series overflows.
+// lies strictly between 1 and perLevel, else perLevel). With the auxiliary-search flag the
+// split's count `threads` (FFMSplitThreadCount) is independent of the moves and may exceed
+// perLevel, so f is at least that count: a smaller block would give two running threads of
+// neighbouring spawners the same number. INT64_MAX when the series overflows.
 int64_t FFMFirstChildNumber(int16_t parent, unsigned perLevel, unsigned origThreads, unsigned played,
-                            bool auxMate, bool bruteForce);
+                            bool auxMate, bool bruteForce, unsigned threads);
 // Whether children first .. first + count - 1 have a place in the stop block's numbering (and
 // stay below the ids of the additional level threads of the ordinary search).
 bool FFMChildNumbersFit(int64_t first, unsigned count);

@@ -112,10 +112,13 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     // and the split then falls back to the serial search (below).
     const unsigned perLevel = info.m_nThreadsPerLevel;
     const unsigned orig = problem.GetOrigNumOfThreads();
-    const unsigned n = FFMSplitThreadCount(nMoves, perLevel, orig, problem.m_bAuxMate, g_nThreads);
+    const unsigned n =
+        FFMSplitThreadCount(nMoves, perLevel, orig, problem.m_bAuxMate, g_nThreads.load(std::memory_order_relaxed),
+                            problem.m_bBruteForce);
     if (n == 0) return 0;
     const unsigned played = (unsigned)(m_nTaskPlies - plies) / 2;
-    const int64_t first = FFMFirstChildNumber(self, perLevel, orig, played, problem.m_bAuxMate, problem.m_bBruteForce);
+    const int64_t first =
+        FFMFirstChildNumber(self, perLevel, orig, played, problem.m_bAuxMate, problem.m_bBruteForce, n);
     if (!FFMChildNumbersFit(first, n)) return NOT_SPLIT;
 
     // The shared list, the records and the group's completion block.

@@ -943,7 +943,10 @@ TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* so
     m_bAllSolutionsDescription = 1;
     m_nSolutionMode = SM_ALL_SOLUTIONS | SM_KEEP;
     m_nRequestedSolutionMode = SM_ALL_SOLUTIONS;
-    m_bBruteForcePass = 1;
+    // The brute-force flags hold for this run alone; the values they had come back when it
+    // returns and when it ends by an exception.
+    TScopedValue<unsigned char> bruteForceFlag(m_bBruteForce, 1);
+    TScopedValue<unsigned char> bruteForcePass(m_bBruteForcePass, 1);
     if (progressThread) *progressThread = -1;
     TSolveSettingsOverride brute;
     brute.m_nClearRegister = 0;
@@ -965,13 +968,11 @@ TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* so
     } catch (...) {
         m_pSolveParams = nullptr;
         m_bFixedThreadCount = fixedThreads;
-        m_bBruteForcePass = 0;
         throw;
     }
     g_bSolvingStoppedOnTimeout = g_bSolvingStoppedOnTimeout || flagTimeout;
     m_pSolveParams = nullptr;
     m_bFixedThreadCount = fixedThreads;
-    m_bBruteForcePass = 0;
     if (solvingTimeMs) *solvingTimeMs = firstRunMs + secondRunMs;
     return result;
 }

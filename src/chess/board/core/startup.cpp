@@ -4,7 +4,7 @@
 #include "chess/board/notation/letters.h"
 #include "chess/util/memory_info.h"
 
-uint64_t g_nThreads = 0;
+std::atomic<uint64_t> g_nThreads{0};
 uint64_t g_nCPUs = 0;
 uint64_t g_nTotalCPUs = 0;
 bool g_bLetterToPieceInitialized = false;

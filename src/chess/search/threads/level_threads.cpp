@@ -391,7 +391,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     const unsigned perLevel = std::max<unsigned>(info.m_nThreadsPerLevel, 1);
     const unsigned orig = problem.m_nOrigThreads;
     unsigned n;
-    if (problem.m_bAuxMate) n = (unsigned)std::min<uint64_t>(g_nThreads ? g_nThreads : 1, 255);
+    if (problem.m_bAuxMate) n = (unsigned)std::clamp<uint64_t>(g_nThreads.load(std::memory_order_relaxed), 1, 255);
     else if (problem.m_bBruteForce) n = 2;
     else n = std::min<unsigned>(nMoves, orig >= 2 ? std::min(perLevel, orig) : perLevel);
     n = std::min<unsigned>({n, nMoves, (unsigned)ThreadCreator::ThreadNotificationData::MAX_THREADS,

@@ -2,9 +2,12 @@
 // Counters of the running search threads, shared by every problem.
 
 #include <atomic>
+#include <cstdint>
 
 // Search threads running a root or a key move (a thread waiting for its split is not counted).
-extern std::atomic<int> g_nMainThreadsRunning;
+// 64 bits wide and signed: a spawner counts itself out while it waits, before or after its
+// threads count themselves in, so the count can pass below its starting value for a moment.
+extern std::atomic<int64_t> g_nMainThreadsRunning;
 // The same without the threads of the multithreading levels.
 extern std::atomic<int> g_nMainThreadsRunningExclMTLThreads;
 // Additional level threads spawned because processors were idle, and the spawns claimed but not

@@ -43,7 +43,7 @@ bool ClaimAdditionalSplit(const TProblem& problem)
         if (problem.m_bBruteForce) base = 2 * g_nMainThreadsRunningExclMTLThreads.load();
         else if (problem.m_nMultithreadingLevels == 2)
             base = problem.m_nThreads * g_nMainThreadsRunningExclMTLThreads.load();
-        else base = g_nMainThreadsRunning.load();
+        else base = (int)g_nMainThreadsRunning.load();
         return base + g_nAdditionalThreadsSpawned.load() + g_nAdditionalThreadsPlannedToSpawn.load();
     };
     if (cpus <= busy()) return false;
