@@ -611,6 +611,34 @@ TEST(FFMSplitNumbering, ABruteForceOrAuxiliarySplitStartsItsThreadsInABlockOfIts
     g_nThreads = threads;
 }
 
+// The spawning thread's scheduler state: running (0) or paused (1), the split starts its
+// threads, each on a node that is not paused (a copied pause is never lifted) and each record
+// holding its thread's id; cut (2), the subtree is abandoned and no thread starts.
+TEST(FFMSplitRecords, ThreadsStartUnpausedWithTheirIdsUnlessTheSpawnerIsCut)
+{
+    for (const uint8_t state : {0, 1, 2}) {
+        SCOPED_TRACE((int)state);
+        TStubSplit split(8);
+        split.fixture.root->GetThreadInfo().m_nSchedulerState = state;
+        const uint64_t before = g_nFFMLevelThreadsStarted.load();
+        std::atomic<int> unpaused{0}, ownIds{0};
+        TStubSearch::body = [&](TRecordFFM& record) {
+            split.started.fetch_add(1);
+            if (mate_search::SchedulerState(record.m_pChessboard->GetThreadInfo()) == 0) unpaused.fetch_add(1);
+            if (record.m_hThread == ThreadIdWord(std::this_thread::get_id())) ownIds.fetch_add(1);
+            return false;
+        };
+        EXPECT_EQ(split.Run(), 0);
+        const int threads = state > 1 ? 0 : 8;
+        EXPECT_EQ(g_nFFMLevelThreadsStarted.load() - before, (uint64_t)threads);
+        EXPECT_EQ(split.started.load(), threads);
+        EXPECT_EQ(unpaused.load(), threads);
+        EXPECT_EQ(ownIds.load(), threads) << "a record does not hold its thread's id";
+        split.fixture.root->GetThreadInfo().m_nSchedulerState = 0;
+        ExpectNothingLeft(g_nMainThreadsRunning.load());
+    }
+}
+
 // A process at its thread limit: the registry refuses the third thread of a split, which then
 // cancels the two it started, writes the refusal to the program log and leaves the node to
 // search its moves itself. A process limit of 256 gives the registry's smallest budget, 64

@@ -44,8 +44,8 @@ struct TChessboard::TThreadInfoForMultithreadingLevelsFFM {
     // -1 waiting, 1 released or running, -2 cancelled, 0 finished.
     std::atomic<signed char> m_cState{-1};
     bool m_bStopPending = false;  // the thread withdrew a stop it had raised against itself
-    uint32_t m_dwThreadId = 0;
-    uint64_t m_hThread = 0;
+    uint32_t m_dwThreadId = 0;  // stays 0: nothing writes or reads it (the id is m_hThread)
+    uint64_t m_hThread = 0;     // the started thread's id (its pthread_t), once it exists
     int16_t m_shThreadNumber = -1;
     TSharedCandidateMoves* m_pSharedMoves = nullptr;
     std::pair<int16_t, signed char> m_thrown{0, -2};  // -2: none caught

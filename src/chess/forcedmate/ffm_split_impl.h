@@ -104,8 +104,10 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     const int16_t self = info.m_shThreadId;
     const uint16_t plies = m_nPliesLeft;
 
-    // Nothing to split, or a stop for this thread or all.
-    if (nMoves == 0 || IsStopThread()) return 0;
+    // Nothing to split, a stop for this thread or all, or a cut of this thread by its
+    // scheduler: the node gives up its moves then as at its first poll (no mate, nothing
+    // stored), and threads started for an abandoned subtree would only search it in vain.
+    if (nMoves == 0 || IsStopThread() || mate_search::SchedulerState(info) > 1) return 0;
 
     // The thread count, fixed by the moves, the threads per level and the original thread
     // count; the children's numbers must fit. A process at its thread limit refuses a start,
@@ -178,7 +180,7 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
                 procedure = &TChessboard::FindMateMultithreadingLevelThreadProcFFM;
             ThreadCreator::ThreadData* entry =
                 ThreadCreator::CreateThread(*block, procedure, &record, true, "FindForcedMate_MultiThread");
-            record.m_hThread = std::hash<std::thread::id>{}(entry->id);
+            record.m_hThread = ThreadIdWord(entry->id);
             g_nFFMLevelThreadsStarted.fetch_add(1);
         } catch (const ThreadCreator::TStartRefused& e) {
             // The registry gave up starting a thread (the process is at its thread limit):
@@ -284,6 +286,8 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
             }
             --left;
         }
+        // Every thread ended without a mate: the threads store only 1 or 0 (the thread
+        // procedure), so the result is 0 and no repetition depth is passed up.
         lock.unlock();
         RethrowLevelThreadFailure(records);
         report();

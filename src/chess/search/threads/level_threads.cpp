@@ -271,8 +271,14 @@ TChessboard& PrepareLevelThreadNode(TChessboard& spawning, TChessboard& root, in
     child.m_pParentThreadInfo = &spawning.GetThreadInfo();
     child.m_pParentBoards = spawning.m_pStack->m_pBoards;
     child.m_shThreadId = number;
+    // The one further split the mate search's spawner grants its last searching thread is that
+    // thread's alone, not the threads it starts: the child starts without the grant.
     child.m_bExtraThreadAllowed = 0;
     child.m_bExtraThreadTaken = 0;
+    // The child starts unpaused: the time-slice scheduler lifts a pause only in the thread
+    // information it paused, so a copied pause would never be lifted and the child, and its
+    // spawner waiting for it, would sleep for ever. A cut of the spawning thread is the
+    // spawner's to obey (the forced-mate split does not split then).
     child.m_nSchedulerState = 0;
     TChessboard& node = stack.m_pBoards[spawning.m_nPliesLeft + 1];
     node = spawning;

@@ -5,14 +5,25 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include <pthread.h>
+
+// A thread's id as the 64-bit word it holds (the thread's pthread_t), not a hash of it.
+inline uint64_t ThreadIdWord(std::thread::id id)
+{
+    static_assert(sizeof(std::thread::id) == sizeof(uint64_t) && std::is_trivially_copyable_v<std::thread::id>);
+    uint64_t word;
+    std::memcpy(&word, static_cast<const void*>(&id), sizeof word);
+    return word;
+}
 
 // Spins a few times, then yields, then sleeps 1 ms between polls: the waits of the registry
 // and the key-move pool use it so that a long wait costs no processor.
