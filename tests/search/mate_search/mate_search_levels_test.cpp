@@ -176,6 +176,26 @@ TEST(MateSearchRoot, EveryKeyMoveCountsForTheProgressAndItsIndexIsKept)
     EXPECT_EQ(info.m_arCurMoveIndex2[5], keys - 1);
 }
 
+// A search from a position reached by moves on the board keeps the thread record, but its own
+// root still takes the options that keep the heuristics and skip pass two.
+TEST(MateSearchRoot, TheAuxiliarySearchTakesTheRootsOptions)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 3));
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(5, false, nullptr);
+    TThreadInfo& info = root.GetThreadInfo();
+    info.Init<false>(true);
+    ASSERT_EQ(info.m_bRelaxHeuristics, 1);
+    ASSERT_EQ(info.m_bPassTwoAllowed, 1);
+    problem.m_bAuxMate = 1;
+    problem.m_nOptions |= PO_DONTRELAXHEURISTICS | PO_DONTRUNPASSTWO;
+    TMoves<TMove> solutions;
+    root.FindMate<false>(5, &solutions, false, false, false, false, false, 1);
+    EXPECT_EQ(info.m_bRelaxHeuristics, 0);
+    EXPECT_EQ(info.m_bPassTwoAllowed, 0);
+}
+
 // A search below the task's root (a best-defence or auxiliary search, a solution's
 // verification) starts without the DLFU fallback that the last relaxation step switched on.
 TEST(MateSearchRoot, ASearchBelowTheRootStartsWithoutTheDlfuFallback)

@@ -340,8 +340,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     const bool singleSolution = (problem.m_nSolutionMode & SM_ONE_SOLUTION) != 0;
 
     // Thread record.
-    if (m_nPliesLeft == m_nTaskPlies && !auxiliary) {
-        info.Init<false>(true);
+    // The problem's own root (also when the search starts from moves played on the board,
+    // which keeps the record) takes the options that keep the heuristics and skip pass two.
+    if (m_nPliesLeft == m_nTaskPlies) {
+        if (!auxiliary) info.Init<false>(true);
         info.m_pSearchRootBoard = this;
         if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
         if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bPassTwoAllowed = 0;
