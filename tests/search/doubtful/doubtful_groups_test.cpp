@@ -266,6 +266,13 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
          {"Ra1:a2", "Kh8-h7", "Ra2-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 0},
         {"strict edge, Black's rook kept", "7k/8/4K3/8/8/r7/8/R7 w - - 0 1",
          {"Ra1-b1", "Kh8-h7", "Rb1-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 1},
+        // The strict edge after White took a black pawn, Black's move before taking nothing: a
+        // pawn that has just arrived excuses the king's step, one that stood there from the
+        // start does not.
+        {"strict edge, a pawn just arrived taken", "7k/8/p3K3/8/8/8/8/R7 w - - 0 1",
+         {"Ke6-d6", "a6-a5", "Ra1:a5", "Kh8-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 0},
+        {"strict edge, a pawn of the start taken", "7k/8/4K3/p7/8/8/8/R7 w - - 0 1",
+         {"Ke6-d6", "Kh8-h7", "Ra1:a5", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 1},
         // Right after the queen took the black queen, the king's room is not judged yet.
         {"surrounded king, the black queen just taken", "Q7/q3k3/8/2P3P1/2P5/8/8/7K w - - 0 1",
          {"Kh1-g1", "Ke7-e6", "Qa8:a7", "Ke6-e5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 0},

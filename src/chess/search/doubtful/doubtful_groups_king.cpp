@@ -236,6 +236,16 @@ signed char EdgeNonStrict(TGroupContext& x)
     return 1;
 }
 
+// White's last move took a black pawn that had stood on that square since four plies up: such
+// a capture excuses no king move.
+bool TookPawnStandingSinceFourPliesUp(const TGroupContext& x, unsigned char taken)
+{
+    if (taken != BP) return false;
+    const TChessboard* four = &x.node;
+    for (int i = 0; i < 4 && four; ++i) four = four->m_pParent;
+    return four && four->m_arBoard[x.parent->m_lastMove.to] == BP;
+}
+
 // Black has lost every queen and rook it had at the root and keeps at most one bishop or
 // knight, while White still has all its root queens, rooks, bishops and knights.
 bool BlackHeavyPiecesLostWhiteFiguresKept(const TChessboard& b, const TChessboard& root)
@@ -297,7 +307,7 @@ signed char EdgeStrict(TGroupContext& x)
     const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
     if (x.to == StartSquare(x) && early) return PASS_ON;
     const unsigned char taken = TakenByWhite(x);
-    if (taken & BLACK) {
+    if ((taken & BLACK) && !TookPawnStandingSinceFourPliesUp(x, taken)) {
         const bool blackTook = two && two->m_pParent && two->m_lastMove.from != two->m_lastMove.to &&
                                two->m_pParent->m_arBoard[two->m_lastMove.to];
         if (early || !blackTook) return PASS_ON;
@@ -410,10 +420,7 @@ bool WhiteCaptureExcusesKingMove(const TGroupContext& x)
     const TChessboard& b = x.node;
     const unsigned char taken = TakenByWhite(x);
     if (!(taken & BLACK)) return false;
-    const unsigned char square = x.parent->m_lastMove.to;
-    const TChessboard* four = &b;
-    for (int i = 0; i < 4 && four; ++i) four = four->m_pParent;
-    if (taken == BP && four && four->m_arBoard[square] == BP) return false;
+    if (TookPawnStandingSinceFourPliesUp(x, taken)) return false;
     if (b.m_nTaskPlies - b.m_nPliesLeft < 3) return true;
     const TChessboard* afterBlack = x.parent->m_pParent;
     const TChessboard* beforeBlack = afterBlack->m_pParent;
