@@ -143,6 +143,10 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_KEEPKINGONTHEEDGE, strictEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
         {"strict edge, king walks into a mate", "7k/8/6K1/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "Kh8-g8", 7, 9,
          B::SH_KEEPKINGONTHEEDGE, strictEdge, -2, 0},
+        // Black's only figure a knight: White's rooks still mate through a safe check with a
+        // single defence.
+        {"strict edge, rooks against a knight", "k2K4/6R1/8/8/8/3R3P/8/1n6 w - - 0 1", "Rd3-d4", "Ka8-b8", 7, 9,
+         B::SH_KEEPKINGONTHEEDGE, strictEdge, -2, 0},
         // Inside a quicker-mate search the sea-snake group ends the check before the material
         // rules (which would call the mate impossible here).
         {"sea snake inside a quicker mate", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,

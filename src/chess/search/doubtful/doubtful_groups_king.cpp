@@ -339,7 +339,9 @@ signed char EdgeStrict(TGroupContext& x)
         const bool blackFigures = BlackFigureCount(b) != 0;
         if (!cnt[TChessboard::PC_WQ] && !WhitePawnPromotesAtOnce(b)) {
             if (CappedTwoMoveProbe<0, 1, 0>(b, 3)) return -2;
-            if (b.m_nPliesLeft >= 5 && cnt[TChessboard::PC_WR] && !blackFigures &&
+            // Black without a queen or rook: its minor figures do not stop the rook's series.
+            if (b.m_nPliesLeft >= 5 && cnt[TChessboard::PC_WR] && !cnt[TChessboard::PC_BQ] &&
+                !cnt[TChessboard::PC_BR] &&
                 b.FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence<0, -1, 0, 1>())
                 return -2;
         } else if (blackFigures) {
