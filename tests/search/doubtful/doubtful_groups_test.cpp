@@ -270,6 +270,12 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
          {"Ra1:a2", "Kh8-h7", "Ra2-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 0},
         {"strict edge, Black's rook kept", "7k/8/4K3/8/8/r7/8/R7 w - - 0 1",
          {"Ra1-b1", "Kh8-h7", "Rb1-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 1},
+        // The strict edge: the king steps back to its first square while White's rook steps
+        // back too; after another rook move the step is judged.
+        {"strict edge, king and rook step back", "7k/8/4K3/8/8/8/8/R7 w - - 0 1",
+         {"Ra1-b1", "Kh8-g8", "Rb1-a1", "Kg8-h8"}, B::SH_KEEPKINGONTHEEDGE, false, 0},
+        {"strict edge, king steps back alone", "7k/8/4K3/8/8/8/8/R7 w - - 0 1",
+         {"Ra1-b1", "Kh8-g8", "Rb1-c1", "Kg8-h8"}, B::SH_KEEPKINGONTHEEDGE, false, 1},
         // The strict edge after White took a black pawn, Black's move before taking nothing: a
         // pawn that has just arrived excuses the king's step, one that stood there from the
         // start does not.

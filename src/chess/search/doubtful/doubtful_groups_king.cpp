@@ -246,6 +246,18 @@ bool TookPawnStandingSinceFourPliesUp(const TGroupContext& x, unsigned char take
     return four && four->m_arBoard[x.parent->m_lastMove.to] == BP;
 }
 
+// The black king steps back to where it stood two plies ago, and White's move between took
+// back White's move before it.
+bool KingAndWhiteStepBack(const TGroupContext& x)
+{
+    const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
+    const TChessboard* three = two ? two->m_pParent : nullptr;
+    if (!three || !three->m_pParent) return false;
+    const TMove &king = two->m_lastMove, &white = x.parent->m_lastMove, &before = three->m_lastMove;
+    return king.from == x.to && king.to == x.from && white.from != white.to && white.from == before.to &&
+           white.to == before.from;
+}
+
 // Black has lost every queen and rook it had at the root and keeps at most one bishop or
 // knight, while White still has all its root queens, rooks, bishops and knights.
 bool BlackHeavyPiecesLostWhiteFiguresKept(const TChessboard& b, const TChessboard& root)
@@ -305,7 +317,7 @@ signed char EdgeStrict(TGroupContext& x)
     }
     const bool early = b.m_nPliesLeft + 2 >= b.m_nTaskPlies;
     const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
-    if (x.to == StartSquare(x) && early) return PASS_ON;
+    if (x.to == StartSquare(x) && (early || KingAndWhiteStepBack(x))) return PASS_ON;
     const unsigned char taken = TakenByWhite(x);
     if ((taken & BLACK) && !TookPawnStandingSinceFourPliesUp(x, taken)) {
         const bool blackTook = two && two->m_pParent && two->m_lastMove.from != two->m_lastMove.to &&
