@@ -1,6 +1,6 @@
-// What the forced-mate node does after White captures: the fallback searches of a reply that
-// held when Black is left with one figure, and the queen-capture pre-check's question whether
-// the queen taken came from a promotion in the line.
+// What the forced-mate search does around White's captures: the fallback searches of a reply
+// that held when Black is left with one figure, the queen-capture pre-check's question whether
+// the queen taken came from a promotion in the line, and the stalemate test after a capture.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +90,25 @@ TEST(ForcedMateCaptures, QueenTakenFromAPromotionIsSeenOnTheCaptureSquare)
             last = next;
         }
         EXPECT_EQ(forced_mate::TookUnpromotedQueen(*last), c.unpromoted);
+    }
+}
+
+// A capture on the square stalemates when Black, not in check, has no king move and no piece
+// that can move by the board alone: a pinned knight with free squares counts as mobile.
+TEST(ForcedMateCaptures, StalemateAfterACaptureCountsAPinnedFigureAsMobile)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;  // White's rook h1 takes the pawn h5
+        bool stalemate;
+    } const cases[] = {
+        {"knight b7 pinned by Bd5", "k7/1nK5/1P6/3B3p/8/8/8/7R w - - 0 1", false},
+        {"king alone", "k7/2K5/1P6/7p/8/8/8/7R w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5);
+        EXPECT_EQ(p.node.IsStaleMateAfterCaptureOn(39), c.stalemate);
     }
 }
 

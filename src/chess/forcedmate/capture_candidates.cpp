@@ -159,7 +159,7 @@ bool TChessboard::IsStaleMateAfterCaptureOn(signed char square) const
             if (!(p & BLACK) || p == BK) continue;
             const bool moves = (p & PT_MASK) == PT_PAWN
                                    ? child->CanBlackPawnMove((char)sq)
-                                   : child->CanBlackFigureMove<true, false, false>((char)(sq & 7), (char)(sq >> 3));
+                                   : child->CanBlackFigureMove<false, false, false>((char)(sq & 7), (char)(sq >> 3));
             if (moves) return false;
         }
     }
