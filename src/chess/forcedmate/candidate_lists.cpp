@@ -70,7 +70,7 @@ unsigned char TChessboard::FindMovesForFindForcedMate(TMove* pMoves, TMove* pKey
         // Checks.
         TMove* end = pMoves;
         unsigned gathered = 0;
-        for (int sq = 0; sq < 64 && gathered < SIDE_MOVES - 40; ++sq) {
+        for (int sq = 0; sq < 64; ++sq) {
             if (!(m_arBoard[sq] & WHITE)) continue;
             TMove local[64];
             TMove* stop = FindMovesThatCheck<true>(local, (unsigned char)sq);
@@ -132,6 +132,9 @@ unsigned char TChessboard::FindMovesForFindForcedMate(TMove* pMoves, TMove* pKey
         if (pKeyMove && !InList(pMoves, n, *pKeyMove) && n < CAP) {
             const unsigned char before = m_arBoard[pKeyMove->from];
             TChessboard* child = TryWhiteMove(*this, *pKeyMove);
+            // Black's pass needs a ply for White's mate after it: in a mate in one the pass
+            // node's unsigned ply count would wrap (and index the node stack far past its
+            // end), and a quiet key move cannot mate in one anyway.
             if (child && child->m_chBlackKingChecker == NO_SQUARE && child->m_nPliesLeft >= 2) {
                 const int bk = BlackKingSquare();
                 const bool approach = before == WK && KingDistance(pKeyMove->from, bk) >= 3 &&

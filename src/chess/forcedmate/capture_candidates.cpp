@@ -20,8 +20,8 @@ bool AttackedByBlack(const TChessboard& b, int sq)
 
 }  // namespace
 
-template <bool bForCandidateList, bool bExistenceOnly, bool bSkipThreatTest, signed char chTargetFilter,
-          unsigned char nTargetFilterToo>
+template <bool bReserved1, bool bExistenceOnly, bool bSkipThreatTest, signed char chTargetFilter,
+          unsigned char nReserved5>
 unsigned char TChessboard::AppendCaptureMovesThatThreatMate(unsigned char n, TMove* moves, unsigned char capacity) const
 {
     if (m_nPliesLeft < 2) return n;
@@ -80,7 +80,7 @@ unsigned char AppendQuietMateThreats(const TChessboard& node, unsigned char code
 
 }  // namespace
 
-template <bool bForCandidateList, bool bExistenceOnly>
+template <bool bReserved1, bool bExistenceOnly>
 unsigned char TChessboard::AppendSafeMovesByBishopsThatThreatMate(unsigned char n, TMove* moves,
                                                                   unsigned char capacity) const
 {
@@ -90,7 +90,7 @@ unsigned char TChessboard::AppendSafeMovesByBishopsThatThreatMate(unsigned char 
         [](const TChessboard& child, const TMove& m) { return !AttackedByBlack(child, m.to); });
 }
 
-template <bool bForCandidateList, bool bExistenceOnly>
+template <bool bReserved1, bool bExistenceOnly>
 unsigned char TChessboard::AppendMovesByPawnThatThreatMate(unsigned char n, TMove* moves, unsigned char capacity) const
 {
     // The pawn's new square is not tested; moves listed at the call are skipped.
@@ -100,7 +100,7 @@ unsigned char TChessboard::AppendMovesByPawnThatThreatMate(unsigned char n, TMov
         [&](const TChessboard&, const TMove& m) { return !present || !InList(moves, present, m); });
 }
 
-template <bool bForCandidateList>
+template <bool bReserved1>
 unsigned char TChessboard::AppendCapturesOfTheLastBlackQueen(unsigned char n, TMove* moves,
                                                              unsigned char capacity) const
 {

@@ -323,7 +323,9 @@ bool TChessboard::FindForcedMate(unsigned short n)
 
     bool restarted = false;
     for (;;) {
-        // Register look-up: on entry in register mode 1, after a restart in every mode.
+        // Register look-up: on entry in register mode 1, after a restart in every mode. A
+        // restart looks up under the node's words as they are now (the first pass's ordering
+        // may have changed them); the forced-mate test reads the word the node had on entry.
         if ((RegisterMode == 1 && !AfterFirstMove) || restarted) {
             if (T >= 10 && IsComparable()) {
                 unsigned char board[64];

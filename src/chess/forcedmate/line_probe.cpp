@@ -78,7 +78,7 @@ bool TChessboard::LookForQuickerMateOnlyAfterWhiteMajorFigureAttacksLineNearBlac
             const signed char r = grand->MakeBlackMove<0, false, false>(replies[j], false);
             if (r == 0) continue;
             ++made;
-            holds = r < 0 || !grand->LookForQuickerMate<0, 9, true, true>();
+            holds = r < 0 || !grand->LookForQuickerMate<mode, maxPlies, deepen, keepBook>();
         }
         if (holds) continue;
         if (made || check) return true;

@@ -194,6 +194,8 @@ unsigned char TChessboard::AppendDefencesThatCheckOrThreatSafePromotionWithCheck
         if (present && InList(moves, present, m)) continue;
         TChessboard* child = TryWhiteMove(*this, m);
         if (!child) continue;
+        // Black's pass needs a ply for White's promotion after it: with one ply left the pass
+        // node's unsigned ply count would wrap, and a reply that does not check cannot mate.
         if (child->m_chBlackKingChecker != NO_SQUARE ||
             (child->m_nPliesLeft >= 2 && BlackPass(*child)->CanWhitePromoteSafelyWithCheck()))
             moves[n++] = m;
