@@ -100,6 +100,26 @@ TEST(ForcedMateSwitches, QueenMoveDepthCap)
     }
 }
 
+// The fallback searches after a reply that held follow a capture of a black figure, a pawn
+// held by the no-advance mark included, never of a plain pawn: Rb1xb7 1...Kg8 2.Qd8#.
+TEST(ForcedMateSwitches, FallbackAfterTheCaptureOfAHeldPawn)
+{
+    for (const unsigned char pawn : {(unsigned char)(BP | BLACK_PAWN_NO_ADVANCE), (unsigned char)BP}) {
+        SCOPED_TRACE(pawn == BP ? "plain pawn" : "held pawn");
+        TPosition p("7k/1p6/5K2/8/3Q4/8/8/1R6 w - - 0 1", 5);
+        p.node.m_arBoard[49] = pawn;
+        p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TMove take{1, 49, 0, 0};
+        TChessboard* child = forced_mate::TryWhiteMove(p.node, take);
+        ASSERT_NE(child, nullptr);
+        TChessboard* grand = forced_mate::ChildSlot(*child);
+        TMove reply{63, 62, 0, 0};
+        ASSERT_GT((grand->MakeBlackMove<0, false, false>(reply, false)), 0);
+        EXPECT_EQ(forced_mate::FFMFallbackRefutes<false>(p.node, *child, *grand, take, 5), pawn != BP);
+    }
+}
+
 }  // namespace
 
 // The candidates of the node with 13 plies left in the order they are searched, as its

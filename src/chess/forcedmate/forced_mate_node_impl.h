@@ -162,7 +162,8 @@ inline unsigned short QueenCappedBudget(const TChessboard& node, const TChessboa
 }
 
 
-// The fallbacks of a reply that held after a capture of a black figure, when Black is left
+// The fallbacks of a reply that held after a capture of a black figure (a code of 0x84 or
+// above: a bishop, rook, queen or knight, or a pawn held by the no-advance mark), when Black is left
 // with at most one immobile figure and White has a queen or rook: the full white search on the
 // grandchild without the forced-mate heuristic, then once more with the edge heuristics traded
 // for the queen-saving ones and Black's first figure kept blocked. True when one refutes the
@@ -171,7 +172,7 @@ template <bool WithMoveLog>
 bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChessboard& grand, const TMove& candidate,
                         uint16_t R)
 {
-    if (grand.m_nPliesLeft < 2 || !IsBlackFigure(node.m_arBoard[candidate.to])) return false;
+    if (grand.m_nPliesLeft < 2 || node.m_arBoard[candidate.to] < BB) return false;
     const bool queenGone = node.m_arBoard[candidate.to] == BQ && !child.m_arPieceCount[TChessboard::PC_BQ];
     if (!queenGone && BlackFigures(child)) {
         TCustomSetOfSquares<23> none;
