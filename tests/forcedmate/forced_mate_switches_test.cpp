@@ -380,14 +380,15 @@ TEST(ForcedMateSwitches, UserDepthOfNineteenPliesOrMoreRunsNoProbe)
 
 namespace {
 
-// The node body at every level with its candidates handed over (as a split's thread takes them
-// from the shared list), with class 32767 and the problem's quicker-mate depth 0 (no probe
-// finds anything): a quiet candidate after which every black reply is mated in one mates from
-// level 1 on and is skipped at level 0, which searches checks only; a quiet candidate that
-// stalemates fails at every level.
+// The node body at every level with its candidates handed over, as a split's thread takes them
+// from the shared list (hand-over mode 3) or as a list given on the thread record (modes 1 and
+// 2), with class 32767 and the problem's quicker-mate depth 0 (no probe finds anything): a
+// quiet candidate after which every black reply is mated in one mates from level 1 on and is
+// skipped at level 0, which searches checks only; a quiet candidate that stalemates fails at
+// every level, though the node's own candidates would mate.
 TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
 {
-    const auto run = [](unsigned char level, const char* fen, const char* text) {
+    const auto run = [](unsigned char level, uint8_t mode, const char* fen, const char* text) {
         TPosition p(fen, 5, 11);
         p.problem.m_shLookForQuickerMateDepth = 0;
         p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
@@ -398,17 +399,23 @@ TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
         for (int i = 0; i < n; ++i)
             if (p.Text(moves[i]) == text) shared.m_arMoves[shared.m_ucCount++] = moves[i];
         EXPECT_EQ(shared.m_ucCount, 1) << text;
-        p.info.m_nHandOverMode = 3;
+        p.info.m_nHandOverMode = mode;
         p.info.m_pSharedCandidates = &shared;
-        return (p.node.*s_arNodesByLevel[level])(32767);
+        p.info.m_nHandOverCount = shared.m_ucCount;
+        p.info.m_pHandOverMoves = shared.m_arMoves;
+        const bool mates = (p.node.*s_arNodesByLevel[level])(32767);
+        EXPECT_EQ(p.info.m_nHandOverMode, 0);  // read once, by this node only
+        return mates;
     };
-    for (unsigned char level = 0; level <= 9; ++level) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        const char* queen = "k7/8/1K6/2Q5/8/8/8/8 w - - 0 1";
-        EXPECT_EQ(run(level, queen, "Qc5-e7"), level >= 1);  // 1...Kb8 2.Qb7#
-        EXPECT_FALSE(run(level, queen, "Qc5-c7"));           // stalemate
-        // Stalemate with a pinned knight, whose moves are generated and refused.
-        EXPECT_FALSE(run(level, "k7/n7/1K6/8/8/8/7Q/R7 w - - 0 1", "Qh2-e5"));
+    for (const uint8_t mode : {1, 2, 3}) {
+        for (unsigned char level = 0; level <= 9; ++level) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " level " + std::to_string(level));
+            const char* queen = "k7/8/1K6/2Q5/8/8/8/8 w - - 0 1";
+            EXPECT_EQ(run(level, mode, queen, "Qc5-e7"), level >= 1);  // 1...Kb8 2.Qb7#
+            EXPECT_FALSE(run(level, mode, queen, "Qc5-c7"));           // stalemate
+            // Stalemate with a pinned knight, whose moves are generated and refused.
+            EXPECT_FALSE(run(level, mode, "k7/n7/1K6/8/8/8/7Q/R7 w - - 0 1", "Qh2-e5"));
+        }
     }
 }
 

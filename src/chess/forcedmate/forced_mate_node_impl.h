@@ -286,11 +286,14 @@ bool TChessboard::FindForcedMate(unsigned short n)
     const int16_t self = info.m_shThreadId;
     const uint32_t entryWord = m_nSpecialHeuristics;
 
-    // Hand-over: the first node of a split thread takes its candidates from the shared list.
+    // Hand-over: the first node of a split thread takes its candidates from the shared list
+    // (mode 3 or more); modes 1 and 2 hand it a list of its own on the thread record.
     const uint8_t handOver = info.m_nHandOverMode;
     info.m_nHandOverMode = 0;
     TSharedCandidateMoves* shared =
         handOver >= 3 ? static_cast<TSharedCandidateMoves*>(info.m_pSharedCandidates) : nullptr;
+    const TMove* handed = handOver == 1 || handOver == 2 ? info.m_pHandOverMoves : nullptr;
+    const unsigned char handedCount = handed ? std::min(info.m_nHandOverCount, FFM_LIST_CAPACITY) : 0;
     TMove keyMove = info.m_moveKey;
     const uint16_t budget = (uint16_t)(2 * n - 1);
     const uint16_t d = std::min<uint16_t>(R, budget);
@@ -475,6 +478,9 @@ bool TChessboard::FindForcedMate(unsigned short n)
             count = shared->m_ucCount;
             std::memcpy(list, shared->m_arMoves, count * sizeof(TMove));
             index = TakeShared(*shared);
+        } else if (handed) {
+            count = handedCount;
+            std::memcpy(list, handed, count * sizeof(TMove));
         } else {
             TMove scratch[1] = {{0, 0, 0, 0}};
             if constexpr (AfterFirstMove) {
