@@ -154,7 +154,9 @@ struct TOrderProbe {
         }
     }
 
-    static std::vector<std::string> Run(int mode)
+    // With `shared` the node takes its own candidates, unsorted, from a list shared as a
+    // split's threads share it.
+    static std::vector<std::string> Run(int mode, bool shared = false)
     {
         s_order.clear();
         s_mode = mode;
@@ -162,6 +164,13 @@ struct TOrderProbe {
         TPosition p("8/8/8/8/2k5/8/8/RB5K w - - 0 1", 13);
         p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TSharedCandidateMoves list{};
+        if (shared) {
+            TMove scratch[1] = {{0, 0, 0, 0}};
+            list.m_ucCount = forced_mate::FFMCandidatesAt<false, 2, 0>(p.node, list.m_arMoves, scratch, false);
+            p.info.m_nHandOverMode = 3;
+            p.info.m_pSharedCandidates = &list;
+        }
         TChessboard::ProgressCallback = &Report;
         const bool mates = p.node.FindForcedMate<false, false, -9, 1, 2, 0, false, false>(32767);
         TChessboard::ProgressCallback = nullptr;
@@ -184,6 +193,10 @@ TEST(ForcedMateSwitches, NextMoveRequestPostponesTheInterruptedCandidate)
     EXPECT_EQ(TOrderProbe::Run(0), plain);
     EXPECT_EQ(TOrderProbe::Run(1), swapped);
     EXPECT_EQ(TOrderProbe::Run(2), last);
+    // A list shared with other threads keeps its order whatever the mode.
+    const std::vector<std::string> shared = TOrderProbe::Run(-1, true);
+    ASSERT_GE(shared.size(), 3u);
+    EXPECT_EQ(TOrderProbe::Run(2, true), shared);
 }
 
 // The quicker-mate depth class: class 9 probes at the node and below; a negative class skips

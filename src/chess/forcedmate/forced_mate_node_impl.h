@@ -573,7 +573,10 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     if (requested > R) return requested == R + 1;
                     // The request's reorder mode postpones the candidate it interrupted.
                     const uint8_t mode = problem.m_nRequestKind;
-                    if (index > 0 && mode != 0) {
+                    // A list shared with the other threads of a split keeps its order: they
+                    // take their indices from it, so a shifted copy here would skip one
+                    // candidate and search another twice.
+                    if (index > 0 && mode != 0 && !shared) {
                         DeferInterruptedMove(list, count, mode, index);
                         --index;
                         info.m_arMoveCount[R] = count;
