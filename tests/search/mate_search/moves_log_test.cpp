@@ -181,6 +181,48 @@ TEST_F(MovesLog, ADoubtfulVerdictNamesItsReason)
     g_bLogMoves = savedLog;
 }
 
+// Inside a quicker-mate search nothing is written; the pending switch lets its move lines in,
+// never its verdict or text lines.
+TEST_F(MovesLog, AQuickerMateSearchWritesMoveLinesOnlyWhenPending)
+{
+    const bool savedLog = g_bLogMoves, savedPending = g_bLogMovesDuringLookForQuickerMatePending;
+    g_bLogMoves = true;
+    g_bCustomLogging = 0;
+    for (const bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "pending" : "not pending");
+        g_bLogMovesDuringLookForQuickerMatePending = pending;
+        TProblem problem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+        problem.m_nId = 5;
+        TChessboard& node = *problem.GetChessboard();
+        node.m_nTaskPlies = 7;
+        node.m_nPliesLeft = 6;
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_pSearchRootBoard = nullptr;
+        info.m_bLogMoves = 1;
+        info.m_nLogHeuristic = 0;
+        info.OpenMovesLogger();
+        ASSERT_NE(info.m_pMovesLog, nullptr);
+        info.m_nQuickerMateNesting = 1;
+        node.LogMove(TMove{30, 38, 0, 0}, false);
+        node.LogMoveResult(1);
+        node.LogMoveResult(-1);
+        node.LogText("text");
+        info.m_nQuickerMateNesting = 0;
+        std::fclose(info.m_pMovesLog);
+        info.m_pMovesLog = nullptr;
+        std::vector<std::string> lines = Lines("MovesLogger_problem5_thread0.log");
+        fs::remove("MovesLogger_problem5_thread0.log");
+        ASSERT_FALSE(lines.empty());
+        lines.erase(lines.begin());  // the separator of the opening
+        if (pending)
+            EXPECT_EQ(lines, std::vector<std::string>{"\t\t1 ... g4-g5"});
+        else
+            EXPECT_TRUE(lines.empty()) << lines.front();
+    }
+    g_bLogMoves = savedLog;
+    g_bLogMovesDuringLookForQuickerMatePending = savedPending;
+}
+
 TEST_F(MovesLog, PoorOrderingEntry)
 {
     TProblem problem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);

@@ -20,12 +20,14 @@ namespace {
 // Lines deeper than the node stack are not written.
 constexpr unsigned MAX_PLY_INDEX = 600;
 
-// Whether the thread writes at all: the switches, and never inside a quicker-mate search (unless
-// asked) or a doubtful-mate verification, whose trial moves are no part of the tree.
-bool Writes(const TThreadInfo& info)
+// Whether the thread writes at all: the switches, and never inside a quicker-mate search or a
+// doubtful-mate verification, whose trial moves are no part of the tree. `probeMoves` lets the
+// pending switch open the quicker-mate searches to move lines; their verdict and text lines
+// stay out even then, since no move line of the probe's own root is written to hang them on.
+bool Writes(const TThreadInfo& info, bool probeMoves = false)
 {
     if (!g_bLogMoves || !info.m_bLogMoves) return false;
-    if (info.m_nQuickerMateNesting && !g_bLogMovesDuringLookForQuickerMatePending) return false;
+    if (info.m_nQuickerMateNesting && !(probeMoves && g_bLogMovesDuringLookForQuickerMatePending)) return false;
     return info.m_nDoubtfulNesting == 0;
 }
 
@@ -95,7 +97,7 @@ void TChessboard::TThreadInfo::OpenMovesLogger()
 void TChessboard::LogMove(const TMove& move, bool newLine) const
 {
     TThreadInfo& info = GetThreadInfo();
-    if (!Writes(info)) return;
+    if (!Writes(info, true)) return;
     std::lock_guard<std::recursive_mutex> lock(g_csLogMoves);
     const unsigned n = (uint16_t)(m_nTaskPlies - m_nPliesLeft - (newLine ? 1 : 0));
     if (n > MAX_PLY_INDEX) return;
