@@ -105,11 +105,11 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
         if constexpr (mode == 1) RecordBlackRefutation(answer);
         if (LogsMoves<log>()) child.LogMove(answer, true);
     };
-    // Where the key white figure stands now, for the criteria and the doubtful-mate check.
-    if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
-        const unsigned char now = (unsigned char)__GetKeyWhiteFigure();
-        if (info.m_chKeyWhiteFigure >= 0) info.m_chKeyWhiteFigureNow = now;
-    }
+    // Where the key white figure stands now, for the criteria and the doubtful-mate check; 255
+    // while the node does not follow it, so no square of an earlier node is taken for it.
+    if (info.m_chKeyWhiteFigure >= 0)
+        info.m_chKeyWhiteFigureNow =
+            (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) ? (unsigned char)__GetKeyWhiteFigure() : 255;
 
     const bool nested = info.m_nSortWhiteMovesNesting || info.m_bInLFQMDoubtful;
     const bool reduced = plies < 14 || nested;
