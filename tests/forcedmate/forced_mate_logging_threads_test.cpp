@@ -41,7 +41,7 @@ TEST_F(ForcedMateLoggingSplits, AfterASplitTheSpawningThreadKeepsWritingItsOwnLo
         TMove key = moves[i];
         if (!child.MakeWhiteMove<0, false, false>(key)) continue;
         const uint64_t before = g_nFFMLevelThreadsStarted.load();
-        (void)mate_search::RunForcedMatePassForKey<true>(root, moves[i]);
+        (void)mate_search::RunForcedMatePassForKey<true>(root, moves[i], (unsigned char)i);
         if (!own) own = info.m_pMovesLog;
         EXPECT_EQ(info.m_pMovesLog, own) << "the thread's log was replaced";
         if (firstSplit.empty() && g_nFFMLevelThreadsStarted.load() > before)

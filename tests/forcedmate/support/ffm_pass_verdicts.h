@@ -34,7 +34,8 @@ inline std::map<std::string, bool> PassVerdicts(const char* fen, int moves, unsi
         TChessboard child = root;
         TMove key = keys[i];
         if (!child.MakeWhiteMove<0, false, false>(key)) continue;
-        verdicts[test_support::KeyMoveText(root, keys[i])] = mate_search::RunForcedMatePassForKey<false>(root, keys[i]);
+        verdicts[test_support::KeyMoveText(root, keys[i])] =
+            mate_search::RunForcedMatePassForKey<false>(root, keys[i], (unsigned char)i);
     }
     split += g_nFFMLevelThreadsStarted.load() - before;
     return verdicts;

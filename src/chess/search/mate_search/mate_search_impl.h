@@ -67,17 +67,18 @@ inline uint16_t& RepetitionMark(TThreadInfo& info, uint16_t plies)
 }
 
 // The forced-mate pass for one key move, as the root and the key-move workers run it: the key
-// goes to the thread record, the pass runs with the other heuristics when the thread's mode
+// and its index in the root's move list go to the thread record, the pass runs with the other heuristics when the thread's mode
 // asks for them or its custom or preliminary flag is set (else without them for mode 0, else
 // partially), and the node's heuristics word and parameters come back on every way out.
 // True when the pass proves the mate. The callers differ only in the plies they require and in
 // what a thrown unwinding pair means to them.
 template <bool log>
-bool RunForcedMatePassForKey(TChessboard& root, const TMove& key)
+bool RunForcedMatePassForKey(TChessboard& root, const TMove& key, unsigned char index)
 {
     TThreadInfo& info = root.GetThreadInfo();
     info.m_moveKey = key;
     info.m_moveFFMKey = key;
+    info.m_arCurMoveIndex[root.m_nPliesLeft] = info.m_arCurMoveIndex2[root.m_nPliesLeft] = index;
     THeuristicsWordScope restore(root);
     root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
     if (info.m_cFFMOtherHeuristics == 1 || info.m_bFFMCustom || info.m_bFFMPreliminary)

@@ -610,7 +610,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 // The root asks for four plies; a pair thrown by the pass goes on to the
                 // root's caller, as from any other search of the root.
                 if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && m_nPliesLeft >= 4) {
-                    keyMates = RunForcedMatePassForKey<bLog>(*this, key);
+                    keyMates = RunForcedMatePassForKey<bLog>(*this, key, (unsigned char)i);
                     if (!keyMates) {
                         ++open;
                         countKeyMove();

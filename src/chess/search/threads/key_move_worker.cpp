@@ -288,7 +288,7 @@ bool TChildChessboard::FindMateInThread()
             // only; a pair thrown by the pass has no node above it in this thread to take
             // over, so the key move stays open.
             try {
-                mates = mate_search::RunForcedMatePassForKey<bLog>(root, move);
+                mates = mate_search::RunForcedMatePassForKey<bLog>(root, move, index);
             } catch (const TDepthAndCode&) {
                 mates = false;
             }
