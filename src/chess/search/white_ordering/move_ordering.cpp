@@ -574,8 +574,8 @@ bool WhiteOrderingCriteriaOn()
     return s_criteriaOn.load(std::memory_order_relaxed);
 }
 
-unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned char& best,
-                                          bool orderingFlag, bool* dropDLFU)
+int TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned char& best, bool orderingFlag,
+                                bool* dropDLFU)
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -594,7 +594,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
 
     // Near the root the online tablebase orders the moves; it proves nothing by itself.
     bool tablebaseUsed = false;
-    if (OrderWhiteMovesByTablebase(*this, moves, count, mate, &tablebaseUsed)) return (unsigned char)count;
+    if (OrderWhiteMovesByTablebase(*this, moves, count, mate, &tablebaseUsed)) return count;
     // The moves' tablebase values, kept before the rankings are written.
     std::unique_ptr<TMoveList> tablebase;
     if (tablebaseUsed) {
@@ -681,7 +681,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         call.highwayReopening = setUp.highwayReopening;
         call.tablebase = tablebase.get();
         int result = 0;
-        if (RankByReplyCount(*this, count, moves, call, facts, best, result)) return (unsigned char)result;
+        if (RankByReplyCount(*this, count, moves, call, facts, best, result)) return result;
         info.m_bWhiteOrderingByAnswers = 0;
     }
     const bool criteria = !info.m_bWhiteOrderingByAnswers && WhiteOrderingCriteriaOn();
@@ -702,7 +702,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
             if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
                 problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS &&
                 IsStopThread())
-                return (unsigned char)count;
+                return count;
             // Passive and illegal moves.
             TChessboard local;
             TChessboard* child = TryWhiteMove(*this, move, skipPassive, local);
