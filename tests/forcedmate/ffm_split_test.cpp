@@ -203,6 +203,15 @@ TEST(FindForcedMateDispatcher, ValuesWithoutANodeEndTheThreadWithoutSearching)
     const std::vector<TFFMSwitches> seen = test_support::TSeenSwitches::Take();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (TFFMSwitches{true, 9, 1, 2, 0, false}));
+    // The layers called by level alone, and by every switch, run the engine's grid node and
+    // refuse the same values.
+    TRecordFFM direct;
+    fixture.Fill(direct, valid);
+    direct.VerifyHeuristics = 2;
+    EXPECT_THROW(direct.m_pChessboard->FindForcedMateDispatcher<2>(&direct), std::runtime_error);
+    direct.m_shLookForQuickerMateDepth = 3;
+    EXPECT_THROW((direct.m_pChessboard->FindForcedMateDispatcher<2, -1, false, 1, false>(&direct)),
+                 std::runtime_error);
 }
 
 // Level threads that are never started: the split's stack copies are counted, and a copy

@@ -4,11 +4,12 @@
 // (ffm_dispatch::RunByLevel); then three layers of TChessboard::FindForcedMateDispatcher each
 // read some of the record's fields and tail-call the next: the level dispatcher reads the
 // other-heuristics mode, the mode dispatcher the logging, register and cap bytes, and the leaf
-// dispatcher the quicker-mate class, calling the node. TNodeCall gives `template <bool
-// WithMoveLog, short LookForQuickerMateDepth, signed char RegisterMode, unsigned char FFMLevel,
-// signed char VerifyHeuristics, bool ExtraStep> static bool Run(TChessboard&)`: the engine's runs
-// the grid node (ffm_dispatch.cpp); the tests of the table give one that notes the switches it
-// was called with. The switches are resolved once per level thread, never per node.
+// dispatcher the quicker-mate class, calling the node. TNodeCall, the last template argument of
+// each layer, gives `template <bool WithMoveLog, short LookForQuickerMateDepth, signed char
+// RegisterMode, unsigned char FFMLevel, signed char VerifyHeuristics, bool ExtraStep> static bool
+// Run(TChessboard&)`: by default TFFMGridNode, which runs the grid node (its bodies live in the
+// grid's instance files); the tests of the table give one that notes the switches it was called
+// with. The switches are resolved once per level thread, never per node.
 
 #include <cstdint>
 #include <stdexcept>
@@ -16,36 +17,46 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/forcedmate/ffm_split.h"
 
-template <class TNodeCall, unsigned char L>
+struct TChessboard::TFFMGridNode {
+    template <bool WithMoveLog, short LookForQuickerMateDepth, signed char RegisterMode, unsigned char FFMLevel,
+              signed char VerifyHeuristics, bool ExtraStep>
+    static bool Run(TChessboard& node)
+    {
+        return node.FindForcedMate<WithMoveLog, false, LookForQuickerMateDepth, RegisterMode, FFMLevel,
+                                   VerifyHeuristics, false, ExtraStep>(32767);
+    }
+};
+
+template <unsigned char L, class TNodeCall>
 bool TChessboard::FindForcedMateDispatcher(TThreadInfoForMultithreadingLevelsFFM* record) const
 {
     switch (record->VerifyHeuristics) {
-    case 1: return FindForcedMateDispatcher<TNodeCall, L, 1>(record);
-    case 0: return FindForcedMateDispatcher<TNodeCall, L, 0>(record);
-    case -1: return FindForcedMateDispatcher<TNodeCall, L, -1>(record);
+    case 1: return FindForcedMateDispatcher<L, 1, TNodeCall>(record);
+    case 0: return FindForcedMateDispatcher<L, 0, TNodeCall>(record);
+    case -1: return FindForcedMateDispatcher<L, -1, TNodeCall>(record);
     default:
         throw std::runtime_error("Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for VerifyHeuristics");
     }
 }
 
 // Every byte value selects one of the eight leaves: a non-zero register byte is mode 1.
-template <class TNodeCall, unsigned char L, signed char D>
+template <unsigned char L, signed char D, class TNodeCall>
 bool TChessboard::FindForcedMateDispatcher(TThreadInfoForMultithreadingLevelsFFM* record) const
 {
     const bool A = record->m_bLogMoves, C = record->m_cRegisterMode != 0, F = record->m_bExtraStep;
     if (A) {
-        if (C) return F ? FindForcedMateDispatcher<TNodeCall, L, D, true, 1, true>(record)
-                        : FindForcedMateDispatcher<TNodeCall, L, D, true, 1, false>(record);
-        return F ? FindForcedMateDispatcher<TNodeCall, L, D, true, 0, true>(record)
-                 : FindForcedMateDispatcher<TNodeCall, L, D, true, 0, false>(record);
+        if (C) return F ? FindForcedMateDispatcher<L, D, true, 1, true, TNodeCall>(record)
+                        : FindForcedMateDispatcher<L, D, true, 1, false, TNodeCall>(record);
+        return F ? FindForcedMateDispatcher<L, D, true, 0, true, TNodeCall>(record)
+                 : FindForcedMateDispatcher<L, D, true, 0, false, TNodeCall>(record);
     }
-    if (C) return F ? FindForcedMateDispatcher<TNodeCall, L, D, false, 1, true>(record)
-                    : FindForcedMateDispatcher<TNodeCall, L, D, false, 1, false>(record);
-    return F ? FindForcedMateDispatcher<TNodeCall, L, D, false, 0, true>(record)
-             : FindForcedMateDispatcher<TNodeCall, L, D, false, 0, false>(record);
+    if (C) return F ? FindForcedMateDispatcher<L, D, false, 1, true, TNodeCall>(record)
+                    : FindForcedMateDispatcher<L, D, false, 1, false, TNodeCall>(record);
+    return F ? FindForcedMateDispatcher<L, D, false, 0, true, TNodeCall>(record)
+             : FindForcedMateDispatcher<L, D, false, 0, false, TNodeCall>(record);
 }
 
-template <class TNodeCall, unsigned char L, signed char D, bool A, signed char C, bool F>
+template <unsigned char L, signed char D, bool A, signed char C, bool F, class TNodeCall>
 bool TChessboard::FindForcedMateDispatcher(TThreadInfoForMultithreadingLevelsFFM* record) const
 {
     switch (record->m_shLookForQuickerMateDepth) {
@@ -67,16 +78,16 @@ bool RunByLevel(TChessboard::TThreadInfoForMultithreadingLevelsFFM& record)
 {
     const TChessboard& node = *record.m_pChessboard;
     switch (record.m_ucLevel) {
-    case 0: return node.FindForcedMateDispatcher<TNodeCall, 0>(&record);
-    case 1: return node.FindForcedMateDispatcher<TNodeCall, 1>(&record);
-    case 2: return node.FindForcedMateDispatcher<TNodeCall, 2>(&record);
-    case 3: return node.FindForcedMateDispatcher<TNodeCall, 3>(&record);
-    case 4: return node.FindForcedMateDispatcher<TNodeCall, 4>(&record);
-    case 5: return node.FindForcedMateDispatcher<TNodeCall, 5>(&record);
-    case 6: return node.FindForcedMateDispatcher<TNodeCall, 6>(&record);
-    case 7: return node.FindForcedMateDispatcher<TNodeCall, 7>(&record);
-    case 8: return node.FindForcedMateDispatcher<TNodeCall, 8>(&record);
-    case 9: return node.FindForcedMateDispatcher<TNodeCall, 9>(&record);
+    case 0: return node.FindForcedMateDispatcher<0, TNodeCall>(&record);
+    case 1: return node.FindForcedMateDispatcher<1, TNodeCall>(&record);
+    case 2: return node.FindForcedMateDispatcher<2, TNodeCall>(&record);
+    case 3: return node.FindForcedMateDispatcher<3, TNodeCall>(&record);
+    case 4: return node.FindForcedMateDispatcher<4, TNodeCall>(&record);
+    case 5: return node.FindForcedMateDispatcher<5, TNodeCall>(&record);
+    case 6: return node.FindForcedMateDispatcher<6, TNodeCall>(&record);
+    case 7: return node.FindForcedMateDispatcher<7, TNodeCall>(&record);
+    case 8: return node.FindForcedMateDispatcher<8, TNodeCall>(&record);
+    case 9: return node.FindForcedMateDispatcher<9, TNodeCall>(&record);
     default:
         throw std::runtime_error("Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for bAllowExceptions");
     }
