@@ -73,7 +73,7 @@ bool BlackHasAMove(const TChessboard& node)
 // --- Black's pieces ------------------------------------------------------------------------
 
 TChessboard::TSeaSnakeInfo TChessboard::__AreBlackPiecesBlockedForSeaSnake(
-    unsigned char, TSquares& matingPieces, TSquares& doomedFigures, TSquares& protectingWhitePieces,
+    unsigned char /*Reserved*/, TSquares& matingPieces, TSquares& doomedFigures, TSquares& protectingWhitePieces,
     TSquares& mateCaptureSquares, TSquares& freeBlackPieces, TSquares& recordedWhitePawns, TSquares& pawnMateSquares,
     signed char& turnBackMode) const
 {

@@ -455,7 +455,7 @@ signed char TChessboard::IsBlackBishopThatPreventsPromotionInSeaSnake(signed cha
 
 // --- The black pawns -----------------------------------------------------------------------
 
-template <bool Inner>
+template <bool Reserved>
 bool TChessboard::IsBlackPawnLocatedProperlyForSeaSnake(signed char file, signed char rank,
                                                         const TCustomSetOfSquares<23>& matingPieces,
                                                         TCustomSetOfSquares<23>& recordedWhitePawns, signed char& rook,

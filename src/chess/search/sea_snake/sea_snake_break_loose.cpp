@@ -90,6 +90,8 @@ int BlackPawnsAttacking(const TChessboard& node, int square)
 template <unsigned char ExtensionRules, unsigned char ExtensionRulesToo, bool Reserved, unsigned char HalfExtension>
 bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, signed char home)
 {
+    // The rules are chosen by ExtensionRules alone; the second switch only follows it.
+    static_assert(ExtensionRulesToo == (ExtensionRules == 2 ? 2 : 0));
     if (m_nPliesLeft == 0) return false;
     if (FindMoveThatMates<0, 0, true>()) return true;
     if (depth <= 1 || m_nPliesLeft <= 1) return false;
@@ -196,7 +198,7 @@ template bool TChessboard::FindMateOrForceReturn<1, 0, true, 5>(uint16_t, signed
 template bool TChessboard::FindMateOrForceReturn<1, 0, true, 3>(uint16_t, signed char, signed char);
 template bool TChessboard::FindMateOrForceReturn<2, 2, true, 3>(uint16_t, signed char, signed char);
 
-template <int MateMoves, bool WithHeuristics>
+template <int Reserved1, bool Reserved2>
 bool TChessboard::WasItMateThreat(const TChessboard* ancestor)
 {
     if (!ancestor || ancestor->m_chBlackKingChecker != NO_SQUARE || ancestor->m_nPliesLeft == 0) return false;
@@ -222,7 +224,7 @@ bool TChessboard::WasItMateThreat(const TChessboard* ancestor)
 }
 template bool TChessboard::WasItMateThreat<3, true>(const TChessboard*);
 
-template <int MateMoves>
+template <int Reserved>
 unsigned char TChessboard::FilterOutBlackMovesWithFastMate(TMove* moves, unsigned char count) const
 {
     unsigned char kept = 0;
@@ -240,7 +242,7 @@ unsigned char TChessboard::FilterOutBlackMovesWithFastMate(TMove* moves, unsigne
 }
 template unsigned char TChessboard::FilterOutBlackMovesWithFastMate<3>(TMove*, unsigned char) const;
 
-template <bool ChecksOnly>
+template <bool Reserved>
 bool TChessboard::CanWhiteForceMove(signed char from, signed char to)
 {
     if (m_nPliesLeft < 2) return false;

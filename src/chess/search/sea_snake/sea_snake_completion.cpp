@@ -250,7 +250,7 @@ bool TChessboard::IsAnySquareAroundAvailable(signed char file, signed char rank,
     return false;
 }
 
-signed char TChessboard::GetPosForWhiteKingIfDefendingPendulum(TSeaSnakeInfo&) const
+signed char TChessboard::GetPosForWhiteKingIfDefendingPendulum(TSeaSnakeInfo& /*Reserved*/) const
 {
     {
         TSavedNode lifted(*this);
@@ -280,7 +280,7 @@ signed char TChessboard::GetPosForWhiteKingIfDefendingPendulum(TSeaSnakeInfo&) c
     return -1;
 }
 
-template <bool InclBlackKing>
+template <bool Reserved>
 signed char TChessboard::GetNeighborSquareUnattackedByBlack(signed char file, signed char rank) const
 {
     for (const auto& [df, dr] : kNeighbourOrder) {

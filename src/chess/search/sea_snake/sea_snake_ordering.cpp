@@ -264,15 +264,15 @@ private:
 }  // namespace
 
 unsigned char TChessboard::SortMovesForSeaSnake(unsigned char count, TMove* moves, signed char a, signed char b,
-                                                signed char c, const signed char* table, signed char, bool) const
+                                                signed char c, const signed char* table, signed char /*Reserved1*/, bool /*Reserved2*/) const
 {
     if (!m_pStack || !table) return count;
     return TSeaSnakeSorter<false>(*this, a, b, c, table).Sort(count, moves);
 }
 
 unsigned char TChessboard::SortMovesForSeaSnake_Legacy(unsigned char count, TMove* moves, signed char a, signed char b,
-                                                       signed char c, const signed char* table, signed char,
-                                                       bool) const
+                                                       signed char c, const signed char* table, signed char /*Reserved1*/,
+                                                       bool /*Reserved2*/) const
 {
     if (!m_pStack || !table) return count;
     return TSeaSnakeSorter<true>(*this, a, b, c, table).Sort(count, moves);

@@ -87,7 +87,7 @@ bool TChessboard::AdjacentSquaresVisited(const signed char* path, signed char co
     return false;
 }
 
-TCustomSetOfSquares<23> TChessboard::GetAlternativeFirstSquare(const signed char* path, signed char,
+TCustomSetOfSquares<23> TChessboard::GetAlternativeFirstSquare(const signed char* path, signed char /*Reserved*/,
                                                                const signed char* available) const
 {
     TCustomSetOfSquares<23> candidates;

@@ -208,7 +208,7 @@ unsigned char TChessboard::FindMovesToLoseTempoInSeaSnake(const TCustomSetOfSqua
     return n;
 }
 
-template <bool FreeBlackPiecesOnly>
+template <bool Reserved>
 bool TChessboard::WhitePawnAttacksUndefendedUnmovable(unsigned char square) const
 {
     const int f = square & 7, r = (square >> 3) + 1;

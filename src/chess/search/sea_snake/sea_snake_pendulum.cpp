@@ -6,7 +6,7 @@
 
 using namespace sea_snake;
 
-template <bool Triangular>
+template <bool Reserved>
 signed char TChessboard::TryGetTriangularPendulumPos(const TSeaSnakeInfo& info) const
 {
     const unsigned char piece = static_cast<unsigned char>(info.m_cPendulumPiece);

@@ -66,7 +66,7 @@ int CurrentSquareOfReleased(const TChessboard& node, int square)
 
 }  // namespace
 
-unsigned char TChessboard::FindReleasedSeaSnakeMoves(TMove* out, bool) const
+unsigned char TChessboard::FindReleasedSeaSnakeMoves(TMove* out, bool /*Reserved*/) const
 {
     const TThreadInfo& thread = GetThreadInfo();
     const TCustomSetOfSquares<64>& doomed = thread.m_seaSnakeDoomedFigures;
@@ -120,7 +120,7 @@ unsigned char TChessboard::FindReleasedSeaSnakeMoves(TMove* out, bool) const
     return kept;
 }
 
-template <int ThreatMoves, bool QuietOnly>
+template <int Reserved1, bool Reserved2>
 unsigned char TChessboard::AddForcingMovesBy(signed char square, unsigned char count, TMove* out) const
 {
     if (!IsSquare(square) || !(m_arBoard[square] & WHITE) || m_nPliesLeft < 3) return count;

@@ -343,7 +343,8 @@ bool TChessboard::IsQuickMateOrMoveBackNecessary(TMove reply, TCustomSetOfSquare
 
 template <signed char Depth>
 bool TChessboard::__IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed char rank, const TSeaSnakeInfo& info,
-                                                       TCustomSetOfSquares<23>& forced, bool, void*) const
+                                                       TCustomSetOfSquares<23>& forced, bool /*Reserved1*/,
+                                                       void* /*Reserved2*/) const
 {
     if (IsWhiteToMove()) {
         TChessboard local;

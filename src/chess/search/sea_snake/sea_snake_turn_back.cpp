@@ -82,7 +82,7 @@ void TChessboard::GetCurrentPositionsOfControllingPieces(TCustomSetOfSquares<23>
 }
 
 template <bool Controlling, signed char Depth>
-TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& info, TCustomSetOfSquares<64>& unused,
+TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& info, TCustomSetOfSquares<64>& Reserved,
                                                                 TMapForcedDirections& directions) const
 {
     TSeaSnakeInfoEx result = TSeaSnakeInfoEx::None();
@@ -161,7 +161,7 @@ TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& i
     }
     if constexpr (!Controlling)
         if (info.m_cTurnBackSquare == NONE && haveControls)
-            return LookForTurnBackSquare<true, Depth>(info, unused, directions);
+            return LookForTurnBackSquare<true, Depth>(info, Reserved, directions);
     return result;
 }
 

@@ -375,15 +375,15 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProc(TRecord& record)
     record.m_shRepetitionDepth.exchange((uint16_t)RepetitionMark(info, board.m_nPliesLeft));
     record.m_cResult.exchange(result);
     record.m_cState.exchange(0);
+    // The additional id goes back whatever the solve mode: one kept would never return.
     if (record.m_bAdditionalId) problem.m_additionalThreads.releaseId(record.m_shThreadId);
     return 1;
 }
 
-template <bool log, int mode, bool probe>
-signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, TMove* moves,
-                                                         bool lookUpTempRegister, bool additional)
+template <bool log, int mode, bool Reserved>
+signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, TMove* moves, bool /*Reserved2*/,
+                                                         bool additional)
 {
-    (void)lookUpTempRegister;
     constexpr signed char NOT_STARTED = (signed char)0x80;
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
