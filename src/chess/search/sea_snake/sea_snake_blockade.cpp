@@ -122,6 +122,7 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
 {
     TSeaSnakeInfo record = TSeaSnakeInfo::None();
     if (!IsWhiteToMove()) {
+        // Black's null move needs a ply to pass: a node without plies left has no child.
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return record;
         TChessboard local;
         TChessboard* pass = MakeChildCopy(local);
@@ -495,6 +496,7 @@ bool TChessboard::CanItShieldPathToPendulumForKingInPinnedBlackRookPosType(
     kingPath.clear();
     if (m_arBoard[(unsigned char)piece] != WB) return false;
     if (!IsWhiteToMove()) {
+        // Black's null move needs a ply to pass: a node without plies left has no child.
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return false;
         TChessboard local;
         TChessboard* pass = MakeChildCopy(local);

@@ -75,6 +75,7 @@ unsigned char TChessboard::FindMovesToCapturePendulum(TMove* out) const
 
 bool TChessboard::CanPendulumCheck(signed char square, TCustomSetOfSquares<23>& checks) const
 {
+    // No move is made on a node without plies left: it has no child to make it on.
     if (!IsSquare(square) || m_nPliesLeft == 0) return false;
     const int wk = WhiteKingSquare();
     if (m_arBoard[square] == BB && (((square & 7) + (square >> 3)) & 1) != (((wk & 7) + (wk >> 3)) & 1)) return false;
@@ -101,6 +102,7 @@ bool TChessboard::IsWhitePawnDefendingAgainstCheckByMovablePendulum(signed char 
                                                                     signed char excluded) const
 {
     check = false;
+    // No move is made on a node without plies left: it has no child to make it on.
     if (!IsSquare(pendulum) || toRank * 8 + toFile == pendulum || m_nPliesLeft == 0) return false;
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);

@@ -75,6 +75,8 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
     // The captures.
     unsigned char n = 0, k = 0;
     bool guard = true;
+    // A figure capture that also takes the checker would be written twice; it is listed and
+    // counted once, so the count of captures stays the number of distinct moves.
     const auto write = [&](int from, int to) {
         for (unsigned char i = 0; i < n; ++i)
             if (out[i].from == from && out[i].to == to) return;
@@ -89,7 +91,8 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
                 if (tf < 0 || tf > 7 || IsWhitePinnedForMove(node, e, t)) continue;
                 const unsigned char code = node.m_arBoard[t];
                 if (pass == 1) {
-                    // The checker that has just moved, taken (pendulum absent).
+                    // The checker that has just moved, taken (pendulum absent). At the task's root
+                    // the last move was played before the search, so no checker has just moved.
                     if (IsBlackFigure(code) && node.m_chWhiteKingChecker == t && last.to == t && !first) write(e, t);
                     continue;
                 }

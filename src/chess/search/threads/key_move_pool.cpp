@@ -407,6 +407,8 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         // The solve's settings may bound the quicker-mate depth (given in moves).
         if (const auto* settings = static_cast<const TSolveSettingsOverride*>(problem.m_pSolveParams);
             settings && settings->m_nQuickerMateDepth > 0)
+            // The depth is held in 16 signed bits: from 16,384 moves on it stays at 32,767
+            // half-moves, far beyond any stipulation the solver takes.
             problem.m_shLookForQuickerMateDepth =
                 (int16_t)std::min(2 * (int)settings->m_nQuickerMateDepth - 1, (int)INT16_MAX);
 
@@ -579,6 +581,8 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
                     } catch (const std::runtime_error&) {
                     }
                     if (!worker) {
+                        // Bounded: without memory for another worker the pool runs with
+                        // fewer rather than waiting without end.
                         if (attempt >= WORKER_ALLOCATION_ATTEMPTS) break;
                         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
                     }

@@ -559,6 +559,8 @@ bool TChessboard::TScheduler::PauseScheduledThread(uint8_t i, bool pause, bool r
     bool result = false;
     if (pause || !restore) {
         if (m_bStopping) return false;
+        // A refused resume is not passed down either: resuming the deeper scheduler of a move
+        // that stays paused would let two of this scheduler's moves search at once.
         if (!pause && othersRunning) return false;
         m_arMovePaused[i] = pause ? 1 : 0;
         SetMoveRunState(i, pause ? 1 : 0);

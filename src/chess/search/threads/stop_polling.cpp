@@ -26,7 +26,8 @@ bool AddressedTo(int16_t target, int16_t self)
     return target == TProblem::ALL_THREADS || target == self;
 }
 
-// A stop (level 3) addressed to this thread or to all, read under the spin byte.
+// A stop (level 3 or above) addressed to this thread or to all, read under the spin byte. A
+// higher stop is a stop too: waiting only for level 3 would spin until the level changed.
 bool IsStopFor(TProblem& problem, int16_t self)
 {
     if (problem.m_nStopLevel.load(std::memory_order_relaxed) < 3) return false;

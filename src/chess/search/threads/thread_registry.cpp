@@ -362,6 +362,9 @@ ThreadCreator::ThreadData* ThreadCreator::__CreateThread(std::unique_ptr<ThreadD
             break;
         }
         s_nLive.fetch_sub(1);
+        // The retries are bounded: at the process's thread limit an endless retry would hang
+        // the solve, and every caller can go on without the thread (the pool runs fewer
+        // workers, a spawner searches the moves itself).
         if (!retry || attempt >= START_ATTEMPTS || block.created >= ThreadNotificationData::MAX_THREADS) {
             RefuseStart(block);
             throw TStartRefused();

@@ -94,7 +94,10 @@ public:
         std::atomic<int64_t> completionTimeMs{0};  // system clock
         std::shared_ptr<std::mutex> ownMutex;
         std::condition_variable_any ownSignal;
-        ThreadNotificationData* group = nullptr;  // may be null
+        // The group's completion block (signals and pending count together); may be null. A
+        // lone thread, such as a scheduled move's, gets a block of one, so every entry reports
+        // its end the same way.
+        ThreadNotificationData* group = nullptr;
         char name[32] = {};
         std::atomic<int32_t> busy{0};
     };
