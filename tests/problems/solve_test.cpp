@@ -101,6 +101,21 @@ TEST(SolvingDriver, BatchSolvePrintsOneVerdictLine)
 
 // The search's progress lines go to the program log, at most one a second, and to the
 // terminal only with verbose output.
+// Each solve starts without the sea snake's turn-back maps and only-after moves of the one
+// before; the second moves stay until a new choice replaces them.
+TEST(SolvingDriver, PreparingASolveEmptiesTheSeaSnakeMapsOfTheRunBefore)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/8/2K5/8/8/8/8/7R w - - 0 1", 2));
+    problem.m_seaSnakeTurnBackMaps[10][20].Insert(30);
+    problem.m_seaSnakeOnlyAfter.insert(TMove{7, 15, 0, 0});
+    problem.m_seaSnakeSecondMoves.insert(TMove{18, 26, 0, 0});
+    problem.PrepareSolve(0);
+    EXPECT_TRUE(problem.m_seaSnakeTurnBackMaps.empty());
+    EXPECT_TRUE(problem.m_seaSnakeOnlyAfter.empty());
+    EXPECT_EQ(problem.m_seaSnakeSecondMoves.size(), 1u);
+}
+
 TEST(SolvingDriver, ProgressLinesGoToTheLogUnlessVerbose)
 {
     char dir[] = "/tmp/tarnwick_progress_XXXXXX";

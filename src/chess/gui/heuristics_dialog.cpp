@@ -730,9 +730,8 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             const int16_t moves = GetDialogMove(m_pOnlyAfter, *board, "Sea snake: Only after", onlyAfter, true, true);
             if (approach >= 128 || turnBack == 254 || pendulum1 >= 128 || pendulum2 >= 128 || moves == -2)
                 return false;
-            info.m_bSeaSnakeInfoGiven = 1;
             problem.m_seaSnakeOnlyAfter.clear();
-            if (onlyAfter.empty() && (word & B::SH_SEASNAKE)) info.m_bSeaSnakeFromFirstMove = true;
+            if (onlyAfter.empty() && (word & B::SH_SEASNAKE)) info.m_bSeaSnakeInfoGiven = 1;
             for (const TMove& move : onlyAfter) {
                 TMove key = move;
                 key.ranking = 0;

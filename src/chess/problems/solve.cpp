@@ -546,6 +546,10 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     m_setForcingBoards.clear();
     if (m_pMapZugzwangPositions) m_pMapZugzwangPositions->clear();
     m_seaSnakeAvailableSquares.clear();
+    // The sea snake's turn-back maps and only-after moves are the run's; its second moves stay
+    // until the next choice of the sea snake after a second move replaces them.
+    m_seaSnakeTurnBackMaps.clear();
+    m_seaSnakeOnlyAfter.clear();
     m_strHeuristicsSelectedByUser.clear();
     const auto* settings = static_cast<const TSolveSettingsOverride*>(m_pSolveParams);
 

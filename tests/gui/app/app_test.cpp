@@ -3567,7 +3567,7 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
     {
         board->m_nSpecialHeuristics = 0;
         board->m_byMode = 1;
-        info.m_bSeaSnakeFromFirstMove = false;
+        info.m_bSeaSnakeInfoGiven = false;
         HeurSelDlg dialog(g_pMyFrame.load());
         ASSERT_TRUE(dialog.Create());
         ClearCountFields(dialog);
@@ -3577,7 +3577,7 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
         dialog.m_pPendulum2->SetValue("b2");
         EXPECT_TRUE(dialog.FillHeuristicsFromDlgControls(board));
         EXPECT_NE(board->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE, 0u);
-        EXPECT_TRUE(info.m_bSeaSnakeFromFirstMove);
+        EXPECT_TRUE(info.m_bSeaSnakeInfoGiven);
         EXPECT_TRUE(problem.m_seaSnakeOnlyAfter.empty());
         EXPECT_EQ(board->m_byMode, 1);
     }

@@ -434,6 +434,7 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_chSQMMode = 0;
     p.info.m_seaSnakeInfo.m_cPendulumSquare2 = (signed char)Sq("c3");
     p.info.m_seaSnakeInfoEx.m_cPathLength = 5;
+    p.info.m_bSeaSnakeInfoGiven = true;
     p.info.m_chStalemateSquarePiece = WB;
     p.info.m_nStalemateDLFUCount = 2;
     p.problem.m_seaSnakeOnlyAfter.insert(TMove{(unsigned char)Sq("e1"), (unsigned char)Sq("e2"), 0, 0});
@@ -452,8 +453,10 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     EXPECT_EQ(p.info.m_bSweepingWhiteBishopSortInd, 0);
     EXPECT_EQ(p.info.m_bNoDoubtfulStoreA, 0);
     EXPECT_EQ(p.info.m_chSubSearchState, 0);
-    EXPECT_TRUE(p.problem.m_seaSnakeOnlyAfter.empty());
-    EXPECT_TRUE(p.problem.m_seaSnakeSecondMoves.empty());
+    EXPECT_FALSE(p.info.m_bSeaSnakeInfoGiven);
+    // The problem's sea-snake moves are the solve's: preparing the solve empties them.
+    EXPECT_EQ(p.problem.m_seaSnakeOnlyAfter.size(), 1u);
+    EXPECT_EQ(p.problem.m_seaSnakeSecondMoves.size(), 1u);
     // The edge flags are the confinement's choice, as on a record that never held anything.
     TPosition fresh("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
     RunSetUp(fresh);

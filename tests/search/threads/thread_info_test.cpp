@@ -77,6 +77,37 @@ TEST(ThreadInfo, SeaSnakeRecordsStartEmptyAndTravelWithACopy)
     expectNone(info);
 }
 
+// A new solve forgets an earlier solve's sea snake, the user's flag included, but keeps a
+// zigzagging pendulum's area; the mate search from a reached position keeps it all.
+TEST(ThreadInfo, InitForgetsTheSeaSnakeOfAnEarlierSolve)
+{
+    TThreadInfo info;
+    const auto fill = [&info] {
+        info.m_seaSnakeInfo.m_cPendulumSquare2 = 50;
+        info.m_seaSnakeInfo.m_cPendulumSquare1 = 41;
+        info.m_seaSnakeInfo.m_cApproachSquare = 28;
+        info.m_seaSnakeInfo.m_pendulumArea.Insert(41);
+        info.m_bSeaSnakeInfoGiven = info.m_bSeaSnakeCompletionFailed = true;
+        info.m_bSeaSnakeLikePosition = info.m_bPendulumCanCheck = true;
+        info.m_cSeaSnakeTurnBackMode = 2;
+    };
+    fill();
+    info.Init<true>(true);
+    EXPECT_TRUE(info.m_seaSnakeInfo.IsSeaSnake());
+    EXPECT_TRUE(info.m_bSeaSnakeInfoGiven);
+    EXPECT_EQ(info.m_cSeaSnakeTurnBackMode, 2);
+
+    info.Init<false>(true);
+    EXPECT_FALSE(info.m_seaSnakeInfo.IsSeaSnake());
+    EXPECT_EQ(info.m_seaSnakeInfo.m_cApproachSquare, -1);
+    EXPECT_TRUE(info.m_seaSnakeInfo.m_pendulumArea.Contains(41));
+    EXPECT_FALSE(info.m_bSeaSnakeInfoGiven);
+    EXPECT_FALSE(info.m_bSeaSnakeCompletionFailed);
+    EXPECT_FALSE(info.m_bSeaSnakeLikePosition);
+    EXPECT_FALSE(info.m_bPendulumCanCheck);
+    EXPECT_EQ(info.m_cSeaSnakeTurnBackMode, 0);
+}
+
 TEST(ThreadInfo, InitKeepsRootsOnlyWhenAsked)
 {
     TChessboard root{};

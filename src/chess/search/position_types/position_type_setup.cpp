@@ -1033,6 +1033,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
                       &info.m_seaSnakeBishopBlockingPawns, &info.m_seaSnakeFreeBlackPieces, &info.m_seaSnakeReleasedPawns})
         set->Clear();
     info.m_seaSnakeDoomedFigures.Clear();
+    info.m_bSeaSnakeInfoGiven = false;
     info.m_bSeaSnakeCompletionFailed = false;
     info.m_bPendulumCanCheck = false;
     info.m_cSeaSnakeTurnBackMode = 0;
@@ -1065,9 +1066,6 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_chBlackPawnDuoFile = 255;
     info.m_setSeparationSquares.Clear();
     info.m_setSeparationPath.Clear();
-    problem.m_seaSnakeTurnBackMaps.clear();
-    problem.m_seaSnakeOnlyAfter.clear();
-    problem.m_seaSnakeSecondMoves.clear();
     TMaintainabilityCache cache;
 
     // Measurements of the root.

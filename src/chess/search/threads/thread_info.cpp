@@ -124,7 +124,6 @@ void TChessboard::TThreadInfo::ClearSeaSnakeRecords()
     m_seaSnakeDoomedFigures.Clear();
     m_bSeaSnakeEnabled = true;
     m_bSeaSnakeInfoGiven = false;
-    m_bSeaSnakeFromFirstMove = false;
     m_bSeaSnakeCompletionFailed = false;
     m_bSeaSnakeLikePosition = false;
     m_bPendulumCanCheck = false;
@@ -422,6 +421,19 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
         m_nRootMovableBlackPieces = 0;
         m_nBlockedWhiteFigures = 0;
         m_bSeaSnakeEnabled = true;
+        // The sea snake of an earlier solve is gone (a zigzagging pendulum's area is read only
+        // with its flag and stays); the user's squares come after this from the heuristics
+        // dialog. The mate search from a reached position keeps them with the root analysis.
+        {
+            const TCustomSetOfSquares<23> area = m_seaSnakeInfo.m_pendulumArea;
+            m_seaSnakeInfo = TSeaSnakeInfo::None();
+            m_seaSnakeInfo.m_pendulumArea = area;
+        }
+        m_bSeaSnakeInfoGiven = false;
+        m_bSeaSnakeCompletionFailed = false;
+        m_bSeaSnakeLikePosition = false;
+        m_bPendulumCanCheck = false;
+        m_cSeaSnakeTurnBackMode = 0;
         m_chBlackPawnDuoFile = 255;
         m_chStalemateSquarePiece = 0;
         m_nStalemateDLFUCount = 0;

@@ -299,8 +299,7 @@ struct TThreadInfoState {
     TCustomSetOfSquares<23> m_seaSnakeFreeBlackPieces;  // not strictly blocked but tolerated
     TCustomSetOfSquares<23> m_seaSnakeReleasedPawns;    // white pieces a capture released in the line
     bool m_bSeaSnakeEnabled;           // the heuristic may be detected and used
-    bool m_bSeaSnakeInfoGiven;         // the user gave the squares: no detection of the pendulum
-    bool m_bSeaSnakeFromFirstMove;     // the user chose the heuristic from the start, with no only-after moves
+    bool m_bSeaSnakeInfoGiven;         // the user gave the squares without only-after moves: no detection of the pendulum
     bool m_bSeaSnakeCompletionFailed;  // a candidate whose completion found no approach square
     bool m_bSeaSnakeLikePosition;      // all white pieces but the king only block
     bool m_bPendulumCanCheck;          // a white pawn move lets the pendulum give check
