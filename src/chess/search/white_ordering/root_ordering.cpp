@@ -337,9 +337,10 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
 
     // The sea snake, when the user lets the system choose it and it applies after White's
     // first or second move. A position that looked like a sea snake whose completion failed is
-    // solved in safe mode: repeated positions are tested, not entered in the register.
+    // solved in safe mode: repeated positions are tested, not entered in the register. The
+    // heuristic pass of a hybrid solve (stage 1) counts as a pass with heuristics.
     bool seaSnakeChosen = false;
-    if (!problem.m_bBruteForcePass && !hybridBruteForcePhase) {
+    if (!problem.m_bBruteForcePass && problem.m_nHybridBruteForce != 2) {
         if (!(m_nSpecialHeuristics & SH_SEASNAKE) && info.m_bSeaSnakeEnabled && plies >= 15 &&
             (ShouldUseSeaSnakeAfterFirstMove((unsigned char)count, moves) || ShouldUseSeaSnakeAfterSecondMove())) {
             m_nSpecialHeuristics = (m_nSpecialHeuristics | SH_SEASNAKE) & ~(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE);
