@@ -61,8 +61,10 @@ TEST(SeaSnakeTurnBack, TheTriangleTestAndTheWalkBeforeIt)
         {"a diagonal neighbour names its third square", Record({"a1", "b1", "b2"}, "a1"), 1, "a1", "a1", Sq("b1"),
          Sq("b1")},
         {"two usable squares make no triangle", Record({"a1", "a2"}, "a1"), 1, "a1", "a1", -1, -1},
-        // The origin is never a candidate: from a2, the only triangles use a1.
-        {"the origin is left out", Record({"a1", "a2", "b1"}, "a1"), 1, "a2", "a1", -1, -1},
+        // The origin is never a neighbour taken (a1 below a2), but the diagonal b1 names its
+        // third square, and that may be the origin.
+        {"a diagonal neighbour may name the origin", Record({"a1", "a2", "b1"}, "a1"), 1, "a2", "a1", Sq("a1"),
+         Sq("a1")},
         // The triangle lies two steps away along the corridor a1-a2-a3-b3-b4 (b3, b4, a4).
         {"a walk of two steps finds the triangle", Record({"a1", "a2", "a3", "a4", "b4"}, "a1"), 3, "a1", "a1",
          Sq("a4"), Sq("a2")},
@@ -79,10 +81,11 @@ TEST(SeaSnakeTurnBack, TheWalkObeysForcedDirectionsAndStops)
 {
     TSnakeBoard b("k7/8/8/8/8/8/8/7K w - - 0 1", 21);
     TSeaSnakeAvailableSquares r = Record({"a1", "a2", "a3", "a4", "b4", "b1"}, "a1");
-    // From a1 the king may only step to b1, a dead end.
+    // From a1 the king may only step to b1, and from there only back up to a2, where the
+    // diagonal b1 closes the triangle on a1.
     r.m_mapForcedDirections.m_mapDirections[static_cast<signed char>(Sq("a1"))].Insert(
         static_cast<unsigned char>(Sq("b1")));
-    EXPECT_EQ(TurnBack(b.board, 3, "a1", r, "a1"), -1);
+    EXPECT_EQ(TurnBack(b.board, 3, "a1", r, "a1"), Sq("a1"));
     r.m_mapForcedDirections.m_mapDirections.clear();
     EXPECT_EQ(TurnBack(b.board, 3, "a1", r, "a1"), Sq("a4"));
     // A stop for all threads ends every level at once.

@@ -253,7 +253,6 @@ signed char TChessboard::FindTurnBackSquare(uint16_t depth, signed char square, 
                 y = x;
             else
                 y = distance[t] < distance[x] && t != origin ? t : x;
-            if (y == origin) continue;
             if (distance[y] != -1 && distance[y] < bestDistance) {
                 best = y;
                 bestDistance = distance[y];
