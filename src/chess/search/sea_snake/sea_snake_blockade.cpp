@@ -139,16 +139,20 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
                !IsBlackKingVsTwoWhitePawnsPosType()) {
         return record;
     }
-    const auto doomed = [&](int square, TSquares& mating, TSquares& captures, TSquares& pawnMates) {
+    // Whether the black figure on `square` of `node` is doomed; what the test collects joins the
+    // analysis sets and raises the turn-back mode.
+    const auto doomed = [&](const TChessboard& node, int square) {
         unsigned char kind = (unsigned char)std::max<signed char>(turnBackMode, 0);
-        const bool all = DoAllMovesImplyMate<true, true>((unsigned char)square, depth, mating, captures, pawnMates, kind);
+        const bool all = node.DoAllMovesImplyMate<true, true>((unsigned char)square, depth, matingPieces,
+                                                              mateCaptureSquares, pawnMateSquares, kind);
         turnBackMode = (signed char)std::max<int>(turnBackMode, kind);
         return all;
     };
-    for (int s = 0; s < 64; ++s) {
+    for (int i = 0; i < 64; ++i) {
+        const int s = FileMajorSquare(i);
         const unsigned char code = m_arBoard[s];
         if ((code == BB || code == BR || code == BQ || code == BN) &&
-            doomed(s, matingPieces, mateCaptureSquares, pawnMateSquares))
+            doomed(*this, s))
             doomedFigures.Insert((unsigned char)s);
     }
     const auto reject = [&] {
@@ -166,7 +170,8 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
     bool pendulumChosen = false;
     // Every piece but the bishops, then the bishops.
     for (const bool bishops : {false, true}) {
-        for (int s = 0; s < 64 && !rejected; ++s) {
+        for (int i = 0; i < 64 && !rejected; ++i) {
+            const int s = FileMajorSquare(i);
             const unsigned char code = m_arBoard[s];
             if (!IsBlack(code) || code == BK || (code == BB) != bishops || doomedFigures.Contains((unsigned char)s))
                 continue;
@@ -361,7 +366,8 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
     signed char shieldingBishop = -1;
     std::vector<std::pair<unsigned char, TSquares>> shieldPath;
     const int bk = BlackKingSquare();
-    for (int s = 0; s < 64; ++s) {
+    for (int i = 0; i < 64; ++i) {
+        const int s = FileMajorSquare(i);
         const unsigned char code = m_arBoard[s];
         if (!IsWhite(code) || code == WK) continue;
         if (s < 56 && IsBlackPawn(m_arBoard[s + 8])) continue;

@@ -644,8 +644,10 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
     }
     // The rook's forcing moves and its way back to the return square.
     if (info.m_bRunningBlackPawns && !checked) {
-        int rook = 0;
-        while (rook < 64 && m_arBoard[rook] != WR) ++rook;
+        // The first white rook, scanning file by file from a1.
+        int i = 0;
+        while (i < 64 && m_arBoard[FileMajorSquare(i)] != WR) ++i;
+        const int rook = i < 64 ? FileMajorSquare(i) : 64;
         if (rook < 64) {
             if ((rook >> 3) == 0 && rook != 7)
                 count = AddForcingMovesBy<2, true>(static_cast<signed char>(rook), count, out);

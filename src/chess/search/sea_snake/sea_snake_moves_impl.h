@@ -13,8 +13,6 @@ namespace sea_snake {
 // The high byte of the generator's answer: a mate was proven on the way.
 constexpr uint16_t MATE_PROVEN = 0x100;
 
-inline bool IsBlackFigure(unsigned char code) { return (code & BLACK) && code > 0x83; }
-
 inline bool IsWhiteFigure(unsigned char code) { return (code & WHITE) && code != WK && code != WP; }
 
 inline bool IsPromotion(const TMove& move) { return (move.promotion & 0x1F) != 0; }

@@ -25,13 +25,6 @@ using TB = TChessboard;
 
 namespace {
 
-bool IsBlackFigure(unsigned char code)
-{
-    if (!(code & BLACK)) return false;
-    const unsigned char type = code & PT_MASK;
-    return type == PT_QUEEN || type == PT_ROOK || type == PT_BISHOP || type == PT_KNIGHT;
-}
-
 bool IsWhiteFigure(unsigned char code)
 {
     if (!(code & WHITE)) return false;

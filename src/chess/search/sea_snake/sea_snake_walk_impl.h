@@ -12,6 +12,18 @@ inline bool IsSquare(int square) { return square >= 0 && square < 64; }
 
 inline bool IsBlackPawn(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
 
+// The square of scan position `i` when a scan runs file by file: a1, a2, ..., a8, b1, ..., h8.
+inline constexpr int FileMajorSquare(int i) { return (i & 7) * 8 + (i >> 3); }
+
+// A black knight, bishop, rook or queen (by type: a pawn that may not advance has a code above
+// the figures' lowest).
+inline bool IsBlackFigure(unsigned char code)
+{
+    if (!(code & BLACK)) return false;
+    const unsigned char type = code & PT_MASK;
+    return type == PT_QUEEN || type == PT_ROOK || type == PT_BISHOP || type == PT_KNIGHT;
+}
+
 // Whether every black pawn attacking the square (one rank above it, one file to either side)
 // stands on one of the first n squares of the chain; a square of the eighth rank has none.
 inline bool PawnAttackersPassed(const unsigned char* board, int square, const signed char* chain, int n)
