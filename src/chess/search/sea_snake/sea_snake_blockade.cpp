@@ -301,9 +301,7 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
             b.RestorePiece((char)p1, piece);
             b.FillKingInfo<false, false>(true);
             if (b.m_chWhiteKingChecker != NO_SQUARE || b.m_chBlackKingChecker != NO_SQUARE) continue;
-            TSquares mating = matingPieces, captures = mateCaptureSquares, pawnMates = pawnMateSquares;
-            unsigned char kind = 0;
-            if (!b.DoAllMovesImplyMate<true, true>(d, depth, mating, captures, pawnMates, kind)) {
+            if (!doomed(b, d)) {
                 TSeaSnakeInfo none = record;
                 none.m_cPendulumSquare2 = none.m_cPendulumSquare1 = -1;
                 return none;
