@@ -502,8 +502,7 @@ bool TChessboard::IsBlackPawnLocatedProperlyForSeaSnake(signed char file, signed
             if (d != WK && d != WP && IsWhiteFigureBlockedEntirely<false>((char)defenders[i])) return 0;
         }
         // (b) The white pawn itself would be stuck as a black pawn.
-        signed char unused = rook;
-        if (IsBlackPawnLocatedProperlyForSeaSnake<true>((signed char)sf, (signed char)w, matingPieces, scratch, unused,
+        if (IsBlackPawnLocatedProperlyForSeaSnake<true>((signed char)sf, (signed char)w, matingPieces, scratch, rook,
                                                         pendulum, afterBlackNullMove))
             return 0;
         // (c) A partner on the other side is needed.
