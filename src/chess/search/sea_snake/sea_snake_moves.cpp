@@ -332,7 +332,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
                             const int af = at & 7, ar = at >> 3;
                             int holder = -1;
                             if (IsBlackPawn(m_arBoard[at]) && ar >= 1 && m_arBoard[at - 8] == WP) holder = ar - 1;
-                            else if (IsBlackPawn(m_arBoard[at]) && ar >= 4 && m_arBoard[at - 8] == 0 &&
+                            else if (IsBlackPawn(m_arBoard[at]) && ar >= 3 && m_arBoard[at - 8] == 0 &&
                                      m_arBoard[at - 16] == WP)
                                 holder = ar - 2;
                             qualifies = holder >= 0 && !SquareInFrontOfWhitePawnOccupiedOrAttacked<true, true>(
