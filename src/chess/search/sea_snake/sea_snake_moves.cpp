@@ -449,7 +449,9 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
                                 !(grand->m_wState & SEASNAKE_STATE_RETURN) && !captured;
         bool recompute = !continuing;
         if (!recompute) recompute = IsBlackPawn(m_arBoard[last.to]) && last.to != two && last.to != one;
-        if (!recompute) recompute = whiteLast.from != whiteLast.to && m_arBoard[whiteLast.to] == WP;
+        // White's last move was a pawn's: read before the move, so a promotion and a pawn
+        // Black has just taken count too.
+        if (!recompute) recompute = whiteLast.from != whiteLast.to && grand && grand->m_arBoard[whiteLast.from] == WP;
         if (!recompute) recompute = whiteLast.from != whiteLast.to && grand && IsBlackPawn(grand->m_arBoard[whiteLast.to]);
         if (!recompute && !m_pProblem->m_seaSnakeTurnBackMaps.empty()) {
             // The piece on White's last destination, followed back to the analysed position.
