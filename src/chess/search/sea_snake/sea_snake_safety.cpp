@@ -349,15 +349,14 @@ bool TChessboard::__IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed 
     const bool twoPawns = IsBlackKingVsTwoWhitePawnsPosType();
     const int s = rank * 8 + file;
     const unsigned char king = WhiteKingSquare();
-    if (m_arBoard[s] != 0 && s != king) {
-        work.TakePieceOff(static_cast<char>(s), m_arBoard[s]);
-        if (work.m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) {
-            bool guarded = false;
-            for (unsigned char square : m_arDLFUSquares) guarded |= square == s;
-            if (guarded) {
-                work.m_nSpecialHeuristics &= ~static_cast<uint32_t>(SH_DONTLETFIGUREUNBLOCK);
-                work.m_nHeuristicsParams = work.CalcHeuristicsParams<false>();
-            }
+    if (m_arBoard[s] != 0 && s != king) work.TakePieceOff(static_cast<char>(s), m_arBoard[s]);
+    // The king on a guarded square, empty or not, lifts the don't-let-figure-unblock rule.
+    if (work.m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) {
+        bool guarded = false;
+        for (unsigned char square : m_arDLFUSquares) guarded |= square == s;
+        if (guarded) {
+            work.m_nSpecialHeuristics &= ~static_cast<uint32_t>(SH_DONTLETFIGUREUNBLOCK);
+            work.m_nHeuristicsParams = work.CalcHeuristicsParams<false>();
         }
     }
     work.m_arBoard[king] = 0;
