@@ -246,13 +246,13 @@ TEST(KeyMovePool, SingleLevelForALoneQueenAgainstOneFreeRook)
         const char* name;
         const char* fen;
         unsigned char levels;
-        bool cleared;
+        bool safeMode;
         uint32_t heuristics;
         bool reduced;
     } cases[] = {
         {"queen_against_rook", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 2, false, 0, true},
         {"one_level_already", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 1, false, 0, false},
-        {"register_cleared", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 2, true, 0, false},
+        {"safe_mode", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 2, true, 0, false},
         {"second_white_figure", "k7/1r6/8/8/8/8/8/K5RQ w - - 0 1", 2, false, 0, false},
         {"free_black_bishop_too", "k7/1r6/8/8/8/8/6b1/K6Q w - - 0 1", 2, false, 0, false},
         {"forced_mate_search", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 2, false, TChessboard::SH_FINDFORCEDMATE, false},
@@ -265,7 +265,7 @@ TEST(KeyMovePool, SingleLevelForALoneQueenAgainstOneFreeRook)
         root.PrepareFindMate(11, true, nullptr);
         root.m_byMode = 1;
         root.m_nSpecialHeuristics = c.heuristics;
-        EXPECT_EQ(ShouldReduceToSingleLevel(root, c.levels, c.cleared), c.reduced);
+        EXPECT_EQ(ShouldReduceToSingleLevel(root, c.levels, c.safeMode), c.reduced);
     }
 
     // A blocked black bishop does not count; with the strict edge heuristics and a lone white
@@ -282,6 +282,43 @@ TEST(KeyMovePool, SingleLevelForALoneQueenAgainstOneFreeRook)
     EXPECT_TRUE(ShouldReduceToSingleLevel(root, 2, false));
     info.m_bDontLetKingMoveAllowExc = 0;
     EXPECT_FALSE(ShouldReduceToSingleLevel(root, 2, false));
+}
+
+// A run of the pool decides the single level for a lone queen against one free rook from four
+// plies on only, and by the solve's safe mode, not by whether the register was emptied.
+TEST(KeyMovePool, ReducesToOneLevelFromFourPliesOutsideSafeMode)
+{
+    const struct {
+        const char* name;
+        int moves;
+        bool clearRegister;
+        bool safeMode;
+        unsigned char levels;
+    } cases[] = {
+        {"mate_in_two_has_no_levels_to_reduce", 2, false, false, 2},
+        {"register_emptied", 4, true, false, 1},
+        {"safe_mode", 4, false, true, 2},
+    };
+    const bool clearing = g_bClearRegisterOnStartSolving;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_bClearRegisterOnStartSolving = c.clearRegister;
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", c.moves));
+        TChessboard& root = *problem.GetChessboard();
+        const int plies = 2 * c.moves - 1;
+        root.PrepareFindMate(plies, false, nullptr);
+        problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        problem.m_nMultithreadingLevels = 2;
+        if (c.safeMode) problem.m_nOptions |= PO_SAFEMODE;
+        TMultiThreadChessboard pool(root, 2);
+        TMoves<TMove> solutions;
+        bool timedOut = false;
+        pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
+        EXPECT_EQ(problem.m_nMultithreadingLevels, c.levels);
+    }
+    g_bClearRegisterOnStartSolving = clearing;
+    ExpectNoMainThreadsRunning();
 }
 
 // The solve's settings bound the quicker-mate depth of the run: two moves are three plies.

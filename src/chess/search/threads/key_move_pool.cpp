@@ -157,9 +157,9 @@ void WaitUntilNonePending(ThreadCreator::ThreadNotificationData& block)
 
 }  // namespace
 
-bool ShouldReduceToSingleLevel(const TChessboard& root, unsigned char levels, bool registerCleared)
+bool ShouldReduceToSingleLevel(const TChessboard& root, unsigned char levels, bool safeMode)
 {
-    if (levels < 2 || root.m_byMode >= 2 || registerCleared) return false;
+    if (levels < 2 || root.m_byMode >= 2 || safeMode) return false;
     const TThreadInfo& info = root.GetThreadInfo();
     const unsigned char* count = root.m_arPieceCount;
     const int whiteFigures = count[TChessboard::PC_WQ] + count[TChessboard::PC_WR] + count[TChessboard::PC_WB] +
@@ -441,21 +441,24 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
             AdaptThreadCountAt(a, *this, moves, count, bruteForce, problem.m_bThreadCountAdapted);
         if (asked) return (signed char)asked;
     }
-    problem.m_nRootOrderingTimeMs = NowMs();
-    if (ShouldReduceToSingleLevel(*this, problem.m_nMultithreadingLevels, cleared))
-        problem.m_nMultithreadingLevels = 1;
-
-    // The forced-mate search keeps the heuristics word and runs with the extended edge.
-    if (info.m_bFFMExtraBit && (m_nSpecialHeuristics & SH_FINDFORCEDMATE)) {
-        info.m_nSavedSHWord = m_nSpecialHeuristics;
-        m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
-        m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
-        m_nHeuristicsParams = CalcHeuristicsParams<false>();
-    }
-
-    // Special pre-pass under one-colour play, on this thread. Only what that play changes
-    // (the node and the thread record) is saved and restored.
+    // Below four plies the run goes straight to the tail: no levels to reduce, no forced-mate
+    // pass and no pre-pass.
     if (depth >= 4) {
+        problem.m_nRootOrderingTimeMs = NowMs();
+        if (ShouldReduceToSingleLevel(*this, problem.m_nMultithreadingLevels,
+                                      problem.m_bDontAddRepPosToRegister.load() != 0))
+            problem.m_nMultithreadingLevels = 1;
+
+        // The forced-mate search keeps the heuristics word and runs with the extended edge.
+        if (info.m_bFFMExtraBit && (m_nSpecialHeuristics & SH_FINDFORCEDMATE)) {
+            info.m_nSavedSHWord = m_nSpecialHeuristics;
+            m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
+            m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
+            m_nHeuristicsParams = CalcHeuristicsParams<false>();
+        }
+
+        // Special pre-pass under one-colour play, on this thread. Only what that play changes
+        // (the node and the thread record) is saved and restored.
         const TChessboard savedNode = *this;
         const TThreadInfo savedInfo = info;
         if (ApplySpecialHeuristics()) {

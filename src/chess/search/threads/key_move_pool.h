@@ -147,5 +147,6 @@ int AdaptThreadCountAt(TThreadAdaptation& a, const TChessboard& root, TMove* mov
 // Whether a solve split over several multithreading levels runs on one level instead: a lone
 // white queen (no other white figure) against one free black rook, every other black figure
 // blocked, and neither the forced-mate search nor (with fewer than two white figures) the
-// strict edge heuristics in force, on a first pass whose register was not cleared at set-up.
-bool ShouldReduceToSingleLevel(const TChessboard& root, unsigned char levels, bool registerCleared);
+// strict edge heuristics in force, on a first pass of a solve that enters repeated positions
+// in the register (`safeMode` false: the problem's flag that keeps them out is clear).
+bool ShouldReduceToSingleLevel(const TChessboard& root, unsigned char levels, bool safeMode);
