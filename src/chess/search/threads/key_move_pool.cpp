@@ -670,10 +670,13 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
                         outOfTime = timedOut();
                         lock.lock();
                         if (outOfTime) break;
-                        // Each wait is capped, so a lost wake-up costs at most a second.
+                        // Each wait is capped, so a lost wake-up costs at most a second. The
+                        // window's run without a time limit waits without end, so its capped
+                        // waits are no timeouts and do not count the solving time.
                         if (!block.oneFinished.wait_for(lock, std::chrono::seconds(1), [&] {
                                 return block.expected - block.pending.load() > (uint64_t)h;
-                            }))
+                            }) &&
+                            (!bGUI || limit >= 0))
                             problem.SolveTimerProc();
                     }
                     if (!outOfTime)
