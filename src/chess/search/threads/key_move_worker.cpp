@@ -160,10 +160,12 @@ bool TChildChessboard::FindMateInThread()
         root.m_nSpecialHeuristics = TChessboard::SH_SINGLEQUEENMATE;
         root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
         bool success = false;
+        // A later mode is tried only after the one before it failed: without a target for
+        // mode 0 no mode is tried.
         for (unsigned char k = 0; k < 4 && !success; ++k) {
             if (k == 0 && info.m_arSingleQueenMateTargets[0] == NO_SQUARE &&
                 info.m_chSQMMode == 0)
-                continue;
+                break;
             if (k > 0 && (info.m_chSQMMode != 0 ||
                           info.m_arSingleQueenMateTargets[k] == NO_SQUARE))
                 break;
