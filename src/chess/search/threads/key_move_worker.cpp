@@ -11,6 +11,7 @@
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/multithread_counters.h"
+#include "chess/search/threads/stop_polling.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"
 
@@ -220,9 +221,10 @@ bool TChildChessboard::FindMateInThread()
         while (count > pass) {
             problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
             if (info.m_bRelaxHeuristics && (entryWord & TChessboard::SH_SEASNAKE)) {
-                // The relaxation waits until the searches of the open moves are over.
+                // The relaxation waits until the searches of the open moves are over, or
+                // until a stop or a next-move request beyond the stipulation reaches it.
                 while (pool.PendingSearchesMeasure() == 0) {
-                    if (IsRequestFor(problem, self, 3)) break;
+                    if (StopBlockHolds(problem, self)) break;
                     SleepMs(100);
                 }
             }

@@ -12,6 +12,7 @@
 
 #include "chess/board/core/static_tables.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/stop_polling.h"
 #include "chess/util/memory_info.h"
 
 using namespace mate_search;
@@ -46,23 +47,6 @@ uint8_t LoadState(const TThreadInfo& info) { return SchedulerState(info); }
 void StoreState(TThreadInfo& info, uint8_t state)
 {
     std::atomic_ref<uint8_t>(info.m_nSchedulerState).store(state, std::memory_order_relaxed);
-}
-
-// A stop (level 3 or above), or a next-move request beyond the stipulation, addressed to all
-// threads or to `thread`; read first without the spin flag, then confirmed under it.
-bool StopBlockHolds(TProblem& problem, int16_t thread)
-{
-    auto holds = [&] {
-        const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
-        const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
-        if (target != TProblem::ALL_THREADS && target != thread) return false;
-        return level >= 3 || (level == 2 && problem.m_nRequestDepth > problem.m_nHalfMoves);
-    };
-    if (!holds()) return false;
-    problem.LockStop();
-    const bool confirmed = holds();
-    problem.UnlockStop();
-    return confirmed;
 }
 
 void FreeRoot(TChessboard*& root)

@@ -101,6 +101,23 @@ bool ServeNextMoveRequest(const TChessboard& node, TProblem& problem, uint8_t ki
 
 }  // namespace
 
+// A stop (level 3 or above), or a next-move request beyond the stipulation, addressed to all
+// threads or to `thread`; read first without the spin flag, then confirmed under it.
+bool StopBlockHolds(TProblem& problem, int16_t thread)
+{
+    auto holds = [&] {
+        const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
+        const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
+        if (target != TProblem::ALL_THREADS && target != thread) return false;
+        return level >= 3 || (level == 2 && problem.m_nRequestDepth > problem.m_nHalfMoves);
+    };
+    if (!holds()) return false;
+    problem.LockStop();
+    const bool confirmed = holds();
+    problem.UnlockStop();
+    return confirmed;
+}
+
 bool TChessboard::IsStopThreadOrNextMove() const
 {
     TProblem& problem = *m_pProblem;

@@ -5,5 +5,11 @@
 #include <atomic>
 #include <cstdint>
 
+class TProblem;
+
+// A stop (level 3 or above), or a next-move request beyond the stipulation, addressed to all
+// threads or to `thread`; read first without the spin flag, then confirmed under it.
+bool StopBlockHolds(TProblem& problem, int16_t thread);
+
 // Number of copy-the-line requests that search threads have served.
 extern std::atomic<uint64_t> g_nCopyMovesToClipboardNumRequestsCompleted;
