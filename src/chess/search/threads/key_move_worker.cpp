@@ -234,10 +234,11 @@ bool TChildChessboard::FindMateInThread()
             int skipped = 0;
             const unsigned char relaxed =
                 lastPass ? RelaxPastRepeatedPasses(root, *lastPass, skipped) : root.TryRelaxSpecialHeuristics();
+            // A time-dependent step is booked also when it emptied the word; a step that
+            // emptied the word leaves the pass without heuristics to run, so pass two follows.
+            if (relaxed & 0x80)
+                problem.AddTimeDependentRelaxation(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
             if (relaxed && root.m_nSpecialHeuristics) {
-                if (relaxed & 0x80)
-                    problem.AddTimeDependentRelaxation(root.m_nSpecialHeuristics,
-                                                       root.m_nHeuristicsParams);
                 info.m_nStartSHWord = root.m_nSpecialHeuristics;
                 root.m_byMode = 1;
                 problem.m_tempRegister.AddDoubtful(root.m_nSpecialHeuristics,
@@ -344,7 +345,7 @@ bool TChildChessboard::FindMateInThread()
 
         if (mates) {
             // A mate.
-            TempRegInsertMate(root, root.m_nPliesLeft);
+            root.InsertMate<15, false>(root.m_nPliesLeft);
             m_results.push_back(move);
             pool.CloseMove(index, 1);
             problem.SetHeuristicsWhenMateFound(&root);
