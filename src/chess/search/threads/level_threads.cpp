@@ -393,14 +393,17 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     // Nothing to split, or a stop for this thread.
     if (nMoves == 0 || IsStopThread()) return 0;
 
-    // The thread count: never more than the moves to hand out, nor than the live budget.
+    // The thread count: the planned count never more than the moves to hand out; the
+    // auxiliary mate and brute force start their fixed counts, a thread finding no move to take
+    // ending at once (its end lets the last moving thread split again); never more than the
+    // live budget.
     const unsigned perLevel = std::max<unsigned>(info.m_nThreadsPerLevel, 1);
     const unsigned orig = problem.m_nOrigThreads;
     unsigned n;
     if (problem.m_bAuxMate) n = (unsigned)std::clamp<uint64_t>(g_nThreads.load(std::memory_order_relaxed), 1, 255);
     else if (problem.m_bBruteForce) n = 2;
     else n = std::min<unsigned>(nMoves, orig >= 2 ? std::min(perLevel, orig) : perLevel);
-    n = std::min<unsigned>({n, nMoves, (unsigned)ThreadCreator::ThreadNotificationData::MAX_THREADS,
+    n = std::min<unsigned>({n, (unsigned)ThreadCreator::ThreadNotificationData::MAX_THREADS,
                             TSharedCandidateMoves::CAPACITY});
     CLevelThreadGrant grant;
     if (!grant.Take(n)) return NOT_STARTED;
