@@ -363,6 +363,10 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
                         const int wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
                         if (!b.IsSquareAttackedByBlack<false>((char)FileOf(wk), (char)RankOf(wk)) &&
                             !b.IsSquareAttackedByWhite<true>((char)FileOf(bk), (char)RankOf(bk))) {
+                            // The test is of Black's answers, so it is asked only with Black to
+                            // move: White in check cannot pass, and with one ply left White's null
+                            // move would leave no ply for the mate. Either way the exchange does
+                            // not count as mating.
                             TChessboard local;
                             const TChessboard* probe = &b;
                             if (b.IsWhiteToMove() && b.m_chWhiteKingChecker == NO_SQUARE && b.m_nPliesLeft > 1) {

@@ -605,7 +605,7 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
                 ++started;
             }
         } catch (...) {
-            problem.StopAllThreads();
+            StopAllThreads();
             WaitUntilNonePending(block);
             throw;
         }
@@ -643,7 +643,7 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
                 if (none) break;
                 if (!bGUI) problem.SolveTimerProc();
                 if (timedOut() || !AnyMoveOpen()) {
-                    problem.StopAllThreads();
+                    StopAllThreads();
                     WaitUntilNonePending(block);
                     break;
                 }
@@ -694,7 +694,7 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
                 const TChildChessboard* child = m_children[(std::size_t)index];
                 if (child && child->m_nResult.load() == TChildChessboard::MATE) break;
             }
-            problem.StopAllThreads();
+            StopAllThreads();
             WaitUntilNonePending(block);
             for (TChildChessboard* child : m_children) {
                 if (!child) continue;

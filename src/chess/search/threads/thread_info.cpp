@@ -233,6 +233,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
         m_pThreadRootBoard = nullptr;
         m_pSearchRootBoard = nullptr;
     }
+    // The moves log keeps its handle: its opener closes it when the record goes, and clearing
+    // the handle here would leave an open file behind.
     m_shThreadId = 0;
     m_nThreadsPerLevel = 1;
     m_bMateTookPromoted = 0;

@@ -100,7 +100,7 @@ bool TChessboard::ConfirmRootHeuristics(int count, TMove* moves)
     if (!problem.m_pfnHeuristicsDialogCallback) return true;
     if (problem.m_pfnHeuristicsDialogCallback(this, (unsigned char)count, moves) != 1) {
         problem.m_bStopRequested = 1;
-        problem.StopAllThreads();
+        StopAllThreads();
         return false;
     }
     problem.m_nHeuristicsOnStartSelectedByUser = m_nSpecialHeuristics;
