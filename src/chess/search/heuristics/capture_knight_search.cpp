@@ -35,7 +35,7 @@ bool KingsInOpposition(const TChessboard& n)
 
 }  // namespace
 
-signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, bool flag)
+signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, bool Reserved)
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -93,7 +93,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
         bool success = false;
         if (tookKnight && IsSafeKnightCapture(*child, candidate.to))
             success = child->FindMate_BlackMoves<false, 0>() == 1;
-        if (!success && depth >= 2) success = child->CaptureKnight_BlackMoves((uint16_t)(depth - 1), flag) == 1;
+        if (!success && depth >= 2) success = child->CaptureKnight_BlackMoves((uint16_t)(depth - 1), Reserved) == 1;
         if (!success) continue;
         move = candidate;
         move.promotion &= 0x1F;
@@ -109,7 +109,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     return 0;
 }
 
-signed char TChessboard::CaptureKnight_BlackMoves(uint16_t depth, bool flag)
+signed char TChessboard::CaptureKnight_BlackMoves(uint16_t depth, bool Reserved)
 {
     TThreadInfo& info = GetThreadInfo();
     TMove moves[MOVE_LIST_CAPACITY + 1];
@@ -142,11 +142,11 @@ signed char TChessboard::CaptureKnight_BlackMoves(uint16_t depth, bool flag)
             // Shallow probes first: a short line often settles the reply.
             const TChessboard saved = *child;
             for (uint16_t p = 1; p <= std::min<int>(depth - 3, 7) && !met; p = (uint16_t)(p + 2)) {
-                met = child->CaptureKnight_WhiteMoves(p, unused, flag) == 1;
+                met = child->CaptureKnight_WhiteMoves(p, unused, Reserved) == 1;
                 *child = saved;
             }
         }
-        if (!met && child->CaptureKnight_WhiteMoves((uint16_t)(depth - 1), unused, flag) < 1) return 0;
+        if (!met && child->CaptureKnight_WhiteMoves((uint16_t)(depth - 1), unused, Reserved) < 1) return 0;
         answered = true;
     }
     return answered || inCheck ? 1 : 0;

@@ -275,10 +275,10 @@ bool TChessboard::IsWhiteQueenToBeCaptured(bool& exchangeOnly) const
 }
 template bool TChessboard::IsWhiteQueenToBeCaptured<false>(bool&) const;
 
-template <unsigned char Mode>
+template <unsigned char Reserved>
 bool TChessboard::AreThereAdvancedWhitePawns(unsigned char* out) const
 {
-    static_assert(Mode == 0, "the only form");
+    static_assert(Reserved == 0, "the only form");
     if (!m_arPieceCount[PC_WP]) return false;
     if (!out) {
         for (int sq = 8; sq < 56; ++sq)

@@ -51,10 +51,10 @@ signed char TChessboard::IsWhiteQueenPositionType() const
     return 1;
 }
 
-template <bool DefendedPawn>
+template <bool Reserved>
 bool TChessboard::AnyWhiteFiguresBlockingPromotionOfBlackPawns() const
 {
-    static_assert(DefendedPawn, "only the form that asks for a defended pawn exists");
+    static_assert(Reserved, "the only form");
     for (int f = 0; f < 8; ++f) {
         const unsigned char front = m_arBoard[f];
         if (m_arBoard[8 + f] == BP && BlackPawnAttacks((char)f, 1) && (front & WHITE) && front >= WB)
