@@ -43,7 +43,10 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     const bool root = plies == m_nTaskPlies;
     const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shLFQMExtension != 0;
 
-    // What the registers know, below the root.
+    // What the registers know, below the root. A global register's answer is final only when
+    // it knows the position: "not known" (a negative value) and a register still loading go on
+    // to the temporary register, since reading "not known" as a non-zero mate value would be a
+    // wrong result.
     if (!root) {
         if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
         if (m_nTaskPlies >= 10 && (plies > 2 || extended) && IsComparable()) {
