@@ -300,7 +300,11 @@ bool TChessboard::LookForThreatInSWRThatCannotBeDismissed() const
             return false;
         if (!child.IsImmediateMateAfterAnyDefence()) return false;
         if (child.CanBlackAttackWithoutImmediateMate((char)to)) return false;
-        // A check leaves Black no time: every answer allows the mate.
+        // A check leaves Black no time: every answer allows the mate (the test above holds for
+        // every reply), so the threat stands without asking whether Black can bring a piece to
+        // the mating square. That test would need the square of a mate recorded for this
+        // candidate, which only the pass test below records: for a check it would read a stale
+        // square.
         if (child.m_chBlackKingChecker != NO_SQUARE) return true;
         TChessboard passLocal;
         TChessboard* passed = child.MakeChildCopy(passLocal);
