@@ -59,6 +59,33 @@ TEST(QueenCheckTrial, WithoutABlackQueenItIsAPlainMateSearch)
     }
 }
 
+// A White node without a mate is recorded as doubtful, unless one of the thread's switches that
+// keep a search's results out of the doubtful records is set.
+TEST(QueenCheckTrial, AFailedWhiteNodeIsRecordedDoubtfulUnlessTheThreadForbidsIt)
+{
+    struct TCase {
+        const char* name;
+        uint8_t noStore;
+        char subSearch;
+        bool recorded;
+    } const cases[] = {
+        {"switches clear", 0, 0, true},
+        {"no doubtful store", 1, 0, false},
+        {"inside a sub-search", 0, 1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        // King and rook against king from the corners: no mate in four.
+        TChessboard& node = PreparedRoot(problem, "k7/8/8/8/8/8/8/K6R w - - 0 1", 7);
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_bNoDoubtfulStoreA = c.noStore;
+        info.m_chSubSearchState = c.subSearch;
+        EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<false>());
+        EXPECT_EQ(problem.m_tempRegister.GetDoubtfulElementsCount() > 0, c.recorded);
+    }
+}
+
 // Positions where Black escapes a mate in three only by checking with its queen twice in a
 // row: the rule leaves the second check unanswered and the search proves a mate that the plain
 // solver refutes (the trial exists because the rule can be wrong).

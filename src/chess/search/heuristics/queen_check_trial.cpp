@@ -158,6 +158,9 @@ int WhiteNodeStart(TChessboard& node, TMove* moves, unsigned char& count)
 void RecordFailure(TChessboard& node)
 {
     if (Interrupted(node)) return;
+    // The thread's switches that keep a search's results out of the doubtful records.
+    const TThreadInfo& info = node.GetThreadInfo();
+    if (info.m_bNoDoubtfulStoreA || info.m_chSubSearchState) return;
     TempRegInsertDoubtful(node, node.m_nPliesLeft);
 }
 
