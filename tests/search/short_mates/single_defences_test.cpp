@@ -177,6 +177,8 @@ TEST(SingleDefences, TheSingleSafeCheck)
         // Rh1+: the bishop can come between on h3; from f6 the white king leaves g8 open too.
         {"one interposition, no flight square", "2b4k/5K2/8/8/8/8/8/R7 w - - 0 1", 1, "Ra1-h1"},
         {"one interposition and one flight square", "2b4k/8/5K2/8/8/8/8/R7 w - - 0 1", 1, nullptr},
+        // e5:d6 en passant checks; with the pawn from d5 gone the rook guards d6.
+        {"an en-passant check the rook guards", "8/4k3/8/3pP3/8/8/8/3R3K w - d6 0 1", 1, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -134,7 +134,9 @@ unsigned char TChessboard::HowManySafeChecks(TMove* out) const
         const TMove& m = moves[i];
         const unsigned char d = (unsigned char)WillWhiteMoveBeDiscoveredCheck<true>(m);
         const unsigned char piece = m_arBoard[m.from];
-        const bool push = piece == WP && (m.from & 7) == (m.to & 7);
+        // Every pawn move to an empty square, the en-passant capture included: its check is
+        // judged on the copy, without the pawn it takes.
+        const bool push = piece == WP && !m_arBoard[m.to];
         const bool castling = piece == WK && KingDistance(m.from, m.to) > 1;
         if (d < 64 || push || castling) {
             TChessboard local;
