@@ -207,7 +207,7 @@ unsigned char TChessboard::SortWhiteMovesFFRTZ(TMove* moves, unsigned char count
 }
 
 template <bool PawnWatch>
-unsigned char TChessboard::SortBlackMovesInFFRTZ(unsigned char count, TMove* moves, uint16_t) const
+unsigned char TChessboard::SortBlackMovesInFFRTZ(unsigned char count, TMove* moves, uint16_t Reserved) const
 {
     unsigned char legal = 0;
     const int king = BlackKingSquare();
