@@ -118,6 +118,9 @@ void SetKeepOnEdge(TChessboard& b, uint8_t strict, uint8_t allowExc)
 
 // Takes entry n off the blocked-figure list of the node and the thread record; the entries
 // behind it (with their root squares) move down, and the rule goes off with the last entry.
+// The root squares move with their entries: left in place, entry i would be paired with the
+// root square of the entry removed, and the heuristic parameters (which fold each entry with
+// its root square) would key the doubtful sub-registers by another figure's origin.
 void RemoveDLFUEntry(TChessboard& b, int n)
 {
     TChessboard::TThreadInfo& info = b.GetThreadInfo();
