@@ -263,7 +263,7 @@ TEST_P(FFMSplitStub, AStopPendingForTheParentIsBackAfterwards)
 // A spawner asked to stop itself hands the stop to each of its threads without taking any
 // depth's stop mutex: here those of the first eight depths (the split's among them) are held by
 // another thread (as by spawners of the same depth busy stopping their own threads), and the
-// split still ends with 0, the stop aimed back at the spawner.
+// split still ends, cut, the stop aimed back at the spawner.
 TEST_P(FFMSplitStub, AStopForTheSpawnerTakesNoDepthMutex)
 {
     constexpr int HELD_DEPTHS = 8;  // ThreadSanitizer follows at most 64 locks held at once
@@ -304,7 +304,7 @@ TEST_P(FFMSplitStub, AStopForTheSpawnerTakesNoDepthMutex)
             split.ended.fetch_add(1);
             return result;
         };
-        EXPECT_EQ(split.Run(), 0);
+        EXPECT_EQ(split.Run(), FFM_SPLIT_STOPPED);
         EXPECT_EQ(split.ended.load(), (int)GetParam());
         EXPECT_TRUE(HoldsStopFor(problem, spawner)) << "the stop is aimed back at the spawner";
         ExpectNothingLeft(g_nMainThreadsRunning.load());
@@ -315,6 +315,36 @@ TEST_P(FFMSplitStub, AStopForTheSpawnerTakesNoDepthMutex)
     }
     changed.notify_all();
     holder.join();
+}
+
+// A stop for the spawning thread's parent that comes while thread 0 holds the spawner's own stop
+// stands afterwards (the parent's split hands it down again), and the split says it was cut:
+// its caller must not take the threads' end for a search without a mate.
+TEST_P(FFMSplitStub, AParentsStopThatComesWhileTheOwnStopIsHandedOnStandsAndTheSplitIsCut)
+{
+    TWatchdog watchdog;
+    for (int round = 0; round < std::min(Rounds(), 20); ++round) {
+        watchdog.Kick();
+        TStubSplit split(GetParam());
+        TProblem& problem = split.fixture.problem;
+        const int16_t spawner = split.fixture.root->GetThreadInfo().m_shThreadId;
+        TStubSearch::body = [&](TRecordFFM& record) {
+            split.started.fetch_add(1);
+            const bool first = split.Index(record) == 0;
+            if (first) {
+                split.AllStarted();
+                EXPECT_EQ(problem.TrySetStopThread(3, spawner), 1);
+            }
+            split.UntilStopped(record);
+            if (first) EXPECT_TRUE(problem.ForceSetStopThreadUnlessFullStop(3, 1));
+            split.ended.fetch_add(1);
+            return false;
+        };
+        EXPECT_EQ(split.Run(), FFM_SPLIT_STOPPED);
+        EXPECT_EQ(split.ended.load(), (int)GetParam());
+        EXPECT_TRUE(HoldsStopFor(problem, 1)) << "the parent's stop went";
+        ExpectNothingLeft(g_nMainThreadsRunning.load());
+    }
 }
 
 // After a mate, while a stop meant for an unrelated thread stands, the spawner waits for it

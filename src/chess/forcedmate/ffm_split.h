@@ -107,6 +107,10 @@ int64_t FFMFirstChildNumber(int16_t parent, unsigned perLevel, unsigned origThre
 // stay below the ids of the additional level threads of the ordinary search).
 bool FFMChildNumbersFit(int64_t first, unsigned count);
 
+// What a forced-mate split returns when a stop for the spawning thread cut its threads (beside 1
+// a mate, 0 none, 0x80 no thread started): no verdict, so the node stores nothing and ends.
+inline constexpr char FFM_SPLIT_STOPPED = -1;
+
 // One recursive mutex per full move of the tree, apart from the ordinary search's: the
 // forced-mate spawners of one depth stop their sibling threads one at a time.
 extern std::recursive_mutex g_csFindMate_FindForcedMate_MultiThread_StopThreads[300];

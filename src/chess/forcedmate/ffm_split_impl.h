@@ -254,7 +254,12 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
                     waitAll();
                     LogDroppedLevelThreadFailures(records);
                     report();
-                    return 0;
+                    // The threads were cut: no verdict. The caller cannot always tell it from the
+                    // block: a stop for an ancestor thread that came while a child held the lent
+                    // stop is put back as the ancestor's (that thread's own split hands it down
+                    // to this one again), and re-aiming it here would leave a stop for a thread
+                    // that ends and that nobody clears. So the cut is the result.
+                    return FFM_SPLIT_STOPPED;
                 }
                 continue;
             }

@@ -523,7 +523,9 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 // thread started); it has no repetition result of its own, so a failed split is
                 // always stored as a failure at the node's remaining plies.
                 if ((unsigned char)split != 0x80) {
-                    if (StopAimedHere(*this)) return (signed char)split > 0;
+                    // A split cut by a stop for this thread is no verdict, even where that stop
+                    // was put back as an ancestor thread's: nothing is stored.
+                    if (StopAimedHere(*this) || split == FFM_SPLIT_STOPPED) return (signed char)split > 0;
                     if ((signed char)split > 0) {
                         InsertMate<2, false>(R);
                         return true;
