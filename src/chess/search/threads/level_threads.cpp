@@ -132,8 +132,18 @@ static void PutBack(TProblem& problem, int16_t thread, const TLevelStopRequest& 
     problem.UnlockStop();
 }
 
+// Whether the block seems to hold a stop aimed at exactly `thread`, read without its spin byte:
+// a pre-test, so that the pollers of a stop take the byte only when the answer may be yes (the
+// two fields can be read from different requests, so a yes is confirmed under the byte).
+static bool SeemsStopFor(const TProblem& problem, int16_t thread)
+{
+    return problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
+           problem.m_shStopThread.load(std::memory_order_relaxed) == thread;
+}
+
 bool HoldsStopFor(TProblem& problem, int16_t thread)
 {
+    if (!SeemsStopFor(problem, thread)) return false;
     const TLevelStopRequest r = ReadStopRequest(problem);
     return r.level == 3 && r.target == thread;
 }
@@ -177,6 +187,12 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
         if (depthMutex) depth.lock();
     };
     while (state.load() > 0) {
+        // While the thread winds down the block holds its stop: the plain look sees that without
+        // the spin byte, and a look that misread merely waits one more round.
+        if (SeemsStopFor(problem, id)) {
+            pause();
+            continue;
+        }
         const TLevelStopRequest r = ReadStopRequest(problem);
         if (r.level >= 3 && r.target == TProblem::ALL_THREADS) {
             allStop = true;
