@@ -204,7 +204,7 @@ TEST(ResultTexts, NoSolutionNotesFollowTheOptionsAndTheRootSearchState)
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2));
         problem.m_nOptions |= c.options;
         TThreadInfo& info = problem.GetChessboard()->GetThreadInfo();
-        info.m_bRelaxHeuristics = c.relaxOff ? 0 : 1;
+        info.m_bRelaxAllowed = c.relaxOff ? 0 : 1;
         info.m_bPassTwoAllowed = c.passTwoOff ? 0 : 1;
         const std::wstring text = NoSolutionText(problem);
         EXPECT_EQ(text.rfind(L"Not found any solutions for #2", 0), 0u);

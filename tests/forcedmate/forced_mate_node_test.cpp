@@ -24,7 +24,7 @@ constexpr uint32_t FFM = TChessboard::SH_FINDFORCEDMATE;
 template <signed char D>
 bool PassAccepts(TPosition& p, const TMove& key, unsigned char level)
 {
-    p.info.m_moveKey = key;
+    p.info.m_keyMove = key;
     p.info.m_nFFMLevel = level;
     p.node.m_nSpecialHeuristics = FFM;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
@@ -196,11 +196,11 @@ TEST(ForcedMateNode, ProbesPutTheHeuristicsBack)
         SCOPED_TRACE(fen);
         TPosition p(fen, 7);
         p.node.m_nSpecialHeuristics = FFM | TChessboard::SH_KEEPKINGONTHEEDGE;
-        p.info.m_bDontLetKingMove = 1;
+        p.info.m_bKeepKingOnEdgeStrict = 1;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         const uint32_t word = p.node.m_nSpecialHeuristics, params = p.node.m_nHeuristicsParams;
         p.node.FindForcedMate<false, false, 9, 1, 2, -1, false, false>(32767);
-        EXPECT_EQ(p.info.m_bDontLetKingMove, 1);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, 1);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
         EXPECT_EQ(p.node.m_nHeuristicsParams, params);
         EXPECT_EQ(p.info.m_nFFMLevel, 2);
@@ -400,8 +400,8 @@ struct TUnwindProbe {
         s_bFired = true;
         s_pRoot->InsertMate<2, false>(13);
         TThreadInfo& info = node->GetThreadInfo();
-        info.m_nUnwindPlies = s_shDepth;
-        info.m_nUnwindCode = 1;
+        info.m_shUnwindDepth = s_shDepth;
+        info.m_cUnwindCode = 1;
         info.m_nStopReason = 2;
         ASSERT_EQ(node->m_pProblem->TrySetStopThread(3, info.m_shThreadId), 1);
     }

@@ -245,8 +245,8 @@ TEST(ForcedMateSwitches, EntryClassFollowsTheQuickerMateDepth)
         SCOPED_TRACE(depth);
         TPosition p("k7/8/2K5/8/8/8/8/7R w - - 0 1", 7);
         p.problem.m_shLookForQuickerMateDepth = (int16_t)depth;
-        p.info.m_moveKey = TMove{7, 47, 0, 0};
-        ASSERT_EQ(p.Text(p.info.m_moveKey), "Rh1-h6");
+        p.info.m_keyMove = TMove{7, 47, 0, 0};
+        ASSERT_EQ(p.Text(p.info.m_keyMove), "Rh1-h6");
         p.info.m_nFFMLevel = 2;
         p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
@@ -275,8 +275,8 @@ TEST(ForcedMateSwitches, EntryAtLevelsZeroAndOne)
         TMove moves[256];
         const int n = LegalMoves(p.node, moves);
         for (int i = 0; i < n; ++i)
-            if (p.Text(moves[i]) == c.key) p.info.m_moveKey = moves[i];
-        ASSERT_EQ(p.Text(p.info.m_moveKey), c.key);
+            if (p.Text(moves[i]) == c.key) p.info.m_keyMove = moves[i];
+        ASSERT_EQ(p.Text(p.info.m_keyMove), c.key);
         p.info.m_nFFMLevel = c.level;
         p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();

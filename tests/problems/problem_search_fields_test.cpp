@@ -98,10 +98,10 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     root.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYWHITEFIGURE;
     root.m_nHeuristicsParams = 77;
     info.m_nDLFUCount = 2;
-    info.m_arDLFUSquares[0] = info.m_arDLFUOriginSquares[0] = C6;
-    info.m_arDLFUSquares[1] = info.m_arDLFUOriginSquares[1] = F7;
-    info.m_chKeyWhiteFigure = F1;
-    info.m_bDontLetKingMove = 1;
+    info.m_arDLFUSquares[0] = info.m_arDLFUOrigSquares[0] = C6;
+    info.m_arDLFUSquares[1] = info.m_arDLFUOrigSquares[1] = F7;
+    info.m_cKeyWhiteFigure = F1;
+    info.m_bKeepKingOnEdgeStrict = 1;
     problem.m_bDontAddRepPosToRegister = 1;
     problem.m_nKeyLine = 3;
     problem.SetHeuristicsWhenMateFound(&root);
@@ -121,7 +121,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     n3->m_nHeuristicsParams = 0;
     info.m_nDLFUCount = 0;
     info.m_arDLFUSquares[0] = info.m_arDLFUSquares[1] = 255;
-    info.m_bDontLetKingMove = 0;
+    info.m_bKeepKingOnEdgeStrict = 0;
     problem.m_bDontAddRepPosToRegister = 0;
     problem.m_nKeyLine = 255;
     EXPECT_TRUE(problem.RestoreHeuristicsWhenMateFound(n3));
@@ -134,7 +134,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     EXPECT_EQ(info.m_nDLFUCount, 2);
     EXPECT_EQ(info.m_arDLFUSquares[0], C6);
     EXPECT_EQ(info.m_arDLFUSquares[1], F7);
-    EXPECT_EQ(info.m_bDontLetKingMove, 1);
+    EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 1);
     EXPECT_EQ(info.m_bKeyWhiteFigureOnLine, 0);  // no rook on f1 any more
     EXPECT_EQ(problem.m_bDontAddRepPosToRegister, 1);
     EXPECT_EQ(problem.m_nKeyLine, 3);
@@ -228,10 +228,10 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_nPreliminaryFFMSavedSH = 0x1234;
     info.m_nRelaxEdgeOnCaptures = 3;
     info.m_shDeferCheckMoves = 2;
-    info.m_bEdgeInclCorner = 1;
-    info.m_chDontLoseAnyFiguresMode = 2;
+    info.m_bInclCorner = 1;
+    info.m_nDontLoseFiguresMode = 2;
     info.m_bDontLetPromotedStrict = 1;
-    info.m_bEnableHeurFallback = 1;
+    info.m_bStrictFallbackAllowed = 1;
     info.m_bSkipDeferIfNoBalanceChange = 1;
     info.m_bAutoDynRelax = 0;
     info.m_bFFMCaptureInBKNeighbourhood = 0;
@@ -242,8 +242,8 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_nPreliminaryFFMSavedSH = 0;
     info.m_nRelaxEdgeOnCaptures = 0;
     info.m_shDeferCheckMoves = 0;
-    info.m_bEdgeInclCorner = info.m_chDontLoseAnyFiguresMode = info.m_bDontLetPromotedStrict = 0;
-    info.m_bEnableHeurFallback = 0;
+    info.m_bInclCorner = info.m_nDontLoseFiguresMode = info.m_bDontLetPromotedStrict = 0;
+    info.m_bStrictFallbackAllowed = 0;
     info.m_bSkipDeferIfNoBalanceChange = 0;
     info.m_bAutoDynRelax = info.m_bFFMCaptureInBKNeighbourhood = 1;
     ASSERT_TRUE(kept.Restore(root));
@@ -255,10 +255,10 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     EXPECT_EQ(info.m_nPreliminaryFFMSavedSH, 0x1234u);
     EXPECT_EQ(info.m_nRelaxEdgeOnCaptures, 3);
     EXPECT_EQ(info.m_shDeferCheckMoves, 2);
-    EXPECT_EQ(info.m_bEdgeInclCorner, 1);
-    EXPECT_EQ(info.m_chDontLoseAnyFiguresMode, 2);
+    EXPECT_EQ(info.m_bInclCorner, 1);
+    EXPECT_EQ(info.m_nDontLoseFiguresMode, 2);
     EXPECT_EQ(info.m_bDontLetPromotedStrict, 1);
-    EXPECT_EQ(info.m_bEnableHeurFallback, 1);
+    EXPECT_EQ(info.m_bStrictFallbackAllowed, 1);
     EXPECT_EQ(info.m_bSkipDeferIfNoBalanceChange, 1);
     EXPECT_EQ(info.m_bAutoDynRelax, 0);
     EXPECT_EQ(info.m_bFFMCaptureInBKNeighbourhood, 0);

@@ -256,7 +256,7 @@ TEST_F(ProblemSearch, HeuristicSearchAnalysesTheProblemsThatPassedTheOtherTests)
 TEST_F(ProblemSearch, RelaxationWithNothingLeftLeavesTheForcedMateModeAlone)
 {
     TChessboard& board = *problemsToSolve.m_mapProblems[4]->GetChessboard();
-    board.GetThreadInfo().m_bRelaxHeuristics = false;
+    board.GetThreadInfo().m_bRelaxAllowed = false;
     board.GetThreadInfo().m_cFFMOtherHeuristics = 2;
     signed char ffm = 7;
     EXPECT_EQ(TryRelaxSpecialHeuristics(4, ffm), 0u);

@@ -533,7 +533,7 @@ void __EngineThreadProc_BlackMoves()
             for (;;) {
                 // Each pass starts with empty move tables, as a search of its own.
                 info.ResetSearchTables();
-                info.m_nBestDefencePly = plies;
+                info.m_shBlackDefencePly = plies;
                 if (node->m_nSpecialHeuristics == 0) node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
                 result = node->FindMate_BlackMoves<false, 1>();
                 if (result > 0 || node->m_nSpecialHeuristics == 0) break;
@@ -545,7 +545,7 @@ void __EngineThreadProc_BlackMoves()
                 node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
                 node->ShouldUseGlobalRegister<0, false>();
                 info.ResetSearchTables();
-                info.m_nBestDefencePly = plies;
+                info.m_shBlackDefencePly = plies;
                 result = node->FindMate_BlackMoves<false, 1>();
                 if (result == -3) result = 0;
                 node->m_byMode = 1;

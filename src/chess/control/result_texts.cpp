@@ -185,7 +185,7 @@ std::wstring NoSolutionText(const TProblem& problem)
     // Switched off by the problem's options or in the heuristics dialog, which writes the root
     // search state of the problem's board.
     const TThreadInfo* root = board->m_pStack ? &board->GetThreadInfo() : nullptr;
-    if ((problem.m_nOptions & PO_DONTRELAXHEURISTICS) || (root && !root->m_bRelaxHeuristics))
+    if ((problem.m_nOptions & PO_DONTRELAXHEURISTICS) || (root && !root->m_bRelaxAllowed))
         addNote(L"\t* there was only one pass with heuristcs (relaxation of heuristics was switched "
                 L"off by user's request)\n");
     if ((problem.m_nOptions & PO_DONTRUNPASSTWO) || (root && !root->m_bPassTwoAllowed))

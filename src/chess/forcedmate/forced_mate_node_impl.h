@@ -46,7 +46,7 @@ class TProbeWord {
 public:
     explicit TProbeWord(TChessboard& node)
         : m_node(node), m_word(node.m_nSpecialHeuristics), m_params(node.m_nHeuristicsParams),
-          m_strict(node.GetThreadInfo().m_bDontLetKingMove)
+          m_strict(node.GetThreadInfo().m_bKeepKingOnEdgeStrict)
     {
         TThreadInfo& info = node.GetThreadInfo();
         uint32_t w = 0;
@@ -59,8 +59,8 @@ public:
                 const int q = node.m_arPieceCount[TChessboard::PC_WQ], r = node.m_arPieceCount[TChessboard::PC_WR],
                           b = node.m_arPieceCount[TChessboard::PC_WB], k = node.m_arPieceCount[TChessboard::PC_WN];
                 bool surround = false;
-                if (info.m_bDontLetKingMove) {
-                    info.m_bDontLetKingMove = 0;
+                if (info.m_bKeepKingOnEdgeStrict) {
+                    info.m_bKeepKingOnEdgeStrict = 0;
                     surround = q == 1 && b == 1 && q + r + b + k == 2;
                 } else {
                     surround = q == 0 && r <= 1 && r + b + k >= 4 &&
@@ -77,7 +77,7 @@ public:
     {
         m_node.m_nSpecialHeuristics = m_word;
         m_node.m_nHeuristicsParams = m_params;
-        m_node.GetThreadInfo().m_bDontLetKingMove = m_strict;
+        m_node.GetThreadInfo().m_bKeepKingOnEdgeStrict = m_strict;
     }
     TProbeWord(const TProbeWord&) = delete;
     TProbeWord& operator=(const TProbeWord&) = delete;
@@ -223,12 +223,12 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
             const int n = std::min<int>(info.m_nDLFUCount, 8);
             for (int i = index; i + 1 < n; ++i) {
                 info.m_arDLFUSquares[i] = info.m_arDLFUSquares[i + 1];
-                info.m_arDLFUOriginSquares[i] = info.m_arDLFUOriginSquares[i + 1];
+                info.m_arDLFUOrigSquares[i] = info.m_arDLFUOrigSquares[i + 1];
                 node.m_arDLFUSquares[i] = node.m_arDLFUSquares[i + 1];
             }
             // The freed slot reads empty, as every slot above the count does.
             if (n > 0) {
-                info.m_arDLFUSquares[n - 1] = info.m_arDLFUOriginSquares[n - 1] = 255;
+                info.m_arDLFUSquares[n - 1] = info.m_arDLFUOrigSquares[n - 1] = 255;
                 node.m_arDLFUSquares[n - 1] = 255;
             }
             --info.m_nDLFUCount;
@@ -294,7 +294,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
         handOver >= 3 ? static_cast<TSharedCandidateMoves*>(info.m_pSharedCandidates) : nullptr;
     const TMove* handed = handOver == 1 || handOver == 2 ? info.m_pHandOverMoves : nullptr;
     const unsigned char handedCount = handed ? std::min(info.m_nHandOverCount, FFM_LIST_CAPACITY) : 0;
-    TMove keyMove = info.m_moveKey;
+    TMove keyMove = info.m_keyMove;
     const uint16_t budget = (uint16_t)(2 * n - 1);
     const uint16_t d = std::min<uint16_t>(R, budget);
     // A mate proved while the quicker-mate search's extension let the white level accept a
@@ -348,15 +348,15 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 }
             }
             // Old-position check: a solved ancestor ends the subtree by unwinding to it.
-            if (R >= 15 && R + 2 < T && !info.m_nQuickerMateNesting && !info.m_bInLFQMDoubtful &&
+            if (R >= 15 && R + 2 < T && !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting &&
                 !info.m_nDoubtfulNesting && !info.m_nSortWhiteMovesNesting && !problem.m_bBestDefenceFlag &&
                 !problem.m_bPreparingDescription && !(m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) &&
                 !StopAimedHere(*this)) {
                 const uint64_t now = NowMs();
                 const uint64_t interval = T > 126 ? 300000 : 60000;
-                if (now > info.m_nOldPosCheckMs + interval) {
+                if (now > info.m_ulCheckTimeMs + interval) {
                     const uint32_t found = IsOldPosAlreadySolved();
-                    info.m_nOldPosCheckMs = now;
+                    info.m_ulCheckTimeMs = now;
                     const int16_t P = (int16_t)(found & 0xFFFF);
                     const signed char code = (signed char)((found >> 16) & 0xFF);
                     if (P > (int16_t)R && (code >= 0 || problem.m_bDontAddRepPosToRegister)) {
@@ -365,8 +365,8 @@ bool TChessboard::FindForcedMate(unsigned short n)
                         } else {
                             problem.m_nOldPositions.fetch_add(1);
                             if (P - (int16_t)R <= 120) throw TDepthAndCode{P, code};
-                            info.m_nUnwindPlies = P;
-                            info.m_nUnwindCode = code;
+                            info.m_shUnwindDepth = P;
+                            info.m_cUnwindCode = code;
                             for (;;) {
                                 const unsigned char r = problem.TrySetStopThread(3, self);
                                 if (r == 1) info.m_nStopReason = 2;
@@ -392,7 +392,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 if (R % 32 == 11 && (R == 11 || T - R >= 11)) {
                     if (const auto callback = ProgressCallbackFor(&problem)) {
                         callback(this, nullptr);
-                        info.m_nLastProgressMs = NowMs();
+                        info.m_ulLastTimeMs = NowMs();
                     }
                 }
             }
@@ -464,7 +464,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
         bool longRep = false;
         if constexpr (FFMLevel <= 2) longRep = IsLongRepetition(*this);
         if constexpr (FFMLevel >= 7) {
-            if (TookUnpromotedQueen(*this) && info.m_bEnableHeurFallback) {
+            if (TookUnpromotedQueen(*this) && info.m_bStrictFallbackAllowed) {
                 constexpr short RetryDepthClass = AfterFirstMove ? LookForQuickerMateDepth : ReplyDepthClass;
                 if (FindForcedMate<false, false, RetryDepthClass, RegisterMode, 2, VerifyHeuristics, false, false>(n))
                     return true;
@@ -513,8 +513,8 @@ bool TChessboard::FindForcedMate(unsigned short n)
         if constexpr (kSplits) {
             if (n >= 16384 && (R >= 13 || ((R == 11 || R == 12) && (m_wState & 0x20))) &&
                 (int)(T - R) / 2 <= (int)problem.m_nMultithreadingLevels - (problem.m_bAuxMate ? 0 : 1) &&
-                !info.m_nQuickerMateNesting && !info.m_bInLFQMDoubtful && count >= 2 && !handOver &&
-                R != T && info.m_nDZPliesMarker == (int16_t)0xFFFF && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
+                !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting && count >= 2 && !handOver &&
+                R != T && info.m_shBlockBlackPawnsLevel == (int16_t)0xFFFF && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
                 !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
                 const char split =
                     FindForcedMate_MultiThread<WithMoveLog, AfterFirstMove, LookForQuickerMateDepth, RegisterMode == 1,
@@ -559,11 +559,11 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
                     problem.UnlockStop();
                     if (info.m_nStopReason >= 2 && target == self && target != TProblem::ALL_THREADS &&
-                        info.m_nUnwindPlies - (int16_t)R <= 119) {
-                        const TDepthAndCode pair{info.m_nUnwindPlies, info.m_nUnwindCode};
+                        info.m_shUnwindDepth - (int16_t)R <= 119) {
+                        const TDepthAndCode pair{info.m_shUnwindDepth, info.m_cUnwindCode};
                         info.m_nStopReason = 0;
-                        info.m_nUnwindPlies = 0;
-                        info.m_nUnwindCode = -2;
+                        info.m_shUnwindDepth = 0;
+                        info.m_cUnwindCode = -2;
                         problem.ClearThreadStop(TProblem::ALL_THREADS);
                         throw pair;
                     }

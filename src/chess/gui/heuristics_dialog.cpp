@@ -279,25 +279,25 @@ void HeurSelDlg::BuildKingRows(uint32_t word, wxBoxSizer& kingRows, wxFlexGridSi
     const B::TThreadInfo& info = board.GetThreadInfo();
     const TMaker make{this};
     const bool edge = word & B::SH_KEEPKINGONTHEEDGE, extEdge = word & B::SH_KEEPKINGWITHINEXTEDGE;
-    m_pKingMove = make.Check("Don't let bl.king move (unless immed.mate)", edge && info.m_bDontLetKingMove,
+    m_pKingMove = make.Check("Don't let bl.king move (unless immed.mate)", edge && info.m_bKeepKingOnEdgeStrict,
                              wszHeurStrictTT);
-    m_pAllowExc = make.Check("allow exc", edge && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc,
+    m_pAllowExc = make.Check("allow exc", edge && info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict,
                              wszHeurAlmostStrictTT);
-    m_pKingEdge = make.Check("Don't let bl.king out of the edge", edge && !info.m_bDontLetKingMove,
+    m_pKingEdge = make.Check("Don't let bl.king out of the edge", edge && !info.m_bKeepKingOnEdgeStrict,
                              wszHeurDontLetKingOOBTT);
-    m_pInclB2B7 = make.Check("incl.b2/b7/g2/g7", edge && !info.m_bDontLetKingMove && info.m_bEdgeInclCorner);
+    m_pInclB2B7 = make.Check("incl.b2/b7/g2/g7", edge && !info.m_bKeepKingOnEdgeStrict && info.m_bInclCorner);
     wxStaticText* king = make.Label("Don't let bl.king");
-    m_pExtEdge = make.Check("out of ext.edge", extEdge && !info.m_bExtEdgeMoveUnlessOnEdge, wszHeurDontLetKingOOB2TT);
+    m_pExtEdge = make.Check("out of ext.edge", extEdge && !info.m_bExtEdgeStrict, wszHeurDontLetKingOOB2TT);
     m_pMoveUnlessOnEdge =
-        make.Check("move unless on edge", extEdge && info.m_bExtEdgeMoveUnlessOnEdge, wszHeurDontLetKingOOB2StrictTT);
+        make.Check("move unless on edge", extEdge && info.m_bExtEdgeStrict, wszHeurDontLetKingOOB2StrictTT);
     m_pNearCorner = make.Check("Keep king near corner, max", word & B::SH_KEEPKINGNEARCORNER, wszHeurKeepKingNearCornerTT);
-    const int corner = info.m_chMaxDistFromCorner;
+    const int corner = info.m_cKingNearCornerDistance;
     m_pCornerDistance = make.Field(wxString::Format("%d", corner < 0 ? -corner : corner), 25);
     m_pCornerSquares = make.Radio("sqrs.", true, corner >= 0);
     m_pCornerMoves = make.Radio("moves away", false, corner < 0);
     m_pSurrounded = make.Check("Assert black king surrounded", word & B::SH_ASSERTBLACKKINGSURROUNDED, wszHeurAssertBksTT);
     m_pSurroundedStrict = make.Check("strict (max 2 free sqrs)",
-                                     (word & B::SH_ASSERTBLACKKINGSURROUNDED) && info.m_bAssertBKSStrict);
+                                     (word & B::SH_ASSERTBLACKKINGSURROUNDED) && info.m_bAssertSurroundedParam);
     m_pSweepingRook = make.Check("Sweeping white rook", word & B::SH_SWEEPINGWHITEROOK, wszHeurSweepingWhiteRookTT);
     m_pCaptureKnight = make.Check("Capture black knight", word & B::SH_CAPTUREKNIGHT, wszHeurCaptureKnightTT);
     m_pDontRecede = make.Check("Don't recede black king", word & B::SH_DONTRECEDEBLACKKING, wszHeurDontRecedeBlackKingTT);
@@ -313,14 +313,14 @@ void HeurSelDlg::BuildKingRows(uint32_t word, wxBoxSizer& kingRows, wxFlexGridSi
 
     const bool dontLose = word & B::SH_DONTLOSEANYFIGURES;
     m_pDontLose = make.Check("Don't lose any figures", dontLose, wszHeurDontLoseAnyFiguresTT);
-    m_pInclPawns = make.Check("including pawns", dontLose && info.m_chDontLoseAnyFiguresMode == 1);
+    m_pInclPawns = make.Check("including pawns", dontLose && info.m_nDontLoseFiguresMode == 1);
     m_pInclPromotablePawns =
-        make.Check("including promotable pawns", dontLose && info.m_chDontLoseAnyFiguresMode >= 2);
+        make.Check("including promotable pawns", dontLose && info.m_nDontLoseFiguresMode >= 2);
     AddGridRow(grid, MakeDialogRow({m_pDontLose}), MakeDialogRow({m_pInclPawns, m_pInclPromotablePawns}));
     m_pMainDiagonal = make.Check("Don't leave main diagonal (wh.bishop)", word & B::SH_DONTLEAVEMAINDIAGONAL,
                                  wszHeurDontLeaveMainDiagonalTT);
     wxStaticText* diagonal = make.Label("Black piece not let leave main diagonal:");
-    m_pMainDiagonalPiece = make.Field(SquareText(info.m_chMainDiagonalBlackPiece));
+    m_pMainDiagonalPiece = make.Field(SquareText(info.m_cMainDiagonalSquare));
     AddGridRow(grid, MakeDialogRow({m_pMainDiagonal}), MakeDialogRow({diagonal, m_pMainDiagonalPiece}));
     const bool queen = word & B::SH_DONTLETPROMOTEDQUEENMOVE, any = word & B::SH_DONTLETPROMOTEDFIGUREMOVE;
     m_pPromoted = make.Check("Don't let promoted", queen || any, wszHeurDontLetPromotedMoveTT);
@@ -362,7 +362,7 @@ void HeurSelDlg::BuildPositionRows(uint32_t word, wxFlexGridSizer& grid)
     AddGridRow(grid, MakeDialogRow({m_pOneColour}), nullptr);
     const bool keyFigure = word & B::SH_KEYWHITEFIGURE;
     m_pKeyWhiteFigure = make.Check("Key white figure", keyFigure, wszHeurKeyWhiteFigureTT);
-    m_pKeyWhiteFigureSquare = make.Field(keyFigure ? SquareText(info.m_chKeyWhiteFigure) : wxString());
+    m_pKeyWhiteFigureSquare = make.Field(keyFigure ? SquareText(info.m_cKeyWhiteFigure) : wxString());
     AddGridRow(grid, MakeDialogRow({m_pKeyWhiteFigure}), MakeDialogRow({m_pKeyWhiteFigureSquare}));
     const bool keyLine = word & B::SH_KEYLINE;
     m_pKeyLine = make.Check("Key line (vertical)", keyLine, wszHeurKeyLineTT);
@@ -497,13 +497,13 @@ wxSizer* HeurSelDlg::BuildRightColumn()
     const TChessboard& board = *g_pChessboardForHeurSelDialogBox;
     const B::TThreadInfo& info = board.GetThreadInfo();
     const TMaker make{this};
-    m_pLetRelax = make.Check("Let relax heuristics", info.m_bRelaxHeuristics, wszHeurLetRelaxHeuristicsTT);
+    m_pLetRelax = make.Check("Let relax heuristics", info.m_bRelaxAllowed, wszHeurLetRelaxHeuristicsTT);
     m_pShow = new wxButton(this, wxID_ANY, "Show", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     // At least 40 pixels wide; its height is the toolkit's, since 17 pixels cut its label
     // under GTK.
     m_pShow->SetMinSize(wxSize(40, -1));
     m_pPassTwo = make.Check("Let run pass 2 (without heuristics)", info.m_bPassTwoAllowed, wszHeurLetRunPassTwoTT);
-    m_pFallback = make.Check("Enable heur.fallback", info.m_bEnableHeurFallback, wszHeurFallbackEnabledTT);
+    m_pFallback = make.Check("Enable heur.fallback", info.m_bStrictFallbackAllowed, wszHeurFallbackEnabledTT);
     wxStaticText* depth = make.Label("Depth for quicker mate\n(empty for default)");
     const int16_t plies = board.m_pProblem->m_shLookForQuickerMateDepth;
     m_pDepth =
@@ -568,7 +568,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         if (m_pAllowExc->GetValue() && !kingMove)
             return Refuse(L"Heuristics 'Don't let black king move' is off, while 'allow exc' is on.\nIt requires "
                           L"correction.");
-        info.m_bEdgeInclCorner = m_pInclB2B7->GetValue();
+        info.m_bInclCorner = m_pInclB2B7->GetValue();
         if (m_pNearCorner->GetValue()) {
             word |= B::SH_KEEPKINGNEARCORNER;
             const long d = ReadNumber(m_pCornerDistance);
@@ -576,17 +576,17 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             if (d == 0 || (squares && d > 5) || (!squares && d > 2))
                 return Refuse(L"Invalid maximum distance from corner in the parameter of heuristics 'Keep king near "
                               L"corner'");
-            info.m_chMaxDistFromCorner = static_cast<signed char>(squares ? d : -d);
+            info.m_cKingNearCornerDistance = static_cast<signed char>(squares ? d : -d);
         } else {
             word &= ~static_cast<uint32_t>(B::SH_KEEPKINGNEARCORNER);
         }
         setBit(B::SH_KEEPKINGONTHEEDGE, kingMove || kingEdge);
-        info.m_bDontLetKingMove = kingMove;
-        info.m_bDontLetKingMoveAllowExc = m_pAllowExc->GetValue() && kingMove;
+        info.m_bKeepKingOnEdgeStrict = kingMove;
+        info.m_bKeepKingOnEdgeAlmostStrict = m_pAllowExc->GetValue() && kingMove;
         setBit(B::SH_KEEPKINGWITHINEXTEDGE, extEdge || unlessOnEdge);
-        info.m_bExtEdgeMoveUnlessOnEdge = unlessOnEdge;
+        info.m_bExtEdgeStrict = unlessOnEdge;
         setBit(B::SH_ASSERTBLACKKINGSURROUNDED, m_pSurrounded->GetValue() || m_pSurroundedStrict->GetValue());
-        info.m_bAssertBKSStrict = m_pSurroundedStrict->GetValue();
+        info.m_bAssertSurroundedParam = m_pSurroundedStrict->GetValue();
         info.m_bRelaxExtEdgeOnly = m_pExtEdgeOnly->GetValue();
         info.m_bSkipDeferIfNoBalanceChange = m_pSkipDefer->GetValue();
         info.m_bAutoDynRelax = m_pAutoDynRelax->GetValue();
@@ -609,17 +609,17 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             return Refuse(L"Only one of additional options of Don't lose any figures (incl. pawns + incl.promotable "
                           L"pawns) can be selected.");
         setBit(B::SH_DONTLOSEANYFIGURES, m_pDontLose->GetValue() || inclPawns || inclPromotable);
-        info.m_chDontLoseAnyFiguresMode = inclPawns ? 1 : inclPromotable ? 2 : 0;
+        info.m_nDontLoseFiguresMode = inclPawns ? 1 : inclPromotable ? 2 : 0;
         // The main-diagonal piece is read whatever the box.
         setBit(B::SH_DONTLEAVEMAINDIAGONAL, m_pMainDiagonal->GetValue());
         const unsigned char diagonalPiece =
             GetDialogField(m_pMainDiagonalPiece, "Black figure not let leave main diagonal", true);
         if (diagonalPiece == 254) return false;
         if (diagonalPiece == 255) {
-            info.m_chMainDiagonalBlackPiece = 255;
+            info.m_cMainDiagonalSquare = 255;
         } else if (IsBlackPiece(board->m_arBoard[diagonalPiece]) &&
                    (g_arIsMainDiagonal[diagonalPiece / 8] & (1u << (diagonalPiece % 8)))) {
-            info.m_chMainDiagonalBlackPiece = diagonalPiece;
+            info.m_cMainDiagonalSquare = diagonalPiece;
         } else {
             return Refuse(L"Improper field (Black figure not let leave main diagonal)");
         }
@@ -653,7 +653,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             for (int i = 0; i < info.m_nDLFUCount; ++i)
                 if (root->m_arBoard[info.m_arDLFUSquares[i]] == BP) info.m_bDLFUInclPawns = 1;
             if (atRoot && !problem.m_bAuxMate)
-                for (int i = 0; i < info.m_nDLFUCount; ++i) info.m_arDLFUOriginSquares[i] = info.m_arDLFUSquares[i];
+                for (int i = 0; i < info.m_nDLFUCount; ++i) info.m_arDLFUOrigSquares[i] = info.m_arDLFUSquares[i];
             if (board->ShouldUseHighwayToBlackKing(true) || board->ShouldUseHighwayToBlackKingAfterForcedMove(4))
                 board->m_wState2 |= 0x4000;
             info.m_bDLFUFromRoot = 1;
@@ -664,7 +664,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         setBit(B::SH_REDUCTIONTOGLOBREGPOS, m_pReduceToGlobReg->GetValue());
         setBit(B::SH_3MOVESTOMATE, m_pThreeMoves->GetValue());
         if (m_pKeyWhiteFigure->GetValue()) {
-            info.m_chKeyWhiteFigure = -1;
+            info.m_cKeyWhiteFigure = -1;
             const unsigned char key = GetDialogField(m_pKeyWhiteFigureSquare, "Key white figure", false);
             if (key >= 128) return false;
             const unsigned char code = board->m_arBoard[key];
@@ -676,8 +676,8 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             const unsigned char pinned = FindPinnedPiece(*board, key, df, dr);
             if (pinned == 255) return Refuse(notFound);
             word |= B::SH_KEYWHITEFIGURE;
-            info.m_chKeyWhiteFigure = static_cast<signed char>(key);
-            info.m_chKeyFigureSecondSquare = pinned;
+            info.m_cKeyWhiteFigure = static_cast<signed char>(key);
+            info.m_cKeyWhiteFigure2 = pinned;
             info.m_bKeyWhiteFigureOnLine = code == WR;
         } else {
             word &= ~static_cast<uint32_t>(B::SH_KEYWHITEFIGURE);
@@ -771,8 +771,8 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             word &= ~static_cast<uint32_t>(B::SH_ZUGZWANG);
         }
         // Relaxation, pass 2, fall-back and the forced mate.
-        info.m_bRelaxHeuristics = m_pLetRelax->GetValue();
-        info.m_bEnableHeurFallback = m_pFallback->GetValue();
+        info.m_bRelaxAllowed = m_pLetRelax->GetValue();
+        info.m_bStrictFallbackAllowed = m_pFallback->GetValue();
         info.m_bPassTwoAllowed = m_pPassTwo->GetValue();
         if (m_pFFM->GetValue()) {
             word |= B::SH_FINDFORCEDMATE;
@@ -789,7 +789,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
                               std::to_wstring(9 - level) + L" => #5)");
             info.m_nFFMBaseLevel = level;
             info.m_nFFMExtraLevels = static_cast<uint8_t>(n);
-            if (n != 0 && !info.m_bRelaxHeuristics)
+            if (n != 0 && !info.m_bRelaxAllowed)
                 MessageBoxWxW(hMainWindow,
                               (L"Note: relaxation of heuristics is off, so setting for FFM (" + std::to_wstring(n) +
                                L" time(s)) will be ignored")

@@ -54,7 +54,7 @@ void TProblem::ApplyHardcodedHeuristics(TChessboard* board) const
             unsigned char sq = i < count ? squares[i] : NO_SQUARE;
             if (m_bMirrored && sq < 64) sq ^= 7;
             info.m_arDLFUSquares[i] = sq;
-            info.m_arDLFUOriginSquares[i] = sq;
+            info.m_arDLFUOrigSquares[i] = sq;
         }
         info.m_nDLFUCount = (uint8_t)count;
         info.m_bDLFUFromRoot = board->m_nPliesLeft == board->m_nTaskPlies;
@@ -79,9 +79,9 @@ uint32_t TProblem::GetInitialHeuristics(void* threadInfo) const
         if (threadInfo && (word & TChessboard::SH_KEYWHITEFIGURE) && root->m_pStack) {
             TThreadInfo& target = *static_cast<TThreadInfo*>(threadInfo);
             const TThreadInfo& found = root->GetThreadInfo();
-            if ((unsigned char)target.m_chKeyWhiteFigure == 255) {
-                target.m_chKeyWhiteFigure = found.m_chKeyWhiteFigure;
-                target.m_chKeyFigureSecondSquare = found.m_chKeyFigureSecondSquare;
+            if ((unsigned char)target.m_cKeyWhiteFigure == 255) {
+                target.m_cKeyWhiteFigure = found.m_cKeyWhiteFigure;
+                target.m_cKeyWhiteFigure2 = found.m_cKeyWhiteFigure2;
                 target.m_bKeyWhiteFigureOnLine = found.m_bKeyWhiteFigureOnLine;
             }
         }

@@ -343,5 +343,5 @@ bool TProblem::GetDisableScheduler(const TChessboard* board) const
     // without heuristics.
     if (!board->m_pStack) return true;
     const auto& info = board->m_pStack->m_threadInfo;
-    return !(info.m_bRelaxHeuristics || info.m_bPassTwoAllowed);
+    return !(info.m_bRelaxAllowed || info.m_bPassTwoAllowed);
 }

@@ -148,8 +148,8 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_bInclCorner = 0;
     uint8_t m_nDontLoseFiguresMode = 0;
     uint8_t m_bDontLoseFiguresExtra = 0;
-    uint8_t m_bRelaxHeuristics = 0;
-    uint8_t m_bEnableHeurFallback = 0;
+    uint8_t m_bRelaxAllowed = 0;
+    uint8_t m_bStrictFallbackAllowed = 0;
     uint8_t m_bRunPassWithoutHeuristics = 0;
     uint8_t m_bCanApplyDLFUDynamically = 0;
     uint8_t m_bDontLetPromotedStrict = 0;
@@ -164,7 +164,7 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_bFFMPreliminary = 0;
     uint32_t m_nPreliminaryFFMSavedSH = 0;
     uint8_t m_nRootBlockedBlackFigures = 0;
-    uint8_t m_chMainDiagonalBlackPiece = 255;
+    uint8_t m_cMainDiagonalSquare = 255;
     uint8_t m_cKeyWhiteFigure2 = 255;
     uint8_t m_nSaveQueenRookParam = 0;
     signed char m_cSafeModeParam = -1;

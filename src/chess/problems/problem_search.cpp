@@ -52,10 +52,10 @@ namespace {
 // The heuristic settings the record shares with a thread record, in one list, so that saving
 // and restoring cannot miss one: X(record field, thread-record field).
 #define TARNWICK_BACKUP_THREAD_FIELDS(X)                     \
-    X(m_bEdgeStrict, m_bDontLetKingMove)                     \
-    X(m_bEdgeExceptions, m_bDontLetKingMoveAllowExc)         \
-    X(m_bSurroundedStrict, m_bAssertBKSStrict)               \
-    X(m_cCornerDistance, m_chMaxDistFromCorner)              \
+    X(m_bEdgeStrict, m_bKeepKingOnEdgeStrict)                     \
+    X(m_bEdgeExceptions, m_bKeepKingOnEdgeAlmostStrict)         \
+    X(m_bSurroundedStrict, m_bAssertSurroundedParam)               \
+    X(m_cCornerDistance, m_cKingNearCornerDistance)              \
     X(m_nDLFUCount, m_nDLFUCount)                            \
     X(m_bDLFUInclPawns, m_bDLFUInclPawns)                    \
     X(m_bDLFUFromRoot, m_bDLFUFromRoot)                      \
@@ -69,11 +69,11 @@ namespace {
     X(m_bRelaxExtEdgeOnly, m_bRelaxExtEdgeOnly)              \
     X(m_bSkipDeferIfNoBalanceChange, m_bSkipDeferIfNoBalanceChange) \
     X(m_bAutoDynRelax, m_bAutoDynRelax)                      \
-    X(m_bInclCorner, m_bEdgeInclCorner)                          \
-    X(m_nDontLoseFiguresMode, m_chDontLoseAnyFiguresMode)        \
+    X(m_bInclCorner, m_bInclCorner)                          \
+    X(m_nDontLoseFiguresMode, m_nDontLoseFiguresMode)        \
     X(m_bDontLoseFiguresExtra, m_bDontLoseFiguresExtra)      \
-    X(m_bRelaxHeuristics, m_bRelaxHeuristics)                \
-    X(m_bEnableHeurFallback, m_bEnableHeurFallback)          \
+    X(m_bRelaxAllowed, m_bRelaxAllowed)                \
+    X(m_bStrictFallbackAllowed, m_bStrictFallbackAllowed)          \
     X(m_bRunPassWithoutHeuristics, m_bPassTwoAllowed) \
     X(m_bCanApplyDLFUDynamically, m_bCanApplyDLFUDynamically) \
     X(m_bDontLetPromotedStrict, m_bDontLetPromotedStrict)    \
@@ -88,9 +88,9 @@ namespace {
     X(m_bFFMPreliminary, m_bFFMPreliminary)                  \
     X(m_nPreliminaryFFMSavedSH, m_nPreliminaryFFMSavedSH)    \
     X(m_nRootBlockedBlackFigures, m_nRootBlockedBlackFigures) \
-    X(m_chMainDiagonalBlackPiece, m_chMainDiagonalBlackPiece) \
-    X(m_cKeyWhiteFigure2, m_chKeyFigureSecondSquare)                \
-    X(m_nSaveQueenRookParam, m_chSaveQueenRookMode)          \
+    X(m_cMainDiagonalSquare, m_cMainDiagonalSquare) \
+    X(m_cKeyWhiteFigure2, m_cKeyWhiteFigure2)                \
+    X(m_nSaveQueenRookParam, m_nSaveQueenRookParam)          \
     X(m_cSafeModeParam, m_cSafeModeParam)                    \
     X(m_bSkipPassive, m_bSkipPassiveWhiteMoves)
 
@@ -111,9 +111,9 @@ void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPo
         for (unsigned i = 0; i < 8; ++i) {
             const bool used = i < info.m_nDLFUCount;
             m_arDLFUSquares[i] = used ? info.m_arDLFUSquares[i] : 255;
-            m_arDLFUOrigins[i] = used ? info.m_arDLFUOriginSquares[i] : 255;
+            m_arDLFUOrigins[i] = used ? info.m_arDLFUOrigSquares[i] : 255;
         }
-        m_nKeyWhiteFigureSquare = (unsigned char)info.m_chKeyWhiteFigure;
+        m_nKeyWhiteFigureSquare = (unsigned char)info.m_cKeyWhiteFigure;
     }
     if (const TProblem* problem = board.m_pProblem) {
         m_nKeyLine = problem->m_nKeyLine;
@@ -210,8 +210,8 @@ bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
         TARNWICK_BACKUP_THREAD_FIELDS(TARNWICK_RESTORE_FIELD)
 #undef TARNWICK_RESTORE_FIELD
         std::memcpy(info.m_arDLFUSquares, m_arDLFUSquares, 8);
-        std::memcpy(info.m_arDLFUOriginSquares, m_arDLFUOrigins, 8);
-        info.m_chKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
+        std::memcpy(info.m_arDLFUOrigSquares, m_arDLFUOrigins, 8);
+        info.m_cKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
         if (m_nHeuristics & TChessboard::SH_KEYWHITEFIGURE)
             info.m_bKeyWhiteFigureOnLine =
                 m_nKeyWhiteFigureSquare < 64 && board.m_arBoard[m_nKeyWhiteFigureSquare] == WR;

@@ -414,8 +414,8 @@ bool TProblemSearch::AnalyseHeuristics(int id, TProblem& problem, std::string& l
         while (!matched) {
             if (!relax(word)) return false;
             const TThreadInfo& info = board.GetThreadInfo();
-            kingMode = (word & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove
-                           ? (signed char)(1 + info.m_bDontLetKingMoveAllowExc)
+            kingMode = (word & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict
+                           ? (signed char)(1 + info.m_bKeepKingOnEdgeAlmostStrict)
                            : 0;
             matched = HeuristicMatches(c, word, ffm, kingMode);
         }
@@ -530,7 +530,7 @@ std::pair<unsigned int, bool> FindDefaultHeuristics(long problemId, signed char&
     const std::pair<uint32_t, bool> found = board.FindDefaultHeuristics<true>(clearRegisters);
     const TThreadInfo& info = board.GetThreadInfo();
     ffmWithOtherHeuristics = info.m_cFFMOtherHeuristics;
-    dontLetKingMoveMode = info.m_bDontLetKingMove ? (signed char)(1 + info.m_bDontLetKingMoveAllowExc) : 0;
+    dontLetKingMoveMode = info.m_bKeepKingOnEdgeStrict ? (signed char)(1 + info.m_bKeepKingOnEdgeAlmostStrict) : 0;
     return found;
 }
 

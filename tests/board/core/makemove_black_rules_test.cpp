@@ -135,7 +135,7 @@ TEST(BlackMoveRules, PawnsStandStillAtTheBlockedPawnsLevel)
         TLineOfPlay line("4k1n1/4p3/3B4/8/8/8/8/4K3 b", 7);
         TChessboard& root = line.Root();
         if (c.heuristicOn) root.m_nSpecialHeuristics |= B::SH_USEBLOCKBLACKPAWNSLEVEL;
-        root.GetThreadInfo().m_nDZPliesMarker = (int16_t)(root.m_nPliesLeft + c.levelOffset);
+        root.GetThreadInfo().m_shBlockBlackPawnsLevel = (int16_t)(root.m_nPliesLeft + c.levelOffset);
         for (const bool search : {true, false}) {
             TChessboard slot = root;
             slot.m_pParent = &root;
@@ -193,7 +193,7 @@ TEST(BlackMoveRules, WatchedCaptureOfAWhiteRookOrQueenMarksTheLoss)
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         TChessboard& root = line.Root();
-        root.GetThreadInfo().m_chSaveQueenRookMode = c.mode;
+        root.GetThreadInfo().m_nSaveQueenRookParam = c.mode;
         root.m_nSpecialHeuristics = c.word;
         root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
         root.m_wState2 = 0;
@@ -268,7 +268,7 @@ TEST(BlackMoveRules, WatchedKingMoveOffTheEdgeMarksTheLine)
         TLineOfPlay line(c.fen);
         TChessboard& root = line.Root();
         TThreadInfo& info = root.GetThreadInfo();
-        info.m_bDontLetKingMove = c.strict;
+        info.m_bKeepKingOnEdgeStrict = c.strict;
         info.m_shDeferCheckMoves = c.allowance;
         info.m_shDeferCheckPlyLimit = 0;
         root.m_nSpecialHeuristics = c.word;

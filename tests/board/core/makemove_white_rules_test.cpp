@@ -348,7 +348,7 @@ TEST(WhiteMoveRules, CaptureRelaxesTheEdgeRules)
         info.m_bRelaxOnCapture = c.switches.onCapture;
         info.m_bRelaxEdge = c.switches.edge;
         info.m_bRelaxEdgeNearKings = c.switches.nearKings;
-        info.m_bDontLetKingMove = c.switches.edgeException;
+        info.m_bKeepKingOnEdgeStrict = c.switches.edgeException;
         root.m_nSpecialHeuristics = c.word;
         root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
         ASSERT_TRUE(line.Play(c.move));
@@ -388,7 +388,7 @@ TEST(WhiteMoveRules, CheckingQueenPromotionEndsTheEdgeRules)
         TLineOfPlay line(c.fen);
         TChessboard& root = line.Root();
         root.GetThreadInfo().m_bNoQueenPromotionRelax = c.noRelax;
-        root.GetThreadInfo().m_bDontLetKingMove = c.edgeException;
+        root.GetThreadInfo().m_bKeepKingOnEdgeStrict = c.edgeException;
         root.m_nSpecialHeuristics = c.word;
         root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
         ASSERT_TRUE(line.Play(c.move));

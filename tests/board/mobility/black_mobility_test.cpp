@@ -241,7 +241,7 @@ TEST(BlackMobility, FiguresPinnedByTheKeyWhiteFigure)
         TLineOfPlay line(c.fen);
         TChessboard& node = line.Root();
         TThreadInfo& info = node.GetThreadInfo();
-        info.m_chKeyWhiteFigure = (signed char)SquareOf(c.key);
+        info.m_cKeyWhiteFigure = (signed char)SquareOf(c.key);
         info.m_bKeyWhiteFigureOnLine = c.alongLine;
         const int s = SquareOf(c.figure);
         EXPECT_FALSE(node.IsPinnedByKeyWhiteFigure((char)(s & 7), (char)(s >> 3)));

@@ -279,7 +279,7 @@ TEST(DontLetFigureUnblock, ListMirroredCandidatesAddedUpToEight)
     EXPECT_EQ(info.m_nDLFUCount, 8);
     EXPECT_EQ(root.m_arDLFUSquares[7], Square("h8"));
     EXPECT_EQ(info.m_arDLFUSquares[7], Square("h8"));
-    EXPECT_EQ(info.m_arDLFUOriginSquares[7], Square("h8"));
+    EXPECT_EQ(info.m_arDLFUOrigSquares[7], Square("h8"));
     EXPECT_EQ(info.m_bDLFUInclPawns, 1);  // a7 is a pawn
 }
 
@@ -298,7 +298,7 @@ TEST(DontLetFigureUnblock, AFigureThatMovedIsTracedToItsRootSquare)
     node.ApplyDontLetFigureUnblock();
     ASSERT_EQ(info.m_nDLFUCount, 1);
     EXPECT_EQ(info.m_arDLFUSquares[0], Square("b5"));
-    EXPECT_EQ(info.m_arDLFUOriginSquares[0], Square("a8"));
+    EXPECT_EQ(info.m_arDLFUOrigSquares[0], Square("a8"));
     EXPECT_EQ(info.m_bDLFUFromRoot, 0);
     EXPECT_EQ(info.m_shDLFUDynamicStartPlies, node.m_nPliesLeft);
 }
@@ -320,7 +320,7 @@ TEST(DontLetFigureUnblock, KnightsLeaveOneAtATimeFarthestFirst)
     root.RemoveKnightsFromDLFU<true>(info.m_arDLFUSquares, count);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(info.m_arDLFUSquares[0], Square("h8"));
-    EXPECT_EQ(info.m_arDLFUOriginSquares[0], Square("h8"));
+    EXPECT_EQ(info.m_arDLFUOrigSquares[0], Square("h8"));
     // A list of the caller's own without knights stays as it is.
     unsigned char own[2] = {Square("e8"), Square("e1")};
     unsigned char n = 2;

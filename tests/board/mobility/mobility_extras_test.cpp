@@ -187,7 +187,7 @@ TEST(WhiteMobility, FigureMovesThatKeepTheMateSure)
     TLineOfPlay pin("R5nk/5K2/8/8/8/8/8/8 w - - 0 1", 9);
     TChessboard& pinRoot = pin.Root();
     EXPECT_EQ((pinRoot.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 1);
-    pinRoot.GetThreadInfo().m_chKeyWhiteFigure = (signed char)Square("a8");
+    pinRoot.GetThreadInfo().m_cKeyWhiteFigure = (signed char)Square("a8");
     pinRoot.GetThreadInfo().m_bKeyWhiteFigureOnLine = 1;
     pinRoot.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
     EXPECT_EQ((pinRoot.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 0);

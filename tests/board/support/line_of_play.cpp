@@ -76,7 +76,7 @@ void SetBlockedFigureList(TChessboard& node, std::initializer_list<const char*> 
     std::memset(node.m_arDLFUSquares, 255, 8);
     int i = 0;
     for (const char* s : squares) {
-        info.m_arDLFUSquares[i] = info.m_arDLFUOriginSquares[i] = node.m_arDLFUSquares[i] = Square(s);
+        info.m_arDLFUSquares[i] = info.m_arDLFUOrigSquares[i] = node.m_arDLFUSquares[i] = Square(s);
         ++i;
     }
     info.m_nDLFUCount = (uint8_t)i;

@@ -3501,7 +3501,7 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
     const uint32_t expected = TChessboard::SH_KEEPKINGNEARCORNER | TChessboard::SH_DONTLETFIGUREUNBLOCK |
                               TChessboard::SH_KEYLINE | TChessboard::SH_KEYDIAGONAL | TChessboard::SH_FINDFORCEDMATE;
     EXPECT_EQ(board->m_nSpecialHeuristics, expected);
-    EXPECT_EQ(info.m_chMaxDistFromCorner, -2);
+    EXPECT_EQ(info.m_cKingNearCornerDistance, -2);
     ASSERT_EQ(info.m_nDLFUCount, 2);
     EXPECT_EQ(info.m_arDLFUSquares[0], 8);  // a2, then a1, without the gap
     EXPECT_EQ(info.m_arDLFUSquares[1], 0);

@@ -480,7 +480,7 @@ TEST(BlackCriteria, WordCriteriaEnteredOnlyForTheBitsTheyRead)
                 for (int sq = 0; sq < 64 && info.m_nDLFUCount < 8; ++sq)
                     if ((node.m_arBoard[sq] & WHITE) && node.m_arBoard[sq] != WK) {
                         const int k = info.m_nDLFUCount++;
-                        info.m_arDLFUSquares[k] = info.m_arDLFUOriginSquares[k] = node.m_arDLFUSquares[k] =
+                        info.m_arDLFUSquares[k] = info.m_arDLFUOrigSquares[k] = node.m_arDLFUSquares[k] =
                             (unsigned char)sq;
                     }
             const auto same = [&]<int level>() {

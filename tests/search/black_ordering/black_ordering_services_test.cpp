@@ -142,7 +142,7 @@ TEST(BlackOrderingServices, KeyWhiteFigureAlongItsLine)
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 14);
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_chKeyWhiteFigure = (signed char)Sq(c.key);
+        info.m_cKeyWhiteFigure = (signed char)Sq(c.key);
         info.m_bKeyWhiteFigureOnLine = c.alongLine ? 1 : 0;
         EXPECT_EQ(t.node.__GetKeyWhiteFigure(), c.expected);
     }

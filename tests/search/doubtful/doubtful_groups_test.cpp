@@ -36,18 +36,18 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto none = [](TPosition&) {};
     const auto keyFileE = [](TPosition& p) { p.problem.m_nKeyLine = 4; };
     const auto keyDiagonal = [](TPosition& p) { p.problem.m_nKeyDiagonal = 14 | (21 << 8); };
-    const auto corner = [](signed char n) { return [n](TPosition& p) { p.info.m_chMaxDistFromCorner = n; }; };
-    const auto strictEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 1; };
-    const auto plainEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 0; };
+    const auto corner = [](signed char n) { return [n](TPosition& p) { p.info.m_cKingNearCornerDistance = n; }; };
+    const auto strictEdge = [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict = 1; };
+    const auto plainEdge = [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict = 0; };
     const auto quicker = [](TPosition& p) { p.info.m_nQuickerMateNesting = 1; };
     const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
-    const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertBKSStrict = 1; };
+    const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertSurroundedParam = 1; };
     const auto relaxOn = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nRelaxEdgeOnCaptures = n; }; };
     const auto slack = [](TPosition& p) { p.info.m_shKingsNearSlack = 2; };
     // The exception of two moves on the edge rules, with or without the pawn-only exception.
     const auto exception = [](bool pawnOnly) {
         return [pawnOnly](TPosition& p) {
-            p.info.m_bDontLetKingMove = 0;
+            p.info.m_bKeepKingOnEdgeStrict = 0;
             p.info.m_shDeferCheckMoves = 2;
             p.info.m_nRelaxEdgeOnCaptures = 1;
             p.info.m_bPawnOnlyException = pawnOnly;
@@ -58,7 +58,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
         return [eff](TPosition& p) {
             p.info.m_nDLFUCount = 1;
             p.info.m_bDLFUEff = eff;
-            p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUSquares[0] = 57;
+            p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUSquares[0] = 57;
             std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
             p.node.m_arDLFUSquares[0] = 57;
         };
@@ -203,8 +203,8 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
 TEST(DoubtfulGroups, AlmostStrictEdgePawnMoveThatAWhitePawnRushPunishes)
 {
     TPosition p("k7/8/p7/PN6/8/8/6R1/4K2Q w - - 0 1", 13, 13);
-    p.info.m_bDontLetKingMove = 1;
-    p.info.m_bDontLetKingMoveAllowExc = 1;
+    p.info.m_bKeepKingOnEdgeStrict = 1;
+    p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
     p.info.m_cAlmostStrictSquare = 57;
     p.info.m_shAlmostStrictPly = 13;
     p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
@@ -221,7 +221,7 @@ TEST(DoubtfulGroups, AlmostStrictEdgePawnMoveThatAWhitePawnRushPunishes)
 TEST(DoubtfulGroups, StrictExtendedEdgeInterpositionNextToTheKing)
 {
     TPosition p("7K/8/8/4n3/8/1k6/8/7R w - - 0 1", 13, 13);
-    p.info.m_bExtEdgeMoveUnlessOnEdge = 1;
+    p.info.m_bExtEdgeStrict = 1;
     p.node.m_nSpecialHeuristics = B::SH_KEEPKINGWITHINEXTEDGE;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     TChessboard* node = &p.node;
@@ -290,7 +290,7 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 13, 13);
-        p.info.m_bExtEdgeMoveUnlessOnEdge = c.strictExtEdge;
+        p.info.m_bExtEdgeStrict = c.strictExtEdge;
         p.node.m_nSpecialHeuristics = c.word;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         TChessboard* node = &p.node;
@@ -312,13 +312,13 @@ TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
         TPosition p("4k3/8/2n5/4b3/8/8/8/4R2K w - - 0 1", 7, 9);
         p.info.m_nDLFUCount = 1;
         p.info.m_bDLFUEff = true;
-        p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUSquares[0] = 42;
+        p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUSquares[0] = 42;
         std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
         p.node.m_arDLFUSquares[0] = 42;
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         if (keyRook) {
-            p.info.m_chKeyWhiteFigure = 4;
-            p.info.m_chKeyFigureSecondSquare = 36;
+            p.info.m_cKeyWhiteFigure = 4;
+            p.info.m_cKeyWhiteFigure2 = 36;
             p.info.m_bKeyWhiteFigureOnLine = 1;
             p.node.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
         }
@@ -355,16 +355,16 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
         int dropped;  // the entry the reply's parent no longer keeps (-1 none)
     };
     const auto none = [](TPosition&) {};
-    const auto strictEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 1; };
+    const auto strictEdge = [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict = 1; };
     // The rook on a7 was first kept on b8 (and is one of the further blocked figures).
     const auto firstOnB8 = [](bool further) {
         return [further](TPosition& p) {
-            p.info.m_arDLFUOriginSquares[0] = 57;
+            p.info.m_arDLFUOrigSquares[0] = 57;
             if (further) p.info.m_setAdditionalDLFU.Insert(57);
         };
     };
     const auto sweepingBishop = [](TPosition& p) { p.info.m_bSweepingWhiteBishopSortInd = 1; };
-    const auto saveRuleOnly = [](TPosition& p) { p.info.m_chSaveQueenRookMode = 0; };
+    const auto saveRuleOnly = [](TPosition& p) { p.info.m_nSaveQueenRookParam = 0; };
     const uint32_t edge = B::SH_KEEPKINGONTHEEDGE;
     const TCase cases[] = {
         // Under the strict edge a black rook left free matters more than the knight; kept as
@@ -407,7 +407,7 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
         p.info.m_bDLFUEff = true;
         std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
         for (size_t k = 0; k < c.kept.size(); ++k) {
-            p.info.m_arDLFUOriginSquares[k] = p.info.m_arDLFUSquares[k] = (unsigned char)c.kept[k];
+            p.info.m_arDLFUOrigSquares[k] = p.info.m_arDLFUSquares[k] = (unsigned char)c.kept[k];
             p.node.m_arDLFUSquares[k] = (unsigned char)c.kept[k];
         }
         c.set(p);
@@ -466,7 +466,7 @@ TEST(DoubtfulGroups, OrderingPhaseEndsOnTheDoubtfulSearch)
         const int n = LegalMoves(black, answers);
         ASSERT_GE(n, 2);
         EXPECT_EQ(black.DoubtfulPhaseOfBlackOrdering(answers, n), c.expected ? c.expected : n);
-        EXPECT_EQ(p.info.m_bInLFQMDoubtful, 0);
+        EXPECT_EQ(p.info.m_nQuickerMateDoubtfulNesting, 0);
     }
 }
 
@@ -530,7 +530,7 @@ TEST(DoubtfulGroups, SaveQueenRookForcedMateAndLikelyPromotion)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
-        p.info.m_chSaveQueenRookMode = 1;
+        p.info.m_nSaveQueenRookParam = 1;
         p.info.m_shSaveQueenRookValue = 0;
         p.info.m_bWhiteRookCaptured = !c.rook;
         p.node.m_nSpecialHeuristics = B::SH_SAVEQUEENROOK;
@@ -567,7 +567,7 @@ TEST(DoubtfulGroups, SweepingBishopTaken)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9, 11);
-        p.info.m_chSaveQueenRookMode = 0;
+        p.info.m_nSaveQueenRookParam = 0;
         p.info.m_bSweepingWhiteBishopSortInd = c.sweeping;
         p.node.m_nSpecialHeuristics = B::SH_SAVEQUEENROOK;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
@@ -587,7 +587,7 @@ TEST(DoubtfulGroups, KeptRookSteppingIntoAPawnsAttack)
         TPosition p(pawn ? "1r5k/8/8/8/8/2P5/8/2N4K w - - 0 1" : "1r5k/8/8/8/8/8/8/2N4K w - - 0 1", 7, 9);
         p.info.m_nDLFUCount = 1;
         p.info.m_bDLFUEff = true;
-        p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUSquares[0] = 57;
+        p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUSquares[0] = 57;
         std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
         p.node.m_arDLFUSquares[0] = 57;
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
@@ -732,8 +732,8 @@ TEST(DoubtfulGroups, FirstTestsAskedBeforeTheCallsKeepTheVerdicts)
         const auto judge = [&](TChessboard& white) {
             const TChessboard saved = white;
             for (const TSetting& s : settings) {
-                p.info.m_bDontLetKingMove = s.strict;
-                p.info.m_bDontLetKingMoveAllowExc = s.exceptions;
+                p.info.m_bKeepKingOnEdgeStrict = s.strict;
+                p.info.m_bKeepKingOnEdgeAlmostStrict = s.exceptions;
                 p.info.m_bKeyWhiteFigureOnLine = s.keyFigureOnLine;
                 TMove plainReply = saved.m_lastMove, dispatchedReply = saved.m_lastMove;
                 white = saved;

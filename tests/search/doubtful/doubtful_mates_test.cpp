@@ -280,8 +280,8 @@ TSearchSetting Wanted(const TSoundnessSetting& s)
 TSearchSetting InUse(const TChessboard& root)
 {
     const TThreadInfo& i = root.GetThreadInfo();
-    return {root.m_nSpecialHeuristics, i.m_bDontLetKingMove, i.m_bDontLetKingMoveAllowExc,
-            i.m_bAssertBKSStrict, (uint8_t)i.m_chMaxDistFromCorner, (uint8_t)i.m_chSaveQueenRookMode};
+    return {root.m_nSpecialHeuristics, i.m_bKeepKingOnEdgeStrict, i.m_bKeepKingOnEdgeAlmostStrict,
+            i.m_bAssertSurroundedParam, (uint8_t)i.m_cKingNearCornerDistance, (uint8_t)i.m_nSaveQueenRookParam};
 }
 
 const TSoundnessSetting* s_pChosen = nullptr;
@@ -295,11 +295,11 @@ int ChooseSetting(TChessboard* root, unsigned char, TMove*)
     const TSoundnessSetting& s = *s_pChosen;
     root->m_nSpecialHeuristics = s.word;
     TThreadInfo& i = root->GetThreadInfo();
-    i.m_bDontLetKingMove = s.dontLetKingMove;
-    i.m_bDontLetKingMoveAllowExc = s.allowExc;
-    i.m_bAssertBKSStrict = s.strictSurrounded;
-    i.m_chMaxDistFromCorner = (decltype(i.m_chMaxDistFromCorner))s.cornerDistance;
-    i.m_chSaveQueenRookMode = (decltype(i.m_chSaveQueenRookMode))s.saveQueenRookMode;
+    i.m_bKeepKingOnEdgeStrict = s.dontLetKingMove;
+    i.m_bKeepKingOnEdgeAlmostStrict = s.allowExc;
+    i.m_bAssertSurroundedParam = s.strictSurrounded;
+    i.m_cKingNearCornerDistance = (decltype(i.m_cKingNearCornerDistance))s.cornerDistance;
+    i.m_nSaveQueenRookParam = (decltype(i.m_nSaveQueenRookParam))s.saveQueenRookMode;
     root->m_nHeuristicsParams = root->CalcHeuristicsParams<false>();
     return 1;
 }

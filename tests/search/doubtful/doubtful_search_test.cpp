@@ -65,10 +65,10 @@ TEST(DoubtfulSearch, DriverStoresItsVerdictAndReadsItBack)
 {
     TPosition p("6k1/5ppp/8/8/8/8/1R6/1R4K1 w - - 0 1", 9, 13);
     p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
-    p.info.m_bDontLetKingMove = 1;
+    p.info.m_bKeepKingOnEdgeStrict = 1;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     EXPECT_EQ(p.node.LookForQuickerMateDoubtful(2, 4, false), 0);
-    EXPECT_EQ(p.info.m_bInLFQMDoubtful, 0);
+    EXPECT_EQ(p.info.m_nQuickerMateDoubtfulNesting, 0);
     EXPECT_EQ(p.problem.m_tempRegister.IsNotDoubtful(9, 3, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
                                                      p.node.m_nHeuristicsParams),
               1);
@@ -92,8 +92,8 @@ TEST(DoubtfulSearch, MovesOffTheKeyFiguresLineAreLeftOut)
         TPosition p(fen, 3, 9);
         p.node.m_byMode = 1;
         if (kept) {
-            p.info.m_chKeyWhiteFigure = (signed char)56;  // a8
-            p.info.m_chKeyFigureSecondSquare = 57;               // b8
+            p.info.m_cKeyWhiteFigure = (signed char)56;  // a8
+            p.info.m_cKeyWhiteFigure2 = 57;               // b8
             p.info.m_bKeyWhiteFigureOnLine = 1;
             p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
             p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();

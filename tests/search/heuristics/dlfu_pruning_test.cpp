@@ -23,7 +23,7 @@ void List(TPosition& p, std::vector<const char*> squares)
     p.info.m_nDLFUCount = (uint8_t)squares.size();
     for (int i = 0; i < 8; ++i) {
         const unsigned char sq = i < (int)squares.size() ? Sq(squares[i]) : (unsigned char)255;
-        p.node.m_arDLFUSquares[i] = p.info.m_arDLFUSquares[i] = p.info.m_arDLFUOriginSquares[i] = sq;
+        p.node.m_arDLFUSquares[i] = p.info.m_arDLFUSquares[i] = p.info.m_arDLFUOrigSquares[i] = sq;
     }
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
 }
@@ -72,7 +72,7 @@ TEST(BlockedFigurePruning, UnmaintainableEntriesAreRemoved)
         const std::vector<unsigned char> left = DlfuSquares(c.left);
         EXPECT_EQ(Listed(p), left);
         EXPECT_EQ(std::vector<unsigned char>(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + left.size()), left);
-        EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUOriginSquares, p.info.m_arDLFUOriginSquares + left.size()),
+        EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUOrigSquares, p.info.m_arDLFUOrigSquares + left.size()),
                   left);
         for (size_t i = left.size(); i < c.listed.size(); ++i) EXPECT_EQ(p.node.m_arDLFUSquares[i], 255);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) != 0, !left.empty());
@@ -108,7 +108,7 @@ TEST(BlockedFigurePruning, LoneExtraRookOfTheStrictEdge)
         const unsigned char knight = p.node.m_arBoard[Sq("f8")] ? Sq("f8") : Sq("g8");
         List(p, {"d8", knight == Sq("f8") ? "f8" : "g8"});
         p.node.m_nSpecialHeuristics |= B::SH_KEEPKINGONTHEEDGE;
-        p.info.m_bDontLetKingMove = c.strict;
+        p.info.m_bKeepKingOnEdgeStrict = c.strict;
         p.info.m_setAdditionalDLFU.Clear();
         for (const char* sq : c.additional) p.info.m_setAdditionalDLFU.Insert(Sq(sq));
         EXPECT_EQ(p.node.RemoveDLFUIfSpecialCase(c.index), c.removed);
@@ -122,7 +122,7 @@ TEST(BlockedFigurePruning, LoneExtraRookOfTheStrictEdge)
     auto strictEdgeWithTheRookExtra = [](TPosition& p) {
         List(p, {"d8", "f8"});
         p.node.m_nSpecialHeuristics |= B::SH_KEEPKINGONTHEEDGE;
-        p.info.m_bDontLetKingMove = 1;
+        p.info.m_bKeepKingOnEdgeStrict = 1;
         p.info.m_setAdditionalDLFU.Clear();
         p.info.m_setAdditionalDLFU.Insert(Sq("d8"));
     };
@@ -160,7 +160,7 @@ TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 25);
         List(p, {"h8"});
-        p.info.m_arDLFUOriginSquares[0] = Sq("h7");
+        p.info.m_arDLFUOrigSquares[0] = Sq("h7");
         const TChessboard before = p.node;
         const uint8_t count = p.info.m_nDLFUCount;
         unsigned char squares[8];
@@ -175,7 +175,7 @@ TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
         EXPECT_EQ(std::memcmp(p.node.m_arDLFUSquares, before.m_arDLFUSquares, 8), 0);
         EXPECT_EQ(p.info.m_nDLFUCount, count);
         EXPECT_EQ(p.info.m_arDLFUSquares[0], Sq("h8"));
-        EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("h7"));
+        EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], Sq("h7"));
     }
 }
 

@@ -41,21 +41,21 @@ TEST(ZugzwangMainSquare, RecordedForTheQueenHoldingTheRookOnTheDiagonal)
         {"blocked-pawns level running", "7k/6r1/7K/8/8/8/8/4Q3 w - - 0 1",
          [](TPosition& p) { p.node.m_nSpecialHeuristics |= B::SH_USEBLOCKBLACKPAWNSLEVEL; }, false},
         {"a square already recorded", "7k/6r1/7K/8/8/8/8/4Q3 w - - 0 1",
-         [](TPosition& p) { p.info.m_nLastZugzwangMainSquare = (signed char)Sq("c3"); }, false},
+         [](TPosition& p) { p.info.m_cLastZugzwangSquare = (signed char)Sq("c3"); }, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
         c.set(p);
-        const signed char before = p.info.m_nLastZugzwangMainSquare;
+        const signed char before = p.info.m_cLastZugzwangSquare;
         TChessboard& child = Play(p.node, "Qe1-e5");
         const unsigned char answer = child.TryFillLastZugzwangMainSquare();
         if (c.recorded) {
             EXPECT_EQ(answer, Sq("e5"));
-            EXPECT_EQ(p.info.m_nLastZugzwangMainSquare, (signed char)Sq("e5"));
+            EXPECT_EQ(p.info.m_cLastZugzwangSquare, (signed char)Sq("e5"));
             EXPECT_EQ(p.info.m_shLastZugzwangPly, child.m_nPliesLeft);
         } else {
-            EXPECT_EQ(p.info.m_nLastZugzwangMainSquare, before);
+            EXPECT_EQ(p.info.m_cLastZugzwangSquare, before);
         }
     }
 }
@@ -69,7 +69,7 @@ TEST(ZugzwangMainSquare, BishopBlockRefutedByASafeCheckThatMates)
     TChessboard& black = Play(p.node, "Kh5-g6");
     for (bool recorded : {false, true}) {
         SCOPED_TRACE(recorded);
-        p.info.m_nLastZugzwangMainSquare = recorded ? (signed char)Sq("d5") : -1;
+        p.info.m_cLastZugzwangSquare = recorded ? (signed char)Sq("d5") : -1;
         TChessboard& block = Play(black, "Bd8-h4");
         EXPECT_FALSE((block.FindMoveThatMates<0, 0, true>()));
         EXPECT_EQ(block.IsBlockByBishopInZugzwangTrianglesWithShortMate(), recorded);
@@ -83,7 +83,7 @@ TEST(ZugzwangMainSquare, BishopBlockRefutedByASafeCheckThatMates)
         EXPECT_EQ((black.IsSingleDefence<0, 0, true>(defence, -1)), recorded ? 1 : 0);
     }
     // One ply left: no mate can follow the check.
-    p.info.m_nLastZugzwangMainSquare = (signed char)Sq("d5");
+    p.info.m_cLastZugzwangSquare = (signed char)Sq("d5");
     TChessboard& block = Play(black, "Bd8-h4");
     block.m_nPliesLeft = 1;
     EXPECT_FALSE(block.IsBlockByBishopInZugzwangTrianglesWithShortMate());
@@ -176,9 +176,9 @@ TEST(PromotedQueenRule, FreshWhiteQueenWithASafeCheck)
         p.info.m_bRootWhitePromotionSure = c.sureAtRoot;
         TChessboard* node = &p.node;
         for (const char* move : c.line) node = &Play(*node, move);
-        p.info.m_bInLFQMDoubtful = c.nested;
+        p.info.m_nQuickerMateDoubtfulNesting = c.nested;
         EXPECT_EQ(node->ShouldTriggerDontLetPromotedQueenMove(nullptr), c.triggers);
-        p.info.m_bInLFQMDoubtful = 0;
+        p.info.m_nQuickerMateDoubtfulNesting = 0;
     }
 }
 
@@ -201,7 +201,7 @@ TEST(PromotedQueenRule, CaptureOfAPinnedRookThatWhiteTakesBack)
         SCOPED_TRACE(c.name);
         TPosition p("2q4k/8/8/4b3/8/2R5/7P/K2N4 w - - 0 1", 9);
         p.info.m_bDontLetPromotedStrict = c.strictFlag;
-        p.info.m_nStartSHWord = c.sweepingRook ? (uint32_t)B::SH_SWEEPINGWHITEROOK : 0u;
+        p.info.m_nOriginalSHWord = c.sweepingRook ? (uint32_t)B::SH_SWEEPINGWHITEROOK : 0u;
         TChessboard& node = Play(Play(p.node, "h2-h3"), "Qc8:c3");
         TMove move = node.m_lastMove;
         EXPECT_EQ(node.ShouldTriggerDontLetPromotedQueenMove(&move), c.triggers);
@@ -298,7 +298,7 @@ TEST(AlmostStrictEdge, PromotionWonBackByTheCaptureProbe)
     for (int plies : {7, 5}) {
         SCOPED_TRACE(plies);
         TPosition p("7k/8/5N2/8/8/3B4/1p1K4/6R1 w - - 0 1", plies, plies + 2);
-        p.info.m_bDontLetKingMove = p.info.m_bDontLetKingMoveAllowExc = 1;
+        p.info.m_bKeepKingOnEdgeStrict = p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
         p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         p.info.m_pfnQuickerCaptureTest = &SentinelCaptureTest;
@@ -345,7 +345,7 @@ TEST(DoubtfulSearch, PruningTestOnlyForTheJudgedHeuristics)
 void UnwindInsideTheStrictFallback(TChessboard* node, TChessboard*)
 {
     if (node->m_nPliesLeft != 9) return;
-    if (node->GetThreadInfo().m_nDLKOOBFallbackDepth == 0) return;
+    if (node->GetThreadInfo().m_nStrictFallbackNesting == 0) return;
     throw TDepthAndCode{99, 1};
 }
 
@@ -370,7 +370,7 @@ TEST(StrictEdgeFallback, RecommendedAfterTheKingsStepOntoTheEdge)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 19);
         p.node.m_byMode = 1;
-        p.info.m_bEnableHeurFallback = c.enabled;
+        p.info.m_bStrictFallbackAllowed = c.enabled;
         TChessboard& node = Play(Play(p.node, "Nh4-f5"), "Kg7-h8");
         EXPECT_EQ(node.IsDLKOOBStrictHeuristicsFallbackRecommended<false>(), c.recommended);
     }
@@ -394,7 +394,7 @@ TEST(StrictEdgeFallback, AfterWhitesMoveTheKingsStepDecides)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 19);
         p.node.m_byMode = 1;
-        p.info.m_bEnableHeurFallback = 1;
+        p.info.m_bStrictFallbackAllowed = 1;
         TChessboard& white = Play(Play(p.node, "Na1-b3"), "Kg7-h8");
         EXPECT_EQ(Play(white, c.white).IsDLKOOBStrictHeuristicsFallbackRecommended<true>(), c.recommended);
     }
@@ -408,8 +408,8 @@ TEST(StrictEdgeFallback, UnwindingPutsTheStrictFlagBack)
 {
     TPosition p("4K3/6k1/6P1/8/8/8/8/N1b5 w - - 0 1", 19);
     p.node.m_byMode = 1;
-    p.info.m_bEnableHeurFallback = 1;
-    p.info.m_bDontLetKingMove = 0;
+    p.info.m_bStrictFallbackAllowed = 1;
+    p.info.m_bKeepKingOnEdgeStrict = 0;
     TChessboard& white = Play(Play(p.node, "Na1-b3"), "Kg7-h8");
     ASSERT_TRUE(Play(white, "Ke8-f7").IsDLKOOBStrictHeuristicsFallbackRecommended<true>());
     auto* saved = TChessboard::ProgressCallback;
@@ -422,8 +422,8 @@ TEST(StrictEdgeFallback, UnwindingPutsTheStrictFlagBack)
     }
     TChessboard::ProgressCallback = saved;
     EXPECT_TRUE(unwound);
-    EXPECT_EQ(p.info.m_bDontLetKingMove, 0);
-    EXPECT_EQ(p.info.m_nDLKOOBFallbackDepth, 0);
+    EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, 0);
+    EXPECT_EQ(p.info.m_nStrictFallbackNesting, 0);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST(KeyWhiteFigure, RookStaysKeyWhileTheKingCanBeForcedBack)
         SCOPED_TRACE(c.name);
         TNode t(c.placement, c.plies);
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_chKeyWhiteFigure = (signed char)Sq("e1");
+        info.m_cKeyWhiteFigure = (signed char)Sq("e1");
         info.m_bKeyWhiteFigureOnLine = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
         TChessboard* node = AfterBlackMove(t, "e8", "d8");
@@ -197,7 +197,7 @@ TEST(KeyWhiteFigure, MateSearchPlaysOnlyTheChecksThatForceTheKingBack)
     const auto search = [](int plies, bool keyFigure, TMove* lastTried) {
         TNode t(kStepOff, (uint16_t)(plies + 1));
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_chKeyWhiteFigure = (signed char)Sq("e1");
+        info.m_cKeyWhiteFigure = (signed char)Sq("e1");
         info.m_bKeyWhiteFigureOnLine = 1;
         t.node.m_nSpecialHeuristics = keyFigure ? (uint32_t)TChessboard::SH_KEYWHITEFIGURE : 0u;
         t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
@@ -347,8 +347,8 @@ TEST(KeyWhiteFigure, ReplacementOfThePinnedFiguresDefender)
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 14);
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_chKeyWhiteFigure = (signed char)Sq("e1");
-        info.m_chKeyFigureSecondSquare = Sq("e5");
+        info.m_cKeyWhiteFigure = (signed char)Sq("e1");
+        info.m_cKeyWhiteFigure2 = Sq("e5");
         info.m_bKeyWhiteFigureOnLine = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
         TChessboard* node = AfterBlackMove(t, c.from, c.to);

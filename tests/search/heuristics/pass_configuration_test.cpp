@@ -32,9 +32,9 @@ TEST(PassConfiguration, ThePassRepeatsOnlyWhenNothingItReadsChanged)
         {"node counts, key move, relaxation steps, times",
          [](TPosition& p) {
              p.info.m_arOwnNodes[0] += 1000;
-             p.info.m_moveKey = TMove{4, 12, 0, 0};
+             p.info.m_keyMove = TMove{4, 12, 0, 0};
              ++p.info.m_nRelaxationSteps;
-             p.info.m_nLastProgressMs += 5;
+             p.info.m_ulLastTimeMs += 5;
              p.info.m_arMoveCount[3] = 7;
          },
          true, true},
@@ -49,7 +49,7 @@ TEST(PassConfiguration, ThePassRepeatsOnlyWhenNothingItReadsChanged)
         {"blocked-figure list", [](TPosition& p) { p.info.m_arDLFUSquares[0] = 60; }, false, false},
         {"node's blocked squares", [](TPosition& p) { p.node.m_arDLFUSquares[0] = 60; }, false, false},
         {"forced-mate level", [](TPosition& p) { ++p.info.m_nFFMLevel; }, false, false},
-        {"edge rule's strict form", [](TPosition& p) { p.info.m_bDontLetKingMove ^= 1; }, false, false},
+        {"edge rule's strict form", [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict ^= 1; }, false, false},
         {"one-colour bits", [](TPosition& p) { p.node.m_byFlags ^= 1; }, false, false},
         {"safe mode", [](TPosition& p) { p.problem.m_bDontAddRepPosToRegister = !p.problem.m_bDontAddRepPosToRegister; },
          false, false},

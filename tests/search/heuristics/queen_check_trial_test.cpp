@@ -202,7 +202,7 @@ void WatchTheCopy(std::size_t size)
     if (size != sizeof(TChessboard::TChessboardStack)) return;
     ++s_queenTrialSeen.copies;
     const TThreadInfo& info = s_pNode->GetThreadInfo();
-    s_queenTrialSeen.strict = info.m_bDontLetKingMove;
+    s_queenTrialSeen.strict = info.m_bKeepKingOnEdgeStrict;
     s_queenTrialSeen.rootIsTrialRoot =
         info.m_pSearchRootBoard == &s_pNode->m_pStack->m_pBoards[s_nDepth + 1];
     TAggregatedTemporaryChessboardRegister& reg = s_pNode->m_pProblem->m_tempRegister;
@@ -231,7 +231,7 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         TChessboard& node = PreparedRoot(problem, position.fen, 17);
         ClearTrialSlots(node);
         TThreadInfo& info = node.GetThreadInfo();
-        info.m_bDontLetKingMove = 0;
+        info.m_bKeepKingOnEdgeStrict = 0;
         TChessboard* const searchRoot = info.m_pSearchRootBoard;
         std::fill(std::begin(s_arKept), std::end(s_arKept), 0);
         s_arKept[7] = WK;
@@ -263,7 +263,7 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);
         EXPECT_EQ(problem.m_tempRegister.IsMate(9, s_arKept, 0, 0), 1);
         EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
-        EXPECT_EQ(info.m_bDontLetKingMove, 0);
+        EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 0);
         EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
     }
 }

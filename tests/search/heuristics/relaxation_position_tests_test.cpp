@@ -141,9 +141,9 @@ TEST(RelaxationPositionTests, CornerRegionCountsAsEdge)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
-        p.info.m_bEdgeInclCorner = 0;
+        p.info.m_bInclCorner = 0;
         EXPECT_EQ(SetTreatCornerNeighbourhood2AsSubEdgeIfNeeded(p.node, p.info), c.expected);
-        EXPECT_EQ(p.info.m_bEdgeInclCorner, c.expected ? 1 : 0);
+        EXPECT_EQ(p.info.m_bInclCorner, c.expected ? 1 : 0);
     }
 }
 
@@ -155,7 +155,7 @@ void ListBlocked(TPosition& p, const std::vector<const char*>& squares, const st
     p.info.m_nDLFUApplyCount = 3;
     for (size_t i = 0; i < squares.size(); ++i) {
         p.info.m_arDLFUSquares[i] = p.node.m_arDLFUSquares[i] = Sq(squares[i]);
-        p.info.m_arDLFUOriginSquares[i] = Sq(origins[i]);
+        p.info.m_arDLFUOrigSquares[i] = Sq(origins[i]);
     }
 }
 
@@ -178,8 +178,8 @@ TEST(RelaxationPositionTests, BlockedFigureListNarrowedToHeavyFigures)
                   std::vector<unsigned char>(infoSquares, infoSquares + 8));
         EXPECT_EQ(std::vector<unsigned char>(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + 8),
                   std::vector<unsigned char>(nodeSquares, nodeSquares + 8));
-        EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("d8"));
-        EXPECT_EQ(p.info.m_arDLFUOriginSquares[1], Sq("g8"));
+        EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], Sq("d8"));
+        EXPECT_EQ(p.info.m_arDLFUOrigSquares[1], Sq("g8"));
     }
     struct TCase {
         const char* name;

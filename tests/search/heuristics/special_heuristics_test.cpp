@@ -38,7 +38,7 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
         void (*set)(TThreadInfo&);
         uint32_t expected;
     } const cases[] = {
-        {"empty word", 0, [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }, 0},
+        {"empty word", 0, [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1; }, 0},
         {"forced mate, partially", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = -1; }, 64},
         {"forced mate, without", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 0; }, 66},
         {"forced mate, with", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 1; }, 68},
@@ -46,15 +46,15 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
          [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 0, i.m_bFFMCustom = 1; }, 70},
         {"forced mate level 9, with, preliminary", B::SH_FINDFORCEDMATE,
          [](TThreadInfo& i) { i.m_nFFMLevel = 9, i.m_cFFMOtherHeuristics = 1, i.m_bFFMPreliminary = 1; }, 125},
-        {"king may not move", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }, 24},
+        {"king may not move", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1; }, 24},
         {"king may not move, with exceptions", B::SH_KEEPKINGONTHEEDGE,
-         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1, i.m_bDontLetKingMoveAllowExc = 1; }, 28},
+         [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1, i.m_bKeepKingOnEdgeAlmostStrict = 1; }, 28},
         {"king may not move, no dynamic list", B::SH_KEEPKINGONTHEEDGE,
-         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1, i.m_bCanApplyDLFUDynamically = 0; }, 8},
-        {"corner, two king moves", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = -2; }, 8},
-        {"corner, one king move", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = -1; }, 9},
-        {"corner, one square", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = 1; }, 10},
-        {"corner, five squares", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = 5; }, 14},
+         [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1, i.m_bCanApplyDLFUDynamically = 0; }, 8},
+        {"corner, two king moves", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_cKingNearCornerDistance = -2; }, 8},
+        {"corner, one king move", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_cKingNearCornerDistance = -1; }, 9},
+        {"corner, one square", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_cKingNearCornerDistance = 1; }, 10},
+        {"corner, five squares", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_cKingNearCornerDistance = 5; }, 14},
         // Three countable black figures at the root: 1 << (3 + 1), doubled, plus the flag.
         {"list from the root, empty", B::SH_DONTLETFIGUREUNBLOCK, [](TThreadInfo& i) { i.m_bDLFUFromRoot = 1; }, 33},
         {"list switched on dynamically, empty", B::SH_DONTLETFIGUREUNBLOCK,
@@ -62,7 +62,7 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
         {"list switched on dynamically, effective", B::SH_DONTLETFIGUREUNBLOCK,
          [](TThreadInfo& i) { i.m_bDLFUFromRoot = 0, i.m_bDLFUEff = 1; }, 7},
         {"strict edge with forced mate", B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE,
-         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1, i.m_cFFMOtherHeuristics = -1; }, 1536},
+         [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1, i.m_cFFMOtherHeuristics = -1; }, 1536},
         // The stage the root loops set is the one folded in: 4 * 1 + 2.
         {"single-queen mate, stage 2", B::SH_SINGLEQUEENMATE, [](TThreadInfo& i) { i.m_nSQMStage = 2; }, 6},
     };
@@ -70,7 +70,7 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
         SCOPED_TRACE(c.name);
         TPosition p("4k3/8/8/8/8/8/8/rbn3K1 w - - 0 1", 7);
         p.info.m_bCanApplyDLFUDynamically = 1;
-        p.info.m_bDontLetKingMove = 0;
+        p.info.m_bKeepKingOnEdgeStrict = 0;
         c.set(p.info);
         p.node.m_nSpecialHeuristics = c.word;
         EXPECT_EQ(p.node.CalcHeuristicsParams<false>(), c.expected);
@@ -92,13 +92,13 @@ TEST(HeuristicsWord, ParametersWordReadsTheNodeAndTheSquares)
         uint32_t expected;
     } const cases[] = {
         {"one-colour mode, then the extended edge", B::SH_ONECOLORPLAYPOSSIBLE | B::SH_KEEPKINGWITHINEXTEDGE, 1, 0,
-         [](TThreadInfo& i) { i.m_bEdgeInclCorner = 1; }, 84},
+         [](TThreadInfo& i) { i.m_bInclCorner = 1; }, 84},
         {"king may not move, check deferred", B::SH_KEEPKINGONTHEEDGE, 0, 0x0100,
-         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }, 26},
+         [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1; }, 26},
         {"king may not move, suspended", B::SH_KEEPKINGONTHEEDGE, 0, 0x8100,
-         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }, 18},
-        {"key white figure on c2", B::SH_KEYWHITEFIGURE, 0, 0, [](TThreadInfo& i) { i.m_chKeyWhiteFigure = 10; }, 74},
-        {"key white figure, none", B::SH_KEYWHITEFIGURE, 0, 0, [](TThreadInfo& i) { i.m_chKeyWhiteFigure = (char)255; }, 63},
+         [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1; }, 18},
+        {"key white figure on c2", B::SH_KEYWHITEFIGURE, 0, 0, [](TThreadInfo& i) { i.m_cKeyWhiteFigure = 10; }, 74},
+        {"key white figure, none", B::SH_KEYWHITEFIGURE, 0, 0, [](TThreadInfo& i) { i.m_cKeyWhiteFigure = (char)255; }, 63},
         {"zugzwang triangles, queen e3, rook g4", B::SH_ZUGZWANGTRIANGLES, 0, 0,
          [](TThreadInfo& i) { i.m_arZTQueenSquares[3] = 20, i.m_arZTRookSquares[0] = 30; }, 4096 + 64 * 20 + 30},
         {"zugzwang triangles, none", B::SH_ZUGZWANGTRIANGLES, 0, 0,
@@ -108,7 +108,7 @@ TEST(HeuristicsWord, ParametersWordReadsTheNodeAndTheSquares)
         SCOPED_TRACE(c.name);
         TPosition p("4k3/8/8/8/8/8/8/rbn3K1 w - - 0 1", 7);
         p.info.m_bCanApplyDLFUDynamically = 1;
-        p.info.m_bDontLetKingMove = 0;
+        p.info.m_bKeepKingOnEdgeStrict = 0;
         c.set(p.info);
         p.node.m_byFlags = (unsigned char)((p.node.m_byFlags & ~3u) | c.flags);
         p.node.m_wState2 = c.state2;
@@ -146,10 +146,10 @@ TEST(HeuristicsWord, TextForms)
         p.node.m_nSpecialHeuristics = word;
         return B::GetHeuristicsDesc(&p.node, true);
     };
-    p.info.m_bDontLetKingMove = 1;
-    p.info.m_bDontLetKingMoveAllowExc = 0;
+    p.info.m_bKeepKingOnEdgeStrict = 1;
+    p.info.m_bKeepKingOnEdgeAlmostStrict = 0;
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_DONTLETKINGMOVE");
-    p.info.m_bDontLetKingMoveAllowExc = 1;
+    p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_DONTLETKINGMOVE(excptns)");
     p.info.m_bSkipPassiveWhiteMoves = 1;
     EXPECT_EQ(desc(B::SH_SKIPWORSTWHITEMOVES), "SH_SKIPPASSIVEWHITEMOVES");
@@ -161,20 +161,20 @@ TEST(HeuristicsWord, TextForms)
     p.info.m_bDLFUEff = 1;
     p.info.m_nFFMLevel = 5;
     p.info.m_cFFMOtherHeuristics = 1;
-    p.info.m_chMaxDistFromCorner = -1;
+    p.info.m_cKingNearCornerDistance = -1;
     EXPECT_EQ(desc(B::SH_DONTLETFIGUREUNBLOCK | B::SH_FINDFORCEDMATE | B::SH_KEEPKINGNEARCORNER),
               "SH_DONTLETFIGUREUNBLOCK(EFF,C6,F7), SH_FINDFORCEDMATE(#2-WithOtherHeuristics), "
               "SH_KEEPKINGNEARCORNER(1M)");
     // The edge texts: the relaxation parts of the extended edge stand in the edge's text with
     // its "strict" part but not its "incl.corner".
-    p.info.m_bDontLetKingMove = 0;
-    p.info.m_bEdgeInclCorner = 1;
+    p.info.m_bKeepKingOnEdgeStrict = 0;
+    p.info.m_bInclCorner = 1;
     p.info.m_nRelaxEdgeOnCaptures = 2;
     p.info.m_bRelaxEdgeCountPawns = 0;
     p.info.m_bRelaxEdgeOnAdvancedPawn = 1;
     p.info.m_shDeferCheckMoves = 3;
     p.info.m_shDeferCheckPlyLimit = 5;
-    p.info.m_bExtEdgeMoveUnlessOnEdge = 1;
+    p.info.m_bExtEdgeStrict = 1;
     p.info.m_bRelaxExtEdgeOnly = 0;
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE),
               "SH_KEEPKINGONTHEEDGE(incl.corner,C2f,A,D3,M5,strict), "
@@ -207,7 +207,7 @@ TEST(BlockedFigureList, EntriesAddedDuringTheSearch)
     EXPECT_TRUE(n4.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
     EXPECT_EQ(p.info.m_nDLFUCount, 1);
     EXPECT_EQ(p.info.m_arDLFUSquares[0], Sq("a4"));
-    EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("a2"));
+    EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], Sq("a2"));
     EXPECT_EQ(n4.m_arDLFUSquares[0], Sq("a4"));
     EXPECT_EQ(p.info.m_bDLFUFromRoot, 0);
     EXPECT_EQ(n4.m_nHeuristicsParams, n4.CalcHeuristicsParams<false>());
@@ -257,7 +257,7 @@ TEST(BlockedFigureList, PromotedQueenCountsAsAPawn)
         EXPECT_TRUE(n2.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
         EXPECT_EQ(p.info.m_nDLFUCount, c.index < 0 ? 0 : 1);
         if (c.index >= 0) {
-            EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("b2"));
+            EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], Sq("b2"));
         }
         EXPECT_EQ(n2.m_nHeuristicsParams, n2.CalcHeuristicsParams<false>());
     }
@@ -302,8 +302,8 @@ TEST(BlockedFigureList, ProbesUseTheirCacheAndLeaveNothingBehind)
     p.info.m_nDLFUCount = 2;
     p.info.m_arDLFUSquares[0] = p.node.m_arDLFUSquares[0] = Sq("e7");
     p.info.m_arDLFUSquares[1] = p.node.m_arDLFUSquares[1] = Sq("e8");
-    p.info.m_bDontLetKingMove = 1;
-    p.info.m_bDontLetKingMoveAllowExc = 1;
+    p.info.m_bKeepKingOnEdgeStrict = 1;
+    p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
     p.node.m_byFlags = 2;
     p.problem.m_bDontAddRepPosToRegister = 0;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
@@ -380,8 +380,8 @@ TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << (int)c.allowExc << " " << c.deferMoves);
         TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 7);
-        p.info.m_bDontLetKingMove = 1;
-        p.info.m_bDontLetKingMoveAllowExc = c.allowExc;
+        p.info.m_bKeepKingOnEdgeStrict = 1;
+        p.info.m_bKeepKingOnEdgeAlmostStrict = c.allowExc;
         p.info.m_bFFMCustom = 1;
         p.info.m_shDeferCheckMoves = c.deferMoves;
         p.info.m_nRelaxEdgeOnCaptures = 1;
@@ -410,7 +410,7 @@ TEST(HeuristicsPruning, StrictAssertBlackKingSurrounded)
         TPosition p(c.fen, 7);
         p.node.m_nSpecialHeuristics = B::SH_ASSERTBLACKKINGSURROUNDED;
         p.node.m_byMode = 1;
-        p.info.m_bAssertBKSStrict = 1;
+        p.info.m_bAssertSurroundedParam = 1;
         TChessboard& child = Play(p.node, c.move);
         EXPECT_EQ(child.VerifySpecialHeuristics<false>(), c.violated);
     }
@@ -442,7 +442,7 @@ TEST(HeuristicsPruning, PlainAssertBlackKingSurrounded)
         TPosition p(c.fen, 7);
         p.node.m_nSpecialHeuristics = B::SH_ASSERTBLACKKINGSURROUNDED;
         p.node.m_byMode = 1;
-        p.info.m_bAssertBKSStrict = 0;
+        p.info.m_bAssertSurroundedParam = 0;
         if (c.miniature) p.node.m_wState |= 0x0002;
         TChessboard& child = Play(p.node, c.move);
         EXPECT_EQ(child.VerifySpecialHeuristics<false>(), c.violated);
@@ -559,8 +559,8 @@ TEST(HeuristicsPruning, BlockedFigureRuleBackInForce)
         TPosition p("r1k2b2/pp2p1p1/8/8/8/8/8/4K3 w - - 0 1", 9);
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         p.info.m_nDLFUCount = 2;
-        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
-        p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("f8");
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+        p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("f8");
         TChessboard* node = &p.node;
         for (const char* move : c.line) node = &Play(*node, move);
         EXPECT_EQ(node->IsDLFUFallbackRecommended(), c.recommended);
@@ -618,11 +618,11 @@ TEST(Relaxation, PlainStepsAndTheirCount)
     EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 0);
 
     // Relaxation switched off empties the word at once.
-    p.info.m_bRelaxHeuristics = 0;
+    p.info.m_bRelaxAllowed = 0;
     EXPECT_EQ(relax(B::SH_KEEPKINGONTHEEDGE), 0);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
     EXPECT_EQ(p.node.m_nHeuristicsParams, 0u);
-    p.info.m_bRelaxHeuristics = 1;
+    p.info.m_bRelaxAllowed = 1;
 
     // Four heuristics relax in three counted steps; nothing is left behind.
     p.node.m_nSpecialHeuristics = B::SH_SWEEPINGWHITEROOK | B::SH_ZUGZWANG |
@@ -645,10 +645,10 @@ TEST(Relaxation, BlockedFigureRuleAndSurroundedKingLoosenBeforeTheyGo)
     p.node.m_nSpecialHeuristics = both;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     p.info.m_bMayShrinkDLFU = 0;
-    p.info.m_bAssertBKSStrict = 1;
+    p.info.m_bAssertSurroundedParam = 1;
     p.info.m_bDLFUEff = 0;
     p.info.m_nDLFUCount = 1;
-    p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+    p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
     struct TStep {
         uint32_t word;
         int effective, strict;
@@ -662,7 +662,7 @@ TEST(Relaxation, BlockedFigureRuleAndSurroundedKingLoosenBeforeTheyGo)
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, step.word);
         EXPECT_EQ(p.info.m_bDLFUEff, step.effective);
-        EXPECT_EQ(p.info.m_bAssertBKSStrict, step.strict);
+        EXPECT_EQ(p.info.m_bAssertSurroundedParam, step.strict);
     }
 }
 
@@ -684,8 +684,8 @@ TEST(Relaxation, ForcedMateLevels)
 void StrictEdge(TPosition& p, uint32_t extra = 0)
 {
     p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE | extra;
-    p.info.m_bDontLetKingMove = 1;
-    p.info.m_bDontLetKingMoveAllowExc = 0;
+    p.info.m_bKeepKingOnEdgeStrict = 1;
+    p.info.m_bKeepKingOnEdgeAlmostStrict = 0;
     p.info.m_bMayShrinkDLFU = 0;
 }
 
@@ -698,17 +698,17 @@ TEST(Relaxation, SuspendedBlockedFigureRuleComesBackOnce)
     StrictEdge(p, B::SH_DONTLETFIGUREUNBLOCK);
     p.info.m_nDLFUCount = 3;
     for (int i = 0; i < 3; ++i)
-        p.info.m_arDLFUSquares[i] = p.info.m_arDLFUOriginSquares[i] = p.node.m_arDLFUSquares[i] =
+        p.info.m_arDLFUSquares[i] = p.info.m_arDLFUOrigSquares[i] = p.node.m_arDLFUSquares[i] =
             Sq(i == 0 ? "b8" : i == 1 ? "c8" : "a7");
     EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGONTHEEDGE);
     EXPECT_EQ(p.info.m_bDLFUSuspended, 1);
-    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, 0);
+    EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, 0);
 
     EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)(B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK));
     EXPECT_EQ(p.info.m_bDLFUSuspended, 0);
-    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, 1);  // the king's corner is shut but for b7
+    EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, 1);  // the king's corner is shut but for b7
     EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
 }
 
@@ -731,12 +731,12 @@ TEST(Relaxation, BlockedFigureRuleSuspendedWhileWhitePressesTheKing)
         TPosition p(c.fen, 9);
         StrictEdge(p, B::SH_DONTLETFIGUREUNBLOCK);
         p.info.m_nDLFUCount = 2;
-        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("b8");
-        p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("h8");
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("b8");
+        p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("h8");
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(p.info.m_bDLFUSuspended, c.suspended);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) == 0, c.suspended);
-        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.suspended ? 0 : 1);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, c.suspended ? 0 : 1);
     }
 }
 
@@ -893,7 +893,7 @@ TEST(Relaxation, FastPassWeighsOnlyListedGuardsBesideTheKing)
         p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 3;
         p.info.m_nFFMExtraLevels = 0;
         p.info.m_nDLFUCount = 1;
-        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq(c.listed);
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq(c.listed);
         p.problem.m_nStartTimeMs = 10000;
         p.problem.m_nPassStartTimeMs = 20000;
         StepsReachedAt(p.problem, 20700);
@@ -908,7 +908,7 @@ TEST(Relaxation, BlackToMoveTakesTheParentsStep)
 {
     TPosition p("4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
     p.node.m_nSpecialHeuristics = B::SH_ZUGZWANG | B::SH_KEEPKINGNEARCORNER;
-    p.info.m_chMaxDistFromCorner = 2;
+    p.info.m_cKingNearCornerDistance = 2;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     TChessboard& child = Play(p.node, "Ra1-a7");
     const TChessboard before = child;
@@ -938,7 +938,7 @@ TEST(Relaxation, NotLosingFiguresAgainstTheBareKing)
         TPosition p(c.fen, 9);
         p.node.m_wState |= 0x0400;  // the bare king of the set-up
         p.node.m_nSpecialHeuristics = B::SH_DONTLOSEANYFIGURES | B::SH_ASSERTBLACKKINGSURROUNDED;
-        p.info.m_bAssertBKSStrict = 0;
+        p.info.m_bAssertSurroundedParam = 0;
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
     }
@@ -960,11 +960,11 @@ TEST(Relaxation, BlockedFigureRuleGoesWhileAPawnOfTheWallCanMove)
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK | B::SH_KEEPKINGWITHINEXTEDGE;
-        p.info.m_bExtEdgeMoveUnlessOnEdge = 0;
+        p.info.m_bExtEdgeStrict = 0;
         p.info.m_bMayShrinkDLFU = 0;
         p.info.m_nDLFUCount = 1;
         p.info.m_bDLFUEff = 1;
-        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c8");
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c8");
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(p.node.m_nSpecialHeuristics & ~(uint32_t)B::SH_ASSERTBLACKKINGSURROUNDED, c.after);
     }
@@ -988,7 +988,7 @@ TEST(Relaxation, ExtendedEdgeGivesWayToTheSurroundedKing)
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
         p.node.m_nSpecialHeuristics = B::SH_KEEPKINGWITHINEXTEDGE;
-        p.info.m_bExtEdgeMoveUnlessOnEdge = 0;
+        p.info.m_bExtEdgeStrict = 0;
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.after ? 1 : 0);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
     }
@@ -1002,12 +1002,12 @@ TEST(Relaxation, CornerRegionOfTheExtendedEdge)
 {
     TPosition p("8/8/8/7q/8/1PP5/1k2P3/3R1K2 w - - 0 1", 9);
     p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
-    p.info.m_bDontLetKingMove = 0;
+    p.info.m_bKeepKingOnEdgeStrict = 0;
     p.info.m_bEdgeHeuristicSuitable = 0;
-    p.info.m_bEdgeInclCorner = 0;
+    p.info.m_bInclCorner = 0;
     EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
     EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGWITHINEXTEDGE);
-    EXPECT_EQ(p.info.m_bEdgeInclCorner, 1);
+    EXPECT_EQ(p.info.m_bInclCorner, 1);
 }
 
 // One relaxation step from the strict edge: whether the king may now move by exceptions, and
@@ -1018,8 +1018,8 @@ void ExpectStrictEdgeStep(const char* fen, unsigned char exceptions, unsigned ch
     TPosition p(fen, 9);
     StrictEdge(p);
     EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
-    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, exceptions);
-    EXPECT_EQ(p.info.m_bDontLetKingMove, dontLetMove);
+    EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, exceptions);
+    EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, dontLetMove);
 }
 
 // The strict edge with a lone bishop against Black's stronger, walled-in force lets the king
@@ -1123,7 +1123,7 @@ TEST(Relaxation, SurroundedKingUnsuitableOnlyForARookHoldingItsLineSafely)
         p.info.m_bEdgeHeuristicSuitable = 0;
         p.info.m_nRootMovableBlackPieces = 2;
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
-        EXPECT_EQ(p.info.m_bDontLetKingMove, 0);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, 0);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
     }
 }
@@ -1151,7 +1151,7 @@ TEST(Relaxation, EdgeRemovalAsksForASurePromotion)
         TPosition p(c.fen, 9);
         if (c.miniature) p.node.m_wState |= 0x0002;
         p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
-        p.info.m_bDontLetKingMove = 0;
+        p.info.m_bKeepKingOnEdgeStrict = 0;
         p.info.m_bEdgeHeuristicSuitable = 0;
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.after ? 1 : 0);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
@@ -1178,8 +1178,8 @@ TEST(Relaxation, NarrowingToHeavyFiguresCountsOnlyBlackFigures)
         p.info.m_bMayShrinkDLFU = 0;
         p.info.m_bDLFUEff = 1;
         p.info.m_nDLFUCount = 2;
-        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c6");
-        p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("d8");
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c6");
+        p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("d8");
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.result);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
         if (c.result) {
@@ -1317,7 +1317,7 @@ TEST(HeuristicsParams, BlockedFigureRuleCountsOnTheTopmostNodeWithoutGlobalRegis
     TPosition p("nk6/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
     p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
     p.info.m_nDLFUCount = 1;
-    p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+    p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
     TChessboard reference = p.node;
     reference.m_arBoard[Sq("d1")] = BB;
     ++reference.m_arPieceCount[B::PC_BB];
@@ -1434,8 +1434,8 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
         p.problem.m_bDontAddRepPosToRegister = 0;
         p.problem.m_shLookForQuickerMateDepth = 3;
         p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
-        p.info.m_bDontLetKingMove = 0;
-        p.info.m_bAssertBKSStrict = 0;
+        p.info.m_bKeepKingOnEdgeStrict = 0;
+        p.info.m_bAssertSurroundedParam = 0;
         p.info.m_nFFMLevel = 4;
         p.info.m_nFFMBaseLevel = 2;
         p.info.m_nFFMExtraLevels = 2;
@@ -1446,8 +1446,8 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
         const uint32_t edgeBits =
             B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_KEEPKINGONTHEEDGE;
         EXPECT_EQ(p.node.m_nSpecialHeuristics & edgeBits, c.edge);
-        EXPECT_EQ(p.info.m_bAssertBKSStrict, c.strict);
-        EXPECT_EQ(p.info.m_bDontLetKingMove, c.tokens.count("DontLetKingMove") ? 1 : 0);
+        EXPECT_EQ(p.info.m_bAssertSurroundedParam, c.strict);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, c.tokens.count("DontLetKingMove") ? 1 : 0);
         const bool ffm = c.ffmLevel >= 0;
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) != 0, ffm);
         if (ffm) {
@@ -1516,8 +1516,8 @@ TEST(HeuristicsSoundness, KeySetsAfterAllPassesAreThoseWithoutHeuristics)
         void (*set)(TThreadInfo&);
     } const settings[] = {
         {"strict edge and main diagonal", B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLEAVEMAINDIAGONAL,
-         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }},
-        {"strict surrounded king", B::SH_ASSERTBLACKKINGSURROUNDED, [](TThreadInfo& i) { i.m_bAssertBKSStrict = 1; }},
+         [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1; }},
+        {"strict surrounded king", B::SH_ASSERTBLACKKINGSURROUNDED, [](TThreadInfo& i) { i.m_bAssertSurroundedParam = 1; }},
         {"sweeping rook and zugzwang", B::SH_SWEEPINGWHITEROOK | B::SH_ZUGZWANG, [](TThreadInfo&) {}},
     };
     for (const auto& problem : test_support::KeyedProblems()) {

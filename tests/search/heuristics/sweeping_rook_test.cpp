@@ -97,7 +97,7 @@ void KeepBlocked(TNode& t, const char* square)
     t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
     info.m_nDLFUCount = 1;
     info.m_bDLFUEff = 0;
-    info.m_arDLFUOriginSquares[0] = info.m_arDLFUSquares[0] = t.node.m_arDLFUSquares[0] = Sq(square);
+    info.m_arDLFUOrigSquares[0] = info.m_arDLFUSquares[0] = t.node.m_arDLFUSquares[0] = Sq(square);
 }
 
 // The pawn finder looks only at the first pawn while it stands on the second rank, skips a

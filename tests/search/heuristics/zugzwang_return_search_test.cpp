@@ -26,7 +26,7 @@ TEST(FastestReturnToZugzwang, KingBackOnTheMainSquareWithBlackInZugzwang)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p("7k/7p/5K2/8/8/8/8/8 w - - 0 1", 7);
-        p.info.m_nLastZugzwangMainSquare = c.mainSquare;
+        p.info.m_cLastZugzwangSquare = c.mainSquare;
         p.info.m_moveZugzwangReturn = TMove{0, 0, 0, 0};
         EXPECT_EQ((p.node.FindFastestReturnToZugzwang<true, false, false>(1)), c.found);
         if (c.found) {
@@ -40,7 +40,7 @@ TEST(FastestReturnToZugzwang, MateInOneSucceedsWithoutStoringAMove)
     const TMove marker{Sq("b2"), Sq("b3"), 0, 0};
     for (signed char mainSquare : {(signed char)Sq("a1"), (signed char)-1}) {
         TPosition p("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 7);
-        p.info.m_nLastZugzwangMainSquare = mainSquare;
+        p.info.m_cLastZugzwangSquare = mainSquare;
         p.info.m_moveZugzwangReturn = marker;
         EXPECT_EQ((p.node.FindFastestReturnToZugzwang<true, false, false>(2)), mainSquare >= 0);
         EXPECT_EQ((p.node.FindFastestReturnToZugzwang<true, true, false>(2)), mainSquare >= 0);
@@ -68,7 +68,7 @@ TEST(ForceCaptureBlackRook, ChecksAndThreatsThatWinTheRook)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 7);
-        p.info.m_nLastZugzwangMainSquare = (signed char)Sq("d5");
+        p.info.m_cLastZugzwangSquare = (signed char)Sq("d5");
         p.info.m_moveZugzwangReturn = TMove{0, 0, 0, 0};
         EXPECT_EQ(p.node.FindForceCaptureBlackRook<true>(c.n), c.forced);
         if (c.forced && c.n == 2) {

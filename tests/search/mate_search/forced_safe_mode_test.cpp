@@ -34,7 +34,7 @@ struct TQuick : TPosition {
         for (const char* s : squares) {
             const int i = info.m_nDLFUCount++;
             node.m_arDLFUSquares[i] = info.m_arDLFUSquares[i] =
-                info.m_arDLFUOriginSquares[i] = Sq(s);
+                info.m_arDLFUOrigSquares[i] = Sq(s);
         }
     }
 };
@@ -110,14 +110,14 @@ TEST(ForcedSafeMode, BlockadeOfAKingWithoutFlight)
         TQuick p(c.fen);
         TMove threats[256];
         EXPECT_EQ(std::min<int>(p.node.CanWhiteSafelyThreatMate<1, false, false, 2, 0>(threats), 2), c.threats);
-        p.info.m_bDontLetKingMove = 0;
-        p.info.m_bDontLetKingMoveAllowExc = 1;
+        p.info.m_bKeepKingOnEdgeStrict = 0;
+        p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
         EXPECT_TRUE(p.Force());
         EXPECT_TRUE(p.Safe());
         EXPECT_TRUE(p.info.m_bSeaSnakeLikePosition);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE) != 0, c.strict);
-        EXPECT_EQ(p.info.m_bDontLetKingMove, c.strict ? 1 : 0);
-        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.strict ? 0 : 1);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, c.strict ? 1 : 0);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, c.strict ? 0 : 1);
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
     }
 }
@@ -135,7 +135,7 @@ TEST(ForcedSafeMode, ExtraBlockedEntryForAnOutweighedWhite)
     {
         TQuick p(fen);
         p.List({"h7", "h8"});
-        p.info.m_bDontLetKingMove = 0;
+        p.info.m_bKeepKingOnEdgeStrict = 0;
         p.Force(&doubtfulCache);
         ASSERT_FALSE(doubtfulCache.m_map.empty());
         for (auto& entry : doubtfulCache.m_map) entry.second.first = true;
@@ -155,7 +155,7 @@ TEST(ForcedSafeMode, ExtraBlockedEntryForAnOutweighedWhite)
         SCOPED_TRACE(c.name);
         TQuick p(fen, c.belowRoot ? 15 : 0);
         p.List({"h7", "h8"});
-        p.info.m_bDontLetKingMove = 0;
+        p.info.m_bKeepKingOnEdgeStrict = 0;
         TMaintainabilityCache cache = c.doubtful ? doubtfulCache : TMaintainabilityCache{};
         EXPECT_FALSE(p.Force(c.cache ? &cache : nullptr));
         EXPECT_FALSE(p.Safe());
@@ -165,14 +165,14 @@ TEST(ForcedSafeMode, ExtraBlockedEntryForAnOutweighedWhite)
         if (c.entries == 3) {
             EXPECT_EQ(p.node.m_arDLFUSquares[2], Sq("b4"));
             EXPECT_EQ(p.info.m_arDLFUSquares[2], Sq("b4"));
-            EXPECT_EQ(p.info.m_arDLFUOriginSquares[2], Sq("b4"));
+            EXPECT_EQ(p.info.m_arDLFUOrigSquares[2], Sq("b4"));
             EXPECT_EQ(p.info.m_bDLFUInclPawns, 1);
         } else {
             EXPECT_EQ(p.node.m_arDLFUSquares[2], 255);
         }
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE) != 0, c.edge);
-        EXPECT_EQ(p.info.m_bDontLetKingMove, c.edge ? 1 : 0);
-        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.edge ? 1 : 0);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, c.edge ? 1 : 0);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, c.edge ? 1 : 0);
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
     }
 }
@@ -252,7 +252,7 @@ TEST(ForcedSafeMode, FewMoversAndTheLaterConditions)
         {"the key rook is no mover", "7R/8/8/8/7N/k7/2p5/K6B w - - 0 1",
          [](TQuick& p) {
              p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
-             p.info.m_chKeyWhiteFigure = (signed char)Sq("h8");
+             p.info.m_cKeyWhiteFigure = (signed char)Sq("h8");
          },
          true},
         {"the rook without the key figure", "7R/8/8/8/7N/k7/2p5/K6B w - - 0 1", nullptr, false},
@@ -308,8 +308,8 @@ TEST(ForcedSafeMode, KeyRookPinningAlongTheEdge)
         SCOPED_TRACE(c.name);
         TQuick p(c.fen);
         p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE | c.edge;
-        p.info.m_chKeyWhiteFigure = (signed char)Sq("d8");
-        p.info.m_chKeyFigureSecondSquare = (signed char)Sq("f8");
+        p.info.m_cKeyWhiteFigure = (signed char)Sq("d8");
+        p.info.m_cKeyWhiteFigure2 = (signed char)Sq("f8");
         p.info.m_bKeyWhiteFigureOnLine = 1;
         EXPECT_EQ(p.Force(), c.forced);
         EXPECT_EQ(p.Safe(), c.forced);

@@ -39,8 +39,8 @@ void NoteHeuristics(TChessboard* node, TChessboard*)
 {
     if (s_seen.seen || node->m_nPliesLeft != 9) return;
     const TThreadInfo& info = node->GetThreadInfo();
-    s_seen = {true, node->m_nSpecialHeuristics, info.m_bDontLetKingMove,
-              info.m_nDLKOOBFallbackDepth};
+    s_seen = {true, node->m_nSpecialHeuristics, info.m_bKeepKingOnEdgeStrict,
+              info.m_nStrictFallbackNesting};
 }
 
 // The node is searched again with the edge heuristic in its strict form (and the kings-near
@@ -66,7 +66,7 @@ TEST(MateSearchWhiteLevel, StrictEdgeFallback)
         node.m_byMode = 2;
         node.m_nSpecialHeuristics = B::SH_SKIPWORSTWHITEMOVES;
         node.m_nHeuristicsParams = 77;
-        info.m_bDontLetKingMove = 0;
+        info.m_bKeepKingOnEdgeStrict = 0;
         s_seen = {};
         TChessboard::ProgressCallback = NoteHeuristics;
         const signed char r = node.PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove<false, 0>();
@@ -80,8 +80,8 @@ TEST(MateSearchWhiteLevel, StrictEdgeFallback)
         EXPECT_EQ(s_seen.nesting, 1);
         EXPECT_EQ(node.m_nSpecialHeuristics, (uint32_t)B::SH_SKIPWORSTWHITEMOVES);
         EXPECT_EQ(node.m_nHeuristicsParams, 77u);
-        EXPECT_EQ(info.m_bDontLetKingMove, 0);
-        EXPECT_EQ(info.m_nDLKOOBFallbackDepth, 0);
+        EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 0);
+        EXPECT_EQ(info.m_nStrictFallbackNesting, 0);
     }
 }
 
@@ -191,7 +191,7 @@ TEST(MateSearchWhiteLevel, StopsWhenItsKeyMoveIsAlreadyKnown)
         TChessboard& node = PreparedRoot(problem, "8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 9);
         node.m_byMode = 2;
         TThreadInfo& info = node.GetThreadInfo();
-        info.m_moveKey = c.keyMove;
+        info.m_keyMove = c.keyMove;
         info.m_shThreadId = 5;
         TSolutionSlot preview;
         preview.m_arMoves[0] = listed;
@@ -221,7 +221,7 @@ uint64_t LongAgo()
 void ReopenTheCheck(TChessboard* node, TChessboard*)
 {
     if (node->m_nPliesLeft != 25 || s_nCheckReopened++) return;
-    node->GetThreadInfo().m_nOldPosCheckMs = LongAgo();
+    node->GetThreadInfo().m_ulCheckTimeMs = LongAgo();
 }
 
 // At the white node of 25 plies: the user's stop of every thread arrives while the thread's
@@ -266,19 +266,19 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     problem.m_tempRegister.Insert<true>(SOLVED, solved.m_arBoard, true);
 
     // The node 122 plies below stops its thread instead of unwinding.
-    info.m_nOldPosCheckMs = LongAgo();
+    info.m_ulCheckTimeMs = LongAgo();
     EXPECT_NO_THROW(EXPECT_EQ((at(FAR).FindMate_WhiteMoves<false, 0, false>(true)), 0));
     EXPECT_EQ(problem.m_nStopLevel.load(), 3);
     EXPECT_EQ(problem.m_shStopThread.load(), info.m_shThreadId);
     EXPECT_EQ(info.m_nStopReason, 2);
-    EXPECT_EQ(info.m_nUnwindPlies, SOLVED);
-    EXPECT_EQ(info.m_nUnwindCode, 1);
+    EXPECT_EQ(info.m_shUnwindDepth, SOLVED);
+    EXPECT_EQ(info.m_cUnwindCode, 1);
 
     // When the pending stop goes to every thread instead (the user stopped the search while
     // the node of 25 plies was searched), W does not unwind: it returns 0 and the stop stays.
     problem.ClearThreadStop(TProblem::ALL_THREADS);
     info.m_nStopReason = 0;
-    info.m_nOldPosCheckMs = mate_search::NowMs();
+    info.m_ulCheckTimeMs = mate_search::NowMs();
     TChessboard::ProgressCallback = StopEveryThread;
     EXPECT_NO_THROW(EXPECT_EQ((at(W).FindMate_WhiteMoves<false, 0, false>(false)), 0));
     TChessboard::ProgressCallback = nullptr;
@@ -291,7 +291,7 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     info.m_nStopReason = 0;
 
     // The search from W: the check is held back until the node of 25 plies.
-    info.m_nOldPosCheckMs = mate_search::NowMs();
+    info.m_ulCheckTimeMs = mate_search::NowMs();
     s_nCheckReopened = 0;
     TChessboard::ProgressCallback = ReopenTheCheck;
     bool thrown = false;
@@ -308,7 +308,7 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     EXPECT_EQ(problem.m_nOldPositions.load(), 2u);
     EXPECT_EQ(problem.m_nStopLevel.load(), 0);
     EXPECT_EQ(info.m_nStopReason, 0);
-    EXPECT_EQ(info.m_nUnwindCode, -2);
+    EXPECT_EQ(info.m_cUnwindCode, -2);
 }
 
 // --- Stops at the black level --------------------------------------------------------------
@@ -403,7 +403,7 @@ TEST(MateSearchBlackLevel, BestDefenceReportsEveryReplyThatHolds)
         if (legal.empty()) continue;
 
         TThreadInfo& info = node->GetThreadInfo();
-        info.m_nBestDefencePly = node->m_nPliesLeft;
+        info.m_shBlackDefencePly = node->m_nPliesLeft;
         problem.m_bBestDefenceFlag = 1;
         problem.m_pfnBlackMoveCallback = NoteAnswer;
         s_answersReported.clear();
@@ -457,7 +457,7 @@ TEST(MateSearchBlackLevel, AQuickRegisterRefutationCarriesTheNodesItsPositionCos
     problem.m_tempRegister.Insert<true>(child->m_nPliesLeft, child->m_arBoard, true);
     problem.RegisterNodesAnalyzed(child->m_nPliesLeft, child->m_arBoard, child->m_nSpecialHeuristics,
                                   child->m_nHeuristicsParams, 40);
-    node->GetThreadInfo().m_nBestDefencePly = node->m_nPliesLeft;
+    node->GetThreadInfo().m_shBlackDefencePly = node->m_nPliesLeft;
     problem.m_bBestDefenceFlag = 1;
     EXPECT_EQ((node->FindMate_BlackMoves<false, 1>()), 1);
     ASSERT_EQ(problem.m_mapBlacksAnswerNodes.size(), 1u);

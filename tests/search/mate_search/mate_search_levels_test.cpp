@@ -186,13 +186,13 @@ TEST(MateSearchRoot, TheAuxiliarySearchTakesTheRootsOptions)
     root.PrepareFindMate(5, false, nullptr);
     TThreadInfo& info = root.GetThreadInfo();
     info.Init<false>(true);
-    ASSERT_EQ(info.m_bRelaxHeuristics, 1);
+    ASSERT_EQ(info.m_bRelaxAllowed, 1);
     ASSERT_EQ(info.m_bPassTwoAllowed, 1);
     problem.m_bAuxMate = 1;
     problem.m_nOptions |= PO_DONTRELAXHEURISTICS | PO_DONTRUNPASSTWO;
     TMoves<TMove> solutions;
     root.FindMate<false>(5, &solutions, false, false, false, false, false, 1);
-    EXPECT_EQ(info.m_bRelaxHeuristics, 0);
+    EXPECT_EQ(info.m_bRelaxAllowed, 0);
     EXPECT_EQ(info.m_bPassTwoAllowed, 0);
 }
 
@@ -225,7 +225,7 @@ void RecordWords(TChessboard* node, TChessboard*)
 {
     if (node->m_pParent || node->m_byMode != 1) return;
     const TThreadInfo& info = node->GetThreadInfo();
-    const TWordsSeen seen{node->m_nSpecialHeuristics, info.m_nStartSHWord, info.m_bFFMPreliminary};
+    const TWordsSeen seen{node->m_nSpecialHeuristics, info.m_nOriginalSHWord, info.m_bFFMPreliminary};
     if (s_words.empty() || !(s_words.back() == seen)) s_words.push_back(seen);
 }
 
@@ -286,7 +286,7 @@ std::vector<TMove> s_searched;
 void RequestNextMove(TChessboard* node, TChessboard*)
 {
     if (node->m_pParent || node->m_byMode != 2) return;
-    s_searched.push_back(node->GetThreadInfo().m_moveKey);
+    s_searched.push_back(node->GetThreadInfo().m_keyMove);
     if (++s_nRootReports != 3) return;
     TProblem& p = *s_pRequested;
     p.LockStop();
@@ -464,7 +464,7 @@ TEST(MateSearchWhiteLevel, UnwindsToAPositionSolvedMeanwhile)
     node->m_byMode = 2;
     // Planted as a mate: the answer the restarted node must give.
     problem.m_tempRegister.Insert<true>(17, node->m_arBoard, true);
-    info.m_nOldPosCheckMs = 0;
+    info.m_ulCheckTimeMs = 0;
     EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, false>(false)), 1);
     EXPECT_EQ(problem.m_nOldPositions.load(), 1u);
 }

@@ -165,8 +165,8 @@ TEST_F(MovesLog, ADoubtfulVerdictNamesItsReason)
         TThreadInfo& info = node.GetThreadInfo();
         info.m_pSearchRootBoard = nullptr;
         info.m_bLogMoves = 1;
-        info.m_bDontLetKingMove = c.strict;
-        info.m_bDontLetKingMoveAllowExc = c.exceptions;
+        info.m_bKeepKingOnEdgeStrict = c.strict;
+        info.m_bKeepKingOnEdgeAlmostStrict = c.exceptions;
         info.m_nLogHeuristic = c.reason;
         info.OpenMovesLogger();
         ASSERT_NE(info.m_pMovesLog, nullptr);
@@ -244,7 +244,7 @@ TEST_F(MovesLog, ForcedMatePassLogsItsLines)
     const auto run = [](const char* fen, int plies, int id, TMove key) {
         short_mate_support::TPosition p(fen, plies);
         p.problem.m_nId = id;
-        p.info.m_moveKey = key;
+        p.info.m_keyMove = key;
         p.info.m_nFFMLevel = 2;
         p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();

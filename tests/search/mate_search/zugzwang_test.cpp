@@ -60,7 +60,7 @@ TEST(ZugzwangTriangles, RecordOfTheQueensTriangle)
 // Whether the test left its marks: the registered triangle, the node's zugzwang bit and the
 // thread's last zugzwang square.
 bool Registered(const TPosition& p) { return p.info.m_bZTPositionSet != 0; }
-bool Marked(const TPosition& p) { return (p.node.m_wState & 0x200) != 0 || p.info.m_nLastZugzwangMainSquare != -1; }
+bool Marked(const TPosition& p) { return (p.node.m_wState & 0x200) != 0 || p.info.m_cLastZugzwangSquare != -1; }
 
 TEST(DualZugzwang, GateRefusesWithoutSearching)
 {
@@ -78,7 +78,7 @@ TEST(DualZugzwang, GateRefusesWithoutSearching)
         {"white king in check", "k1K5/1r6/8/3Q4/8/8/8/2r5 w - - 0 1", 21, nullptr},
         {"plain pass", kPinnedRook, 21, [](TPosition& p) { p.node.m_byMode = 2; }},
         {"another test running", kPinnedRook, 21, [](TPosition& p) { p.info.m_bInDualZugzwangTest = 1; }},
-        {"a probe of another test", kPinnedRook, 21, [](TPosition& p) { p.info.m_nDZPliesMarker = 4; }},
+        {"a probe of another test", kPinnedRook, 21, [](TPosition& p) { p.info.m_shBlockBlackPawnsLevel = 4; }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,7 +107,7 @@ TEST(DualZugzwang, WhiteToMoveMatingSoonIsNoZugzwang)
     EXPECT_FALSE(Registered(p));
     EXPECT_FALSE(Marked(p));
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
-    EXPECT_EQ(p.info.m_nDZPliesMarker, -1);
+    EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
     EXPECT_EQ(p.info.m_bInDualZugzwangTest, 0);
 }
 
@@ -121,10 +121,10 @@ TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
     constexpr const char* fen = "k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1";
     TPosition p(fen, 21);
     const uint32_t word = p.node.m_nSpecialHeuristics;
-    p.info.m_moveWaiting = TMove{};
+    p.info.m_lastResultMove = TMove{};
     EXPECT_TRUE(p.node.IsItDualZugzwang<0>(nullptr));
     // The search with the triangle starts it with the check from g8; the root takes that move.
-    EXPECT_EQ(p.Text(p.info.m_moveWaiting), "Qd5-g8");
+    EXPECT_EQ(p.Text(p.info.m_lastResultMove), "Qd5-g8");
     // Black to move is mated within two moves: the pass probe proved it at four plies.
     EXPECT_EQ(p.info.m_nZTPassPlies, 5);
     EXPECT_TRUE(Registered(p));
@@ -134,10 +134,10 @@ TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
     // The rook's square and the corners of its rectangle with the king.
     const unsigned char rook[3] = {Sq("b7"), Sq("a7"), Sq("b8")};
     EXPECT_EQ(std::memcmp(p.info.m_arZTRookSquares, rook, 3), 0);
-    EXPECT_EQ(p.info.m_nLastZugzwangMainSquare, (signed char)Sq("d5"));
+    EXPECT_EQ(p.info.m_cLastZugzwangSquare, (signed char)Sq("d5"));
     EXPECT_NE(p.node.m_wState & 0x200, 0);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
-    EXPECT_EQ(p.info.m_nDZPliesMarker, -1);
+    EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
     EXPECT_EQ(p.info.m_bInDualZugzwangTest, 0);
 
     // The plain oracle: Black to move is mated in two, not in one; White to move does not
@@ -157,9 +157,9 @@ TEST(DualZugzwang, TheTrianglesSearchFindsItsMoveWhenTheRegisterKnowsTheMate)
 {
     TPosition p("k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 21);
     p.problem.m_tempRegister.Insert<true>(21, p.node.m_arBoard, true);
-    p.info.m_moveWaiting = TMove{};
+    p.info.m_lastResultMove = TMove{};
     EXPECT_TRUE(p.node.IsItDualZugzwang<0>(nullptr));
-    EXPECT_EQ(p.Text(p.info.m_moveWaiting), "Qd5-g8");
+    EXPECT_EQ(p.Text(p.info.m_lastResultMove), "Qd5-g8");
 }
 
 // The registered position: White's king on c8, its queen on d5 and pawns on h2 and g4; the

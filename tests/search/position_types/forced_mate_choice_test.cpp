@@ -299,7 +299,7 @@ TEST(ForcedMateChoice, StrictEdgeSwappedForTheSurroundedKing)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
-        p.info.m_bDontLetKingMove = c.strict;
+        p.info.m_bKeepKingOnEdgeStrict = c.strict;
         p.info.m_nFFMCustomRelaxations = (uint8_t)c.customRelaxations;
         p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();

@@ -108,8 +108,8 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
         {"cornered king, bishop on the long diagonal", "k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 11,
          B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLEAVEMAINDIAGONAL, 0,
          [](const TPosition& p) {
-             EXPECT_EQ(p.info.m_bDontLetKingMove, 1);
-             EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, NO_SQUARE);
+             EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, 1);
+             EXPECT_EQ(p.info.m_cMainDiagonalSquare, NO_SQUARE);
          }},
         {"two knights keep every black figure blocked", "r3k3/8/2b5/8/8/8/8/1NN1K3 w - - 0 1", 11,
          B::SH_DONTLETFIGUREUNBLOCK, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE,
@@ -334,8 +334,8 @@ TEST(PositionTypeSetUp, EdgeFormsTriedStrictestFirst)
         RunSetUp(p);
         EXPECT_NE(p.info.m_chMaintainTestMode, kNotProbed);
         EXPECT_EQ(p.node.m_nSpecialHeuristics & (B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE), c.edge);
-        EXPECT_EQ(p.info.m_bDontLetKingMove, c.dontLetKingMove);
-        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.allowExc);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, c.dontLetKingMove);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, c.allowExc);
         EXPECT_EQ(p.info.m_bStrictEdgeNotMaintainable, c.strictNotMaintainable);
         EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
@@ -393,7 +393,7 @@ TEST(PositionTypeSetUp, PinnedBishopOnTheLongDiagonal)
         TPosition p(c.fen, 13);
         RunSetUp(p);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLEAVEMAINDIAGONAL) != 0, c.kept);
-        EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, c.kept ? Sq("d5") : NO_SQUARE);
+        EXPECT_EQ(p.info.m_cMainDiagonalSquare, c.kept ? Sq("d5") : NO_SQUARE);
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.kept);
     }
 }
@@ -425,12 +425,12 @@ TEST(PositionTypeSetUp, LoneQueenWithAMateSquareAwayFromTheWhiteKing)
 TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
 {
     TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
-    p.info.m_bDontLetKingMove = 0;
-    p.info.m_bDontLetKingMoveAllowExc = 1;
-    p.info.m_bAssertBKSStrict = 1;
+    p.info.m_bKeepKingOnEdgeStrict = 0;
+    p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
+    p.info.m_bAssertSurroundedParam = 1;
     p.info.m_cFFMOtherHeuristics = 1;
-    p.info.m_chMainDiagonalBlackPiece = Sq("d5");
-    p.info.m_chSaveQueenRookMode = 0;
+    p.info.m_cMainDiagonalSquare = Sq("d5");
+    p.info.m_nSaveQueenRookParam = 0;
     p.info.m_chSQMMode = 0;
     p.info.m_seaSnakeInfo.m_cPendulumSquare2 = (signed char)Sq("c3");
     p.info.m_seaSnakeInfoEx.m_cPathLength = 5;
@@ -460,12 +460,12 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     // The edge flags are the confinement's choice, as on a record that never held anything.
     TPosition fresh("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
     RunSetUp(fresh);
-    EXPECT_EQ(p.info.m_bDontLetKingMove, fresh.info.m_bDontLetKingMove);
-    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, fresh.info.m_bDontLetKingMoveAllowExc);
-    EXPECT_EQ(p.info.m_bAssertBKSStrict, 0);
+    EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, fresh.info.m_bKeepKingOnEdgeStrict);
+    EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, fresh.info.m_bKeepKingOnEdgeAlmostStrict);
+    EXPECT_EQ(p.info.m_bAssertSurroundedParam, 0);
     EXPECT_EQ(p.info.m_cFFMOtherHeuristics, -1);
-    EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, NO_SQUARE);
-    EXPECT_EQ(p.info.m_chSaveQueenRookMode, 1);
+    EXPECT_EQ(p.info.m_cMainDiagonalSquare, NO_SQUARE);
+    EXPECT_EQ(p.info.m_nSaveQueenRookParam, 1);
     EXPECT_EQ(p.info.m_chSQMMode, -1);
     EXPECT_FALSE(p.info.m_seaSnakeInfo.IsSeaSnake());
     EXPECT_EQ(p.info.m_seaSnakeInfoEx.m_cPathLength, TChessboard::TSeaSnakeInfoEx::None().m_cPathLength);
@@ -627,7 +627,7 @@ TEST(PositionTypeSetUp, ForcedSafeModeByTheMovers)
         p.problem.m_bDontAddRepPosToRegister = 0;
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         p.info.m_nDLFUCount = 1;
-        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = Sq("g8");
+        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = Sq("g8");
         EXPECT_TRUE(p.node.ForceSafeModeIfNecessary(false, nullptr));
         EXPECT_EQ(p.info.m_nDLFUCount, 2);
         EXPECT_EQ(p.node.m_arDLFUSquares[1], Sq("a8"));
@@ -653,7 +653,7 @@ TEST(PositionTypeSetUp, ForcedSafeModeByTheMovers)
         TPosition p(c.fen, 13);
         p.problem.m_bDontAddRepPosToRegister = 0;
         p.node.m_nSpecialHeuristics = c.word;
-        p.info.m_chKeyWhiteFigure = (signed char)Sq("c1");
+        p.info.m_cKeyWhiteFigure = (signed char)Sq("c1");
         EXPECT_EQ(p.node.ForceSafeModeIfNecessary(false, nullptr), c.forced);
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.forced);
     }

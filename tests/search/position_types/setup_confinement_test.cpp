@@ -59,7 +59,7 @@ TEST(SetUpConfinement, KeyWhiteFigurePinsAFigureOnTheKingsLine)
         EXPECT_EQ(p.node.DetectKeyWhiteFigure(), c.key);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEYWHITEFIGURE) != 0, c.key);
         if (!c.key) continue;
-        EXPECT_EQ(p.info.m_chKeyWhiteFigure, c.figure);
+        EXPECT_EQ(p.info.m_cKeyWhiteFigure, c.figure);
         EXPECT_EQ(p.info.m_bKeyWhiteFigureOnLine, c.onLine);
     }
 }

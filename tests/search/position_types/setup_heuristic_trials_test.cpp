@@ -26,8 +26,8 @@ using B = TChessboard;
 struct TSnapshot {
     explicit TSnapshot(const TPosition& p)
         : node(p.node),
-          strict(p.info.m_bDontLetKingMove),
-          allowExc(p.info.m_bDontLetKingMoveAllowExc),
+          strict(p.info.m_bKeepKingOnEdgeStrict),
+          allowExc(p.info.m_bKeepKingOnEdgeAlmostStrict),
           square(p.info.m_cAlmostStrictSquare),
           ply(p.info.m_shAlmostStrictPly),
           nesting(p.info.m_nAllowExcTestNesting),
@@ -37,8 +37,8 @@ struct TSnapshot {
     void ExpectSame(const TPosition& p) const
     {
         EXPECT_EQ(std::memcmp(&node, &p.node, sizeof node), 0);
-        EXPECT_EQ(p.info.m_bDontLetKingMove, strict);
-        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, allowExc);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, strict);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, allowExc);
         EXPECT_EQ(p.info.m_cAlmostStrictSquare, square);
         EXPECT_EQ(p.info.m_shAlmostStrictPly, ply);
         EXPECT_EQ(p.info.m_nAllowExcTestNesting, nesting);
@@ -55,8 +55,8 @@ struct TSnapshot {
 void PrepareEdge(TPosition& p, uint32_t word)
 {
     p.node.m_nSpecialHeuristics = word;
-    p.info.m_bDontLetKingMove = 0;
-    p.info.m_bDontLetKingMoveAllowExc = 0;
+    p.info.m_bKeepKingOnEdgeStrict = 0;
+    p.info.m_bKeepKingOnEdgeAlmostStrict = 0;
     p.info.m_cAlmostStrictSquare = 255;
     p.info.m_shAlmostStrictPly = 0;
     p.problem.m_bDontAddRepPosToRegister = 0;
@@ -68,14 +68,14 @@ void PrepareEdge(TPosition& p, uint32_t word)
 uint32_t ParamsWith(TPosition& p, uint32_t word, uint8_t strict, uint8_t allowExc)
 {
     const uint32_t savedWord = p.node.m_nSpecialHeuristics;
-    const uint8_t savedStrict = p.info.m_bDontLetKingMove, savedAllowExc = p.info.m_bDontLetKingMoveAllowExc;
+    const uint8_t savedStrict = p.info.m_bKeepKingOnEdgeStrict, savedAllowExc = p.info.m_bKeepKingOnEdgeAlmostStrict;
     p.node.m_nSpecialHeuristics = word;
-    p.info.m_bDontLetKingMove = strict;
-    p.info.m_bDontLetKingMoveAllowExc = allowExc;
+    p.info.m_bKeepKingOnEdgeStrict = strict;
+    p.info.m_bKeepKingOnEdgeAlmostStrict = allowExc;
     const uint32_t params = p.node.CalcHeuristicsParams<false>();
     p.node.m_nSpecialHeuristics = savedWord;
-    p.info.m_bDontLetKingMove = savedStrict;
-    p.info.m_bDontLetKingMoveAllowExc = savedAllowExc;
+    p.info.m_bKeepKingOnEdgeStrict = savedStrict;
+    p.info.m_bKeepKingOnEdgeAlmostStrict = savedAllowExc;
     return params;
 }
 
@@ -144,7 +144,7 @@ TEST(EdgeTrials, AlmostStrictProbe)
         p.info.m_nDLFUCount = 0;
         for (const char* sq : c.listed) {
             const int i = p.info.m_nDLFUCount++;
-            p.node.m_arDLFUSquares[i] = p.info.m_arDLFUSquares[i] = p.info.m_arDLFUOriginSquares[i] = Sq(sq);
+            p.node.m_arDLFUSquares[i] = p.info.m_arDLFUSquares[i] = p.info.m_arDLFUOrigSquares[i] = Sq(sq);
         }
         PrepareEdge(p, c.word);
         const TSnapshot before(p);
@@ -173,7 +173,7 @@ TEST(EdgeTrials, NestedGuardsComeBackInOrder)
             EXPECT_EQ(p.info.m_nAllowExcTestNesting, 2);
             EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
         }
-        EXPECT_EQ(p.info.m_bDontLetKingMove, 1);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, 1);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGONTHEEDGE);
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 1);
     }
@@ -282,10 +282,10 @@ TEST(StrictSurroundedKing, ChosenByFlightSquaresAndCrowding)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 15);
-        p.info.m_bAssertBKSStrict = 0;
+        p.info.m_bAssertSurroundedParam = 0;
         const TChessboard before = p.node;
         EXPECT_EQ(p.node.TrySetAssertBksStrict(), c.strict);
-        EXPECT_EQ(p.info.m_bAssertBKSStrict, c.strict ? 1 : 0);
+        EXPECT_EQ(p.info.m_bAssertSurroundedParam, c.strict ? 1 : 0);
         EXPECT_EQ(std::memcmp(&before, &p.node, sizeof before), 0);
     }
 }

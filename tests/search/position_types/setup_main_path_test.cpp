@@ -106,7 +106,7 @@ TEST(SetUpMainPath, BishopsAgainstAnEdgePawnBoundTheKingsDistanceFromTheCorner)
         else rank7 = "p" + std::string(file > 1 ? std::to_string(file - 1) : "") + "k" + (file < 7 ? std::to_string(7 - file) : "");
         TPosition p(rank8 + "/" + rank7 + "/p7/8/8/8/8/1BKB1B1B w - - 0 1", 9);
         p.node.GetPositionType(Counts({10}));
-        EXPECT_EQ(p.info.m_chMaxDistFromCorner, c.distance);
+        EXPECT_EQ(p.info.m_cKingNearCornerDistance, c.distance);
         EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGNEARCORNER);
         EXPECT_FALSE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);
     }
@@ -135,7 +135,7 @@ TEST(SetUpMainPath, SingleColouredBishopsKeepTheKingNearItsCorner)
         TPosition p(c.fen, 9);
         ASSERT_TRUE(p.node.IsSingleColoredBishopsVsEdgePawnPosType());
         p.node.GetPositionType(Counts({10}));
-        EXPECT_EQ(p.info.m_chMaxDistFromCorner, c.dist);
+        EXPECT_EQ(p.info.m_cKingNearCornerDistance, c.dist);
         EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGNEARCORNER);
     }
 }

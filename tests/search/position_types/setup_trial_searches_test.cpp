@@ -61,7 +61,7 @@ struct TBlockedFigureState {
           count(i.m_nDLFUCount),
           keySquare(i.m_chKeySquare),
           listed(std::begin(i.m_arDLFUSquares), std::end(i.m_arDLFUSquares)),
-          origins(std::begin(i.m_arDLFUOriginSquares), std::end(i.m_arDLFUOriginSquares))
+          origins(std::begin(i.m_arDLFUOrigSquares), std::end(i.m_arDLFUOrigSquares))
     {
     }
     bool operator==(const TBlockedFigureState& o) const

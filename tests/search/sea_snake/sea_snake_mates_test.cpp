@@ -89,8 +89,8 @@ TEST(SeaSnakeMates, SeaSnakeAfterTheFirstMoveTakesTheConfinementOver)
     constexpr uint32_t gone = TChessboard::SH_ASSERTBLACKKINGSURROUNDED | TChessboard::SH_KEEPKINGWITHINEXTEDGE |
                               TChessboard::SH_FINDFORCEDMATE;
     EXPECT_FALSE(h & gone) << std::hex << h;
-    EXPECT_EQ(b.Info().m_bDontLetKingMove, 1);
-    EXPECT_EQ(b.Info().m_bDontLetKingMoveAllowExc, 0);
+    EXPECT_EQ(b.Info().m_bKeepKingOnEdgeStrict, 1);
+    EXPECT_EQ(b.Info().m_bKeepKingOnEdgeAlmostStrict, 0);
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST(QuickerMateProbes, LoneRookWhoseCaptureStalemates)
         SCOPED_TRACE(strict);
         TPosition p(fen, 9);
         SetEdgeRule(p.node);
-        p.info.m_bDontLetKingMove = strict;
-        p.info.m_bDontLetKingMoveAllowExc = 0;
+        p.info.m_bKeepKingOnEdgeStrict = strict;
+        p.info.m_bKeepKingOnEdgeAlmostStrict = 0;
         EXPECT_EQ(p.node.QuickerMateProbes(11), strict);
     }
 }

@@ -278,9 +278,9 @@ TEST(KeyMovePool, SingleLevelForALoneQueenAgainstOneFreeRook)
     TThreadInfo& info = root.GetThreadInfo();
     info.m_arBlockedBlackFigures[2] = 1;
     root.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE | TChessboard::SH_KEEPKINGONTHEEDGE;
-    info.m_bDontLetKingMove = info.m_bDontLetKingMoveAllowExc = 1;
+    info.m_bKeepKingOnEdgeStrict = info.m_bKeepKingOnEdgeAlmostStrict = 1;
     EXPECT_TRUE(ShouldReduceToSingleLevel(root, 2, false));
-    info.m_bDontLetKingMoveAllowExc = 0;
+    info.m_bKeepKingOnEdgeAlmostStrict = 0;
     EXPECT_FALSE(ShouldReduceToSingleLevel(root, 2, false));
 }
 

@@ -19,14 +19,14 @@ TEST(ThreadInfo, FreshRecordHasTheDocumentedDefaults)
     EXPECT_EQ(info.m_nThreadsPerLevel, 1);
     EXPECT_EQ(info.m_nFFMLevel, 2);
     EXPECT_EQ(info.m_cFFMOtherHeuristics, -1);
-    EXPECT_EQ(info.m_bRelaxHeuristics, 1);
+    EXPECT_EQ(info.m_bRelaxAllowed, 1);
     EXPECT_EQ(info.m_bPassTwoAllowed, 1);
     EXPECT_EQ(info.m_bLogMoves, 1);
     EXPECT_EQ(info.m_pMovesLog, nullptr);
-    EXPECT_EQ(info.m_bDontLetKingMove, 1);
-    EXPECT_EQ(info.m_bDontLetKingMoveAllowExc, 0);
-    EXPECT_EQ(info.m_nUnwindPlies, -1);
-    EXPECT_EQ(info.m_nUnwindCode, -2);
+    EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 1);
+    EXPECT_EQ(info.m_bKeepKingOnEdgeAlmostStrict, 0);
+    EXPECT_EQ(info.m_shUnwindDepth, -1);
+    EXPECT_EQ(info.m_cUnwindCode, -2);
     EXPECT_EQ(info.m_pSearchRootBoard, &root);
     EXPECT_EQ(info.m_arCurMoveIndex[0], 255);
     EXPECT_EQ(info.m_arBlockedBlackFigures[0], -1);
@@ -114,19 +114,19 @@ TEST(ThreadInfo, InitKeepsRootsOnlyWhenAsked)
     auto stack = MakeChessboardStack(&root);
     TThreadInfo& info = stack->m_threadInfo;
     info.m_pThreadRootBoard = &root;
-    info.m_moveKey = TMove{12, 28, 0, 0};
+    info.m_keyMove = TMove{12, 28, 0, 0};
     info.m_arBlockedBlackFigures[1] = 2;
 
     info.Init<true>(true);
     EXPECT_EQ(info.m_pSearchRootBoard, &root);
     EXPECT_EQ(info.m_pThreadRootBoard, &root);
-    EXPECT_EQ(info.m_moveKey.to, 28) << "Init<true> keeps the key move";
+    EXPECT_EQ(info.m_keyMove.to, 28) << "Init<true> keeps the key move";
     EXPECT_EQ(info.m_arBlockedBlackFigures[1], 2);
 
     info.Init<false>(false);
     EXPECT_EQ(info.m_pSearchRootBoard, nullptr);
     EXPECT_EQ(info.m_pThreadRootBoard, nullptr);
-    EXPECT_EQ(info.m_moveKey.to, 0);
+    EXPECT_EQ(info.m_keyMove.to, 0);
     EXPECT_EQ(info.m_arBlockedBlackFigures[1], -1);
 }
 

@@ -21,14 +21,14 @@ TEST(ThreadInfoSchedulerMap, ACopyTakesTheMapUnderTheRecordsLock)
     auto* second = reinterpret_cast<TChessboard::TScheduler*>(0x20);
     auto* toggled = reinterpret_cast<TChessboard::TScheduler*>(0x30);
     {
-        std::lock_guard<std::recursive_mutex> lock(source.m_csSchedulers);
+        std::lock_guard<std::recursive_mutex> lock(source.m_csThreadInfo);
         source.m_mapSchedulers[21] = first;
         source.m_mapSchedulers[9] = second;
     }
     std::atomic<bool> done{false};
     std::thread scheduler([&] {
         for (unsigned i = 0; !done.load(); ++i) {
-            std::lock_guard<std::recursive_mutex> lock(source.m_csSchedulers);
+            std::lock_guard<std::recursive_mutex> lock(source.m_csThreadInfo);
             const uint16_t plies = (uint16_t)(11 + 2 * ((i / 2) % 2));
             if (i % 2) source.m_mapSchedulers.erase(plies);
             else source.m_mapSchedulers[plies] = toggled;

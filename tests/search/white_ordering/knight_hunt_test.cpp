@@ -60,7 +60,7 @@ TEST(KnightHunt, MoveAndWhatTheHuntLeavesBehind)
         } else {
             EXPECT_TRUE(move.IsNull());
         }
-        EXPECT_EQ(info.m_bCaptureKnightFlag, 0);
+        EXPECT_EQ(info.m_bCaptureKnightParam, 0);
         EXPECT_EQ(info.m_shCaptureKnightPlyBase, 0);
         EXPECT_EQ(info.m_shCaptureKnightDepth, 0);
         EXPECT_EQ(t.node.m_nHeuristicsParams, params);
@@ -92,7 +92,7 @@ TEST(CaptureKnightSearch, SafeCapturesAtDepthOne)
         TNode t(c.placement, c.plies);
         t.node.m_nTaskPlies = (uint16_t)(c.plies + 2);
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_bCaptureKnightFlag = 1;
+        info.m_bCaptureKnightParam = 1;
         t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
         TMove move{0, 0, 0, 0};
         EXPECT_EQ(t.node.CaptureKnight_WhiteMoves(1, move, true), c.result);
@@ -118,7 +118,7 @@ TEST(CaptureKnightSearch, TheMoveAsOrderedKeepsTheForcingMarker)
         TNode t("7k/8/5K2/8/8/8/8/n1Q5", 9);
         t.node.m_nTaskPlies = c.taskPlies;
         t.node.m_nSpecialHeuristics = B::SH_CAPTUREKNIGHT;
-        t.node.GetThreadInfo().m_bCaptureKnightFlag = 1;
+        t.node.GetThreadInfo().m_bCaptureKnightParam = 1;
         t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
         t.node.m_wState2 |= 0x4;
         TMove move{0, 0, 0, 0};
@@ -160,7 +160,7 @@ TEST(KnightHunt, WhiteOrderingRunsItOnlyWhereItApplies)
         t.node.m_nSpecialHeuristics = c.word;
         if (c.belowRoot) t.node.m_nTaskPlies = 21;
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_bCaptureKnightFlag = c.running;
+        info.m_bCaptureKnightParam = c.running;
         info.m_bDefaultHeuristicsRun = c.defaults;
         TMove moves[64];
         const int n = mate_search::GenerateWhiteMoves(t.node, moves);
@@ -169,7 +169,7 @@ TEST(KnightHunt, WhiteOrderingRunsItOnlyWhereItApplies)
         const uint64_t nodes = t.problem.m_nNodesTotal.load();
         t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
         EXPECT_EQ(t.problem.m_nNodesTotal.load() > nodes, c.hunts);
-        EXPECT_EQ(info.m_bCaptureKnightFlag, c.running);
+        EXPECT_EQ(info.m_bCaptureKnightParam, c.running);
     }
 }
 

@@ -234,8 +234,8 @@ TEST(WhiteMoveOrdering, MovesOffTheKeyFiguresLine)
         if (c.root) t.node.m_nTaskPlies = 13;
         if (c.indication) t.problem.m_sortIndications2.FromString(c.indication);
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_chKeyWhiteFigure = (signed char)SquareMove("a8", "a8").from;
-        info.m_chKeyFigureSecondSquare = SquareMove("b8", "b8").from;
+        info.m_cKeyWhiteFigure = (signed char)SquareMove("a8", "a8").from;
+        info.m_cKeyWhiteFigure2 = SquareMove("b8", "b8").from;
         info.m_bKeyWhiteFigureOnLine = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
         TMove moves[64];
@@ -392,7 +392,7 @@ TEST(ReplyCounting, BlockedFigureToleratedWithinOneSquare)
         const unsigned char c8 = 58;
         t.node.m_arDLFUSquares[0] = c8;
         thread.m_nDLFUCount = 1;
-        thread.m_arDLFUSquares[0] = thread.m_arDLFUOriginSquares[0] = c8;
+        thread.m_arDLFUSquares[0] = thread.m_arDLFUOrigSquares[0] = c8;
         thread.m_bDLFURelaxed = relaxed ? 1 : 0;
         t.node.m_byMode = 2;  // no doubtful-mate stop on the first answer
         TChessboard::THowManyAnswersInfo info(SquareMove("a2", "a3"));
@@ -664,7 +664,7 @@ TEST(WhiteMoveOrdering, BlockedFigureRuleSwitchedOnWhereTheQueenIsShutIn)
         EXPECT_EQ(info.m_bDLFUSetByOrdering, 1);
         ASSERT_EQ(info.m_nDLFUCount, 1);
         EXPECT_EQ(info.m_arDLFUSquares[0], 54);  // g7
-        EXPECT_EQ(info.m_arDLFUOriginSquares[0], 48);  // a7
+        EXPECT_EQ(info.m_arDLFUOrigSquares[0], 48);  // a7
         EXPECT_EQ(t.node->m_arDLFUSquares[0], 54);
         EXPECT_EQ(t.node->m_arDLFUSquares[1], 255);
         EXPECT_EQ(info.m_bDLFUFromRoot, 0);

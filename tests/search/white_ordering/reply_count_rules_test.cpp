@@ -73,7 +73,7 @@ TEST(ReplyCountRules, LinesOfRooksPawnsAndTheWatchedDiagonal)
     const auto blockedPawns = [](TRuleInput& in) { in.node.m_wState |= 0x4000; };
     const auto watch = [](const char* square) {
         return [square](TRuleInput& in) {
-            in.node.GetThreadInfo().m_chMainDiagonalBlackPiece =
+            in.node.GetThreadInfo().m_cMainDiagonalSquare =
                 (unsigned char)((square[0] - 'a') + 8 * (square[1] - '1'));
         };
     };
@@ -202,7 +202,7 @@ TEST(ReplyCountRules, MutualZugzwangSquareLine)
 {
     const auto square = [](int q, bool bit) {
         return [q, bit](TRuleInput& in) {
-            in.node.GetThreadInfo().m_nLastZugzwangMainSquare = (signed char)q;
+            in.node.GetThreadInfo().m_cLastZugzwangSquare = (signed char)q;
             if (bit) in.node.m_wState |= 0x200;
         };
     };

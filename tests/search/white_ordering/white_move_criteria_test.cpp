@@ -1085,7 +1085,7 @@ TEST(ReplyCountPass, AdditionalHeldFigureTaken)
         if (listed) {
             info.m_nDLFUCount = 1;
             t.node.m_arDLFUSquares[0] = 27;  // d4
-            info.m_arDLFUOriginSquares[0] = 62;  // g8
+            info.m_arDLFUOrigSquares[0] = 62;  // g8
             info.m_setAdditionalDLFU.Clear();
             info.m_setAdditionalDLFU.Insert(62);
         }
@@ -1147,7 +1147,7 @@ TEST(ReplyCountPass, QueenOntoTheZugzwangSquare)
 {
     const auto ranking = [](TMove move, int square) {
         TNode t("7k/6r1/8/8/8/8/6PP/3Q3K", 13);
-        t.node.GetThreadInfo().m_nLastZugzwangMainSquare = (signed char)square;
+        t.node.GetThreadInfo().m_cLastZugzwangSquare = (signed char)square;
         return RankedAlone(t.node, move);
     };
     const int plain = ranking(SquareMove("d1", "d5"), -1);
@@ -1160,7 +1160,7 @@ TEST(ReplyCountPass, QueenOntoTheZugzwangSquare)
     // comes one later.
     const auto away = [](const char* placement, int square) {
         TNode t(placement, 13);
-        t.node.GetThreadInfo().m_nLastZugzwangMainSquare = (signed char)square;
+        t.node.GetThreadInfo().m_cLastZugzwangSquare = (signed char)square;
         return RankedAlone(t.node, SquareMove("d4", "h1"));
     };
     const int d4 = Sq("d4");
@@ -1199,7 +1199,7 @@ TEST(ReplyCountPass, ZugzwangReturnFacts)
         TNode t(c.placement, c.plies);
         t.node.m_nTaskPlies = std::max<uint16_t>(t.node.m_nTaskPlies, c.plies);
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_nLastZugzwangMainSquare = (signed char)Sq(c.mainSquare);
+        info.m_cLastZugzwangSquare = (signed char)Sq(c.mainSquare);
         info.m_chZugzwangLonePawn = 5;
         TReplyCountFacts f;
         FindZugzwangReturn(t.node, f);
@@ -1218,7 +1218,7 @@ TEST(ReplyCountPass, ZugzwangReturnFacts)
     }
     // Without a main square nothing is searched.
     TNode t("r5k1/8/8/8/8/8/8/2KQ4", 23);
-    t.node.GetThreadInfo().m_nLastZugzwangMainSquare = -1;
+    t.node.GetThreadInfo().m_cLastZugzwangSquare = -1;
     TReplyCountFacts f;
     FindZugzwangReturn(t.node, f);
     EXPECT_FALSE(f.blackRook);
@@ -1253,7 +1253,7 @@ TEST(ReplyCountPass, ZugzwangReturnMoveComesFirst)
 {
     const auto ranking = [](const char* placement, uint16_t plies, TMove move, const char* square) {
         TNode t(placement, plies);
-        t.node.GetThreadInfo().m_nLastZugzwangMainSquare = square ? (signed char)Sq(square) : -1;
+        t.node.GetThreadInfo().m_cLastZugzwangSquare = square ? (signed char)Sq(square) : -1;
         return RankedAlone(t.node, move);
     };
     const char* const rook = "r5k1/8/8/8/8/8/8/2KQ4";

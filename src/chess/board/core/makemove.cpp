@@ -59,7 +59,7 @@ inline void ResetPlyCounter(TChessboard& b)
 {
     TThreadInfo* info = ThreadInfoOf(b);
     if (info && b.m_nPliesLeft < TChessboard::TChessboardStack::SLOTS)
-        info->m_arPlyCounters[b.m_nPliesLeft] = 0;
+        info->m_arRepetitionDepth[b.m_nPliesLeft] = 0;
 }
 
 // Whether the white figures fit the figure list again: at most one queen and two each of

@@ -58,7 +58,7 @@ void NoteCapturedWhitePiece(TChessboard& b, const TMove& move, unsigned char cap
     const unsigned char type = captured & PT_MASK;
     if ((type == PT_ROOK || type == PT_QUEEN) && (move.promotion & DOUBTFUL_MARK) &&
         (b.m_nSpecialHeuristics & TChessboard::SH_SAVEQUEENROOK) && b.m_pStack) {
-        b.m_wState2 |= b.GetThreadInfo().m_chSaveQueenRookMode ? MAJOR_LOST_RECAPTURE_PENDING : MAJOR_LOST;
+        b.m_wState2 |= b.GetThreadInfo().m_nSaveQueenRookParam ? MAJOR_LOST_RECAPTURE_PENDING : MAJOR_LOST;
         b.m_nHeuristicsParams = b.CalcHeuristicsParams<true>();
     }
     if (type != PT_PAWN && !(b.m_wState & WHITE_MUST_PROMOTE) && b.DoWhiteHaveToPromote())
@@ -72,7 +72,7 @@ void MarkWatchedKingMove(TChessboard& b, const TMove& move)
     const uint32_t word = b.m_nSpecialHeuristics;
     const int edge = g_arDistFromEdge64[move.to];
     const bool corner = InCorner(move.to);
-    if (((word & TChessboard::SH_KEEPKINGONTHEEDGE) && (info.m_bDontLetKingMove ? !corner : edge >= 1)) ||
+    if (((word & TChessboard::SH_KEEPKINGONTHEEDGE) && (info.m_bKeepKingOnEdgeStrict ? !corner : edge >= 1)) ||
         ((word & TChessboard::SH_KEEPKINGWITHINEXTEDGE) && edge >= 2))
         b.m_wState2 |= EDGE_BROKEN;
     if (!(b.m_wState2 & EDGE_BROKEN)) return;

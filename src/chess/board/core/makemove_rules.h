@@ -243,7 +243,7 @@ struct TBlackMoveRules {
             return false;
         if constexpr (!GlobalRegister) {
             if ((b.m_nSpecialHeuristics & TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL) && b.m_pStack &&
-                b.m_nPliesLeft == (uint16_t)b.GetThreadInfo().m_nDZPliesMarker)
+                b.m_nPliesLeft == (uint16_t)b.GetThreadInfo().m_shBlockBlackPawnsLevel)
                 return false;
         }
         return true;

@@ -199,7 +199,7 @@ void RelaxEdgeRulesAfterCapture(TChessboard& b, unsigned char captured)
     const int wQ = c[TChessboard::PC_WQ], heavy = wQ + c[TChessboard::PC_WR];
     const int blackMinors = c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
     const int blackFigureCount = c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + blackMinors;
-    if (b.m_nPliesLeft < 10 || b.m_nPliesLeft == 65535 || (edge && info.m_bDontLetKingMove) || !heavy ||
+    if (b.m_nPliesLeft < 10 || b.m_nPliesLeft == 65535 || (edge && info.m_bKeepKingOnEdgeStrict) || !heavy ||
         !(blackFigureCount == 0 || (blackFigureCount == 1 && blackMinors == 1 && wQ)) || !info.m_bRelaxEdge)
         return;
     bool kingsTest = surrounded;
@@ -228,7 +228,7 @@ void RelaxEdgeRulesAfterQueenPromotion(TChessboard& b, const TMove& move)
     if (!(word & EDGE_RULES)) return;
     const TThreadInfo& info = b.GetThreadInfo();
     const bool onlyEdge = !(word & (TChessboard::SH_ASSERTBLACKKINGSURROUNDED | TChessboard::SH_KEEPKINGWITHINEXTEDGE));
-    if ((onlyEdge && info.m_bDontLetKingMove) || info.m_bNoQueenPromotionRelax) return;
+    if ((onlyEdge && info.m_bKeepKingOnEdgeStrict) || info.m_bNoQueenPromotionRelax) return;
     const unsigned char* c = b.m_arPieceCount;
     if (c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WB] + c[TChessboard::PC_WN] < 2) return;
     // The new queen checks along the black king's file or rank, and Black cannot take it.

@@ -184,7 +184,7 @@ bool TChessboard::IsPinnedByKeyWhiteFigure(char file, char rank) const
 {
     if (!(m_nSpecialHeuristics & SH_KEYWHITEFIGURE) || !m_pStack) return false;
     const TThreadInfo& info = GetThreadInfo();
-    const int key = (unsigned char)info.m_chKeyWhiteFigure;
+    const int key = (unsigned char)info.m_cKeyWhiteFigure;
     if (key >= 64) return false;
     const bool alongLine = info.m_bKeyWhiteFigureOnLine != 0;
     const int s = Sq(file, rank), king = BlackKingSquare();

@@ -79,7 +79,7 @@ void TChessboard::ApplyDontLetFigureUnblock()
             if (std::find(m_arDLFUSquares, m_arDLFUSquares + 8, sq) != m_arDLFUSquares + 8) continue;
             if (single && !admitSingle()) continue;
             info.m_arDLFUSquares[count] = sq;
-            info.m_arDLFUOriginSquares[count] = OriginOf(*this, sq);
+            info.m_arDLFUOrigSquares[count] = OriginOf(*this, sq);
             m_arDLFUSquares[count] = sq;
             ++count;
             tally(sq);
@@ -94,8 +94,8 @@ void TChessboard::ApplyDontLetFigureUnblock()
     info.m_shDLFUDynamicStartPlies = m_nPliesLeft;
     for (int i = 0; i < count; ++i) {
         const unsigned char sq = info.m_arDLFUSquares[i];
-        if (atRoot) info.m_arDLFUOriginSquares[i] = sq;
-        else if (sq < 64) info.m_arDLFUOriginSquares[i] = OriginOf(*this, sq);
+        if (atRoot) info.m_arDLFUOrigSquares[i] = sq;
+        else if (sq < 64) info.m_arDLFUOrigSquares[i] = OriginOf(*this, sq);
     }
     if (atRoot) info.m_bDLFUInclPawns = pawns ? 1 : 0;
 
@@ -233,7 +233,7 @@ void TChessboard::RemoveKnightsFromDLFU(unsigned char* list, unsigned char& n)
     for (int i = pick; i + 1 < n; ++i) {
         list[i] = list[i + 1];
         if (threadList) {
-            GetThreadInfo().m_arDLFUOriginSquares[i] = GetThreadInfo().m_arDLFUOriginSquares[i + 1];
+            GetThreadInfo().m_arDLFUOrigSquares[i] = GetThreadInfo().m_arDLFUOrigSquares[i + 1];
             m_arDLFUSquares[i] = m_arDLFUSquares[i + 1];
         }
     }

@@ -22,7 +22,7 @@ inline void PassTurn(TChessboard& copy)
     copy.m_lastMove = TMove{king, king, 0, 0};
     --copy.m_nPliesLeft;
     if (copy.m_pStack && copy.m_nPliesLeft < TChessboard::TChessboardStack::SLOTS)
-        copy.m_pStack->m_threadInfo.m_arPlyCounters[copy.m_nPliesLeft] = 0;
+        copy.m_pStack->m_threadInfo.m_arRepetitionDepth[copy.m_nPliesLeft] = 0;
 }
 
 // The prepared move list of the node's stack, as a move ordering left it: the array, with the

@@ -20,7 +20,7 @@ inline void MakeWhiteNullMoveOnCopy(TChessboard& copy)
     copy.m_lastMove.promotion = 0;
     --copy.m_nPliesLeft;
     if (copy.m_pStack && copy.m_nPliesLeft < TChessboard::TChessboardStack::SLOTS)
-        copy.GetThreadInfo().m_arPlyCounters[copy.m_nPliesLeft] = 0;
+        copy.GetThreadInfo().m_arRepetitionDepth[copy.m_nPliesLeft] = 0;
 }
 
 // Copies the node into its child slot (or into `local` when the node has no stack) and lets

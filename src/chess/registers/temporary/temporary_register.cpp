@@ -166,7 +166,7 @@ bool TTemporaryChessboardRegister<bDoubtful>::__IsHeuristicNode(const void* boar
                            node.m_arPieceCount[TChessboard::PC_WR] +
                            node.m_arPieceCount[TChessboard::PC_WB] +
                            node.m_arPieceCount[TChessboard::PC_WN];
-        if (info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc && whiteFigures < 2)
+        if (info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict && whiteFigures < 2)
             return true;
     }
     return false;

@@ -107,11 +107,11 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     };
     // Where the key white figure stands now, for the criteria and the doubtful-mate check; 255
     // while the node does not follow it, so no square of an earlier node is taken for it.
-    if (info.m_chKeyWhiteFigure >= 0)
-        info.m_chKeyWhiteFigureNow =
+    if (info.m_cKeyWhiteFigure >= 0)
+        info.m_cKeyWhiteFigureSort =
             (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) ? (unsigned char)__GetKeyWhiteFigure() : 255;
 
-    const bool nested = info.m_nSortWhiteMovesNesting || info.m_bInLFQMDoubtful;
+    const bool nested = info.m_nSortWhiteMovesNesting || info.m_nQuickerMateDoubtfulNesting;
     const bool reduced = plies < 14 || nested;
     const bool minimal = plies < 8 || nested;
     // The node's facts for the criteria, filled on their first read: the first group once per
@@ -153,7 +153,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 // At the best-defence root every reply that holds is reported: the sure defence
                 // goes first and the others stay in the list.
                 if constexpr (mode == 1) {
-                    if (plies == info.m_nBestDefencePly) {
+                    if (plies == info.m_shBlackDefencePly) {
                         move.ranking = -128;
                         continue;
                     }

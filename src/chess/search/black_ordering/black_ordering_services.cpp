@@ -43,7 +43,7 @@ unsigned char WalkToKeyFigure(const TChessboard& node, int df, int dr, unsigned 
 uint16_t TChessboard::__GetKeyWhiteFigure() const
 {
     const TThreadInfo& info = GetThreadInfo();
-    const int key = (unsigned char)info.m_chKeyWhiteFigure;
+    const int key = (unsigned char)info.m_cKeyWhiteFigure;
     const int king = BlackKingSquare();
     if (key >= 64 || key == king) return 255;
     const bool alongLine = info.m_bKeyWhiteFigureOnLine != 0;

@@ -277,8 +277,8 @@ void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary
 
     const TThreadInfo& info = node.GetThreadInfo();
     s.m_cDiagonalBoundPiece =
-        (word & B::SH_DONTLEAVEMAINDIAGONAL) && info.m_chMainDiagonalBlackPiece < 64
-            ? DiagonalBoundPiece(node, info.m_chMainDiagonalBlackPiece)
+        (word & B::SH_DONTLEAVEMAINDIAGONAL) && info.m_cMainDiagonalSquare < 64
+            ? DiagonalBoundPiece(node, info.m_cMainDiagonalSquare)
             : 255;
 
     // Black's short capture sequence against White's only figure.

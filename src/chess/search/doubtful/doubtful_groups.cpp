@@ -101,13 +101,13 @@ signed char MainDiagonal(TGroupContext& x)
 {
     const TChessboard& b = x.node;
     if (!x.info || !(b.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) ||
-        !x.info->m_bDontLetKingMove || x.info->m_chMainDiagonalBlackPiece >= 64)
+        !x.info->m_bKeepKingOnEdgeStrict || x.info->m_cMainDiagonalSquare >= 64)
         return PASS_ON;
     // The figure followed from its root square down the line.
     const TChessboard* line[600];
     int n = 0;
     for (const TChessboard* p = &b; p->m_pParent && n < 600; p = p->m_pParent) line[n++] = p;
-    int tracked = x.info->m_chMainDiagonalBlackPiece;
+    int tracked = x.info->m_cMainDiagonalSquare;
     for (int i = n - 1; i >= 0 && tracked >= 0; --i) {
         const TMove& m = line[i]->m_lastMove;
         if (m.from == m.to) continue;
@@ -132,7 +132,7 @@ signed char MainDiagonal(TGroupContext& x)
 signed char SeaSnake(TGroupContext& x)
 {
     // Inside a quicker-mate or doubtful search the check ends here.
-    if (x.info && (x.info->m_nQuickerMateNesting || x.info->m_bInLFQMDoubtful))
+    if (x.info && (x.info->m_nQuickerMateNesting || x.info->m_nQuickerMateDoubtfulNesting))
         return END_NOT_DOUBTFUL;
     // A black queen out of White's reach.
     const TChessboard& b = x.node;

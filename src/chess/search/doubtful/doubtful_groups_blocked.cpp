@@ -268,7 +268,7 @@ signed char ReleasedMinorFigure(TGroupContext& x, int i, int home)
     const TThreadInfo& info = *x.info;
     const unsigned char* c = b.m_arPieceCount;
     const int bk = b.BlackKingSquare();
-    const bool strictEdge = (b.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove;
+    const bool strictEdge = (b.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict;
     // Under the strict edge a black rook or queen that runs free, or one White has just taken,
     // matters more than this figure.
     if (strictEdge && (MoreBlackHeavyFiguresThanKept(b, info) || WhiteTookUnpromotedHeavyFigure(x))) return PASS_ON;
@@ -367,7 +367,7 @@ signed char KeptBlockedFigures(TGroupContext& x)
     const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
 
     for (int i = 0; i < n; ++i) {
-        const int home = info.m_arDLFUOriginSquares[i];
+        const int home = info.m_arDLFUOrigSquares[i];
         if (!info.m_bDLFUEff) {
             // Mode B: the figure leaves its first square for the first time.
             if (x.from != home || ReachedBefore(b, home)) continue;

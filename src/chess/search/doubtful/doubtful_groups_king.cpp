@@ -190,11 +190,11 @@ signed char EdgeNonStrict(TGroupContext& x)
     bool c = false, sweepTest = false;
     if (OnEdge(bk) || whiteTookFigure) {
         sweepTest = true;
-    } else if (!info.m_bEdgeInclCorner && (b.m_wState & 2)) {
+    } else if (!info.m_bInclCorner && (b.m_wState & 2)) {
     } else if (OnSubedgeCorner(bk)) {
         c = true;
         const unsigned char* cnt = b.m_arPieceCount;
-        if (info.m_bEdgeInclCorner) {
+        if (info.m_bInclCorner) {
             sweepTest = true;
         } else if (b.m_wState & 2) {
         } else if (!cnt[TChessboard::PC_WQ]) {
@@ -273,7 +273,7 @@ signed char EdgeStrict(TGroupContext& x)
 {
     TChessboard& b = x.node;
     TThreadInfo& info = *x.info;
-    const bool almost = info.m_bDontLetKingMoveAllowExc;
+    const bool almost = info.m_bKeepKingOnEdgeAlmostStrict;
     const int bk = b.BlackKingSquare();
     const unsigned char* cnt = b.m_arPieceCount;
     if (b.m_arBoard[x.to] != BK) {
@@ -408,7 +408,7 @@ signed char KingsNear(TGroupContext& x)
 signed char NearCorner(TGroupContext& x)
 {
     if (!x.info) return PASS_ON;
-    const int n = x.info->m_chMaxDistFromCorner, bk = x.node.BlackKingSquare();
+    const int n = x.info->m_cKingNearCornerDistance, bk = x.node.BlackKingSquare();
     const int df = g_arDistanceFromEdge[bk & 7], dr = g_arDistanceFromEdge[bk >> 3];
     const bool far = n > 0 ? df + dr > n : std::max(df, dr) > -n;
     if (far && !MateInOne(x.node)) return 1;
@@ -419,7 +419,7 @@ signed char OnTheEdge(TGroupContext& x)
 {
     if (!x.info) return PASS_ON;
     const bool customFFM = (x.node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && x.info->m_bFFMCustom;
-    if (x.info->m_bDontLetKingMove && !(x.node.m_wState2 & 0x8000) && !customFFM) return EdgeStrict(x);
+    if (x.info->m_bKeepKingOnEdgeStrict && !(x.node.m_wState2 & 0x8000) && !customFFM) return EdgeStrict(x);
     return EdgeNonStrict(x);
 }
 
@@ -461,7 +461,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
         if (!bf && wf) return PASS_ON;
         if (bf == 1 && b.m_nPliesLeft != b.m_nTaskPlies && (b.m_lastMove.promotion & PT_MASK) && wf) return PASS_ON;
     }
-    if (info.m_bExtEdgeMoveUnlessOnEdge) {
+    if (info.m_bExtEdgeStrict) {
         // Strict: the king may only step onto the edge.
         if (b.m_arBoard[x.to] == BK) {
             if (OnEdge(x.to)) return PASS_ON;
@@ -485,7 +485,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
     if (ExtEdgeSuspended(x)) return PASS_ON;
     if (!BlackFigureCount(b) && WhiteFigureCount(b) >= 1 && extCorner(bk)) return PASS_ON;
     if (b.m_wState2 & 0x100) return b.m_nPliesLeft < info.m_shDeferCheckPlyLimit ? 1 : PASS_ON;
-    if (info.m_bEdgeInclCorner && extCorner(bk)) return PASS_ON;
+    if (info.m_bInclCorner && extCorner(bk)) return PASS_ON;
     if (!(b.m_wState & 2) && !cnt[TChessboard::PC_WQ] && extCorner(bk)) {
         const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
         if (two && g_arDistFromEdge64[two->BlackKingSquare()] <= 1) return PASS_ON;
@@ -593,7 +593,7 @@ signed char KingSurrounded(TGroupContext& x)
     const TThreadInfo& info = *x.info;
     if ((b.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && info.m_bFFMCustom) return PASS_ON;
     // Strict: at least three flight squares and no mate in one.
-    if (info.m_bAssertBKSStrict) return b.GetFreeAroundBlackKing(nullptr) >= 3 && !MateInOne(b) ? 1 : PASS_ON;
+    if (info.m_bAssertSurroundedParam) return b.GetFreeAroundBlackKing(nullptr) >= 3 && !MateInOne(b) ? 1 : PASS_ON;
     const unsigned char* cnt = b.m_arPieceCount;
     const int wf = WhiteFigureCount(b), bf = BlackFigureCount(b);
     // White's last capture and whether it took a black queen or rook (read only once the king's

@@ -60,7 +60,7 @@ signed char SaveQueenRook(TGroupContext& x)
     const unsigned char* c = b.m_arPieceCount;
     const uint16_t r = b.m_nPliesLeft;
 
-    if (info.m_chSaveQueenRookMode) {
+    if (info.m_nSaveQueenRookParam) {
         // A recapture is pending.
         if (b.m_wState2 & 0x20) {
             const uint16_t L = info.m_shSaveQueenRookValue;
@@ -160,7 +160,7 @@ signed char PromotedFigure(TGroupContext& x)
     const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
     if (b.IsSquareAttackedByWhite<true>(tf, tr) && !((x.captured & WHITE) && IsFigure(x.captured))) {
         if (x.info && (x.info->m_bDontLetPromotedStrict ||
-                       (x.info->m_nStartSHWord & TChessboard::SH_SWEEPINGWHITEROOK)))
+                       (x.info->m_nOriginalSHWord & TChessboard::SH_SWEEPINGWHITEROOK)))
             Mark(x, 0x80);
         return PASS_ON;
     }
@@ -223,7 +223,7 @@ signed char DontLoseFigures(TGroupContext& x)
     }
     // A white loss that counts.
     if (!(x.captured & WHITE)) return PASS_ON;
-    const int variant = x.info ? x.info->m_chDontLoseAnyFiguresMode : 0;
+    const int variant = x.info ? x.info->m_nDontLoseFiguresMode : 0;
     const bool pawn = (x.captured & PT_MASK) == PT_PAWN;
     if (pawn) {
         if (!(variant == 1 || (variant == 2 && (x.to >> 3) >= 5))) return PASS_ON;
@@ -278,7 +278,7 @@ signed char KeyWhiteFigure(TGroupContext& x)
 {
     TChessboard& b = x.node;
     if (!x.info) return PASS_ON;
-    const int k = x.info->m_chKeyWhiteFigure;
+    const int k = x.info->m_cKeyWhiteFigure;
     // No key figure kept (the key figure of the grandparent is not asked here).
     if (k < 0 || k >= 64) return PASS_ON;
     const auto verdict = [&]() -> signed char {
@@ -289,7 +289,7 @@ signed char KeyWhiteFigure(TGroupContext& x)
     // Black takes the key figure.
     if (x.to == k) return MateInOneOr(x, 1);
     // A black piece steps between the key figure and the black king.
-    const int k2 = x.info->m_chKeyFigureSecondSquare;
+    const int k2 = x.info->m_cKeyWhiteFigure2;
     if (x.to == k2 || !TChessboard::IsSquareBetween(x.to, (unsigned char)k, b.BlackKingSquare()))
         return PASS_ON;
     if (k2 < 64 && b.m_arBoard[k2] == b.m_arBoard[x.to]) return PASS_ON;

@@ -130,15 +130,15 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
         {
             node.m_nSpecialHeuristics = word;
             node.m_nHeuristicsParams = params;
-            info.m_bDontLetKingMove = strict;
-            info.m_bDontLetKingMoveAllowExc = almost;
-            info.m_bEdgeInclCorner = corner;
+            info.m_bKeepKingOnEdgeStrict = strict;
+            info.m_bKeepKingOnEdgeAlmostStrict = almost;
+            info.m_bInclCorner = corner;
             info.m_bRelaxEdgeOnAdvancedPawn = advanced;
             info.m_nRelaxEdgeOnCaptures = captures;
             node.m_wState2 = state2;
         }
-    } saved{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_bDontLetKingMove,
-            info.m_bDontLetKingMoveAllowExc, info.m_bEdgeInclCorner, info.m_bRelaxEdgeOnAdvancedPawn,
+    } saved{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_bKeepKingOnEdgeStrict,
+            info.m_bKeepKingOnEdgeAlmostStrict, info.m_bInclCorner, info.m_bRelaxEdgeOnAdvancedPawn,
             info.m_nRelaxEdgeOnCaptures, m_wState2};
     // On the edge or a sub-edge corner the plain edge heuristic is switched on.
     const int bk = BlackKingSquare();
@@ -147,8 +147,8 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
                                         g_arDistanceFromEdge[bk & 7] == 1 &&
                                         g_arDistanceFromEdge[bk >> 3] == 1)) {
         m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
-        info.m_bEdgeInclCorner = 1;
-        info.m_bDontLetKingMove = info.m_bDontLetKingMoveAllowExc = 0;
+        info.m_bInclCorner = 1;
+        info.m_bKeepKingOnEdgeStrict = info.m_bKeepKingOnEdgeAlmostStrict = 0;
         info.m_bRelaxEdgeOnAdvancedPawn = 0;
         info.m_nRelaxEdgeOnCaptures = 0;
         m_wState2 &= (uint16_t)~0x100u;
@@ -292,7 +292,7 @@ bool TChessboard::IsCaptureKnightDoubtful() const
 {
     const unsigned char* c = m_arPieceCount;
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
-    if (m_pStack && GetThreadInfo().m_bCaptureKnightFlag) {
+    if (m_pStack && GetThreadInfo().m_bCaptureKnightParam) {
         if (!c[PC_BN]) return false;
         const TChessboard* root = SearchRoot(*this);
         for (int s = 0; s < 64; ++s) {
@@ -509,7 +509,7 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
 {
     const TThreadInfo* info = m_pStack ? &GetThreadInfo() : nullptr;
     const bool strictFlag = info && info->m_bDontLetPromotedStrict;
-    const bool strict = strictFlag || (info && (info->m_nStartSHWord & SH_SWEEPINGWHITEROOK));
+    const bool strict = strictFlag || (info && (info->m_nOriginalSHWord & SH_SWEEPINGWHITEROOK));
     const auto mark = [move]() {
         if (move) move->promotion |= 0x80;
         return false;
@@ -564,7 +564,7 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
     }
     // A queen White has just promoted may mate with a check from it against a king on the
     // edge.
-    if (QueenCheckAfterRecentPromotion(*this, info) && (info->m_bInLFQMDoubtful ||
+    if (QueenCheckAfterRecentPromotion(*this, info) && (info->m_nQuickerMateDoubtfulNesting ||
                                                         LookForQuickerMate<0, 11, true, true>()))
         return false;
     // A series of safe checks with single defences.

@@ -88,8 +88,8 @@ bool YieldsToNextMove(const TChessboard& node)
     if (!node.IsThreadNextMove()) return false;
     const TProblem& problem = *node.m_pProblem;
     const TThreadInfo& info = node.GetThreadInfo();
-    return problem.m_nRequestKind != 255 && info.m_pLFQMDoubtfulOuterBoard &&
-           info.m_pLFQMDoubtfulOuterBoard->m_nPliesLeft < problem.m_nRequestDepth;
+    return problem.m_nRequestKind != 255 && info.m_pQuickerMateDoubtfulRoot &&
+           info.m_pQuickerMateDoubtfulRoot->m_nPliesLeft < problem.m_nRequestDepth;
 }
 
 // Whether a global register is loaded for the node's position type.
@@ -143,7 +143,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
         if (r == -1 && m_byMode != 2) return DOUBTFUL;
         if (KnownNotDoubtful(*this, (uint16_t)(d + 1)) > 0) {
             const bool edgeOpen = (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
-                                  !info.m_bDontLetKingMove &&
+                                  !info.m_bKeepKingOnEdgeStrict &&
                                   g_arDistFromEdge64[BlackKingSquare()] != 0;
             if (!edgeOpen) return MATED;
         }
@@ -169,7 +169,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     }
     // The key white figure, followed through White's moves; where it stands now.
     const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
-    const signed char keySquare = info.m_chKeyWhiteFigure;
+    const signed char keySquare = info.m_cKeyWhiteFigure;
     const unsigned char keyNow =
         keyFigure && keySquare >= 0 && m_byMode == 1 ? (unsigned char)__GetKeyWhiteFigure() : 255;
     if (n == 0) return skipped ? DOUBTFUL : NO_MATE;
@@ -206,14 +206,14 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             continue;
         }
         if (keyFigure && keySquare >= 0 && move.from == (unsigned char)keySquare)
-            info.m_chKeyWhiteFigure = (signed char)move.to;
+            info.m_cKeyWhiteFigure = (signed char)move.to;
         // Black's answers.
         const uint8_t savedSquare = info.m_cAlmostStrictSquare;
         const uint16_t savedPly = info.m_shAlmostStrictPly;
         const unsigned char result = child->FindDoubtful_BlackMoves((uint16_t)(d - 1));
         info.m_cAlmostStrictSquare = savedSquare;
         info.m_shAlmostStrictPly = savedPly;
-        info.m_chKeyWhiteFigure = keySquare;
+        info.m_cKeyWhiteFigure = keySquare;
         if (result == MATED) {
             RecordDoubtful(*this, (uint16_t)(d + 1), false);
             return MATED;
@@ -373,9 +373,9 @@ unsigned char TChessboard::LookForQuickerMateDoubtful(uint16_t first, uint16_t b
         TThreadInfo& info;
         explicit TNesting(TThreadInfo& i, TChessboard* node) : info(i)
         {
-            if (info.m_bInLFQMDoubtful++ == 0) info.m_pLFQMDoubtfulOuterBoard = node;
+            if (info.m_nQuickerMateDoubtfulNesting++ == 0) info.m_pQuickerMateDoubtfulRoot = node;
         }
-        ~TNesting() { --info.m_bInLFQMDoubtful; }
+        ~TNesting() { --info.m_nQuickerMateDoubtfulNesting; }
     } nesting(info, this);
     for (uint16_t d = first; d <= last; d = (uint16_t)(d + 2)) {
         if (d == 6 && ShortMate(*this)) return 0;
@@ -388,7 +388,7 @@ unsigned char TChessboard::LookForQuickerMateDoubtful()
 {
     TThreadInfo& info = GetThreadInfo();
     const uint16_t T = m_nTaskPlies, R = m_nPliesLeft;
-    if (T < 12 || R < 10 || info.m_nQuickerMateNesting || info.m_bInLFQMDoubtful) return 0;
+    if (T < 12 || R < 10 || info.m_nQuickerMateNesting || info.m_nQuickerMateDoubtfulNesting) return 0;
     const unsigned char bits = m_byFlags & 3;
     if ((m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) && (bits == 1 || bits == 2)) return 0;
     if (doubtful::MateInOne(*this) || GlobalRegisterCoversType(*this)) return 0;
@@ -462,14 +462,14 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
     // Only in the first two passes, under heuristics; with little depth left only shortly
     // after the root, or in a nearly bare ending just after a capture or promotion.
     if (kept <= 0 || m_byMode > 1 || word == 0) return kept;
-    const bool reduced = plies < 14 || info.m_nSortWhiteMovesNesting || info.m_bInLFQMDoubtful;
+    const bool reduced = plies < 14 || info.m_nSortWhiteMovesNesting || info.m_nQuickerMateDoubtfulNesting;
     if (reduced) {
         if (plies < 12) return kept;
         if (m_nTaskPlies - plies >= 10 && !(Figures(*this) <= 1 && RecentPromotionOrFigureCapture(*this, 5)))
             return kept;
     }
     const unsigned char oneColour = m_byFlags & 3;
-    if (m_nTaskPlies < 12 || plies < 10 || info.m_nQuickerMateNesting || info.m_bInLFQMDoubtful ||
+    if (m_nTaskPlies < 12 || plies < 10 || info.m_nQuickerMateNesting || info.m_nQuickerMateDoubtfulNesting ||
         ((word & SH_ONECOLORPLAYPOSSIBLE) && (oneColour == 1 || oneColour == 2)))
         return kept;
 

@@ -78,7 +78,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     // Progress point.
     if (plies % 6 == 5 && depth >= 6 && ProgressCallbackFor(m_pProblem)) {
         ProgressCallbackFor(m_pProblem)(this, nullptr);
-        info.m_nLastProgressMs = NowMs();
+        info.m_ulLastTimeMs = NowMs();
     }
 
     // The candidates in order.

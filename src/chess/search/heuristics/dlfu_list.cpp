@@ -149,7 +149,7 @@ char TChessboard::TryAddToDLFU(char squareArg)
     // Append.
     const unsigned char i = info.m_nDLFUCount++;
     info.m_arDLFUSquares[i] = s;
-    info.m_arDLFUOriginSquares[i] = TraceToRoot(*this, s);
+    info.m_arDLFUOrigSquares[i] = TraceToRoot(*this, s);
     m_arDLFUSquares[i] = s;
     return finish((char)i);
 }
@@ -176,8 +176,8 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
         {
             if (allowExc) {
                 --info.m_nAllowExcTestNesting;
-                info.m_bDontLetKingMove = dontLetKingMove;
-                info.m_bDontLetKingMoveAllowExc = allowExcFlag;
+                info.m_bKeepKingOnEdgeStrict = dontLetKingMove;
+                info.m_bKeepKingOnEdgeAlmostStrict = allowExcFlag;
                 // The probe's search may mark a deferred edge check of its own lines.
                 info.m_shDeferCheckPlyLimit = deferLimit;
                 info.m_cAlmostStrictSquare = almostStrictSquare;
@@ -191,7 +191,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
         }
     } restore{*this, info, problem, m_nSpecialHeuristics, m_nHeuristicsParams, m_byFlags,
               problem ? problem->m_bDontAddRepPosToRegister.load() : (unsigned char)0, false,
-              info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc, info.m_shDeferCheckPlyLimit,
+              info.m_bKeepKingOnEdgeStrict, info.m_bKeepKingOnEdgeAlmostStrict, info.m_shDeferCheckPlyLimit,
               info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
 
     // The trial word; the key white figure stays with the edge heuristic, at the root only
@@ -206,7 +206,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     if (problem) problem->m_bDontAddRepPosToRegister = 1;
     // The allow-exception form of the strict edge.
-    if ((trial & SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc) {
+    if ((trial & SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict) {
         ++info.m_nAllowExcTestNesting;
         restore.allowExc = true;
     }
@@ -240,8 +240,8 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
         bool dlfuRule = true;
         auto edgeRule = [&] {
             d = 4;
-            if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove &&
-                !info.m_bDontLetKingMoveAllowExc &&
+            if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict &&
+                !info.m_bKeepKingOnEdgeAlmostStrict &&
                 AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y) &&
                 w <= 2 && c[PC_BQ]) {
                 const int kd = KingDistance(m_posBlackKing, m_posWhiteKing);
@@ -398,12 +398,12 @@ void TChessboard::ApplyPredefinedAdditionalHeuristics()
                 if (m_pProblem) m_pProblem->m_bDontAddRepPosToRegister = 1;
             } else if (StartsWith(token, "AssertBKS")) {
                 m_nSpecialHeuristics = (m_nSpecialHeuristics & ~edgeBits) | SH_ASSERTBLACKKINGSURROUNDED;
-                info.m_bAssertBKSStrict = EqualsIgnoringCase(token, "AssertBKS(strict)") ? 1 : 0;
+                info.m_bAssertSurroundedParam = EqualsIgnoringCase(token, "AssertBKS(strict)") ? 1 : 0;
             } else if (StartsWith(token, "ExtEdge")) {
                 m_nSpecialHeuristics = (m_nSpecialHeuristics & ~edgeBits) | SH_KEEPKINGWITHINEXTEDGE;
             } else if (StartsWith(token, "DontLetKingMove")) {
                 m_nSpecialHeuristics = (m_nSpecialHeuristics & ~edgeBits) | SH_KEEPKINGONTHEEDGE;
-                info.m_bDontLetKingMove = 1;
+                info.m_bKeepKingOnEdgeStrict = 1;
             } else if (StartsWith(token, "DontLetPromotedQueenMove")) {
                 if (token.find(" NO") != std::string::npos)
                     m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETPROMOTEDQUEENMOVE;

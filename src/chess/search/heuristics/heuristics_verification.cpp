@@ -47,7 +47,7 @@ bool WhiteMatesAfterBlackPass(const TChessboard& node)
     copy->m_lastMove = TMove{king, king, 0, 0};
     --copy->m_nPliesLeft;
     if (copy->m_pStack && copy->m_nPliesLeft < TChessboard::TChessboardStack::SLOTS)
-        copy->GetThreadInfo().m_arPlyCounters[copy->m_nPliesLeft] = 0;
+        copy->GetThreadInfo().m_arRepetitionDepth[copy->m_nPliesLeft] = 0;
     return copy->FindMoveThatMates<0, 0, true>() != 0;
 }
 
@@ -250,8 +250,8 @@ bool TChessboard::VerifySpecialHeuristics()
     // the plain form never judges a double check.
     if ((m_nSpecialHeuristics & SH_ASSERTBLACKKINGSURROUNDED) &&
         !((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMCustom) &&
-        (info.m_bAssertBKSStrict || m_chBlackKingChecker != 64)) {
-        const bool violated = info.m_bAssertBKSStrict ? FreeAroundBlackKingMoreThan<true>(2)
+        (info.m_bAssertSurroundedParam || m_chBlackKingChecker != 64)) {
+        const bool violated = info.m_bAssertSurroundedParam ? FreeAroundBlackKingMoreThan<true>(2)
                                                       : BlackKingTooFree(*this);
         if (violated) {
             if constexpr (log) info.m_nLogHeuristic = (int32_t)SH_ASSERTBLACKKINGSURROUNDED;
@@ -261,7 +261,7 @@ bool TChessboard::VerifySpecialHeuristics()
 
     // The strict edge with the main diagonal: a bishop leaving the black king's diagonal.
     if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
-        (m_nSpecialHeuristics & SH_DONTLEAVEMAINDIAGONAL) && info.m_bDontLetKingMove &&
+        (m_nSpecialHeuristics & SH_DONTLEAVEMAINDIAGONAL) && info.m_bKeepKingOnEdgeStrict &&
         m_arBoard[t] == WB && OnDiagonal(f, king) && !OnDiagonal(t, king)) {
         if constexpr (log) info.m_nLogHeuristic = (int32_t)SH_DONTLEAVEMAINDIAGONAL;
         return true;
@@ -314,7 +314,7 @@ bool TChessboard::VerifySpecialHeuristics()
 template <bool afterMove>
 bool TChessboard::IsDLKOOBStrictHeuristicsFallbackRecommended() const
 {
-    if (!m_pStack || !GetThreadInfo().m_bEnableHeurFallback || !m_pParent) return false;
+    if (!m_pStack || !GetThreadInfo().m_bStrictFallbackAllowed || !m_pParent) return false;
     const unsigned char* c = m_arPieceCount;
     const int king = BlackKingSquare();
     auto material = [&](const TChessboard& n) {
@@ -438,7 +438,7 @@ unsigned char TChessboard::TryFillLastZugzwangMainSquare()
     const unsigned char* c = m_arPieceCount;
     const int t = m_lastMove.to, king = BlackKingSquare();
     if (KingDistance(king, WhiteKingSquare()) != 2 || m_chBlackKingChecker != NO_SQUARE) return 0;
-    if ((m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) || info.m_nLastZugzwangMainSquare >= 0) return 0;
+    if ((m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) || info.m_cLastZugzwangSquare >= 0) return 0;
     // A lone white queen three squares off the king on its diagonal, against a lone rook.
     if (t > 63 || m_arBoard[t] != WQ || !OnDiagonal(t, king) || KingDistance(t, king) != 3) return 0;
     if (c[PC_WQ] != 1 || c[PC_WR] || c[PC_WB] || c[PC_WN]) return 0;
@@ -449,7 +449,7 @@ unsigned char TChessboard::TryFillLastZugzwangMainSquare()
     if (CouldBlackCapture<false, 0, false>((char)FileOf(t), (char)RankOf(t))) return 0;
     // Black to move here: the safe check is asked after Black passes.
     if (!CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)t, nullptr)) return 0;
-    info.m_nLastZugzwangMainSquare = (signed char)t;
+    info.m_cLastZugzwangSquare = (signed char)t;
     info.m_shLastZugzwangPly = m_nPliesLeft;
     return (unsigned char)t;
 }
@@ -463,7 +463,7 @@ bool TChessboard::IsBlockByBishopInZugzwangTrianglesWithShortMate() const
     if (c[PC_WQ] != 1 || c[PC_BR] < 1) return false;
     if (KingDistance(king, WhiteKingSquare()) != 2 || !OnEdge(king)) return false;
     if (!m_lastMove.IsNull() && m_pParent->m_arBoard[t]) return false;
-    if (GetThreadInfo().m_nLastZugzwangMainSquare < 0) return false;
+    if (GetThreadInfo().m_cLastZugzwangSquare < 0) return false;
     // A check or mate threat Black cannot answer by taking the piece, after which every
     // defence allows a mate at once.
     TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];

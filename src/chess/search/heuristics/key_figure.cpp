@@ -167,7 +167,7 @@ bool TChessboard::IsItReplacementOfPinnedInKeyWhiteFigure() const
     if (!(m_nSpecialHeuristics & SH_KEYWHITEFIGURE) || m_chWhiteKingChecker != NO_SQUARE || !m_pStack) return false;
     const TThreadInfo& info = GetThreadInfo();
     const int f = __GetKeyWhiteFigure() & 0xFF;
-    const int p = info.m_chKeyFigureSecondSquare;
+    const int p = info.m_cKeyWhiteFigure2;
     if (f >= 64 || p >= 64) return false;
     if (!(m_arBoard[p] & BLACK) || m_arBoard[p] == BK) return false;
     if (!m_pParent) return false;
@@ -319,7 +319,7 @@ void TChessboard::DropKeyWhiteFigureIfKingLeftLine()
 {
     if (!m_pStack) return;
     TThreadInfo& info = GetThreadInfo();
-    const int key = (unsigned char)info.m_chKeyWhiteFigure;
+    const int key = (unsigned char)info.m_cKeyWhiteFigure;
     if (info.m_bKeyWhiteFigureTestRunning || key >= 64) return;
     // The guard keeps the test's own black moves from asking again.
     info.m_bKeyWhiteFigureTestRunning = 1;

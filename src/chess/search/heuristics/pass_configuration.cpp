@@ -15,8 +15,8 @@ namespace {
 // bookkeeping: they change with every pass and no pass reads them as a setting.
 void ClearBookkeeping(TThreadInfoState& s)
 {
-    s.m_moveKey = TMove{0, 0, 0, 0};
-    s.m_moveWaiting = TMove{0, 0, 0, 0};
+    s.m_keyMove = TMove{0, 0, 0, 0};
+    s.m_lastResultMove = TMove{0, 0, 0, 0};
     s.m_bMateTookPromoted = 0;
     std::memset(s.m_arOwnNodes, 0, sizeof s.m_arOwnNodes);
     std::memset(s.m_arRepetitionPly, 0, sizeof s.m_arRepetitionPly);
@@ -24,15 +24,15 @@ void ClearBookkeeping(TThreadInfoState& s)
     std::memset(s.m_arCurMoveIndex2, 0, sizeof s.m_arCurMoveIndex2);
     std::memset(s.m_arMoveCount, 0, sizeof s.m_arMoveCount);
     std::memset(s.m_arMoveList, 0, sizeof s.m_arMoveList);
-    std::memset(s.m_arPlyCounters, 0, sizeof s.m_arPlyCounters);
+    std::memset(s.m_arRepetitionDepth, 0, sizeof s.m_arRepetitionDepth);
     // The capture records of the line: read only up to the node's own capture count, so what
     // the last line of a pass left behind is never read.
     std::memset(s.m_arCapturedByWhite, 0, sizeof s.m_arCapturedByWhite);
     std::memset(s.m_arCaptureSquaresByWhite, 0, sizeof s.m_arCaptureSquaresByWhite);
     std::memset(s.m_arCapturedByBlack, 0, sizeof s.m_arCapturedByBlack);
     std::memset(s.m_arCaptureSquaresByBlack, 0, sizeof s.m_arCaptureSquaresByBlack);
-    s.m_nLastProgressMs = 0;
-    s.m_nOldPosCheckMs = 0;
+    s.m_ulLastTimeMs = 0;
+    s.m_ulCheckTimeMs = 0;
     s.m_nSchedulerCuts = 0;
     s.m_nRelaxationSteps = 0;
     s.m_bDLFUEffRead = 0;

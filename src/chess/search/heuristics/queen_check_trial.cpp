@@ -470,17 +470,17 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
         const uint8_t strict;
         ~TRestore()
         {
-            info.m_bDontLetKingMove = strict;
+            info.m_bKeepKingOnEdgeStrict = strict;
             info.m_pSearchRootBoard = searchRoot;
             Swap(problem.m_tempRegister, trial);
         }
     };
     Swap(problem.m_tempRegister, trial);
-    TRestore restore{problem, trial, info, info.m_pSearchRootBoard, info.m_bDontLetKingMove};
+    TRestore restore{problem, trial, info, info.m_pSearchRootBoard, info.m_bKeepKingOnEdgeStrict};
     info.m_pSearchRootBoard = &root;
     root.m_nPliesLeft = root.m_nTaskPlies = (uint16_t)depth;
     root.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE | 0x20000000u;
-    info.m_bDontLetKingMove = 1;
+    info.m_bKeepKingOnEdgeStrict = 1;
     root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
     root.m_pParent = nullptr;
 

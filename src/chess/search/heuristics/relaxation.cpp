@@ -125,7 +125,7 @@ void DropDLFU(B& n, TThreadInfo& info)
     n.m_nSpecialHeuristics &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
     info.m_bCanApplyDLFUDynamically = 0;
     info.m_bDLFUSetByOrdering = 0;
-    if (info.m_bEnableHeurFallback) info.m_bDLFURelaxed = 1;
+    if (info.m_bStrictFallbackAllowed) info.m_bDLFURelaxed = 1;
 }
 
 // Takes the entries of the adjacent-blocked set out of the list; drops the rule when nothing
@@ -144,7 +144,7 @@ void ShrinkDLFU(B& n, TThreadInfo& info)
             if (!removed) info.m_nDLFUCountBeforeShrink = info.m_nDLFUCount;
             const int last = info.m_nDLFUCount - 1;
             std::swap(info.m_arDLFUSquares[i], info.m_arDLFUSquares[last]);
-            std::swap(info.m_arDLFUOriginSquares[i], info.m_arDLFUOriginSquares[last]);
+            std::swap(info.m_arDLFUOrigSquares[i], info.m_arDLFUOrigSquares[last]);
             std::swap(n.m_arDLFUSquares[i], n.m_arDLFUSquares[last]);
             --info.m_nDLFUCount;
             removed = true;
@@ -187,10 +187,10 @@ bool TryRelaxDontLetFigureUnblock(B& n, TThreadInfo& info)
     for (int i = 0; i < count; ++i) {
         // The origin follows its entry.
         for (int j = 0; j < info.m_nDLFUCount && j < 8; ++j)
-            if (listed[j] == kept[i]) origins[i] = info.m_arDLFUOriginSquares[j];
+            if (listed[j] == kept[i]) origins[i] = info.m_arDLFUOrigSquares[j];
         info.m_arDLFUSquares[i] = n.m_arDLFUSquares[i] = kept[i];
     }
-    std::memcpy(info.m_arDLFUOriginSquares, origins, 8);
+    std::memcpy(info.m_arDLFUOrigSquares, origins, 8);
     info.m_nDLFUCount = (uint8_t)count;
     info.m_nDLFUApplyCount = 0;
     return true;
@@ -202,7 +202,7 @@ bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TChessboar
     const int king = n.BlackKingSquare();
     const bool edge = g_arDistFromEdge64[king] == 0;
     if ((n.m_nSpecialHeuristics & B::SH_KEYWHITEFIGURE) && edge) {
-        const int key = (unsigned char)info.m_chKeyWhiteFigure;
+        const int key = (unsigned char)info.m_cKeyWhiteFigure;
         if (key < 64 && n.m_arBoard[key] == WR &&
             ((FileOf(key) == FileOf(king) && (FileOf(king) == 0 || FileOf(king) == 7)) ||
              (RankOf(key) == RankOf(king) && (RankOf(king) == 0 || RankOf(king) == 7))))
@@ -264,7 +264,7 @@ bool SetTreatCornerNeighbourhood2AsSubEdgeIfNeeded(const B& n, TThreadInfo& info
         }
         if (!closed && !n.WhitePawnAttacks((char)f, (char)r)) return false;
     }
-    info.m_bEdgeInclCorner = 1;
+    info.m_bInclCorner = 1;
     return true;
 }
 
@@ -450,12 +450,12 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
     // White with no queen or rook and at most three minors, the king without a flight square,
     // Black ahead with a queen or rook or without a figure that can move, and no white pawn
     // promoting at once: the strict edge takes its exceptions.
-    if (!info.m_bDontLetKingMoveAllowExc && !c[B::PC_WQ] && !c[B::PC_WR] &&
+    if (!info.m_bKeepKingOnEdgeAlmostStrict && !c[B::PC_WQ] && !c[B::PC_WR] &&
         c[B::PC_WB] + c[B::PC_WN] <= 3 && !AnyFlight(n) &&
         (((c[B::PC_BQ] || c[B::PC_BR]) && Material(c, 1) > Material(c, 0)) ||
          n.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() == 0) &&
         !WhitePawnPromotesAtOnce(n)) {
-        info.m_bDontLetKingMoveAllowExc = 1;
+        info.m_bKeepKingOnEdgeAlmostStrict = 1;
         return true;
     }
     // The blocked-figure rule is suspended, unless it was just restored, when the combination
@@ -467,14 +467,14 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
         return true;
     }
     // The shapes in which the king may move as long as White forces it straight back.
-    if (!info.m_bDontLetKingMoveAllowExc && KingMayMoveWithExceptions(n, black, squares)) {
-        info.m_bDontLetKingMoveAllowExc = 1;
+    if (!info.m_bKeepKingOnEdgeAlmostStrict && KingMayMoveWithExceptions(n, black, squares)) {
+        info.m_bKeepKingOnEdgeAlmostStrict = 1;
         return true;
     }
     // The king on the edge: the strict edge goes, and the surrounded king or the edge with its
     // corner takes its place where the position suits them.
     if (edge) {
-        info.m_bDontLetKingMove = 0;
+        info.m_bKeepKingOnEdgeStrict = 0;
         if (info.m_nRootMovableBlackPieces >= 2) {
             if (!(n.m_wState & 0x0002) && c[B::PC_WQ] + c[B::PC_WR] == 2 && c[B::PC_WB] &&
                 !AnyFlight(n)) {
@@ -491,7 +491,7 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
                                 IsBlackPiece(n.m_arBoard[corner]))
                                 nearCorner = true;
                     }
-                    info.m_bEdgeInclCorner = nearCorner ? 1 : 0;
+                    info.m_bInclCorner = nearCorner ? 1 : 0;
                 } else {
                     n.m_nSpecialHeuristics =
                         (n.m_nSpecialHeuristics & ~(uint32_t)B::SH_KEEPKINGONTHEEDGE) |
@@ -704,7 +704,7 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
     const bool dlfu = (w & B::SH_DONTLETFIGUREUNBLOCK) || info.m_bDLFUSetByOrdering;
     auto keyFigureOff = [&] {
         w &= ~(uint32_t)B::SH_KEYWHITEFIGURE;
-        if ((w & B::SH_KEEPKINGONTHEEDGE) && (w & B::SH_DONTLETFIGUREUNBLOCK) && info.m_bDontLetKingMove)
+        if ((w & B::SH_KEEPKINGONTHEEDGE) && (w & B::SH_DONTLETFIGUREUNBLOCK) && info.m_bKeepKingOnEdgeStrict)
             info.m_bSwapDLFUWithKeyWhiteFigure = 1;
         return (unsigned char)1;
     };
@@ -721,7 +721,7 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
         return clear(B::SH_ONECOLORPLAYPOSSIBLE);
     }
     if (w & B::SH_KEEPKINGNEARCORNER) return clear(B::SH_KEEPKINGNEARCORNER);
-    if ((w & B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc &&
+    if ((w & B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict &&
         info.m_bStrictEdgeWithFlight) {
         w = (w & ~(uint32_t)B::SH_KEEPKINGONTHEEDGE) | B::SH_ASSERTBLACKKINGSURROUNDED;
         return done();
@@ -737,7 +737,7 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
         Neighbours(n, black, squares);
         if (Figures(c, 0) >= 2 && InCorner(king) && black == squares) return keyFigureOff();
     }
-    if ((w & B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && StrictEdgeSteps(n, info, restored))
+    if ((w & B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && StrictEdgeSteps(n, info, restored))
         return 1;
     if (info.m_bMayShrinkDLFU && ((w & B::SH_DONTLETFIGUREUNBLOCK) || info.m_bDLFUSetByOrdering)) {
         ShrinkDLFU(n, info);
@@ -766,8 +766,8 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
             return clear(B::SH_DONTLOSEANYFIGURES);
     }
     if (assertInstead || (w & B::SH_ASSERTBLACKKINGSURROUNDED)) {
-        if (info.m_bAssertBKSStrict) {
-            info.m_bAssertBKSStrict = 0;
+        if (info.m_bAssertSurroundedParam) {
+            info.m_bAssertSurroundedParam = 0;
             return done();
         }
         bool released = false;
@@ -779,13 +779,13 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
                     continue;
                 }
                 info.m_arDLFUSquares[kept] = info.m_arDLFUSquares[i];
-                info.m_arDLFUOriginSquares[kept] = info.m_arDLFUOriginSquares[i];
+                info.m_arDLFUOrigSquares[kept] = info.m_arDLFUOrigSquares[i];
                 n.m_arDLFUSquares[kept] = n.m_arDLFUSquares[i];
                 ++kept;
             }
             if (released) {
                 for (int i = kept; i < 8; ++i)
-                    info.m_arDLFUSquares[i] = info.m_arDLFUOriginSquares[i] = n.m_arDLFUSquares[i] = 255;
+                    info.m_arDLFUSquares[i] = info.m_arDLFUOrigSquares[i] = n.m_arDLFUSquares[i] = 255;
                 info.m_nDLFUCount = (uint8_t)kept;
                 if (!kept) w &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
                 return done();
@@ -821,8 +821,8 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
         }
     }
     if (w & B::SH_KEEPKINGWITHINEXTEDGE) {
-        if (info.m_bExtEdgeMoveUnlessOnEdge) {
-            info.m_bExtEdgeMoveUnlessOnEdge = 0;
+        if (info.m_bExtEdgeStrict) {
+            info.m_bExtEdgeStrict = 0;
             return done();
         }
         w &= ~(uint32_t)B::SH_KEEPKINGWITHINEXTEDGE;
@@ -870,7 +870,7 @@ unsigned char TChessboard::TryRelaxSpecialHeuristics()
     } after{*this};
     TThreadInfo& info = GetThreadInfo();
     info.m_bDLFURelaxed = 0;
-    if (!info.m_bRelaxHeuristics) {
+    if (!info.m_bRelaxAllowed) {
         m_nSpecialHeuristics = 0;
         m_nHeuristicsParams = 0;
         return 0;

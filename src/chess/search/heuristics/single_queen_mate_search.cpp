@@ -254,7 +254,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     // Progress point.
     if (m_nPliesLeft % 16 == 9 && ProgressCallbackFor(m_pProblem)) {
         ProgressCallbackFor(m_pProblem)(this, nullptr);
-        info.m_nLastProgressMs = NowMs();
+        info.m_ulLastTimeMs = NowMs();
     }
     // White's moves: the queen's, or every piece's before the queen exists.
     TMove moves[MOVE_LIST_CAPACITY + 1];

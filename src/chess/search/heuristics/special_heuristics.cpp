@@ -104,20 +104,20 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
     std::string text;
     switch (bit) {
         case SH_KEEPKINGONTHEEDGE:
-            if (info.m_bDontLetKingMove)
-                AddPart(text, info.m_bDontLetKingMoveAllowExc ? "ALMOST_STRICT" : "STRICT");
-            if (info.m_bEdgeInclCorner) AddPart(text, "incl.corner");
+            if (info.m_bKeepKingOnEdgeStrict)
+                AddPart(text, info.m_bKeepKingOnEdgeAlmostStrict ? "ALMOST_STRICT" : "STRICT");
+            if (info.m_bInclCorner) AddPart(text, "incl.corner");
             if (!info.m_bRelaxExtEdgeOnly &&
                 (info.m_bRelaxEdgeOnAdvancedPawn || info.m_nRelaxEdgeOnCaptures ||
                  info.m_shDeferCheckMoves)) {
                 AddEdgeRelaxationParts(text, info);
-                if (info.m_bExtEdgeMoveUnlessOnEdge) AddPart(text, "strict");
+                if (info.m_bExtEdgeStrict) AddPart(text, "strict");
             }
             break;
         case SH_KEEPKINGWITHINEXTEDGE:
             AddEdgeRelaxationParts(text, info);
-            if (info.m_bEdgeInclCorner) AddPart(text, "incl.corner");
-            if (info.m_bExtEdgeMoveUnlessOnEdge) AddPart(text, "strict");
+            if (info.m_bInclCorner) AddPart(text, "incl.corner");
+            if (info.m_bExtEdgeStrict) AddPart(text, "strict");
             break;
         case SH_ONECOLORPLAYPOSSIBLE: {
             static const char* const modes[4] = {"", "WhiteSquaresOnly", "BlackSquaresOnly",
@@ -125,7 +125,7 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             AddPart(text, modes[board->m_byFlags & 3]);
             break;
         }
-        case SH_DONTLEAVEMAINDIAGONAL: AddPart(text, SquareText(info.m_chMainDiagonalBlackPiece)); break;
+        case SH_DONTLEAVEMAINDIAGONAL: AddPart(text, SquareText(info.m_cMainDiagonalSquare)); break;
         case SH_DONTLETFIGUREUNBLOCK:
             if (info.m_bDLFUEff) AddPart(text, "EFF");
             for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
@@ -156,19 +156,19 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             }
             break;
         case SH_DONTLOSEANYFIGURES:
-            if (info.m_chDontLoseAnyFiguresMode == 1) text = "incl.pawns";
-            else if (info.m_chDontLoseAnyFiguresMode) text = "incl.pawnsBeforePromo";
+            if (info.m_nDontLoseFiguresMode == 1) text = "incl.pawns";
+            else if (info.m_nDontLoseFiguresMode) text = "incl.pawnsBeforePromo";
             break;
         case SH_KEYSQUARE: text = SquareText(info.m_chKeySquare); break;
         case SH_ASSERTBLACKKINGSURROUNDED:
-            if (info.m_bAssertBKSStrict) text = "strict";
+            if (info.m_bAssertSurroundedParam) text = "strict";
             break;
-        case SH_KEYWHITEFIGURE: text = SquareText((unsigned char)info.m_chKeyWhiteFigure); break;
+        case SH_KEYWHITEFIGURE: text = SquareText((unsigned char)info.m_cKeyWhiteFigure); break;
         case SH_SKIPWORSTWHITEMOVES:
             if (info.m_bSkipPassiveWhiteMoves) text = "SkipPassive";
             break;
         case SH_KEEPKINGNEARCORNER: {
-            const int x = info.m_chMaxDistFromCorner;
+            const int x = info.m_cKingNearCornerDistance;
             text = x <= 0 ? Decimal(-x) + "M" : Decimal(x) + "S";
             break;
         }
@@ -218,8 +218,8 @@ std::string TChessboard::GetHeuristicsDesc(const TChessboard* board, bool withQu
         !(board->m_pProblem && board->m_pProblem->m_bDontAddRepPosToRegister) &&
         !(word & SH_FINDFORCEDMATE)) {
         const unsigned char* c = board->m_arPieceCount;
-        const bool kingHeld = (word & SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove &&
-                              info.m_bDontLetKingMoveAllowExc &&
+        const bool kingHeld = (word & SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict &&
+                              info.m_bKeepKingOnEdgeAlmostStrict &&
                               c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] < 2;
         if (!kingHeld) {
             if (!desc.empty()) desc += ", ";
@@ -259,13 +259,13 @@ uint32_t TChessboard::CalcHeuristicsParams() const
         uint32_t b = 0;
         for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
             const unsigned char s =
-                fromRoot ? info.m_arDLFUSquares[i] : info.m_arDLFUOriginSquares[i];
+                fromRoot ? info.m_arDLFUSquares[i] : info.m_arDLFUOrigSquares[i];
             uint32_t k = 0;
             const bool onFigure = s < 64 && IsCountableBlack(root->m_arBoard[s], inclPawns);
             for (int q = 0; q < (onFigure ? (int)s : 64); ++q)
                 k += IsCountableBlack(root->m_arBoard[q], inclPawns);
             d |= 1u << (k & 31);
-            if (!fromRoot && info.m_arDLFUSquares[i] != info.m_arDLFUOriginSquares[i]) {
+            if (!fromRoot && info.m_arDLFUSquares[i] != info.m_arDLFUOrigSquares[i]) {
                 a = (uint8_t)(a + 6);
                 b = b * 64 + (uint32_t)(int32_t)(signed char)info.m_arDLFUSquares[i];
             }
@@ -276,15 +276,15 @@ uint32_t TChessboard::CalcHeuristicsParams() const
     }
     uint32_t c = (2 * d) | info.m_bCanApplyDLFUDynamically;
     if (word & SH_KEYWHITEFIGURE)
-        c = 64 * c + (uint32_t)(int32_t)(signed char)info.m_chKeyWhiteFigure;
+        c = 64 * c + (uint32_t)(int32_t)(signed char)info.m_cKeyWhiteFigure;
 
     for (int i = 0; i < 32; ++i) {
         switch (word & (1u << i)) {
             case SH_KEEPKINGONTHEEDGE: {
-                const uint32_t e = info.m_bDontLetKingMove && !bit15
-                                       ? 4u | (2u * info.m_bDontLetKingMoveAllowExc)
+                const uint32_t e = info.m_bKeepKingOnEdgeStrict && !bit15
+                                       ? 4u | (2u * info.m_bKeepKingOnEdgeAlmostStrict)
                                        : 0u;
-                c = 2 * ((8 * c) | e | bit8) | info.m_bEdgeInclCorner;
+                c = 2 * ((8 * c) | e | bit8) | info.m_bInclCorner;
                 break;
             }
             case SH_ONECOLORPLAYPOSSIBLE: c = 4 * c + (m_byFlags & 3u); break;
@@ -293,16 +293,16 @@ uint32_t TChessboard::CalcHeuristicsParams() const
                     (uint32_t)(int32_t)(signed char)info.m_arZTRookSquares[0];
                 break;
             case SH_KEEPKINGWITHINEXTEDGE:
-                c = (16 * c) | bit8 | (2u * info.m_bExtEdgeMoveUnlessOnEdge) |
-                    (4u * info.m_bEdgeInclCorner) | (info.m_nRelaxEdgeOnCaptures ? 8u : 0u);
+                c = (16 * c) | bit8 | (2u * info.m_bExtEdgeStrict) |
+                    (4u * info.m_bInclCorner) | (info.m_nRelaxEdgeOnCaptures ? 8u : 0u);
                 break;
-            case SH_SAVEQUEENROOK: c = (4 * c) | (2u * info.m_chSaveQueenRookMode) | bit5; break;
-            case SH_DONTLOSEANYFIGURES: c = 4 * c + info.m_chDontLoseAnyFiguresMode; break;
-            case SH_ASSERTBLACKKINGSURROUNDED: c = (2 * c) | info.m_bAssertBKSStrict; break;
-            case SH_CAPTUREKNIGHT: c = (2 * c) | info.m_bCaptureKnightFlag; break;
+            case SH_SAVEQUEENROOK: c = (4 * c) | (2u * info.m_nSaveQueenRookParam) | bit5; break;
+            case SH_DONTLOSEANYFIGURES: c = 4 * c + info.m_nDontLoseFiguresMode; break;
+            case SH_ASSERTBLACKKINGSURROUNDED: c = (2 * c) | info.m_bAssertSurroundedParam; break;
+            case SH_CAPTUREKNIGHT: c = (2 * c) | info.m_bCaptureKnightParam; break;
             case SH_SKIPWORSTWHITEMOVES: c = (2 * c) | info.m_bSkipPassiveWhiteMoves; break;
             case SH_KEEPKINGNEARCORNER: {
-                const int x = info.m_chMaxDistFromCorner;
+                const int x = info.m_cKingNearCornerDistance;
                 const signed char addend = (signed char)(x + 1 + (x < 0 ? 1 : 0));
                 c = 8 * c + (uint32_t)(int32_t)addend;
                 break;

@@ -95,7 +95,7 @@ bool EveryLegalBlackMove(const TChessboard& n, Ok&& ok)
 bool HarmlessForReturn(const TChessboard& n, const TChessboard& child, const TMove& m)
 {
     const unsigned char piece = n.m_arBoard[m.from];
-    const unsigned char mainSquare = (unsigned char)n.GetThreadInfo().m_nLastZugzwangMainSquare;
+    const unsigned char mainSquare = (unsigned char)n.GetThreadInfo().m_cLastZugzwangSquare;
     if (m.from != m.to && piece == BP) {
         if (m.to == mainSquare) return false;
         if (m.to >= 8) return true;
@@ -160,7 +160,7 @@ bool TChessboard::IsFFRTZDoubtful() const
     const TMove& last = m_lastMove;
     const bool kingMoved = last.from != last.to && m_arBoard[last.to] == BK;
     // The strict edge rule and a king that stepped.
-    if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && kingMoved && !MatesInOne(*this))
+    if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && kingMoved && !MatesInOne(*this))
         return true;
     // A new queen that stays.
     if (last.PromotionType() == PT_QUEEN && !CanWhiteCaptureSafely<false>(File(last.to), Rank(last.to)) &&
@@ -243,7 +243,7 @@ unsigned char TChessboard::SortBlackMovesInFFRTZ(unsigned char count, TMove* mov
 
 bool TChessboard::IsReturnToZugzwang() const
 {
-    const signed char mainSquare = GetThreadInfo().m_nLastZugzwangMainSquare;
+    const signed char mainSquare = GetThreadInfo().m_cLastZugzwangSquare;
     if (mainSquare < 0 || m_lastMove.to != (unsigned char)mainSquare || InCheck(*this)) return false;
     return EveryLegalBlackMove(*this, [&](const TChessboard& child, const TMove& m, signed char made) {
         return made > 0 && HarmlessForReturn(*this, child, m);
@@ -310,7 +310,7 @@ bool TChessboard::IsReturnToZugzwangEquivalent() const
 
 bool TChessboard::ShouldExtendAnalysisInFindFastestReturnToZugzwang() const
 {
-    const signed char mainSquare = GetThreadInfo().m_nLastZugzwangMainSquare;
+    const signed char mainSquare = GetThreadInfo().m_cLastZugzwangSquare;
     const unsigned char* c = m_arPieceCount;
     // The queen against the lone rook, the kings two apart.
     if (InCheck(*this) || c[PC_WQ] != 1 || c[PC_BR] != 1 ||
@@ -339,7 +339,7 @@ template <bool TopLevel, bool PawnWatch, bool Extension>
 bool TChessboard::FindFastestReturnToZugzwang(uint16_t n) const
 {
     TThreadInfo& info = GetThreadInfo();
-    if (info.m_nLastZugzwangMainSquare < 0 || StopAsked(*this)) return false;
+    if (info.m_cLastZugzwangSquare < 0 || StopAsked(*this)) return false;
     if (MatesInOne(*this)) return true;
     TMove moves[kSideMoves];
     unsigned char count = GenerateWhiteMoves(*this, moves);

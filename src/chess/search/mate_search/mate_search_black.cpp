@@ -124,7 +124,7 @@ signed char TChessboard::FindMate_BlackMoves()
         ~TDropFillerFirst() { filler.reset(); }
     } dropFillerFirst{filler};
     if constexpr (nMode == 1) stats.emplace(problem, false);
-    const bool atDefenceRoot = nMode == 1 && plies == info.m_nBestDefencePly;
+    const bool atDefenceRoot = nMode == 1 && plies == info.m_shBlackDefencePly;
     bool answerExists = false, sawRepetition = false, sawOtherNegative = false;
     // An answer that holds: kept by the problem and told to the window.
     auto recordAnswer = [&](const TMove& reply, bool remember) {
@@ -167,8 +167,8 @@ signed char TChessboard::FindMate_BlackMoves()
                 if (n < 0) {
                     // The ordering judged the node.
                     if (IsThreadNextMove() && problem.m_nRequestKind != 255 &&
-                        info.m_pLFQMDoubtfulOuterBoard &&
-                        info.m_pLFQMDoubtfulOuterBoard->m_nPliesLeft < problem.m_nRequestDepth)
+                        info.m_pQuickerMateDoubtfulRoot &&
+                        info.m_pQuickerMateDoubtfulRoot->m_nPliesLeft < problem.m_nRequestDepth)
                         return 0;
                     if (n <= -3) {
                         const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));

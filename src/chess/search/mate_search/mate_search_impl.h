@@ -63,7 +63,7 @@ inline uint8_t SchedulerState(const TThreadInfo& info)
 // failed line below repeated (0 none). The move that makes a node clears the node's entry.
 inline uint16_t& RepetitionMark(TThreadInfo& info, uint16_t plies)
 {
-    return info.m_arPlyCounters[plies];
+    return info.m_arRepetitionDepth[plies];
 }
 
 // The forced-mate pass for one key move, as the root and the key-move workers run it: the key
@@ -76,8 +76,8 @@ template <bool log>
 bool RunForcedMatePassForKey(TChessboard& root, const TMove& key, unsigned char index)
 {
     TThreadInfo& info = root.GetThreadInfo();
-    info.m_moveKey = key;
-    info.m_moveFFMKey = key;
+    info.m_keyMove = key;
+    info.m_keyMoveFFM = key;
     info.m_arCurMoveIndex[root.m_nPliesLeft] = info.m_arCurMoveIndex2[root.m_nPliesLeft] = index;
     THeuristicsWordScope restore(root);
     root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
@@ -296,11 +296,11 @@ class TStrictEdgeFallback {
 public:
     TStrictEdgeFallback(TChessboard& node, TThreadInfo& info)
         : m_node(node), m_info(info), m_word(node.m_nSpecialHeuristics), m_params(node.m_nHeuristicsParams),
-          m_strict(info.m_bDontLetKingMove)
+          m_strict(info.m_bKeepKingOnEdgeStrict)
     {
-        ++info.m_nDLKOOBFallbackDepth;
+        ++info.m_nStrictFallbackNesting;
         node.m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGONTHEEDGE;
-        info.m_bDontLetKingMove = 1;
+        info.m_bKeepKingOnEdgeStrict = 1;
         node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
     }
     ~TStrictEdgeFallback() { Restore(); }
@@ -310,10 +310,10 @@ public:
     {
         if (m_restored) return;
         m_restored = true;
-        --m_info.m_nDLKOOBFallbackDepth;
+        --m_info.m_nStrictFallbackNesting;
         m_node.m_nSpecialHeuristics = m_word;
         m_node.m_nHeuristicsParams = m_params;
-        m_info.m_bDontLetKingMove = m_strict;
+        m_info.m_bKeepKingOnEdgeStrict = m_strict;
     }
 
 private:

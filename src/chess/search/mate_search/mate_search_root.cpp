@@ -35,15 +35,15 @@ namespace {
 // back on every exit.
 class TRootGuard {
 public:
-    explicit TRootGuard(TThreadInfo& info) : m_info(info), m_nSavedStep(info.m_nRelaxationStep)
+    explicit TRootGuard(TThreadInfo& info) : m_info(info), m_nSavedStep(info.m_nRelaxationPass)
     {
         g_nMainThreadsRunning.fetch_add(1);
         g_nMainThreadsRunningExclMTLThreads.fetch_add(1);
-        info.m_nRelaxationStep = 0;
+        info.m_nRelaxationPass = 0;
     }
     ~TRootGuard()
     {
-        m_info.m_nRelaxationStep = m_nSavedStep;
+        m_info.m_nRelaxationPass = m_nSavedStep;
         g_nMainThreadsRunning.fetch_sub(1);
         g_nMainThreadsRunningExclMTLThreads.fetch_sub(1);
     }
@@ -345,7 +345,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     if (m_nPliesLeft == m_nTaskPlies) {
         if (!auxiliary) info.Init<false>(true);
         info.m_pSearchRootBoard = this;
-        if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
+        if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxAllowed = 0;
         if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bPassTwoAllowed = 0;
     } else if (auxiliary) {
         TChessboard* top = this;
@@ -461,19 +461,19 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // The heuristics word the key-move loop starts with. A preliminary forced-mate pass
     // runs with the king kept within the extended edge instead of on the edge; the first
     // relaxation step ends it and puts the saved word back.
-    info.m_nStartSHWord = m_nSpecialHeuristics;
+    info.m_nOriginalSHWord = m_nSpecialHeuristics;
     if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMPreliminary) {
         info.m_nSavedSHWord = info.m_nPreliminaryFFMSavedSH = m_nSpecialHeuristics;
         m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
         m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     }
-    info.m_moveWaiting = TMove{0, 0, 0, 0};
+    info.m_lastResultMove = TMove{0, 0, 0, 0};
 
     // Dual zugzwang at the root.
     TMove waiting{0, 0, 0, 0};
     if (m_nPliesLeft >= 21 && IsItDualZugzwang<0>(&waiting) && solutions) {
-        solutions->push_back(info.m_moveWaiting.IsNull() ? waiting : info.m_moveWaiting);
+        solutions->push_back(info.m_lastResultMove.IsNull() ? waiting : info.m_lastResultMove);
         if (singleSolution) return 1;
         if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
         ReportSolution(*this, problem, (*solutions)[solutions->size() - 1], true);
@@ -543,7 +543,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 if (skipped) problem.m_nKeyMovesSearched.fetch_add((uint64_t)skipped * count);
                 if (relaxed && m_nSpecialHeuristics) {
                     if (relaxed & 0x80) ++problem.m_nRelaxationPasses;
-                    info.m_nStartSHWord = m_nSpecialHeuristics;
+                    info.m_nOriginalSHWord = m_nSpecialHeuristics;
                     current = 1;
                 } else {
                     m_byMode = 2;
@@ -640,7 +640,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     countKeyMove();
                     continue;
                 }
-                info.m_moveKey = key;
+                info.m_keyMove = key;
                 if (LogsMoves<bLog>()) child->LogMove(made, true);
 
                 if (current == 0 && m_nPliesLeft >= 2) {
@@ -714,7 +714,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             // g. Progress of the window.
             if (solutions && ProgressCallbackFor(&problem)) {
                 ProgressCallbackFor(&problem)(this, nullptr);
-                info.m_nLastProgressMs = NowMs();
+                info.m_ulLastTimeMs = NowMs();
             }
             // h. Progress of the problem.
             countKeyMove();

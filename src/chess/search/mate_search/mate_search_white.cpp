@@ -120,7 +120,7 @@ bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigne
                                            problem.m_arNodesAtLevelEnd[k]);
     }
     const TMove& mating = moves[index];
-    if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) info.m_moveWaiting = mating;
+    if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) info.m_lastResultMove = mating;
     const uint16_t depth =
         (uint16_t)(m_nPliesLeft + (info.m_bLFQMExtensionUsed ? 2 * info.m_shLFQMExtension : 0));
     if (m_pParent && m_lastMove.PromotionType()) {
@@ -181,15 +181,15 @@ void CheckOldPositions(const TChessboard& node)
     TProblem& problem = *node.m_pProblem;
     const uint16_t plies = node.m_nPliesLeft, task = node.m_nTaskPlies;
     if (plies < 15 || plies + 2 >= task || info.m_nQuickerMateNesting || info.m_nDoubtfulNesting ||
-        info.m_bInLFQMDoubtful || info.m_nSortWhiteMovesNesting ||
+        info.m_nQuickerMateDoubtfulNesting || info.m_nSortWhiteMovesNesting ||
         problem.m_bBestDefenceFlag || problem.m_bPreparingDescription ||
         (node.m_nSpecialHeuristics & TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL) ||
         IsFullStopFor(node))
         return;
     const uint64_t now = NowMs();
     const uint64_t interval = task > 126 ? 300000 : 60000;
-    if (now - info.m_nOldPosCheckMs < interval) return;
-    info.m_nOldPosCheckMs = now;
+    if (now - info.m_ulCheckTimeMs < interval) return;
+    info.m_ulCheckTimeMs = now;
     const uint32_t found = node.IsOldPosAlreadySolved();
     const int16_t depth = (int16_t)(found & 0xFFFF);
     const signed char code = (signed char)((found >> 16) & 0xFF);
@@ -199,8 +199,8 @@ void CheckOldPositions(const TChessboard& node)
         if (depth - plies <= 120) throw TDepthAndCode{depth, code};
         // Too far above for one unwinding: the thread stops itself, and the first white node
         // on the way back that lies close enough throws the pair.
-        info.m_nUnwindPlies = depth;
-        info.m_nUnwindCode = code;
+        info.m_shUnwindDepth = depth;
+        info.m_cUnwindCode = code;
         if (RequestOwnStop(node) > 0) info.m_nStopReason = 2;
     } else {
         std::this_thread::yield();
@@ -215,12 +215,12 @@ void UnwindToOldPosition(const TChessboard& node)
     TThreadInfo& info = node.GetThreadInfo();
     if (info.m_nStopReason != 2) return;
     if (node.m_pProblem->m_shStopThread.load() != info.m_shThreadId) return;
-    const int16_t depth = info.m_nUnwindPlies;
+    const int16_t depth = info.m_shUnwindDepth;
     if (depth - (int16_t)node.m_nPliesLeft > 119) return;
-    const signed char code = info.m_nUnwindCode;
+    const signed char code = info.m_cUnwindCode;
     info.m_nStopReason = 0;
-    info.m_nUnwindPlies = 0;
-    info.m_nUnwindCode = -2;
+    info.m_shUnwindDepth = 0;
+    info.m_cUnwindCode = -2;
     node.m_pProblem->ClearThreadStop(TProblem::ALL_THREADS);
     throw TDepthAndCode{depth, code};
 }
@@ -232,12 +232,12 @@ bool SelfStopOnKnownSolution(const TChessboard& node)
     TThreadInfo& info = node.GetThreadInfo();
     TProblem& problem = *node.m_pProblem;
     if (info.m_nQuickerMateNesting || problem.m_bAuxMate || problem.m_bBestDefenceFlag ||
-        info.m_bInLFQMDoubtful || !problem.m_pSolutionSlot)
+        info.m_nQuickerMateDoubtfulNesting || !problem.m_pSolutionSlot)
         return true;
     const TSolutionSlot& preview = *static_cast<const TSolutionSlot*>(problem.m_pSolutionSlot);
     const unsigned n = preview.m_nPublished.load();
     bool known = false;
-    for (unsigned i = 0; i < n && !known; ++i) known = preview.m_arMoves[i] == info.m_moveKey;
+    for (unsigned i = 0; i < n && !known; ++i) known = preview.m_arMoves[i] == info.m_keyMove;
     if (!known) return true;
     const int r = RequestOwnStop(node);
     if (r == 1) {
@@ -420,7 +420,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
     // Strict edge heuristic as a fallback at entry, and the window for it after a move.
     const bool strictEdgeWindow =
         plies >= 17 && m_nTaskPlies - plies <= 9 && m_byMode <= 1 &&
-        (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bDontLetKingMove) &&
+        (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bKeepKingOnEdgeStrict) &&
         g_arDistFromEdge64[BlackKingSquare()] == 0;
     if (strictEdgeWindow && IsDLKOOBStrictHeuristicsFallbackRecommended<false>()) {
         const signed char r = PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove<bLog, nMode>();
@@ -432,7 +432,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
         if (ProgressCallbackFor(m_pProblem)) {
             ProgressCallbackFor(m_pProblem)(this, nullptr);
-            info.m_nLastProgressMs = NowMs();
+            info.m_ulLastTimeMs = NowMs();
         }
         if (!SelfStopOnKnownSolution(*this)) return 0;
     }
@@ -506,7 +506,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
     }
     const bool exact = m_byMode > 1 || safeMode || (m_nSpecialHeuristics & SH_FINDFORCEDMATE) ||
                        ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
-                        info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc &&
+                        info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict &&
                         m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB] +
                                 m_arPieceCount[PC_WN] < 2);
     uint16_t& ownMark = RepetitionMark(info, plies);

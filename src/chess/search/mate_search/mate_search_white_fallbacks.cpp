@@ -22,8 +22,8 @@ signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
 {
     TThreadInfo& info = GetThreadInfo();
     const uint32_t word = m_nSpecialHeuristics, params = m_nHeuristicsParams;
-    const uint8_t strict = info.m_bDontLetKingMove;
-    ++info.m_nDLKOOBFallbackDepth;
+    const uint8_t strict = info.m_bKeepKingOnEdgeStrict;
+    ++info.m_nStrictFallbackNesting;
     m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
     const unsigned char* c = m_arPieceCount;
     if (!c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 2) {
@@ -33,22 +33,22 @@ signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
         if (WhiteFiguresAttackingBlackKingNeighbourhood<false, false, 0>(attackers) > 0)
             m_nSpecialHeuristics |= SH_AREKINGSNEAR;
     }
-    info.m_bDontLetKingMove = 1;
+    info.m_bKeepKingOnEdgeStrict = 1;
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     signed char r;
     try {
         r = FindMate_WhiteMoves<bLog, nMode, false>(true);
     } catch (...) {
-        --info.m_nDLKOOBFallbackDepth;
+        --info.m_nStrictFallbackNesting;
         m_nSpecialHeuristics = word;
         m_nHeuristicsParams = params;
-        info.m_bDontLetKingMove = strict;
+        info.m_bKeepKingOnEdgeStrict = strict;
         throw;
     }
-    --info.m_nDLKOOBFallbackDepth;
+    --info.m_nStrictFallbackNesting;
     m_nSpecialHeuristics = word;
     m_nHeuristicsParams = params;
-    info.m_bDontLetKingMove = strict;
+    info.m_bKeepKingOnEdgeStrict = strict;
     return r > 0 ? r : 0;
 }
 

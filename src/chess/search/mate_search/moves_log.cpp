@@ -118,7 +118,7 @@ void TChessboard::LogMove(const TMove& move, bool newLine) const
     }
     char pass[64];
     if (m_byMode == 1)
-        std::snprintf(pass, sizeof pass, "1%c Heur=%d HeurParams=%d ", 'a' + info.m_nRelaxationStep,
+        std::snprintf(pass, sizeof pass, "1%c Heur=%d HeurParams=%d ", 'a' + info.m_nRelaxationPass,
                       (int)m_nSpecialHeuristics, (int)m_nHeuristicsParams);
     else
         std::snprintf(pass, sizeof pass, "%d", m_byMode);

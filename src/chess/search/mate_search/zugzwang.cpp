@@ -88,7 +88,7 @@ public:
     {
         m_node.m_nSpecialHeuristics = m_word;
         m_node.m_nHeuristicsParams = m_params;
-        m_info.m_nDZPliesMarker = -1;
+        m_info.m_shBlockBlackPawnsLevel = -1;
         m_info.m_bInDualZugzwangTest = 0;
     }
     TDualZugzwangTestScope(const TDualZugzwangTestScope&) = delete;
@@ -114,7 +114,7 @@ TChessboard* RebasedCopy(const TChessboard& from, uint16_t plies, unsigned slot,
 
 void SetBlockedPawnsLevel(TChessboard& node, int16_t level)
 {
-    node.GetThreadInfo().m_nDZPliesMarker = level;
+    node.GetThreadInfo().m_shBlockBlackPawnsLevel = level;
     node.m_nSpecialHeuristics |= TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL;
     node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
 }
@@ -122,7 +122,7 @@ void SetBlockedPawnsLevel(TChessboard& node, int16_t level)
 void UnsetBlockedPawnsLevel(TChessboard& node, uint32_t params)
 {
     node.m_nHeuristicsParams = params;
-    node.GetThreadInfo().m_nDZPliesMarker = -1;
+    node.GetThreadInfo().m_shBlockBlackPawnsLevel = -1;
     node.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL;
 }
 
@@ -188,7 +188,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
     const unsigned char queen = m_arWhiteFigureSquares[WFS_QUEEN];
     if (queen >= 64 || m_arBoard[queen] != WQ || !QueenRookKingDiagonal(*this, queen)) return false;
     // Not inside another test, no black pawn capture or unblocking.
-    if (info.m_bInDualZugzwangTest || info.m_nDZPliesMarker != -1 || CanBlackPawnCapture() ||
+    if (info.m_bInDualZugzwangTest || info.m_shBlockBlackPawnsLevel != -1 || CanBlackPawnCapture() ||
         CanBlackPawnUnblockBlackFigure())
         return false;
     TDualZugzwangTestScope scope(*this);
@@ -235,7 +235,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         info.m_bInDualZugzwangTest = 0;
         info.m_bZTPositionSet = 0;
         m_wState |= 0x200;
-        info.m_nLastZugzwangMainSquare = (signed char)queen;
+        info.m_cLastZugzwangSquare = (signed char)queen;
         info.m_shLastZugzwangPly = R;
         if (triangles.squares[ZT_FIRST] == ZT_NONE) return false;
         info.m_nZTPassPlies = (uint8_t)(d + 1);

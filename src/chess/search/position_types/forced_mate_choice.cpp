@@ -226,7 +226,7 @@ void TChessboard::InitFFMPartiallyWithOtherHeuristics(unsigned short code)
 bool TChessboard::MakeAdjustmentInFFMPartiallyWithOtherHeuristics()
 {
     const TThreadInfo& info = GetThreadInfo();
-    if (info.m_nFFMCustomRelaxations || !(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bDontLetKingMove)
+    if (info.m_nFFMCustomRelaxations || !(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bKeepKingOnEdgeStrict)
         return false;
     const unsigned char* c = m_arPieceCount;
     const int figures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];

@@ -64,8 +64,8 @@ void SetKeyFigure(TChessboard& b, int figure, int pinned)
 {
     B::TThreadInfo& info = b.GetThreadInfo();
     b.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
-    info.m_chKeyWhiteFigure = (signed char)figure;
-    info.m_chKeyFigureSecondSquare = (uint8_t)pinned;
+    info.m_cKeyWhiteFigure = (signed char)figure;
+    info.m_cKeyWhiteFigure2 = (uint8_t)pinned;
     info.m_bKeyWhiteFigureOnLine = b.m_arBoard[figure] == WR ? 1 : 0;
 }
 
@@ -267,7 +267,7 @@ const TChessboard* TChessboard::IsShootOutPosition() const
     const int bk = b.BlackKingSquare();
     const int freeBefore = FreeAround(b);
     if (KingDistance(M, bk) == 1 && freeBefore == 0) return nullptr;
-    const int key = (unsigned char)b.GetThreadInfo().m_chKeyWhiteFigure;
+    const int key = (unsigned char)b.GetThreadInfo().m_cKeyWhiteFigure;
     if (((words.word & B::SH_KEYWHITEFIGURE) && C == key) || (b.m_arBoard[C] == WP && RankOf(C) == 6)) return nullptr;
     TCustomSetOfSquares<64> white{};
     b.GetMostValuableWhiteFigures(white);

@@ -94,7 +94,7 @@ void AppendDLFU(TChessboard& b, TChessboard::TThreadInfo& info, unsigned char sq
     const int i = info.m_nDLFUCount;
     b.m_arDLFUSquares[i] = square;
     info.m_arDLFUSquares[i] = square;
-    info.m_arDLFUOriginSquares[i] = square;
+    info.m_arDLFUOrigSquares[i] = square;
     info.m_nDLFUCount = (uint8_t)(i + 1);
     info.m_bMayShrinkDLFU = 1;
     if (!(b.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK)) {
@@ -112,8 +112,8 @@ void SetKeepOnEdge(TChessboard& b, uint8_t strict, uint8_t allowExc)
     b.m_nSpecialHeuristics &= ~(uint32_t)(B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE);
     b.m_nSpecialHeuristics |= B::SH_KEEPKINGONTHEEDGE;
     TChessboard::TThreadInfo& info = b.GetThreadInfo();
-    info.m_bDontLetKingMove = strict;
-    info.m_bDontLetKingMoveAllowExc = allowExc;
+    info.m_bKeepKingOnEdgeStrict = strict;
+    info.m_bKeepKingOnEdgeAlmostStrict = allowExc;
 }
 
 // Takes entry n off the blocked-figure list of the node and the thread record; the entries
@@ -129,10 +129,10 @@ void RemoveDLFUEntry(TChessboard& b, int n)
     for (int i = n; i + 1 < count; ++i) {
         b.m_arDLFUSquares[i] = b.m_arDLFUSquares[i + 1];
         info.m_arDLFUSquares[i] = info.m_arDLFUSquares[i + 1];
-        info.m_arDLFUOriginSquares[i] = info.m_arDLFUOriginSquares[i + 1];
+        info.m_arDLFUOrigSquares[i] = info.m_arDLFUOrigSquares[i + 1];
     }
     b.m_arDLFUSquares[count - 1] = info.m_arDLFUSquares[count - 1] = 255;
-    info.m_arDLFUOriginSquares[count - 1] = 255;
+    info.m_arDLFUOrigSquares[count - 1] = 255;
     info.m_nDLFUCount = (uint8_t)(count - 1);
     if (count == 1) b.m_nSpecialHeuristics &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
@@ -404,10 +404,10 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         if (blackMovers != (m_chWhiteKingChecker != NO_SQUARE ? 2 : 1)) return false;
         TCustomSetOfSquares<64> movers{};
         int n = HowManyWhitePiecesCanMove<true, false, false, true, false, true>(false, &movers);
-        const signed char key = info.m_chKeyWhiteFigure;
+        const signed char key = info.m_cKeyWhiteFigure;
         if (key >= 0 && drop(movers, (unsigned char)key)) --n;
         if (n < 2) return force();
-        const int pinned = info.m_chKeyFigureSecondSquare;  // the black figure the key figure pins
+        const int pinned = info.m_cKeyWhiteFigure2;  // the black figure the key figure pins
         if (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !keyFigure || g_arDistFromEdge64[bk] != 0) return false;
         if (key < 0 || key >= 64 || pinned < 0 || pinned >= 64 || m_arBoard[key] != WR) return false;
         if (g_arDistFromEdge64[key] != 0 || g_arDistFromEdge64[pinned] != 0) return false;
@@ -511,7 +511,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
     // The only black mover is a listed figure that a white pawn move can release.
     if (soleBlack >= 0 && dlfuOn && isDLFUSquare(soleBlack) && whitePawnMoves()) return false;
     // The key white figure does not count among White's movers.
-    if (keyFigure && info.m_chKeyWhiteFigure >= 0 && drop(whiteMovers, (unsigned char)info.m_chKeyWhiteFigure)) --w;
+    if (keyFigure && info.m_cKeyWhiteFigure >= 0 && drop(whiteMovers, (unsigned char)info.m_cKeyWhiteFigure)) --w;
     // Black outweighs White.
     if (Bm > W) {
         if (soleBlack >= 0 && dlfuOn && info.m_nDLFUCount <= 7 &&
@@ -523,7 +523,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             const int n = info.m_nDLFUCount;
             m_arDLFUSquares[n] = (unsigned char)soleBlack;
             info.m_arDLFUSquares[n] = (unsigned char)soleBlack;
-            info.m_arDLFUOriginSquares[n] = (unsigned char)soleBlack;
+            info.m_arDLFUOrigSquares[n] = (unsigned char)soleBlack;
             info.m_nDLFUCount = (uint8_t)(n + 1);
             if (m_arBoard[soleBlack] == BP) info.m_bDLFUInclPawns = 1;
             if (cache && RemoveDLFUIfNotMaintainable<true>((signed char)n, cache) == 0) SetKeepOnEdge(*this, 1, 1);
@@ -656,7 +656,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     cap = true;
                     if (AnyFreeAround<true, true>((unsigned char)bkf, (unsigned char)bkr)) {
                         sh |= SH_CAPTUREKNIGHT;
-                        info.m_bCaptureKnightFlag = 0;
+                        info.m_bCaptureKnightParam = 0;
                         info.m_nRelaxEdgeOnCaptures = 1;
                         info.m_shDeferCheckMoves = 3;
                     }
@@ -666,7 +666,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     info.m_shDeferCheckMoves = 1;
                 } else if (figsWx == 2 && nBN == 1 && nWB + nWN == 1) {
                     sh |= SH_CAPTUREKNIGHT;
-                    info.m_bCaptureKnightFlag = 0;
+                    info.m_bCaptureKnightParam = 0;
                     if ((sh & SH_KEEPKINGONTHEEDGE) && d == 0)
                         sh = (sh & ~(uint32_t)SH_KEEPKINGONTHEEDGE) | SH_KEEPKINGWITHINEXTEDGE;
                     info.m_nRelaxEdgeOnCaptures = 1;
@@ -827,7 +827,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         if (d == 0) {
             sh |= SH_KEEPKINGONTHEEDGE;
             if (corner) {
-                info.m_bDontLetKingMove = 1;
+                info.m_bKeepKingOnEdgeStrict = 1;
                 if (nWB == 2 && nWQ + nWR + nWN + nWP == 0 && m_bWhiteFigureSquaresValid) {
                     for (int i = 0; i < 2; ++i) {
                         const int b = WhiteBishop(*this, i);
@@ -836,13 +836,13 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                         const bool throughKing = std::abs(FileOf(b) - bkf) == std::abs(RankOf(b) - bkr);
                         if (longDiagonal && throughKing) {
                             sh |= SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
-                            info.m_chMainDiagonalBlackPiece = NO_SQUARE;
+                            info.m_cMainDiagonalSquare = NO_SQUARE;
                             break;
                         }
                     }
                 }
             } else if (WQx == 0 && nWR == 0) {
-                info.m_bDontLetKingMove = 0;
+                info.m_bKeepKingOnEdgeStrict = 0;
             }
         } else if (d >= 2 && !AreThereAdvancedWhitePawns<0>(nullptr)) {
             // Unless a white pawn is advanced: White's material, few black pawns by the king
@@ -967,24 +967,24 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     // The edge, tried in its strict forms first.
     if (m_nTaskPlies >= 24 && (sh & SH_KEEPKINGONTHEEDGE)) {
         const bool promotedQueen = (sh & SH_DONTLETPROMOTEDQUEENMOVE) != 0;
-        bool kept = DoesDontLetKingOutOfEdgeLookMaintainable(info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc,
+        bool kept = DoesDontLetKingOutOfEdgeLookMaintainable(info.m_bKeepKingOnEdgeStrict, info.m_bKeepKingOnEdgeAlmostStrict,
                                                              promotedQueen, cache);
-        if (!kept && !info.m_bDontLetKingMoveAllowExc) {
+        if (!kept && !info.m_bKeepKingOnEdgeAlmostStrict) {
             {
-                TEdgeTrial trial(*this, info.m_bDontLetKingMove, 1, true);
+                TEdgeTrial trial(*this, info.m_bKeepKingOnEdgeStrict, 1, true);
                 kept = DoesHeuristicsLookMaintainable(SH_KEEPKINGONTHEEDGE | (promotedQueen ? SH_DONTLETPROMOTEDQUEENMOVE : 0u),
                                                       cache, 0);
             }
-            if (kept) info.m_bDontLetKingMoveAllowExc = 1;
+            if (kept) info.m_bKeepKingOnEdgeAlmostStrict = 1;
         }
         if (!kept) {
             info.m_bStrictEdgeNotMaintainable = 1;
-            if (info.m_bDontLetKingMove) {
+            if (info.m_bKeepKingOnEdgeStrict) {
                 {
-                    TEdgeTrial trial(*this, 0, info.m_bDontLetKingMoveAllowExc, info.m_bDontLetKingMoveAllowExc != 0);
+                    TEdgeTrial trial(*this, 0, info.m_bKeepKingOnEdgeAlmostStrict, info.m_bKeepKingOnEdgeAlmostStrict != 0);
                     kept = DoesHeuristicsLookMaintainable(SH_KEEPKINGONTHEEDGE, cache, 0);
                 }
-                info.m_bDontLetKingMove = 0;
+                info.m_bKeepKingOnEdgeStrict = 0;
             }
             if (!kept) {
                 sh &= ~(uint32_t)SH_KEEPKINGONTHEEDGE;
@@ -1045,20 +1045,20 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_setSQMFixedPieces.Clear();
     info.m_setSQMUndefendedPawns.Clear();
     info.m_chSQMMode = -1;
-    info.m_chMainDiagonalBlackPiece = NO_SQUARE;
+    info.m_cMainDiagonalSquare = NO_SQUARE;
     info.m_cFFMOtherHeuristics = -1;
     info.m_bSweepingWhiteBishopSortInd = 0;
-    info.m_bDontLetKingMove = 1;
-    info.m_bDontLetKingMoveAllowExc = 0;
-    info.m_bExtEdgeMoveUnlessOnEdge = 0;
-    info.m_bAssertBKSStrict = 0;
-    info.m_chMaxDistFromCorner = 0;
+    info.m_bKeepKingOnEdgeStrict = 1;
+    info.m_bKeepKingOnEdgeAlmostStrict = 0;
+    info.m_bExtEdgeStrict = 0;
+    info.m_bAssertSurroundedParam = 0;
+    info.m_cKingNearCornerDistance = 0;
     info.m_nRelaxEdgeOnCaptures = 0;
     info.m_bRelaxEdgeCountPawns = 0;
     info.m_bRelaxEdgeOnAdvancedPawn = 0;
-    info.m_bEdgeInclCorner = 0;
-    info.m_chDontLoseAnyFiguresMode = 0;
-    info.m_chSaveQueenRookMode = 1;
+    info.m_bInclCorner = 0;
+    info.m_nDontLoseFiguresMode = 0;
+    info.m_nSaveQueenRookParam = 1;
     info.m_bCanApplyDLFUDynamically = 1;
     info.m_bDLFUInclPawns = 0;
     info.m_bDLFUFromRoot = 0;
@@ -1159,7 +1159,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
         if (stalemates && bishop >= 0 && between(FileOf(bk), FileOf(x), FileOf(bishop)) &&
             between(RankOf(bk), RankOf(x), RankOf(bishop))) {
             m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
-            info.m_chMainDiagonalBlackPiece = (uint8_t)x;
+            info.m_cMainDiagonalSquare = (uint8_t)x;
             problem.m_bDontAddRepPosToRegister = 1;
         }
     }
@@ -1239,7 +1239,7 @@ unsigned char TChessboard::RemoveDLFUIfNotMaintainable(signed char index,
     const unsigned char* c = m_arPieceCount;
     // A strict edge that outweighed White relies on is probed along with the list.
     const uint32_t extra = 2 * Material(c, 0) < Material(c, 1) && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
-                                   info.m_bDontLetKingMove && WhiteFigures(c) <= 2 && !c[PC_WQ] && !c[PC_WR]
+                                   info.m_bKeepKingOnEdgeStrict && WhiteFigures(c) <= 2 && !c[PC_WQ] && !c[PC_WR]
                                ? (uint32_t)SH_KEEPKINGONTHEEDGE
                                : 0u;
     if (info.m_nDLFUCount == 0) return 0;
@@ -1281,7 +1281,7 @@ bool TChessboard::RemoveDLFUIfSpecialCase(unsigned char index)
     if (info.m_setAdditionalDLFU.m_nCount != 1 || info.m_setAdditionalDLFU[0] != sq) return false;
     if (sq >= 64 || m_arBoard[sq] != BR) return false;
     if (info.m_nDLFUCount < 2 || info.m_nDLFUCount != BlackFigures(m_arPieceCount)) return false;
-    if (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bDontLetKingMove) return false;
+    if (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bKeepKingOnEdgeStrict) return false;
     if (GetFreeAroundBlackKing(nullptr) != HowManyFreeAroundBlackKing_NotEdge()) return false;
     RemoveDLFUEntry(*this, index);
     return true;
@@ -1306,12 +1306,12 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
             info.m_nDLFUCount = count;
             std::memcpy(node.m_arDLFUSquares, nodeSquares, 8);
             std::memcpy(info.m_arDLFUSquares, listed, 8);
-            std::memcpy(info.m_arDLFUOriginSquares, origins, 8);
+            std::memcpy(info.m_arDLFUOrigSquares, origins, 8);
         }
     } restore{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_nDLFUCount, {}, {}, {}};
     std::memcpy(restore.nodeSquares, m_arDLFUSquares, 8);
     std::memcpy(restore.listed, info.m_arDLFUSquares, 8);
-    std::memcpy(restore.origins, info.m_arDLFUOriginSquares, 8);
+    std::memcpy(restore.origins, info.m_arDLFUOrigSquares, 8);
 
     // The candidates become the list.
     const int n = std::min<int>(count, 8);
@@ -1319,7 +1319,7 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
     info.m_nDLFUCount = (uint8_t)n;
     for (int i = 0; i < 8; ++i) {
         const unsigned char sq = i < n ? squares[i] : (unsigned char)255;
-        m_arDLFUSquares[i] = info.m_arDLFUSquares[i] = info.m_arDLFUOriginSquares[i] = sq;
+        m_arDLFUSquares[i] = info.m_arDLFUSquares[i] = info.m_arDLFUOrigSquares[i] = sq;
     }
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
 

@@ -94,7 +94,7 @@ private:
     {
         Set(B::SH_KEEPKINGONTHEEDGE);
         Clear(B::SH_ASSERTBLACKKINGSURROUNDED);
-        info.m_bDontLetKingMove = 1;
+        info.m_bKeepKingOnEdgeStrict = 1;
         s.open = false;
     }
     void AssertOn()
@@ -119,8 +119,8 @@ private:
         if (b.GetAttackedWhitePiecesSurroundingBlackKing<true>(true).m_nCount == 0) {
             if (AlmostStrict()) {
                 Set(B::SH_KEEPKINGONTHEEDGE);
-                info.m_bDontLetKingMove = 1;
-                info.m_bDontLetKingMoveAllowExc = 1;
+                info.m_bKeepKingOnEdgeStrict = 1;
+                info.m_bKeepKingOnEdgeAlmostStrict = 1;
                 if (free >= 1) info.m_bStrictEdgeWithFlight = 1;
                 if (free >= 2) Clear(B::SH_ASSERTBLACKKINGSURROUNDED);
                 s.open = false;
@@ -132,7 +132,7 @@ private:
         if (r.WQ >= 2) EdgeOn();
         if (b.GetUnblockedBlackFigures() == 0 && info.m_nRootMovableBlackPieces >= 2 && !HasZugzwangPositions(b)) {
             Set(B::SH_KEEPKINGONTHEEDGE);
-            info.m_bDontLetKingMove = 1;
+            info.m_bKeepKingOnEdgeStrict = 1;
             if (CachedEdgeTest()) {
                 Clear(B::SH_ASSERTBLACKKINGSURROUNDED);
                 s.open = false;
@@ -228,32 +228,32 @@ private:
             const int t = (b.IsAnyBlackFigureUnderAttack(false) ? 1 : 0) + 2;
             if (t <= r.BR + r.BQ + r.BB + r.BN - info.m_nRootBlockedBlackFigures &&
                 t <= b.HowManyBlackFiguresCanMove<true, 127, 1, false, 0, false, false, 2>() && !HasZugzwangPositions(b)) {
-                info.m_bDontLetKingMove = 0;
+                info.m_bKeepKingOnEdgeStrict = 0;
                 loose = true;
             }
         }
         if (!loose) {
-            info.m_bDontLetKingMove = 1;
+            info.m_bKeepKingOnEdgeStrict = 1;
             if (!CachedEdgeTest()) {
                 if (AlmostStrict()) {
-                    info.m_bDontLetKingMoveAllowExc = 1;
+                    info.m_bKeepKingOnEdgeAlmostStrict = 1;
                     s.strictEdgeVerdict = 2;
                 } else {
-                    info.m_bDontLetKingMove = 0;
+                    info.m_bKeepKingOnEdgeStrict = 0;
                 }
             }
         }
         if (!onEdge) {
-            if (info.m_bDontLetKingMove)
+            if (info.m_bKeepKingOnEdgeStrict)
                 Clear(B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE);
             else
                 Clear(B::SH_KEEPKINGONTHEEDGE);
             return;
         }
         Clear(B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE);
-        if (!info.m_bDontLetKingMove && Plies9() && Free() <= 1 && FigMove1x0s() == 0) {
-            info.m_bDontLetKingMove = 1;
-            info.m_bDontLetKingMoveAllowExc = 1;
+        if (!info.m_bKeepKingOnEdgeStrict && Plies9() && Free() <= 1 && FigMove1x0s() == 0) {
+            info.m_bKeepKingOnEdgeStrict = 1;
+            info.m_bKeepKingOnEdgeAlmostStrict = 1;
         }
     }
 
@@ -317,7 +317,7 @@ private:
                 Clear(B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_SAVEQUEENROOK |
                       B::SH_DONTLETBLACKQUEENCHECKTWICE | B::SH_ASSERTBLACKKINGSURROUNDED);
                 Set(B::SH_DONTLOSEANYFIGURES);
-                info.m_chDontLoseAnyFiguresMode = 2;
+                info.m_nDontLoseFiguresMode = 2;
                 b.m_pProblem->m_bDontAddRepPosToRegister = 1;
                 s.dontLoseSet = true;
             }
@@ -377,10 +377,10 @@ private:
             // The key white figure; a strict edge it makes unmaintainable goes.
             if (keyStep) {
                 if (!fewBlocked) b.DetectKeyWhiteFigure();
-                if (Has(B::SH_KEYWHITEFIGURE) && Has(B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove) {
+                if (Has(B::SH_KEYWHITEFIGURE) && Has(B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict) {
                     s.edgeVerdict = 255;
                     if (!CachedEdgeTest()) {
-                        info.m_bDontLetKingMove = 0;
+                        info.m_bKeepKingOnEdgeStrict = 0;
                         if (!onEdge) {
                             Clear(B::SH_KEEPKINGONTHEEDGE);
                             if (!second) {
@@ -418,7 +418,7 @@ private:
         }
         if (BlackPiecesAround(b, 2) - 1 == 0 && WFNeighTF() > 2) return FINISH_SURROUNDED;
         if (SurroundedKingSuits()) AssertOnStar();
-        else info.m_bDontLetKingMove = 0;
+        else info.m_bKeepKingOnEdgeStrict = 0;
         return FINISH_SURROUNDED;
     }
 
@@ -478,7 +478,7 @@ private:
     void Closing()
     {
         // A key rook on the king's edge line.
-        const int key = (unsigned char)info.m_chKeyWhiteFigure;
+        const int key = (unsigned char)info.m_cKeyWhiteFigure;
         if (Has(B::SH_KEYWHITEFIGURE) && Has(B::SH_ASSERTBLACKKINGSURROUNDED) && key < 64 && b.m_arBoard[key] == WR &&
             ((FileOf(key) == FileOf(bk) && (FileOf(bk) == 0 || FileOf(bk) == 7)) ||
              (RankOf(key) == RankOf(bk) && (RankOf(bk) == 0 || RankOf(bk) == 7)))) {
@@ -513,7 +513,7 @@ private:
         if (BlackPiecesAround(b, 2) - 1 > 0 || WFNeighTF() <= 2)
             AssertOn();
         else
-            info.m_bDontLetKingMove = 0;
+            info.m_bKeepKingOnEdgeStrict = 0;
     }
 };
 
@@ -532,10 +532,10 @@ bool setup_path::EdgeTest(TChessboard& b, uint8_t allowExc, TMaintainabilityCach
 bool setup_path::CachedEdgeTest(TChessboard& b, TSetUpState& s, TMaintainabilityCache* cache)
 {
     B::TThreadInfo& info = b.GetThreadInfo();
-    const uint8_t allowExc = info.m_bDontLetKingMoveAllowExc;
+    const uint8_t allowExc = info.m_bKeepKingOnEdgeAlmostStrict;
     uint8_t& verdict = allowExc ? s.strictEdgeVerdict : s.edgeVerdict;
     if (verdict == 255) verdict = EdgeTest(b, allowExc, cache) ? 1 : 0;
-    info.m_bDontLetKingMove = 1;
+    info.m_bKeepKingOnEdgeStrict = 1;
     return verdict != 0;
 }
 

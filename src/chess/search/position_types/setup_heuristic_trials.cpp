@@ -82,16 +82,16 @@ TEdgeTrial::TEdgeTrial(TChessboard& node, uint8_t strict, uint8_t allowExc, bool
     : m_node(node),
       m_info(node.GetThreadInfo()),
       m_word(node.m_nSpecialHeuristics),
-      m_strict(m_info.m_bDontLetKingMove),
-      m_allowExc(m_info.m_bDontLetKingMoveAllowExc),
+      m_strict(m_info.m_bKeepKingOnEdgeStrict),
+      m_allowExc(m_info.m_bKeepKingOnEdgeAlmostStrict),
       m_almostStrictSquare(m_info.m_cAlmostStrictSquare),
       m_almostStrictPly(m_info.m_shAlmostStrictPly),
       m_safe(node.m_pProblem ? node.m_pProblem->m_bDontAddRepPosToRegister.load() : 0),
       m_nest(nest)
 {
     m_node.m_nSpecialHeuristics = word;
-    m_info.m_bDontLetKingMove = strict;
-    m_info.m_bDontLetKingMoveAllowExc = allowExc;
+    m_info.m_bKeepKingOnEdgeStrict = strict;
+    m_info.m_bKeepKingOnEdgeAlmostStrict = allowExc;
     m_node.m_nHeuristicsParams = m_node.CalcHeuristicsParams<false>();
     if (m_node.m_pProblem) m_node.m_pProblem->m_bDontAddRepPosToRegister = 1;
     if (m_nest) ++m_info.m_nAllowExcTestNesting;
@@ -101,8 +101,8 @@ TEdgeTrial::~TEdgeTrial()
 {
     if (m_nest) --m_info.m_nAllowExcTestNesting;
     if (m_node.m_pProblem) m_node.m_pProblem->m_bDontAddRepPosToRegister = m_safe;
-    m_info.m_bDontLetKingMove = m_strict;
-    m_info.m_bDontLetKingMoveAllowExc = m_allowExc;
+    m_info.m_bKeepKingOnEdgeStrict = m_strict;
+    m_info.m_bKeepKingOnEdgeAlmostStrict = m_allowExc;
     m_info.m_cAlmostStrictSquare = m_almostStrictSquare;
     m_info.m_shAlmostStrictPly = m_almostStrictPly;
     m_node.m_nSpecialHeuristics = m_word;
@@ -134,7 +134,7 @@ bool TChessboard::DoesAlmostStrictLookMaintainable(TMaintainabilityCache* cache)
     // The blocked-figure rule joins the edge when it is on and holds by itself. Its probe
     //    may move the almost-strict start too: the outer guard keeps what was found.
     TThreadInfo& info = GetThreadInfo();
-    TEdgeTrial keep(*this, info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc, false);
+    TEdgeTrial keep(*this, info.m_bKeepKingOnEdgeStrict, info.m_bKeepKingOnEdgeAlmostStrict, false);
     uint32_t word = SH_KEEPKINGONTHEEDGE;
     if ((m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) &&
         DoesHeuristicsLookMaintainable(SH_DONTLETFIGUREUNBLOCK, cache, depth))
@@ -188,7 +188,7 @@ bool TChessboard::TrySetAssertBksStrict()
     const int bk = BlackKingSquare();
     const int figsW = WhiteFigures(c);
     auto success = [this] {
-        GetThreadInfo().m_bAssertBKSStrict = 1;
+        GetThreadInfo().m_bAssertSurroundedParam = 1;
         return true;
     };
     const unsigned char fr = GetFreeAroundBlackKing(nullptr);

@@ -185,7 +185,7 @@ void PruneBlockedFigures(TChessboard& b, TMaintainabilityCache* cache)
         info.m_nDLFUCount = count;
         for (int i = 0; i < 8; ++i) {
             const unsigned char sq = i < count ? squares[i] : (unsigned char)255;
-            b.m_arDLFUSquares[i] = info.m_arDLFUSquares[i] = info.m_arDLFUOriginSquares[i] = sq;
+            b.m_arDLFUSquares[i] = info.m_arDLFUSquares[i] = info.m_arDLFUOrigSquares[i] = sq;
         }
     }
 }
@@ -316,13 +316,13 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
                 }
             } else if (r.WQ + r.WR + (r.kd == 2 ? 1 : 0) >= 2 && r.WN + r.WB >= 1 &&
                        info.m_nRootUnblockedBlackFigures == 0 && b.WhiteRooksAttackBlackKingNeighborhood<false>() >= 2) {
-                const uint8_t corner = info.m_bEdgeInclCorner;
-                info.m_bEdgeInclCorner = 1;
+                const uint8_t corner = info.m_bInclCorner;
+                info.m_bInclCorner = 1;
                 if (dhlm(B::SH_KEEPKINGWITHINEXTEDGE)) {
                     Set(b, B::SH_KEEPKINGWITHINEXTEDGE);
                     Clear(b, B::SH_ASSERTBLACKKINGSURROUNDED);
                 } else {
-                    info.m_bEdgeInclCorner = corner;
+                    info.m_bInclCorner = corner;
                 }
             }
         } else if (r.WR + r.WQ >= 1) {
@@ -331,7 +331,7 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
         }
     }
     // The edge becomes the extended edge among pawns.
-    if (s.f && Has(b, B::SH_KEEPKINGONTHEEDGE) && r.figsWx >= 2 && !info.m_bDontLetKingMove && r.kd <= 3 &&
+    if (s.f && Has(b, B::SH_KEEPKINGONTHEEDGE) && r.figsWx >= 2 && !info.m_bKeepKingOnEdgeStrict && r.kd <= 3 &&
         WhitePawnsNearBlackKing(b, 3, 3) >= 3 && BlackPawnsAround(b, 1) >= 2 && ext != 0 &&
         (ext != 255 || dhlm(B::SH_KEEPKINGWITHINEXTEDGE))) {
         Clear(b, B::SH_KEEPKINGONTHEEDGE);
@@ -350,33 +350,33 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
         }
     }
     // The strict edge once more.
-    if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && !CachedEdgeTest(b, s, cache)) {
-        info.m_bDontLetKingMove = 0;
+    if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && !CachedEdgeTest(b, s, cache)) {
+        info.m_bKeepKingOnEdgeStrict = 0;
         if (!onEdge) Clear(b, B::SH_KEEPKINGONTHEEDGE);
     }
     // The plain edge: kept where White looks able to hold the king there, with the squares
     // next to the corner when the king stands near one; else the surrounded king or the
     // extended edge.
-    if (!Has(b, B::SH_KEEPKINGONTHEEDGE) || info.m_bDontLetKingMove) return;
+    if (!Has(b, B::SH_KEEPKINGONTHEEDGE) || info.m_bKeepKingOnEdgeStrict) return;
     for (;;) {
-        uint8_t& v = info.m_bDontLetKingMoveAllowExc ? s.strictEdgeVerdict : s.plainEdgeVerdict;
+        uint8_t& v = info.m_bKeepKingOnEdgeAlmostStrict ? s.strictEdgeVerdict : s.plainEdgeVerdict;
         const bool cp = b.CanBlackPromoteSafelyWithCheck();
-        if (!info.m_bDontLetKingMoveAllowExc && onEdge &&
+        if (!info.m_bKeepKingOnEdgeAlmostStrict && onEdge &&
             std::max(g_arDistanceFromEdge[kf], g_arDistanceFromEdge[kr]) <= 2) {
             const int x = Sq(kf < 4 ? 1 : 6, kr < 4 ? 1 : 6);
             if (!b.m_arBoard[x] && !b.IsSquareAttackedByWhite<true>((char)FileOf(x), (char)RankOf(x))) {
-                info.m_bEdgeInclCorner = 1;
+                info.m_bInclCorner = 1;
                 TEdgeTrial trial(b, 0, 0, false);
                 if (dhlm(B::SH_KEEPKINGONTHEEDGE)) return;
             }
         }
         if (onEdge && v != 0) {
             if (v == 255)
-                v = b.DoesDontLetKingOutOfEdgeLookMaintainable(false, info.m_bDontLetKingMoveAllowExc, cp, cache) ? 1 : 0;
+                v = b.DoesDontLetKingOutOfEdgeLookMaintainable(false, info.m_bKeepKingOnEdgeAlmostStrict, cp, cache) ? 1 : 0;
             if (v != 0) return;
         }
-        if (info.m_bDontLetKingMoveAllowExc) {
-            info.m_bDontLetKingMoveAllowExc = 0;
+        if (info.m_bKeepKingOnEdgeAlmostStrict) {
+            info.m_bKeepKingOnEdgeAlmostStrict = 0;
             continue;
         }
         if (info.m_shDeferCheckMoves != 0) return;
@@ -440,14 +440,14 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (s.sea || Has(b, B::SH_SEASNAKE)) {
         Clear(b, B::SH_FINDFORCEDMATE);
         const bool strictEdge =
-            Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc;
+            Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict;
         const int bk = b.BlackKingSquare();
         if ((Has(b, B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE) || strictEdge) &&
             !b.AnyFreeAround<true, true>((unsigned char)FileOf(bk), (unsigned char)RankOf(bk))) {
             Clear(b, CONFINED);
             Set(b, B::SH_KEEPKINGONTHEEDGE);
-            info.m_bDontLetKingMove = 1;
-            info.m_bDontLetKingMoveAllowExc = 0;
+            info.m_bKeepKingOnEdgeStrict = 1;
+            info.m_bKeepKingOnEdgeAlmostStrict = 0;
         }
     }
     // Promoted black pieces against the confinement.
@@ -461,14 +461,14 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (promoted) {
         for (;;) {
             uint32_t edge = r.BQ + r.BR + r.BB + r.BN == 0 ? 0 : (b.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);
-            if (edge && Has(b, B::SH_DONTLETFIGUREUNBLOCK) && s.strictEdgeVerdict == 2 && info.m_bDontLetKingMove &&
-                info.m_bDontLetKingMoveAllowExc)
+            if (edge && Has(b, B::SH_DONTLETFIGUREUNBLOCK) && s.strictEdgeVerdict == 2 && info.m_bKeepKingOnEdgeStrict &&
+                info.m_bKeepKingOnEdgeAlmostStrict)
                 edge |= B::SH_DONTLETFIGUREUNBLOCK;
             const bool ok1 = b.DoesHeuristicsLookMaintainable(promoted | edge, cache, 0);
             if (!ok1 && edge != 0 && !b.DoesHeuristicsLookMaintainable(edge, cache, info.m_chMaintainTestMode)) {
-                if (info.m_bDontLetKingMove && g_arDistFromEdge64[b.BlackKingSquare()] == 0) {
-                    info.m_bDontLetKingMove = 0;
-                    info.m_bDontLetKingMoveAllowExc = 0;
+                if (info.m_bKeepKingOnEdgeStrict && g_arDistFromEdge64[b.BlackKingSquare()] == 0) {
+                    info.m_bKeepKingOnEdgeStrict = 0;
+                    info.m_bKeepKingOnEdgeAlmostStrict = 0;
                     continue;
                 }
                 break;
@@ -483,7 +483,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     // carries the search.
     if (Has(b, B::SH_DONTLETFIGUREUNBLOCK) && IsAlmostSingleWhiteQueenPosType(b) == 0) {
         if ((Has(b, B::SH_ASSERTBLACKKINGSURROUNDED) && r.figsWx >= 2) ||
-            (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && r.figsWx >= 2 && info.m_bStrictEdgeWithFlight) ||
+            (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && r.figsWx >= 2 && info.m_bStrictEdgeWithFlight) ||
             r.W > r.B)
             info.m_bMayShrinkDLFU = 1;
     }
@@ -503,8 +503,8 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     }
     // The single queen mate needs neither the forced-mate pass nor the edge.
     if (Has(b, B::SH_DONTLEAVEMAINDIAGONAL) && Has(b, B::SH_KEYWHITEFIGURE) &&
-        info.m_chMainDiagonalBlackPiece != 255) {
-        const int x = info.m_chMainDiagonalBlackPiece, k = (unsigned char)info.m_chKeyWhiteFigure;
+        info.m_cMainDiagonalSquare != 255) {
+        const int x = info.m_cMainDiagonalSquare, k = (unsigned char)info.m_cKeyWhiteFigure;
         if (k < 64 && std::abs(FileOf(x) - FileOf(k)) == std::abs(RankOf(x) - RankOf(k)))
             Clear(b, B::SH_KEYWHITEFIGURE);
     }
@@ -512,7 +512,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     // No black piece can move and White has a heavy piece among its figures.
     if (info.m_nRootMovableBlackPieces == 0 && r.figsW >= 2 && r.WR + r.WQ >= 1) s.res |= 0x4000;
     // A lone movable black rook against the strict edge: the king is kept surrounded.
-    if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && r.nb8 == 0 && info.m_nRootMovableBlackPieces <= 3) {
+    if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && r.nb8 == 0 && info.m_nRootMovableBlackPieces <= 3) {
         TCustomSetOfSquares<23> movers{};
         if (b.HowManyBlackPiecesCanMove<true, true, false, 0, 0, true>(true, &movers) == 1 && movers.m_nCount == 1 &&
             b.m_arBoard[movers.m_arSquares[0]] == BR && !b.IsBishopLikeAttackOnBlackKing()) {
@@ -532,7 +532,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     // The sweeping white rook, and the key rook that would sweep.
     if (b.ShouldUseSweepingWhiteRook()) {
         Set(b, B::SH_SWEEPINGWHITEROOK);
-        const int key = (unsigned char)info.m_chKeyWhiteFigure, bk = b.BlackKingSquare();
+        const int key = (unsigned char)info.m_cKeyWhiteFigure, bk = b.BlackKingSquare();
         if (Has(b, B::SH_KEYWHITEFIGURE) && key < 64 && b.m_arBoard[key] == WR && (RankOf(key) == 0 || r.WR == 1)) {
             const unsigned char* first = std::find(b.m_arBoard, b.m_arBoard + 64, (unsigned char)WR);
             const int rook = first == b.m_arBoard + 64 ? -1 : (int)(first - b.m_arBoard);
@@ -573,11 +573,11 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     // The strict extended edge.
     if (Has(b, B::SH_KEEPKINGWITHINEXTEDGE) && r.WQ >= 1 && r.figsW >= 4 && g_arDistFromEdge64[bk] == 1 &&
         b.GetFreeAroundBlackKing(nullptr) <= 2)
-        info.m_bExtEdgeMoveUnlessOnEdge = 1;
+        info.m_bExtEdgeStrict = 1;
     // Single-coloured bishops against an edge pawn: the king is kept near its corner.
     if (b.IsSingleColoredBishopsVsEdgePawnPosType()) {
         const int d = g_arDistanceFromEdge[FileOf(bk)] + g_arDistanceFromEdge[RankOf(bk)];
-        info.m_chMaxDistFromCorner = (uint8_t)(d == 3 ? 3 : d + 1);
+        info.m_cKingNearCornerDistance = (uint8_t)(d == 3 ? 3 : d + 1);
         Clear(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_DONTLETPROMOTEDQUEENMOVE |
                      B::SH_DONTLETPROMOTEDFIGUREMOVE | B::SH_KEEPKINGNEARCORNER);
         Set(b, B::SH_KEEPKINGNEARCORNER | B::SH_DONTLETPROMOTEDQUEENMOVE);
@@ -601,7 +601,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
     // The doubtful results kept without heuristics do not hold for a search narrowed so.
     if (b.m_byMode > 1 || problem.m_bDontAddRepPosToRegister ||
-        (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc &&
+        (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict &&
          r.figsW < 2) ||
         Has(b, B::SH_FINDFORCEDMATE))
         problem.m_tempRegister.RemoveDoubtful(0, 0);
@@ -610,7 +610,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     info.m_bSweepingWhiteBishopSortInd = b.ShouldUseSweepingWhiteBishopSortIndication() ? 1 : 0;
     if (info.m_bSweepingWhiteBishopSortInd && !Has(b, B::SH_SAVEQUEENROOK)) {
         Set(b, B::SH_SAVEQUEENROOK);
-        info.m_chSaveQueenRookMode = 0;
+        info.m_nSaveQueenRookParam = 0;
         for (int sq = 0; sq < 64; ++sq)
             if ((b.m_arBoard[sq] & BLACK) && IsFigureCode(b.m_arBoard[sq])) b.TryAddToDLFU<true, true>((char)sq);
         for (int sq = 0; sq < 64; ++sq)
@@ -632,7 +632,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         TChessboard& after = const_cast<TChessboard&>(*out);
         const unsigned char capture = after.m_pParent ? after.m_pParent->m_lastMove.to : (unsigned char)255;
         if (!Has(b, B::SH_KEYWHITEFIGURE) && after.DetectKeyWhiteFigure() &&
-            (unsigned char)info.m_chKeyWhiteFigure != capture)
+            (unsigned char)info.m_cKeyWhiteFigure != capture)
             Set(b, B::SH_KEYWHITEFIGURE);
         unsigned char squares[64];
         unsigned char n = after.FindBlockedBlackFigures(squares, false);
@@ -648,7 +648,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
                 b.ApplyDontLetFigureUnblock();
             }
         }
-        if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove &&
+        if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict &&
             after.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(2) == 1 &&
             after.HowManyBlackFiguresCanMove<true, 2, 1, false, 0, false, false, 0>() <= 1)
             problem.m_bDontAddRepPosToRegister = 1;
@@ -676,7 +676,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             }
             for (int j = i + 1; j < info.m_nDLFUCount; ++j) {
                 info.m_arDLFUSquares[j - 1] = info.m_arDLFUSquares[j];
-                info.m_arDLFUOriginSquares[j - 1] = info.m_arDLFUOriginSquares[j];
+                info.m_arDLFUOrigSquares[j - 1] = info.m_arDLFUOrigSquares[j];
                 b.m_arDLFUSquares[j - 1] = b.m_arDLFUSquares[j];
             }
             --info.m_nDLFUCount;
@@ -693,12 +693,12 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         if (r.W < r.B || r.B + 5 * BlackPawnsOnTheFirstTwoRanks(b) + rooks > r.W) b.TrySetAssertBksStrict();
     }
     // A cornered king against a queen and a pawn about to promote may step along the edge.
-    if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && !info.m_bDontLetKingMoveAllowExc && r.W > r.B &&
+    if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && !info.m_bKeepKingOnEdgeAlmostStrict && r.W > r.B &&
         InCornerSquare(bk) && r.WQ >= 1 && r.kd == 2 && r.BQ + r.BR == 0 && b.m_chWhiteKingChecker == NO_SQUARE) {
         --b.m_nPliesLeft;
         const bool checks = b.CanBlackCheck();
         ++b.m_nPliesLeft;
-        if (!checks && b.WhitePawnsNearPromotion<true, true>()) info.m_bDontLetKingMove = 0;
+        if (!checks && b.WhitePawnsNearPromotion<true, true>()) info.m_bKeepKingOnEdgeStrict = 0;
     }
     if (Has(b, B::SH_SEASNAKE) && Has(b, B::SH_ZUGZWANG)) Clear(b, B::SH_ZUGZWANG);
 }

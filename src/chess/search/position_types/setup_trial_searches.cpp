@@ -41,7 +41,7 @@ public:
         m_setByOrdering = i.m_bDLFUSetByOrdering;
         m_count = i.m_nDLFUCount;
         std::copy(std::begin(i.m_arDLFUSquares), std::end(i.m_arDLFUSquares), m_listed);
-        std::copy(std::begin(i.m_arDLFUOriginSquares), std::end(i.m_arDLFUOriginSquares),
+        std::copy(std::begin(i.m_arDLFUOrigSquares), std::end(i.m_arDLFUOrigSquares),
                   m_origins);
         m_minors = i.m_nDLFUMinorFigures;
         m_fromRoot = i.m_bDLFUFromRoot;
@@ -58,7 +58,7 @@ public:
         i.m_bDLFUSetByOrdering = m_setByOrdering;
         i.m_nDLFUCount = m_count;
         std::copy(std::begin(m_listed), std::end(m_listed), i.m_arDLFUSquares);
-        std::copy(std::begin(m_origins), std::end(m_origins), i.m_arDLFUOriginSquares);
+        std::copy(std::begin(m_origins), std::end(m_origins), i.m_arDLFUOrigSquares);
         i.m_nDLFUMinorFigures = m_minors;
         i.m_bDLFUFromRoot = m_fromRoot;
         i.m_shDLFUDynamicStartPlies = m_startPlies;

@@ -380,7 +380,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             WasCapture(grand, whiteLast) && (grand->m_nSpecialHeuristics & SH_SEASNAKE) &&
             parent->m_arBoard[last.from] == BK && last.to != whiteLast.to) {
             m_wState |= SEASNAKE_STATE_RETURN;
-            if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && thread.m_bDontLetKingMove) {
+            if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && thread.m_bKeepKingOnEdgeStrict) {
                 m_wState2 |= 0x8000;
                 m_nHeuristicsParams = CalcHeuristicsParams<false>();
             }

@@ -269,7 +269,7 @@ bool TChessboard::LookForQuickerMate()
     TProblem& problem = *m_pProblem;
     // An unbounded search does nothing inside a doubtful search.
     if constexpr (maxPlies == -1)
-        if (info.m_bInLFQMDoubtful) return false;
+        if (info.m_nQuickerMateDoubtfulNesting) return false;
     const uint16_t R = m_nPliesLeft;
     bool found = false;
     uint16_t B = 0;
@@ -670,7 +670,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
     // A lone black rook whose capture stalemates: a capture next to the king it does not
     // guard, with the strict edge rule lifted.
     if (m_arPieceCount[PC_WQ] >= 2 && R > 3 && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
-        info.m_bDontLetKingMove && !info.m_bDontLetKingMoveAllowExc && m_arPieceCount[PC_BR] == 1 &&
+        info.m_bKeepKingOnEdgeStrict && !info.m_bKeepKingOnEdgeAlmostStrict && m_arPieceCount[PC_BR] == 1 &&
         !m_arPieceCount[PC_BQ] && !m_arPieceCount[PC_BB] && !m_arPieceCount[PC_BN] &&
         !AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y)) {
         int rook = -1;

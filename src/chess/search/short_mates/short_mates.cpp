@@ -486,7 +486,7 @@ unsigned char TChessboard::AppendSafeCapturesOfLastMovingPiece(TMove* out) const
         // check came from the piece just captured).
         pass.m_chWhiteKingChecker = NO_SQUARE;
         if (pass.m_pStack && pass.m_nPliesLeft < TChessboardStack::SLOTS)
-            GetThreadInfo().m_arPlyCounters[pass.m_nPliesLeft] = 0;
+            GetThreadInfo().m_arRepetitionDepth[pass.m_nPliesLeft] = 0;
         if (pass.FindMoveThatMates<0, 0, true>()) out[appended++] = capture;
     });
     return appended;

@@ -165,7 +165,7 @@ bool ShouldReduceToSingleLevel(const TChessboard& root, unsigned char levels, bo
     const int whiteFigures = count[TChessboard::PC_WQ] + count[TChessboard::PC_WR] + count[TChessboard::PC_WB] +
                              count[TChessboard::PC_WN];
     const bool strictEdge = (root.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) &&
-                            info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc &&
+                            info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict &&
                             whiteFigures < 2;
     if (!strictEdge && (root.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE)) return false;
     if (count[TChessboard::PC_WQ] != 1 || whiteFigures != 1) return false;
@@ -284,7 +284,7 @@ bool TMultiThreadChessboard::GetNextThreadMove(uint8_t minCount, TMove& move, ui
     TProblem& problem = *m_pProblem;
     const TThreadInfo& info = GetThreadInfo();
     if ((unsigned)winner + 1 == n && !problem.m_bLastKeyMove.load() &&
-        (problem.m_bPassTwoBegun.load() || (!info.m_bRelaxHeuristics && !info.m_bPassTwoAllowed))) {
+        (problem.m_bPassTwoBegun.load() || (!info.m_bRelaxAllowed && !info.m_bPassTwoAllowed))) {
         problem.m_bLastKeyMove = 1;
         problem.m_nDisableScheduler = 2;
     }
@@ -352,7 +352,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     if (m_nPliesLeft == m_nTaskPlies) {
         if (!auxiliary) info.Init<false>(true);
         info.m_pSearchRootBoard = this;
-        if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
+        if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxAllowed = 0;
         if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bPassTwoAllowed = 0;
     }
     info.m_pThreadRootBoard = this;
@@ -504,10 +504,10 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         }
     }
     if (depth >= 4 && m_nPliesLeft > 20 && solutions) {
-        info.m_moveWaiting = TMove{0, 0, 0, 0};
+        info.m_lastResultMove = TMove{0, 0, 0, 0};
         TMove waiting{0, 0, 0, 0};
         if (IsItDualZugzwang<0>(&waiting) &&
-            known(info.m_moveWaiting.IsNull() ? waiting : info.m_moveWaiting))
+            known(info.m_lastResultMove.IsNull() ? waiting : info.m_lastResultMove))
             return 1;
     }
 
@@ -516,7 +516,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     m_wState2 |= 4;
     if (ProgressCallbackFor(&problem)) {
         ProgressCallbackFor(&problem)(this, nullptr);
-        info.m_nLastProgressMs = NowMs();
+        info.m_ulLastTimeMs = NowMs();
     }
     if (count == 0 || problem.m_nStopLevel.load() > 2) return 0;
     if (m_nThreads > (int16_t)ThreadCreator::ThreadNotificationData::MAX_THREADS)

@@ -150,7 +150,7 @@ bool TChildChessboard::FindMateInThread()
     if (root.m_nPliesLeft == root.m_nTaskPlies) info.m_pSearchRootBoard = &root;
     m_nResult = RUNNING;
     root.ShouldUseGlobalRegister<0, false>();
-    info.m_nStartSHWord = root.m_nSpecialHeuristics;
+    info.m_nOriginalSHWord = root.m_nSpecialHeuristics;
     const uint32_t entryWord = root.m_nSpecialHeuristics;
     bool found = false;
 
@@ -220,7 +220,7 @@ bool TChildChessboard::FindMateInThread()
         bool askAgain = false;
         while (count > pass) {
             problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
-            if (info.m_bRelaxHeuristics && (entryWord & TChessboard::SH_SEASNAKE)) {
+            if (info.m_bRelaxAllowed && (entryWord & TChessboard::SH_SEASNAKE)) {
                 // The relaxation waits until the searches of the open moves are over, or
                 // until a stop or a next-move request beyond the stipulation reaches it.
                 while (pool.PendingSearchesMeasure() == 0) {
@@ -239,7 +239,7 @@ bool TChildChessboard::FindMateInThread()
             if (relaxed & 0x80)
                 problem.AddTimeDependentRelaxation(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
             if (relaxed && root.m_nSpecialHeuristics) {
-                info.m_nStartSHWord = root.m_nSpecialHeuristics;
+                info.m_nOriginalSHWord = root.m_nSpecialHeuristics;
                 root.m_byMode = 1;
                 problem.m_tempRegister.AddDoubtful(root.m_nSpecialHeuristics,
                                                    root.m_nHeuristicsParams);
@@ -287,7 +287,7 @@ bool TChildChessboard::FindMateInThread()
 
         signed char result = -1;
         bool mates = false;
-        info.m_moveKey = move;
+        info.m_keyMove = move;
         if ((root.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && root.m_nPliesLeft >= 2) {
             // The forced-mate search after the key move. A worker asks for two plies
             // only; a pair thrown by the pass has no node above it in this thread to take
@@ -361,7 +361,7 @@ bool TChildChessboard::FindMateInThread()
             problem.PartialSolutionFound(move);
             if (TChessboard::ProgressCallbackFor(&problem)) {
                 TChessboard::ProgressCallbackFor(&problem)(&pool, nullptr);
-                info.m_nLastProgressMs = NowMs();
+                info.m_ulLastTimeMs = NowMs();
             }
         } else {
             // Closing the move: open again before pass two, final otherwise.

@@ -283,7 +283,7 @@ TChessboard* TChessboard::TScheduler::CopyChessboardThread(TChessboard* root, bo
     const TThreadInfo& source = m_pBoard->GetThreadInfo();
     info.m_shScheduledDepth = m_nNodePlies;
     if (firstMove) info.m_bScheduledCopy = 1;
-    else info.m_bNotScheduledSlot = 0;
+    else info.m_bScheduledCopy2 = 0;
     info.m_pParentThreadInfo = const_cast<TThreadInfo*>(&source);
     info.m_pParentBoards = m_pBoard->m_pStack->m_pBoards;
     info.m_nSchedulerState = 0;
@@ -391,7 +391,7 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
         const bool window = w.m_nPliesLeft >= 17 && w.m_nTaskPlies - w.m_nPliesLeft <= 9 &&
                             w.m_byMode <= 1 && g_arDistFromEdge64[w.BlackKingSquare()] == 0 &&
                             (!(w.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) ||
-                             !info.m_bDontLetKingMove);
+                             !info.m_bKeepKingOnEdgeStrict);
         result = g_bOptionLogMoves ? BlackMovesWithStrictEdgeFallback<true, 0>(n, info, window)
                                    : BlackMovesWithStrictEdgeFallback<false, 0>(n, info, window);
     } catch (const TDepthAndCode& pair) {
@@ -560,7 +560,7 @@ bool TChessboard::TScheduler::PauseScheduledThread(uint8_t i, bool pause, bool r
     TScheduler* handled = nullptr;
     if (m_arMoveInfos[i]) {
         TThreadInfo& info = *m_arMoveInfos[i];
-        std::unique_lock<std::recursive_mutex> map(info.m_csSchedulers, std::defer_lock);
+        std::unique_lock<std::recursive_mutex> map(info.m_csThreadInfo, std::defer_lock);
         for (unsigned failures = 0; !map.try_lock(); ++failures) {
             if (m_bStopping) return result;
             if (failures >= 4000) std::this_thread::yield();
@@ -685,7 +685,7 @@ void TChessboard::TScheduler::StopAllThreads(bool wait)
         TThreadInfo& info = *m_arMoveInfos[j];
         std::atomic_ref<uint8_t>(info.m_nSchedulerCuts).fetch_add(1);
         StoreState(info, 2);
-        std::lock_guard<std::recursive_mutex> map(info.m_csSchedulers);
+        std::lock_guard<std::recursive_mutex> map(info.m_csThreadInfo);
         const auto it = info.m_mapSchedulers.find(MadeOdd(m_nNodePlies));
         if (it == info.m_mapSchedulers.end()) continue;
         for (auto deeper = it; deeper != info.m_mapSchedulers.begin();) {
@@ -711,7 +711,7 @@ TChessboard::TScheduler::~TScheduler()
     m_bStopping = true;
     if (m_pBoard && m_pBoard->m_pStack) {
         TThreadInfo& own = m_pBoard->GetThreadInfo();
-        std::lock_guard<std::recursive_mutex> map(own.m_csSchedulers);
+        std::lock_guard<std::recursive_mutex> map(own.m_csThreadInfo);
         const auto it = own.m_mapSchedulers.find(MadeOdd(m_nNodePlies));
         if (it != own.m_mapSchedulers.end() && it->second == this) own.m_mapSchedulers.erase(it);
     }

@@ -180,7 +180,7 @@ void TChessboard::TThreadInfo::__CopyFrom(const TThreadInfo& other)
     {
         // A scheduler of the source's thread may erase its entry meanwhile (under the lock);
         // the destination's own map is locked too, for a record assigned back while in use.
-        std::scoped_lock maps(other.m_csSchedulers, m_csSchedulers);
+        std::scoped_lock maps(other.m_csThreadInfo, m_csThreadInfo);
         m_mapSchedulers = other.m_mapSchedulers;
     }
     m_seaSnakeKingPath = other.m_seaSnakeKingPath;
@@ -239,7 +239,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nThreadsPerLevel = 1;
     m_bMateTookPromoted = 0;
 
-    m_nDZPliesMarker = -1;
+    m_shBlockBlackPawnsLevel = -1;
     m_bCanApplyDLFUDynamically = 1;
     m_nDLFUCount = 0;
     m_bDLFURelaxed = 0;
@@ -258,19 +258,19 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_cSafeModeParam = -1;
     m_bMiniature = 0;
     m_cEdgeParam = 255;
-    m_bDontLetKingMove = 1;
-    m_bDontLetKingMoveAllowExc = 0;
+    m_bKeepKingOnEdgeStrict = 1;
+    m_bKeepKingOnEdgeAlmostStrict = 0;
     m_cAlmostStrictSquare = 255;
     m_shAlmostStrictPly = 0;
-    m_bExtEdgeMoveUnlessOnEdge = 0;
-    m_bAssertBKSStrict = 0;
-    m_chMaxDistFromCorner = 0;
+    m_bExtEdgeStrict = 0;
+    m_bAssertSurroundedParam = 0;
+    m_cKingNearCornerDistance = 0;
     static constexpr uint8_t kEdgeParams[6] = {0, 0, 1, 0, 1, 1};
     std::memcpy(m_arEdgeParams, kEdgeParams, sizeof(kEdgeParams));
     m_bSkipPassiveWhiteMoves = 0;
-    m_chKeyWhiteFigure = -1;
-    m_chKeyFigureSecondSquare = 255;
-    m_chKeyWhiteFigureNow = 255;
+    m_cKeyWhiteFigure = -1;
+    m_cKeyWhiteFigure2 = 255;
+    m_cKeyWhiteFigureSort = 255;
     m_bKeyWhiteFigureOnLine = 0;
     m_bKeyWhiteFigureTestRunning = 0;
     m_bRelaxed = 0;
@@ -290,8 +290,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bLFQMLoneFigureRule = 0;
     m_bLFQMExtensionUsed = 0;
     m_shLFQMSavedMoves = 0;
-    m_bInLFQMDoubtful = 0;
-    m_pLFQMDoubtfulOuterBoard = nullptr;
+    m_nQuickerMateDoubtfulNesting = 0;
+    m_pQuickerMateDoubtfulRoot = nullptr;
     m_nSortWhiteMovesNesting = 0;
     m_nSortBlackMovesNesting = 0;
     m_pSortBlackMovesOuterBoard = nullptr;
@@ -301,7 +301,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bSortIndicationsOff = 0;
 
     m_nSchedulerCuts = 0;
-    m_nLastZugzwangMainSquare = -1;
+    m_cLastZugzwangSquare = -1;
     m_shLastZugzwangPly = 0;
     m_chZugzwangLonePawn = 0;
     m_moveZugzwangReturn = TMove{0, 0, 0, 0};
@@ -313,10 +313,10 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shKingsNearSlack = 0;
     m_bSkipDeferIfNoBalanceChange = 0;
     m_bAutoDynRelax = 1;
-    m_bEdgeInclCorner = 0;
-    m_chDontLoseAnyFiguresMode = 0;
+    m_bInclCorner = 0;
+    m_nDontLoseFiguresMode = 0;
     m_bDontLoseFiguresExtra = 0;
-    m_bCaptureKnightFlag = 0;
+    m_bCaptureKnightParam = 0;
     m_bCaptureKnightDoubtful = 0;
     m_shCaptureKnightPlyBase = 0;
     m_shCaptureKnightDepth = 0;
@@ -324,23 +324,23 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     ResetSearchTables();
     for (TMove*& list : m_arMoveList) list = nullptr;
 
-    m_bRelaxHeuristics = 1;
-    m_bEnableHeurFallback = 1;
-    m_nDLKOOBFallbackDepth = 0;
+    m_bRelaxAllowed = 1;
+    m_bStrictFallbackAllowed = 1;
+    m_nStrictFallbackNesting = 0;
     m_bPassTwoAllowed = 1;
     m_shScheduledDepth = 0;
     m_pParentThreadInfo = nullptr;
     m_pParentBoards = nullptr;
     m_bScheduledCopy = 0;
-    m_bNotScheduledSlot = 1;
+    m_bScheduledCopy2 = 1;
     m_bNoScheduler = 0;
     m_nSchedulerState = 0;
-    m_nRelaxationStep = 0;
+    m_nRelaxationPass = 0;
     m_bPrepared = 0;
     static constexpr unsigned char kSqmTargets[4] = {255, 0, 0, 0};
     std::memcpy(m_arSingleQueenMateTargets, kSqmTargets, sizeof(kSqmTargets));
     m_chSQMMode = -1;
-    m_chMainDiagonalBlackPiece = 255;
+    m_cMainDiagonalSquare = 255;
     m_bDLFUEff = 0;
     m_bDLFUEffRead = 0;
     m_bDLFUInclPawns = 0;
@@ -385,12 +385,12 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nAllowExcTestNesting = 0;
     m_nFFMLevel = 2;
     m_bFFMPartiallyWithOther = 0;
-    m_moveFFMKey = TMove{0, 0, 0, 0};
+    m_keyMoveFFM = TMove{0, 0, 0, 0};
     m_bFFMCaptureInBKNeighbourhood = 1;
     m_cFFMOtherHeuristics = -1;
     m_bFFMExtraBit = 0;
     m_bPromotedQueenParam = 0;
-    m_nStartSHWord = 0;
+    m_nOriginalSHWord = 0;
     m_bTopLevelSorted = 0;
     m_bNoExtraChecks = 0;
     m_bRegisterRootSet = 0;
@@ -404,15 +404,15 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
 
     m_bLogMoves = 1;
     m_nStopReason = 0;
-    m_nOldPosCheckMs = SteadyMs();
+    m_ulCheckTimeMs = SteadyMs();
     m_bCountedAsMainThread = 0;
     std::atomic_ref<uint8_t>(m_bLeftMainThreads).exchange(0);
     m_bHeuristicsChecked2 = 0;
-    m_nUnwindPlies = -1;
-    m_nUnwindCode = -2;
+    m_shUnwindDepth = -1;
+    m_cUnwindCode = -2;
 
     if constexpr (!bKeepRootAnalysis) {
-        m_moveKey.from = m_moveKey.to = m_moveKey.promotion = 0;
+        m_keyMove.from = m_keyMove.to = m_keyMove.promotion = 0;
         for (signed char& count : m_arBlockedBlackFigures) count = -1;
         m_cPromotedQueenParam = 255;
         std::memset(m_arPositionTypeResults, 0, sizeof(m_arPositionTypeResults));

@@ -28,7 +28,7 @@ struct TThreadInfoState {
     // Thread identity and the key move.
     int16_t m_shThreadId;           // addressed by the problem's stop block (the thread number)
     uint8_t m_nThreadsPerLevel;
-    TMove m_moveKey;                // the key move this thread searches
+    TMove m_keyMove;                // the key move this thread searches
 
     // The zugzwang-triangle reference, one block: the squares the white queen may stand on
     // (the triangle's main square, its two corners, the queen's own square; the first 255 when
@@ -43,7 +43,7 @@ struct TThreadInfoState {
     unsigned char m_arZTPosition[64];
     uint8_t m_bInDualZugzwangTest;
     uint8_t m_bZTPositionSet;
-    TMove m_moveWaiting;
+    TMove m_lastResultMove;
     uint8_t m_bMateTookPromoted;
     // Non-zero: the root search never asks the driver for another thread count (zero when
     // the record is made; a new search leaves it as it is).
@@ -52,14 +52,14 @@ struct TThreadInfoState {
     // The plies left of the node a dual-zugzwang probe searches (-1 none), the level that
     // SH_USEBLOCKBLACKPAWNSLEVEL names; while a probe runs the white level spreads no work over
     // threads and no second dual-zugzwang test starts.
-    int16_t m_nDZPliesMarker;
+    int16_t m_shBlockBlackPawnsLevel;
 
     // Analysis of the root position and the special heuristics' bookkeeping.
     uint8_t m_bCanApplyDLFUDynamically;
     uint8_t m_nDLFUCount;
     uint8_t m_bDLFURelaxed;
     unsigned char m_arDLFUSquares[8];
-    unsigned char m_arDLFUOriginSquares[8];
+    unsigned char m_arDLFUOrigSquares[8];
     uint8_t m_cMateInTwoHint;
     uint16_t m_shDoubtfulPly;
     uint8_t m_bDLFUFlag;
@@ -105,21 +105,21 @@ struct TThreadInfoState {
     uint8_t m_bMiniature;
     uint8_t m_cEdgeParam;
     // SH_KEEPKINGONTHEEDGE in its strict form: the black king may not move (edge parameter 1).
-    uint8_t m_bDontLetKingMove;
+    uint8_t m_bKeepKingOnEdgeStrict;
     // The almost-strict form: the strict rule's exceptions (edge parameter 2).
-    uint8_t m_bDontLetKingMoveAllowExc;
+    uint8_t m_bKeepKingOnEdgeAlmostStrict;
     uint8_t m_cAlmostStrictSquare;
     uint16_t m_shAlmostStrictPly;
-    uint8_t m_bExtEdgeMoveUnlessOnEdge;
-    uint8_t m_bAssertBKSStrict;
-    signed char m_chMaxDistFromCorner;
+    uint8_t m_bExtEdgeStrict;
+    uint8_t m_bAssertSurroundedParam;
+    signed char m_cKingNearCornerDistance;
     uint8_t m_bTopLevelSortHint;
     uint8_t m_arEdgeParams[6];
     uint8_t m_bSkipPassiveWhiteMoves;
     uint8_t m_cKeyDiagonalParam;
-    signed char m_chKeyWhiteFigure;    // square of the key white figure
-    uint8_t m_chKeyFigureSecondSquare;        // the black figure the key white figure pins; 255 none
-    uint8_t m_chKeyWhiteFigureNow;
+    signed char m_cKeyWhiteFigure;    // square of the key white figure
+    uint8_t m_cKeyWhiteFigure2;        // the black figure the key white figure pins; 255 none
+    uint8_t m_cKeyWhiteFigureSort;
     uint8_t m_bKeyWhiteFigureOnLine;  // 1 it pins along a file or rank, 0 along a diagonal
     uint8_t m_bKeyWhiteFigureTestRunning;  // the black-move maker's force-back test is running
     uint8_t m_bRelaxed;
@@ -164,8 +164,8 @@ struct TThreadInfoState {
     // The nodes this thread added to the problem's two node counters (total, analysed).
     uint64_t m_arOwnNodes[2];
     uint16_t m_shQuickerMateStartPly;
-    uint8_t m_bInLFQMDoubtful;
-    TChessboard* m_pLFQMDoubtfulOuterBoard;
+    uint8_t m_nQuickerMateDoubtfulNesting;
+    TChessboard* m_pQuickerMateDoubtfulRoot;
     // Nesting of the white-move and black-move orderings, which search positions of their own.
     uint8_t m_nSortWhiteMovesNesting;
     uint8_t m_nSortBlackMovesNesting;
@@ -176,7 +176,7 @@ struct TThreadInfoState {
     uint8_t m_bSortIndicationsOff;      // the orderings ignore the sort indications
 
     // Scheduler cuts, zugzwang return and further heuristic parameters.
-    signed char m_nLastZugzwangMainSquare;
+    signed char m_cLastZugzwangSquare;
     uint16_t m_shLastZugzwangPly;
     signed char m_cZugzwangReturnSquare;
     // The square of the lone unprotected black pawn that attacks the zugzwang main square (0
@@ -184,7 +184,7 @@ struct TThreadInfoState {
     // search (read only after a success).
     signed char m_chZugzwangLonePawn;
     TMove m_moveZugzwangReturn;
-    uint8_t m_chSaveQueenRookMode;
+    uint8_t m_nSaveQueenRookParam;
     uint16_t m_shSaveQueenRookValue;
     uint8_t m_bWhiteRookCaptured;
     uint16_t m_shDeferCheckMoves;
@@ -202,12 +202,12 @@ struct TThreadInfoState {
     // consult them.
     uint8_t m_bSkipDeferIfNoBalanceChange;
     uint8_t m_bAutoDynRelax;
-    uint8_t m_bEdgeInclCorner;
-    uint8_t m_chDontLoseAnyFiguresMode;
+    uint8_t m_bInclCorner;
+    uint8_t m_nDontLoseFiguresMode;
     uint8_t m_bDontLoseFiguresExtra;
     // Set while the knight hunt at the root runs (folded into the heuristic parameters, so
     // that the hunt's register entries are kept apart from the mate search's).
-    uint8_t m_bCaptureKnightFlag;
+    uint8_t m_bCaptureKnightParam;
     uint8_t m_bCaptureKnightDoubtful;
     // The depth of the running knight hunt: the root's remaining plies less the depth, and the
     // depth itself (both 0 while no hunt runs).
@@ -231,13 +231,13 @@ struct TThreadInfoState {
     unsigned char m_arCaptureSquaresByWhite[3];
     unsigned char m_arCapturedByBlack[3];
     unsigned char m_arCaptureSquaresByBlack[3];
-    uint16_t m_arPlyCounters[PLIES];
+    uint16_t m_arRepetitionDepth[PLIES];
     uint8_t m_byPromotionMarker;
 
     // Pass control, thread tree, single queen mate and forced-mate parameters.
-    uint8_t m_bRelaxHeuristics;
-    uint8_t m_bEnableHeurFallback;
-    uint8_t m_nDLKOOBFallbackDepth;
+    uint8_t m_bRelaxAllowed;
+    uint8_t m_bStrictFallbackAllowed;
+    uint8_t m_nStrictFallbackNesting;
     uint8_t m_bPassTwoAllowed;
     TMove m_quickMateMove;          // the mating move a recording short-mate finder found
     TMove* m_pMateInOneList;        // where the listing mate-in-one finder appends its moves
@@ -245,9 +245,9 @@ struct TThreadInfoState {
     TChessboard::TThreadInfo* m_pParentThreadInfo;
     TChessboard* m_pParentBoards;
     uint8_t m_bScheduledCopy;
-    uint8_t m_bNotScheduledSlot;
+    uint8_t m_bScheduledCopy2;
     uint8_t m_bNoScheduler;
-    uint8_t m_nRelaxationStep;
+    uint8_t m_nRelaxationPass;
     uint8_t m_bPrepared;
     // The white piece whose loss the last en-prise estimate of a white move reported, when
     // it is not the piece that moved; 255 otherwise.
@@ -256,18 +256,18 @@ struct TThreadInfoState {
     signed char m_chSQMMode;
     TCustomSetOfSquares<64> m_setRegisterSquaresA;  // also the global register's first set
     TCustomSetOfSquares<64> m_setRegisterSquaresB;
-    uint8_t m_chMainDiagonalBlackPiece;
+    uint8_t m_cMainDiagonalSquare;
     uint8_t m_nFFMLevel;
     uint8_t m_bFFMParam;
     uint8_t m_bFFMPartiallyWithOther;
-    TMove m_moveFFMKey;
+    TMove m_keyMoveFFM;
     uint8_t m_bFFMCaptureInBKNeighbourhood;
     signed char m_cFFMOtherHeuristics;
     uint8_t m_bFFMCustom;
     uint8_t m_bFFMExtraBit;
     uint32_t m_nSavedSHWord;
     uint8_t m_bPromotedQueenParam;
-    uint32_t m_nStartSHWord;
+    uint32_t m_nOriginalSHWord;
     uint8_t m_nRelaxCounter;
     TCustomSetOfSquares<23> m_setMiniatureSquares;
     TCustomSetOfSquares<64> m_setMiniatureSquares64;
@@ -314,14 +314,14 @@ struct TThreadInfoState {
     // Set only in the record that opened m_pMovesLog: copies share the handle but never close it.
     uint8_t m_bMovesLogOwner;
     int32_t m_nMovesLogThreadId;
-    uint64_t m_nLastProgressMs;
+    uint64_t m_ulLastTimeMs;
     uint8_t m_bHeuristicsChecked;
-    uint16_t m_nBestDefencePly;
-    uint64_t m_nOldPosCheckMs;
+    uint16_t m_shBlackDefencePly;
+    uint64_t m_ulCheckTimeMs;
     uint8_t m_bCountedAsMainThread;
     uint8_t m_bHeuristicsChecked2;
-    int16_t m_nUnwindPlies;     // plies left of the node a pending unwind must reach
-    signed char m_nUnwindCode;   // the code that unwind carries; -2 none
+    int16_t m_shUnwindDepth;     // plies left of the node a pending unwind must reach
+    signed char m_cUnwindCode;   // the code that unwind carries; -2 none
     uint8_t m_bQueenCheckFlag;
 
     // The special heuristics' parameters that the parameters word folds, besides those above.
@@ -451,7 +451,7 @@ struct TChessboard::TThreadInfo : TThreadInfoState {
     unsigned char m_bSolutionMovesFlag = 0;
     std::map<uint16_t, TChessboard::TScheduler*> m_mapSchedulers;  // by plies left
     // Guards m_mapSchedulers, also while a copy of the record reads it; never copied.
-    mutable std::recursive_mutex m_csSchedulers;
+    mutable std::recursive_mutex m_csThreadInfo;
     std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> m_seaSnakeKingPath;
 
     TThreadInfo();

@@ -22,8 +22,8 @@ namespace {
 // schedulers (from the nearest, following the parent links) is running.
 bool SchedulerMoveRunning(TThreadInfo& info)
 {
-    if (info.m_shScheduledDepth == 0 || info.m_bNotScheduledSlot != 0) return false;
-    std::lock_guard<std::recursive_mutex> lock(info.m_csSchedulers);
+    if (info.m_shScheduledDepth == 0 || info.m_bScheduledCopy2 != 0) return false;
+    std::lock_guard<std::recursive_mutex> lock(info.m_csThreadInfo);
     if (info.m_mapSchedulers.empty()) return false;
     for (const TChessboard::TScheduler* s = info.m_mapSchedulers.begin()->second; s; s = s->m_pParent)
         for (uint8_t j = 0; j < s->m_nMoveCount; ++j)
@@ -72,9 +72,9 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
     // Nodes near the leaves never split.
     if (r < 11 || ((r == 11 || r == 12) && !(m_wState & 0x20))) return false;
     // The common conditions.
-    const bool common = !info.m_nQuickerMateNesting && !info.m_bInLFQMDoubtful &&
+    const bool common = !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting &&
                         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting &&
-                        count >= 2 && r != m_nTaskPlies && info.m_nDZPliesMarker == -1 &&
+                        count >= 2 && r != m_nTaskPlies && info.m_shBlockBlackPawnsLevel == -1 &&
                         !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) && !problem.m_bBestDefenceFlag;
     bool additionalSplit = false, soleThreadSplit = false;
     if (fullMoves <= levels - (problem.m_bAuxMate ? 0 : 1)) {
@@ -82,7 +82,7 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
         if (!common || info.m_nDoubtfulNesting) return false;
     } else {
         // Deeper.
-        if (!problem.m_bBruteForce && (info.m_bRelaxHeuristics || info.m_bPassTwoAllowed) &&
+        if (!problem.m_bBruteForce && (info.m_bRelaxAllowed || info.m_bPassTwoAllowed) &&
             (!problem.m_bPassTwoBegun.load() || m_byMode != 2 || SchedulerMoveRunning(info)))
             return false;
         if (problem.m_bAuxMate) return false;
@@ -175,9 +175,9 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     if (SL == 0 || r < 15 || (r <= 16 && (node.m_wState & 0x2)) || played <= 2 * L - 2) return nullptr;
     if (below && !custom) return nullptr;
     if (info.m_nQuickerMateNesting || info.m_nSortWhiteMovesNesting || info.m_nSortBlackMovesNesting ||
-        info.m_nDoubtfulNesting || info.m_bInLFQMDoubtful || node.m_byMode > 2)
+        info.m_nDoubtfulNesting || info.m_nQuickerMateDoubtfulNesting || node.m_byMode > 2)
         return nullptr;
-    if (problem.GetDisableScheduler(&node) || info.m_nLastZugzwangMainSquare >= 0) return nullptr;
+    if (problem.GetDisableScheduler(&node) || info.m_cLastZugzwangSquare >= 0) return nullptr;
     if ((node.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && !exact) return nullptr;
 
     // A cut or a stop for this thread ends the node.
@@ -187,7 +187,7 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     }
 
     // Creation, registered in the thread's map under the node's plies.
-    std::lock_guard<std::recursive_mutex> lock(info.m_csSchedulers);
+    std::lock_guard<std::recursive_mutex> lock(info.m_csThreadInfo);
     if (info.m_mapSchedulers.size() > 11) return nullptr;
     // The parent: the scheduler registered two plies below the node, else (unless the node
     // is at the first scheduled level) the nearest one above it.

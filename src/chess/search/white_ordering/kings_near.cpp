@@ -33,7 +33,7 @@ uint16_t TChessboard::GetNextSquareForWhiteKingInSHAreKingsNear() const
             if ((mode == 1 && even) || (mode == 2 && !even)) map[s] = 0;
         }
         if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && m_arPieceCount[PC_WB] &&
-            GetThreadInfo().m_bDontLetKingMove) {
+            GetThreadInfo().m_bKeepKingOnEdgeStrict) {
             const int parity = mode & 1;
             int bishop = -1;
             for (int s = 0; s < 64 && bishop < 0; ++s)

@@ -15,7 +15,7 @@ bool ShouldHuntKnightAtRoot(TChessboard& node)
         return false;
     if (!c[B::PC_BN] || c[B::PC_BP] || c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] != 1)
         return false;
-    if (info.m_bCaptureKnightFlag || info.m_bDefaultHeuristicsRun) return false;
+    if (info.m_bCaptureKnightParam || info.m_bDefaultHeuristicsRun) return false;
     return !node.ShouldUseGlobalRegister<0, false>();
 }
 
@@ -39,13 +39,13 @@ TMove HuntKnightAtRoot(TChessboard& node)
             Swap(node.m_pProblem->m_tempRegister, own);
             info.m_shCaptureKnightPlyBase = 0;
             info.m_shCaptureKnightDepth = 0;
-            info.m_bCaptureKnightFlag = 0;
+            info.m_bCaptureKnightParam = 0;
             node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
         }
     };
     Swap(problem.m_tempRegister, own);
     TRestore restore{node, info, own};
-    info.m_bCaptureKnightFlag = 1;
+    info.m_bCaptureKnightParam = 1;
     node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
 
     for (uint16_t depth = 1; 2 * depth <= plies; depth = (uint16_t)(depth + 2)) {

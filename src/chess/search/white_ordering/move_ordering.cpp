@@ -57,8 +57,8 @@ bool RepetitionIsHint(const TChessboard& node, const TThreadInfo& info)
                                   node.m_arPieceCount[TChessboard::PC_WB] +
                                   node.m_arPieceCount[TChessboard::PC_WN];
     return node.m_byMode > 1 || node.m_pProblem->m_bDontAddRepPosToRegister ||
-           ((node.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove &&
-            info.m_bDontLetKingMoveAllowExc && figures < 2) ||
+           ((node.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict &&
+            info.m_bKeepKingOnEdgeAlmostStrict && figures < 2) ||
            (node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE);
 }
 
@@ -179,7 +179,7 @@ unsigned char TChessboard::SortWhiteMovesInLFQMD(int count, TMove* moves)
             const unsigned char k = child->BlackKingSquare();
             pass->m_lastMove = TMove{k, k, 0, 0};
             pass->m_nPliesLeft = (uint16_t)(child->m_nPliesLeft - 1);
-            info.m_arPlyCounters[pass->m_nPliesLeft] = 0;
+            info.m_arRepetitionDepth[pass->m_nPliesLeft] = 0;
             pass->m_chWhiteKingChecker = child->m_chWhiteKingChecker;
             if (pass->FindMoveThatMates<0, 0, true>()) v = -4;
         }
@@ -442,7 +442,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     node.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
     info.m_nDLFUCount = n;
     std::fill(std::begin(info.m_arDLFUSquares), std::end(info.m_arDLFUSquares), (unsigned char)255);
-    std::fill(std::begin(info.m_arDLFUOriginSquares), std::end(info.m_arDLFUOriginSquares), (unsigned char)255);
+    std::fill(std::begin(info.m_arDLFUOrigSquares), std::end(info.m_arDLFUOrigSquares), (unsigned char)255);
     std::copy(list, list + n, info.m_arDLFUSquares);
     node.ApplyDontLetFigureUnblock();
     info.m_bDLFUSetByOrdering = 1;
@@ -471,15 +471,15 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
             }
             if (!c[B::PC_WN]) {
                 const unsigned char listed = info.m_arDLFUSquares[chosen];
-                const unsigned char origin = info.m_arDLFUOriginSquares[chosen];
+                const unsigned char origin = info.m_arDLFUOrigSquares[chosen];
                 std::fill(std::begin(node.m_arDLFUSquares), std::end(node.m_arDLFUSquares), (unsigned char)255);
                 std::fill(std::begin(info.m_arDLFUSquares), std::end(info.m_arDLFUSquares),
                           (unsigned char)255);
-                std::fill(std::begin(info.m_arDLFUOriginSquares), std::end(info.m_arDLFUOriginSquares),
+                std::fill(std::begin(info.m_arDLFUOrigSquares), std::end(info.m_arDLFUOrigSquares),
                           (unsigned char)255);
                 node.m_arDLFUSquares[0] = figure;
                 info.m_arDLFUSquares[0] = listed;
-                info.m_arDLFUOriginSquares[0] = origin;
+                info.m_arDLFUOrigSquares[0] = origin;
                 info.m_nDLFUCount = 1;
             }
             node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();

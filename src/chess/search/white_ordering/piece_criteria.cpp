@@ -40,7 +40,7 @@ bool LineOpen(const TChessboard& b, int a, int to)
 int HuntedKnight(const TChessboard& node)
 {
     if (!(node.m_nSpecialHeuristics & B::SH_CAPTUREKNIGHT) || !node.m_arPieceCount[B::PC_BN] ||
-        node.GetThreadInfo().m_bCaptureKnightFlag)
+        node.GetThreadInfo().m_bCaptureKnightParam)
         return -1;
     return FirstSquareOf(node, BN);
 }

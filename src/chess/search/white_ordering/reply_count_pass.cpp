@@ -70,7 +70,7 @@ int TChessboard::NeighborCoordIfEdge(int coordinate)
 void FindZugzwangReturn(TChessboard& node, TReplyCountFacts& f)
 {
     TThreadInfo& info = node.GetThreadInfo();
-    if (info.m_nLastZugzwangMainSquare < 0) return;
+    if (info.m_cLastZugzwangSquare < 0) return;
     const unsigned char* c = node.m_arPieceCount;
     f.blackRook = c[B::PC_BR] != 0;
     // The searches store the first move of a success (not of a mate in one): what they leave
@@ -94,7 +94,7 @@ void FindZugzwangReturn(TChessboard& node, TReplyCountFacts& f)
 
     // The return: with a lone undefended pawn guarding the main square, the line that watches
     // the pawn is taken unless it needs more than two moves beyond the plain one.
-    info.m_chZugzwangLonePawn = LoneUndefendedPawnAttacking(node, info.m_nLastZugzwangMainSquare);
+    info.m_chZugzwangLonePawn = LoneUndefendedPawnAttacking(node, info.m_cLastZugzwangSquare);
     if (info.m_chZugzwangLonePawn) {
         const int plain = FirstSuccess(7, [&](uint16_t k) { return node.FindFastestReturnToZugzwang<true, false, false>(k); });
         if (plain) f.zugzwangMove = recorded;
@@ -195,11 +195,11 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
 
     // The black piece watched on its diagonal: followed through the moves of the line.
     const TThreadInfo& info = node.GetThreadInfo();
-    if ((word & B::SH_DONTLEAVEMAINDIAGONAL) && info.m_chMainDiagonalBlackPiece < 64) {
+    if ((word & B::SH_DONTLEAVEMAINDIAGONAL) && info.m_cMainDiagonalSquare < 64) {
         const TChessboard* line[256];
         int n = 0;
         for (const TChessboard* b = &node; b && !b->IsRoot() && n < 256; b = b->m_pParent) line[n++] = b;
-        int sq = info.m_chMainDiagonalBlackPiece;
+        int sq = info.m_cMainDiagonalSquare;
         for (int i = n - 1; i >= 0 && sq >= 0; --i) {
             const TMove m = line[i]->m_lastMove;
             if (m.IsNull()) continue;
@@ -711,7 +711,7 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
         !BlackCouldCapture(after, move.to))
         v /= 2;
     // The queen and the zugzwang square against a black rook.
-    const int z = node.GetThreadInfo().m_nLastZugzwangMainSquare;
+    const int z = node.GetThreadInfo().m_cLastZugzwangSquare;
     if (piece == WQ && f.blackRook && z < 64) {
         const int t = move.to;
         if (check) {
@@ -804,7 +804,7 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
     // The additional held figures: taking one, or a queen check next to one Black does not
     // guard, comes earlier.
     if (info.m_setAdditionalDLFU.Size() && !rec.m_cCapturesOfMovedPiece) {
-        const auto listedOrigin = [&](int i) { return info.m_setAdditionalDLFU.Contains(info.m_arDLFUOriginSquares[i]); };
+        const auto listedOrigin = [&](int i) { return info.m_setAdditionalDLFU.Contains(info.m_arDLFUOrigSquares[i]); };
         bool reduce = false;
         if (captured) {
             int place = -1;

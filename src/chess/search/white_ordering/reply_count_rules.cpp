@@ -289,7 +289,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
     // A capture that saves the queen or the rook ends the value.
     if (facts.QueenType() != 0 && captured &&
         ((word & B::SH_SAVEQUEENROOK) ||
-         ((word & B::SH_KEEPKINGONTHEEDGE) && node.GetThreadInfo().m_bDontLetKingMove))) {
+         ((word & B::SH_KEEPKINGONTHEEDGE) && node.GetThreadInfo().m_bKeepKingOnEdgeStrict))) {
         a = captured == BP ? std::min(a, 2) : std::min(a, 1);
         return true;
     }
@@ -472,7 +472,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
 
     // A quiet move onto a line of the mutual-zugzwang square that threatens mate while
     // White keeps the king on the edge by checks.
-    const int q = info.m_nLastZugzwangMainSquare;
+    const int q = info.m_cLastZugzwangSquare;
     if ((node.m_wState & 0x200) && q >= 0 && q < 64 && !check && !g_arDistFromEdge64[bk] && (t == q || board_lines::Aligned(t, q)) &&
         !after.IsSquareAttackedByBlack3<B::EXCL_KING, B::EXCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
             (char)File(t), (char)Rank(t), list) &&

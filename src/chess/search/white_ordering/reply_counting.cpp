@@ -223,13 +223,13 @@ void NoteForceableKingAnswer(TChessboard::THowManyAnswersInfo& info, const TChes
         const uint8_t count = thread.m_nDLFUCount;
         unsigned char listed[8], origins[8];
         std::memcpy(listed, thread.m_arDLFUSquares, sizeof listed);
-        std::memcpy(origins, thread.m_arDLFUOriginSquares, sizeof origins);
+        std::memcpy(origins, thread.m_arDLFUOrigSquares, sizeof origins);
         const TCustomSetOfSquares<23> adjacent = thread.m_setDLFUAdjacentBlocked;
         unsigned char list[8];
         blocked[k] = answered->FindBlockedBlackFigures(list, false);
         thread.m_nDLFUCount = count;
         std::memcpy(thread.m_arDLFUSquares, listed, sizeof listed);
-        std::memcpy(thread.m_arDLFUOriginSquares, origins, sizeof origins);
+        std::memcpy(thread.m_arDLFUOrigSquares, origins, sizeof origins);
         thread.m_setDLFUAdjacentBlocked = adjacent;
     }
     if (!blocked[0] && !blocked[1]) return;
@@ -339,7 +339,7 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
         const unsigned char king = after->BlackKingSquare();
         pass->m_lastMove = TMove{king, king, 0, 0};
         pass->m_nPliesLeft = (uint16_t)(after->m_nPliesLeft - 1);
-        node.GetThreadInfo().m_arPlyCounters[pass->m_nPliesLeft] = 0;
+        node.GetThreadInfo().m_arRepetitionDepth[pass->m_nPliesLeft] = 0;
         pass->m_chWhiteKingChecker = after->m_chWhiteKingChecker;
         if (pass->FindMoveThatMates<0, 0, true>()) return r;
     }
@@ -415,7 +415,7 @@ unsigned short TChessboard::GetHowManyAnswersDepth(TChessboard* pAfterMove, bool
         const unsigned char to = pAfterMove->m_lastMove.to;
         for (int k = 0; k < info.m_nDLFUCount && k < 8; ++k) {
             if (m_arDLFUSquares[k] != to) continue;
-            if (info.m_setAdditionalDLFU.Contains(info.m_arDLFUOriginSquares[k]) &&
+            if (info.m_setAdditionalDLFU.Contains(info.m_arDLFUOrigSquares[k]) &&
                 !pAfterMove->CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3)))
                 return 7;
             break;
@@ -469,7 +469,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         const unsigned char king = WhiteKingSquare();
         after->m_lastMove = TMove{king, king, 0, 0};
         after->m_nPliesLeft = (uint16_t)(m_nPliesLeft - 1);
-        thread.m_arPlyCounters[after->m_nPliesLeft] = 0;
+        thread.m_arRepetitionDepth[after->m_nPliesLeft] = 0;
         after->m_chBlackKingChecker = m_chBlackKingChecker;
     } else {
         TMove made = move;
@@ -492,8 +492,8 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
     const bool testRepetition =
         m_byMode >= 2 || problem.m_bDontAddRepPosToRegister ||
         (m_nSpecialHeuristics & SH_FINDFORCEDMATE) ||
-        ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && thread.m_bDontLetKingMove &&
-         thread.m_bDontLetKingMoveAllowExc && WhiteFigures(*this) < 2);
+        ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && thread.m_bKeepKingOnEdgeStrict &&
+         thread.m_bKeepKingOnEdgeAlmostStrict && WhiteFigures(*this) < 2);
     if (testRepetition && after->CheckPositionRepetition()) {
         info.m_bRepetition = true;
         return 127;
@@ -737,7 +737,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
                     // Back to its square at the start of the search is no escape, nor, once
                     // the rule lets a figure step within its square's neighbourhood, a step
                     // that stays next to that square.
-                    const unsigned char origin = thread.m_arDLFUOriginSquares[k];
+                    const unsigned char origin = thread.m_arDLFUOrigSquares[k];
                     const bool tolerated = thread.m_bDLFURelaxed && origin < 64 &&
                                            KingDistance(answer.to, origin) <= 1;
                     if (answer.to != origin && !tolerated) ++info.m_cEscapingBlockedFigures;

@@ -15,7 +15,7 @@ inline TChessboard* LimitedCopy(const TChessboard& node, TChessboard& local, uin
     copy->m_pParent = node.m_pParent;
     copy->m_nPliesLeft = plies;
     TThreadInfo& info = node.GetThreadInfo();
-    info.m_arPlyCounters[plies] = info.m_arPlyCounters[node.m_nPliesLeft];
+    info.m_arRepetitionDepth[plies] = info.m_arRepetitionDepth[node.m_nPliesLeft];
     return copy;
 }
 

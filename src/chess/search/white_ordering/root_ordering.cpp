@@ -403,7 +403,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                             HowManyChecksAndDirectThreats<true, true>((unsigned char)count, moves) == 0);
             }
             if (!decided) {
-                if (((sh & SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove) || info.m_bStrictEdgeNotMaintainable) {
+                if (((sh & SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict) || info.m_bStrictEdgeNotMaintainable) {
                     const bool corner = InCorner(m_posBlackKing.x, m_posBlackKing.y);
                     own = !corner;
                 } else {
@@ -507,11 +507,11 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     struct TStrictEdge {
         TThreadInfo& info;
         const uint8_t strict;
-        ~TStrictEdge() { info.m_bDontLetKingMove = strict; }
-    } strictEdge{info, info.m_bDontLetKingMove};
+        ~TStrictEdge() { info.m_bKeepKingOnEdgeStrict = strict; }
+    } strictEdge{info, info.m_bKeepKingOnEdgeStrict};
     const bool heavyAnywhere = heavy || m_arPieceCount[PC_BQ] || m_arPieceCount[PC_BR];
     if (!(Men(*this) <= 7 && !heavyAnywhere)) heuristics.Set(m_nSpecialHeuristics & SH_SINGLEQUEENMATE);
-    info.m_bDontLetKingMove = 0;
+    info.m_bKeepKingOnEdgeStrict = 0;
     unsigned char scratch = 0;
     const int m = SortWhiteMoves(count - k, moves + k, out, scratch, false, nullptr);
     if (k > 0) out = 0;
