@@ -136,9 +136,8 @@ void TAggregatedTemporaryChessboardRegister::InsertDoubtful(uint16_t d, const un
             return;
         }
         auto sub = std::make_unique<TTemporaryChessboardRegister<true>>();
-        sub->Init(TRegisterCombinedMap::IsValidBucketCount(m_nSubregisterBuckets)
-                      ? m_nSubregisterBuckets
-                      : DEFAULT_SUBREGISTER_BUCKETS,
+        const uint32_t subBuckets = m_nSubregisterBuckets.load(std::memory_order_relaxed);
+        sub->Init(TRegisterCombinedMap::IsValidBucketCount(subBuckets) ? subBuckets : DEFAULT_SUBREGISTER_BUCKETS,
                   false);
         sub->m_pAggregated = this;
         __InsertIntoSubregister(*sub, d, board, bDoubtful);
@@ -325,7 +324,7 @@ TempRegStatistics TAggregatedTemporaryChessboardRegister::GetTempRegStatistics()
     TempRegStatistics stats;
     stats.m_nMaxElements = m_nMaxElements;
     stats.m_nElements = GetElementsCount();
-    stats.m_nBucketsCount = m_nSubregisterBuckets;
+    stats.m_nBucketsCount = m_nSubregisterBuckets.load(std::memory_order_relaxed);
     TRegisterReadLock lock(m_lockSubproblems);
     appendDetailedStatistics(stats);
     for (auto& [key, sub] : m_mapDoubtfulRegisters) sub->appendDetailedStatistics(stats);
@@ -343,7 +342,7 @@ void TAggregatedTemporaryChessboardRegister::clear(char mode)
 
 void TAggregatedTemporaryChessboardRegister::SetBucketCount(uint32_t buckets)
 {
-    m_nSubregisterBuckets = buckets;
+    m_nSubregisterBuckets.store(buckets, std::memory_order_relaxed);
     // A table that cannot be rebuilt with the new count keeps its slots and entries. A table
     // without slots that finds no memory for them stays without: it then neither stores nor
     // answers, and the search goes on without it. A table that had no slots holds nothing
@@ -383,7 +382,7 @@ void TAggregatedTemporaryChessboardRegister::Swap(TAggregatedTemporaryChessboard
     m_mapDoubtfulUsers.swap(other.m_mapDoubtfulUsers);
     m_nLastEmptyingMs = other.m_nLastEmptyingMs.exchange(m_nLastEmptyingMs.load());
     std::swap(m_pProblem, other.m_pProblem);
-    std::swap(m_nSubregisterBuckets, other.m_nSubregisterBuckets);
+    m_nSubregisterBuckets = other.m_nSubregisterBuckets.exchange(m_nSubregisterBuckets.load());
     // Each sub-register keeps pointing at the aggregate it was made for; the base swap moved
     // the (null) m_pAggregated of the two aggregates, which stays null.
 }

@@ -125,7 +125,9 @@ public:
     std::recursive_mutex m_csDoubtful;
     std::atomic<int64_t> m_nLastEmptyingMs;
     TProblem* m_pProblem = nullptr;
-    uint32_t m_nSubregisterBuckets = 0;
+    // Written by a quiet load of a register file on the window's thread while a solve sizes
+    // the register on its own: atomic, so neither reads a torn or stale count.
+    std::atomic<uint32_t> m_nSubregisterBuckets{0};
 
 private:
     bool __IsProblemStoppedEntirely() const;
