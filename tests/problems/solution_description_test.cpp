@@ -1,6 +1,7 @@
 // The description's text where a global register already knows the mates: a mate shorter than
 // the line that the register proves ends its line with the register's mark, unless the option
 // asks for such mates to be developed.
+#include <initializer_list>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -139,6 +140,28 @@ TEST(SolutionDescriptionSearch, ADeepNodeNoRegisterAnswersIsSearchedAndTheWalkGo
         EXPECT_NE(text.find(std::string("1. ...") + defence), std::string::npos) << defence << "\n" << text;
 }
 
+// Records in the problem's temporary register a mate in `depth` plies after every legal reply
+// to each of the given white moves from `node`.
+void RecordMatesAfterEveryReply(TProblem& problem, TChessboard& node, std::initializer_list<TMove> whites, int depth)
+{
+    for (const TMove white : whites) {
+        TChessboard childLocal;
+        TChessboard* child = node.MakeChildCopy(childLocal);
+        TMove made = white;
+        ASSERT_TRUE((child->MakeWhiteMove<1, false, false>(made)));
+        TMove replies[mate_search::MOVE_LIST_CAPACITY];
+        unsigned char n = mate_search::GenerateBlackMoves(*child, replies);
+        n = child->FilterOutIllegalBlackMoves<false>(replies, n);
+        ASSERT_GT(n, 0);
+        for (unsigned char j = 0; j < n; ++j) {
+            TChessboard answerLocal;
+            TChessboard* answer = child->MakeChildCopy(answerLocal);
+            ASSERT_NE((answer->MakeBlackMove<1, false, false>(replies[j], false)), 0);
+            problem.m_tempRegister.Insert<true>(depth, answer->m_arBoard, true);
+        }
+    }
+}
+
 // A continuation the registers prove whose try finds a quicker mate stands with its mark, once,
 // and the node goes on with its other continuations. Queen and king against king: after 1. Qb6-b7
 // Kh8-g8 (the only reply) White mates in four with Kc6-d5 or Kc6-d6 and in no fewer, and in
@@ -161,22 +184,7 @@ TEST(SolutionDescriptionContinuations, AShortMateOfOneContinuationLeavesTheOther
     TChessboard* node = afterKey->MakeChildCopy(nodeLocal);
     TMove reply{Sq("h8"), Sq("g8"), 0, 0};
     ASSERT_NE((node->MakeBlackMove<1, false, false>(reply, false)), 0);
-    for (const TMove white : {TMove{Sq("c6"), Sq("d5"), 0, 0}, TMove{Sq("b7"), Sq("e7"), 0, 0}}) {
-        TChessboard childLocal;
-        TChessboard* child = node->MakeChildCopy(childLocal);
-        TMove made = white;
-        ASSERT_TRUE((child->MakeWhiteMove<1, false, false>(made)));
-        TMove replies[mate_search::MOVE_LIST_CAPACITY];
-        unsigned char n = mate_search::GenerateBlackMoves(*child, replies);
-        n = child->FilterOutIllegalBlackMoves<false>(replies, n);
-        ASSERT_GT(n, 0);
-        for (unsigned char j = 0; j < n; ++j) {
-            TChessboard answerLocal;
-            TChessboard* answer = child->MakeChildCopy(answerLocal);
-            ASSERT_NE((answer->MakeBlackMove<1, false, false>(replies[j], false)), 0);
-            problem.m_tempRegister.Insert<true>(9, answer->m_arBoard, true);
-        }
-    }
+    RecordMatesAfterEveryReply(problem, *node, {TMove{Sq("c6"), Sq("d5"), 0, 0}, TMove{Sq("b7"), Sq("e7"), 0, 0}}, 9);
     TMoves<TMove> keys;
     keys.push_back(key);
     // The king's moves come first: the short mate, then the queen's continuation, which the
@@ -199,22 +207,7 @@ TEST(SolutionDescriptionContinuations, MatesOfTheShortSearchAreWrittenOnceWhenTh
     TChessboard& node = *problem.GetChessboard();
     node.m_nPliesLeft = 5;
     problem.m_tempRegister.Insert<true>(5, node.m_arBoard, true);
-    for (const TMove white : {TMove{Sq("e5"), Sq("e6"), 0, 0}, TMove{Sq("g4"), Sq("g7"), 0, 0}}) {
-        TChessboard childLocal;
-        TChessboard* child = node.MakeChildCopy(childLocal);
-        TMove made = white;
-        ASSERT_TRUE((child->MakeWhiteMove<1, false, false>(made)));
-        TMove replies[mate_search::MOVE_LIST_CAPACITY];
-        unsigned char n = mate_search::GenerateBlackMoves(*child, replies);
-        n = child->FilterOutIllegalBlackMoves<false>(replies, n);
-        ASSERT_GT(n, 0);
-        for (unsigned char j = 0; j < n; ++j) {
-            TChessboard answerLocal;
-            TChessboard* answer = child->MakeChildCopy(answerLocal);
-            ASSERT_NE((answer->MakeBlackMove<1, false, false>(replies[j], false)), 0);
-            problem.m_tempRegister.Insert<true>(3, answer->m_arBoard, true);
-        }
-    }
+    RecordMatesAfterEveryReply(problem, node, {TMove{Sq("e5"), Sq("e6"), 0, 0}, TMove{Sq("g4"), Sq("g7"), 0, 0}}, 3);
     std::string text;
     problem.PrepareSolutionDescription(&node, text);
     // The walk develops the mates no further than the fourth move here.
