@@ -204,9 +204,13 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
     if (endOfPreparation) g_bPreparingChessboard = false;
     UpdateMenuVisibility();
     // King information of the shown position (a position being edited may lack a king),
-    // and its tablebase look-up.
+    // and its tablebase look-up. The own board of a problem being solved keeps the king
+    // information it had when its job started: the job's threads copy that board, and a
+    // running problem's position cannot be edited, so rewriting it would only race them.
     if (board && !skipKingInfo) {
-        board->FillKingInfo<false, false>(false);
+        const bool solvedNow = problem && board == problem->GetChessboard() &&
+                               IsProblemRunning(problem->m_nId, false);
+        if (!solvedNow) board->FillKingInfo<false, false>(false);
         CheckPositionInLichessDatabase(board);
     }
 }
