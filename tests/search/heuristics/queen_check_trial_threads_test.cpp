@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "chess/registers/temporary/combined_buckets.h"
 #include "chess/search/heuristics/queen_check_trial.h"
 #include "chess/search/threads/thread_registry.h"
 #include "search/support/allocation_faults.h"
@@ -124,6 +125,10 @@ TEST(QueenCheckTrialThreads, WorkersWithoutMemoryGiveTheAnswerOfOneThread)
         TProblem again;
         TChessboard& node = PreparedRoot(again, c.fen, c.plies);
         s_workerFailures = 0;
+        // The register buckets pooled by earlier solves in this process would serve the
+        // workers' inserts without an allocation: the pools start empty here.
+        singletonFactoryForCombinedRegisterBucketVecT.Release(0);
+        singletonFactoryForCombinedRegisterBucketMapT.Release(0);
         const uint64_t started = QueenCheckTrialWorkersStarted();
         const uint64_t finished = QueenCheckTrialWorkersFinished();
         const bool found = [&] {
