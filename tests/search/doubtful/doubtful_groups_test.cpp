@@ -394,6 +394,13 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
          none, 1, -1},
         // A released pawn goes the figures' way; under the sweeping bishop's pattern, with a
         // boxed-in king and few pawns, it is left alone (the save rule alone does not do that).
+        // Two figures up (both knights taken), the rook released next to a black figure that
+        // guards the king: White's quiet mate in two refutes the release; with one queen and no
+        // such mate the release is doubtful.
+        {"two figures up, guarded king, quiet mate in two", "1r5k/5bpp/6Q1/1B6/n7/8/Q7/nK6 w - - 0 1",
+         {"Kb1:a1", "Bf7-g8", "Bb5:a4", "Rb8-b4"}, 9, 0, {57}, none, -2, -1},
+        {"two figures up, guarded king, one queen", "1r5k/6p1/8/1n5b/2Q5/6K1/4R3/4n3 w - - 0 1",
+         {"Qc4:b5", "Bh5-g6", "Re2:e1", "Rb8-g8"}, 9, 0, {57}, none, 1, -1},
         {"released pawn", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0, {52}, none, 1, -1},
         {"released pawn, sweeping bishop", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0,
          {52}, sweepingBishop, 2, -1},

@@ -200,25 +200,27 @@ signed char ReleasedHeavyFigure(TGroupContext& x, int i, int home)
             MarkReply(x);
             return PASS_ON;
         }
-        if (b.BlackFiguresInBlackKingNeighborhood<1, false>((char)x.to) == 0) {
-            if (WhitePiecesCrowdBlackKing(b)) return PASS_ON;
-            if (b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7)) return PASS_ON;
-            bool partial = false;
-            if (b.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, (signed char)i)) {
-                if (partial) {
-                    x.check.partial = true;
-                    return PASS_ON;
-                }
-                return -2;
+        // White's pieces crowding a king that no black figure shields leave the release
+        // harmless; otherwise, black figures beside the king or not, only a short mate (or
+        // the figure forced back) keeps the line.
+        if (b.BlackFiguresInBlackKingNeighborhood<1, false>((char)x.to) == 0 && WhitePiecesCrowdBlackKing(b))
+            return PASS_ON;
+        if (b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7)) return PASS_ON;
+        bool partial = false;
+        if (b.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, (signed char)i)) {
+            if (partial) {
+                x.check.partial = true;
+                return PASS_ON;
             }
-            if (b.__CanWhiteForceDLFUReturn((signed char)x.to)) return PASS_ON;
-            if (b.m_nPliesLeft < 5 || c[TChessboard::PC_WQ] < 2) return 1;
-            int pressure = 0;
-            for (int s = 0; s < 64; ++s)
-                if (b.m_arBoard[s] == WQ) pressure += b.QueenAttacksBlackKingsNeighborhood((char)s);
-            if (pressure < 2) return 1;
-            return b.FindMoveThatMatesInThreeMoves<false>() ? PASS_ON : 1;
+            return -2;
         }
+        if (b.__CanWhiteForceDLFUReturn((signed char)x.to)) return PASS_ON;
+        if (b.m_nPliesLeft < 5 || c[TChessboard::PC_WQ] < 2) return 1;
+        int pressure = 0;
+        for (int s = 0; s < 64; ++s)
+            if (b.m_arBoard[s] == WQ) pressure += b.QueenAttacksBlackKingsNeighborhood((char)s);
+        if (pressure < 2) return 1;
+        return b.FindMoveThatMatesInThreeMoves<false>() ? PASS_ON : 1;
     }
     return ForcingChain<2, 0, 2, 128>(x, (signed char)i, EOnMate::NextEntry, EOnMate::PartialOrMate, false);
 }
