@@ -148,6 +148,29 @@ TEST(ForcedMateCandidates, GeneratorsStopAtTheCapacity)
     EXPECT_EQ(list[5].from, 0);
 }
 
+// A pawn capture may leave the black king one flight square only when the capturing figure
+// now keeps a black pawn from promoting: the knight on d3 attacks c1, but where Black's bishop
+// covers c1 too the knight does not hold the pawn, and the capture is no squeeze.
+TEST(ForcedMateCandidates, PawnCaptureSqueezesOnlyWhenItHoldsAPromotion)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool listed;
+    } const cases[] = {
+        {"promotion_square_held", "7k/5K2/8/8/5N2/3p3B/2p5/8 w - - 0 1", true},
+        {"black_bishop_covers_it", "7k/5K2/8/8/5N2/b2p3B/2p5/8 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5);
+        TMove list[TChessboard::FFM_LIST_CAPACITY];
+        const int n = p.node.AppendMovesThatThreatMateOrCheck<0, false, false, 0, false, 0>(
+            0, list, TChessboard::FFM_LIST_CAPACITY);
+        EXPECT_EQ(Texts(p, list, n).find("Nf4:d3") != std::string::npos, c.listed) << Texts(p, list, n);
+    }
+}
+
 // The solved-ancestor walk: nothing in the register, then a mate stored at the grandparent; the
 // first node of the search is never reported.
 TEST(ForcedMateLineTests, SolvedAncestor)

@@ -6,30 +6,6 @@ using namespace board_lines;
 
 namespace {
 
-// Whether the white figure on the square keeps a black pawn of the second rank from
-// promoting: it stands on the pawn's promotion square, or attacks a square the pawn could
-// promote on (its push square when empty, its capture squares when they hold white pieces).
-bool PreventsBlackPromotion(const TChessboard& b, int sq)
-{
-    for (int p = 8; p < 16; ++p) {
-        if ((b.m_arBoard[p] & ~BLACK_PAWN_NO_ADVANCE) != BP) continue;
-        const int targets[3] = {p - 8, (p & 7) > 0 ? p - 9 : -1, (p & 7) < 7 ? p - 7 : -1};
-        for (int i = 0; i < 3; ++i) {
-            const int t = targets[i];
-            if (t < 0) continue;
-            if (i == 0 && t == sq) return true;
-            if (i == 0 ? b.m_arBoard[t] != 0 : !(b.m_arBoard[t] & WHITE)) continue;
-            unsigned char attackers[16];
-            const int k = b.IsSquareAttackedByWhite3<TChessboard::INCL_KING, TChessboard::INCL_PINNED,
-                                                     TChessboard::ALL_ATTACKERS, TChessboard::EXCL_BATTERIES>(
-                (char)(t & 7), (char)(t >> 3), attackers);
-            for (int j = 0; j < k; ++j)
-                if ((attackers[j] & TChessboard::ATTACKER_SQUARE) == sq) return true;
-        }
-    }
-    return false;
-}
-
 // Whether Black has exactly one legal move in the child (not in check), counting to two.
 bool HasSingleReply(const TChessboard& child)
 {
@@ -50,8 +26,10 @@ bool Squeezes(const TChessboard& node, const TChessboard& child, unsigned char c
     if (child.m_nPliesLeft < 3 || Material(child, true) <= Material(child, false)) return false;
     const int f = child.GetFreeAroundBlackKing<TChessboard::EXCL_BATTERIES>(nullptr);
     int allowance = 0;
+    // A captured pawn gives the king one flight square only when the capturing figure now
+    // keeps a black pawn from promoting.
     if (IsFigure(captured)) allowance = 1;
-    else if (captured) allowance = PreventsBlackPromotion(child, child.m_lastMove.to) ? 1 : 0;
+    else if (captured) allowance = child.DoesWhiteFigurePreventPromotion<true>((char)child.m_lastMove.to) ? 1 : 0;
     if (f > allowance) return false;
     if ((unsigned char)child.GetMostValuableCapturableWhiteFigure<false, false>(nullptr) != NO_SQUARE)
         return false;
