@@ -171,6 +171,17 @@ TEST(ForcedMateCandidates, PawnCaptureSqueezesOnlyWhenItHoldsAPromotion)
     }
 }
 
+// The single-defence form lists a quiet move that threatens mate and leaves Black one real
+// defence also when only three plies are left: after Bg1-e3 only h7-h6 escapes Bd4 mate.
+TEST(ForcedMateCandidates, SingleDefenceFormNearTheLeaves)
+{
+    TPosition p("7k/5K1p/8/7P/8/8/8/6B1 w - - 0 1", 3);
+    TMove list[TChessboard::FFM_LIST_CAPACITY];
+    const int n = p.node.AppendMovesThatThreatMateOrCheck<0, false, false, 0, false, 5>(
+        0, list, TChessboard::FFM_LIST_CAPACITY);
+    EXPECT_NE(Texts(p, list, n).find("Bg1-e3"), std::string::npos) << Texts(p, list, n);
+}
+
 // The solved-ancestor walk: nothing in the register, then a mate stored at the grandparent; the
 // first node of the search is never reported.
 TEST(ForcedMateLineTests, SolvedAncestor)

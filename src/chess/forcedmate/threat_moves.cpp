@@ -109,8 +109,10 @@ unsigned char TChessboard::AppendMovesThatThreatMateOrCheck(unsigned char n, TMo
         bool append = false;
         if constexpr (nMode == 5) {
             TMove defence{0, 0, 0, 0};
-            // The single-defence test looks two plies below the child.
-            if (child->m_nPliesLeft >= 3 && child->IsSingleDefence<0, 2, true>(defence, -1) == 1 &&
+            // Below two plies the child cannot hold the threat (White has no move left after
+            // Black's pass), and the single-defence test would play Black's replies past the
+            // last ply: it is not asked there.
+            if (child->m_nPliesLeft >= 2 && child->IsSingleDefence<0, 2, false>(defence, -1) == 1 &&
                 child->IsDirectThreatOfLevel<5>())
                 append = true;
             else
