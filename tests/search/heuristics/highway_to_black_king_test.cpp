@@ -2,6 +2,7 @@
 // squares the path avoids where White's queen can force the position back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,26 @@ TEST(HighwayToBlackKing, WhenTheMarchApplies)
         EXPECT_EQ(p.node.ShouldUseHighwayToBlackKing(false), c.applies);
         EXPECT_FALSE(p.node.ShouldUseHighwayToBlackKing(true));  // the rule is off
     }
+}
+
+// The highway after forcing moves, under the rule that keeps the bishop on b8 blocked (its only
+// step, to c7, loses it). Qc2-h7+ gives the queen up: Kxh7 is Black's single answer, and after it
+// the march applies with the rook on c1 holding c7. The check is no squeeze (the queen hangs),
+// yet as a check it is one of the first forcing moves.
+TEST(HighwayToBlackKing, AfterForcingMoves)
+{
+    const auto blocked = [](TPosition& p) {
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        std::memset(p.node.m_arDLFUSquares, 255, sizeof p.node.m_arDLFUSquares);
+        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = Sq("b8");
+        p.info.m_nDLFUCount = 1;
+    };
+    TPosition after("rb6/p6k/3p4/8/8/8/8/K1R5 w - - 0 1", 19);
+    blocked(after);
+    EXPECT_TRUE(after.node.ShouldUseHighwayToBlackKing(true));
+    TPosition p("rb5k/p7/3p4/8/8/8/2Q5/K1R5 w - - 0 1", 21);
+    blocked(p);
+    EXPECT_TRUE(p.node.ShouldUseHighwayToBlackKingAfterForcedMove(2));
 }
 
 // The next square: the first step of a shortest path over squares Black does not attack

@@ -234,7 +234,7 @@ bool TChessboard::ShouldUseHighwayToBlackKingAfterForcedMove(unsigned char depth
     TMove moves[256];
     unsigned char count = 0;
     if (depth > 1) {
-        count = AppendMovesThatThreatMateOrCheck<0, false, false, 0, false, 0>(0, moves, 255);
+        count = AppendMovesThatThreatMateOrCheck<0, true, false, 1, false, 0>(0, moves, 255);
     } else {
         TMove* end = moves;
         for (unsigned char sq = 0; sq < 64 && end - moves < 200; ++sq)
