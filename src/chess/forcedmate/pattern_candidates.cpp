@@ -2,6 +2,8 @@
 // of figures guarding the black king's neighbourhood, and interferences on line crossings.
 #include "chess/forcedmate/forcedmate_impl.h"
 
+#include "chess/board/tactics/tactics_impl.h"
+
 using namespace forced_mate;
 using namespace board_lines;
 
@@ -26,11 +28,11 @@ unsigned char TChessboard::AppendMovesByAttackedDiscoveredCheckerer(unsigned cha
                                                                    unsigned char capacity) const
 {
     if (m_chWhiteKingChecker != NO_SQUARE) return n;
-    int pieces[16], k = 0;
+    // The rooks, the bishops, then the queens (from the white figure list while it is valid).
+    unsigned char pieces[30];
+    int k = 0;
     const unsigned char kinds[3] = {WR, WB, WQ};
-    for (unsigned char kind : kinds)
-        for (int sq = 0; sq < 64; ++sq)
-            if (m_arBoard[sq] == kind) pieces[k++] = sq;
+    for (unsigned char kind : kinds) k += WhiteSquaresOf(*this, kind, pieces + k, 10);
     const int king = BlackKingSquare();
     const unsigned char present = n;
     for (int i = 0; i < k; ++i) {
