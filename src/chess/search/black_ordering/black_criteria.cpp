@@ -1503,6 +1503,12 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 ++M;
         }
     }
+    if constexpr (light) {
+        // Of the queen's criteria the light ordering keeps its grip on the kings' fields, as
+        // for a rook beside a black queen (the other levels rank a queen by the tests above).
+        if (movedType == PT_QUEEN && !nullMove)
+            m -= (short)KingFieldGrip(call, *this, child, from, to, s.m_nWhiteLineFigures >= 3);
+    }
     if (movedType == PT_KNIGHT && !nullMove && !minimal && !child.IsEnPrise<-1>())
         // A knight White cannot win, by the white figures it attacks.
         m -= (short)child.HowManyWhiteFiguresInKnightDiff<true>((char)to);

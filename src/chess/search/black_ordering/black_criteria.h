@@ -20,6 +20,24 @@ extern std::atomic<bool> g_bBlackMoveCriteria;
 constexpr int kBlackLevelFull = 0;
 constexpr int kBlackLevelReduced = 1;
 constexpr int kBlackLevelMinimal = 2;
+// The light ordering (mode 2) ranks every answer as the minimal set does, whatever the plies
+// left, and keeps of the criteria only these, in their minimal forms: the checking answer's own
+// value; the moved piece's attack on White's queen or rook, a pin of a white piece while material
+// is balanced and a piece that leaves the first rank in front of a black pawn; the rules of the
+// surrounded-king, sea-snake and sweeping-rook heuristics and of the diagonal-bound piece; the
+// capture prices and the capture rules (balanced game, an attacker of the king's field removed,
+// a captured pawn, White with pawns only, major figures, figures taken without counterplay) and
+// promotions; the approach to the black king, the king's pawn race, edge rules and edge value and
+// the lone white pawn; the pawn's advance, its run to promote, its leaving the king, the double
+// step, the long diagonal and the answer after a white king move; the bishop's key diagonal, its
+// capture under state bit 4 and the diagonal of a cornered white knight; the rook's nearness to
+// the black king, key line and mobility; the grip of a rook (beside a black queen) or a queen on
+// the kings' fields; the moved piece's safe check; the discovered attack on White's queen, the
+// single white pawn and the held advanced pawn; the heuristics-free capture of a major figure and
+// the checks after the answer. It serves the searches that visit many black nodes with few plies
+// left and need only a usable order (the mate-in-three and mate-in-four finders, the forced
+// return, the white level below the best-defence search): the criteria are those of the other
+// levels, cut to what such a node can afford, so that the orders of the levels agree.
 constexpr int kBlackLevelLight = 3;
 
 // What the criteria know about the call, kept across the answers of one call.
