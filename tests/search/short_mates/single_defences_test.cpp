@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/support/legal_moves.h"
 #include "chess/problems/problem.h"
@@ -28,32 +29,51 @@ struct TDefencePosition {
     }
 };
 
-// The answer a single-defence test at level 1 must give on `black` (Black to move), worked
-// out with the plain solver: a legal reply is a real defence unless White then mates in one or
-// two moves.
-unsigned char ExpectedAtLevelOne(const TChessboard& black, TMove& onlyDefence)
+// What the plain solver says of the single-defence test at level 1 on `black` (Black to
+// move). A legal reply after which White mates in one or two moves is refuted; one after which
+// White has no mate in three moves is a real defence; after a mate in exactly three moves the
+// five-ply short mate may find it or not. `sure` counts the replies that are real defences for
+// certain, `possible` those that may be (listed in `possibleDefences`); a sure defence of the
+// move maker's sets `sureDefence`.
+struct TLevelOneBounds {
+    int sure = 0, possible = 0;
+    bool sureDefence = false;
+    std::vector<TMove> possibleDefences;
+};
+
+TLevelOneBounds LevelOneBounds(const TChessboard& black)
 {
+    TLevelOneBounds bounds;
     TMove replies[256];
     const int n = LegalMoves(black, replies);
-    int real = 0;
     for (int i = 0; i < n; ++i) {
         TChessboard local;
         TChessboard* next = black.MakeChildCopy(local);
         TMove reply = replies[i];
         const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
-        if (made < 0) return 0;
-        if (made == 0 || !BruteForceKeyMoves(next->GetFENCode(false), 2).empty()) continue;
-        onlyDefence = replies[i];
-        ++real;
+        if (made < 0) bounds.sureDefence = true;
+        if (made <= 0) continue;
+        const std::string fen = next->GetFENCode(false);
+        if (!BruteForceKeyMoves(fen, 2).empty()) continue;
+        bounds.possibleDefences.push_back(replies[i]);
+        ++bounds.possible;
+        bounds.sure += BruteForceKeyMoves(fen, 3).empty();
     }
+    return bounds;
+}
+
+// The answer for a number of real defences.
+unsigned char AnswerFor(int real, const TChessboard& black)
+{
+    TMove replies[256];
     if (real >= 2) return 0;
     if (real == 1) return 1;
-    return n > 0 || black.m_chBlackKingChecker != NO_SQUARE ? 2 : 0;
+    return LegalMoves(black, replies) > 0 || black.m_chBlackKingChecker != NO_SQUARE ? 2 : 0;
 }
 
 TEST(SingleDefences, LevelOneAgreesWithPlainSolver)
 {
-    int single = 0, none = 0;
+    int single = 0, none = 0, deeper = 0;
     for (const std::string& fen : RandomMatePositions(40, 3, 1717)) {
         TDefencePosition position(fen, 9);
         TMove moves[256];
@@ -72,21 +92,28 @@ TEST(SingleDefences, LevelOneAgreesWithPlainSolver)
             TMove defence{};
             const unsigned char r = black->IsSingleDefence<0, 1, true>(defence, -1);
             ASSERT_EQ(std::memcmp(&before, black, sizeof before), 0);
-            TMove expectedDefence{};
-            const unsigned char expected = ExpectedAtLevelOne(*black, expectedDefence);
+            const TLevelOneBounds bounds = LevelOneBounds(*black);
             SCOPED_TRACE(fen + " after " + test_support::KeyMoveText(position.node, moves[i]));
-            ASSERT_EQ(r, expected);
+            bool fits = bounds.sureDefence && r == 0;
+            for (int real = bounds.sure; !bounds.sureDefence && real <= bounds.possible; ++real)
+                fits |= r == AnswerFor(real, *black);
+            ASSERT_TRUE(fits) << "answer " << (int)r << ", real defences from " << bounds.sure << " to "
+                              << bounds.possible;
             if (r == 1) {
-                EXPECT_EQ(defence.from, expectedDefence.from);
-                EXPECT_EQ(defence.to, expectedDefence.to);
+                bool listed = false;
+                for (const TMove& m : bounds.possibleDefences) listed |= m.from == defence.from && m.to == defence.to;
+                EXPECT_TRUE(listed);
                 ++single;
             }
             none += r == 2;
+            // An answer that counts a reply the mate in three refutes.
+            deeper += !bounds.sureDefence && r != AnswerFor(bounds.possible, *black);
         }
     }
-    // The sample is only worth something when both answers occur.
+    // The sample is only worth something when the answers occur, the five-ply mate among them.
     EXPECT_GT(single, 0);
     EXPECT_GT(none, 0);
+    EXPECT_GT(deeper, 0);
 }
 
 TEST(SingleDefences, LevelsAndTheExcludedSquare)
@@ -108,6 +135,9 @@ TEST(SingleDefences, LevelsAndTheExcludedSquare)
         // Mate and stalemate.
         {"mated", "7k/8/6K1/8/8/8/8/R7 w - - 0 1", "a1", "a8", -1, 2, 2},
         {"stalemated", "7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "f1", "f7", -1, 0, 0},
+        // After Kb2 the two queens mate within five plies whatever the king on g1 does, some of
+        // its steps only by a forcing second move: no real defence above level 0.
+        {"refuted within five plies", "8/8/8/2Q5/1Q1P4/8/8/1K4k1 w - - 0 1", "b1", "b2", -1, 0, 2},
         // A king with room has no single defence; level 0 does not even look.
         {"room", "8/8/3k4/8/8/8/8/K6R w - - 0 1", "a1", "b1", -1, 0, 0},
     };

@@ -17,20 +17,31 @@ inline unsigned char GenerateReplies(const TChessboard& node, TMove* moves)
     return n;
 }
 
-// White to move: whether White mates in at most two moves, never looking deeper than three
-// plies: the mate in one with one ply left, the mate in two on the node with two or three,
-// and beyond that the mate in two on a copy cut to three plies that otherwise looks like the
-// node (same parent), built in the stack slot of the node's children.
-inline bool MateInTwoWithinThreePlies(const TChessboard& node)
+// White to move: the two-move probe capped at `cap` plies (3, 5 or 9): the mate in one with
+// one ply left, the plain two-move test on the node below four plies, the two-move test of
+// the given switches on the node from four plies up to the cap (caps 5 and 9), and beyond the
+// cap the same test on a scratch copy in the node's child slot cut to `cap` plies (its parent
+// the node's parent). Below four plies the plain test tries every white move whatever the
+// switches: on so short a horizon it costs little more and finds every mate a narrower set of
+// candidates would.
+template <signed char RegisterMode, signed char CandidateSet, unsigned char DepthForm>
+bool CappedTwoMoveProbe(const TChessboard& node, uint16_t cap)
 {
-    if (node.m_nPliesLeft <= 1) return node.FindMoveThatMates<0, 0, true>() != 0;
-    if (node.m_nPliesLeft <= 3) return node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+    const uint16_t r = node.m_nPliesLeft;
+    if (r <= 1) return node.FindMoveThatMates<0, 0, true>() != 0;
+    if (r < 4) return node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+    if (cap > 3 && r <= cap)
+        return node.__FindMoveThatMatesInTwoMoves<RegisterMode, CandidateSet, DepthForm, false>() != 0;
     TChessboard local;
-    TChessboard* cut = node.m_pStack ? &node.m_pStack->m_pBoards[node.m_nPliesLeft] : &local;
+    TChessboard* cut = node.m_pStack ? &node.m_pStack->m_pBoards[r] : &local;
     *cut = node;
-    cut->m_nPliesLeft = 3;
-    return cut->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+    cut->m_nPliesLeft = cap;
+    return cut->__FindMoveThatMatesInTwoMoves<RegisterMode, CandidateSet, DepthForm, false>() != 0;
 }
+
+// White to move: whether White mates in at most two moves, never looking deeper than three
+// plies.
+inline bool MateInTwoWithinThreePlies(const TChessboard& node) { return CappedTwoMoveProbe<0, 0, 0>(node, 3); }
 
 // Plays Black's replies on copies of the node until one is not answered: a reply the move maker
 // refuses is skipped, one that reaches a position without a mate refutes at once, and every

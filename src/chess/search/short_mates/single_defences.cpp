@@ -17,12 +17,13 @@ namespace {
 // Whether the reply just played on `next` (Black moved from `node`) is refuted at the level.
 // Level -1 refutes a reply after which White mates in one; level 0 refutes only an
 // interposition against a check by a mate in one; levels 1 to 3 refute any reply after which
-// White mates in one or in two within three plies, level 3 also a mate in four; levels 2 and
-// 3 also a reply after which a series of safe checks with single defences mates within seven
-// plies. With CaptureTest 1 a reply whose piece White can win counts as refuted too (the sea
-// snake's form). With CaptureTest 131 at level -1 a reply whose moved piece hangs is refuted
-// too when White, taking it, mates after any defence. At every level a black bishop's block
-// in the zugzwang triangles is refuted when a safe check or mate threat then mates at once.
+// White mates in one, or by the two-move test that allows a forcing second move, looking no
+// deeper than five plies; level 3 also a mate in four; levels 2 and 3 also a reply after which
+// a series of safe checks with single defences mates within seven plies. With CaptureTest 1 a
+// reply whose piece White can win counts as refuted too (the sea snake's form). With
+// CaptureTest 131 at level -1 a reply whose moved piece hangs is refuted too when White,
+// taking it, mates after any defence. At every level a black bishop's block in the zugzwang
+// triangles is refuted when a safe check or mate threat then mates at once.
 template <unsigned char CaptureTest, signed char RefutationLevel>
 bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMove& reply)
 {
@@ -42,7 +43,8 @@ bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMov
         return next.IsBlockByBishopInZugzwangTrianglesWithShortMate();
     } else {
         if (next.FindMoveThatMates<0, 0, true>()) return true;
-        if (next.m_nPliesLeft > 1 && MateInTwoWithinThreePlies(next)) return true;
+        // The short mate never looks deeper than five plies, whatever the depth left.
+        if (next.m_nPliesLeft > 1 && CappedTwoMoveProbe<0, 0, 1>(next, 5)) return true;
         if constexpr (RefutationLevel == 3)
             if (next.m_nPliesLeft > 1 && next.FindMoveThatMatesInFourMoves<false, false>()) return true;
         // A reply whose piece White wins is no real defence here.
