@@ -12,6 +12,7 @@
 #include "chess/forcedmate/ffm_instance_table.h"
 #include "chess/forcedmate/ffm_split.h"
 #include "chess/forcedmate/forcedmate_impl.h"
+#include "chess/forcedmate/long_repetition.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/shared_move_list.h"
 
@@ -87,38 +88,6 @@ private:
     uint32_t m_word, m_params;
     uint8_t m_strict;
 };
-
-// The long-repetition test of levels 0 to 2: eight or more full moves of White checks without a
-// black capture, with a white capture and a white knight move among them, back to a position
-// whose black pieces may have been taken meanwhile. A position that does not match leaves the
-// walk going on to older ones.
-inline bool IsLongRepetition(const TChessboard& node)
-{
-    if (node.m_nTaskPlies - node.m_nPliesLeft < 16 || !node.m_pParent || !node.m_arPieceCount[TChessboard::PC_WN])
-        return false;
-    int k = 0, j = 0, i = 0;
-    const TChessboard* cur = &node;
-    const TChessboard* par = node.m_pParent;
-    for (;;) {
-        if (cur->m_lastMove.from != cur->m_lastMove.to && par->m_arBoard[cur->m_lastMove.to]) return false;
-        const TChessboard* gp = par->m_pParent;
-        if (!gp || par->m_chBlackKingChecker == NO_SQUARE) return false;
-        if (par->m_lastMove.from != par->m_lastMove.to && gp->m_arBoard[par->m_lastMove.to]) ++k;
-        if (par->m_arBoard[par->m_lastMove.to] == WN) ++j;
-        ++i;
-        if (i >= 8 && k >= 1 && j >= 1) {
-            bool same = true;
-            for (int sq = 0; sq < 64 && same; ++sq) {
-                const unsigned char now = node.m_arBoard[sq], then = gp->m_arBoard[sq];
-                same = now == then || (now == 0 && (then & BLACK));
-            }
-            if (same) return true;
-        }
-        cur = gp;
-        par = gp->m_pParent;
-        if (!par) return false;
-    }
-}
 
 // Whether White's last move captured a black queen that did not come from a promotion in the
 // line. The walk back over Black's moves asks only whether a pawn arrived on the capture

@@ -1,12 +1,14 @@
 // The doubtful search: the sub-register look-up it relies on, the black level's verdicts
-// without answers, the driver's cache in the doubtful sub-register, and the question whether
-// Black can make a position doubtful.
+// without answers, the driver's cache in the doubtful sub-register, the key white figure, the
+// forced-mate candidates, single-reply tracking, and the question whether Black can make a
+// position doubtful.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 #include <string>
 
+#include "chess/forcedmate/long_repetition.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/brute_force_mate.h"
 #include "search/support/short_mate_support.h"
@@ -100,6 +102,36 @@ TEST(DoubtfulSearch, MovesOffTheKeyFiguresLineAreLeftOut)
         }
         EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), kept ? 1 : 0);
     }
+}
+
+// The forced-mate candidates of the doubtful search after eight knight checks that come back
+// to the starting position with a black pawn taken: only the long-repetition form lists the
+// quiet rook moves, which mate in two.
+TEST(DoubtfulSearch, ForcedMateCandidatesAfterALongSeriesOfChecks)
+{
+    TPosition p("7k/5p1p/5K1N/3p4/8/8/P7/R7 w - - 0 1", 21, 21);
+    p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    p.info.m_nFFMLevel = 2;
+    TChessboard* node = &Play(p.node, "Nh6:f7");
+    for (int m = 0; m < 15; ++m) {
+        static const char* const cycle[4] = {"Kh8-g8", "Nf7-h6", "Kg8-h8", "Nh6-f7"};
+        node = &Play(*node, cycle[m % 4]);
+    }
+    TChessboard& white = *node;
+    const std::string fen = white.GetFENCode(false);
+    ASSERT_EQ(fen.substr(0, fen.find(' ')), "7k/7p/5K1N/3p4/8/8/P7/R7");
+    ASSERT_TRUE(forced_mate::IsLongRepetition(white));
+    const auto listed = [&](bool longRepetition) {
+        TMove moves[256];
+        const int n = white.FindMovesForFindForcedMate<false>(moves, longRepetition);
+        std::set<std::string> texts;
+        for (int i = 0; i < n; ++i) texts.insert(test_support::KeyMoveText(white, moves[i]));
+        return texts.count("Ra1-b1") != 0;
+    };
+    ASSERT_FALSE(listed(false));
+    ASSERT_TRUE(listed(true));
+    EXPECT_EQ(white.FindDoubtful_WhiteMoves(1), 0);
 }
 
 // Whether Black can make the position doubtful: a lone king against king and rook far away

@@ -9,6 +9,7 @@
 #include "chess/board/core/heuristics_word_scope.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
+#include "chess/forcedmate/long_repetition.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/global/position_type.h"
 #include "chess/search/doubtful/doubtful_impl.h"
@@ -150,14 +151,15 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     }
 
     // White's moves: the forced-mate candidates when that search leads (a subset: the
-    // line stays open), else every legal move, ordered (and maybe cut, which also leaves the
-    // line open) from four plies of depth on.
+    // line stays open; after a long series of checks back to an earlier position they take in
+    // the quiet threats as well), else every legal move, ordered (and maybe cut, which also
+    // leaves the line open) from four plies of depth on.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     bool examined = false, skipped = false, repeated = false;
     int n;
     if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && (int)info.m_nFFMLevel - 2 <= (int)d &&
         !info.m_bFFMExtraBit) {
-        n = FindMovesForFindForcedMate<false>(moves, false);
+        n = FindMovesForFindForcedMate<false>(moves, forced_mate::IsLongRepetition(*this));
         skipped = true;
     } else {
         n = GenerateWhiteMoves(*this, moves);
