@@ -81,7 +81,9 @@ TEST(DoubtfulSearch, DriverStoresItsVerdictAndReadsItBack)
 }
 
 // With the key white figure kept, the doubtful search leaves out the moves that take the key
-// rook off its line: a mate that needs such a move leaves the line doubtful.
+// rook off its line, in the quick pass as in the pass with heuristics: a mate that needs such a
+// move leaves the line doubtful. The thread record follows the figure through the moves it
+// searches; the key square stays where it was set.
 TEST(DoubtfulSearch, MovesOffTheKeyFiguresLineAreLeftOut)
 {
     // The rook a8 pins the knight b8 against the king h8; White mates in two only by taking
@@ -89,18 +91,25 @@ TEST(DoubtfulSearch, MovesOffTheKeyFiguresLineAreLeftOut)
     const char* fen = "Rn5k/5K2/8/8/8/8/6p1/8 w - - 0 1";
     const std::set<std::string> keys = BruteForceKeyMoves(fen, 2);
     ASSERT_EQ(keys, (std::set<std::string>{"Ra8-a4", "Ra8-a5"}));
-    for (const bool kept : {false, true}) {
-        SCOPED_TRACE(kept ? "key figure kept" : "no key figure");
-        TPosition p(fen, 3, 9);
-        p.node.m_byMode = 1;
-        if (kept) {
-            p.info.m_cKeyWhiteFigure = (signed char)56;  // a8
-            p.info.m_cKeyWhiteFigure2 = 57;               // b8
-            p.info.m_bKeyWhiteFigureOnLine = 1;
-            p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
-            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    for (const unsigned char mode : {0, 1}) {
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(std::string(kept ? "key figure kept" : "no key figure") + ", pass " + std::to_string(mode));
+            TPosition p(fen, 3, 9);
+            p.node.m_byMode = mode;
+            if (kept) {
+                p.info.m_cKeyWhiteFigure = (signed char)56;  // a8
+                p.info.m_cKeyWhiteFigure2 = 57;               // b8
+                p.info.m_bKeyWhiteFigureOnLine = 1;
+                p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
+                p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            }
+            EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), kept ? 1 : 0);
+            if (!kept) continue;
+            // The last move searched leaves the rook on a8 (a king move) or on b8 (Rxb8).
+            EXPECT_EQ(p.info.m_cKeyWhiteFigure, 56);
+            const unsigned char now = p.info.m_cKeyWhiteFigureSort;
+            EXPECT_TRUE(now == 56 || now == 57) << (int)now;
         }
-        EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), kept ? 1 : 0);
     }
 }
 

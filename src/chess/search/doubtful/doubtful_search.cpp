@@ -169,11 +169,11 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             n = kept;
         }
     }
-    // The key white figure, followed through White's moves; where it stands now.
+    // The key white figure: where it stands now, recorded for the levels below while the
+    // thread has a key square.
     const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
-    const signed char keySquare = info.m_cKeyWhiteFigure;
-    const unsigned char keyNow =
-        keyFigure && keySquare >= 0 && m_byMode == 1 ? (unsigned char)__GetKeyWhiteFigure() : 255;
+    const unsigned char keyNow = keyFigure ? (unsigned char)__GetKeyWhiteFigure() : 255;
+    if (info.m_cKeyWhiteFigure >= 0) info.m_cKeyWhiteFigureSort = keyNow;
     if (n == 0) return skipped ? DOUBTFUL : NO_MATE;
 
     uint16_t repetition = 0;
@@ -202,20 +202,21 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             examined = skipped = true;
             continue;
         }
-        // So is a move that takes the key white figure off its line.
-        if (keyNow < 64 && !IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics((signed char)keyNow, move)) {
-            examined = skipped = true;
-            continue;
+        // So is a move that takes the key white figure off its line; after any other move the
+        // record follows the figure.
+        if (keyFigure) {
+            if (!IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics((signed char)keyNow, move)) {
+                examined = skipped = true;
+                continue;
+            }
+            info.m_cKeyWhiteFigureSort = move.from == keyNow ? move.to : keyNow;
         }
-        if (keyFigure && keySquare >= 0 && move.from == (unsigned char)keySquare)
-            info.m_cKeyWhiteFigure = (signed char)move.to;
         // Black's answers.
         const uint8_t savedSquare = info.m_cAlmostStrictSquare;
         const uint16_t savedPly = info.m_shAlmostStrictPly;
         const unsigned char result = child->FindDoubtful_BlackMoves((uint16_t)(d - 1));
         info.m_cAlmostStrictSquare = savedSquare;
         info.m_shAlmostStrictPly = savedPly;
-        info.m_cKeyWhiteFigure = keySquare;
         if (result == MATED) {
             RecordDoubtful(*this, (uint16_t)(d + 1), false);
             return MATED;
