@@ -143,6 +143,33 @@ TEST(DoubtfulSearch, ForcedMateCandidatesAfterALongSeriesOfChecks)
     EXPECT_EQ(white.FindDoubtful_WhiteMoves(1), 0);
 }
 
+// Single-reply tracking: when White's check ends a line the single-reply mark carried, a black
+// node left with one legal answer carries the mark on; with two answers, or without the mark
+// before the check, it does not.
+TEST(DoubtfulSearch, SingleReplyMarkAfterACheck)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool marked;   // the white node carries the mark
+        bool expected;
+    } const cases[] = {
+        {"one answer", "7k/8/5K2/8/8/8/8/R7 w - - 0 1", true, true},
+        {"one answer, no mark before", "7k/8/5K2/8/8/8/8/R7 w - - 0 1", false, false},
+        {"two answers", "7k/8/8/5K2/8/8/8/R7 w - - 0 1", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5, 9);
+        p.node.m_wState2 = (uint16_t)(c.marked ? p.node.m_wState2 | B::SINGLE_REPLY_MARK
+                                               : p.node.m_wState2 & ~B::SINGLE_REPLY_MARK);
+        TChessboard& black = Play(p.node, "Ra1-a8");
+        ASSERT_EQ(black.m_wState2 & B::SINGLE_REPLY_MARK, 0);
+        black.FindDoubtful_BlackMoves(2);
+        EXPECT_EQ((black.m_wState2 & B::SINGLE_REPLY_MARK) != 0, c.expected);
+    }
+}
+
 // Whether Black can make the position doubtful: a lone king against king and rook far away
 // reaches positions the material rules call mate-impossible; the forced-mate heuristic is set
 // aside for the question and put back.

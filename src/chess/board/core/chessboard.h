@@ -61,6 +61,11 @@ public:
     unsigned char m_arWhiteFigureSquares[7];  // R R B B N N Q
     unsigned char m_bWhiteFigureSquaresValid;
 
+    // The single-reply mark of m_wState2. The doubtful search sets it on a black node left
+    // with one answer; the children inherit it, and a White move clears it unless the ordering
+    // marked the move as leaving Black at most one answer.
+    static constexpr uint16_t SINGLE_REPLY_MARK = 0x0004;
+
     // Indexes into m_arPieceCount.
     enum EPieceCountIndex : unsigned char {
         PC_WQ = 0, PC_BQ, PC_WR, PC_BR, PC_WB, PC_BB, PC_WN, PC_BN, PC_WP, PC_BP

@@ -30,7 +30,6 @@ void CheckGlobalRegister(TChessboard& b)
 constexpr uint16_t BARE_BLACK_KING = 0x0400;      // of m_wState
 constexpr uint16_t MINOR_ENDING = 0x0400;         // of m_wState2
 constexpr uint16_t EDGE_PAWN_WRONG_BISHOP = 0x0800;  // of m_wState2
-constexpr uint16_t FORCING_LINE = 0x0004;            // of m_wState2: no unmarked white move yet
 constexpr unsigned char FEW_REPLIES_MARK = 0x80;     // of a move's promotion byte
 
 // After White's capture that leaves Black its bare king: the flag that says so. Where White is
@@ -210,12 +209,12 @@ struct TWhiteMoveRules {
         if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly) RelaxEdgeRulesAfterCapture(b, captured);
         return true;
     }
-    // Every move, once stored: the forcing-line marker of the second state word survives
+    // Every move, once stored: the single-reply mark of the second state word survives
     // only White's moves that the ordering marked as leaving Black at most one answer.
     static void AfterMoveStored(TChessboard& b, const TMove& move)
     {
         if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly) {
-            if (!(move.promotion & FEW_REPLIES_MARK)) b.m_wState2 &= (uint16_t)~FORCING_LINE;
+            if (!(move.promotion & FEW_REPLIES_MARK)) b.m_wState2 &= (uint16_t)~TChessboard::SINGLE_REPLY_MARK;
         }
     }
     // After a promotion, once stored: global register, a checking new queen ending the edge

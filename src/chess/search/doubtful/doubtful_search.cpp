@@ -263,18 +263,27 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
         SleepMs(10);
     }
 
-    // Black's answers, the pass of one-colour play included.
+    // Single-reply tracking: White's move broke a line of single replies that the node
+    // before it carried.
+    const bool tracking = m_pParent && (m_pParent->m_wState2 & SINGLE_REPLY_MARK) && !(m_wState2 & SINGLE_REPLY_MARK);
+
+    // Black's answers, the pass of one-colour play included; with tracking, the evasions of a
+    // check are cut to the legal ones, and any left count as answered.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     int n = GenerateBlackMoves(*this, moves);
     if (m_chBlackKingChecker == NO_SQUARE && (m_byFlags & 3))
         moves[n++] = TMove{BlackKingSquare(), BlackKingSquare(), 0, 0};
     bool answered = false;
+    if (tracking && m_chBlackKingChecker != NO_SQUARE) {
+        n = FilterOutIllegalBlackMoves<false>(moves, (unsigned char)n);
+        answered = n > 0;
+    }
 
     // The ordering, from two plies on.
     if (d >= 2 && n > 0) {
         bool dropped = false;
         const int k = SortBlackMoves<false, 0, true>(n, moves, dropped);
-        answered = dropped;
+        answered = answered || dropped;
         if (k < 0) {
             if (k <= -3) {
                 const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));
@@ -286,6 +295,8 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
             return DOUBTFUL;
         }
         n = k;
+        // One answer left (a dropped one counted): the line of single replies goes on here.
+        if (tracking && n + (dropped ? 1 : 0) == 1) m_wState2 |= SINGLE_REPLY_MARK;
     }
 
     // The answers.
