@@ -44,6 +44,16 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertSurroundedParam = 1; };
     const auto relaxOn = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nRelaxEdgeOnCaptures = n; }; };
     const auto slack = [](TPosition& p) { p.info.m_shKingsNearSlack = 2; };
+    // The key white figure on `square`, pinning along a file or rank, under the plain edge.
+    const auto keyFigure = [](signed char square) {
+        return [square](TPosition& p) {
+            p.info.m_bKeepKingOnEdgeStrict = 0;
+            p.info.m_bKeyWhiteFigureOnLine = 1;
+            p.info.m_cKeyWhiteFigure = square;
+            p.info.m_cKeyWhiteFigureSort = (uint8_t)square;
+            p.info.m_cKeyWhiteFigure2 = 255;
+        };
+    };
     // The exception of two moves on the edge rules, with or without the pawn-only exception.
     const auto exception = [](bool pawnOnly) {
         return [pawnOnly](TPosition& p) {
@@ -93,6 +103,17 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 0, 0},
         {"edge left", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6", 11, 13,
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        // With the key rook on b2 holding its line, a step along the edge is judged unless a
+        // check drives the king straight back (Rb6+ with g5, g7 and h5 covered), the king keeps
+        // to the key figure's outer file, or fewer than half the task's plies are left.
+        {"edge kept, key figure on its line", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-h6", 11, 13,
+         B::SH_KEEPKINGONTHEEDGE | B::SH_KEYWHITEFIGURE, keyFigure(9), 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        {"edge kept, key figure on its line, a check drives the king back", "8/7k/8/8/8/8/1R2B3/K5R1 w - - 0 1",
+         "Ka1-a2", "Kh7-h6", 11, 13, B::SH_KEEPKINGONTHEEDGE | B::SH_KEYWHITEFIGURE, keyFigure(9), 0, 0},
+        {"edge kept along the key figure's file", "8/7k/8/8/7P/8/8/K6R w - - 0 1", "Ka1-a2", "Kh7-h6", 11, 13,
+         B::SH_KEEPKINGONTHEEDGE | B::SH_KEYWHITEFIGURE, keyFigure(7), 0, 0},
+        {"edge kept, key figure on its line, late in the task", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2",
+         "Kh7-h6", 5, 13, B::SH_KEEPKINGONTHEEDGE | B::SH_KEYWHITEFIGURE, keyFigure(9), 2, 0},
         // The exception of two moves lets the step pass (the material rules then call the mate
         // impossible); the pawn-only exception grants it to Black without figures only while a
         // white pawn stands within two ranks of the eighth.

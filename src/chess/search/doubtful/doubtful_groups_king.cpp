@@ -163,6 +163,25 @@ bool EdgeSuspended(TGroupContext& x)
     return info.m_bRelaxEdgeOnAdvancedPawn && x.node.ShouldSkipEdgeHeuristicsOnAdvancedPawn();
 }
 
+// While the key white figure holds its line (the heuristic set where the thread's search
+// started, more than half the task still to play), a king that is not on the figure's outer
+// file or rank, after a white move that took nothing, is judged when it is off the edge or
+// White has no check that forces it straight back.
+bool KeyFigureJudgesKingStep(const TGroupContext& x, int bk, unsigned char takenByWhite)
+{
+    const TChessboard& b = x.node;
+    const TThreadInfo& info = *x.info;
+    const TChessboard* start = info.m_pThreadRootBoard ? info.m_pThreadRootBoard : RootOf(x);
+    if (!(start->m_nSpecialHeuristics & TChessboard::SH_KEYWHITEFIGURE) || !info.m_bKeyWhiteFigureOnLine ||
+        2 * b.m_nPliesLeft <= b.m_nTaskPlies)
+        return false;
+    const int s = info.m_cKeyWhiteFigureSort;
+    if ((takenByWhite & BLACK) || (s < 64 && ShareEdgeLine(bk, s))) return false;
+    if (!OnEdge(bk)) return true;
+    TMove back;
+    return !b.FindMoves4WhiteThatForceMoveBack<-1, 1, false, true>(&back);
+}
+
 signed char EdgeNonStrict(TGroupContext& x)
 {
     TChessboard& b = x.node;
@@ -206,7 +225,7 @@ signed char EdgeNonStrict(TGroupContext& x)
         }
     }
     bool doubt = true;
-    if (sweepTest) {
+    if (sweepTest && !KeyFigureJudgesKingStep(x, bk, takenByWhite)) {
         const int rk = RootOf(x)->BlackKingSquare();
         doubt = sweeping && OnEdge(rk) && OnEdge(bk) &&
                 !ShareEdgeLine(bk, rk) && !(takenByWhite & BLACK);
