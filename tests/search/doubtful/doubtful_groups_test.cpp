@@ -236,6 +236,36 @@ TEST(DoubtfulGroups, AlmostStrictEdgePawnMoveThatAWhitePawnRushPunishes)
     EXPECT_EQ((white.IsMateDoubtful<true, false>(&reply)), -2);
 }
 
+// The almost strict edge: a start square stored at g8 (by another line) stops being the
+// king's start once the king has stepped onto it in this line (h8-h7-g8), and the step is
+// judged. With nothing stored a step back onto the root's king square still passes.
+TEST(DoubtfulGroups, AlmostStrictKingStepsAgainstTheStoredStartSquare)
+{
+    struct TCase {
+        const char* name;
+        uint8_t stored;
+        const char* last;
+        signed char result;
+    } const cases[] = {
+        {"onto the stored square", 62, "Kh7-g8", 1},
+        {"back onto the root's square, nothing stored", 255, "Kh7-h8", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("7k/8/4K3/8/8/8/8/R7 w - - 0 1", 13, 13);
+        p.info.m_bKeepKingOnEdgeStrict = 1;
+        p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
+        p.info.m_cAlmostStrictSquare = c.stored;
+        p.info.m_shAlmostStrictPly = 13;
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard* node = &p.node;
+        for (const char* move : {"Ra1-b1", "Kh8-h7", "Rb1-c1", c.last}) node = &Play(*node, move);
+        TMove reply = node->m_lastMove;
+        EXPECT_EQ((node->IsMateDoubtful<true, false>(&reply)), c.result);
+    }
+}
+
 // Under the strict extended edge Black answers Rh4+ by Ne5-c4, next to its king on b4, on a
 // square only the king defends: with the rook lifted White does not attack c4, so the
 // interposition is no doubt.

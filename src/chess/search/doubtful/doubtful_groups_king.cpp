@@ -71,6 +71,17 @@ int StartSquare(const TGroupContext& x)
     return RootOf(x)->BlackKingSquare();
 }
 
+// The start square a king move of the almost-strict edge is measured against: the stored one
+// only while its stamp holds and the square is as it was at the root and untouched since (the
+// test of a kept castling right: not among the problem's moved pieces, no move of the line
+// ended there); else the root's black-king square. A stored square the king has stood on in
+// this line is no longer its start.
+int KingMoveStartSquare(const TGroupContext& x)
+{
+    const int s = StartSquare(x);
+    return x.node.HasKeptCastlingRight((unsigned char)s) ? s : RootOf(x)->BlackKingSquare();
+}
+
 // Black's reply put a piece between White's checking piece and the king, on a square no other
 // black piece defends (DefendedByKing: the king counted as a defender): away from the king it
 // passes on; next to the king it passes on unless White still attacks the square with the
@@ -331,7 +342,7 @@ signed char EdgeStrict(TGroupContext& x)
     }
     // The king moved.
     if (almost) {
-        const int s = StartSquare(x);
+        const int s = KingMoveStartSquare(x);
         if (x.from == s || x.to == s) return PASS_ON;
     }
     const bool early = b.m_nPliesLeft + 2 >= b.m_nTaskPlies;
