@@ -266,6 +266,36 @@ TEST(DoubtfulGroups, AlmostStrictKingStepsAgainstTheStoredStartSquare)
     }
 }
 
+// The strict edge: Qf4+ drives the king from f7 into g8, walled in behind the pawn on g7. The
+// queen on f8 beside it is attacked by the white queen and defended only by the rook on b8,
+// which the rook on b6 can take: the wall hides a mate in three (a plain search confirms it),
+// and the step is refuted. With the white rook on c6 the defender is out of reach, and the
+// step is doubtful.
+TEST(DoubtfulGroups, KingWalledInBehindAWhitePawnOnTheEighthRank)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        signed char result;
+    } const cases[] = {
+        {"the defender can be taken", "1r3q2/5kPp/1R5P/8/8/8/5K1Q/8 w - - 0 1", -2},
+        {"the defender out of reach", "1r3q2/5kPp/2R4P/8/8/8/5K1Q/8 w - - 0 1", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9, 9);
+        p.info.m_bKeepKingOnEdgeStrict = 1;
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& white = Play(Play(p.node, "Qh2-f4"), "Kf7-g8");
+        if (c.result == -2) {
+            ASSERT_TRUE(short_mate_support::PlainMatesWithin(white, 3));
+        }
+        TMove reply = white.m_lastMove;
+        EXPECT_EQ((white.IsMateDoubtful<true, false>(&reply)), c.result);
+    }
+}
+
 // Under the strict extended edge Black answers Rh4+ by Ne5-c4, next to its king on b4, on a
 // square only the king defends: with the rook lifted White does not attack c4, so the
 // interposition is no doubt.

@@ -299,6 +299,30 @@ bool BlackHeavyPiecesLostWhiteFiguresKept(const TChessboard& b, const TChessboar
            c[B::PC_WN] >= r[B::PC_WN];
 }
 
+// A black king on the eighth rank, walled in behind the white pawn below it: a black piece
+// beside it that White attacks without that pawn, and that Black defends (its king aside) by
+// no piece or by one White can take, is as good as won; the wall then hides a longer mate.
+bool PocketSquareWon(const TChessboard& b, int bk)
+{
+    if ((bk >> 3) != 7 || b.m_arBoard[bk - 8] != WP || b.GetFreeAroundBlackKing<TChessboard::EXCL_BATTERIES>(nullptr))
+        return false;
+    TChessboard lifted = b;
+    lifted.TakePieceOff((char)(bk - 8), WP);
+    for (const int side : {bk - 1, bk + 1}) {
+        if ((side >> 3) != 7 || !(lifted.m_arBoard[side] & BLACK)) continue;
+        const char f = (char)(side & 7), r = 7;
+        if (!lifted.IsSquareAttackedByWhite_DontUsePositions<true>(f, r)) continue;
+        unsigned char defenders[32];
+        const unsigned char n =
+            lifted.IsSquareAttackedByBlack3<TChessboard::EXCL_KING, TChessboard::EXCL_PINNED,
+                                            TChessboard::ALL_ATTACKERS, TChessboard::INCL_BATTERIES>(f, r, defenders);
+        if (n == 0) return true;
+        const int d = defenders[0] & TChessboard::ATTACKER_SQUARE;
+        if (n == 1 && lifted.CouldWhiteCapture((char)(d & 7), (char)(d >> 3))) return true;
+    }
+    return false;
+}
+
 signed char EdgeStrict(TGroupContext& x)
 {
     TChessboard& b = x.node;
@@ -373,7 +397,7 @@ signed char EdgeStrict(TGroupContext& x)
     }
     // The short mates.
     if (MateInOne(b)) return -2;
-    if (b.m_nPliesLeft >= 2 && b.CanWhitePromoteImmediatelyAndThreatMate<false>()) {
+    if ((b.m_nPliesLeft >= 2 && b.CanWhitePromoteImmediatelyAndThreatMate<false>()) || PocketSquareWon(b, bk)) {
         const bool mate = b.m_nPliesLeft <= 5 ? CappedTwoMoveProbe<0, 0, 2>(b, 9) : CappedTwoMoveProbe<0, 0, 3>(b, 9);
         if (mate) return -2;
     } else {
