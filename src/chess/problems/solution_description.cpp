@@ -228,9 +228,7 @@ short TChessboard::IsMateByRegisters(bool* fromTempReg) const
     if (MatesInOne(*this)) return 1;
     // The global registers: the register the move makers found for the node, or, inside a
     // deep black-move-ordering probe, the register of a small position, loaded if need be.
-    const TThreadInfo* info = m_pStack ? &GetThreadInfo() : nullptr;
-    const bool probe = info && info->m_nSortBlackMovesNesting > 0 && info->m_pSortBlackMovesOuterBoard &&
-                       info->m_pSortBlackMovesOuterBoard->m_nPliesLeft >= 16 && Men(*this) <= 6;
+    const bool probe = short_mates::SmallPositionInDeepBlackOrdering(*this);
     if (((m_wState & 0x800) || probe) && g_globalRegisters && CanUseGlobalRegister()) {
         TGlobalRegister* reg = (m_wState & 0x800) ? g_globalRegisters->GetRegister<0, true, true, false>(*this)
                                                   : g_globalRegisters->GetRegister<1, true, true, false>(*this);

@@ -651,6 +651,34 @@ TEST(GlobalRegisterGeneration, BlackNodesAreProvenFromTheRegisterWithoutASearch)
     EXPECT_EQ((child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0)), -1);
 }
 
+TEST(GlobalRegisterGeneration, ABlackMoveOrderingDeepEnoughWaitsForTheRegisterOfASmallPosition)
+{
+    // The same black node after Ra4-f4, the data on disk but not loaded, so the move makers
+    // flag none of the answers: the register is asked (and loaded) only for a thread inside a
+    // black-move ordering that began at least 16 plies from the end.
+    struct TCase { uint8_t nesting; uint16_t outerPlies; int16_t answer; };
+    const TCase cases[] = {{0, 17, -1}, {1, 15, -1}, {1, 16, 1}, {2, 17, 1}};
+    for (const TCase& c : cases) {
+        TRegisterWorkDir dir;
+        PutFiles("R", false, true);
+        TProblem problem;
+        TChessboard& root = Board(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+        TChessboard outer = root;
+        outer.m_nPliesLeft = c.outerPlies;
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_nSortBlackMovesNesting = c.nesting;
+        info.m_pSortBlackMovesOuterBoard = &outer;
+        TChessboard local;
+        TChessboard* child = root.MakeChildCopy(local);
+        TMove key{24, 29, 0, 0};
+        ASSERT_TRUE((child->MakeWhiteMove<0, false, false>(key)));
+        EXPECT_EQ((child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0)), c.answer)
+            << (int)c.nesting << " " << c.outerPlies;
+        info.m_nSortBlackMovesNesting = 0;
+        info.m_pSortBlackMovesOuterBoard = nullptr;
+    }
+}
+
 TEST(GlobalRegisterGeneration, ASolveThatReachesAGeneratedEndingSearchesFewerNodes)
 {
     // King, rook and bishop against king: the key Ra4xf4 reaches the rook ending, and the

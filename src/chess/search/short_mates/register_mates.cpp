@@ -22,26 +22,28 @@ constexpr uint16_t GLOBAL_REGISTER_FLAG = 0x800;
 // Register look-ups and the proven-move search stay out of tasks shorter than this.
 constexpr uint16_t MIN_TASK_PLIES = 10;
 
-// Whether the global registers are asked about the node after a black answer: always with
-// UnconditionalGlobal, otherwise when the move makers flagged the node as covered by a
-// register.
+// How the global registers are asked about the node after a black answer: -1 not at all, else
+// the look-up mode of `TGlobalRegisters::GetRegister`. With UnconditionalGlobal always in the
+// waiting mode 1. Otherwise a node the move makers flagged as covered by a register is looked
+// up as the search does (mode 0), and a small position met during a deep black-move ordering
+// waits for its register (mode 1).
 template <bool UnconditionalGlobal>
-bool GlobalRegisterApplies(const TChessboard& child)
+int GlobalRegisterMode(const TChessboard& child)
 {
-    return UnconditionalGlobal || (child.m_wState & GLOBAL_REGISTER_FLAG);
+    if constexpr (UnconditionalGlobal) return 1;
+    if (child.m_wState & GLOBAL_REGISTER_FLAG) return 0;
+    return SmallPositionInDeepBlackOrdering(child) ? 1 : -1;
 }
 
-// The global register's verdict on the node: its mate length in plies, 0 for no mate, -1 for
-// none known (no register, or the value not determined). A node the move makers flagged is
-// looked up as the search does; any other node waits for its register to load. The pin the
-// lookup takes is released before the answer is used.
-int16_t GlobalRegisterMate(const TChessboard& child)
+// The global register's verdict on the node, taken in the given look-up mode: its mate length
+// in plies, 0 for no mate, -1 for none known (no register, or the value not determined). The
+// pin the lookup takes is released before the answer is used.
+int16_t GlobalRegisterMate(const TChessboard& child, int mode)
 {
     TGlobalRegisters* registry = g_globalRegisters;
     if (!registry) return -1;
-    TGlobalRegister* reg = (child.m_wState & GLOBAL_REGISTER_FLAG)
-                               ? registry->GetRegister<0, true, true, false>(child)
-                               : registry->GetRegister<1, true, true, false>(child);
+    TGlobalRegister* reg = mode == 0 ? registry->GetRegister<0, true, true, false>(child)
+                                     : registry->GetRegister<1, true, true, false>(child);
     const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(reg);
     if (!reg || reg == GR_REGISTER_BEING_LOADED) return -1;
     return reg->IsMate(child);
@@ -102,9 +104,10 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
         // The global registers, where they apply.
         bool continuation = ContinueByRegisters;
         if constexpr (!TempRegisterOnly) {
-            if (GlobalRegisterApplies<UnconditionalGlobal>(child)) {
+            const int mode = GlobalRegisterMode<UnconditionalGlobal>(child);
+            if (mode >= 0) {
                 continuation = false;
-                const int16_t v = child.CanUseGlobalRegister() ? GlobalRegisterMate(child) : -1;
+                const int16_t v = child.CanUseGlobalRegister() ? GlobalRegisterMate(child, mode) : -1;
                 if (v == 0 || v > (int16_t)depth) return true;
                 if (v > 0) {
                     // v counts half-moves from the position after the answer, the scale of

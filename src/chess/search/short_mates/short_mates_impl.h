@@ -4,6 +4,7 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/thread_info.h"
 
 namespace short_mates {
 
@@ -58,6 +59,23 @@ bool EveryReplyAnswered(const TChessboard& node, const TMove* replies, int count
     });
     if (sweep == TReplySweep::SureDefence) anyLegal = true;
     return sweep == TReplySweep::Exhausted;
+}
+
+// Whether a small position met during a deep black-move ordering is looked up in the global
+// registers even though the move makers found no register for it: the thread is inside a
+// black-move ordering whose outermost node has at least 16 plies left, and at most six men
+// (the kings included) stand on the board. Such a register is worth waiting for while it loads:
+// the ordering's proofs save a deep search.
+inline bool SmallPositionInDeepBlackOrdering(const TChessboard& node)
+{
+    if (!node.m_pStack) return false;
+    const TChessboard::TThreadInfo& info = node.GetThreadInfo();
+    if (!info.m_nSortBlackMovesNesting || !info.m_pSortBlackMovesOuterBoard ||
+        info.m_pSortBlackMovesOuterBoard->m_nPliesLeft < 16)
+        return false;
+    int men = 2;
+    for (unsigned char count : node.m_arPieceCount) men += count;
+    return men <= 6;
 }
 
 }  // namespace short_mates
