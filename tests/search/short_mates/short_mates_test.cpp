@@ -647,6 +647,25 @@ TEST(MateInTwo, VariantsStayWithinTheirHorizon)
     EXPECT_GT(beyondTwo, 3);
 }
 
+// The node after White's move and Black's reply from the position, built in the stack slots
+// as the search builds them.
+TChessboard& AfterWhiteAndBlack(TPosition& p, const char* white, const char* whiteTo,
+                                const char* black, const char* blackTo)
+{
+    TChessboard* stack = p.node.m_pStack->m_pBoards;
+    TChessboard& afterWhite = stack[p.node.m_nPliesLeft];
+    afterWhite = p.node;
+    afterWhite.m_pParent = &p.node;
+    TMove first{Sq(white), Sq(whiteTo), 0, 0};
+    EXPECT_TRUE((afterWhite.MakeWhiteMove<1, false, false>(first)));
+    TChessboard& afterBlack = stack[afterWhite.m_nPliesLeft];
+    afterBlack = afterWhite;
+    afterBlack.m_pParent = &afterWhite;
+    TMove reply{Sq(black), Sq(blackTo), 0, 0};
+    EXPECT_EQ((afterBlack.MakeBlackMove<1, false, false>(reply, false)), 1);
+    return afterBlack;
+}
+
 // A safe capture of the black piece that has just moved is listed when, with Black passing,
 // White then mates at once, also when that piece gave check: after the capture and the pass
 // White is out of check. (The pass kept the node's check, so the mate in one was asked as if
@@ -654,22 +673,46 @@ TEST(MateInTwo, VariantsStayWithinTheirHorizon)
 TEST(SafeCaptures, OfACheckingPieceAreListedWhenAPassWouldLetWhiteMate)
 {
     TPosition p("1b5k/6pp/8/8/8/K7/7P/1Q1R4 w - - 0 1", 5);
-    TChessboard* stack = p.node.m_pStack->m_pBoards;
-    TChessboard& white = stack[p.node.m_nPliesLeft];
-    white = p.node;
-    white.m_pParent = &p.node;
-    TMove waiting{Sq("h2"), Sq("h3"), 0, 0};
-    ASSERT_TRUE((white.MakeWhiteMove<1, false, false>(waiting)));
-    TChessboard& black = stack[white.m_nPliesLeft];
-    black = white;
-    black.m_pParent = &white;
-    TMove check{Sq("b8"), Sq("d6"), 0, 0};
-    ASSERT_EQ((black.MakeBlackMove<1, false, false>(check, false)), 1);
+    TChessboard& black = AfterWhiteAndBlack(p, "h2", "h3", "b8", "d6");
     ASSERT_EQ(black.m_chWhiteKingChecker, Sq("d6"));
     TMove captures[32];
     ASSERT_EQ(black.AppendSafeCapturesOfLastMovingPiece<true>(captures), 1);
     EXPECT_EQ(captures[0].from, Sq("d1"));
     EXPECT_EQ(captures[0].to, Sq("d6"));
+}
+
+// The captures are those of the safe capturers, each taken once: a pawn taking on the eighth
+// rank becomes a queen and nothing else (a queen that gives check is no capture of this list,
+// even where a knight would have mated after the pass as well), a pawn beside a pawn that has
+// just made its double step takes en passant. After every capture Black's pass lets Rh7 or
+// Ra8 mate.
+TEST(SafeCaptures, APawnTakesAsAQueenOrEnPassant)
+{
+    struct TCase {
+        const char* fen;
+        const char* white[2];
+        const char* black[2];
+        std::vector<std::string> expected;  // from, to and promotion letter (or '-')
+    };
+    const TCase cases[] = {
+        {"8/1P2R3/8/8/4N3/r2P4/5K2/7k w - - 0 1", {"d3", "d4"}, {"a3", "a8"}, {"b7a8Q"}},
+        {"8/1P2R3/8/8/8/r2P4/5K2/7k w - - 0 1", {"d3", "d4"}, {"a3", "a8"}, {}},
+        {"7k/4p3/6K1/3P4/8/8/1P6/R7 w - - 0 1", {"b2", "b3"}, {"e7", "e5"}, {"d5e6-"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 5);
+        TChessboard& black = AfterWhiteAndBlack(p, c.white[0], c.white[1], c.black[0], c.black[1]);
+        TMove captures[32];
+        const unsigned char n = black.AppendSafeCapturesOfLastMovingPiece<true>(captures);
+        std::vector<std::string> listed;
+        for (unsigned char i = 0; i < n; ++i) {
+            const unsigned char promotion = captures[i].PromotionType();
+            listed.push_back(SquareName(captures[i].from) + SquareName(captures[i].to) +
+                             (promotion == PT_QUEEN ? 'Q' : promotion ? '?' : '-'));
+        }
+        EXPECT_EQ(listed, c.expected);
+    }
 }
 
 // A mate that needs White's forcing second move is stored in the register as a mate within

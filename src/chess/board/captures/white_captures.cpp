@@ -124,6 +124,13 @@ unsigned char TChessboard::CanWhiteCaptureSafely(char file, char rank, unsigned 
     return (unsigned char)safe;
 }
 
+TMove TChessboard::WhiteCaptureMove(unsigned char capturer, unsigned char target) const
+{
+    const int d = Destination(*this, capturer, target);
+    const bool promotes = m_arBoard[capturer] == WP && (d >> 3) == 7;
+    return TMove{capturer, (unsigned char)d, (unsigned char)(promotes ? PT_QUEEN : 0), 0};
+}
+
 template <bool Reserved1, bool Reserved2, char Reserved3>
 bool TChessboard::CanWhiteCaptureSafely() const
 {
@@ -136,10 +143,8 @@ bool TChessboard::CanWhiteCaptureSafely() const
         unsigned char capturers[64];
         const int n = CanWhiteCaptureSafely<false>((char)(s & 7), (char)(s >> 3), capturers);
         for (int i = 0; i < n; ++i) {
-            const int u = capturers[i], d = Destination(*this, u, s);
-            const bool promotes = m_arBoard[u] == WP && (d >> 3) == 7;
-            const TMove capture{(unsigned char)u, (unsigned char)d,
-                                (unsigned char)(promotes ? PT_QUEEN : 0), 0};
+            const int u = capturers[i];
+            const TMove capture = WhiteCaptureMove((unsigned char)u, (unsigned char)s);
             bool good = true;
             for (int q = 0; q < 64 && good; ++q) {
                 const unsigned char p = m_arBoard[q];

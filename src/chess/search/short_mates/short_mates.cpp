@@ -468,14 +468,17 @@ unsigned char TChessboard::AppendSafeCapturesOfLastMovingPiece(TMove* out) const
     const unsigned char target = m_lastMove.to;
     const unsigned char victim = m_arBoard[target];
     if (!(victim & BLACK) || victim == BK || m_lastMove.from == m_lastMove.to) return 0;
-    TMove captures[32];
-    const unsigned char n = FindCaptureMoves4White<false, false>(captures, (char)target);
+    // The capturers Black cannot take back at once, each with its capture (a pawn reaching the
+    // eighth rank takes as a queen).
+    unsigned char capturers[64];
+    const unsigned char n =
+        CanWhiteCaptureSafely<false>((char)(target & 7), (char)(target >> 3), capturers);
+    TMove captures[64];
+    for (unsigned char i = 0; i < n; ++i) captures[i] = WhiteCaptureMove(capturers[i], target);
     unsigned char appended = 0;
-    // 2-3. The capture on a copy, with a plain promotion byte: kept by White, no check.
+    // The capture on a copy: a legal one that gives no check.
     VisitWhiteMoves<0, false, false, true>(*this, captures, n, [&](TChessboard& after, int) {
         if (after.m_chBlackKingChecker != NO_SQUARE) return;
-        if (after.CouldBlackCapture<false, 0, false>((char)(target & 7), (char)(target >> 3)))
-            return;
         const TMove capture = after.m_lastMove;
         // With Black passing, White would mate at once.
         TChessboard pass = after;
