@@ -546,8 +546,9 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         std::unique_ptr<TScheduler> scheduler;
         if (full && !shared && !bProbe && nMode == 0) {
             bool end = false;
-            scheduler = CreateNodeScheduler(*this, best, exact, end);
-            if (end) return 0;
+            signed char endVerdict = 0;
+            scheduler = CreateNodeScheduler(*this, best, exact, end, endVerdict);
+            if (end) return endVerdict;
         }
         std::unique_ptr<TNodeScheduling> scheduling;
         if (scheduler)

@@ -13,9 +13,11 @@
 namespace mate_search {
 
 // The node's scheduler, or null when its candidates are searched inline. `end` is set when the
-// node must end with 0 at once (its scheduler cut it, or a stop for it came first).
+// node must end at once with `endVerdict` (its scheduler cut it, a stop for it came first, or a
+// next-move request for a node above it).
 std::unique_ptr<TChessboard::TScheduler> CreateNodeScheduler(TChessboard& node, unsigned char best,
-                                                             bool exact, bool& end);
+                                                             bool exact, bool& end,
+                                                             signed char& endVerdict);
 
 // One node's scheduling: the verdicts are booked into the node's counts; a result other than
 // GO_ON is the node's own result.

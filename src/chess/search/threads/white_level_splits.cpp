@@ -31,6 +31,32 @@ bool SchedulerMoveRunning(TThreadInfo& info)
     return false;
 }
 
+// The wait of a node about to create its scheduler, polled every 10 ms: the node's verdict
+// when it is to end (0 on a cut or a stop for this thread, the answer of a next-move request
+// for a node above it), else -1 once nothing holds it.
+int WaitBeforeScheduling(const TChessboard& node)
+{
+    const TThreadInfo& info = node.GetThreadInfo();
+    const TProblem& problem = *node.m_pProblem;
+    const int16_t self = info.m_shThreadId;
+    const uint16_t plies = node.m_nPliesLeft;
+    for (;;) {
+        const uint8_t state = SchedulerState(info);
+        const uint8_t level = StopLevelFor(problem, self);
+        if (state == 0 && level == 0) return -1;
+        if (state > 1 || node.IsStopThread()) return 0;
+        if (level == 2 && node.IsThreadNextMove()) {
+            // A request for a node above ends this one with the answer the candidate loop
+            // gives it: 1 for the black node directly above, which then moves on to its next
+            // reply (ending with 0 would refute that reply instead). A request for this node or
+            // a deeper one is the candidate loop's to serve: waiting for it would never end.
+            if (problem.m_nRequestDepth > plies) return problem.m_nRequestDepth == plies + 1 ? 1 : 0;
+            if (state == 0) return -1;
+        }
+        SleepMs(10);
+    }
+}
+
 // Claims an additional split in two phases (planned, then spawned); false when every
 // processor is busy, with the counters as they were.
 bool ClaimAdditionalSplit(const TProblem& problem)
@@ -157,9 +183,11 @@ template bool TChessboard::__SplitWhiteNode<true, 2, false>(unsigned char, TMove
 
 std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChessboard& node,
                                                                          unsigned char best,
-                                                                         bool exact, bool& end)
+                                                                         bool exact, bool& end,
+                                                                         signed char& endVerdict)
 {
     end = false;
+    endVerdict = 0;
     TThreadInfo& info = node.GetThreadInfo();
     TProblem& problem = *node.m_pProblem;
     const int r = node.m_nPliesLeft, played = node.m_nTaskPlies - node.m_nPliesLeft;
@@ -180,14 +208,23 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     if (problem.GetDisableScheduler(&node) || info.m_cLastZugzwangSquare >= 0) return nullptr;
     if ((node.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && !exact) return nullptr;
 
-    // A cut or a stop for this thread ends the node.
-    if (SchedulerState(info) > 1 || node.IsStopThread()) {
+    // No scheduled thread starts while the scheduler holds this thread or a pause, stop or
+    // next-move request addresses it: the node waits, and a cut, a stop or a request for a
+    // node above it ends the node.
+    if (const int verdict = WaitBeforeScheduling(node); verdict >= 0) {
         end = true;
+        endVerdict = (signed char)verdict;
         return nullptr;
     }
 
-    // Creation, registered in the thread's map under the node's plies.
+    // Creation, registered in the thread's map under the node's plies. A cut or a stop for
+    // this thread that came meanwhile ends the node.
     std::lock_guard<std::recursive_mutex> lock(info.m_csThreadInfo);
+    if (SchedulerState(info) > 1 || node.IsStopThread()) {
+        end = true;
+        endVerdict = 0;
+        return nullptr;
+    }
     if (info.m_mapSchedulers.size() > 11) return nullptr;
     // The parent: the scheduler registered two plies below the node, else (unless the node
     // is at the first scheduled level) the nearest one above it.
