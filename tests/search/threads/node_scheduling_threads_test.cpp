@@ -1,5 +1,6 @@
 // A white node's candidates under its time-slice scheduler, on real scheduled threads: the
-// wait before the scheduler is made.
+// wait before the scheduler is made, the scheduler given up after the first candidate, and
+// what the logging instance writes for the mates the scheduled threads find.
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,157 @@ TEST(SchedulerCreation, NextMoveRequestsAboveEndTheNode)
         }
         EXPECT_EQ(t.problem.m_nStopLevel.load(), 2);
     }
+}
+
+// The root of a problem as a scheduled node (no multithreading levels, one scheduler level:
+// the deepest slices), with the candidates named in `order`.
+template <bool bLog>
+struct TScheduledNode {
+    TProblem problem;
+    TChessboard* root = nullptr;
+    std::vector<TMove> moves;
+    unsigned char skipped = 0, repetitions = 0;
+    std::unique_ptr<TScheduler> scheduler;
+    std::unique_ptr<mate_search::TNodeScheduling<bLog>> scheduling;
+
+    TScheduledNode(const char* fen, int movesToMate, const std::vector<std::string>& order,
+                   bool sorted = false)
+    {
+        EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, movesToMate));
+        root = problem.GetChessboard();
+        root->PrepareFindMate((uint16_t)(2 * movesToMate - 1), false, nullptr);
+        EXPECT_NE(root->m_pStack, nullptr);
+        problem.m_nMultithreadingLevels = 0;
+        problem.m_nSchedulerLevels = 1;
+        TMove all[mate_search::MOVE_LIST_CAPACITY + 1];
+        const unsigned n = mate_search::GenerateWhiteMoves(*root, all);
+        for (const std::string& text : order)
+            for (unsigned j = 0; j < n; ++j)
+                if (test_support::KeyMoveText(*root, all[j]) == text) moves.push_back(all[j]);
+        EXPECT_EQ(moves.size(), order.size());
+        scheduler = std::make_unique<TScheduler>(root, nullptr, 0);
+        scheduling = std::make_unique<mate_search::TNodeScheduling<bLog>>(
+            *root, *scheduler, moves.data(), (unsigned)moves.size(), skipped, repetitions, nullptr,
+            sorted);
+    }
+    ~TScheduledNode()
+    {
+        scheduling.reset();
+        scheduler.reset();
+    }
+
+    // Candidate i, made in the node's next slot and handed to the scheduler.
+    int Candidate(unsigned i, bool& searchInline)
+    {
+        TChessboard local;
+        TChessboard* child = MakeChildCopyInline(*root, local);
+        TMove made = moves[i];
+        const bool legal = child->MakeWhiteMove<0, false, false>(made);
+        EXPECT_TRUE(legal);
+        if (bLog && mate_search::LogsMoves<bLog>()) child->LogMove(made, true);
+        return scheduling->Candidate(child, i, searchInline);
+    }
+    // The candidates from 0 on until one gives the node its verdict.
+    int Run()
+    {
+        for (unsigned i = 0; i < moves.size(); ++i) {
+            bool searchInline = false;
+            const int r = Candidate(i, searchInline);
+            EXPECT_FALSE(searchInline);
+            if (r != mate_search::TNodeScheduling<bLog>::GO_ON) return r;
+        }
+        return scheduling->Finish();
+    }
+};
+
+// Mate in two, key Kd7-c6.
+constexpr const char* QUIET_KING_KEY = "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1";
+
+// When the node may no longer use its scheduler after its first candidate's verdict, that
+// verdict is booked (a mate ends the node) and the node goes on without the scheduler.
+TEST(NodeScheduling, TheFirstCandidateLeavesTheSchedulerOnceItIsDisabled)
+{
+    using TScheduling = mate_search::TNodeScheduling<false>;
+    struct TCase {
+        const char* name;
+        const char* first;
+        bool disabled;
+        int expected;
+    } const cases[] = {
+        {"disabled", "Qb2-b3", true, TScheduling::LEAVE},
+        {"disabled_after_a_mate", "Kd7-c6", true, 1},
+        {"allowed", "Qb2-b3", false, TScheduling::GO_ON},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScheduledNode<false> t(QUIET_KING_KEY, 2, {c.first, "Qb2-b4"});
+        t.problem.m_nDisableScheduler = c.disabled ? 1 : 0;
+        bool searchInline = false;
+        EXPECT_EQ(t.Candidate(0, searchInline), c.expected);
+        EXPECT_FALSE(searchInline);
+        EXPECT_EQ(t.scheduler->m_nRunning.load(), 0);
+    }
+    test_support::ExpectNothingLeftRunning();
+}
+
+// Runs the test in a directory of its own: the logs are written to the working directory.
+class ScheduledMateLogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = fs::current_path();
+        m_dir = fs::temp_directory_path() / ("scheduled_logs_test_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::current_path(m_dir);
+        m_savedCustom = g_bCustomLogging;
+    }
+    void TearDown() override
+    {
+        g_bCustomLogging = m_savedCustom;
+        fs::current_path(m_previous);
+        fs::remove_all(m_dir);
+    }
+    static std::vector<std::string> Lines(const fs::path& file)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    fs::path m_previous, m_dir;
+    uint8_t m_savedCustom = 0;
+};
+
+// The mate a scheduled thread finds gets its verdict line under the candidate's move line, as
+// a mate the node finds itself does.
+TEST_F(ScheduledMateLogs, TheMovesLogShowsTheScheduledMate)
+{
+    g_bCustomLogging = 0;
+    TScheduledNode<true> t(QUIET_KING_KEY, 2, {"Qb2-b3", "Kd7-c6"});
+    TThreadInfo& info = t.root->GetThreadInfo();
+    info.m_bLogMoves = true;
+    EXPECT_EQ(t.Run(), 1);
+    ASSERT_NE(info.m_pMovesLog, nullptr);
+    std::fflush(info.m_pMovesLog);
+    const std::vector<std::string> lines =
+        Lines("MovesLogger_problem" + std::to_string(t.problem.m_nId) + "_thread" +
+              std::to_string(info.m_shThreadId) + ".log");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "\t1.mate");
+    EXPECT_EQ(lines[lines.size() - 2].rfind("\t1.Kd7-c6 ", 0), 0u) << lines[lines.size() - 2];
+}
+
+// Custom logging -1 lists a mate that the ordered list placed beyond index 1.
+TEST_F(ScheduledMateLogs, ALateScheduledMateGoesToThePoorOrderingLog)
+{
+    g_bCustomLogging = (uint8_t)(signed char)-1;
+    TScheduledNode<true> t(QUIET_KING_KEY, 2, {"Qb2-b3", "Qb2-b4", "Kd7-c6"}, /*sorted*/ true);
+    EXPECT_EQ(t.Run(), 1);
+    const std::vector<std::string> lines = Lines("PoorSWM.log");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("sorted as 2th"), std::string::npos) << lines.back();
 }
 
 }  // namespace

@@ -40,6 +40,17 @@ inline bool LogsMoves()
     return log && g_bCustomLogging == 0;
 }
 
+// Custom logging -N lists in "PoorSWM.log" the mates of ordered lists found beyond index N.
+template <bool bLog>
+inline void LogLateMate(const TChessboard& node, bool sorted, unsigned char index,
+                        unsigned char count, const TMove* moves)
+{
+    if constexpr (bLog) {
+        const int late = -(int)(signed char)g_bCustomLogging;
+        if (sorted && late > 0 && index > late) node.LogPoorSWM(index, count, moves);
+    }
+}
+
 inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The level of the request in force for this thread (0 none, or one addressed elsewhere),

@@ -550,10 +550,11 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             scheduler = CreateNodeScheduler(*this, best, exact, end, endVerdict);
             if (end) return endVerdict;
         }
-        std::unique_ptr<TNodeScheduling> scheduling;
+        using TScheduling = TNodeScheduling<bLog>;
+        std::unique_ptr<TScheduling> scheduling;
         if (scheduler)
-            scheduling = std::make_unique<TNodeScheduling>(*this, *scheduler, moves, count, skipped,
-                                                           repetitions, nodesAtEntry);
+            scheduling = std::make_unique<TScheduling>(*this, *scheduler, moves, count, skipped,
+                                                       repetitions, nodesAtEntry, sorted);
         info.m_arMoveCount[plies] = count;
         info.m_arMoveList[plies] = moves;
 
@@ -633,7 +634,12 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             if (scheduling) {
                 bool searchInline = false;
                 const int verdict = scheduling->Candidate(child, i, searchInline);
-                if (verdict != TNodeScheduling::GO_ON) return (signed char)verdict;
+                if (verdict == TScheduling::LEAVE) {
+                    scheduling.reset();
+                    scheduler.reset();
+                    continue;
+                }
+                if (verdict != TScheduling::GO_ON) return (signed char)verdict;
                 if (!searchInline) continue;
             }
             info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
@@ -652,9 +658,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             unsigned char index = (unsigned char)i;
             if (FindMate_WhiteMoves_ProcessResult(r, skipped, repetitions, index, moves,
                                                   nodesAtEntry)) {
-                // Custom logging -N lists the mates of ordered lists found beyond index N.
-                const int late = -(int)(signed char)g_bCustomLogging;
-                if (bLog && sorted && late > 0 && index > late) LogPoorSWM(index, count, moves);
+                LogLateMate<bLog>(*this, sorted, index, count, moves);
                 return 1;
             }
         }
@@ -664,7 +668,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             const int verdict = scheduling->Finish();
             scheduling.reset();
             scheduler.reset();
-            if (verdict != TNodeScheduling::GO_ON) return (signed char)verdict;
+            if (verdict != TScheduling::GO_ON) return (signed char)verdict;
         }
         if (!full && moreBatches) continue;
         if (IsStopThreadOrNextMove() || SchedulerState(info) > 1) return 0;

@@ -20,24 +20,31 @@ std::unique_ptr<TChessboard::TScheduler> CreateNodeScheduler(TChessboard& node, 
                                                              signed char& endVerdict);
 
 // One node's scheduling: the verdicts are booked into the node's counts; a result other than
-// GO_ON is the node's own result.
+// GO_ON and LEAVE is the node's own result. A logging instance (`bLog`) writes the mates
+// its candidates' threads find to its moves log, and a mate that its ordered list placed late
+// to the poor-ordering log, as it does for the candidates it searches itself.
+template <bool bLog>
 class TNodeScheduling {
 public:
     static constexpr int GO_ON = 1000;
+    // The node may no longer use its scheduler: candidate 0 is booked, and the caller drops the
+    // scheduler and searches the remaining candidates itself.
+    static constexpr int LEAVE = 1002;
 
     TNodeScheduling(TChessboard& node, TChessboard::TScheduler& scheduler, TMove* moves,
                     unsigned count, unsigned char& skipped, unsigned char& repetitions,
-                    uint64_t* nodesAtEntry)
+                    uint64_t* nodesAtEntry, bool sorted)
         : m_node(node), m_s(scheduler), m_moves(moves), m_count(count), m_skipped(skipped),
-          m_repetitions(repetitions), m_nodesAtEntry(nodesAtEntry)
+          m_repetitions(repetitions), m_nodesAtEntry(nodesAtEntry), m_sorted(sorted)
     {
     }
 
     // Hands candidate i (made in `child`) to the scheduler. `searchInline` tells the caller to
-    // search it itself (no thread could be started while none runs).
+    // search it itself (no thread could be started while none of the scheduler's runs).
     int Candidate(TChessboard* child, unsigned i, bool& searchInline)
     {
         TThreadInfo& info = m_node.GetThreadInfo();
+        RecordPly(i);
         uint64_t id = 0;
         bool limitReached = false;
         for (int attempt = 0; attempt < 4 && !id; ++attempt) {
@@ -49,46 +56,86 @@ public:
         }
         if (!id) {
             // Every verdict pending is collected first; then the candidate is searched here.
-            const int r = Collect(false, true);
+            const int r = Collect(false, false, true);
             if (r != GO_ON) return r;
             searchInline = true;
             return GO_ON;
         }
         const signed char v = m_s.WaitForScheduledThread((uint8_t)i);
-        if (v == -2) return Collect(i + 1 < m_count, true);
+        if (i == 0 && m_node.m_pProblem->GetDisableScheduler(&m_node)) return Leave(v);
+        if (v == -2) return Collect(i + 1 < m_count, i + 1 < m_count, true);
         if (v == 0) return GO_ON;
         if (v == -3 && m_node.IsStopThread()) {
             RepetitionMark(info, m_node.m_nPliesLeft) = m_node.m_nTaskPlies;
             return -3;
         }
-        return Book(v, i);
+        return Book(v, i, true);
     }
 
-    // The candidates still running once the list is done: collected until none is left.
-    int Finish() { return Collect(false, false); }
+    // The candidates still running once the list is done: collected until none is left, with
+    // no stop test and nothing logged.
+    int Finish() { return Collect(false, false, false); }
 
 private:
-    int Collect(bool more, bool checks)
+    // The ply record: the candidate being started, and the candidate the node's threads are
+    // searching (the lowest started one neither paused nor finished), else the same index.
+    void RecordPly(unsigned i)
     {
         TThreadInfo& info = m_node.GetThreadInfo();
-        for (;;) {
-            const int16_t j = m_s.GetMoveToAnalyze(more);
-            if (j < 0) return GO_ON;
-            signed char v = m_s.WaitForScheduledThread((uint8_t)j);
-            if (checks && (SchedulerState(info) > 1 || m_node.IsStopThread())) return 0;
-            unsigned index = (unsigned)j;
-            const uint8_t pending = m_s.m_nMatingMove.load();
-            if (pending && v != 1) {
-                v = 1;
-                index = pending - 1u;
+        unsigned searched = i;
+        for (unsigned j = 0; j < i; ++j) {
+            if (m_s.IsMoveStarted((uint8_t)j) && !m_s.m_arMovePaused[j].load() &&
+                !m_s.m_arFinished[j].load()) {
+                searched = j;
+                break;
             }
-            if (v == 0 || v == -2) continue;
-            const int r = Book(v, index);
+        }
+        info.m_arCurMoveIndex[m_node.m_nPliesLeft] = (unsigned char)i;
+        info.m_arCurMoveIndex2[m_node.m_nPliesLeft] = (unsigned char)searched;
+    }
+
+    // Candidate 0 under a scheduler the node may no longer use: its verdict, waited for until
+    // it comes, is booked once; then the node goes on without the scheduler.
+    int Leave(signed char v)
+    {
+        TThreadInfo& info = m_node.GetThreadInfo();
+        while (v == -2) {
+            if (SchedulerState(info) > 1 || m_node.IsStopThread()) return 0;
+            v = m_s.WaitForScheduledThread(0);
+        }
+        const int r = Collected(v, 0, true);
+        return r == GO_ON ? LEAVE : r;
+    }
+
+    // `live`: the node is still in its candidate loop (stop tests and logging); `more` lets
+    // the scheduler start the next candidate instead of naming a running one.
+    int Collect(bool firstMore, bool more, bool live)
+    {
+        TThreadInfo& info = m_node.GetThreadInfo();
+        for (bool first = true;; first = false) {
+            const int16_t j = m_s.GetMoveToAnalyze(first ? firstMore : more);
+            if (j < 0) return GO_ON;
+            const signed char v = m_s.WaitForScheduledThread((uint8_t)j);
+            if (live && (SchedulerState(info) > 1 || m_node.IsStopThread())) return 0;
+            const int r = Collected(v, (unsigned)j, live);
             if (r != GO_ON) return r;
         }
     }
 
-    int Book(signed char v, unsigned index)
+    // A collected verdict: a mate some candidate's thread recorded comes first; no mate (0) and
+    // a slice that ran out (-2) book nothing.
+    int Collected(signed char v, unsigned index, bool live)
+    {
+        const uint8_t pending = m_s.m_nMatingMove.load();
+        if (pending && v != 1) {
+            v = 1;
+            index = pending - 1u;
+        }
+        if (v == 0 || v == -2) return GO_ON;
+        return Book(v, index, live);
+    }
+
+    int Book(signed char v, unsigned index, bool live)
     {
         TThreadInfo& info = m_node.GetThreadInfo();
         if (v <= -3) {
@@ -96,11 +143,16 @@ private:
             uint16_t& children = RepetitionMark(info, (uint16_t)(m_node.m_nPliesLeft - 1));
             children = std::max<uint16_t>(children, m_s.m_arRepetitionDepth[index].load());
         }
+        // The verdict line has the candidates' depth: the node's next slot (where each
+        // candidate is made) is the board that writes it.
+        if (live && v == 1 && LogsMoves<bLog>())
+            m_node.m_pStack->m_pBoards[m_node.m_nPliesLeft].LogMoveResult(1);
         unsigned char at = (unsigned char)index;
-        return m_node.FindMate_WhiteMoves_ProcessResult(v, m_skipped, m_repetitions, at, m_moves,
-                                                        m_nodesAtEntry)
-                   ? 1
-                   : GO_ON;
+        if (!m_node.FindMate_WhiteMoves_ProcessResult(v, m_skipped, m_repetitions, at, m_moves,
+                                                      m_nodesAtEntry))
+            return GO_ON;
+        if (live) LogLateMate<bLog>(m_node, m_sorted, at, (unsigned char)m_count, m_moves);
+        return 1;
     }
 
     TChessboard& m_node;
@@ -110,6 +162,7 @@ private:
     unsigned char& m_skipped;
     unsigned char& m_repetitions;
     uint64_t* m_nodesAtEntry;
+    bool m_sorted;
 };
 
 }  // namespace mate_search
