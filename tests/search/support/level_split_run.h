@@ -28,6 +28,8 @@ inline const std::set<std::string> DEEP_QUEEN_MATE_KEYS = {"Ke1-d2", "Ke1-e2", "
 // A rook's mate in ten whose nodes after White's first full move lie in the scheduler levels.
 inline constexpr const char* ROOK_MATE = "7k/8/8/8/8/8/8/R3K3 w - - 0 1";
 inline constexpr int ROOK_MATE_MOVES = 10;
+// The keys the single-threaded search finds in it.
+inline const std::set<std::string> ROOK_MATE_KEYS = {"Ra1-a7"};
 
 struct TSplitRun {
     signed char result = 0;

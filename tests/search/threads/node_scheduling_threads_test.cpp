@@ -1,6 +1,7 @@
 // A white node's candidates under its time-slice scheduler, on real scheduled threads: the
-// wait before the scheduler is made, the scheduler given up after the first candidate, and
-// what the logging instance writes for the mates the scheduled threads find.
+// wait before the scheduler is made, the start retried once the scheduler's own threads give
+// back the slots they hold, the scheduler given up after the first candidate, and what the
+// logging instance writes for the mates the scheduled threads find.
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,72 @@ TEST_F(ScheduledMateLogs, ALateScheduledMateGoesToThePoorOrderingLog)
     const std::vector<std::string> lines = Lines("PoorSWM.log");
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("sorted as 2th"), std::string::npos) << lines.back();
+}
+
+// Candidate 0's thread is held in its search (the progress point two plies below the node)
+// until the test lets it go.
+std::atomic<bool> s_bHold{false};
+std::atomic<bool> s_bHeld{false};
+void HoldOnce(TChessboard*, TChessboard*)
+{
+    if (!s_bHold.load()) return;
+    s_bHeld = true;
+    while (s_bHold.load()) std::this_thread::sleep_for(1ms);
+}
+
+// With one scheduled thread allowed and it held by the node's first candidate (paused after its
+// slice), the second candidate cannot start: the node collects the first one's verdict, which
+// gives the slot back, and makes the second candidate again to start it. A slot held
+// elsewhere while none of the node's threads runs lets the node search the candidate itself.
+TEST(NodeScheduling, AStartRefusedByTheLimitIsRetriedOnceTheNodesOwnThreadsAreCollected)
+{
+    using TScheduling = mate_search::TNodeScheduling<false>;
+    const uint32_t limit = g_nMaxSchedulerThreads;
+    g_nMaxSchedulerThreads = 1;
+    {
+        // The queen's mate needs eight moves: no candidate mates in six.
+        TScheduledNode<false> t(test_support::DEEP_QUEEN_MATE, 6, {"Qd1-d2", "Qd1-d3"});
+        TChessboard::ProgressCallback = HoldOnce;
+        s_bHold = true;
+        bool searchInline = false;
+        // The first candidate's slice runs out while it is held: it stays paused in its slot.
+        EXPECT_EQ(t.Candidate(0, searchInline), TScheduling::GO_ON);
+        EXPECT_TRUE(s_bHeld.load());
+        EXPECT_EQ(t.scheduler->m_nRunning.load(), 1);
+        s_bHold = false;
+        EXPECT_EQ(t.Candidate(1, searchInline), TScheduling::RETRY);
+        EXPECT_FALSE(searchInline);
+        EXPECT_EQ(t.scheduler->m_arFinished[0].load(), 1);
+        EXPECT_EQ(t.Candidate(1, searchInline), TScheduling::GO_ON);
+        EXPECT_FALSE(searchInline);
+        EXPECT_TRUE(t.scheduler->IsMoveStarted(1));
+        TChessboard::ProgressCallback = nullptr;
+
+        // The slot taken by another scheduler's thread.
+        TScheduledNode<false> other(test_support::ROOK_MATE, 6, {"Ra1-a2"});
+        TScheduler::s_nCreatedThreads.fetch_add(1);
+        EXPECT_EQ(other.Candidate(0, searchInline), TScheduling::GO_ON);
+        EXPECT_TRUE(searchInline);
+        TScheduler::s_nCreatedThreads.fetch_sub(1);
+    }
+    g_nMaxSchedulerThreads = limit;
+    test_support::ExpectNothingLeftRunning();
+}
+
+// The whole solve with a single scheduled thread allowed: the starts refused while it is held
+// are retried or searched inline, and the keys stay those of the unscheduled search.
+TEST(NodeScheduling, ASingleScheduledThreadKeepsTheKeys)
+{
+    const uint32_t limit = g_nMaxSchedulerThreads;
+    g_nMaxSchedulerThreads = 1;
+    const test_support::TSplitRun scheduled = test_support::SplitSolve(
+        test_support::ROOK_MATE, test_support::ROOK_MATE_MOVES, 1, 1,
+        [](TProblem&, std::future<signed char>&) {}, 6);
+    g_nMaxSchedulerThreads = limit;
+    EXPECT_GT(scheduled.scheduledThreads, 0u);
+    EXPECT_EQ(scheduled.keys, test_support::ROOK_MATE_KEYS);
+    EXPECT_EQ(scheduled.result, 1);
+    test_support::ExpectNothingLeftRunning();
 }
 
 }  // namespace

@@ -634,6 +634,10 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             if (scheduling) {
                 bool searchInline = false;
                 const int verdict = scheduling->Candidate(child, i, searchInline);
+                if (verdict == TScheduling::RETRY) {
+                    --i;  // the same candidate again
+                    continue;
+                }
                 if (verdict == TScheduling::LEAVE) {
                     scheduling.reset();
                     scheduler.reset();

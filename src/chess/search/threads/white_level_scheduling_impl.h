@@ -9,6 +9,7 @@
 
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/scheduler.h"
+#include "chess/search/threads/stop_polling.h"
 
 namespace mate_search {
 
@@ -20,13 +21,16 @@ std::unique_ptr<TChessboard::TScheduler> CreateNodeScheduler(TChessboard& node, 
                                                              signed char& endVerdict);
 
 // One node's scheduling: the verdicts are booked into the node's counts; a result other than
-// GO_ON and LEAVE is the node's own result. A logging instance (`bLog`) writes the mates
+// GO_ON, RETRY and LEAVE is the node's own result. A logging instance (`bLog`) writes the mates
 // its candidates' threads find to its moves log, and a mate that its ordered list placed late
 // to the poor-ordering log, as it does for the candidates it searches itself.
 template <bool bLog>
 class TNodeScheduling {
 public:
     static constexpr int GO_ON = 1000;
+    // The candidate found every slot taken by the scheduler's own threads: their verdicts were
+    // collected, and the caller makes the same candidate again and starts it anew.
+    static constexpr int RETRY = 1001;
     // The node may no longer use its scheduler: candidate 0 is booked, and the caller drops the
     // scheduler and searches the remaining candidates itself.
     static constexpr int LEAVE = 1002;
@@ -46,20 +50,29 @@ public:
         TThreadInfo& info = m_node.GetThreadInfo();
         RecordPly(i);
         uint64_t id = 0;
+        // Set by the start when the thread limit refused it: a plain retry may then succeed,
+        // freeing register memory would not help.
         bool limitReached = false;
         for (int attempt = 0; attempt < 4 && !id; ++attempt) {
             id = m_s.StartScheduledThread(child, (uint8_t)i, (uint8_t)m_count, limitReached);
             if (id) break;
-            if (m_s.m_bStopping || SchedulerState(info) > 1 || m_node.IsStopThread()) return 0;
-            if (limitReached) break;
-            m_node.m_pProblem->m_tempRegister.EmptySomeDataWhenRegisterFull(true);
+            if (m_s.m_bStopping || SchedulerState(info) > 1 ||
+                StopBlockHolds(*m_node.m_pProblem, info.m_shThreadId))
+                return 0;
+            if (!limitReached && attempt < 3)
+                m_node.m_pProblem->m_tempRegister.EmptySomeDataWhenRegisterFull(true);
         }
         if (!id) {
-            // Every verdict pending is collected first; then the candidate is searched here.
-            const int r = Collect(false, false, true);
-            if (r != GO_ON) return r;
-            searchInline = true;
-            return GO_ON;
+            // Slots held elsewhere: the candidate is searched here.
+            if (m_s.m_nRunning.load() == 0) {
+                searchInline = true;
+                return GO_ON;
+            }
+            // The scheduler's own threads hold them: their verdicts come first, then the start
+            // is retried. Each round waits for a thread of the scheduler, and once none of its
+            // threads is left the candidate is searched here, so the retries end.
+            const int r = Collect(false, i + 1 < m_count, true);
+            return r == GO_ON ? RETRY : r;
         }
         const signed char v = m_s.WaitForScheduledThread((uint8_t)i);
         if (i == 0 && m_node.m_pProblem->GetDisableScheduler(&m_node)) return Leave(v);
