@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -288,16 +287,7 @@ void RequestNextMove(TChessboard* node, TChessboard*)
     if (node->m_pParent || node->m_byMode != 2) return;
     s_searched.push_back(node->GetThreadInfo().m_keyMove);
     if (++s_nRootReports != 3) return;
-    TProblem& p = *s_pRequested;
-    p.LockStop();
-    p.m_nRequestDepth = node->m_nPliesLeft;
-    p.m_nRequestKind = 1;
-    p.m_nRequestTime = (uint64_t)std::time(nullptr);
-    p.m_nSavedStopLevel = 0;
-    p.m_shSavedStopThread = TProblem::ALL_THREADS;
-    p.m_shStopThread.store(TProblem::ALL_THREADS);
-    p.m_nStopLevel.store(2);
-    p.UnlockStop();
+    test_support::PlaceNextMoveRequest(*s_pRequested, node->m_nPliesLeft);
 }
 
 // A next-move request placed for a level two plies above the root, after its first key move:
@@ -306,16 +296,7 @@ void RequestNextMove(TChessboard* node, TChessboard*)
 void RequestNextMoveAbove(TChessboard* node, TChessboard*)
 {
     if (node->m_pParent || node->m_byMode != 2 || ++s_nRootReports != 1) return;
-    TProblem& p = *s_pRequested;
-    p.LockStop();
-    p.m_nRequestDepth = (uint16_t)(node->m_nPliesLeft + 2);
-    p.m_nRequestKind = 1;
-    p.m_nRequestTime = (uint64_t)std::time(nullptr);
-    p.m_nSavedStopLevel = 0;
-    p.m_shSavedStopThread = TProblem::ALL_THREADS;
-    p.m_shStopThread.store(TProblem::ALL_THREADS);
-    p.m_nStopLevel.store(2);
-    p.UnlockStop();
+    test_support::PlaceNextMoveRequest(*s_pRequested, (uint16_t)(node->m_nPliesLeft + 2));
 }
 
 TEST(MateSearchRoot, ANextMoveRequestForALevelAboveEndsTheRoot)

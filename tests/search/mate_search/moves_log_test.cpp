@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +12,7 @@
 #include "chess/search/mate_search/moves_log.h"
 #include "chess/util/options.h"
 #include "search/support/mate_problem.h"
+#include "search/support/own_directory.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -21,15 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs the test in a directory of its own: the logs are written to the working directory.
-class MovesLog : public ::testing::Test {
+class MovesLog : public test_support::TOwnDirectoryTest {
 protected:
+    MovesLog() : TOwnDirectoryTest("moves_log_test_") {}
     void SetUp() override
     {
-        m_previous = fs::current_path();
-        m_dir = fs::temp_directory_path() / ("moves_log_test_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        fs::current_path(m_dir);
+        TOwnDirectoryTest::SetUp();
         m_savedCustom = g_bCustomLogging;
         m_savedClear = g_bClearRegisterOnStartSolving;
     }
@@ -37,16 +33,7 @@ protected:
     {
         g_bCustomLogging = m_savedCustom;
         g_bClearRegisterOnStartSolving = m_savedClear;
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
-    }
-
-    static std::vector<std::string> Lines(const fs::path& file)
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(file);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        TOwnDirectoryTest::TearDown();
     }
 
     // Solves a mate in `moves` with the logging instance, the register cleared at the start
@@ -64,7 +51,6 @@ protected:
         EXPECT_EQ(root.GetThreadInfo().m_pMovesLog, nullptr);  // closed on the way out
     }
 
-    fs::path m_previous, m_dir;
     uint8_t m_savedCustom = 0;
     bool m_savedClear = false;
 };

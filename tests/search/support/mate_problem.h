@@ -3,6 +3,7 @@
 // move must be White; castling rights the code denies go into the problem's moved-pieces
 // record and an en-passant square into the problem's en-passant square.
 
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +84,21 @@ inline std::string KeyMoveText(const TChessboard& root, const TMove& move)
     const bool enPassant = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7);
     move.GetMoveDescription(text, piece, root.m_arBoard[move.to] != 0 || enPassant);
     return text;
+}
+
+// Places a next-move request (re-queue setting 1) for the node `depth` plies from the end,
+// addressed to all threads, with nothing to put back after it.
+inline void PlaceNextMoveRequest(TProblem& problem, uint16_t depth)
+{
+    problem.LockStop();
+    problem.m_nRequestDepth = depth;
+    problem.m_nRequestKind = 1;
+    problem.m_nRequestTime = (uint64_t)std::time(nullptr);
+    problem.m_nSavedStopLevel = 0;
+    problem.m_shSavedStopThread = TProblem::ALL_THREADS;
+    problem.m_shStopThread.store(TProblem::ALL_THREADS);
+    problem.m_nStopLevel.store(2);
+    problem.UnlockStop();
 }
 
 // Prepares the problem's board for a mate in `moves` and returns the texts of the key moves

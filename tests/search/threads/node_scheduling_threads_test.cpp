@@ -5,14 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -24,30 +19,16 @@
 #include "chess/search/threads/white_level_scheduling_impl.h"
 #include "search/support/level_split_run.h"
 #include "search/support/mate_problem.h"
+#include "search/support/own_directory.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 using TScheduler = TChessboard::TScheduler;
 
 void SetSchedulerState(TThreadInfo& info, uint8_t state)
 {
     std::atomic_ref<uint8_t>(info.m_nSchedulerState).store(state);
-}
-
-// A next-move request for the node `depth` plies from the end, addressed to all threads.
-void RequestNextMove(TProblem& problem, uint16_t depth)
-{
-    problem.LockStop();
-    problem.m_nRequestDepth = depth;
-    problem.m_nRequestKind = 1;
-    problem.m_nRequestTime = (uint64_t)std::time(nullptr);
-    problem.m_nSavedStopLevel = 0;
-    problem.m_shSavedStopThread = TProblem::ALL_THREADS;
-    problem.m_shStopThread.store(TProblem::ALL_THREADS);
-    problem.m_nStopLevel.store(2);
-    problem.UnlockStop();
 }
 
 // A node two plies below the root of the rook's mate in ten, inside the scheduler levels of
@@ -121,7 +102,7 @@ TEST(SchedulerCreation, NextMoveRequestsAboveEndTheNode)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.depth);
         TCreationNode t;
-        RequestNextMove(t.problem, c.depth);
+        test_support::PlaceNextMoveRequest(t.problem, c.depth);
         const TCreationNode::TMade r = t.Create();
         EXPECT_EQ(r.made, c.made);
         EXPECT_EQ(r.end, !c.made);
@@ -224,32 +205,20 @@ TEST(NodeScheduling, TheFirstCandidateLeavesTheSchedulerOnceItIsDisabled)
 }
 
 // Runs the test in a directory of its own: the logs are written to the working directory.
-class ScheduledMateLogs : public ::testing::Test {
+class ScheduledMateLogs : public test_support::TOwnDirectoryTest {
 protected:
+    ScheduledMateLogs() : TOwnDirectoryTest("scheduled_logs_test_") {}
     void SetUp() override
     {
-        m_previous = fs::current_path();
-        m_dir = fs::temp_directory_path() / ("scheduled_logs_test_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        fs::current_path(m_dir);
+        TOwnDirectoryTest::SetUp();
         m_savedCustom = g_bCustomLogging;
     }
     void TearDown() override
     {
         g_bCustomLogging = m_savedCustom;
-        fs::current_path(m_previous);
-        fs::remove_all(m_dir);
-    }
-    static std::vector<std::string> Lines(const fs::path& file)
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(file);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        TOwnDirectoryTest::TearDown();
     }
 
-    fs::path m_previous, m_dir;
     uint8_t m_savedCustom = 0;
 };
 
