@@ -574,8 +574,8 @@ bool WhiteOrderingCriteriaOn()
     return s_criteriaOn.load(std::memory_order_relaxed);
 }
 
-int TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned char& best, bool orderingFlag,
-                                bool* dropDLFU)
+int TChessboard::SortWhiteMoves(int nMoves, TMove* moves, int& nMateFound, unsigned char& nFewReplies,
+                                bool bPreferAnswerCount, bool* pbHeuristicsChanged)
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -586,20 +586,20 @@ int TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned cha
         explicit TNesting(TThreadInfo& i) : info(i) { ++info.m_nSortWhiteMovesNesting; }
         ~TNesting() { --info.m_nSortWhiteMovesNesting; }
     } nesting(info);
-    best = 0;
-    mate = 0;
+    nFewReplies = 0;
+    nMateFound = 0;
 
     // The node's heuristics after a promotion just played.
     AdjustHeuristicsAfterPromotion(*this);
 
     // Near the root the online tablebase orders the moves; it proves nothing by itself.
     bool tablebaseUsed = false;
-    if (OrderWhiteMovesByTablebase(*this, moves, count, mate, &tablebaseUsed)) return count;
+    if (OrderWhiteMovesByTablebase(*this, moves, nMoves, nMateFound, &tablebaseUsed)) return nMoves;
     // The moves' tablebase values, kept before the rankings are written.
     std::unique_ptr<TMoveList> tablebase;
     if (tablebaseUsed) {
         tablebase = std::make_unique<TMoveList>();
-        tablebase->count = std::min(count, 256);
+        tablebase->count = std::min(nMoves, 256);
         std::copy(moves, moves + tablebase->count, tablebase->moves);
     }
 
@@ -638,11 +638,11 @@ int TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned cha
     // The set-up of the node's heuristics and of the move loop.
     TWhiteOrderingSetUp setUp;
     PrepareWhiteOrdering(*this, setUp);
-    if (SwitchOnBlockedFigureRule(*this, setUp) && dropDLFU) *dropDLFU = true;
+    if (SwitchOnBlockedFigureRule(*this, setUp) && pbHeuristicsChanged) *pbHeuristicsChanged = true;
 
     // The choice of pass. Both passes share the frame below until their criteria exist;
     // the thread's flag says which one ranks the node.
-    info.m_bWhiteOrderingByAnswers = PrefersReplyCount(*this, orderingFlag) ? 1 : 0;
+    info.m_bWhiteOrderingByAnswers = PrefersReplyCount(*this, bPreferAnswerCount) ? 1 : 0;
     // The position facts the criteria share; each is worked out when a criterion first reads it.
     const TWhiteOrderingFacts facts(*this);
     // H. Ranked by the criteria at the root: the knight hunt looks for the move that wins the
@@ -681,28 +681,28 @@ int TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned cha
         call.highwayReopening = setUp.highwayReopening;
         call.tablebase = tablebase.get();
         int result = 0;
-        if (RankByReplyCount(*this, count, moves, call, facts, best, result)) return result;
+        if (RankByReplyCount(*this, nMoves, moves, call, facts, nFewReplies, result)) return result;
         info.m_bWhiteOrderingByAnswers = 0;
     }
     const bool criteria = !info.m_bWhiteOrderingByAnswers && WhiteOrderingCriteriaOn();
 
     // The move loop runs at most twice: a criterion may end the first pass, and the second
     // rescores every move with the criteria that know it is the second.
-    int kept = count;
+    int kept = nMoves;
     for (bool secondPass = false;; secondPass = true) {
-        kept = count;
+        kept = nMoves;
         indicated = false;
         // Set by the criterion that finds a promotion Black can only take into stalemate; it ends
         // the first pass at once.
         bool endFirstPass = false;
         const TWhiteCriteriaContext context{*this, facts, secondPass, setUp.knightHuntMove};
-        for (int i = 0; i < count && !endFirstPass; ++i) {
+        for (int i = 0; i < nMoves && !endFirstPass; ++i) {
             TMove& move = moves[i];
             // A stop of all threads leaves the list as it is.
             if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
                 problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS &&
                 IsStopThread())
-                return count;
+                return nMoves;
             // Passive and illegal moves.
             TChessboard local;
             TChessboard* child = TryWhiteMove(*this, move, skipPassive, local);
@@ -775,10 +775,10 @@ int TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned cha
 
     // Without any indicated move the base comes off again.
     if (base && !indicated && !tablebase)
-        for (int i = 0; i < count; ++i) moves[i].ranking = (signed char)(moves[i].ranking - 1);
+        for (int i = 0; i < nMoves; ++i) moves[i].ranking = (signed char)(moves[i].ranking - 1);
 
     // The sort (equal rankings in any order; this one keeps them) and the count.
-    SortByRanking(moves, count);
+    SortByRanking(moves, nMoves);
     return WhiteOrderingResult(kept, (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) != 0,
                                skipPassive);
 }

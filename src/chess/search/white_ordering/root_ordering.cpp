@@ -110,7 +110,7 @@ bool TChessboard::ConfirmRootHeuristics(int count, TMove* moves)
     return true;
 }
 
-unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int& out)
+int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -172,8 +172,8 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     if (TablebaseApplies(*this, problem, info.QuickerMateAcceptsRegisterMatesBeyondDepth())) {
         tablebase = TablebaseVerdicts(*this);
         if (!tablebase.empty()) {
-            const int kept = FilterOutNonWinningMoves<false>(moves, count, tablebase, nullptr);
-            if (problem.m_nOptions & PO_REQUIRESSYZYGY) count = kept;
+            const int kept = FilterOutNonWinningMoves<false>(moves, nMoves, tablebase, nullptr);
+            if (problem.m_nOptions & PO_REQUIRESSYZYGY) nMoves = kept;
         }
     }
 
@@ -202,7 +202,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     for (unsigned char sq = 48; sq < 56 && !readyPawn; ++sq)
         readyPawn = m_arBoard[sq] == WP && CanWhitePromoteImmediately<true, false, false>((char)sq);
     const bool quick = plies < 19 && !readyPawn;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < nMoves; ++i) {
         TMove move = moves[i];
         move.promotion &= 0x1F;
         THowManyAnswersInfo rec(move);
@@ -320,7 +320,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
 
     // The user confirms the heuristics, once per solve, when the options ask for it.
     ShouldUseGlobalRegister<0, false>();
-    if (!ConfirmRootHeuristics(count, moves)) return 0;
+    if (!ConfirmRootHeuristics(nMoves, moves)) return 0;
 
     // The moves back to a registered zugzwang.
     std::vector<TMove> zugzwangMoves;
@@ -342,7 +342,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     bool seaSnakeChosen = false;
     if (!problem.m_bBruteForcePass && problem.m_nHybridBruteForce != 2) {
         if (!(m_nSpecialHeuristics & SH_SEASNAKE) && info.m_bSeaSnakeEnabled && plies >= 15 &&
-            (ShouldUseSeaSnakeAfterFirstMove((unsigned char)count, moves) || ShouldUseSeaSnakeAfterSecondMove())) {
+            (ShouldUseSeaSnakeAfterFirstMove((unsigned char)nMoves, moves) || ShouldUseSeaSnakeAfterSecondMove())) {
             m_nSpecialHeuristics = (m_nSpecialHeuristics | SH_SEASNAKE) & ~(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE);
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
             seaSnakeChosen = true;
@@ -367,16 +367,16 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     // moves first, then every other key move, each ranked by the key of its group.
     if ((m_nSpecialHeuristics & SH_SEASNAKE) && problem.m_seaSnakeOnlyAfter.empty()) {
         FillInSeaSnakeInfoIfMissing<2>();
-        const std::vector<TMove> keys(moves, moves + count);
+        const std::vector<TMove> keys(moves, moves + nMoves);
         const int front = FindSeaSnakeMoves(moves) & 0xFF;
         // The merge appends the key moves the manoeuvre left out; a buffer of both sizes
         // takes it whatever the generator wrote, and the caller's list gets what it holds.
         std::vector<TMove> merged(moves, moves + front);
         merged.resize((size_t)front + keys.size());
-        const int total = std::min<int>(MergeMoves<true>(merged.data(), front, keys.data(), count, &groups),
+        const int total = std::min<int>(MergeMoves<true>(merged.data(), front, keys.data(), nMoves, &groups),
                                         MOVE_LIST_CAPACITY);
         std::copy(merged.begin(), merged.begin() + total, moves);
-        return (unsigned char)total;
+        return total;
     }
 
     // Own order by the keys, or the general ordering.
@@ -400,7 +400,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                 own = true;
                 decided = !((sh & SH_ASSERTBLACKKINGSURROUNDED) &&
                             AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y) &&
-                            HowManyChecksAndDirectThreats<true, true>((unsigned char)count, moves) == 0);
+                            HowManyChecksAndDirectThreats<true, true>((unsigned char)nMoves, moves) == 0);
             }
             if (!decided) {
                 if (((sh & SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict) || info.m_bStrictEdgeNotMaintainable) {
@@ -480,9 +480,9 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         if (!flat) {
             tablebaseMatesFirst(written);
             problem.VerifyExpectedSortWhiteMoves(moves, written, this);
-            return (unsigned char)written;
+            return written;
         }
-        count = written;
+        nMoves = written;
     }
 
     // The general ordering, after the moves that leave Black nothing. A tablebase answer
@@ -497,7 +497,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     }
     int k = 0;
     const auto zero = groups.find(0);
-    for (int j = 0; frontLoading && j < count && zero != groups.end(); ++j) {
+    for (int j = 0; frontLoading && j < nMoves && zero != groups.end(); ++j) {
         if (!(moves[j].promotion & 0x80)) continue;
         if (std::find(zero->second.begin(), zero->second.end(), moves[j]) == zero->second.end())
             continue;
@@ -513,9 +513,9 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     if (!(Men(*this) <= 7 && !heavyAnywhere)) heuristics.Set(m_nSpecialHeuristics & SH_SINGLEQUEENMATE);
     info.m_bKeepKingOnEdgeStrict = 0;
     unsigned char scratch = 0;
-    const int m = SortWhiteMoves(count - k, moves + k, out, scratch, false, nullptr);
+    const int m = SortWhiteMoves(nMoves - k, moves + k, out, scratch, false, nullptr);
     if (k > 0) out = 0;
     tablebaseMatesFirst(m + k);
     problem.VerifyExpectedSortWhiteMoves(moves, m + k, nullptr);
-    return (unsigned char)(m + k);
+    return m + k;
 }
