@@ -71,7 +71,7 @@ TEST(HeuristicsPasses, SetUpThatRunsOutOfMemoryLeavesNoSafeModeBehind)
     const std::map<int, std::vector<TMove>> none;
     const unsigned long passedOn = test_support::FailEachAllocation(
         [] { return std::make_unique<TPosition>("k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 25); },
-        [&](TPosition& p) { p.node.GetPositionType(none); },
+        [&](TPosition& p) { p.node.GetPositionType(0, none); },
         [](TPosition& p) {
             EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
             EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);

@@ -26,7 +26,7 @@ using B = TChessboard;
 uint16_t RunSetUp(TPosition& p)
 {
     const std::map<int, std::vector<TMove>> counts{{10, {TMove{}}}};
-    return p.node.GetPositionType(counts);
+    return p.node.GetPositionType(0, counts);
 }
 
 // Seven men take the miniature path, eight the main path; both keep the global-register flag

@@ -91,7 +91,7 @@ TEST(SetUpConfinement, BlockedFiguresOfTheShootOutPositionAreKeptBlocked)
 {
     TPosition p("6kb/5ppp/8/4p3/3q4/8/3R4/2B1K3 w - - 0 1", 9);
     ASSERT_NE(p.node.IsShootOutPosition(), nullptr);
-    p.node.GetPositionType({{10, {TMove{}}}});
+    p.node.GetPositionType(0, {{10, {TMove{}}}});
     EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
     bool listed = false;
     for (int i = 0; i < p.info.m_nDLFUCount; ++i) listed |= p.node.m_arDLFUSquares[i] == 63;

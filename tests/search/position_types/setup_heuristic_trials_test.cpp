@@ -196,7 +196,7 @@ TEST(EdgeTrials, NoMemoryInTheSetUpLeavesNoSafeMode)
             p->problem.m_nOptions = 0;
             return p;
         },
-        [&](TPosition& p) { p.node.GetPositionType(none); },
+        [&](TPosition& p) { p.node.GetPositionType(0, none); },
         [](TPosition& p) {
             EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
             EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
@@ -367,7 +367,7 @@ TEST(MiniaturePawnTests, WhitePawnsInTheMiniatureChoices)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
         const std::map<int, std::vector<TMove>> none;
-        EXPECT_TRUE(p.node.GetPositionType(none) & 0x0002);
+        EXPECT_TRUE(p.node.GetPositionType(0, none) & 0x0002);
         EXPECT_EQ(p.node.m_nSpecialHeuristics & c.set, c.set);
         EXPECT_EQ(p.node.m_nSpecialHeuristics & c.clear, 0u);
     }

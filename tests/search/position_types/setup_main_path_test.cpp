@@ -29,12 +29,12 @@ TEST(SetUpMainPath, EmptyReplyCountMapEndsTheSetUpEarly)
 {
     TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
     p.node.m_wState = 0x0800;
-    const uint16_t early = p.node.GetPositionType(TCounts{});
+    const uint16_t early = p.node.GetPositionType(0, TCounts{});
     EXPECT_EQ(early & 0x0800, 0);
     EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
     TPosition q("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
     q.node.m_wState = 0x0800;
-    EXPECT_NE(q.node.GetPositionType(Counts({10})) & 0x0800, 0);
+    EXPECT_NE(q.node.GetPositionType(0, Counts({10})) & 0x0800, 0);
 }
 
 // Flag 0x0001: some root moves have at most a fifth of the largest reply count.
@@ -51,7 +51,7 @@ TEST(SetUpMainPath, FewRepliesFlagCountsUpToAFifthOfTheLargestKey)
     };
     for (const auto& c : cases) {
         TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
-        EXPECT_EQ((p.node.GetPositionType(Counts(c.keys)) & 0x0001) != 0, c.flag);
+        EXPECT_EQ((p.node.GetPositionType(0, Counts(c.keys)) & 0x0001) != 0, c.flag);
     }
 }
 
@@ -72,7 +72,7 @@ TEST(SetUpMainPath, QueenAgainstRookRelaxesTheEdgeOnCaptures)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
-        p.node.GetPositionType(Counts({10}));
+        p.node.GetPositionType(0, Counts({10}));
         EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, c.relax);
     }
 }
@@ -82,10 +82,10 @@ TEST(SetUpMainPath, NoForcedMatePassBelowElevenPlies)
 {
     const char* fen = "6bk/6pp/8/8/8/8/PPP5/KBBNN3 w - - 0 1";
     TPosition shallow(fen, 9);
-    shallow.node.GetPositionType(Counts({10}));
+    shallow.node.GetPositionType(0, Counts({10}));
     EXPECT_FALSE(shallow.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE);
     TPosition deep(fen, 13);
-    deep.node.GetPositionType(Counts({10}));
+    deep.node.GetPositionType(0, Counts({10}));
     EXPECT_TRUE(deep.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE);
 }
 
@@ -105,7 +105,7 @@ TEST(SetUpMainPath, BishopsAgainstAnEdgePawnBoundTheKingsDistanceFromTheCorner)
         if (c.king[1] == '8') rank8 = row;
         else rank7 = "p" + std::string(file > 1 ? std::to_string(file - 1) : "") + "k" + (file < 7 ? std::to_string(7 - file) : "");
         TPosition p(rank8 + "/" + rank7 + "/p7/8/8/8/8/1BKB1B1B w - - 0 1", 9);
-        p.node.GetPositionType(Counts({10}));
+        p.node.GetPositionType(0, Counts({10}));
         EXPECT_EQ(p.info.m_cKingNearCornerDistance, c.distance);
         EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGNEARCORNER);
         EXPECT_FALSE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);
@@ -134,7 +134,7 @@ TEST(SetUpMainPath, SingleColouredBishopsKeepTheKingNearItsCorner)
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
         ASSERT_TRUE(p.node.IsSingleColoredBishopsVsEdgePawnPosType());
-        p.node.GetPositionType(Counts({10}));
+        p.node.GetPositionType(0, Counts({10}));
         EXPECT_EQ(p.info.m_cKingNearCornerDistance, c.dist);
         EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGNEARCORNER);
     }

@@ -106,7 +106,7 @@ TEST(SetupTrialSearches, TwoFlightSquaresFlagOfTheSetUp)
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
         const std::map<int, std::vector<TMove>> none;
-        p.node.GetPositionType(none);
+        p.node.GetPositionType(0, none);
         EXPECT_EQ(p.info.m_bTwoNonAdjacentFree, c.flag);
     }
 }

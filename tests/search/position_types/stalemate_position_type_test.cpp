@@ -73,7 +73,7 @@ TEST(StalematePositionType, TheRootRecordsTheBishopAndTheOrderingPlaysItFirst)
         TNode t(kRefuge, 19);
         TThreadInfo& info = t.node.GetThreadInfo();
         const std::map<int, std::vector<TMove>> counts = {{1, {SquareMove("g1", "f2")}}};
-        t.node.GetPositionType(counts);
+        t.node.GetPositionType(0, counts);
         ASSERT_TRUE(t.node.m_wState2 & 0x8);
         ASSERT_EQ(info.m_chStalemateSquarePiece, WB);
         ASSERT_EQ(info.m_nStalemateDLFUCount, info.m_nDLFUCount);
@@ -93,7 +93,7 @@ TEST(StalematePositionType, TheRootRecordsTheBishopAndTheOrderingPlaysItFirst)
 
     // Without reply counts the analysis ends before the late choices: nothing is recorded.
     TNode t(kRefuge, 19);
-    t.node.GetPositionType({});
+    t.node.GetPositionType(0, {});
     EXPECT_FALSE(t.node.m_wState2 & 0x8);
     EXPECT_EQ(t.node.GetThreadInfo().m_chStalemateSquarePiece, 0);
 }

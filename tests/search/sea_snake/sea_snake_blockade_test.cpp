@@ -224,7 +224,7 @@ TEST(SeaSnakeBlockade, QuickMateOrPromotionProbes)
 TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
 {
     TSnakeBoard b(kPendulumOnG8, 15);
-    b.board.GetPositionType({{10, {TMove{}}}});
+    b.board.GetPositionType(0, {{10, {TMove{}}}});
     EXPECT_TRUE(b.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
     EXPECT_EQ(b.Info().m_seaSnakeInfo.m_cPendulumSquare2, Sq("g8"));
     // A later set-up of a position without the pattern keeps nothing of the analysis.
@@ -234,7 +234,7 @@ TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
     plain.Info().m_seaSnakeReleasedPawns.Insert((unsigned char)Sq("b2"));
     plain.Info().m_cSeaSnakeTurnBackMode = 2;
     plain.Info().m_bPendulumCanCheck = true;
-    plain.board.GetPositionType({{10, {TMove{}}}});
+    plain.board.GetPositionType(0, {{10, {TMove{}}}});
     EXPECT_FALSE(plain.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
     EXPECT_EQ(plain.Info().m_seaSnakeFreeBlackPieces.m_nCount, 0);
     EXPECT_EQ(plain.Info().m_seaSnakeMatingPieces.m_nCount, 0);

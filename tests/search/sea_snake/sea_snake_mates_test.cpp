@@ -47,7 +47,7 @@ TEST(SeaSnakeMates, TheSetUpLetsThePendulumSwing)
     bool ruleDropped = false;
     for (const sea_snake_test::TSnakeMate& c : sea_snake_test::kSnakeMates) {
         TSnakeBoard b(c.fen, 2 * c.moves - 1);
-        b.board.GetPositionType({{10, {TMove{}}}});
+        b.board.GetPositionType(0, {{10, {TMove{}}}});
         ASSERT_TRUE(b.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) << c.fen;
         const TChessboard::TSeaSnakeInfo& info = b.Info().m_seaSnakeInfo;
         EXPECT_EQ(info.m_cPendulumSquare2, Sq(c.square2)) << c.fen;

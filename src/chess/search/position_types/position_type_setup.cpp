@@ -1002,7 +1002,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     return (uint16_t)(res | (keep ? 0x0800 : 0));
 }
 
-uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& replyCounts)
+uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove>>& replyCounts)
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;

@@ -304,7 +304,7 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
                 m_wState = 0;
             }
         } else {
-            m_wState = GetPositionType(quiet);
+            m_wState = GetPositionType(nMoves, quiet);
             if (problem.m_bAuxMate) {
                 const std::pair<int, int> relax = GetTotalRelaxationCount(false);
                 problem.m_nKeyMovesSearched = 0;
