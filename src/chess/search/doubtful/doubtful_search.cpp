@@ -547,7 +547,10 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
         if (!child) continue;
         if (!extraDeep) {
             const char tf = (char)(answer.to & 7), tr = (char)(answer.to >> 3);
-            // (Zugzwang squares of a node are not kept, so no answer takes part for them.)
+            // Under the zugzwang heuristic an answer that steps onto a zugzwang square of the
+            // child would take part as well, but no board keeps zugzwang squares of its own: the
+            // squares belong to the problem's registered zugzwang positions, boards after White's
+            // move, and say where their pawns may differ. So no answer takes part on that ground.
             const bool takesPart =
                 (taken && taken != PT_PAWN && taken != PT_KING) || answer.PromotionType() ||
                 ((piece & PT_MASK) == PT_PAWN && child->IsBlackPawnFree2<false, false>(tf, tr, nullptr) != 0) ||
