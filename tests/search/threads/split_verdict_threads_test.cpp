@@ -1,16 +1,43 @@
-// What a split over level threads books when every candidate fails: an exact "no mate" for a
-// node whose list is whole, a doubtful verdict for one whose list lost moves that might mate
-// before the split (passive moves or the worst moves taken out by the heuristics).
+// What a split over level threads books: an exact "no mate" for a node whose list is whole, a
+// doubtful verdict for one whose list lost moves that might mate before the split (passive
+// moves or the worst moves taken out by the heuristics), nothing for a split cut by a stop for
+// its own thread.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <initializer_list>
+#include <thread>
+
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/level_threads.h"
 #include "search/support/level_split_run.h"
 #include "search/support/prepared_node.h"
 
 namespace {
 
 using B = TChessboard;
+
+// Plays a line from the root, White first, on the root's node stack; nullptr when a move of it
+// is not legal.
+TChessboard* PlayLine(TChessboard& root, std::initializer_list<TMove> line)
+{
+    TChessboard* node = &root;
+    bool white = true;
+    for (const TMove step : line) {
+        TChessboard local;
+        TChessboard* child = node->MakeChildCopy(local);
+        TMove made = step;
+        const bool legal = white ? child->MakeWhiteMove<0, false, false>(made) != 0
+                                 : child->MakeBlackMove<0, false, false>(made, false) != 0;
+        if (!legal) return nullptr;
+        node = child;
+        white = !white;
+    }
+    return node;
+}
 
 // King and bishop against king after Ke1-d1 Kh8-g8, thirteen plies from the end of a mate in
 // eight: no move mates. The node hands two bishop moves to two level threads.
@@ -23,16 +50,8 @@ TEST(SplitVerdicts, AFailedSplitIsDoubtfulWhenTheListLostMoves)
         problem.m_nMultithreadingLevels = 2;
         TThreadInfo& info = root.GetThreadInfo();
         info.m_nThreadsPerLevel = 2;
-        TChessboard* node = &root;
-        for (const TMove step : {TMove{4, 3, 0, 0}, TMove{63, 62, 0, 0}}) {
-            TChessboard local;
-            TChessboard* child = node->MakeChildCopy(local);
-            TMove made = step;
-            const bool legal = node == &root ? child->MakeWhiteMove<0, false, false>(made) != 0
-                                             : child->MakeBlackMove<0, false, false>(made, false) != 0;
-            ASSERT_TRUE(legal);
-            node = child;
-        }
+        TChessboard* node = PlayLine(root, {TMove{4, 3, 0, 0}, TMove{63, 62, 0, 0}});
+        ASSERT_NE(node, nullptr);
         ASSERT_EQ(node->m_nPliesLeft, 13);
         node->m_byMode = 1;
         node->m_nSpecialHeuristics = B::SH_SKIPWORSTWHITEMOVES;
@@ -52,6 +71,64 @@ TEST(SplitVerdicts, AFailedSplitIsDoubtfulWhenTheListLostMoves)
         }
         test_support::ExpectNothingLeftRunning();
     }
+}
+
+// A level split that a stop for its own thread cuts is no verdict. Here the stop for the
+// spawning thread (2) is lent to one of its level threads, and while that thread holds it a stop
+// for the spawner's parent thread (1) comes: the block then holds the parent's stop (the
+// parent's own split would hand it down again), not the spawner's, yet the node must store no
+// "no mate" for the moves it never finished searching. Queen against rook thirteen plies from
+// the end, every white move split over two threads, which search for about a second. The
+// first of them to report progress plays both requests: it asks the spawner to stop, waits
+// until the spawner lends it that stop, and puts the parent's stop in its place.
+struct TCutBySpawnersStop {
+    static constexpr int16_t PARENT = 1, SPAWNER = 2;
+    static inline TProblem* problem = nullptr;
+    static inline std::atomic<bool> claimed{false};
+    static inline std::atomic<bool> replaced{false};
+
+    static void Progress(TChessboard* board, TChessboard*)
+    {
+        if (!board) return;
+        const int16_t self = board->GetThreadInfo().m_shThreadId;
+        if (self == SPAWNER || claimed.exchange(true)) return;
+        EXPECT_EQ(problem->TrySetStopThread(3, SPAWNER), 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!HoldsStopFor(*problem, self))
+            if (std::chrono::steady_clock::now() > deadline) return;
+            else std::this_thread::yield();
+        replaced = problem->ForceSetStopThreadUnlessFullStop(3, PARENT);
+    }
+};
+
+TEST(SplitVerdicts, ASplitCutByAStopForItsThreadStoresNothing)
+{
+    using T = TCutBySpawnersStop;
+    TProblem problem;
+    TChessboard& root = test_support::PreparedRoot(problem, "8/8/2r5/4k3/8/8/8/3QK3 w - - 0 1", 15);
+    problem.m_nMultithreadingLevels = 2;
+    TThreadInfo& info = root.GetThreadInfo();
+    info.m_nThreadsPerLevel = 2;
+    info.m_shThreadId = T::SPAWNER;
+    problem.SetParentThreadOf(T::PARENT, T::SPAWNER);
+    TChessboard* node = PlayLine(root, {TMove{4, 12, 0, 0}, TMove{36, 37, 0, 0}});  // Ke1-e2 Ke5-f5
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->m_nPliesLeft, 13);
+    TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
+    const unsigned char count = mate_search::GenerateWhiteMoves(*node, moves);
+    T::problem = &problem;
+    T::claimed = false;
+    T::replaced = false;
+    TChessboard::ProgressCallback = &T::Progress;
+    signed char result = 1;
+    const bool took = node->__SplitWhiteNode<false, 0, false>(count, moves, true, false, false, result);
+    TChessboard::ProgressCallback = nullptr;
+    ASSERT_TRUE(T::replaced.load()) << "no level thread was lent the spawner's stop";
+    EXPECT_TRUE(took);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(problem.m_tempRegister.IsMate(13, node->m_arBoard, 0, 0), TR_NOT_FOUND);
+    EXPECT_TRUE(HoldsStopFor(problem, T::PARENT)) << "the parent's stop went";
+    test_support::ExpectNothingLeftRunning();
 }
 
 }  // namespace

@@ -525,7 +525,11 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
                 WaitForAll(records);
                 LogDroppedLevelThreadFailures(records);
                 ApplySelfStop(*this, records);
-                return 0;
+                // The threads were cut: no verdict. The caller cannot always tell it from the
+                // block: a stop for an ancestor thread that came while a child held the lent
+                // stop is put back as the ancestor's (that thread's own split hands it down to
+                // this one again), so the cut is the result.
+                return LEVEL_SPLIT_STOPPED;
             }
             continue;
         }

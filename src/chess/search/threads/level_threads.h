@@ -127,6 +127,10 @@ void LogDroppedLevelThreadFailures(const TRecords& records)
             WriteLog("A level thread failed after its split had its answer: %s",
                      LevelThreadFailureText(record.m_pFailure).c_str());
 }
+// What a split over level threads returns when a stop for the spawning thread cut its threads
+// (beside 1 a mate, 0 none, the other negative verdicts, and 0x80 no thread started): no
+// verdict, so the node stores nothing and ends.
+inline constexpr signed char LEVEL_SPLIT_STOPPED = -127;
 // Takes back a stop (level 3) this thread asked for itself, and nothing else.
 void WithdrawOwnStop(TProblem& problem, int16_t self);
 // Fills the shared list of a split with the spawning node's moves.

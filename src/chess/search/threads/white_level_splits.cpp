@@ -153,6 +153,12 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
     }
     if (s == -3) RepetitionMark(info, (uint16_t)r) = RepetitionMark(info, (uint16_t)(r - 1));
     if (s == (signed char)0x80) return false;
+    // A split cut by a stop for this thread is no verdict, even where that stop was put back as
+    // an ancestor thread's: nothing is stored.
+    if (s == LEVEL_SPLIT_STOPPED) {
+        result = 0;
+        return true;
+    }
     // Every thread failed, but moves that might mate were left out of the list: doubtful.
     if (s == 0 && removed) s = -1;
     result = s;
