@@ -1,7 +1,8 @@
 // What a split over level threads books: an exact "no mate" for a node whose list is whole, a
 // doubtful verdict for one whose list lost moves that might mate before the split (passive
 // moves or the worst moves taken out by the heuristics), nothing for a split cut by a stop for
-// its own thread.
+// its own thread; and the extra split of a level thread's own first node, whose thread was
+// granted one.
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ TEST(SplitVerdicts, AFailedSplitIsDoubtfulWhenTheListLostMoves)
         TMove moves[2] = {{1, 10, 0, 0}, {1, 19, 0, 0}};  // Bb1-c2, Bb1-d3
         const uint64_t before = g_nLevelThreadsStarted.load();
         signed char result = 1;
-        ASSERT_TRUE((node->__SplitWhiteNode<false, 0, false>(2, moves, true, removed, false, result)));
+        ASSERT_TRUE(
+            (node->__SplitWhiteNode<false, 0, false>(2, moves, true, removed, false, false, result)));
         EXPECT_GT(g_nLevelThreadsStarted.load(), before);
         EXPECT_EQ(result, removed ? -1 : 0);
         TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
@@ -121,7 +123,8 @@ TEST(SplitVerdicts, ASplitCutByAStopForItsThreadStoresNothing)
     T::replaced = false;
     TChessboard::ProgressCallback = &T::Progress;
     signed char result = 1;
-    const bool took = node->__SplitWhiteNode<false, 0, false>(count, moves, true, false, false, result);
+    const bool took =
+        node->__SplitWhiteNode<false, 0, false>(count, moves, true, false, false, false, result);
     TChessboard::ProgressCallback = nullptr;
     ASSERT_TRUE(T::replaced.load()) << "no level thread was lent the spawner's stop";
     EXPECT_TRUE(took);
@@ -129,6 +132,73 @@ TEST(SplitVerdicts, ASplitCutByAStopForItsThreadStoresNothing)
     EXPECT_EQ(problem.m_tempRegister.IsMate(13, node->m_arBoard, 0, 0), TR_NOT_FOUND);
     EXPECT_TRUE(HoldsStopFor(problem, T::PARENT)) << "the parent's stop went";
     test_support::ExpectNothingLeftRunning();
+}
+
+// A level thread whose siblings all ended before it began gets the extra split at its first
+// node, the one that takes its moves from its split's shared list, when 21 plies or more are
+// left: it claims its thread's grant for as long as its split runs. The node lies twenty-one
+// plies from the end of a mate in twelve, one move above the single multithreading level. A
+// mate found in that split is stored, a failure is not: the node's list is its spawner's, which
+// books its own verdict. All threads are paused while the node splits: the split's threads wait
+// in their candidate loops, so that the grant is seen taken while they exist.
+TEST(SplitVerdicts, ALevelThreadsFirstNodeMakesTheExtraSplitOfItsThread)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        TMove line[2];
+        TMove moves[2];
+        signed char result;
+        char stored;
+        // The split's threads reach their candidate loops (the queen's do not: each proves the
+        // position's mate in one at its entry, so their split may be over before it is seen).
+        bool held;
+    };
+    const TCase cases[] = {
+        // Kb6, Qd6 against Ka8 after Qd4-d6+ Kb8-a8: Qd8#, Qf8#.
+        {"mating_moves", "1k6/8/1K6/8/3Q4/8/8/8 w - - 0 1", {{27, 43, 0, 0}, {57, 56, 0, 0}},
+         {{43, 59, 0, 0}, {43, 61, 0, 0}}, 1, TR_MATE, false},
+        // Kc6, Nf6, Pa6 against Ka8, Pa7 after Ng4-f6 Kb8-a8: Kc7 and Nd7 stalemate.
+        {"stalemating_moves", "1k6/p7/P1K5/8/6N1/8/8/8 w - - 0 1", {{30, 45, 0, 0}, {57, 56, 0, 0}},
+         {{42, 50, 0, 0}, {45, 51, 0, 0}}, 0, TR_NOT_FOUND, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& root = test_support::PreparedRoot(problem, c.fen, 23);
+        problem.m_nMultithreadingLevels = 1;
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_nThreadsPerLevel = 2;
+        TChessboard* node = PlayLine(root, {c.line[0], c.line[1]});
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->m_nPliesLeft, 21);
+        // The node as a level thread's first one, its thread holding the grant.
+        TSharedCandidateMoves list;
+        FillSharedList(list, c.moves, 2);
+        info.m_nHandOverMode = 3;
+        info.m_pSharedCandidates = &list;
+        info.m_bExtraThreadAllowed = 1;
+        // Deeper than the levels a split waits for the second pass.
+        problem.m_bPassTwoBegun = 1;
+        node->m_byMode = 2;
+        std::atomic_ref<uint8_t> taken(info.m_bExtraThreadTaken);
+        problem.PauseAllThreads();
+        const uint64_t before = g_nLevelThreadsStarted.load();
+        // Without the register look-ups, which find the queen's mate in one before the list.
+        auto search = std::async(std::launch::async,
+                                 [&] { return node->FindMate_WhiteMoves<false, 0, false>(false); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (g_nLevelThreadsStarted.load() < before + 2 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(g_nLevelThreadsStarted.load(), before + 2) << "the node did not split";
+        if (c.held) EXPECT_EQ(taken.load(), 1) << "the split does not hold the grant";
+        problem.UnpauseAllThreads();
+        EXPECT_EQ(search.get(), c.result);
+        EXPECT_EQ(taken.load(), 0) << "the grant was not given back";
+        EXPECT_EQ(problem.m_tempRegister.IsMate(21, node->m_arBoard, 0, 0), c.stored);
+        test_support::ExpectNothingLeftRunning();
+    }
 }
 
 }  // namespace

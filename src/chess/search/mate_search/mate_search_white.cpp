@@ -536,10 +536,12 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
                 count = kept;
             }
         }
-        // A split over level threads (only of a complete list that no heuristic restricted).
-        if (full && !shared && skipped == 0) {
+        // A split over level threads (only of a complete list that no heuristic restricted; a
+        // level thread's shared-list node splits only as the extra split of its thread).
+        if (full && skipped == 0) {
             signed char split = 0;
-            if (__SplitWhiteNode<bLog, nMode, bProbe>(count, moves, bUseTempRegister, removed, exact, split))
+            if (__SplitWhiteNode<bLog, nMode, bProbe>(count, moves, bUseTempRegister, removed, exact,
+                                                      shared != nullptr, split))
                 return split;
         }
         // The time-slice scheduler of the node, when it gets one.

@@ -87,7 +87,7 @@ bool ClaimAdditionalSplit(const TProblem& problem)
 
 template <bool bLog, int nMode, bool bProbe>
 bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseTempRegister,
-                                   bool removed, bool exact, signed char& result)
+                                   bool removed, bool exact, bool shared, signed char& result)
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -97,10 +97,12 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
 
     // Nodes near the leaves never split.
     if (r < 11 || ((r == 11 || r == 12) && !(m_wState & 0x20))) return false;
-    // The common conditions.
+    // The common conditions (the extra split of a level thread needs none of them, so a
+    // shared-list node may make that one).
     const bool common = !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting &&
                         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting &&
-                        count >= 2 && r != m_nTaskPlies && info.m_shBlockBlackPawnsLevel == -1 &&
+                        count >= 2 && !shared && r != m_nTaskPlies &&
+                        info.m_shBlockBlackPawnsLevel == -1 &&
                         !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) && !problem.m_bBestDefenceFlag;
     bool additionalSplit = false, soleThreadSplit = false;
     if (fullMoves <= levels - (problem.m_bAuxMate ? 0 : 1)) {
@@ -164,6 +166,9 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
     result = s;
     // A stopped split books nothing.
     if (IsStopThreadOrNextMove() || SchedulerState(info) > 1) return true;
+    // A shared-list node's list is its spawner's, which may have lost moves that might mate:
+    // a failure is the spawning node's to book, a mate holds for the position.
+    if (shared && s <= 0) return true;
     const uint16_t plies = (uint16_t)r;
     if (s > 0) {
         TempRegInsertMate(*this, plies);
@@ -177,15 +182,15 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
     return true;
 }
 
-template bool TChessboard::__SplitWhiteNode<false, 0, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 0, true>(unsigned char, TMove*, bool, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 1, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 1, true>(unsigned char, TMove*, bool, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 2, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 2, true>(unsigned char, TMove*, bool, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<true, 0, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<true, 1, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<true, 2, false>(unsigned char, TMove*, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 0, false>(unsigned char, TMove*, bool, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 0, true>(unsigned char, TMove*, bool, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 1, false>(unsigned char, TMove*, bool, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 1, true>(unsigned char, TMove*, bool, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 2, false>(unsigned char, TMove*, bool, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 2, true>(unsigned char, TMove*, bool, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 0, false>(unsigned char, TMove*, bool, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 1, false>(unsigned char, TMove*, bool, bool, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 2, false>(unsigned char, TMove*, bool, bool, bool, bool, signed char&);
 
 std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChessboard& node,
                                                                          unsigned char best,
