@@ -722,6 +722,25 @@ TEST(PositionTypeSetUp, DefaultHeuristics)
     EXPECT_EQ(checked.node.FindDefaultHeuristics<true>(false), (std::pair<uint32_t, bool>(0, false)));
 }
 
+// The set-up folds the blocked-figure list's parameters from the board it analyses, also when
+// the thread's search root is another board (the dialog asks for the defaults of its own
+// board): the root then follows the analysed board.
+TEST(PositionTypeSetUp, ParametersFoldedFromTheAnalysedBoard)
+{
+    const char* fen = "r3k3/8/2b5/8/8/8/8/1NN1K3 w - - 0 1";
+    TPosition own(fen, 11);
+    RunSetUp(own);
+    ASSERT_TRUE(own.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
+
+    TPosition elsewhere("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", 11);
+    TPosition p(fen, 11);
+    p.info.m_pSearchRootBoard = &elsewhere.node;
+    const std::pair<uint32_t, bool> found = p.node.FindDefaultHeuristics<true>(false);
+    EXPECT_EQ(found.first, own.node.m_nSpecialHeuristics);
+    EXPECT_EQ(p.info.m_pSearchRootBoard, &p.node);
+    EXPECT_EQ(p.node.m_nHeuristicsParams, own.node.m_nHeuristicsParams);
+}
+
 // End to end: with the set-up choosing the heuristics of mates in four, the key set
 // after all passes is the one the search finds in a pass without any heuristic.
 TEST(PositionTypeSetUp, KeySetsAfterAllPassesEqualThoseWithoutHeuristics)

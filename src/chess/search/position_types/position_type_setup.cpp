@@ -743,13 +743,13 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         int blockedQueens = 0;
         if (m_nPliesLeft == m_nTaskPlies) {
             blockedQueens = info.m_nRootBlockedBlackQueens;
-        } else if (info.m_nRootBlockedBlackQueens && info.m_pSetUpRootBoard) {
+        } else if (info.m_nRootBlockedBlackQueens && info.m_pSearchRootBoard) {
             std::vector<const TChessboard*> line;
-            for (const TChessboard* n = this; n && n != info.m_pSetUpRootBoard; n = n->m_pParent) line.push_back(n);
+            for (const TChessboard* n = this; n && n != info.m_pSearchRootBoard; n = n->m_pParent) line.push_back(n);
             TCustomSetOfSquares<23> figures{}, guards{};
             for (int i = 0; i < info.m_nDLFUCount; ++i) {
                 int sq = info.m_arDLFUSquares[i];
-                if (sq >= 64 || info.m_pSetUpRootBoard->m_arBoard[sq] != BQ) continue;
+                if (sq >= 64 || info.m_pSearchRootBoard->m_arBoard[sq] != BQ) continue;
                 for (auto it = line.rbegin(); it != line.rend() && sq >= 0; ++it) {
                     const TMove& m = (*it)->m_lastMove;
                     if (m.from == m.to) continue;
@@ -1016,7 +1016,9 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
 
     // 2-3. The thread record's heuristic settings start afresh.
     info.m_setHighwayExcludedSquares.Clear();
-    info.m_pSetUpRootBoard = this;
+    // The analysed board is the root the heuristic parameters are folded from, also when the
+    // set-up runs on a board the thread's search did not start from (the dialog's board).
+    info.m_pSearchRootBoard = this;
     std::memset(info.m_arCurMoveIndex, 255, sizeof info.m_arCurMoveIndex);
     std::memset(info.m_arCurMoveIndex2, 255, sizeof info.m_arCurMoveIndex2);
     // The move lists of an earlier run are gone: no ply keeps a count or a pointer to them.

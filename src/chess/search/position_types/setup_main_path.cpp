@@ -618,7 +618,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     }
     // Where the blocked-figure list comes from.
     if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) {
-        const TChessboard* root = b.m_nPliesLeft == b.m_nTaskPlies ? &b : info.m_pSetUpRootBoard;
+        const TChessboard* root = b.m_nPliesLeft == b.m_nTaskPlies ? &b : info.m_pSearchRootBoard;
         for (int i = 0; i < std::min<int>(info.m_nDLFUCount, 8) && root; ++i) {
             const unsigned char sq = info.m_arDLFUSquares[i];
             if (sq < 64 && root->m_arBoard[sq] == BP) info.m_bDLFUInclPawns = 1;

@@ -387,7 +387,6 @@ struct TThreadInfoState {
     uint8_t m_bMaintainableAtLongerDepth;
     uint8_t m_nAllowExcTestNesting;
     // The automatic set-up's record of the root position (GetPositionType).
-    TChessboard* m_pSetUpRootBoard;     // the analysed root, or the root of its trial search
     uint8_t m_nRootBlackMajors;         // black rooks and queens
     uint8_t m_nRootWhiteMajors;         // white rooks and queens
     uint8_t m_nRootWhiteMinors;         // white bishops and knights
