@@ -109,7 +109,7 @@ bool HarmlessForReturn(const TChessboard& n, const TChessboard& child, const TMo
         if (rook >= 0 && child.CanWhiteCaptureSafely<false>(File(rook), Rank(rook))) return true;
     }
     return m.from != m.to && piece == BB && KingDistance(m.from, n.WhiteKingSquare()) <= 1 &&
-           child.FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(7) != 0;
+           child.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, -1>(7) != 0;
 }
 
 // The class ranking of a legal white move in the two searches (lower first).
