@@ -111,6 +111,30 @@ TEST(ForceMoveBack, ReplyAnsweredByAMateInOne)
     EXPECT_EQ(first, SquareMove("g5", "f7"));
 }
 
+// After Kb8-a8 against Kb6 and Rh1, the mode that accepts any reply White mates quickly after
+// asks the quicker-mate search with the depth it would use in the search: the user's depth
+// where one is set. After Kb6-c6 each reply is answered by a mate in two moves; Kb6-b5
+// lets it go further and needs a longer mate.
+TEST(ForceMoveBack, QuickerMateModeKeepsToTheSearchDepth)
+{
+    struct TCase {
+        int16_t depth;
+        bool c6, b5;
+    } const cases[] = {{1, false, false}, {3, true, false}, {-1, true, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.depth);
+        TNode t("1k6/8/1K6/8/8/8/8/7R", 14);
+        t.problem.m_shLookForQuickerMateDepth = c.depth;
+        TChessboard* node = AfterBlackMove(t, "b8", "a8");
+        TMove all[256];
+        const unsigned char n = node->FindMoves4WhiteThatForceMoveBack<2, 0, false, true>(all);
+        EXPECT_EQ(std::find(all, all + n, SquareMove("b6", "c6")) != all + n, c.c6);
+        EXPECT_EQ(std::find(all, all + n, SquareMove("b6", "b5")) != all + n, c.b5);
+        // A rook check that leaves only the way back counts at every depth.
+        EXPECT_NE(std::find(all, all + n, SquareMove("h1", "a1")), all + n);
+    }
+}
+
 // Rb1-b5 beside the rook a5, walled in by its pawns, against a king boxed in by its pawns and
 // the knight e7: the rook's only move takes the white rook and fails the return (although Qc8
 // mates after it), unless the rook is the piece left out of the test; the pawn a6 could take

@@ -210,7 +210,8 @@ bool TChessboard::IsItReplacementOfPinnedInKeyWhiteFigure() const
 // takes Black's last move back (without repeating the position, when asked), or returns
 // another piece to the vacated square while no black figure has a move that avoids a quick
 // mate, or else satisfies the mode: -1 nothing more; -2 White mates in one; 1 White mates in
-// one or two; 4 the same or in four; 2 a quicker-mate search finds a mate. Negative modes try
+// one or two; 4 the same or in four; 2 the quicker-mate search, bounded as the search bounds
+// it after a black reply, finds a mate. Negative modes try
 // White's checks, positive ones all of White's moves.
 template <signed char mode, unsigned char firstOnly, bool keepNodeSlots, bool repetitionCheck>
 unsigned char TChessboard::FindMoves4WhiteThatForceMoveBack(TMove* out) const
@@ -265,7 +266,7 @@ unsigned char TChessboard::FindMoves4WhiteThatForceMoveBack(TMove* out) const
                 }
                 return !accepted;
             } else {
-                return !grand.LookForQuickerMate<0, 32767, true, true>();
+                return !grand.LookForQuickerMate<0, -1, true, true>();
             }
         };
         if (SweepBlackReplies(child, replies, n, refutes) != TReplySweep::Exhausted) return false;
