@@ -1359,9 +1359,15 @@ TEST(PredefinedTokens, AppliedInOrderUntilOneFails)
         {{"DLFU(h1,d5,e7)"}, {"d5", "h1", "e7"}, -1, false, nullptr},
         {{"DLFU(h1,h1)"}, {"h1"}, -1, false, nullptr},
         {{"DLFU(h1"}, {}, -1, false, nullptr},
-        // The square lists keep their reader's one refusal text.
+        // A list may end on a separator; a malformed square says where it broke, and a line
+        // feed is no separator.
+        {{"DLFU(h1, )"}, {"h1"}, -1, false, nullptr},
         {{"DLFU(h9)", "SafeMode"}, {}, -1, false,
-         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Error in ParseSetOfSquares: h9"},
+         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at index 1: h9"},
+        {{"DLFU(h1\nd5)"}, {}, -1, false,
+         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at index 3: h1\nd5"},
+        {{"DLFU(e7,x1)"}, {}, -1, false,
+         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Invalid square description at index 4: e7,x1"},
         {{"LFQMDepth(#3)", "safemode"}, {}, 5, true, nullptr},
         {{"LFQMDepth(0)"}, {}, -1, false, nullptr},
     };

@@ -2,6 +2,7 @@
 // TCustomSetOfSquares: Capacity square bytes followed by a one-byte count, in insertion order.
 
 #include <cstdint>
+#include <string>
 
 #include "chess/board/core/square_geometry.h"
 
@@ -27,6 +28,24 @@ struct TCustomSetOfSquares {
         for (int i = 0; i < m_nCount; ++i) out.insert(m_arSquares[i]);
     }
     unsigned char operator[](int i) const { return m_arSquares[i]; }
+
+    // Replaces the contents with the squares a text lists, such as "h1,d5 e7": blanks, tabs
+    // and commas separate them, a file letter (either case) and a rank digit make a square, a
+    // square listed twice is kept once. A malformed square throws a text that gives the index
+    // of the character after the square's first one, and the whole text.
+    void ParseSetOfSquares(const char* text)
+        requires(Capacity >= 64)
+    {
+        Clear();
+        for (const char* p = text; *p; ++p) {
+            if (*p == ' ' || *p == '\t' || *p == ',') continue;
+            const char file = (char)(*p | 0x20), rank = p[1];
+            if (file < 'a' || file > 'h' || rank < '1' || rank > '8')
+                throw "Invalid square description at index " + std::to_string(p - text + 1) + ": " + text;
+            Insert((unsigned char)((file - 'a') + 8 * (rank - '1')));
+            ++p;
+        }
+    }
 
     // Reorders the set by king distance to q, then by the sum of the coordinate distances;
     // stable otherwise.

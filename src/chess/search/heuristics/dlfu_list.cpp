@@ -385,7 +385,8 @@ void TChessboard::ApplyPredefinedAdditionalHeuristics()
             std::string arg;
             if (StartsWith(token, "DLFU(")) {
                 if (!Argument(token, 5, arg)) continue;
-                const TCustomSetOfSquares<64> squares = ParseSetOfSquares(arg.c_str());
+                TCustomSetOfSquares<64> squares;
+                squares.ParseSetOfSquares(arg.c_str());
                 for (int pass = 0; pass < 2; ++pass)
                     for (unsigned i = 0; i < squares.m_nCount; ++i) {
                         const unsigned char sq = squares[i];
