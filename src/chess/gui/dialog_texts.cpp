@@ -81,13 +81,7 @@ std::wstring HeuristicsRelaxationOrderText(TChessboard& board)
     if (board.m_nSpecialHeuristics == 0 || !board.m_pStack) return L"";
     TChessboard::TThreadInfo& info = board.GetThreadInfo();
     // A preliminary forced-mate pass runs with the king kept within the extended edge.
-    if ((board.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && info.m_bFFMPreliminary) {
-        info.m_nPreliminaryFFMSavedSH = board.m_nSpecialHeuristics;
-        board.m_nSpecialHeuristics &= ~static_cast<uint32_t>(TChessboard::SH_KEEPKINGONTHEEDGE |
-                                                             TChessboard::SH_ASSERTBLACKKINGSURROUNDED);
-        board.m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGWITHINEXTEDGE;
-        board.m_nHeuristicsParams = board.CalcHeuristicsParams<false>();
-    }
+    board.PrepareWordForPreliminaryFFM();
     const std::string desc = TChessboard::GetHeuristicsDesc(&board, true);
     std::string text = "Pass 1: " + desc;
     char letter = 'b';

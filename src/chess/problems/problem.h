@@ -157,7 +157,6 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_nFFMExtraLevels = 0;
     uint8_t m_nFFMCustomRelaxations = 0;
     uint8_t m_nFFMBaseLevel = 0;
-    uint8_t m_bFFMExtraBit = 0;
     uint8_t m_bFFMCaptureInBKNeighbourhood = 0;
     signed char m_cFFMOtherHeuristics = 0;
     uint8_t m_bFFMCustom = 0;

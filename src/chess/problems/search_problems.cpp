@@ -383,14 +383,7 @@ bool TProblemSearch::AnalyseHeuristics(int id, TProblem& problem, std::string& l
     uint32_t word = setUpWord;
     auto describe = [&] { return TChessboard::GetHeuristicsDesc(&board, true); };
     if (c.bIncludingRelaxed) {
-        TThreadInfo& info = board.GetThreadInfo();
-        if (info.m_bFFMPreliminary && (board.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE)) {
-            info.m_nPreliminaryFFMSavedSH = board.m_nSpecialHeuristics;
-            board.m_nSpecialHeuristics &= 0xFFF7FFBBu;
-            board.m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGWITHINEXTEDGE;
-            board.m_nHeuristicsParams = board.CalcHeuristicsParams<false>();
-            word = board.m_nSpecialHeuristics;
-        }
+        if (board.PrepareWordForPreliminaryFFM()) word = board.m_nSpecialHeuristics;
         logText = "\t" + describe();
     }
     if (c.nHeuristic == 0) return true;

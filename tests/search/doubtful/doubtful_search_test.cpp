@@ -170,6 +170,23 @@ TEST(DoubtfulSearch, SingleReplyMarkAfterACheck)
     }
 }
 
+// Under the forced-mate search the doubtful search plays only that search's candidates (at the
+// first level White's checks), so a quiet mate leaves the line doubtful; a preliminary pass,
+// which runs with the other heuristics, plays every move and finds the mate.
+TEST(DoubtfulSearch, APreliminaryForcedMatePassPlaysEveryWhiteMove)
+{
+    const char* fen = "Rn5k/5K2/8/8/8/8/6p1/8 w - - 0 1";  // mates in two only by Ra4 and Ra5
+    for (const bool preliminary : {false, true}) {
+        SCOPED_TRACE(preliminary ? "preliminary pass" : "forced-mate pass");
+        TPosition p(fen, 3, 9);
+        p.node.m_byMode = 1;
+        p.info.m_bFFMPreliminary = preliminary;
+        p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), preliminary ? 0 : 1);
+    }
+}
+
 // Whether Black can make the position doubtful: a lone king against king and rook far away
 // reaches positions the material rules call mate-impossible; the forced-mate heuristic is set
 // aside for the question and put back.

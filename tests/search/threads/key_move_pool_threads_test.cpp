@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "chess/problems/solve.h"
 #include "chess/search/threads/key_move_pool.h"
@@ -318,6 +319,57 @@ TEST(KeyMovePool, ReducesToOneLevelFromFourPliesOutsideSafeMode)
         EXPECT_EQ(problem.m_nMultithreadingLevels, c.levels);
     }
     g_bClearRegisterOnStartSolving = clearing;
+    ExpectNoMainThreadsRunning();
+}
+
+// The root's heuristics word each time the pool reports progress with its own board (the
+// first report is the preparation's last step, before any worker starts).
+const TChessboard* s_pReportingPool = nullptr;
+std::vector<uint32_t> s_poolWords;
+void RecordPoolWord(TChessboard* node, TChessboard*)
+{
+    if (node == s_pReportingPool) s_poolWords.push_back(node->m_nSpecialHeuristics);
+}
+
+// A preliminary forced-mate pass on the pool: the workers start from the word with the king
+// kept within the extended edge in place of the edge, and the thread record keeps the word the
+// root was given, which the relaxation step that ends the pass puts back. The auxiliary search
+// keeps the record's forced-mate settings, as the set-up of a long task leaves them.
+TEST(KeyMovePool, APreliminaryForcedMatePassStartsWithinTheExtendedEdge)
+{
+    constexpr uint32_t FFM = TChessboard::SH_FINDFORCEDMATE, EDGE = TChessboard::SH_KEEPKINGONTHEEDGE,
+                       WITHIN = TChessboard::SH_KEEPKINGWITHINEXTEDGE;
+    for (const bool preliminary : {false, true}) {
+        SCOPED_TRACE(preliminary);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 3));
+        problem.m_bAuxMate = 1;
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(5, false, nullptr);
+        problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        TThreadInfo& info = root.GetThreadInfo();
+        root.m_nSpecialHeuristics = FFM | EDGE;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        info.m_bFFMPreliminary = preliminary;
+        info.m_cFFMOtherHeuristics = -1;
+        TMultiThreadChessboard pool(root, 2);
+        s_pReportingPool = &pool;
+        s_poolWords.clear();
+        TChessboard::ProgressCallback = RecordPoolWord;
+        TMoves<TMove> solutions;
+        bool timedOut = false;
+        const signed char result = pool.FindMateMultiThread<false, false>(5, &solutions, false, &timedOut);
+        TChessboard::ProgressCallback = nullptr;
+        EXPECT_EQ(result, 1);
+        ASSERT_FALSE(s_poolWords.empty());
+        EXPECT_EQ(s_poolWords[0], preliminary ? FFM | WITHIN : FFM | EDGE);
+        if (!preliminary) continue;
+        EXPECT_EQ(info.m_nPreliminaryFFMSavedSH, FFM | EDGE);
+        EXPECT_EQ(pool.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(pool.m_nSpecialHeuristics, FFM | EDGE);
+        EXPECT_EQ(pool.m_nHeuristicsParams, pool.CalcHeuristicsParams<false>());
+        EXPECT_EQ(info.m_bFFMPreliminary, 0);
+    }
     ExpectNoMainThreadsRunning();
 }
 

@@ -835,10 +835,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                      WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)))
                 --m;
         }
-        // The captured piece threatened a black figure.
+        // The captured piece threatened a black figure. Under the forced-mate search only from
+        // level 5 on, and not in a custom or preliminary pass.
         const TThreadInfo& info = GetThreadInfo();
-        const bool ffmSkip = ffm && (info.m_bFFMCustom || info.m_bFFMPreliminary ||
-                                     (!info.m_bFFMExtraBit && info.m_nFFMLevel < 5));
+        const bool ffmSkip = ffm && (info.m_bFFMCustom || info.m_bFFMPreliminary || info.m_nFFMLevel < 5);
         if (!minimal && !light && !ffmSkip) {
             TMove threats[kSideMoves];
             const int n = FindMoves4WhiteByIndex<true, true>(to, threats);
@@ -851,8 +851,6 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 if (s_arFigureValues[p & PT_MASK] > best) best = s_arFigureValues[p & PT_MASK], b = t;
             }
             if (b < 64 && b != from &&
-                (!ffm || info.m_nFFMLevel > 4 ||
-                 (info.m_bFFMExtraBit && KingDistance(b, nodeBK) <= 3)) &&
                 child.__CanWhiteAdvantageouslyCapture<false>(F(b), R(b), NO_SQUARE) < 0) {
                 const bool worth = !kingAnswer && s_arFigureValues[movedType] >= s_arFigureValues[m_arBoard[b] & PT_MASK];
                 if (!(worth && child.__CanWhiteAdvantageouslyCapture<false>(F(to), R(to), NO_SQUARE) >= 0)) {

@@ -152,13 +152,14 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
 
     // White's moves: the forced-mate candidates when that search leads (a subset: the
     // line stays open; after a long series of checks back to an earlier position they take in
-    // the quiet threats as well), else every legal move, ordered (and maybe cut, which also
-    // leaves the line open) from four plies of depth on.
+    // the quiet threats as well) outside a preliminary pass, which runs with the other
+    // heuristics; else every legal move, ordered (and maybe cut, which also leaves the line
+    // open) from four plies of depth on.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     bool examined = false, skipped = false, repeated = false;
     int n;
     if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && (int)info.m_nFFMLevel - 2 <= (int)d &&
-        !info.m_bFFMExtraBit) {
+        !info.m_bFFMPreliminary) {
         n = FindMovesForFindForcedMate<false>(moves, forced_mate::IsLongRepetition(*this));
         skipped = true;
     } else {

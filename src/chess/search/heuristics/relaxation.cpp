@@ -861,6 +861,18 @@ void TChessboard::LogTryRelaxSpecialHeuristics(bool before) const
     std::fclose(file);
 }
 
+bool TChessboard::PrepareWordForPreliminaryFFM()
+{
+    if (!(m_nSpecialHeuristics & SH_FINDFORCEDMATE)) return false;
+    TThreadInfo& info = GetThreadInfo();
+    if (!info.m_bFFMPreliminary) return false;
+    info.m_nPreliminaryFFMSavedSH = m_nSpecialHeuristics;
+    m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
+    m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
+    m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    return true;
+}
+
 unsigned char TChessboard::TryRelaxSpecialHeuristics()
 {
     LogTryRelaxSpecialHeuristics(true);
@@ -925,13 +937,7 @@ std::pair<int, int> TChessboard::GetTotalRelaxationCount(bool edgeOnly)
     }
     s_pCounting = &restore.copy;
 
-    if (info.m_bFFMPreliminary && (m_nSpecialHeuristics & SH_FINDFORCEDMATE)) {
-        info.m_nPreliminaryFFMSavedSH = m_nSpecialHeuristics;
-        m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE |
-                                            SH_ASSERTBLACKKINGSURROUNDED);
-        m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
-        m_nHeuristicsParams = CalcHeuristicsParams<false>();
-    }
+    PrepareWordForPreliminaryFFM();
     int steps = 0, timed = 0;
     // Every step drops, weakens or exchanges something; the cap only guards the count.
     for (int guard = 0; guard < 1024; ++guard) {

@@ -462,12 +462,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // runs with the king kept within the extended edge instead of on the edge; the first
     // relaxation step ends it and puts the saved word back.
     info.m_nOriginalSHWord = m_nSpecialHeuristics;
-    if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMPreliminary) {
-        info.m_nSavedSHWord = info.m_nPreliminaryFFMSavedSH = m_nSpecialHeuristics;
-        m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
-        m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
-        m_nHeuristicsParams = CalcHeuristicsParams<false>();
-    }
+    PrepareWordForPreliminaryFFM();
     info.m_lastResultMove = TMove{0, 0, 0, 0};
 
     // Dual zugzwang at the root.

@@ -449,13 +449,9 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
                                       problem.m_bDontAddRepPosToRegister.load() != 0))
             problem.m_nMultithreadingLevels = 1;
 
-        // The forced-mate search keeps the heuristics word and runs with the extended edge.
-        if (info.m_bFFMExtraBit && (m_nSpecialHeuristics & SH_FINDFORCEDMATE)) {
-            info.m_nSavedSHWord = m_nSpecialHeuristics;
-            m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
-            m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
-            m_nHeuristicsParams = CalcHeuristicsParams<false>();
-        }
+        // A preliminary forced-mate pass runs with the king kept within the extended edge; the
+        // workers' first relaxation step puts the word kept in the thread record back.
+        PrepareWordForPreliminaryFFM();
 
         // Special pre-pass under one-colour play, on this thread. Only what that play changes
         // (the node and the thread record) is saved and restored.

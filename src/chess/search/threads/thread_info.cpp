@@ -388,7 +388,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_keyMoveFFM = TMove{0, 0, 0, 0};
     m_bFFMCaptureInBKNeighbourhood = 1;
     m_cFFMOtherHeuristics = -1;
-    m_bFFMExtraBit = 0;
     m_bPromotedQueenParam = 0;
     m_nOriginalSHWord = 0;
     m_bTopLevelSorted = 0;

@@ -264,8 +264,6 @@ struct TThreadInfoState {
     uint8_t m_bFFMCaptureInBKNeighbourhood;
     signed char m_cFFMOtherHeuristics;
     uint8_t m_bFFMCustom;
-    uint8_t m_bFFMExtraBit;
-    uint32_t m_nSavedSHWord;
     uint8_t m_bPromotedQueenParam;
     uint32_t m_nOriginalSHWord;
     uint8_t m_nRelaxCounter;
