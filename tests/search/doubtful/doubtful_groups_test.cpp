@@ -218,6 +218,28 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     }
 }
 
+// The plain edge with an exception of two moves: the king's step off the edge is granted the
+// exception, the reply marked and the ply limit set four plies on; asked without the reply's
+// move (a probe's question) the step passes on and the limit stays.
+TEST(DoubtfulGroups, TheEdgeExceptionIsGrantedOnlyForAReply)
+{
+    for (const bool withMove : {true, false}) {
+        SCOPED_TRACE(withMove);
+        TPosition p("7k/8/8/8/8/8/8/KQ6 w - - 0 1", 7, 9);
+        p.info.m_bKeepKingOnEdgeStrict = 0;
+        p.info.m_nRelaxEdgeOnCaptures = 2;
+        p.info.m_shDeferCheckMoves = 2;
+        p.info.m_shDeferCheckPlyLimit = 77;
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& white = Play(Play(p.node, "Ka1-a2"), "Kh8-g7");
+        TMove reply = white.m_lastMove;
+        EXPECT_EQ((white.IsMateDoubtful<false, false>(withMove ? &reply : nullptr)), 0);
+        EXPECT_EQ(p.info.m_shDeferCheckPlyLimit, withMove ? 1 : 77);
+        EXPECT_EQ((reply.promotion & 0x20) != 0, withMove);
+    }
+}
+
 // The almost strict edge, the black king away from its start square (b8): Black's a6 pawn
 // takes the knight on b5, and the white pawn it held on a5 rushes at the king and mates within
 // four moves. The pawn move is refuted, not doubtful.

@@ -364,8 +364,9 @@ TEST(BlockedFigureList, TrialOfTheEdgeKeepsTheKeyFigure)
 // A probe of the strict edge with exceptions puts back the deferred-check mark its search
 // leaves; other probes keep what their search wrote. Under the custom forced-mate pass the
 // strict edge is judged as the plain one, and with deferred checks and the relaxation on
-// captures set, the lone king's step off the edge grants an exception of D moves, which
-// writes the mark in the probe's search.
+// captures set, the lone king's step off the edge is granted an exception of D moves where
+// the probe's search orders Black's replies (the question hands the reply over): the reply is
+// marked, and making it writes the mark: Black's six plies left, less two per move.
 TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
 {
     struct TCase {
@@ -374,12 +375,12 @@ TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
         uint16_t after;
     } const cases[] = {
         {1, 1, 7},  // put back
-        {0, 1, 3},  // the search's mark stays: granted with five plies left, less two per move
+        {0, 1, 4},  // the search's mark stays
         {0, 0, 7},  // no exception to grant
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << (int)c.allowExc << " " << c.deferMoves);
-        TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 7);
+        TPosition p("4k3/8/8/8/8/8/8/RR2K3 w - - 0 1", 7);
         p.info.m_bKeepKingOnEdgeStrict = 1;
         p.info.m_bKeepKingOnEdgeAlmostStrict = c.allowExc;
         p.info.m_bFFMCustom = 1;

@@ -104,9 +104,10 @@ bool InterpositionPassesOn(const TGroupContext& x, int bk)
         (char)(x.to & 7), (char)(x.to >> 3), list);
 }
 
-// Grants the exception of D moves: marks the reply, sets the ply limit and passes on. With the
-// pawn-only exception, Black without a figure (and, where pawns count, without a pawn) gets it
-// only while White has a pawn within D ranks of the eighth: else the step is doubtful (1).
+// Grants the exception of D moves to a reply handed over: marks it, sets the ply limit and passes
+// on. With the pawn-only exception, Black without a figure (and, where pawns count, without a
+// pawn) gets it only while White has a pawn within D ranks of the eighth: else the step is
+// doubtful (1).
 signed char GrantException(TGroupContext& x)
 {
     const TChessboard& b = x.node;
@@ -117,6 +118,9 @@ signed char GrantException(TGroupContext& x)
         while (s >= 8 && b.m_arBoard[s] != WP) --s;
         if (s < 8 || 7 - (s >> 3) > info.m_shDeferCheckMoves) return 1;
     }
+    // A check without the reply's move (a probe asking about the position) grants nothing:
+    // the limit would open an exception window for the replies the search judges later.
+    if (!x.check.move) return PASS_ON;
     Mark(x, 0x20);
     const int limit = b.m_nPliesLeft - 2 * info.m_shDeferCheckMoves;
     x.info->m_shDeferCheckPlyLimit = (uint16_t)std::max(1, limit);
