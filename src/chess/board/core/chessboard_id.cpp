@@ -76,16 +76,24 @@ unsigned char TChessboardId::ShortCode2Code(unsigned char shortCode)
     return kShortCodes[shortCode];
 }
 
-std::string TChessboardId::ToString6() const
+int TChessboardId::ToString6(char* text) const
 {
-    std::string text;
+    int length = 0;
     for (int offset = 0; offset < m_nBitCount; offset += 6) {
         unsigned value = 0;
         for (int bit = 0; bit < 6 && offset + bit < MAX_BITS; ++bit)
             value |= (unsigned)GetBit(offset + bit) << bit;
-        text += ToAlphanum6(value);
+        text[length++] = ToAlphanum6(value);
     }
-    return text;
+    text[length] = 0;
+    return length;
+}
+
+std::string TChessboardId::ToString6() const
+{
+    char text[MAX_TEXT6 + 1];
+    const int length = ToString6(text);
+    return std::string(text, (std::size_t)length);
 }
 
 bool TChessboardId::FromString6(const char* text)

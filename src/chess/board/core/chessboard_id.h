@@ -28,6 +28,10 @@ public:
     static unsigned char ShortCode2Code(unsigned char shortCode);
     // Text form: six bits per character from '0'-'9', 'a'-'z', 'A'-'Z', '(' and ')'.
     std::string ToString6() const;
+    // The text form into a buffer of at least MAX_TEXT6 + 1 characters, terminated; returns its
+    // length. For writers that format without allocating.
+    static constexpr int MAX_TEXT6 = (MAX_BITS + 5) / 6;
+    int ToString6(char* text) const;
     // Replaces the id by the bits of a text form; false for a character outside the alphabet or
     // a text of more than 320 bits.
     bool FromString6(const char* text);

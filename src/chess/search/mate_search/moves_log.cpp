@@ -31,30 +31,30 @@ bool Writes(const TThreadInfo& info, bool probeMoves = false)
     return info.m_nDoubtfulNesting == 0;
 }
 
+// The lines are formatted on the stack: the logging instances write one per node.
+
 // The long notation of the move that made the node: the moving piece and whether it captured
 // are read from the parent (en passant included); a node without a parent shows the piece now
 // on the target square.
-std::string MoveText(const TChessboard& node, const TMove& move)
+void MoveText(const TChessboard& node, const TMove& move, char (&text)[16])
 {
-    char text[16];
     const TChessboard* parent = node.m_pParent;
     if (!parent) {
         move.GetMoveDescription(text, node.m_arBoard[move.to], false);
-        return text;
+        return;
     }
     const unsigned char piece = parent->m_arBoard[move.from];
     const bool enPassant = (node.m_arBoard[move.to] & PT_MASK) == PT_PAWN && !parent->m_arBoard[move.to] &&
                            (move.from & 7) != (move.to & 7);
     const bool capture = (move.from != move.to && parent->m_arBoard[move.to] != 0) || enPassant;
     move.GetMoveDescription(text, piece, capture);
-    return text;
 }
 
 // The prefix of a move at ply index n: "3." for White, "3 ... " for Black.
-std::string MovePrefix(unsigned n)
-{
-    return std::to_string(n / 2 + 1) + ((n & 1) ? " ... " : ".");
-}
+struct TMovePrefix {
+    char text[24];
+    explicit TMovePrefix(unsigned n) { std::snprintf(text, sizeof text, "%u%s", n / 2 + 1, (n & 1) ? " ... " : "."); }
+};
 
 void WriteTabs(std::FILE* file, unsigned n)
 {
@@ -106,14 +106,16 @@ void TChessboard::LogMove(const TMove& move, bool newLine) const
     if (!file) return;
     WriteTabs(file, n);
     if (!newLine) {
-        std::fprintf(file, "%s%c%d-%c%d\n", MovePrefix(n).c_str(), 'a' + (move.from & 7),
+        std::fprintf(file, "%s%c%d-%c%d\n", TMovePrefix(n).text, 'a' + (move.from & 7),
                      (move.from >> 3) + 1, 'a' + (move.to & 7), (move.to >> 3) + 1);
         return;
     }
-    const std::string id = TChessboardId(m_arBoard).ToString6();
-    const std::string text = MoveText(*this, move);
+    char id[TChessboardId::MAX_TEXT6 + 1];
+    TChessboardId(m_arBoard).ToString6(id);
+    char text[16];
+    MoveText(*this, move, text);
     if (n != 0) {
-        std::fprintf(file, "%s%s %s\n", MovePrefix(n).c_str(), text.c_str(), id.c_str());
+        std::fprintf(file, "%s%s %s\n", TMovePrefix(n).text, text, id);
         return;
     }
     char pass[64];
@@ -122,8 +124,9 @@ void TChessboard::LogMove(const TMove& move, bool newLine) const
                       (int)m_nSpecialHeuristics, (int)m_nHeuristicsParams);
     else
         std::snprintf(pass, sizeof pass, "%d", m_byMode);
+    // The key move's line, once per key move and pass, names the heuristics in full.
     const std::string desc = m_byMode == 1 ? GetHeuristicsDesc(this, true) : std::string();
-    std::fprintf(file, "%s%s %s Pass %s%s\n", "1.", text.c_str(), id.c_str(), pass, desc.c_str());
+    std::fprintf(file, "%s%s %s Pass %s%s\n", "1.", text, id, pass, desc.c_str());
 }
 
 namespace {
@@ -149,21 +152,21 @@ void TChessboard::LogMoveResult(signed char result) const
     unsigned n;
     std::FILE* file = StartLine(*this, n);
     if (!file) return;
-    const std::string line =
-        std::to_string(n / 2 + 1) + ((n & 1) ? " ..." : ".") + ResultWord(result);
+    char line[64];
+    std::snprintf(line, sizeof line, "%u%s%s", n / 2 + 1, (n & 1) ? " ..." : ".", ResultWord(result));
     if (result != -1) {
-        std::fprintf(file, "%s\n", line.c_str());
+        std::fprintf(file, "%s\n", line);
         return;
     }
     // Why the node stayed undecided: a register answer (0 or -1), an impossibility rule
-    // (-2 to -32), or the heuristic bit whose test decided.
+    // (-2 to -32), or the heuristic bit whose test decided (its name with its parameters).
     const int32_t reason = info.m_nLogHeuristic;
     if (reason == 0 || reason == -1)
-        std::fprintf(file, "%s (%u (temp.reg.))\n", line.c_str(), (uint32_t)reason);
+        std::fprintf(file, "%s (%u (temp.reg.))\n", line, (uint32_t)reason);
     else if (reason <= -2 && reason >= -32)
-        std::fprintf(file, "%s/impossible (%u)\n", line.c_str(), (uint32_t)reason);
+        std::fprintf(file, "%s/impossible (%u)\n", line, (uint32_t)reason);
     else
-        std::fprintf(file, "%s (%s)\n", line.c_str(), SingleHeuristicDesc((uint32_t)reason, this).c_str());
+        std::fprintf(file, "%s (%s)\n", line, SingleHeuristicDesc((uint32_t)reason, this).c_str());
 }
 
 void TChessboard::LogText(const char* text) const
