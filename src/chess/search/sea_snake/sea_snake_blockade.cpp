@@ -161,7 +161,10 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
         return none;
     };
     bool rejected = false;
-    // Tolerating: the piece stays free when the squares are given; otherwise no sea snake.
+    // Tolerating: the piece stays free when the squares are given; otherwise no sea snake. A
+    // tolerated line piece is done with: the line-piece steps could only add its square to the
+    // free pieces again, and the white-king retest of a one-square area repeats the blocking
+    // test unchanged (the white king counted as a mating piece decides none of its questions).
     const auto tolerate = [&](int square) {
         if (given) freeBlackPieces.Insert((unsigned char)square);
         else rejected = true;
