@@ -46,8 +46,9 @@ TEST(FFMInstanceTable, EveryDispatchedRecordReachesTheNodeWhoseSpawnerWritesItsV
     FFM_GRID(FFM_ROW)
 #undef FFM_ROW
     EXPECT_EQ(rows, 720);
-    // The spawners beyond the grid: no level thread could run their nodes, so their threads
-    // note the records.
+    // The spawners beyond the grid: their threads note the records (of their nodes only the
+    // level-2 ones of class -11 and -32767 in mode 0 are dispatched, as the dispatcher's test
+    // shows).
 #define FFM_OFF(A, S, C, L, D, F)                                                   \
     ExpectTwice(TFFMSwitches{A, S, C, L, D, F},                                     \
                 root.FindForcedMate_MultiThread<A, false, S, C == 1, L, D, false, F, \

@@ -162,7 +162,8 @@ signed char RunThreadProcedure(TRecordFFM& record)
 }
 
 // A record whose level, mode or class has no node ends its thread as a failure (no verdict),
-// reaching no node.
+// reaching no node. The classes -11 and -32767 have nodes at level 2 only without logging, in
+// register mode 1 and mode 0 and without the queen-move cap.
 TEST(FindForcedMateDispatcher, ValuesWithoutANodeEndTheThreadWithoutSearching)
 {
     test_support::TSplitFixture fixture;
@@ -185,14 +186,31 @@ TEST(FindForcedMateDispatcher, ValuesWithoutANodeEndTheThreadWithoutSearching)
         record.VerifyHeuristics = 2;
         expectFailure(record);
     }
-    for (const int16_t s : {0, 3, -9, -11, -32767}) {
+    for (const int16_t s : {0, 3, -9}) {
         SCOPED_TRACE(s);
         TRecordFFM record;
         fixture.Fill(record, valid);
         record.m_shLookForQuickerMateDepth = s;
         expectFailure(record);
     }
+    for (const int16_t s : {-11, -32767}) {
+        SCOPED_TRACE(s);
+        for (const TFFMSwitches other : {TFFMSwitches{false, s, 1, 2, -1, false}, TFFMSwitches{false, s, 1, 2, 1, false},
+                                         TFFMSwitches{true, s, 1, 2, 0, false}, TFFMSwitches{false, s, 1, 2, 0, true},
+                                         TFFMSwitches{false, s, 0, 2, 0, false}, TFFMSwitches{false, s, 1, 3, 0, false}}) {
+            TRecordFFM record;
+            fixture.Fill(record, other);
+            expectFailure(record);
+        }
+    }
     EXPECT_TRUE(test_support::TSeenSwitches::Take().empty()) << "no node ran";
+    for (const int16_t s : {-11, -32767}) {
+        TRecordFFM record;
+        fixture.Fill(record, TFFMSwitches{false, s, 1, 2, 0, false});
+        RunThreadProcedure(record);
+        EXPECT_FALSE(record.m_pFailure) << s;
+        EXPECT_EQ(test_support::TSeenSwitches::Take(), (std::vector<TFFMSwitches>{TFFMSwitches{false, s, 1, 2, 0, false}}));
+    }
     // The control: a valid record reaches its node, and any non-zero register byte is mode 1.
     TRecordFFM record;
     fixture.Fill(record, valid);

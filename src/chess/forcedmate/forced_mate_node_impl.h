@@ -241,10 +241,16 @@ bool TChessboard::FindForcedMate(unsigned short n)
     static_assert(AfterFirstMove == Reserved, "the entry switch and its twin agree");
     static_assert(!(AfterFirstMove && ExtraStep), "the entry node never caps queen moves");
     // Only the classes the level threads' dispatch knows split: the threads of any other
-    // class could not reach their node and would report a false "no mate".
+    // class could not reach their node and would report a false "no mate". Besides the grid's
+    // classes it knows the negative classes of the level-2 search that the queen-capture
+    // fallback runs without logging, in register mode 1 and mode 0: their threads run this
+    // very search on their share of the moves.
     constexpr bool kHasSplit = !AfterFirstMove && RegisterMode != -1;
+    constexpr bool kNegativeLevel2 = (LookForQuickerMateDepth == -11 || LookForQuickerMateDepth == -32767) &&
+                                     !WithMoveLog && RegisterMode == 1 && FFMLevel == 2 &&
+                                     VerifyHeuristics == 0 && !ExtraStep;
     constexpr bool kSplits = kHasSplit && (LookForQuickerMateDepth == 9 || LookForQuickerMateDepth == 11 ||
-                                           LookForQuickerMateDepth == 32767);
+                                           LookForQuickerMateDepth == 32767 || kNegativeLevel2);
     // The class of the nodes called after Black's replies and of the retry.
     constexpr short ReplyDepthClass =
         LookForQuickerMateDepth < 0 ? (short)-LookForQuickerMateDepth : LookForQuickerMateDepth;
