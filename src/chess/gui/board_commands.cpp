@@ -201,7 +201,7 @@ std::wstring GlobalRegisterTextAfterBlackMove(const TChessboard& board, bool& an
     if (!registry || !board.CanUseGlobalRegister()) return L"";
     unsigned men = 0;
     for (unsigned char count : board.m_arPieceCount) men += count;
-    const bool notSingleQueenMate = !board.m_pStack || board.m_pStack->m_threadInfo.m_chSQMMode == -1;
+    const bool notSingleQueenMate = !board.m_pStack || board.m_pStack->m_threadInfo.m_cSingleQueenMateState == -1;
     if (men == 0 || (men > 5 && notSingleQueenMate)) return L"";
     TGlobalRegister* reg = registry->GetRegister<1, true, true, false>(board);
     if (!reg || reg == GR_REGISTER_BEING_LOADED) return L"";

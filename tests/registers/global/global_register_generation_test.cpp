@@ -429,7 +429,7 @@ TEST(GlobalRegisterGeneration, LargerPositionsPassTheSingleQueenMateGate)
         if (c.heuristic) {
             // As the set-up leaves a line under the heuristic: the structure found, its squares.
             root.m_nSpecialHeuristics |= TChessboard::SH_SINGLEQUEENMATE;
-            info.m_chSQMMode = 0;
+            info.m_cSingleQueenMateState = 0;
         }
         root.GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
         TChessboard& node = c.from ? play(root, c.from, c.to) : root;
@@ -1115,7 +1115,7 @@ TEST(GlobalRegisterGeneration, SubpositionBoundOfABlockedType)
     dir.m_registry.ReleasePin(sub);
     EXPECT_EQ(reg->GetMaxMateForSubpositionsCustom(root, {}), 7);
     EXPECT_EQ(dir.m_registry.m_mapRegisters[sub->m_nPosType], sub);  // a known register stays
-    EXPECT_EQ(root.GetThreadInfo().m_chSQMMode, -1);
+    EXPECT_EQ(root.GetThreadInfo().m_cSingleQueenMateState, -1);
     // A name whose free pawns carry no moved-back square cannot say where they stand.
     try {
         StructureRegister(root, true)->GetMaxMateForSubpositionsCustom(root, {});

@@ -20,8 +20,8 @@ unsigned char Square(const char* s) { return (unsigned char)((s[1] - '1') * 8 + 
 // Fixes the target square of stage 0.
 void FixTarget(TPosition& p, const char* target)
 {
-    p.info.m_chSQMMode = 0;
-    p.info.m_nSQMStage = 0;
+    p.info.m_cSingleQueenMateState = 0;
+    p.info.m_nSingleQueenMateMode = 0;
     p.info.m_arSingleQueenMateTargets[0] = Square(target);
     for (int k = 1; k < 4; ++k) p.info.m_arSingleQueenMateTargets[k] = 255;
 }
@@ -76,14 +76,14 @@ TEST(SingleQueenMateSearch, GivingUpWithoutTargetsRecomputesTheParameters)
     TPosition p("8/8/4k3/8/8/p7/rp6/bK1Q4 w - - 0 1", 9);
     ASSERT_EQ(p.node.FindSingleQueenMateTargetSquares(), 255u);
     p.node.m_nSpecialHeuristics = TChessboard::SH_SINGLEQUEENMATE;
-    p.info.m_chSQMMode = 1;
-    p.info.m_nSQMStage = 2;
+    p.info.m_cSingleQueenMateState = 1;
+    p.info.m_nSingleQueenMateMode = 2;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     const uint32_t atStage2 = p.node.m_nHeuristicsParams;
 
     EXPECT_EQ(p.node.SingleQueenMate_WhiteMoves<false>(), 0);
-    EXPECT_EQ(p.info.m_nSQMStage, 0);
-    EXPECT_EQ(p.info.m_chSQMMode, 1);
+    EXPECT_EQ(p.info.m_nSingleQueenMateMode, 0);
+    EXPECT_EQ(p.info.m_cSingleQueenMateState, 1);
     EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
     EXPECT_NE(p.node.m_nHeuristicsParams, atStage2);
 }

@@ -64,7 +64,7 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
         {"strict edge with forced mate", B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE,
          [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1, i.m_cFFMOtherHeuristics = -1; }, 1536},
         // The stage the root loops set is the one folded in: 4 * 1 + 2.
-        {"single-queen mate, stage 2", B::SH_SINGLEQUEENMATE, [](TThreadInfo& i) { i.m_nSQMStage = 2; }, 6},
+        {"single-queen mate, stage 2", B::SH_SINGLEQUEENMATE, [](TThreadInfo& i) { i.m_nSingleQueenMateMode = 2; }, 6},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

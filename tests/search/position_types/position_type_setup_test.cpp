@@ -431,7 +431,7 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_cFFMOtherHeuristics = 1;
     p.info.m_cMainDiagonalSquare = Sq("d5");
     p.info.m_nSaveQueenRookParam = 0;
-    p.info.m_chSQMMode = 0;
+    p.info.m_cSingleQueenMateState = 0;
     p.info.m_seaSnakeInfo.m_cPendulumSquare2 = (signed char)Sq("c3");
     p.info.m_seaSnakeInfoEx.m_cPathLength = 5;
     p.info.m_bSeaSnakeInfoGiven = true;
@@ -466,7 +466,7 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     EXPECT_EQ(p.info.m_cFFMOtherHeuristics, -1);
     EXPECT_EQ(p.info.m_cMainDiagonalSquare, NO_SQUARE);
     EXPECT_EQ(p.info.m_nSaveQueenRookParam, 1);
-    EXPECT_EQ(p.info.m_chSQMMode, -1);
+    EXPECT_EQ(p.info.m_cSingleQueenMateState, -1);
     EXPECT_FALSE(p.info.m_seaSnakeInfo.IsSeaSnake());
     EXPECT_EQ(p.info.m_seaSnakeInfoEx.m_cPathLength, TChessboard::TSeaSnakeInfoEx::None().m_cPathLength);
     EXPECT_EQ(p.info.m_chStalemateSquarePiece, 0);

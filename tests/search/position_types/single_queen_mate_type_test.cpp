@@ -85,7 +85,7 @@ TEST(SingleQueenMateType, Classification)
         p.info.m_solutionMoves.push_back(TMove{});
         EXPECT_TRUE(p.node.IsPositionTypeSQM<false>());
         EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_SINGLEQUEENMATE);
-        EXPECT_EQ(p.info.m_chSQMMode, 0);
+        EXPECT_EQ(p.info.m_cSingleQueenMateState, 0);
         EXPECT_NE(p.info.m_arSingleQueenMateTargets[0], 255);
         const uint32_t word = p.node.FindSingleQueenMateTargetSquares();
         for (int k = 0; k < 4; ++k) EXPECT_EQ(p.info.m_arSingleQueenMateTargets[k], (unsigned char)(word >> (8 * k)));
@@ -97,9 +97,9 @@ TEST(SingleQueenMateType, Classification)
         TPosition p(frozen, 5);
         p.node.m_nSpecialHeuristics = 0;
         EXPECT_FALSE(p.node.IsPositionTypeSQM<false>());
-        EXPECT_EQ(p.info.m_chSQMMode, -1);
+        EXPECT_EQ(p.info.m_cSingleQueenMateState, -1);
         EXPECT_FALSE(p.node.IsPositionTypeSQM<true>());
-        EXPECT_EQ(p.info.m_chSQMMode, -1);
+        EXPECT_EQ(p.info.m_cSingleQueenMateState, -1);
         EXPECT_FALSE(p.node.m_nSpecialHeuristics & B::SH_SINGLEQUEENMATE);
     }
     {
@@ -108,14 +108,14 @@ TEST(SingleQueenMateType, Classification)
         p.node.m_nSpecialHeuristics = 0;
         p.node.m_chBlackKingChecker = Sq("c1");
         EXPECT_FALSE(p.node.IsPositionTypeSQM<true>());
-        EXPECT_EQ(p.info.m_chSQMMode, -1);
+        EXPECT_EQ(p.info.m_cSingleQueenMateState, -1);
     }
     {
         // A free black bishop: no such position.
         TPosition p("k4brr/6pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 9);
         p.node.m_nSpecialHeuristics = 0;
         EXPECT_FALSE(p.node.IsPositionTypeSQM<true>());
-        EXPECT_EQ(p.info.m_chSQMMode, -1);
+        EXPECT_EQ(p.info.m_cSingleQueenMateState, -1);
     }
 }
 
@@ -148,7 +148,7 @@ TEST(SingleQueenMateType, TargetsStillOpen)
         p.info.m_solutionMoves.push_back(TMove{});
         EXPECT_EQ(p.node.FindSingleQueenMateTargetSquares(), 255u);
         EXPECT_EQ(c.anyDepth ? p.node.IsPositionTypeSQM<true>() : p.node.IsPositionTypeSQM<false>(), c.type);
-        EXPECT_EQ(p.info.m_chSQMMode, c.mode);
+        EXPECT_EQ(p.info.m_cSingleQueenMateState, c.mode);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_SINGLEQUEENMATE) != 0, c.type);
         // The key moves of an earlier search are forgotten once the type holds.
         EXPECT_EQ(p.info.m_solutionMoves.empty(), c.type);

@@ -46,12 +46,12 @@ struct TStructureCodes {
     {
         if (!node.m_pStack) return;
         info = &node.GetThreadInfo();
-        saved = info->m_chSQMMode;
-        info->m_chSQMMode = 0;
+        saved = info->m_cSingleQueenMateState;
+        info->m_cSingleQueenMateState = 0;
     }
     ~TStructureCodes()
     {
-        if (info) info->m_chSQMMode = saved;
+        if (info) info->m_cSingleQueenMateState = saved;
     }
     TStructureCodes(const TStructureCodes&) = delete;
     TStructureCodes& operator=(const TStructureCodes&) = delete;

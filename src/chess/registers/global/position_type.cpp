@@ -64,7 +64,7 @@ bool UsesSingleQueenMateCode(const TChessboard& board)
     if (board.m_pProblem && board.m_pProblem->m_bSearchFromReachedPosition &&
         (board.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE))
         return true;
-    if (board.m_pStack && board.GetThreadInfo().m_chSQMMode >= 0) return true;
+    if (board.m_pStack && board.GetThreadInfo().m_cSingleQueenMateState >= 0) return true;
     if (!bAnyNode && board.m_nPliesLeft != board.m_nTaskPlies) return false;
     return board.ShouldUseSingleQueenMate<false, bAnyNode>(false) ||
            board.ShouldUseSingleQueenMate<false, bAnyNode>(true);

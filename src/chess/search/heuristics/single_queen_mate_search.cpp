@@ -23,7 +23,7 @@ int Sign(int x) { return (x > 0) - (x < 0); }
 
 unsigned char StageTarget(const B::TThreadInfo& info)
 {
-    return info.m_nSQMStage < 4 ? info.m_arSingleQueenMateTargets[info.m_nSQMStage] : NO_TARGET;
+    return info.m_nSingleQueenMateMode < 4 ? info.m_arSingleQueenMateTargets[info.m_nSingleQueenMateMode] : NO_TARGET;
 }
 
 // File and rank of a target; no target counts as file 7, rank 31.
@@ -78,7 +78,7 @@ signed char TChessboard::SortWhiteMoves_SingleQueenMate(unsigned char count, TMo
     const B::TThreadInfo& info = n.GetThreadInfo();
     const unsigned char* c = n.m_arPieceCount;
     const int bk = n.BlackKingSquare(), kf = FileOf(bk), kr = RankOf(bk);
-    if (c[B::PC_WQ] == 1 && info.m_chSQMMode != 0) {
+    if (c[B::PC_WQ] == 1 && info.m_cSingleQueenMateState != 0) {
         const int corner = OpenCorner(n);
         const int sf = corner < 0 ? 7 : FileOf(corner), sr = corner < 0 ? -1 : RankOf(corner);
         static constexpr int kAround[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
@@ -161,7 +161,7 @@ short TChessboard::SortBlackMoves_SingleQueenMate(unsigned char count, TMove* mo
         }
         if (child->CheckPositionRepetition()) return -1;
         const unsigned char piece = n.m_arBoard[moves[i].from];
-        if (piece != BK && !(piece == BP && info.m_chSQMMode != 0)) return -1;
+        if (piece != BK && !(piece == BP && info.m_cSingleQueenMateState != 0)) return -1;
         const int df = std::abs(FileOf(moves[i].to) - tf), dr = std::abs(RankOf(moves[i].to) - tr);
         moves[i].ranking = (signed char)(unsigned char)(254 - (8 * (df + dr) + std::max(df, dr)));
         ++legal;
@@ -205,7 +205,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     // Global register.
     if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
     // Targets still open.
-    if (info.m_chSQMMode != 0) {
+    if (info.m_cSingleQueenMateState != 0) {
         if (m_pParent) {
             const unsigned char p = m_arBoard[m_lastMove.to];
             if ((p & BLACK) && p != BK && p != BP) return 0;
@@ -214,24 +214,24 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
             const uint32_t word = FindSingleQueenMateTargetSquares();
             if (word == 255) {
                 // The stage is folded into the parameters word: it follows the stage at once.
-                info.m_nSQMStage = 0;
-                info.m_chSQMMode = 1;
+                info.m_nSingleQueenMateMode = 0;
+                info.m_cSingleQueenMateState = 1;
                 m_nHeuristicsParams = CalcHeuristicsParams<false>();
                 return 0;
             }
-            info.m_chSQMMode = 0;
+            info.m_cSingleQueenMateState = 0;
             for (int k = 0; k < 4; ++k) info.m_arSingleQueenMateTargets[k] = (unsigned char)(word >> (8 * k));
             bool found = false, undecided = false;
             for (unsigned char k = 0; k < 4 && !found && info.m_arSingleQueenMateTargets[k] != NO_TARGET; ++k) {
-                info.m_nSQMStage = k;
+                info.m_nSingleQueenMateMode = k;
                 m_nHeuristicsParams = CalcHeuristicsParams<false>();
                 const signed char r = SingleQueenMate_WhiteMoves<root>();
                 found = r == 1;
                 undecided |= r == -1;
             }
             std::fill(info.m_arSingleQueenMateTargets, info.m_arSingleQueenMateTargets + 4, NO_TARGET);
-            info.m_nSQMStage = 0;
-            info.m_chSQMMode = 1;
+            info.m_nSingleQueenMateMode = 0;
+            info.m_cSingleQueenMateState = 1;
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
             return found ? 1 : undecided ? -1 : 0;
         }
@@ -334,7 +334,7 @@ signed char TChessboard::SingleQueenMate_BlackMoves()
         if (made < 0) return 0;
         anyLegal = true;
         info.m_arCurMoveIndex[n.m_nPliesLeft] = info.m_arCurMoveIndex2[n.m_nPliesLeft] = i;
-        if (target != NO_TARGET || info.m_chSQMMode == 0) {
+        if (target != NO_TARGET || info.m_cSingleQueenMateState == 0) {
             const int k = child->BlackKingSquare();
             if (std::max(std::abs(FileOf(k) - tf), std::abs(RankOf(k) - tr)) > child->m_nPliesLeft / 2) return -1;
         }

@@ -316,7 +316,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
         else f = (f | 1) + (uint32_t)(int32_t)info.m_cFFMOtherHeuristics;
         c = (2 * f) | info.m_bFFMPreliminary;
     }
-    if (word & SH_SINGLEQUEENMATE) c = 4 * c + info.m_nSQMStage;
+    if (word & SH_SINGLEQUEENMATE) c = 4 * c + info.m_nSingleQueenMateMode;
     return c;
 }
 

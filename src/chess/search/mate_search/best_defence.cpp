@@ -194,7 +194,7 @@ short TChessboard::FindBestBlackAnswerByGlobalRegister(std::vector<TMoveWithDesc
 {
     constexpr short ESCAPES = 0x7FFF;
     // Eight men and more are register positions only for a single queen's mate.
-    const bool singleQueenMate = m_pStack && GetThreadInfo().m_chSQMMode != -1;
+    const bool singleQueenMate = m_pStack && GetThreadInfo().m_cSingleQueenMateState != -1;
     if (CountMen(*this) >= 8 && !singleQueenMate) return -1;
     TGlobalRegisters* registry = g_globalRegisters;
     TMove replies[MOVE_LIST_CAPACITY + 2];

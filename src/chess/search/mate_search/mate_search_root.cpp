@@ -275,12 +275,12 @@ bool TChessboard::VerifySingleQueenMate(TMoves<TMove>* solutions)
     m_nSpecialHeuristics = SH_SINGLEQUEENMATE;
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     bool found = false;
-    if (info.m_arSingleQueenMateTargets[0] != NO_SQUARE || info.m_chSQMMode) {
+    if (info.m_arSingleQueenMateTargets[0] != NO_SQUARE || info.m_cSingleQueenMateState) {
         for (unsigned char stage = 0; stage < 4 && !found; ++stage) {
-            if (stage > 0 && (info.m_chSQMMode ||
+            if (stage > 0 && (info.m_cSingleQueenMateState ||
                               info.m_arSingleQueenMateTargets[stage] == NO_SQUARE))
                 break;
-            info.m_nSQMStage = stage;
+            info.m_nSingleQueenMateMode = stage;
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
             found = SingleQueenMate_WhiteMoves<true>() == 1;
         }

@@ -1046,7 +1046,7 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     info.m_nStalemateDLFUCount = 0;
     info.m_setSQMFixedPieces.Clear();
     info.m_setSQMUndefendedPawns.Clear();
-    info.m_chSQMMode = -1;
+    info.m_cSingleQueenMateState = -1;
     info.m_cMainDiagonalSquare = NO_SQUARE;
     info.m_cFFMOtherHeuristics = -1;
     info.m_bSweepingWhiteBishopSortInd = 0;

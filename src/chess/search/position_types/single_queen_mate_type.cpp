@@ -34,7 +34,7 @@ bool TChessboard::IsPositionTypeSQM()
     // recording the targets.
     TThreadInfo* info = m_pStack ? &GetThreadInfo() : nullptr;
     auto state = [info](signed char value) {
-        if (info) info->m_chSQMMode = value;
+        if (info) info->m_cSingleQueenMateState = value;
     };
     // A black king in check with White to move is no position of the type.
     if (IsWhiteToMove() && m_chBlackKingChecker != NO_SQUARE) {

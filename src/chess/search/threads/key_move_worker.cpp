@@ -165,12 +165,12 @@ bool TChildChessboard::FindMateInThread()
         // mode 0 no mode is tried.
         for (unsigned char k = 0; k < 4 && !success; ++k) {
             if (k == 0 && info.m_arSingleQueenMateTargets[0] == NO_SQUARE &&
-                info.m_chSQMMode == 0)
+                info.m_cSingleQueenMateState == 0)
                 break;
-            if (k > 0 && (info.m_chSQMMode != 0 ||
+            if (k > 0 && (info.m_cSingleQueenMateState != 0 ||
                           info.m_arSingleQueenMateTargets[k] == NO_SQUARE))
                 break;
-            info.m_nSQMStage = k;
+            info.m_nSingleQueenMateMode = k;
             root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
             success = root.SingleQueenMate_WhiteMoves<true>() == 1;
             problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);

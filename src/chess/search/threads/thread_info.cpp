@@ -339,7 +339,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bPrepared = 0;
     static constexpr unsigned char kSqmTargets[4] = {255, 0, 0, 0};
     std::memcpy(m_arSingleQueenMateTargets, kSqmTargets, sizeof(kSqmTargets));
-    m_chSQMMode = -1;
+    m_cSingleQueenMateState = -1;
     m_cMainDiagonalSquare = 255;
     m_bDLFUEff = 0;
     m_bDLFUEffRead = 0;
@@ -366,7 +366,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bSingleQueenMateBlocked1 = 0;
     m_bSingleQueenMateBlocked2 = 0;
     m_chKeySquare = 255;
-    m_nSQMStage = 0;
+    m_nSingleQueenMateMode = 0;
     m_bDontLetPromotedStrict = 0;
     m_bFFMPreliminary = 0;
     m_nPreliminaryFFMSavedSH = 0;

@@ -253,7 +253,7 @@ struct TThreadInfoState {
     // it is not the piece that moved; 255 otherwise.
     unsigned char m_cLastEnPriseSquare;
     unsigned char m_arSingleQueenMateTargets[4];
-    signed char m_chSQMMode;
+    signed char m_cSingleQueenMateState;
     TCustomSetOfSquares<64> m_setRegisterSquaresA;  // also the global register's first set
     TCustomSetOfSquares<64> m_setRegisterSquaresB;
     uint8_t m_cMainDiagonalSquare;
@@ -357,7 +357,7 @@ struct TThreadInfoState {
     // Stage of the single-queen mate, 0 to 3: the target square the search works on. Set by
     // the key-move worker and the verification before each stage is searched; folded into the
     // parameters word so register entries of different stages never mix.
-    uint8_t m_nSQMStage;
+    uint8_t m_nSingleQueenMateMode;
     uint8_t m_bDontLetPromotedStrict;
     uint8_t m_bFFMPreliminary;
     uint32_t m_nPreliminaryFFMSavedSH;
