@@ -223,7 +223,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_nFFMLevel = 7;
     info.m_nFFMBaseLevel = 5;
     info.m_nFFMExtraLevels = 2;
-    info.m_bFFMCustom = 1;
+    info.m_bFFMPassWithHeuristics = 1;
     info.m_bFFMPreliminary = 1;
     info.m_nPreliminaryFFMSavedSH = 0x1234;
     info.m_nRelaxEdgeOnCaptures = 3;
@@ -238,7 +238,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     TSpecialHeuristicsBackup kept;
     kept.Save(root, false);
     info.m_nFFMLevel = info.m_nFFMBaseLevel = info.m_nFFMExtraLevels = 0;
-    info.m_bFFMCustom = info.m_bFFMPreliminary = 0;
+    info.m_bFFMPassWithHeuristics = info.m_bFFMPreliminary = 0;
     info.m_nPreliminaryFFMSavedSH = 0;
     info.m_nRelaxEdgeOnCaptures = 0;
     info.m_shDeferCheckMoves = 0;
@@ -250,7 +250,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     EXPECT_EQ(info.m_nFFMLevel, 7);
     EXPECT_EQ(info.m_nFFMBaseLevel, 5);
     EXPECT_EQ(info.m_nFFMExtraLevels, 2);
-    EXPECT_EQ(info.m_bFFMCustom, 1);
+    EXPECT_EQ(info.m_bFFMPassWithHeuristics, 1);
     EXPECT_EQ(info.m_bFFMPreliminary, 1);
     EXPECT_EQ(info.m_nPreliminaryFFMSavedSH, 0x1234u);
     EXPECT_EQ(info.m_nRelaxEdgeOnCaptures, 3);

@@ -455,7 +455,7 @@ wxSizer* HeurSelDlg::BuildForcedMateGroup(uint32_t word)
     m_pFFMRelax = make.Field(wxString::Format("%u", static_cast<unsigned>(info.m_nFFMExtraLevels)), 30,
                              wszHeurFFMLetRelaxTimesTT);
     wxStaticText* times = make.Label("time(s) and");
-    m_pFFMTwice = make.Check("run the whole FFM cycle twice (first with all other heuristics on)", info.m_bFFMCustom);
+    m_pFFMTwice = make.Check("run the whole FFM cycle twice (first with all other heuristics on)", info.m_bFFMPassWithHeuristics);
     AddGridRow(*grid, MakeDialogRow({relax}), MakeDialogRow({m_pFFMRelax, times, m_pFFMTwice}, 5));
     box->Add(grid, 0, wxALL, 4);
     return box;
@@ -808,7 +808,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             info.m_cFFMOtherHeuristics = -1;
             info.m_bFFMPreliminary = m_pFFMPartiallyInitial->GetValue();
         }
-        info.m_bFFMCustom = m_pFFMTwice->GetValue();
+        info.m_bFFMPassWithHeuristics = m_pFFMTwice->GetValue();
         // The quicker-mate depth.
         const std::wstring depth = Trimmed(m_pDepth);
         if (depth.empty()) {

@@ -159,7 +159,7 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_nFFMBaseLevel = 0;
     uint8_t m_bFFMCaptureInBKNeighbourhood = 0;
     signed char m_cFFMOtherHeuristics = 0;
-    uint8_t m_bFFMCustom = 0;
+    uint8_t m_bFFMPassWithHeuristics = 0;
     uint8_t m_bFFMPreliminary = 0;
     uint32_t m_nPreliminaryFFMSavedSH = 0;
     uint8_t m_nRootBlockedBlackFigures = 0;

@@ -83,7 +83,7 @@ namespace {
     X(m_nFFMBaseLevel, m_nFFMBaseLevel)                      \
     X(m_bFFMCaptureInBKNeighbourhood, m_bFFMCaptureInBKNeighbourhood) \
     X(m_cFFMOtherHeuristics, m_cFFMOtherHeuristics)     \
-    X(m_bFFMCustom, m_bFFMCustom)                            \
+    X(m_bFFMPassWithHeuristics, m_bFFMPassWithHeuristics)                            \
     X(m_bFFMPreliminary, m_bFFMPreliminary)                  \
     X(m_nPreliminaryFFMSavedSH, m_nPreliminaryFFMSavedSH)    \
     X(m_nRootBlockedBlackFigures, m_nRootBlockedBlackFigures) \
@@ -158,7 +158,7 @@ bool TSpecialHeuristicsBackup::operator==(const TSpecialHeuristicsBackup& o) con
          m_nFFMCustomRelaxations != o.m_nFFMCustomRelaxations || m_nFFMBaseLevel != o.m_nFFMBaseLevel ||
          m_bFFMCaptureInBKNeighbourhood != o.m_bFFMCaptureInBKNeighbourhood ||
          m_cFFMOtherHeuristics != o.m_cFFMOtherHeuristics ||
-         m_bFFMCustom != o.m_bFFMCustom || m_bFFMPreliminary != o.m_bFFMPreliminary))
+         m_bFFMPassWithHeuristics != o.m_bFFMPassWithHeuristics || m_bFFMPreliminary != o.m_bFFMPreliminary))
         return false;
     return m_bSafeMode == o.m_bSafeMode;
 }

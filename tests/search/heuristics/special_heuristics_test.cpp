@@ -43,7 +43,7 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
         {"forced mate, without", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 0; }, 66},
         {"forced mate, with", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 1; }, 68},
         {"forced mate, custom", B::SH_FINDFORCEDMATE,
-         [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 0, i.m_bFFMCustom = 1; }, 70},
+         [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 0, i.m_bFFMPassWithHeuristics = 1; }, 70},
         {"forced mate level 9, with, preliminary", B::SH_FINDFORCEDMATE,
          [](TThreadInfo& i) { i.m_nFFMLevel = 9, i.m_cFFMOtherHeuristics = 1, i.m_bFFMPreliminary = 1; }, 125},
         {"king may not move", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1; }, 24},
@@ -383,7 +383,7 @@ TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
         TPosition p("4k3/8/8/8/8/8/8/RR2K3 w - - 0 1", 7);
         p.info.m_bKeepKingOnEdgeStrict = 1;
         p.info.m_bKeepKingOnEdgeAlmostStrict = c.allowExc;
-        p.info.m_bFFMCustom = 1;
+        p.info.m_bFFMPassWithHeuristics = 1;
         p.info.m_shDeferCheckMoves = c.deferMoves;
         p.info.m_nRelaxEdgeOnCaptures = 1;
         p.info.m_shDeferCheckPlyLimit = 7;
@@ -1446,7 +1446,7 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
         p.info.m_nFFMLevel = 4;
         p.info.m_nFFMBaseLevel = 2;
         p.info.m_nFFMExtraLevels = 2;
-        p.info.m_bFFMCustom = 1;
+        p.info.m_bFFMPassWithHeuristics = 1;
         g_mapPredefinedAdditionalHeuristics.clear();
         g_mapPredefinedAdditionalHeuristics[p.node.GetFENCode(true)] = c.tokens;
         p.node.ApplyPredefinedAdditionalHeuristics();
@@ -1461,7 +1461,7 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
             EXPECT_EQ(p.info.m_nFFMLevel, c.ffmLevel);
             EXPECT_EQ(p.info.m_nFFMBaseLevel, c.ffmBase);
             EXPECT_EQ(p.info.m_nFFMExtraLevels, 0);
-            EXPECT_EQ(p.info.m_bFFMCustom, 0);
+            EXPECT_EQ(p.info.m_bFFMPassWithHeuristics, 0);
             EXPECT_EQ(p.info.m_cFFMOtherHeuristics, -1);
         }
         EXPECT_EQ(p.problem.m_shLookForQuickerMateDepth, c.depth);

@@ -244,13 +244,13 @@ TEST(CustomForcedMatePass, SetWhereThePlainPassIsTooNarrow)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 31);
         p.node.m_nSpecialHeuristics = c.word | B::SH_FINDFORCEDMATE;
-        p.info.m_bFFMCustom = 0;
+        p.info.m_bFFMPassWithHeuristics = 0;
         p.info.m_nFFMCustomRelaxations = 0;
         p.info.m_nFFMExtraLevels = c.extraLevels;
         p.info.m_shRootBlackMaterial = c.blackMaterial;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         p.node.TryUsePassWithHeuristicsInFFM();
-        EXPECT_EQ(p.info.m_bFFMCustom, c.custom);
+        EXPECT_EQ(p.info.m_bFFMPassWithHeuristics, c.custom);
         EXPECT_EQ(p.info.m_nFFMCustomRelaxations, c.relaxations);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, c.word | B::SH_FINDFORCEDMATE);
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());

@@ -838,7 +838,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // The captured piece threatened a black figure. Under the forced-mate search only from
         // level 5 on, and not in a custom or preliminary pass.
         const TThreadInfo& info = GetThreadInfo();
-        const bool ffmSkip = ffm && (info.m_bFFMCustom || info.m_bFFMPreliminary || info.m_nFFMLevel < 5);
+        const bool ffmSkip = ffm && (info.m_bFFMPassWithHeuristics || info.m_bFFMPreliminary || info.m_nFFMLevel < 5);
         if (!minimal && !light && !ffmSkip) {
             TMove threats[kSideMoves];
             const int n = FindMoves4WhiteByIndex<true, true>(to, threats);

@@ -173,7 +173,7 @@ bool TChessboard::ShouldRunExtraDeepLFQMDInSBM(unsigned char captureMode) const
     if (m_nPliesLeft < 14 || info.m_nSortWhiteMovesNesting || (m_nSpecialHeuristics & excluded))
         return false;
     if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && !info.m_bFFMPreliminary &&
-        info.m_cFFMOtherHeuristics <= 0 && !info.m_bFFMCustom)
+        info.m_cFFMOtherHeuristics <= 0 && !info.m_bFFMPassWithHeuristics)
         return false;
     // Early in the task with little heavy material.
     const unsigned char* c = m_arPieceCount;

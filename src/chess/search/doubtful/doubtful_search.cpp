@@ -534,7 +534,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
         constexpr uint32_t excluded = SH_SEASNAKE | SH_USEBLOCKBLACKPAWNSLEVEL | SH_ZUGZWANGTRIANGLES |
                                       SH_ONECOLORPLAYPOSSIBLE | SH_SWEEPINGWHITEROOK;
         if (plies < 14 || info.m_nSortWhiteMovesNesting || (word & excluded)) return kept;
-        if (forcedMate && !info.m_nFFMLevel && !info.m_bFFMPreliminary && !info.m_bFFMCustom) return kept;
+        if (forcedMate && !info.m_nFFMLevel && !info.m_bFFMPreliminary && !info.m_bFFMPassWithHeuristics) return kept;
     }
     const uint16_t upper = plies >= 21 && !forcedMate ? 8 : 6;
     const uint16_t lower = (uint16_t)(info.m_shQuickerMateDoubtfulDepth + 2);

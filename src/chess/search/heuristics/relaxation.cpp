@@ -580,7 +580,7 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
         n.m_nSpecialHeuristics = info.m_nPreliminaryFFMSavedSH;
         return 1;
     }
-    const int allowance = info.m_bFFMCustom ? info.m_nFFMCustomRelaxations : info.m_nFFMExtraLevels;
+    const int allowance = info.m_bFFMPassWithHeuristics ? info.m_nFFMCustomRelaxations : info.m_nFFMExtraLevels;
     if (info.m_nFFMLevel - info.m_nFFMBaseLevel < allowance) {
         ++info.m_nFFMLevel;
         if (info.m_nFFMLevel == 4 && c[B::PC_WQ] == 1 && Figures(c, 0) == 1 && !SurePromotion(n) &&
@@ -667,8 +667,8 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
             return n.m_nSpecialHeuristics ? 0xFF : 0;
         }
     }
-    if (info.m_bFFMCustom) {
-        info.m_bFFMCustom = 0;
+    if (info.m_bFFMPassWithHeuristics) {
+        info.m_bFFMPassWithHeuristics = 0;
         info.m_nFFMLevel = info.m_nFFMBaseLevel;
     } else {
         n.m_nSpecialHeuristics &= ~(uint32_t)B::SH_FINDFORCEDMATE;

@@ -139,7 +139,7 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
                 text += s_arFFMLevelNames[info.m_nFFMLevel - 2];
             if (info.m_cFFMOtherHeuristics > 0) text += "-WithOtherHeuristics";
             if (info.m_bFFMPreliminary) text += "-Preliminary";
-            if (info.m_bFFMCustom) text += "-Custom";
+            if (info.m_bFFMPassWithHeuristics) text += "-Custom";
             break;
         case SH_DONTLETPROMOTEDQUEENMOVE:
         case SH_DONTLETPROMOTEDFIGUREMOVE:
@@ -312,7 +312,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
     }
     if (word & SH_FINDFORCEDMATE) {
         uint32_t f = 32 * c + 4 * (uint32_t)(info.m_nFFMLevel - 2);
-        if (info.m_bFFMCustom) f |= 3;
+        if (info.m_bFFMPassWithHeuristics) f |= 3;
         else f = (f | 1) + (uint32_t)(int32_t)info.m_cFFMOtherHeuristics;
         c = (2 * f) | info.m_bFFMPreliminary;
     }

@@ -151,7 +151,7 @@ void TChessboard::TryUsePassWithHeuristicsInFFM()
     const int bk = BlackKingSquare();
     const bool promoted = (m_nSpecialHeuristics & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE)) != 0;
     auto setCustom = [&](uint8_t relaxations) {
-        info.m_bFFMCustom = 1;
+        info.m_bFFMPassWithHeuristics = 1;
         info.m_nFFMCustomRelaxations = relaxations;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     };

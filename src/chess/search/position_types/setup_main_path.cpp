@@ -129,7 +129,7 @@ bool ShouldSaveQueenOrRook(TChessboard& b, const TSetUpRoot& r)
 void ChooseForcedMatePass(TChessboard& b, const TSetUpRoot& r)
 {
     B::TThreadInfo& info = b.GetThreadInfo();
-    info.m_bFFMCustom = 0;
+    info.m_bFFMPassWithHeuristics = 0;
     if (b.m_nPliesLeft < 11 || info.m_nRootMovableBlackPieces == 0 ||
         b.HowManyBlackFiguresCanMove<false, 1, 4, false, 0, false, false, 0>() <= 0)
         return;

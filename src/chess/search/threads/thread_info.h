@@ -263,7 +263,7 @@ struct TThreadInfoState {
     TMove m_keyMoveFFM;
     uint8_t m_bFFMCaptureInBKNeighbourhood;
     signed char m_cFFMOtherHeuristics;
-    uint8_t m_bFFMCustom;
+    uint8_t m_bFFMPassWithHeuristics;
     uint8_t m_bPromotedQueenParam;
     uint32_t m_nOriginalSHWord;
     uint8_t m_nRelaxCounter;
