@@ -340,7 +340,7 @@ void HeurSelDlg::BuildKingRows(uint32_t word, wxBoxSizer& kingRows, wxFlexGridSi
         squares->Add(m_arUnblockSquares[i], 0, wxRIGHT, 5);
     }
     AddGridRow(grid, MakeDialogRow({m_pUnblock}), squares);
-    m_pUnblockDynamic = make.Check("let program apply this heuristics dynamically", info.m_bCanApplyDLFUDynamically);
+    m_pUnblockDynamic = make.Check("let program apply this heuristics dynamically", info.m_nDLFUParam);
     AddGridRow(grid, nullptr, MakeDialogRow({m_pUnblockDynamic}));
 }
 
@@ -628,7 +628,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         setBit(B::SH_DONTLETPROMOTEDFIGUREMOVE, promoted && m_pPromotedAny->GetValue());
         setBit(B::SH_DONTLETPROMOTEDQUEENMOVE, promoted && m_pPromotedQueen->GetValue());
         setBit(B::SH_DONTLETBLACKQUEENCHECKTWICE, m_pQueenCheckTwice->GetValue());
-        info.m_bCanApplyDLFUDynamically = m_pUnblockDynamic->GetValue();
+        info.m_nDLFUParam = m_pUnblockDynamic->GetValue();
         // The blocked figures, in field order without gaps.
         if (m_pUnblock->GetValue()) {
             word |= B::SH_DONTLETFIGUREUNBLOCK;

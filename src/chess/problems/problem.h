@@ -151,7 +151,7 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_bRelaxAllowed = 0;
     uint8_t m_bStrictFallbackAllowed = 0;
     uint8_t m_bRunPassWithoutHeuristics = 0;
-    uint8_t m_bCanApplyDLFUDynamically = 0;
+    uint8_t m_nDLFUParam = 0;
     uint8_t m_bDontLetPromotedStrict = 0;
     uint8_t m_nFFMLevel = 0;
     uint8_t m_nFFMExtraLevels = 0;

@@ -75,7 +75,7 @@ namespace {
     X(m_bRelaxAllowed, m_bRelaxAllowed)                \
     X(m_bStrictFallbackAllowed, m_bStrictFallbackAllowed)          \
     X(m_bRunPassWithoutHeuristics, m_bPassTwoAllowed) \
-    X(m_bCanApplyDLFUDynamically, m_bCanApplyDLFUDynamically) \
+    X(m_nDLFUParam, m_nDLFUParam) \
     X(m_bDontLetPromotedStrict, m_bDontLetPromotedStrict)    \
     X(m_nFFMLevel, m_nFFMLevel)                              \
     X(m_nFFMExtraLevels, m_nFFMExtraLevels)                  \

@@ -50,7 +50,7 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
         {"king may not move, with exceptions", B::SH_KEEPKINGONTHEEDGE,
          [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1, i.m_bKeepKingOnEdgeAlmostStrict = 1; }, 28},
         {"king may not move, no dynamic list", B::SH_KEEPKINGONTHEEDGE,
-         [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1, i.m_bCanApplyDLFUDynamically = 0; }, 8},
+         [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1, i.m_nDLFUParam = 0; }, 8},
         {"corner, two king moves", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_cKingNearCornerDistance = -2; }, 8},
         {"corner, one king move", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_cKingNearCornerDistance = -1; }, 9},
         {"corner, one square", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_cKingNearCornerDistance = 1; }, 10},
@@ -69,7 +69,7 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p("4k3/8/8/8/8/8/8/rbn3K1 w - - 0 1", 7);
-        p.info.m_bCanApplyDLFUDynamically = 1;
+        p.info.m_nDLFUParam = 1;
         p.info.m_bKeepKingOnEdgeStrict = 0;
         c.set(p.info);
         p.node.m_nSpecialHeuristics = c.word;
@@ -107,7 +107,7 @@ TEST(HeuristicsWord, ParametersWordReadsTheNodeAndTheSquares)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p("4k3/8/8/8/8/8/8/rbn3K1 w - - 0 1", 7);
-        p.info.m_bCanApplyDLFUDynamically = 1;
+        p.info.m_nDLFUParam = 1;
         p.info.m_bKeepKingOnEdgeStrict = 0;
         c.set(p.info);
         p.node.m_byFlags = (unsigned char)((p.node.m_byFlags & ~3u) | c.flags);
@@ -124,7 +124,7 @@ TEST(HeuristicsWord, DynamicEntriesOfMovedFigures)
 {
     TPosition p("4k3/8/8/8/8/8/r6n/4K3 w - - 0 1", 7);
     p.node.m_nSpecialHeuristics = 0;
-    p.info.m_bCanApplyDLFUDynamically = 1;
+    p.info.m_nDLFUParam = 1;
     p.info.m_bDLFUEff = 0;
     TChessboard& n1 = Play(p.node, "Ke1-d1");
     TChessboard& n2 = Play(n1, "Ra2-a3");
@@ -188,7 +188,7 @@ TEST(HeuristicsWord, TextForms)
     p.node.m_byMode = 1;
     p.problem.m_bDontAddRepPosToRegister = 0;
     EXPECT_EQ(desc(B::SH_ZUGZWANG), "SH_ZUGZWANG,  QuickMode");
-    p.info.m_bCanApplyDLFUDynamically = 0;
+    p.info.m_nDLFUParam = 0;
     EXPECT_EQ(desc(B::SH_ZUGZWANG), "SH_ZUGZWANG,  QuickMode (CannotApplyDLFUDynamically)");
 }
 

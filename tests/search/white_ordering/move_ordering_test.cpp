@@ -632,7 +632,7 @@ TEST(WhiteMoveOrdering, BlockedFigureRuleSwitchedOnWhereTheQueenIsShutIn)
          [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_bTopLevelOrdering = 1; }, false},
         {"not_dynamically", pinned, {"a7", "g7"},
          [](TAfterBlackMove& t) {
-             t.node->GetThreadInfo().m_bCanApplyDLFUDynamically = 0;
+             t.node->GetThreadInfo().m_nDLFUParam = 0;
              t.node->m_nHeuristicsParams = t.node->CalcHeuristicsParams<false>();
          },
          false},

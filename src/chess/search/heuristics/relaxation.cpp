@@ -123,7 +123,7 @@ bool BlackPawnCanPromote(const B& n)
 void DropDLFU(B& n, TThreadInfo& info)
 {
     n.m_nSpecialHeuristics &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
-    info.m_bCanApplyDLFUDynamically = 0;
+    info.m_nDLFUParam = 0;
     info.m_bDLFUSetByOrdering = 0;
     if (info.m_bStrictFallbackAllowed) info.m_bDLFURelaxed = 1;
 }
@@ -814,7 +814,7 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
         if (!skip) {
             if (!TryRelaxDontLetFigureUnblock(n, info)) {
                 w &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
-                info.m_bCanApplyDLFUDynamically = 0;
+                info.m_nDLFUParam = 0;
                 info.m_bDLFUSetByOrdering = 0;
             }
             return done();

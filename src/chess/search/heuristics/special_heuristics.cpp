@@ -226,7 +226,7 @@ std::string TChessboard::GetHeuristicsDesc(const TChessboard* board, bool withQu
             desc += " QuickMode";
         }
     }
-    if (!info.m_bCanApplyDLFUDynamically) desc += " (CannotApplyDLFUDynamically)";
+    if (!info.m_nDLFUParam) desc += " (CannotApplyDLFUDynamically)";
     return desc;
 }
 
@@ -274,7 +274,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
         if (m_pStack) NoteDLFUEffRead(GetThreadInfo());
         if (!fromRoot) d = a == 0 ? 2 * d + 1 : b + (d << ((a + 1u) & 31));
     }
-    uint32_t c = (2 * d) | info.m_bCanApplyDLFUDynamically;
+    uint32_t c = (2 * d) | info.m_nDLFUParam;
     if (word & SH_KEYWHITEFIGURE)
         c = 64 * c + (uint32_t)(int32_t)(signed char)info.m_cKeyWhiteFigure;
 

@@ -1061,7 +1061,7 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     info.m_bInclCorner = 0;
     info.m_nDontLoseFiguresMode = 0;
     info.m_nSaveQueenRookParam = 1;
-    info.m_bCanApplyDLFUDynamically = 1;
+    info.m_nDLFUParam = 1;
     info.m_bDLFUInclPawns = 0;
     info.m_bDLFUFromRoot = 0;
     info.m_bNoDoubtfulStoreA = 0;

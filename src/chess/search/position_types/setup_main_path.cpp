@@ -153,7 +153,7 @@ void ChooseForcedMatePass(TChessboard& b, const TSetUpRoot& r)
     if (!ff) return;
     // A deep task whose blocked figures can be kept by the dynamic rule and the key square
     // is better served by those than by the forced-mate pass.
-    if (b.m_nPliesLeft >= 24 && info.m_bCanApplyDLFUDynamically &&
+    if (b.m_nPliesLeft >= 24 && info.m_nDLFUParam &&
         b.AnyAlmostBlockedBlackFiguresThatCanResultInDynamicDLFU() && b.WouldKeySquareHeuristicsBeSet(5, true))
         return;
     b.InitFFMPartiallyWithOtherHeuristics(ff);

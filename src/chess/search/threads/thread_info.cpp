@@ -240,7 +240,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bMateTookPromoted = 0;
 
     m_shBlockBlackPawnsLevel = -1;
-    m_bCanApplyDLFUDynamically = 1;
+    m_nDLFUParam = 1;
     m_nDLFUCount = 0;
     m_bDLFURelaxed = 0;
     m_bDLFUFlag = 1;

@@ -55,7 +55,7 @@ struct TThreadInfoState {
     int16_t m_shBlockBlackPawnsLevel;
 
     // Analysis of the root position and the special heuristics' bookkeeping.
-    uint8_t m_bCanApplyDLFUDynamically;
+    uint8_t m_nDLFUParam;
     uint8_t m_nDLFUCount;
     uint8_t m_bDLFURelaxed;
     unsigned char m_arDLFUSquares[8];

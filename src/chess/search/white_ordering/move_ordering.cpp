@@ -393,7 +393,7 @@ int BlackFiguresBesideTheKing(const TChessboard& node)
 // hem the black king in holds and Black's figures have just closed in on their king
 // (or the white king's march calls for it) so that they block each other: the black figures
 // found blocked are kept so. Its gates:
-// - the thread may add blocked figures during the search (m_bCanApplyDLFUDynamically, which
+// - the thread may add blocked figures during the search (m_nDLFUParam, which
 //   the relaxation clears when it drops the rule);
 // - this is the outermost node ordering of the thread (its nesting count is 1; the root
 //   ordering keeps its own count) and no root ordering is running: an ordering called from
@@ -412,7 +412,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     constexpr uint32_t kingRules = B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE |
                                    B::SH_SAVEQUEENROOK | B::SH_ASSERTBLACKKINGSURROUNDED;
     if (!(node.m_wState2 & 0x4) || node.m_byMode != 1 || (word & B::SH_DONTLETFIGUREUNBLOCK)) return false;
-    if (!(word & kingRules) || !info.m_bCanApplyDLFUDynamically) return false;
+    if (!(word & kingRules) || !info.m_nDLFUParam) return false;
     if (c[B::PC_WQ] + c[B::PC_WR] >= 3) return false;
     const int white = 9 * c[B::PC_WQ] + 5 * c[B::PC_WR] + 3 * (c[B::PC_WB] + c[B::PC_WN]) + c[B::PC_WP];
     const int black = 5 * c[B::PC_BR] + 3 * (c[B::PC_BB] + c[B::PC_BN]) + c[B::PC_BP];
