@@ -607,12 +607,12 @@ TEST_F(EngineJobs, TheHeuristicsChosenInTheDialogAnswerTheRunsLaterRequestsWhole
     // The board as a later pass begins it, without the dialog's settings.
     board->m_nSpecialHeuristics = word;
     board->GetThreadInfo().m_cKeyWhiteFigure = -1;
-    board->GetThreadInfo().m_bKeyWhiteFigureOnLine = 0;
+    board->GetThreadInfo().m_bKeyWhiteFigurePinned = 0;
     EXPECT_EQ(HeurSelDialogBox(board, 0, nullptr), 1);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(board->m_nSpecialHeuristics, word | B::SH_KEYWHITEFIGURE);
     EXPECT_EQ(board->GetThreadInfo().m_cKeyWhiteFigure, 18);
-    EXPECT_EQ(board->GetThreadInfo().m_bKeyWhiteFigureOnLine, 1);
+    EXPECT_EQ(board->GetThreadInfo().m_bKeyWhiteFigurePinned, 1);
 
     TProblem& other = SetUpCurrentProblem("7k/6n1/7K/8/8/3R4/8/3B4 w - - 0 1", 2, 2);
     EXPECT_EQ(HeurSelDialogBox(other.GetChessboard(), 0, nullptr), 1);

@@ -135,12 +135,12 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     EXPECT_EQ(info.m_arDLFUSquares[0], C6);
     EXPECT_EQ(info.m_arDLFUSquares[1], F7);
     EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 1);
-    EXPECT_EQ(info.m_bKeyWhiteFigureOnLine, 0);  // no rook on f1 any more
+    EXPECT_EQ(info.m_bKeyWhiteFigurePinned, 0);  // no rook on f1 any more
     EXPECT_EQ(problem.m_bDontAddRepPosToRegister, 1);
     EXPECT_EQ(problem.m_nKeyLine, 3);
     // On the root the key figure is the rook on f1; the kept squares are taken as saved.
     EXPECT_TRUE(problem.m_heuristicsWhenMateFound.Restore(root));
-    EXPECT_EQ(info.m_bKeyWhiteFigureOnLine, 1);
+    EXPECT_EQ(info.m_bKeyWhiteFigurePinned, 1);
     EXPECT_EQ(root.m_arDLFUSquares[0], C6);
 
     // A record of another position: refused, the board untouched, the safe mode written.

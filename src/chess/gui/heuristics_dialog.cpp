@@ -678,7 +678,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             word |= B::SH_KEYWHITEFIGURE;
             info.m_cKeyWhiteFigure = static_cast<signed char>(key);
             info.m_cKeyWhiteFigure2 = pinned;
-            info.m_bKeyWhiteFigureOnLine = code == WR;
+            info.m_bKeyWhiteFigurePinned = code == WR;
         } else {
             word &= ~static_cast<uint32_t>(B::SH_KEYWHITEFIGURE);
         }

@@ -82,7 +82,7 @@ uint32_t TProblem::GetInitialHeuristics(void* threadInfo) const
             if ((unsigned char)target.m_cKeyWhiteFigure == 255) {
                 target.m_cKeyWhiteFigure = found.m_cKeyWhiteFigure;
                 target.m_cKeyWhiteFigure2 = found.m_cKeyWhiteFigure2;
-                target.m_bKeyWhiteFigureOnLine = found.m_bKeyWhiteFigureOnLine;
+                target.m_bKeyWhiteFigurePinned = found.m_bKeyWhiteFigurePinned;
             }
         }
         return word;

@@ -212,7 +212,7 @@ bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
         std::memcpy(info.m_arDLFUOrigSquares, m_arDLFUOrigins, 8);
         info.m_cKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
         if (m_nHeuristics & TChessboard::SH_KEYWHITEFIGURE)
-            info.m_bKeyWhiteFigureOnLine =
+            info.m_bKeyWhiteFigurePinned =
                 m_nKeyWhiteFigureSquare < 64 && board.m_arBoard[m_nKeyWhiteFigureSquare] == WR;
     }
     if (problem) {

@@ -242,7 +242,7 @@ TEST(BlackMobility, FiguresPinnedByTheKeyWhiteFigure)
         TChessboard& node = line.Root();
         TThreadInfo& info = node.GetThreadInfo();
         info.m_cKeyWhiteFigure = (signed char)SquareOf(c.key);
-        info.m_bKeyWhiteFigureOnLine = c.alongLine;
+        info.m_bKeyWhiteFigurePinned = c.alongLine;
         const int s = SquareOf(c.figure);
         EXPECT_FALSE(node.IsPinnedByKeyWhiteFigure((char)(s & 7), (char)(s >> 3)));
         node.m_nSpecialHeuristics |= TChessboard::SH_KEYWHITEFIGURE;

@@ -188,7 +188,7 @@ TEST(WhiteMobility, FigureMovesThatKeepTheMateSure)
     TChessboard& pinRoot = pin.Root();
     EXPECT_EQ((pinRoot.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 1);
     pinRoot.GetThreadInfo().m_cKeyWhiteFigure = (signed char)Square("a8");
-    pinRoot.GetThreadInfo().m_bKeyWhiteFigureOnLine = 1;
+    pinRoot.GetThreadInfo().m_bKeyWhiteFigurePinned = 1;
     pinRoot.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
     EXPECT_EQ((pinRoot.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 0);
     // Pawns never count.

@@ -143,7 +143,7 @@ TEST(BlackOrderingServices, KeyWhiteFigureAlongItsLine)
         TNode t(c.placement, 14);
         TThreadInfo& info = t.node.GetThreadInfo();
         info.m_cKeyWhiteFigure = (signed char)Sq(c.key);
-        info.m_bKeyWhiteFigureOnLine = c.alongLine ? 1 : 0;
+        info.m_bKeyWhiteFigurePinned = c.alongLine ? 1 : 0;
         EXPECT_EQ(t.node.__GetKeyWhiteFigure(), c.expected);
     }
 }

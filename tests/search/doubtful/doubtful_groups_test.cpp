@@ -48,7 +48,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto keyFigure = [](signed char square) {
         return [square](TPosition& p) {
             p.info.m_bKeepKingOnEdgeStrict = 0;
-            p.info.m_bKeyWhiteFigureOnLine = 1;
+            p.info.m_bKeyWhiteFigurePinned = 1;
             p.info.m_cKeyWhiteFigure = square;
             p.info.m_cKeyWhiteFigureSort = (uint8_t)square;
             p.info.m_cKeyWhiteFigure2 = 255;
@@ -422,7 +422,7 @@ TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
         if (keyRook) {
             p.info.m_cKeyWhiteFigure = 4;
             p.info.m_cKeyWhiteFigure2 = 36;
-            p.info.m_bKeyWhiteFigureOnLine = 1;
+            p.info.m_bKeyWhiteFigurePinned = 1;
             p.node.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
         }
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
@@ -844,7 +844,7 @@ TEST(DoubtfulGroups, FirstTestsAskedBeforeTheCallsKeepTheVerdicts)
             for (const TSetting& s : settings) {
                 p.info.m_bKeepKingOnEdgeStrict = s.strict;
                 p.info.m_bKeepKingOnEdgeAlmostStrict = s.exceptions;
-                p.info.m_bKeyWhiteFigureOnLine = s.keyFigureOnLine;
+                p.info.m_bKeyWhiteFigurePinned = s.keyFigureOnLine;
                 TMove plainReply = saved.m_lastMove, dispatchedReply = saved.m_lastMove;
                 white = saved;
                 white.m_wState2 = (uint16_t)(saved.m_wState2 | s.state2);

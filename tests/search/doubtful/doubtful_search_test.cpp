@@ -99,7 +99,7 @@ TEST(DoubtfulSearch, MovesOffTheKeyFiguresLineAreLeftOut)
             if (kept) {
                 p.info.m_cKeyWhiteFigure = (signed char)56;  // a8
                 p.info.m_cKeyWhiteFigure2 = 57;               // b8
-                p.info.m_bKeyWhiteFigureOnLine = 1;
+                p.info.m_bKeyWhiteFigurePinned = 1;
                 p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
                 p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
             }

@@ -198,7 +198,7 @@ TEST(KeyWhiteFigure, RookStaysKeyWhileTheKingCanBeForcedBack)
         TNode t(c.placement, c.plies);
         TThreadInfo& info = t.node.GetThreadInfo();
         info.m_cKeyWhiteFigure = (signed char)Sq("e1");
-        info.m_bKeyWhiteFigureOnLine = 1;
+        info.m_bKeyWhiteFigurePinned = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
         TChessboard* node = AfterBlackMove(t, "e8", "d8");
         EXPECT_EQ(node->__GetKeyWhiteFigure(), c.expected);
@@ -222,7 +222,7 @@ TEST(KeyWhiteFigure, MateSearchPlaysOnlyTheChecksThatForceTheKingBack)
         TNode t(kStepOff, (uint16_t)(plies + 1));
         TThreadInfo& info = t.node.GetThreadInfo();
         info.m_cKeyWhiteFigure = (signed char)Sq("e1");
-        info.m_bKeyWhiteFigureOnLine = 1;
+        info.m_bKeyWhiteFigurePinned = 1;
         t.node.m_nSpecialHeuristics = keyFigure ? (uint32_t)TChessboard::SH_KEYWHITEFIGURE : 0u;
         t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
         t.node.m_byMode = 1;
@@ -279,7 +279,7 @@ TEST(KeyWhiteFigure, MovesThatKeepTheFigureOnItsLine)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 15);
-        t.node.GetThreadInfo().m_bKeyWhiteFigureOnLine = c.diagonal ? 0 : 1;
+        t.node.GetThreadInfo().m_bKeyWhiteFigurePinned = c.diagonal ? 0 : 1;
         EXPECT_EQ(t.node.IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics((signed char)Sq(c.from),
                                                                           SquareMove(c.from, c.to)),
                   c.compliant);
@@ -373,7 +373,7 @@ TEST(KeyWhiteFigure, ReplacementOfThePinnedFiguresDefender)
         TThreadInfo& info = t.node.GetThreadInfo();
         info.m_cKeyWhiteFigure = (signed char)Sq("e1");
         info.m_cKeyWhiteFigure2 = Sq("e5");
-        info.m_bKeyWhiteFigureOnLine = 1;
+        info.m_bKeyWhiteFigurePinned = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
         TChessboard* node = AfterBlackMove(t, c.from, c.to);
         EXPECT_EQ(node->IsItReplacementOfPinnedInKeyWhiteFigure(), c.replacement);

@@ -310,7 +310,7 @@ TEST(ForcedSafeMode, KeyRookPinningAlongTheEdge)
         p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE | c.edge;
         p.info.m_cKeyWhiteFigure = (signed char)Sq("d8");
         p.info.m_cKeyWhiteFigure2 = (signed char)Sq("f8");
-        p.info.m_bKeyWhiteFigureOnLine = 1;
+        p.info.m_bKeyWhiteFigurePinned = 1;
         EXPECT_EQ(p.Force(), c.forced);
         EXPECT_EQ(p.Safe(), c.forced);
     }

@@ -55,12 +55,12 @@ TEST(SetUpConfinement, KeyWhiteFigurePinsAFigureOnTheKingsLine)
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
         p.node.m_nSpecialHeuristics = 0;
-        p.info.m_bKeyWhiteFigureOnLine = 1 - c.onLine;
+        p.info.m_bKeyWhiteFigurePinned = 1 - c.onLine;
         EXPECT_EQ(p.node.DetectKeyWhiteFigure(), c.key);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEYWHITEFIGURE) != 0, c.key);
         if (!c.key) continue;
         EXPECT_EQ(p.info.m_cKeyWhiteFigure, c.figure);
-        EXPECT_EQ(p.info.m_bKeyWhiteFigureOnLine, c.onLine);
+        EXPECT_EQ(p.info.m_bKeyWhiteFigurePinned, c.onLine);
     }
 }
 

@@ -236,7 +236,7 @@ TEST(WhiteMoveOrdering, MovesOffTheKeyFiguresLine)
         TThreadInfo& info = t.node.GetThreadInfo();
         info.m_cKeyWhiteFigure = (signed char)SquareMove("a8", "a8").from;
         info.m_cKeyWhiteFigure2 = SquareMove("b8", "b8").from;
-        info.m_bKeyWhiteFigureOnLine = 1;
+        info.m_bKeyWhiteFigurePinned = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
         TMove moves[64];
         const int n = mate_search::GenerateWhiteMoves(t.node, moves);

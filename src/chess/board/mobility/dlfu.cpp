@@ -186,7 +186,7 @@ bool TChessboard::IsPinnedByKeyWhiteFigure(char file, char rank) const
     const TThreadInfo& info = GetThreadInfo();
     const int key = (unsigned char)info.m_cKeyWhiteFigure;
     if (key >= 64) return false;
-    const bool alongLine = info.m_bKeyWhiteFigureOnLine != 0;
+    const bool alongLine = info.m_bKeyWhiteFigurePinned != 0;
     const int s = Sq(file, rank), king = BlackKingSquare();
     const int df = std::abs(file - (king & 7)), dr = std::abs(rank - (king >> 3));
     const bool onLine = (df == 0 || dr == 0) && IsSquareBetween((unsigned char)s, (unsigned char)key,

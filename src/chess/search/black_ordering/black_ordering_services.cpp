@@ -46,7 +46,7 @@ uint16_t TChessboard::__GetKeyWhiteFigure() const
     const int key = (unsigned char)info.m_cKeyWhiteFigure;
     const int king = BlackKingSquare();
     if (key >= 64 || key == king) return 255;
-    const bool alongLine = info.m_bKeyWhiteFigureOnLine != 0;
+    const bool alongLine = info.m_bKeyWhiteFigurePinned != 0;
     const int df = (key & 7) - (king & 7), dr = (key >> 3) - (king >> 3);
     // A rook on the king's file or rank pins a bishop or knight; a bishop on a diagonal through
     // the king pins a rook or knight.

@@ -77,7 +77,7 @@ inline bool OnTheEdgeMayAct(const TGroupContext& x)
     const bool customFFM = (w & TChessboard::SH_FINDFORCEDMATE) && info.m_bFFMPassWithHeuristics;
     if (info.m_bKeepKingOnEdgeStrict && !(b.m_wState2 & 0x8000) && !customFFM)
         return b.m_arBoard[x.to] == BK || info.m_bKeepKingOnEdgeAlmostStrict;
-    return !OnEdge(b.BlackKingSquare()) || (w & TChessboard::SH_SWEEPINGWHITEROOK) || info.m_bKeyWhiteFigureOnLine;
+    return !OnEdge(b.BlackKingSquare()) || (w & TChessboard::SH_SWEEPINGWHITEROOK) || info.m_bKeyWhiteFigurePinned;
 }
 
 // Whether the black king's room as the surrounded-king group counts it may exceed `limit`:

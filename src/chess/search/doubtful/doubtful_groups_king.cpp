@@ -187,7 +187,7 @@ bool KeyFigureJudgesKingStep(const TGroupContext& x, int bk, unsigned char taken
     const TChessboard& b = x.node;
     const TThreadInfo& info = *x.info;
     const TChessboard* start = info.m_pThreadRootBoard ? info.m_pThreadRootBoard : RootOf(x);
-    if (!(start->m_nSpecialHeuristics & TChessboard::SH_KEYWHITEFIGURE) || !info.m_bKeyWhiteFigureOnLine ||
+    if (!(start->m_nSpecialHeuristics & TChessboard::SH_KEYWHITEFIGURE) || !info.m_bKeyWhiteFigurePinned ||
         2 * b.m_nPliesLeft <= b.m_nTaskPlies)
         return false;
     const int s = info.m_cKeyWhiteFigureSort;
@@ -205,7 +205,7 @@ signed char EdgeNonStrict(TGroupContext& x)
     const bool sweeping = w & TChessboard::SH_SWEEPINGWHITEROOK;
     const int bk = b.BlackKingSquare();
     const int wf = WhiteFigureCount(b), bf = BlackFigureCount(b);
-    if (OnEdge(bk) && !sweeping && !info.m_bKeyWhiteFigureOnLine) return PASS_ON;
+    if (OnEdge(bk) && !sweeping && !info.m_bKeyWhiteFigurePinned) return PASS_ON;
     if (sweeping) {
         if (!bf && wf) return PASS_ON;
         if (bf == 1 && b.m_nPliesLeft != b.m_nTaskPlies && (b.m_lastMove.promotion & PT_MASK) && wf)

@@ -145,7 +145,7 @@ bool TChessboard::IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics(signed char f
     const TThreadInfo& info = GetThreadInfo();
     const int bk = BlackKingSquare();
     const int df = FileOf(bk) - FileOf(f), dr = RankOf(bk) - RankOf(f);
-    const bool rook = info.m_bKeyWhiteFigureOnLine == 1;
+    const bool rook = info.m_bKeyWhiteFigurePinned == 1;
     const bool onLine = rook ? (df == 0 || dr == 0) : (df != 0 && std::abs(df) == std::abs(dr));
     if (!onLine || f == bk) return true;
     // The figure slides along its line (towards the king or away from it).
@@ -330,7 +330,7 @@ void TChessboard::DropKeyWhiteFigureIfKingLeftLine()
     } guard{info};
     const int bk = BlackKingSquare();
     const int df = FileOf(bk) - FileOf(key), dr = RankOf(bk) - RankOf(key);
-    const bool onLine = info.m_bKeyWhiteFigureOnLine == 1 ? (df == 0 || dr == 0) : std::abs(df) == std::abs(dr);
+    const bool onLine = info.m_bKeyWhiteFigurePinned == 1 ? (df == 0 || dr == 0) : std::abs(df) == std::abs(dr);
     if (onLine) return;
     TMove back;
     if (m_nPliesLeft >= 3 && FindMoves4WhiteThatForceMoveBack<-1, 1, true, true>(&back)) return;

@@ -66,7 +66,7 @@ void SetKeyFigure(TChessboard& b, int figure, int pinned)
     b.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
     info.m_cKeyWhiteFigure = (signed char)figure;
     info.m_cKeyWhiteFigure2 = (uint8_t)pinned;
-    info.m_bKeyWhiteFigureOnLine = b.m_arBoard[figure] == WR ? 1 : 0;
+    info.m_bKeyWhiteFigurePinned = b.m_arBoard[figure] == WR ? 1 : 0;
 }
 
 // A black bishop on the first rank whose diagonal neighbours on the second rank all hold

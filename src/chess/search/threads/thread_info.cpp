@@ -271,7 +271,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_cKeyWhiteFigure = -1;
     m_cKeyWhiteFigure2 = 255;
     m_cKeyWhiteFigureSort = 255;
-    m_bKeyWhiteFigureOnLine = 0;
+    m_bKeyWhiteFigurePinned = 0;
     m_bKeyWhiteFigureTestRunning = 0;
     m_bRelaxed = 0;
     m_bRelaxed2 = 0;

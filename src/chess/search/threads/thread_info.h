@@ -120,7 +120,7 @@ struct TThreadInfoState {
     signed char m_cKeyWhiteFigure;    // square of the key white figure
     uint8_t m_cKeyWhiteFigure2;        // the black figure the key white figure pins; 255 none
     uint8_t m_cKeyWhiteFigureSort;
-    uint8_t m_bKeyWhiteFigureOnLine;  // 1 it pins along a file or rank, 0 along a diagonal
+    uint8_t m_bKeyWhiteFigurePinned;  // 1 it pins along a file or rank, 0 along a diagonal
     uint8_t m_bKeyWhiteFigureTestRunning;  // the black-move maker's force-back test is running
     uint8_t m_bRelaxed;
     uint8_t m_bRelaxed2;
