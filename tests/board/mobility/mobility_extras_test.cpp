@@ -151,7 +151,7 @@ TEST(AdditionalBlockedFigures, LoneQueenAgainstRooksAtTheKing)
     root.DetectAdditionalBlackFiguresToBeTreatedAsDLFU(nullptr, 0, -1, -1, -1);
     EXPECT_EQ(SquaresText(info.m_setAdditionalDLFU.m_arSquares, info.m_setAdditionalDLFU.Size()), "h7");
     // The pawn on g7, pinned by the queen, still stands unblocked in front.
-    EXPECT_EQ(info.m_bAdditionalDLFUWithPawns, 1);
+    EXPECT_EQ(info.m_bAdditionalDLFUActive, 1);
     // Listed as blocked already: not a candidate.
     info.m_setBlockedSquares.Insert(Square("h7"));
     root.DetectAdditionalBlackFiguresToBeTreatedAsDLFU(nullptr, 0, -1, -1, -1);

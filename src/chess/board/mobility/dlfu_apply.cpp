@@ -112,7 +112,7 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
     TThreadInfo& info = GetThreadInfo();
     TCustomSetOfSquares<23>& out = info.m_setAdditionalDLFU;
     out.Clear();
-    info.m_bAdditionalDLFUWithPawns = 0;
+    info.m_bAdditionalDLFUActive = 0;
     const unsigned char* c = m_arPieceCount;
     const int free = freeSquares == -1 ? GetFreeAroundBlackKing(nullptr) : freeSquares;
     const int blockedQ = std::max<int>(0, info.m_arBlockedBlackFigures[0]),
@@ -169,7 +169,7 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
             !IsSquareAttackedByBlack<true>((char)(figure & 7), (char)(figure >> 3)))
             append(figure);
     }();
-    if (out.Size() && AreThereUnblockedBlackPawns()) info.m_bAdditionalDLFUWithPawns = 1;
+    if (out.Size() && AreThereUnblockedBlackPawns()) info.m_bAdditionalDLFUActive = 1;
     // The gate on White's material.
     const int T = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
     if (T == 1) {

@@ -48,7 +48,7 @@ public:
         m_startPlies = i.m_shDLFUDynamicStartPlies;
         m_inclPawns = i.m_bDLFUInclPawns;
         m_additional = i.m_setAdditionalDLFU;
-        m_additionalWithPawns = i.m_bAdditionalDLFUWithPawns;
+        m_additionalWithPawns = i.m_bAdditionalDLFUActive;
         m_keySquare = i.m_chKeySquare;
         if (m_problem) m_disableScheduler = m_problem->m_nDisableScheduler.load();
     }
@@ -64,7 +64,7 @@ public:
         i.m_shDLFUDynamicStartPlies = m_startPlies;
         i.m_bDLFUInclPawns = m_inclPawns;
         i.m_setAdditionalDLFU = m_additional;
-        i.m_bAdditionalDLFUWithPawns = m_additionalWithPawns;
+        i.m_bAdditionalDLFUActive = m_additionalWithPawns;
         i.m_chKeySquare = m_keySquare;
         if (m_problem) m_problem->m_nDisableScheduler = m_disableScheduler;
     }
@@ -83,7 +83,7 @@ private:
     decltype(TChessboard::TThreadInfo::m_shDLFUDynamicStartPlies) m_startPlies{};
     decltype(TChessboard::TThreadInfo::m_bDLFUInclPawns) m_inclPawns{};
     TCustomSetOfSquares<23> m_additional{};
-    decltype(TChessboard::TThreadInfo::m_bAdditionalDLFUWithPawns) m_additionalWithPawns{};
+    decltype(TChessboard::TThreadInfo::m_bAdditionalDLFUActive) m_additionalWithPawns{};
     decltype(TChessboard::TThreadInfo::m_chKeySquare) m_keySquare{};
     unsigned char m_disableScheduler{};
 };

@@ -280,7 +280,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shQuickerMateDoubtfulDepth = 0;
     m_bPromotedQueenTrigger = 0;
     m_bDefaultHeuristicsFound = 0;
-    m_bAdditionalDLFUWithPawns = 0;
+    m_bAdditionalDLFUActive = 0;
 
     m_nDoubtfulNesting = 0;
     m_nQuickerMateNesting = 0;

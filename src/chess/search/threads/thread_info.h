@@ -135,7 +135,7 @@ struct TThreadInfoState {
     // Further black figures that may be kept blocked (the candidates added when the rule is
     // switched on), and whether Black still has unblocked pawns while there are candidates.
     TCustomSetOfSquares<23> m_setAdditionalDLFU;
-    uint8_t m_bAdditionalDLFUWithPawns;
+    uint8_t m_bAdditionalDLFUActive;
     TCustomSetOfSquares<64> m_setHighwayExcludedSquares;
 
     // Gates of the doubtful store: doubtful results are not stored while the first is set, and
