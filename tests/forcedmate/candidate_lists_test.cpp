@@ -75,10 +75,10 @@ TEST(ForcedMateCandidates, CapturesNearTheBlackKingFollowTheirSwitch)
 {
     TMove list[TChessboard::FFM_LIST_CAPACITY];
     TPosition p("7k/8/5n2/3N4/8/8/8/K7 w - - 0 1", 5);
-    ASSERT_EQ(p.info.m_bFFMCaptureInBKNeighbourhood, 1);
+    ASSERT_EQ(p.info.m_nFFMWidth, 1);
     int n = p.node.FindMovesForFindForcedMate<false, 5, false, false, false>(list, nullptr, false);
     EXPECT_NE(Texts(p, list, n).find("Nd5:f6"), std::string::npos) << Texts(p, list, n);
-    p.info.m_bFFMCaptureInBKNeighbourhood = 0;
+    p.info.m_nFFMWidth = 0;
     n = p.node.FindMovesForFindForcedMate<false, 5, false, false, false>(list, nullptr, false);
     EXPECT_EQ(Texts(p, list, n).find("Nd5:f6"), std::string::npos) << Texts(p, list, n);
 }

@@ -191,7 +191,7 @@ TEST(ProblemSearchFields, HeuristicsRecordsCompareByTheHeuristicsInForce)
         {"DLFU count", [](TSpecialHeuristicsBackup& r) { r.m_nDLFUCount = 3; }},
         {"forced-mate level", [](TSpecialHeuristicsBackup& r) { r.m_nFFMLevel = 6; }},
         {"forced-mate other heuristics", [](TSpecialHeuristicsBackup& r) { r.m_cFFMOtherHeuristics = 1; }},
-        {"forced-mate king-area captures", [](TSpecialHeuristicsBackup& r) { r.m_bFFMCaptureInBKNeighbourhood = 1; }},
+        {"forced-mate king-area captures", [](TSpecialHeuristicsBackup& r) { r.m_nFFMWidth = 1; }},
     };
     for (const TCase& c : differences) {
         SCOPED_TRACE(c.name);
@@ -234,7 +234,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_bStrictFallbackAllowed = 1;
     info.m_bSkipDeferIfNoBalanceChange = 1;
     info.m_bAutoDynRelax = 0;
-    info.m_bFFMCaptureInBKNeighbourhood = 0;
+    info.m_nFFMWidth = 0;
     TSpecialHeuristicsBackup kept;
     kept.Save(root, false);
     info.m_nFFMLevel = info.m_nFFMBaseLevel = info.m_nFFMExtraLevels = 0;
@@ -245,7 +245,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_bInclCorner = info.m_nDontLoseFiguresMode = info.m_bDontLetPromotedStrict = 0;
     info.m_bStrictFallbackAllowed = 0;
     info.m_bSkipDeferIfNoBalanceChange = 0;
-    info.m_bAutoDynRelax = info.m_bFFMCaptureInBKNeighbourhood = 1;
+    info.m_bAutoDynRelax = info.m_nFFMWidth = 1;
     ASSERT_TRUE(kept.Restore(root));
     EXPECT_EQ(info.m_nFFMLevel, 7);
     EXPECT_EQ(info.m_nFFMBaseLevel, 5);
@@ -261,7 +261,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     EXPECT_EQ(info.m_bStrictFallbackAllowed, 1);
     EXPECT_EQ(info.m_bSkipDeferIfNoBalanceChange, 1);
     EXPECT_EQ(info.m_bAutoDynRelax, 0);
-    EXPECT_EQ(info.m_bFFMCaptureInBKNeighbourhood, 0);
+    EXPECT_EQ(info.m_nFFMWidth, 0);
 }
 
 // Nine queens and pawns of one side are fine; ten give the note, printed without a window

@@ -152,7 +152,7 @@ unsigned char TChessboard::FindMovesForFindForcedMate(TMove* pMoves, TMove* pKey
         n = AppendCaptureMovesThatThreatMate<true, bExistenceOnly, true, 5, 5>(n, pMoves, CAP);
     // Captures near the black king.
     if constexpr (nLevel >= 5) {
-        if (GetThreadInfo().m_bFFMCaptureInBKNeighbourhood)  // the neighbourhood-captures switch
+        if (GetThreadInfo().m_nFFMWidth)  // the neighbourhood-captures switch
             n = AppendMovesThatCaptureFigureInBKNeighborhood<true, 2, true, false>(n, pMoves, CAP);
     }
     // Promotions to a queen.

@@ -438,7 +438,7 @@ wxSizer* HeurSelDlg::BuildForcedMateGroup(uint32_t word)
     }
     AddGridRow(*grid, MakeDialogRow({m_pFFM}), levels);
     m_pFFMAddCaptures =
-        make.Check("add captures of fig.in bl.king neighborh.in FFM #2/#2+...", info.m_bFFMCaptureInBKNeighbourhood);
+        make.Check("add captures of fig.in bl.king neighborh.in FFM #2/#2+...", info.m_nFFMWidth);
     AddGridRow(*grid, nullptr, MakeDialogRow({m_pFFMAddCaptures}));
     wxStaticText* other = make.Label("FFM with other heuristics");
     const signed char withOther = info.m_cFFMOtherHeuristics;
@@ -798,7 +798,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         } else {
             word &= ~static_cast<uint32_t>(B::SH_FINDFORCEDMATE);
         }
-        info.m_bFFMCaptureInBKNeighbourhood = m_pFFMAddCaptures->GetValue();
+        info.m_nFFMWidth = m_pFFMAddCaptures->GetValue();
         info.m_bFFMPreliminary = 0;
         if (m_pFFMYes->GetValue()) {
             info.m_cFFMOtherHeuristics = 1;

@@ -157,7 +157,7 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_nFFMExtraLevels = 0;
     uint8_t m_nFFMCustomRelaxations = 0;
     uint8_t m_nFFMBaseLevel = 0;
-    uint8_t m_bFFMCaptureInBKNeighbourhood = 0;
+    uint8_t m_nFFMWidth = 0;
     signed char m_cFFMOtherHeuristics = 0;
     uint8_t m_bFFMPassWithHeuristics = 0;
     uint8_t m_bFFMPreliminary = 0;

@@ -81,7 +81,7 @@ namespace {
     X(m_nFFMExtraLevels, m_nFFMExtraLevels)                  \
     X(m_nFFMCustomRelaxations, m_nFFMCustomRelaxations)      \
     X(m_nFFMBaseLevel, m_nFFMBaseLevel)                      \
-    X(m_bFFMCaptureInBKNeighbourhood, m_bFFMCaptureInBKNeighbourhood) \
+    X(m_nFFMWidth, m_nFFMWidth) \
     X(m_cFFMOtherHeuristics, m_cFFMOtherHeuristics)     \
     X(m_bFFMPassWithHeuristics, m_bFFMPassWithHeuristics)                            \
     X(m_bFFMPreliminary, m_bFFMPreliminary)                  \
@@ -156,7 +156,7 @@ bool TSpecialHeuristicsBackup::operator==(const TSpecialHeuristicsBackup& o) con
     if ((w & B::SH_FINDFORCEDMATE) &&
         (m_nFFMLevel != o.m_nFFMLevel || m_nFFMExtraLevels != o.m_nFFMExtraLevels ||
          m_nFFMCustomRelaxations != o.m_nFFMCustomRelaxations || m_nFFMBaseLevel != o.m_nFFMBaseLevel ||
-         m_bFFMCaptureInBKNeighbourhood != o.m_bFFMCaptureInBKNeighbourhood ||
+         m_nFFMWidth != o.m_nFFMWidth ||
          m_cFFMOtherHeuristics != o.m_cFFMOtherHeuristics ||
          m_bFFMPassWithHeuristics != o.m_bFFMPassWithHeuristics || m_bFFMPreliminary != o.m_bFFMPreliminary))
         return false;

@@ -267,13 +267,13 @@ TEST(ForcedMateChoice, LevelCodeBecomesTheThreadSettings)
         TPosition p(c.fen, 9);
         const uint32_t word = p.node.m_nSpecialHeuristics;
         p.info.m_cFFMOtherHeuristics = 1;
-        p.info.m_bFFMCaptureInBKNeighbourhood = 0;
+        p.info.m_nFFMWidth = 0;
         p.node.InitFFMPartiallyWithOtherHeuristics(c.code);
         EXPECT_EQ(p.info.m_nFFMLevel, c.level);
         EXPECT_EQ(p.info.m_nFFMBaseLevel, c.level);
         EXPECT_EQ(p.info.m_nFFMExtraLevels, c.raises);
         EXPECT_EQ(p.info.m_cFFMOtherHeuristics, -1);
-        EXPECT_EQ(p.info.m_bFFMCaptureInBKNeighbourhood, 1);
+        EXPECT_EQ(p.info.m_nFFMWidth, 1);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
     }
 }

@@ -190,7 +190,7 @@ void TChessboard::InitFFMPartiallyWithOtherHeuristics(unsigned short code)
 {
     TThreadInfo& info = GetThreadInfo();
     const int g = code & 0xFF, h = code >> 8;
-    info.m_bFFMCaptureInBKNeighbourhood = 1;  // captures around the black king are candidates
+    info.m_nFFMWidth = 1;  // captures around the black king are candidates
     info.m_cFFMOtherHeuristics = -1;
     info.m_nFFMLevel = 2;
     if (g < 2) {

@@ -386,7 +386,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nFFMLevel = 2;
     m_bFFMPartiallyWithOther = 0;
     m_keyMoveFFM = TMove{0, 0, 0, 0};
-    m_bFFMCaptureInBKNeighbourhood = 1;
+    m_nFFMWidth = 1;
     m_cFFMOtherHeuristics = -1;
     m_bPromotedQueenParam = 0;
     m_nOriginalSHWord = 0;

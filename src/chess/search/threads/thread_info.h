@@ -261,7 +261,7 @@ struct TThreadInfoState {
     uint8_t m_bFFMParam;
     uint8_t m_bFFMPartiallyWithOther;
     TMove m_keyMoveFFM;
-    uint8_t m_bFFMCaptureInBKNeighbourhood;
+    uint8_t m_nFFMWidth;
     signed char m_cFFMOtherHeuristics;
     uint8_t m_bFFMPassWithHeuristics;
     uint8_t m_bPromotedQueenParam;
