@@ -209,7 +209,7 @@ TEST(ProblemSearchFields, HeuristicsRecordsCompareByTheHeuristicsInForce)
     e.m_nRelaxEdgeOnCaptures = f.m_nRelaxEdgeOnCaptures = 2;
     EXPECT_FALSE(e == f);
     f = e;
-    f.m_shDeferCheckMoves = 1;
+    f.m_shEdgeD = 1;
     EXPECT_FALSE(e == f);
 }
 
@@ -227,7 +227,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_bFFMPreliminary = 1;
     info.m_nPreliminaryFFMSavedSH = 0x1234;
     info.m_nRelaxEdgeOnCaptures = 3;
-    info.m_shDeferCheckMoves = 2;
+    info.m_shEdgeD = 2;
     info.m_bInclCorner = 1;
     info.m_nDontLoseFiguresMode = 2;
     info.m_bDontLetPromotedStrict = 1;
@@ -241,7 +241,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_bFFMPassWithHeuristics = info.m_bFFMPreliminary = 0;
     info.m_nPreliminaryFFMSavedSH = 0;
     info.m_nRelaxEdgeOnCaptures = 0;
-    info.m_shDeferCheckMoves = 0;
+    info.m_shEdgeD = 0;
     info.m_bInclCorner = info.m_nDontLoseFiguresMode = info.m_bDontLetPromotedStrict = 0;
     info.m_bStrictFallbackAllowed = 0;
     info.m_bSkipDeferIfNoBalanceChange = 0;
@@ -254,7 +254,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     EXPECT_EQ(info.m_bFFMPreliminary, 1);
     EXPECT_EQ(info.m_nPreliminaryFFMSavedSH, 0x1234u);
     EXPECT_EQ(info.m_nRelaxEdgeOnCaptures, 3);
-    EXPECT_EQ(info.m_shDeferCheckMoves, 2);
+    EXPECT_EQ(info.m_shEdgeD, 2);
     EXPECT_EQ(info.m_bInclCorner, 1);
     EXPECT_EQ(info.m_nDontLoseFiguresMode, 2);
     EXPECT_EQ(info.m_bDontLetPromotedStrict, 1);

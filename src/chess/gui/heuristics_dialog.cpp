@@ -473,7 +473,7 @@ wxSizer* HeurSelDlg::BuildDynamicRelaxationBox()
     wxStaticText* off = make.Label("(0 = off)");
     m_pAlsoPawns = make.Check("also pawn(s)", info.m_bRelaxEdgeCountPawns);
     wxStaticText* defer = make.Label("defer check");
-    m_pDeferMoves = make.Field(wxString::Format("%d", static_cast<int16_t>(info.m_shDeferCheckMoves)));
+    m_pDeferMoves = make.Field(wxString::Format("%d", static_cast<int16_t>(info.m_shEdgeD)));
     wxStaticText* moves = make.Label("moves");
     m_pExtEdgeOnly =
         make.Check("applicable for ext.edge version ONLY", info.m_bRelaxExtEdgeOnly, wszHeurEdgeHeurDynRelaxTwoOnlyTT);
@@ -597,7 +597,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         if (figures == 0 && Trimmed(m_pFiguresToCapture) != L"0")
             return Refuse(L"Invalid number of figures to capture for relaxation of edge heuristics");
         const long defer = ReadNumber(m_pDeferMoves);
-        info.m_shDeferCheckMoves = static_cast<uint16_t>(defer);
+        info.m_shEdgeD = static_cast<uint16_t>(defer);
         if (defer != 0 && info.m_nRelaxEdgeOnCaptures == 0 && !info.m_bRelaxEdgeOnAdvancedPawn)
             return Refuse(L"Defer check is meaningful only when 'on advanced pawn' or 'on figure captured' selected.");
         if (defer == 0 && Trimmed(m_pDeferMoves) != L"0") return Refuse(L"Invalid number of moves to defer");

@@ -135,8 +135,8 @@ struct TSpecialHeuristicsBackup {
     unsigned char m_nKeyWhiteFigureSquare = 255;
     unsigned char m_nKeyLine = 255;
     uint16_t m_nKeyDiagonal = 65535;
-    uint16_t m_shDeferCheckMoves = 0;
-    uint16_t m_shDeferCheckPlyLimit = 0;
+    uint16_t m_shEdgeD = 0;
+    uint16_t m_shEdgeM = 0;
     uint16_t m_shSaveQueenRookValue = 0;
     uint8_t m_bWhiteRookCaptured = 0;
     uint8_t m_nRelaxEdgeOnCaptures = 0;

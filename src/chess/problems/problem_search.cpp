@@ -59,8 +59,8 @@ namespace {
     X(m_nDLFUCount, m_nDLFUCount)                            \
     X(m_bDLFUInclPawns, m_bDLFUInclPawns)                    \
     X(m_bDLFUFromRoot, m_bDLFUFromRoot)                      \
-    X(m_shDeferCheckMoves, m_shDeferCheckMoves)              \
-    X(m_shDeferCheckPlyLimit, m_shDeferCheckPlyLimit)        \
+    X(m_shEdgeD, m_shEdgeD)              \
+    X(m_shEdgeM, m_shEdgeM)        \
     X(m_shSaveQueenRookValue, m_shSaveQueenRookValue)        \
     X(m_bWhiteRookCaptured, m_bWhiteRookCaptured)            \
     X(m_nRelaxEdgeOnCaptures, m_nRelaxEdgeOnCaptures)        \
@@ -129,7 +129,7 @@ bool TSpecialHeuristicsBackup::operator==(const TSpecialHeuristicsBackup& o) con
     const uint32_t w = m_nHeuristics;
     if (w & B::SH_KEEPKINGONTHEEDGE) {
         if (m_bEdgeStrict != o.m_bEdgeStrict || m_bEdgeExceptions != o.m_bEdgeExceptions ||
-            m_shDeferCheckMoves != o.m_shDeferCheckMoves || m_shDeferCheckPlyLimit != o.m_shDeferCheckPlyLimit ||
+            m_shEdgeD != o.m_shEdgeD || m_shEdgeM != o.m_shEdgeM ||
             m_bInclCorner != o.m_bInclCorner)
             return false;
         // Captured pawns count only where captures relax the rule at all.

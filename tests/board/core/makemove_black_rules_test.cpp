@@ -269,15 +269,15 @@ TEST(BlackMoveRules, WatchedKingMoveOffTheEdgeMarksTheLine)
         TChessboard& root = line.Root();
         TThreadInfo& info = root.GetThreadInfo();
         info.m_bKeepKingOnEdgeStrict = c.strict;
-        info.m_shDeferCheckMoves = c.allowance;
-        info.m_shDeferCheckPlyLimit = 0;
+        info.m_shEdgeD = c.allowance;
+        info.m_shEdgeM = 0;
         root.m_nSpecialHeuristics = c.word;
         root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
         root.m_wState2 = c.state2;
         ASSERT_EQ(root.m_nPliesLeft, 20);
         ASSERT_TRUE(line.Play(Square(c.from), Square(c.to), c.mark));
         EXPECT_EQ((line.Node().m_wState2 & 0x100) != 0, c.marked);
-        EXPECT_EQ(info.m_shDeferCheckPlyLimit, c.depth);
+        EXPECT_EQ(info.m_shEdgeM, c.depth);
     }
 }
 

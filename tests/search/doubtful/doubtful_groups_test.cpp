@@ -58,7 +58,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto exception = [](bool pawnOnly) {
         return [pawnOnly](TPosition& p) {
             p.info.m_bKeepKingOnEdgeStrict = 0;
-            p.info.m_shDeferCheckMoves = 2;
+            p.info.m_shEdgeD = 2;
             p.info.m_nRelaxEdgeOnCaptures = 1;
             p.info.m_bPawnOnlyException = pawnOnly;
         };
@@ -228,14 +228,14 @@ TEST(DoubtfulGroups, TheEdgeExceptionIsGrantedOnlyForAReply)
         TPosition p("7k/8/8/8/8/8/8/KQ6 w - - 0 1", 7, 9);
         p.info.m_bKeepKingOnEdgeStrict = 0;
         p.info.m_nRelaxEdgeOnCaptures = 2;
-        p.info.m_shDeferCheckMoves = 2;
-        p.info.m_shDeferCheckPlyLimit = 77;
+        p.info.m_shEdgeD = 2;
+        p.info.m_shEdgeM = 77;
         p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         TChessboard& white = Play(Play(p.node, "Ka1-a2"), "Kh8-g7");
         TMove reply = white.m_lastMove;
         EXPECT_EQ((white.IsMateDoubtful<false, false>(withMove ? &reply : nullptr)), 0);
-        EXPECT_EQ(p.info.m_shDeferCheckPlyLimit, withMove ? 1 : 77);
+        EXPECT_EQ(p.info.m_shEdgeM, withMove ? 1 : 77);
         EXPECT_EQ((reply.promotion & 0x20) != 0, withMove);
     }
 }

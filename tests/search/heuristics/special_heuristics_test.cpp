@@ -172,8 +172,8 @@ TEST(HeuristicsWord, TextForms)
     p.info.m_nRelaxEdgeOnCaptures = 2;
     p.info.m_bRelaxEdgeCountPawns = 0;
     p.info.m_bRelaxEdgeOnAdvancedPawn = 1;
-    p.info.m_shDeferCheckMoves = 3;
-    p.info.m_shDeferCheckPlyLimit = 5;
+    p.info.m_shEdgeD = 3;
+    p.info.m_shEdgeM = 5;
     p.info.m_bExtEdgeStrict = 1;
     p.info.m_bRelaxExtEdgeOnly = 0;
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE),
@@ -384,11 +384,11 @@ TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
         p.info.m_bKeepKingOnEdgeStrict = 1;
         p.info.m_bKeepKingOnEdgeAlmostStrict = c.allowExc;
         p.info.m_bFFMPassWithHeuristics = 1;
-        p.info.m_shDeferCheckMoves = c.deferMoves;
+        p.info.m_shEdgeD = c.deferMoves;
         p.info.m_nRelaxEdgeOnCaptures = 1;
-        p.info.m_shDeferCheckPlyLimit = 7;
+        p.info.m_shEdgeM = 7;
         p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE, nullptr, 4);
-        EXPECT_EQ(p.info.m_shDeferCheckPlyLimit, c.after);
+        EXPECT_EQ(p.info.m_shEdgeM, c.after);
     }
 }
 

@@ -77,7 +77,7 @@ void MarkWatchedKingMove(TChessboard& b, const TMove& move)
         b.m_wState2 |= EDGE_BROKEN;
     if (!(b.m_wState2 & EDGE_BROKEN)) return;
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
-    info.m_shDeferCheckPlyLimit = (uint16_t)std::max(1, b.m_nPliesLeft - 2 * info.m_shDeferCheckMoves);
+    info.m_shEdgeM = (uint16_t)std::max(1, b.m_nPliesLeft - 2 * info.m_shEdgeD);
 }
 
 }  // namespace black_move_rules

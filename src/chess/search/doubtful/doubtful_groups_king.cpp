@@ -116,14 +116,14 @@ signed char GrantException(TGroupContext& x)
         !(info.m_bRelaxEdgeCountPawns && b.m_arPieceCount[TChessboard::PC_BP])) {
         int s = 55;
         while (s >= 8 && b.m_arBoard[s] != WP) --s;
-        if (s < 8 || 7 - (s >> 3) > info.m_shDeferCheckMoves) return 1;
+        if (s < 8 || 7 - (s >> 3) > info.m_shEdgeD) return 1;
     }
     // A check without the reply's move (a probe asking about the position) grants nothing:
     // the limit would open an exception window for the replies the search judges later.
     if (!x.check.move) return PASS_ON;
     Mark(x, 0x20);
-    const int limit = b.m_nPliesLeft - 2 * info.m_shDeferCheckMoves;
-    x.info->m_shDeferCheckPlyLimit = (uint16_t)std::max(1, limit);
+    const int limit = b.m_nPliesLeft - 2 * info.m_shEdgeD;
+    x.info->m_shEdgeM = (uint16_t)std::max(1, limit);
     return PASS_ON;
 }
 
@@ -252,10 +252,10 @@ signed char EdgeNonStrict(TGroupContext& x)
         doubt = q < 64 && !b.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3));
     }
     // A running exception.
-    if (b.m_wState2 & 0x100) return doubt && b.m_nPliesLeft < info.m_shDeferCheckPlyLimit ? 1 : PASS_ON;
+    if (b.m_wState2 & 0x100) return doubt && b.m_nPliesLeft < info.m_shEdgeM ? 1 : PASS_ON;
     if (!doubt) return PASS_ON;
     // An exception of D moves.
-    if (info.m_shDeferCheckMoves && info.m_nRelaxEdgeOnCaptures && !info.m_bRelaxExtEdgeOnly) {
+    if (info.m_shEdgeD && info.m_nRelaxEdgeOnCaptures && !info.m_bRelaxExtEdgeOnly) {
         return GrantException(x);
     }
     // The short mates that settle the step.
@@ -542,7 +542,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
     if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK) == PT_QUEEN) return PASS_ON;
     if (ExtEdgeSuspended(x)) return PASS_ON;
     if (!BlackFigureCount(b) && WhiteFigureCount(b) >= 1 && extCorner(bk)) return PASS_ON;
-    if (b.m_wState2 & 0x100) return b.m_nPliesLeft < info.m_shDeferCheckPlyLimit ? 1 : PASS_ON;
+    if (b.m_wState2 & 0x100) return b.m_nPliesLeft < info.m_shEdgeM ? 1 : PASS_ON;
     if (info.m_bInclCorner && extCorner(bk)) return PASS_ON;
     if (!(b.m_wState & 2) && !cnt[TChessboard::PC_WQ] && extCorner(bk)) {
         const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
@@ -563,7 +563,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
         (cnt[TChessboard::PC_WB] || cnt[TChessboard::PC_WN] || KingDistance(bk, b.WhiteKingSquare()) <= 2) &&
         info.m_nRootUnblockedBlackFigures == 0 && CappedTwoMoveProbe<0, 0, 1>(b, 5))
         return -2;
-    if (!info.m_shDeferCheckMoves || !info.m_nRelaxEdgeOnCaptures) return 1;
+    if (!info.m_shEdgeD || !info.m_nRelaxEdgeOnCaptures) return 1;
     return GrantException(x);
 }
 

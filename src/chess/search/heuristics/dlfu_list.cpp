@@ -179,7 +179,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
                 info.m_bKeepKingOnEdgeStrict = dontLetKingMove;
                 info.m_bKeepKingOnEdgeAlmostStrict = allowExcFlag;
                 // The probe's search may mark a deferred edge check of its own lines.
-                info.m_shDeferCheckPlyLimit = deferLimit;
+                info.m_shEdgeM = deferLimit;
                 info.m_cAlmostStrictSquare = almostStrictSquare;
                 info.m_shAlmostStrictPly = almostStrictPly;
             }
@@ -191,7 +191,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
         }
     } restore{*this, info, problem, m_nSpecialHeuristics, m_nHeuristicsParams, m_byFlags,
               problem ? problem->m_bDontAddRepPosToRegister.load() : (unsigned char)0, false,
-              info.m_bKeepKingOnEdgeStrict, info.m_bKeepKingOnEdgeAlmostStrict, info.m_shDeferCheckPlyLimit,
+              info.m_bKeepKingOnEdgeStrict, info.m_bKeepKingOnEdgeAlmostStrict, info.m_shEdgeM,
               info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
 
     // The trial word; the key white figure stays with the edge heuristic, at the root only

@@ -75,9 +75,9 @@ void AddEdgeRelaxationParts(std::string& text, const TThreadInfo& info)
         AddPart(text, "C" + Decimal(info.m_nRelaxEdgeOnCaptures) +
                           (info.m_bRelaxEdgeCountPawns ? "" : "f"));
     if (info.m_bRelaxEdgeOnAdvancedPawn) AddPart(text, "A");
-    if (info.m_shDeferCheckMoves) {
-        AddPart(text, "D" + Decimal(info.m_shDeferCheckMoves));
-        AddPart(text, "M" + Decimal(info.m_shDeferCheckPlyLimit));
+    if (info.m_shEdgeD) {
+        AddPart(text, "D" + Decimal(info.m_shEdgeD));
+        AddPart(text, "M" + Decimal(info.m_shEdgeM));
     }
 }
 
@@ -109,7 +109,7 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             if (info.m_bInclCorner) AddPart(text, "incl.corner");
             if (!info.m_bRelaxExtEdgeOnly &&
                 (info.m_bRelaxEdgeOnAdvancedPawn || info.m_nRelaxEdgeOnCaptures ||
-                 info.m_shDeferCheckMoves)) {
+                 info.m_shEdgeD)) {
                 AddEdgeRelaxationParts(text, info);
                 if (info.m_bExtEdgeStrict) AddPart(text, "strict");
             }

@@ -658,24 +658,24 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                         sh |= SH_CAPTUREKNIGHT;
                         info.m_bCaptureKnightParam = 0;
                         info.m_nRelaxEdgeOnCaptures = 1;
-                        info.m_shDeferCheckMoves = 3;
+                        info.m_shEdgeD = 3;
                     }
                 } else if (figsWx == 1) {
                     cap = true;
                     info.m_nRelaxEdgeOnCaptures = 1;
-                    info.m_shDeferCheckMoves = 1;
+                    info.m_shEdgeD = 1;
                 } else if (figsWx == 2 && nBN == 1 && nWB + nWN == 1) {
                     sh |= SH_CAPTUREKNIGHT;
                     info.m_bCaptureKnightParam = 0;
                     if ((sh & SH_KEEPKINGONTHEEDGE) && d == 0)
                         sh = (sh & ~(uint32_t)SH_KEEPKINGONTHEEDGE) | SH_KEEPKINGWITHINEXTEDGE;
                     info.m_nRelaxEdgeOnCaptures = 1;
-                    info.m_shDeferCheckMoves = 2;
+                    info.m_shEdgeD = 2;
                 }
             }
             if (WQx == 1 && figsWx == 1 && nBR == 1) {
                 info.m_nRelaxEdgeOnCaptures = 1;
-                info.m_shDeferCheckMoves = 0;
+                info.m_shEdgeD = 0;
             }
         }
         // A bare king off the centre, or a king on the edge with room.

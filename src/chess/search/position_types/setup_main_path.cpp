@@ -247,10 +247,10 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
     // The edge heuristics give way to captures in queen-against-rook endings.
     if (r.WQx == 1 && r.figsWx == 1 && r.BR == 1 && r.BB + r.BN + r.BQ == 0) {
         info.m_nRelaxEdgeOnCaptures = 1;
-        info.m_shDeferCheckMoves = 0;
+        info.m_shEdgeD = 0;
     } else if (r.WQ == 1 && r.WR + r.WB + r.WN == 0 && r.BR == 1 && r.BB + r.BN >= 1 && r.BQ == 0) {
         info.m_nRelaxEdgeOnCaptures = (uint8_t)(r.BB + r.BN + 1);
-        info.m_shDeferCheckMoves = 0;
+        info.m_shEdgeD = 0;
     }
     // The forced-mate pass; a preliminary one for a long task with the king near the edge.
     ChooseForcedMatePass(b, r);
@@ -345,7 +345,7 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
         const int sq = (int)(q - b.m_arBoard);
         if (sq < 64 && !b.IsSquareAttackedByWhite<true>((char)FileOf(sq), (char)RankOf(sq))) {
             info.m_nRelaxEdgeOnCaptures = 1;
-            info.m_shDeferCheckMoves = 0;
+            info.m_shEdgeD = 0;
             info.m_bRelaxExtEdgeOnly = 0;
         }
     }
@@ -379,7 +379,7 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
             info.m_bKeepKingOnEdgeAlmostStrict = 0;
             continue;
         }
-        if (info.m_shDeferCheckMoves != 0) return;
+        if (info.m_shEdgeD != 0) return;
         Clear(b, B::SH_KEEPKINGONTHEEDGE);
         Set(b, IsPositionSuitableForAssertBlackKingSurrounded(b, info) ? B::SH_ASSERTBLACKKINGSURROUNDED
                                                                        : B::SH_KEEPKINGWITHINEXTEDGE);

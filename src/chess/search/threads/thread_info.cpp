@@ -307,8 +307,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_moveZugzwangReturn = TMove{0, 0, 0, 0};
     m_shSaveQueenRookValue = 0;
     m_bWhiteRookCaptured = 0;
-    m_shDeferCheckMoves = 0;
-    m_shDeferCheckPlyLimit = 0;
+    m_shEdgeD = 0;
+    m_shEdgeM = 0;
     m_bPawnOnlyException = 0;
     m_shKingsNearSlack = 0;
     m_bSkipDeferIfNoBalanceChange = 0;

@@ -187,13 +187,13 @@ struct TThreadInfoState {
     uint8_t m_nSaveQueenRookParam;
     uint16_t m_shSaveQueenRookValue;
     uint8_t m_bWhiteRookCaptured;
-    uint16_t m_shDeferCheckMoves;
-    uint16_t m_shDeferCheckPlyLimit;
+    uint16_t m_shEdgeD;
+    uint16_t m_shEdgeM;
     // Extra white-king moves that SH_AREKINGSNEAR allows beyond half the remaining plies
     // before the kings count as too far apart. Nothing sets it today: it stays 0.
     uint16_t m_shKingsNearSlack;
     // The pawn-only exception of the edge rules: Black without figures gets the exception of
-    // m_shDeferCheckMoves moves only while White has a pawn that many ranks from the eighth.
+    // m_shEdgeD moves only while White has a pawn that many ranks from the eighth.
     // Nothing sets it today: it stays cleared, and the exception is granted as before.
     uint8_t m_bPawnOnlyException;
     // The user's choices for the dynamic relaxation of the edge rules: skip the deferred check
