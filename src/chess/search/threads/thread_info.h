@@ -55,6 +55,8 @@ struct TThreadInfoState {
     int16_t m_shBlockBlackPawnsLevel;
 
     // Analysis of the root position and the special heuristics' bookkeeping.
+    // 1: the search may add blocked figures to SH_DONTLETFIGUREUNBLOCK's list as it goes
+    // (the dynamic form); folded into the parameters word.
     uint8_t m_nDLFUParam;
     uint8_t m_nDLFUCount;
     uint8_t m_bDLFURelaxed;
@@ -187,6 +189,8 @@ struct TThreadInfoState {
     uint8_t m_nSaveQueenRookParam;
     uint16_t m_shSaveQueenRookValue;
     uint8_t m_bWhiteRookCaptured;
+    // The deferred check of the edge rules (m_shEdgeD 0: none): a broken edge rule is judged
+    // m_shEdgeD moves later, at m_shEdgeM plies left (set where the rule broke).
     uint16_t m_shEdgeD;
     uint16_t m_shEdgeM;
     // Extra white-king moves that SH_AREKINGSNEAR allows beyond half the remaining plies
@@ -261,8 +265,9 @@ struct TThreadInfoState {
     uint8_t m_bFFMParam;
     uint8_t m_bFFMPartiallyWithOther;
     TMove m_keyMoveFFM;
-    uint8_t m_nFFMWidth;
+    uint8_t m_nFFMWidth;  // forced-mate candidates include captures next to the black king
     signed char m_cFFMOtherHeuristics;
+    // The forced-mate pass runs with the other heuristics first (text "-Custom").
     uint8_t m_bFFMPassWithHeuristics;
     uint8_t m_bPromotedQueenParam;
     uint32_t m_nOriginalSHWord;
