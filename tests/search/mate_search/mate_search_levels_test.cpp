@@ -471,7 +471,7 @@ TEST(MateSearchWhiteLevel, MateCapturingAPromotedPiece)
         signed char r = 1;
         unsigned char skipped = 0, repetitions = 0, index = 0;
         EXPECT_TRUE(promoted->FindMate_WhiteMoves_ProcessResult(r, skipped, repetitions, index, mating));
-        EXPECT_EQ(promoted->GetThreadInfo().m_byPromotionMarker, onTheSquare ? 1 : 0);
+        EXPECT_EQ(promoted->GetThreadInfo().m_bLastResultOnLastSquare, onTheSquare ? 1 : 0);
         EXPECT_EQ(promoted->m_arBoard[1], BN);
         EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), onTheSquare ? 4u : 1u);
         unsigned char board[64];

@@ -250,7 +250,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
         m_arBoard[to] = promoted | BLACK;
         if (moved == BP) --m_arPieceCount[PC_BP];
         ++m_arPieceCount[TChessboard::PieceCountIndex(promoted | BLACK)];
-        if (TThreadInfo* info = ThreadInfoOf(*this)) info->m_byPromotionMarker = 0;
+        if (TThreadInfo* info = ThreadInfoOf(*this)) info->m_bLastResultOnLastSquare = 0;
         Rules::OnPromotion(*this, promoted);
     } else {
         m_arBoard[to] = moved;

@@ -17,7 +17,7 @@ void ClearBookkeeping(TThreadInfoState& s)
 {
     s.m_keyMove = TMove{0, 0, 0, 0};
     s.m_lastResultMove = TMove{0, 0, 0, 0};
-    s.m_bMateTookPromoted = 0;
+    s.m_bLastResultOnLastSquare = 0;
     std::memset(s.m_arOwnNodes, 0, sizeof s.m_arOwnNodes);
     std::memset(s.m_arRepetitionPly, 0, sizeof s.m_arRepetitionPly);
     std::memset(s.m_arCurMoveIndex, 0, sizeof s.m_arCurMoveIndex);

@@ -403,8 +403,8 @@ signed char TChessboard::FindMate_BlackMoves()
 
             // A mate that takes the promoted piece on its square refutes the other
             // promotions of the same pawn move.
-            if (reply.PromotionType() && info.m_byPromotionMarker) {
-                info.m_byPromotionMarker = 0;
+            if (reply.PromotionType() && info.m_bLastResultOnLastSquare) {
+                info.m_bLastResultOnLastSquare = 0;
                 while (i + 1 < n && replies[i + 1].from == reply.from && replies[i + 1].to == reply.to)
                     ++i;
                 int kept = i + 1;

@@ -125,9 +125,9 @@ bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigne
         (uint16_t)(m_nPliesLeft + (info.m_bLFQMExtensionUsed ? 2 * info.m_shLFQMExtension : 0));
     if (m_pParent && m_lastMove.PromotionType()) {
         const unsigned char square = m_lastMove.to;
-        info.m_byPromotionMarker = mating.to == square ? 1 : 0;
+        info.m_bLastResultOnLastSquare = mating.to == square ? 1 : 0;
         const unsigned char promoted = m_arBoard[square];
-        if (info.m_byPromotionMarker && (promoted & BLACK) && (promoted & PT_MASK) != PT_PAWN &&
+        if (info.m_bLastResultOnLastSquare && (promoted & BLACK) && (promoted & PT_MASK) != PT_PAWN &&
             (promoted & PT_MASK) != PT_KING) {
             static constexpr unsigned char kFigures[4] = {BB, BR, BQ, BN};
             for (unsigned char figure : kFigures) {

@@ -237,7 +237,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     // the handle here would leave an open file behind.
     m_shThreadId = 0;
     m_nThreadsPerLevel = 1;
-    m_bMateTookPromoted = 0;
+    m_bLastResultOnLastSquare = 0;
 
     m_shBlockBlackPawnsLevel = -1;
     m_nDLFUParam = 1;

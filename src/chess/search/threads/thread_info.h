@@ -44,7 +44,10 @@ struct TThreadInfoState {
     uint8_t m_bInDualZugzwangTest;
     uint8_t m_bZTPositionSet;
     TMove m_lastResultMove;
-    uint8_t m_bMateTookPromoted;
+    // Whether the mate found last (after a black promotion) went to the promotion square, that
+    // is took the promoted piece: the black level then counts the other promotions of that
+    // pawn move as mated too. Every black promotion clears it.
+    uint8_t m_bLastResultOnLastSquare;
     // Non-zero: the root search never asks the driver for another thread count (zero when
     // the record is made; a new search leaves it as it is).
     uint8_t m_bNoThreadCountRequest;
@@ -236,7 +239,6 @@ struct TThreadInfoState {
     unsigned char m_arCapturedByBlack[3];
     unsigned char m_arCaptureSquaresByBlack[3];
     uint16_t m_arRepetitionDepth[PLIES];
-    uint8_t m_byPromotionMarker;
 
     // Pass control, thread tree, single queen mate and forced-mate parameters.
     uint8_t m_bRelaxAllowed;
