@@ -345,9 +345,9 @@ TEST(ForcedMateNode, StoredMateDepthFollowsTheQuickerMateExtension)
         p.node.m_nSpecialHeuristics = FFM;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         p.info.m_nQuickerMateNesting = 1;
-        p.info.m_shLFQMSavedMoves = c.savedMoves;
-        p.info.m_shLFQMExtension = c.extension;
-        p.info.m_bLFQMExtensionUsed = c.extensionUsed;
+        p.info.m_shQuickerMateDepth = c.savedMoves;
+        p.info.m_shQuickerMateFound = c.extension;
+        p.info.m_bQuickerMateShorter = c.extensionUsed;
         EXPECT_TRUE((p.node.*c.run)(32767));
         const auto code = [&p](int depth) {
             return (int)p.problem.m_tempRegister.IsMate((uint16_t)depth, p.node.m_arBoard, p.node.m_nSpecialHeuristics,

@@ -79,13 +79,13 @@ TEST(SolutionDescriptionRegisters, TwoPliesFromTheEndOnlyAnExtendedQuickerMateSe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         info.m_nQuickerMateNesting = c.nesting;
-        info.m_shLFQMExtension = c.extension;
+        info.m_shQuickerMateFound = c.extension;
         bool fromTemp = !c.fromTemp;
         EXPECT_EQ((node.IsMateByRegisters<1, false, false, false>(&fromTemp)), c.answer);
         EXPECT_EQ(fromTemp, c.fromTemp);
     }
     info.m_nQuickerMateNesting = 0;
-    info.m_shLFQMExtension = 0;
+    info.m_shQuickerMateFound = 0;
 }
 
 // A root that a generated single-queen-mate register covers is described under the

@@ -274,7 +274,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
     const uint16_t d = std::min<uint16_t>(R, budget);
     // A mate proved while the quicker-mate search's extension let the white level accept a
     // longer one is stored that many plies longer, as the white level stores its own.
-    const uint16_t e = info.m_bLFQMExtensionUsed ? (uint16_t)(2 * info.m_shLFQMExtension) : 0;
+    const uint16_t e = info.m_bQuickerMateShorter ? (uint16_t)(2 * info.m_shQuickerMateFound) : 0;
     // The minimum is taken in 32 bits: with n = 32767 the budget t is 65533 plies, and t + e
     // in 16 bits would wrap (65533 + 4 is 1) and store a mate far shorter than the node's.
     const auto storedDepth = [&](uint16_t t) { return (uint16_t)std::min<unsigned>(R + e, t + e); };

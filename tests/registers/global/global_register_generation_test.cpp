@@ -308,7 +308,7 @@ bool RegisterFlagAfterMoves(const char* fen, const char* whiteMove, const char* 
     TChessboard& root = Board(problem, fen, 6);
     TThreadInfo& info = root.GetThreadInfo();
     info.m_nQuickerMateNesting = nesting;
-    info.m_shLFQMExtension = extension;
+    info.m_shQuickerMateFound = extension;
     if (marked) root.m_wState2 |= 0x0400;
     TChessboard& child = root.m_pStack->m_pBoards[root.m_nPliesLeft];
     child = root;
@@ -332,7 +332,7 @@ bool RegisterFlagAfterMoves(const char* fen, const char* whiteMove, const char* 
     }
     const bool flagged = (node->m_wState & 0x800) != 0;
     info.m_nQuickerMateNesting = 0;
-    info.m_shLFQMExtension = 0;
+    info.m_shQuickerMateFound = 0;
     return flagged;
 }
 
@@ -722,14 +722,14 @@ TEST(GlobalRegisterGeneration, TheWhiteLevelTakesALongerMateWithinTheQuickerMate
     for (const TCase& c : cases) {
         root.m_nPliesLeft = c.plies;
         info.m_nQuickerMateNesting = c.nesting;
-        info.m_shLFQMExtension = c.extension;
-        info.m_bLFQMExtensionUsed = 0;
+        info.m_shQuickerMateFound = c.extension;
+        info.m_bQuickerMateShorter = 0;
         EXPECT_EQ(root.GlobalRegisterWhiteNodeAnswer(), c.answer) << c.plies << " " << c.extension;
-        EXPECT_EQ(info.m_bLFQMExtensionUsed, c.used) << c.plies << " " << c.extension;
+        EXPECT_EQ(info.m_bQuickerMateShorter, c.used) << c.plies << " " << c.extension;
     }
     info.m_nQuickerMateNesting = 0;
-    info.m_shLFQMExtension = 0;
-    info.m_bLFQMExtensionUsed = 0;
+    info.m_shQuickerMateFound = 0;
+    info.m_bQuickerMateShorter = 0;
 }
 
 // A quicker-mate trial far below its outer search reads a register kept in run-length buckets
@@ -787,14 +787,14 @@ TEST(GlobalRegisterGeneration, AFarQuickerMateTrialReadsAPackedRegisterOnlyAfter
         node.m_nTaskPlies = 40;
         node.m_nPliesLeft = 9;
         info.m_nQuickerMateNesting = 1;
-        info.m_shLFQMOuterRemaining = 10;
-        info.m_shLFQMExtension = 5;
+        info.m_shQuickerMateStartPly = 10;
+        info.m_shQuickerMateFound = 5;
         EXPECT_EQ(node.GlobalRegisterWhiteNodeAnswer(), c.answer);
     }
     info.m_nQuickerMateNesting = 0;
-    info.m_shLFQMOuterRemaining = 0;
-    info.m_shLFQMExtension = 0;
-    info.m_bLFQMExtensionUsed = 0;
+    info.m_shQuickerMateStartPly = 0;
+    info.m_shQuickerMateFound = 0;
+    info.m_bQuickerMateShorter = 0;
 }
 
 // A level of the generation searches the entries of a two-bit target that hold code 0 and

@@ -96,7 +96,7 @@ TEST(BoardRegisterAccess, NearTheLeavesOnlyAQuickerMateSearchWithAnExtensionAsks
     f.problem.m_tempRegister.Insert<true>(1, f.root.m_arBoard, true);
     EXPECT_EQ((f.root.IsMateByTempReg<true, 0, false, false>(0xFFFF)), TR_NOT_FOUND);
     f.info.m_nQuickerMateNesting = 1;
-    f.info.m_shLFQMExtension = 1;
+    f.info.m_shQuickerMateFound = 1;
     EXPECT_EQ((f.root.IsMateByTempReg<true, 0, false, false>(0xFFFF)), TR_MATE);
 }
 
@@ -119,7 +119,7 @@ TEST(BoardRegisterAccess, AnswersOfTheThreeLookUps)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.info.m_nQuickerMateNesting = c.nesting;
-        f.info.m_shLFQMExtension = c.extension;
+        f.info.m_shQuickerMateFound = c.extension;
         EXPECT_EQ((f.root.IsMateByTempReg<true, 0, false, false>(5)), c.aggregate);
         EXPECT_EQ((f.root.IsMateByTempReg<false, 0, true, false>(5)), c.mainOnly);
         EXPECT_EQ((f.root.IsMateByTempReg<false, 0, true, true>(5)), c.depth);

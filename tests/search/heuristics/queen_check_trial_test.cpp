@@ -121,8 +121,8 @@ TEST(QueenCheckTrial, AMateIsStoredAtTheDepthTheExtensionAllows)
         TProblem problem;
         TChessboard& node = PreparedRoot(problem, "k7/8/1K6/8/8/8/8/7R w - - 0 1", 7);
         TThreadInfo& info = node.GetThreadInfo();
-        info.m_bLFQMExtensionUsed = extended ? 1 : 0;
-        info.m_shLFQMExtension = 1;
+        info.m_bQuickerMateShorter = extended ? 1 : 0;
+        info.m_shQuickerMateFound = 1;
         ASSERT_TRUE(node.FindMateIfBQueenCannotCheckConsecutively<false>());
         uint16_t depth = 0;
         EXPECT_NE(problem.m_tempRegister.TTemporaryChessboardRegister<false>::IsMateExact(

@@ -104,7 +104,7 @@ struct TBook {
 };
 TBook BookOf(const TPosition& p)
 {
-    return {p.info.m_nQuickerMateNesting, p.info.m_shLFQMSavedMoves, p.info.m_shLFQMExtension,
+    return {p.info.m_nQuickerMateNesting, p.info.m_shQuickerMateDepth, p.info.m_shQuickerMateFound,
             p.problem.m_nNodesTotal.load()};
 }
 
@@ -118,8 +118,8 @@ TEST(QuickerMate, PutsTheBookkeepingBack)
     for (int nested = 0; nested < 2; ++nested) {
         SCOPED_TRACE(nested);
         p.info.m_nQuickerMateNesting = (uint8_t)nested;
-        p.info.m_shLFQMSavedMoves = nested ? 4 : 0;
-        p.info.m_shLFQMExtension = nested ? 3 : 0;
+        p.info.m_shQuickerMateDepth = nested ? 4 : 0;
+        p.info.m_shQuickerMateFound = nested ? 3 : 0;
         p.problem.m_nNodesTotal.store(1000);
         const TBook book = BookOf(p);
         EXPECT_FALSE((p.node.LookForQuickerMate<0, 7, true, true>()));
@@ -142,8 +142,8 @@ TEST(QuickerMate, PutsTheBookkeepingBackWhenAnUnwindingPassesThrough)
     unsigned char before[sizeof(TChessboard)];
     std::memcpy(before, &p.node, sizeof before);
     p.info.m_nQuickerMateNesting = 1;
-    p.info.m_shLFQMSavedMoves = 2;
-    p.info.m_shLFQMExtension = 5;
+    p.info.m_shQuickerMateDepth = 2;
+    p.info.m_shQuickerMateFound = 5;
     p.problem.m_nNodesTotal.store(77);
     const TBook book = BookOf(p);
     auto* saved = TChessboard::ProgressCallback;

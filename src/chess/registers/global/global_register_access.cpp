@@ -214,10 +214,10 @@ signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
     // array only where a long extension may pay for it: a lone figure left after a promotion
     // or the capture of a figure on the way here.
     if (quicker && reg->m_nStorageForm != TGlobalRegister::SF_PLAIN &&
-        m_nTaskPlies >= info.m_shLFQMOuterRemaining + 14) {
+        m_nTaskPlies >= info.m_shQuickerMateStartPly + 14) {
         const unsigned char* c = m_arPieceCount;
         const int figures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
-        if (info.m_shLFQMExtension < 5 || figures > 1 || !LinePromotedOrTookFigure(*this)) return -1;
+        if (info.m_shQuickerMateFound < 5 || figures > 1 || !LinePromotedOrTookFigure(*this)) return -1;
     }
     const short v = reg->IsMate(*this);
     if (v < 0) return -1;
@@ -225,8 +225,8 @@ signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
     if (v <= (short)m_nPliesLeft) return 1;
     // A longer mate still counts within the running quicker-mate search's extension; the
     // mates proven with it are stored at the extended depth.
-    if (quicker && info.m_shLFQMExtension && v <= (int)m_nPliesLeft + 2 * info.m_shLFQMExtension) {
-        info.m_bLFQMExtensionUsed = 1;
+    if (quicker && info.m_shQuickerMateFound && v <= (int)m_nPliesLeft + 2 * info.m_shQuickerMateFound) {
+        info.m_bQuickerMateShorter = 1;
         return 1;
     }
     return 0;

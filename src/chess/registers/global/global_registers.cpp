@@ -182,7 +182,7 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
             if constexpr (bQuickerMateMemory) {
                 if (board.m_pStack) {
                     const TThreadInfo& info = board.GetThreadInfo();
-                    memoryWanted = info.m_nQuickerMateNesting != 0 && info.m_shLFQMExtension != 0;
+                    memoryWanted = info.m_nQuickerMateNesting != 0 && info.m_shQuickerMateFound != 0;
                 }
             }
             result = reg->Load(memoryWanted, mode == 2);

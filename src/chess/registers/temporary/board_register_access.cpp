@@ -146,7 +146,7 @@ std::conditional_t<bShort, short, char> TChessboard::IsMateByTempReg(uint16_t d)
     // search with an extension; only positions the key tells apart.
     if (m_nTaskPlies < MIN_TASK_PLIES_TO_LOOK_UP) return notFound;
     const TThreadInfo& info = GetThreadInfo();
-    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shLFQMExtension != 0;
+    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shQuickerMateFound != 0;
     if (m_nPliesLeft <= 2 && !extended) return notFound;
     if (!IsComparable()) return notFound;
     if (d == 0xFFFF) d = m_nPliesLeft;
@@ -158,7 +158,7 @@ std::conditional_t<bShort, short, char> TChessboard::IsMateByTempReg(uint16_t d)
     TAggregatedTemporaryChessboardRegister& reg = m_pProblem->m_tempRegister;
     TResult answer;
     if constexpr (bAggregate) {
-        answer = extended ? reg.IsMate(d, (uint16_t)(d + 2 * info.m_shLFQMExtension), board,
+        answer = extended ? reg.IsMate(d, (uint16_t)(d + 2 * info.m_shQuickerMateFound), board,
                                        m_nSpecialHeuristics, m_nHeuristicsParams)
                           : reg.IsMate(d, board, m_nSpecialHeuristics, m_nHeuristicsParams);
     } else {

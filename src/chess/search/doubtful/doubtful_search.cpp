@@ -136,7 +136,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     if (global == 0) return NO_MATE;
 
     // The temporary register and the doubtful sub-register.
-    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shLFQMExtension != 0;
+    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shQuickerMateFound != 0;
     if (m_nTaskPlies >= 10 && (plies > 2 || extended) && IsComparable()) {
         const signed char r = TempRegWhiteNodeAnswer(*this);
         if (r == 1) return MATED;

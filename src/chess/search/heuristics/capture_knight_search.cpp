@@ -41,7 +41,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
     const bool root = plies == m_nTaskPlies;
-    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shLFQMExtension != 0;
+    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shQuickerMateFound != 0;
 
     // What the registers know, below the root. A global register's answer is final only when
     // it knows the position: "not known" (a negative value) and a register still loading go on
@@ -100,7 +100,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
         if (!success) continue;
         move = candidate;
         move.promotion &= 0x1F;
-        TempRegInsertMate(*this, (uint16_t)(info.m_bLFQMExtensionUsed ? plies + 2 * info.m_shLFQMExtension : plies));
+        TempRegInsertMate(*this, (uint16_t)(info.m_bQuickerMateShorter ? plies + 2 * info.m_shQuickerMateFound : plies));
         return 1;
     }
 

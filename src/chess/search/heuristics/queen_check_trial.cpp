@@ -175,7 +175,7 @@ bool WhiteLevel(TChessboard& node)
         // A mate accepted thanks to a quicker-mate extension is stored at the depth the
         // extension allows.
         const TThreadInfo& info = node.GetThreadInfo();
-        const int extension = info.m_bLFQMExtensionUsed ? 2 * info.m_shLFQMExtension : 0;
+        const int extension = info.m_bQuickerMateShorter ? 2 * info.m_shQuickerMateFound : 0;
         TempRegInsertMate(node, (uint16_t)(node.m_nPliesLeft + extension));
         return true;
     }

@@ -237,7 +237,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
         }
     }
     // Temporary register.
-    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shLFQMExtension != 0;
+    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shQuickerMateFound != 0;
     if (m_nPliesLeft != m_nTaskPlies && m_nTaskPlies >= 10 && (m_nPliesLeft > 2 || extended) && IsComparable()) {
         const signed char known = TempRegWhiteNodeAnswer(*this);
         if (known == -1 && m_byMode != 2) return -1;
@@ -285,7 +285,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
         if (r != 1) continue;
         // A mate accepted thanks to a quicker-mate extension is stored at the depth the
         // extension allows.
-        TempRegInsertMate(*this, (uint16_t)(m_nPliesLeft + (info.m_bLFQMExtensionUsed ? 2 * info.m_shLFQMExtension : 0)));
+        TempRegInsertMate(*this, (uint16_t)(m_nPliesLeft + (info.m_bQuickerMateShorter ? 2 * info.m_shQuickerMateFound : 0)));
         if constexpr (!root) return 1;
         if (m_nPliesLeft != m_nTaskPlies) return 1;
         TMove key = moves[i];

@@ -334,7 +334,7 @@ signed char TChessboard::FindMate_BlackMoves()
                             GetLFQMDepthForPassTwo());
                     if constexpr (nMode == 1)
                         if (refuted) filler->m_bQuickRefutation = 1;
-                    if (refuted && info.m_bLFQMExtensionUsed && LogsMoves<bLog>())
+                    if (refuted && info.m_bQuickerMateShorter && LogsMoves<bLog>())
                         child->LogText("QuickerMate with AdditionalMoves found (with glob.reg./"
                                        "Nalimov lookup)");
                 }

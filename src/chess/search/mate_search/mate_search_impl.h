@@ -245,7 +245,7 @@ inline bool QuickPassAsksRegister(const TChessboard& node, bool auxiliary)
     constexpr uint16_t MIN_TASK_PLIES_TO_LOOK_UP = 10;
     if (!auxiliary && node.m_nTaskPlies < MIN_TASK_PLIES_TO_LOOK_UP) return false;
     const TThreadInfo& info = node.GetThreadInfo();
-    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shLFQMExtension != 0;
+    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shQuickerMateFound != 0;
     return (node.m_nPliesLeft > 2 || extended) && node.IsComparable();
 }
 // Whether the register's main table holds the node as mated within its remaining plies (the

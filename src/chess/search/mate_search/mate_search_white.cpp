@@ -122,7 +122,7 @@ bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigne
     const TMove& mating = moves[index];
     if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) info.m_lastResultMove = mating;
     const uint16_t depth =
-        (uint16_t)(m_nPliesLeft + (info.m_bLFQMExtensionUsed ? 2 * info.m_shLFQMExtension : 0));
+        (uint16_t)(m_nPliesLeft + (info.m_bQuickerMateShorter ? 2 * info.m_shQuickerMateFound : 0));
     if (m_pParent && m_lastMove.PromotionType()) {
         const unsigned char square = m_lastMove.to;
         info.m_bLastResultOnLastSquare = mating.to == square ? 1 : 0;
@@ -388,7 +388,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
                     LogMoveResult(r);
                 }
                 if (r == 2) {
-                    info.m_bLFQMExtensionUsed = 1;
+                    info.m_bQuickerMateShorter = 1;
                     return 1;
                 }
                 return r;

@@ -103,8 +103,8 @@ public:
           m_info(node.GetThreadInfo()),
           m_problem(*node.m_pProblem),
           m_plies(node.m_nPliesLeft),
-          m_shortening(m_info.m_shLFQMSavedMoves),
-          m_allowance(m_info.m_shLFQMExtension),
+          m_shortening(m_info.m_shQuickerMateDepth),
+          m_allowance(m_info.m_shQuickerMateFound),
           m_ownNodes{m_info.m_arOwnNodes[0], m_info.m_arOwnNodes[1]},
           m_secondCounter(secondCounter)
     {
@@ -122,8 +122,8 @@ public:
             m_info.m_arOwnNodes[1] = m_ownNodes[1];
         }
         const bool outermost = m_info.m_nQuickerMateNesting == 1;
-        m_info.m_shLFQMSavedMoves = outermost ? 0 : m_shortening;
-        m_info.m_shLFQMExtension = outermost ? 0 : m_allowance;
+        m_info.m_shQuickerMateDepth = outermost ? 0 : m_shortening;
+        m_info.m_shQuickerMateFound = outermost ? 0 : m_allowance;
         --m_info.m_nQuickerMateNesting;
     }
     TQuickerMateScope(const TQuickerMateScope&) = delete;
@@ -159,16 +159,16 @@ private:
 class TDualZugzwangScope {
 public:
     explicit TDualZugzwangScope(TThreadInfo& info)
-        : m_info(info), m_shortening(info.m_shLFQMSavedMoves), m_allowance(info.m_shLFQMExtension)
+        : m_info(info), m_shortening(info.m_shQuickerMateDepth), m_allowance(info.m_shQuickerMateFound)
     {
         --m_info.m_nQuickerMateNesting;
-        m_info.m_shLFQMSavedMoves = 0;
-        m_info.m_shLFQMExtension = 0;
+        m_info.m_shQuickerMateDepth = 0;
+        m_info.m_shQuickerMateFound = 0;
     }
     ~TDualZugzwangScope()
     {
-        m_info.m_shLFQMSavedMoves = m_shortening;
-        m_info.m_shLFQMExtension = m_allowance;
+        m_info.m_shQuickerMateDepth = m_shortening;
+        m_info.m_shQuickerMateFound = m_allowance;
         ++m_info.m_nQuickerMateNesting;
     }
     TDualZugzwangScope(const TDualZugzwangScope&) = delete;
@@ -295,9 +295,9 @@ bool TChessboard::LookForQuickerMate()
         // The outermost search of the thread.
         const bool outermost = info.m_nQuickerMateNesting == 1;
         if (outermost) {
-            info.m_shLFQMSavedMoves = 0;
-            info.m_shLFQMExtension = 0;
-            info.m_shLFQMOuterRemaining = R;
+            info.m_shQuickerMateDepth = 0;
+            info.m_shQuickerMateFound = 0;
+            info.m_shQuickerMateStartPly = R;
             info.m_pQuickerMateRoot = this;
         }
         // The steps, shallowest first.
@@ -319,18 +319,18 @@ bool TChessboard::LookForQuickerMate()
             const uint16_t d = (uint16_t)((R - i) / 2);
             if constexpr (keepBook) {
                 if (outermost) {
-                    info.m_shLFQMSavedMoves = d;
+                    info.m_shQuickerMateDepth = d;
                     // The lone-figure flag arms a stricter rule (one white figure against
                     // none); nothing sets it today, so only the state bit decides here.
                     const bool mayGrant =
                         !(m_wState & 0x800) && (!info.m_bLFQMLoneFigureRule ||
                                                 (WhiteFigures(*this) == 1 && BlackFigures(*this) == 0));
-                    const uint16_t allowance = QuickerMateAllowance(R, B, i, info.m_shLFQMExtension, mayGrant);
-                    if (allowance && !info.m_shLFQMExtension) info.m_bLFQMExtensionUsed = 0;
-                    info.m_shLFQMExtension = allowance;
+                    const uint16_t allowance = QuickerMateAllowance(R, B, i, info.m_shQuickerMateFound, mayGrant);
+                    if (allowance && !info.m_shQuickerMateFound) info.m_bQuickerMateShorter = 0;
+                    info.m_shQuickerMateFound = allowance;
                 } else {
-                    info.m_shLFQMSavedMoves = (uint16_t)(info.m_shLFQMSavedMoves + d);
-                    if (info.m_shLFQMExtension) info.m_shLFQMExtension = (uint16_t)(info.m_shLFQMExtension + d);
+                    info.m_shQuickerMateDepth = (uint16_t)(info.m_shQuickerMateDepth + d);
+                    if (info.m_shQuickerMateFound) info.m_shQuickerMateFound = (uint16_t)(info.m_shQuickerMateFound + d);
                 }
             }
             // The white level at depth i, then the node back.
@@ -341,9 +341,9 @@ bool TChessboard::LookForQuickerMate()
             // A nested search takes its shortening back.
             if constexpr (keepBook) {
                 if (!outermost) {
-                    if (info.m_shLFQMExtension) info.m_shLFQMExtension = (uint16_t)(info.m_shLFQMExtension - d);
-                    if (info.m_shLFQMSavedMoves)
-                        info.m_shLFQMSavedMoves = (uint16_t)(info.m_shLFQMSavedMoves - d);
+                    if (info.m_shQuickerMateFound) info.m_shQuickerMateFound = (uint16_t)(info.m_shQuickerMateFound - d);
+                    if (info.m_shQuickerMateDepth)
+                        info.m_shQuickerMateDepth = (uint16_t)(info.m_shQuickerMateDepth - d);
                 }
             }
             found = result > 0;
@@ -465,12 +465,12 @@ bool StoreProbeMate(TChessboard& node, uint16_t plies, bool allowanceUsed)
 // flag the caller had stays set.
 class TAllowanceWatch {
 public:
-    explicit TAllowanceWatch(TThreadInfo& info) : m_info(info), m_before(info.m_bLFQMExtensionUsed)
+    explicit TAllowanceWatch(TThreadInfo& info) : m_info(info), m_before(info.m_bQuickerMateShorter)
     {
-        info.m_bLFQMExtensionUsed = 0;
+        info.m_bQuickerMateShorter = 0;
     }
-    ~TAllowanceWatch() { m_info.m_bLFQMExtensionUsed = (uint8_t)(m_info.m_bLFQMExtensionUsed | m_before); }
-    bool Used() const { return m_info.m_bLFQMExtensionUsed != 0; }
+    ~TAllowanceWatch() { m_info.m_bQuickerMateShorter = (uint8_t)(m_info.m_bQuickerMateShorter | m_before); }
+    bool Used() const { return m_info.m_bQuickerMateShorter != 0; }
     TAllowanceWatch(const TAllowanceWatch&) = delete;
     TAllowanceWatch& operator=(const TAllowanceWatch&) = delete;
 

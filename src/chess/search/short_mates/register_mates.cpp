@@ -182,7 +182,7 @@ TChessboard::FindMoveThatMatesByTempReg(TMove* out, unsigned char* count, uint16
     // and positions the register's key cannot tell apart.
     if (m_nTaskPlies < MIN_TASK_PLIES) return nothing();
     const TThreadInfo& info = GetThreadInfo();
-    if (m_nPliesLeft <= 2 && !(info.m_nQuickerMateNesting && info.m_shLFQMExtension))
+    if (m_nPliesLeft <= 2 && !(info.m_nQuickerMateNesting && info.m_shQuickerMateFound))
         return nothing();
     if (!IsComparable()) return nothing();
     // Unless SkipOwnLookUp, the node itself must be known as a mate.

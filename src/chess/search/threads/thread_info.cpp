@@ -285,11 +285,11 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nDoubtfulNesting = 0;
     m_nQuickerMateNesting = 0;
     m_pQuickerMateRoot = nullptr;
-    m_shLFQMOuterRemaining = 0;
-    m_shLFQMExtension = 0;
+    m_shQuickerMateStartPly = 0;
+    m_shQuickerMateFound = 0;
     m_bLFQMLoneFigureRule = 0;
-    m_bLFQMExtensionUsed = 0;
-    m_shLFQMSavedMoves = 0;
+    m_bQuickerMateShorter = 0;
+    m_shQuickerMateDepth = 0;
     m_nQuickerMateDoubtfulNesting = 0;
     m_pQuickerMateDoubtfulRoot = nullptr;
     m_nSortWhiteMovesNesting = 0;

@@ -152,23 +152,22 @@ struct TThreadInfoState {
     uint8_t m_nDoubtfulNesting;
     uint8_t m_nQuickerMateNesting;       // nesting of the quicker-mate search
     TChessboard* m_pQuickerMateRoot;     // the node of the outermost open quicker-mate search
-    uint16_t m_shLFQMOuterRemaining;       // that node's remaining plies
+    // The moves by which the open quicker-mate searches shortened the depth searched below.
+    uint16_t m_shQuickerMateDepth;
     // The extension in plies/2 that the running quicker-mate search allows beyond a node's own
     // depth; near the leaves the temporary register is consulted only while it is not 0.
-    uint16_t m_shLFQMExtension;
+    uint16_t m_shQuickerMateFound;
+    uint8_t m_bQuickerMateShorter;  // the white level accepted a mate thanks to the extension
     // Arms the stricter extension rule of the quicker-mate search: while it is set, the
     // outermost quicker-mate search grants an extension only to a node with exactly one white
     // figure and no black figure. Nothing in the program sets it today (the search's start
     // clears it), so the stricter rule is off and the extension follows the general rule.
     uint8_t m_bLFQMLoneFigureRule;
-    uint8_t m_bLFQMExtensionUsed;          // the white level accepted a mate thanks to the extension
+    uint16_t m_shQuickerMateStartPly;  // remaining plies of the outermost quicker-mate search's node
     // A quicker-mate search runs and accepts mates from a global register beyond a node's depth.
-    bool QuickerMateAcceptsRegisterMatesBeyondDepth() const { return m_nQuickerMateNesting != 0 && m_shLFQMExtension != 0; }
-    // The moves by which the open quicker-mate searches shortened the depth searched below.
-    uint16_t m_shLFQMSavedMoves;
+    bool QuickerMateAcceptsRegisterMatesBeyondDepth() const { return m_nQuickerMateNesting != 0 && m_shQuickerMateFound != 0; }
     // The nodes this thread added to the problem's two node counters (total, analysed).
     uint64_t m_arOwnNodes[2];
-    uint16_t m_shQuickerMateStartPly;
     uint8_t m_nQuickerMateDoubtfulNesting;
     TChessboard* m_pQuickerMateDoubtfulRoot;
     // Nesting of the white-move and black-move orderings, which search positions of their own.
