@@ -333,7 +333,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_pParentBoards = nullptr;
     m_bScheduledCopy = 0;
     m_bScheduledCopy2 = 1;
-    m_bNoScheduler = 0;
+    m_bWhiteMovesFlag = 0;
     m_nSchedulerState = 0;
     m_nRelaxationPass = 0;
     m_bPrepared = 0;

@@ -251,7 +251,7 @@ struct TThreadInfoState {
     TChessboard* m_pParentBoards;
     uint8_t m_bScheduledCopy;
     uint8_t m_bScheduledCopy2;
-    uint8_t m_bNoScheduler;
+    uint8_t m_bWhiteMovesFlag;
     uint8_t m_nRelaxationPass;
     uint8_t m_bPrepared;
     // The white piece whose loss the last en-prise estimate of a white move reported, when
