@@ -193,8 +193,8 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
                                              : kingOnEdge && KingDistance(s, king) == 1 && !kingHasFlight;
                     if (applies) {
                         if (!IsAdjacentToBlockedFigure<1>((char)s, marks)) break;
-                        if (info && info->m_setDLFUAdjacentBlocked.Size() < 23)
-                            info->m_setDLFUAdjacentBlocked.Insert((unsigned char)s);
+                        if (info && info->m_setBlockedFiguresA.Size() < 23)
+                            info->m_setBlockedFiguresA.Insert((unsigned char)s);
                     }
                 }
                 take = marks[s] || (!rookCanMove[s] && B > 3 * W / 2);
@@ -298,7 +298,7 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
         if (blocks[s] == kNone) continue;
         const bool listedS = Listed(list, n, s), listedJ = Listed(list, n, blocks[s]);
         if (!listedS || listedJ) {
-            if (info && info->m_setDependentFigures.Size() < 23) info->m_setDependentFigures.Insert((unsigned char)s);
+            if (info && info->m_setBlockedFiguresB.Size() < 23) info->m_setBlockedFiguresB.Insert((unsigned char)s);
         } else {
             for (int i = 0; i < n; ++i)
                 if (list[i] == s) {

@@ -132,13 +132,13 @@ void DropDLFU(B& n, TThreadInfo& info)
 // is left to take out or the list became empty.
 void ShrinkDLFU(B& n, TThreadInfo& info)
 {
-    if (info.m_setDLFUAdjacentBlocked.m_nCount == 0 || info.m_nDLFUCount == 0) {
+    if (info.m_setBlockedFiguresA.m_nCount == 0 || info.m_nDLFUCount == 0) {
         DropDLFU(n, info);
         return;
     }
     bool removed = false;
-    for (unsigned k = 0; k < info.m_setDLFUAdjacentBlocked.m_nCount; ++k) {
-        const unsigned char sq = info.m_setDLFUAdjacentBlocked[k];
+    for (unsigned k = 0; k < info.m_setBlockedFiguresA.m_nCount; ++k) {
+        const unsigned char sq = info.m_setBlockedFiguresA[k];
         for (int i = 0; i < info.m_nDLFUCount; ++i) {
             if (info.m_arDLFUSquares[i] != sq) continue;
             if (!removed) info.m_nDLFUCountBeforeShrink = info.m_nDLFUCount;
@@ -151,7 +151,7 @@ void ShrinkDLFU(B& n, TThreadInfo& info)
             break;
         }
     }
-    info.m_setDLFUAdjacentBlocked.Clear();
+    info.m_setBlockedFiguresA.Clear();
     if (!removed || info.m_nDLFUCount == 0) DropDLFU(n, info);
 }
 

@@ -250,7 +250,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bDLFUApplied = 0;
     m_chDLFUIndexUnderTest = -1;
     m_setBlockedSquares.Clear();
-    m_setDependentFigures.Clear();
+    m_setBlockedFiguresB.Clear();
     m_cKingBlockedBishop = 255;
     m_bBlockedSecondPass = 0;
     m_bRootBlockedAnalysis = 0;
@@ -353,7 +353,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nDLFUApplyCount = 0;
     m_bDLFUSuspended = 0;
     m_bSwapDLFUWithKeyWhiteFigure = 0;
-    m_setDLFUAdjacentBlocked.Clear();
+    m_setBlockedFiguresA.Clear();
     m_setDLFUReleasedWithAssertBKS.Clear();
     m_nRelaxEdgeOnCaptures = 0;
     m_bRelaxEdgeCountPawns = 0;

@@ -94,7 +94,7 @@ struct TThreadInfoState {
     // dependent-figure step of the blocked-figure analysis (board/mobility/
     // find_blocked_figures.cpp) appends them at every call, reading the set's size to keep
     // within 23; the set is cleared when a search starts, and no other code reads it.
-    TCustomSetOfSquares<23> m_setDependentFigures;
+    TCustomSetOfSquares<23> m_setBlockedFiguresB;
     // Further results of the blocked-figure analysis: the white figures found blocked at the
     // root, the black bishop the white king's approach blocks (255 none), whether the
     // analysis' second pass gave candidates, and whether an analysis ran at the root.
@@ -341,7 +341,7 @@ struct TThreadInfoState {
     uint8_t m_bDLFUSuspended;           // the rule is off for one pass; the next step restores it
     uint8_t m_bSwapDLFUWithKeyWhiteFigure;
     // Rooks the blocked-figure analysis kept because they stand next to a blocked figure.
-    TCustomSetOfSquares<23> m_setDLFUAdjacentBlocked;
+    TCustomSetOfSquares<23> m_setBlockedFiguresA;
     TCustomSetOfSquares<23> m_setDLFUReleasedWithAssertBKS;
     uint8_t m_nRelaxEdgeOnCaptures;     // edge rules relaxed after this many captures; 0 off
     uint8_t m_bRelaxEdgeCountPawns;

@@ -224,13 +224,13 @@ void NoteForceableKingAnswer(TChessboard::THowManyAnswersInfo& info, const TChes
         unsigned char listed[8], origins[8];
         std::memcpy(listed, thread.m_arDLFUSquares, sizeof listed);
         std::memcpy(origins, thread.m_arDLFUOrigSquares, sizeof origins);
-        const TCustomSetOfSquares<23> adjacent = thread.m_setDLFUAdjacentBlocked;
+        const TCustomSetOfSquares<23> adjacent = thread.m_setBlockedFiguresA;
         unsigned char list[8];
         blocked[k] = answered->FindBlockedBlackFigures(list, false);
         thread.m_nDLFUCount = count;
         std::memcpy(thread.m_arDLFUSquares, listed, sizeof listed);
         std::memcpy(thread.m_arDLFUOrigSquares, origins, sizeof origins);
-        thread.m_setDLFUAdjacentBlocked = adjacent;
+        thread.m_setBlockedFiguresA = adjacent;
     }
     if (!blocked[0] && !blocked[1]) return;
     const int from = blocked[0] > blocked[1] ? 1 : 0;
