@@ -68,7 +68,7 @@ TEST(AuxMateDepths, ShortLengthsOwnLengthAndTheRuleOfThirteen)
         node.m_wState2 &= (uint16_t)~0x4;  // the state bit that keeps 13 out as well
         TThreadInfo& info = node.GetThreadInfo();
         info.m_bZTPositionSet = c.triangle ? 1 : 0;
-        std::copy(node.m_arBoard, node.m_arBoard + 64, info.m_arZTPosition);
+        std::copy(node.m_arBoard, node.m_arBoard + 64, info.m_zugzwangRecord.m_arPosition);
         EXPECT_EQ(AuxMateDepths(node, c.known, c.restored), c.depths);
     }
 }

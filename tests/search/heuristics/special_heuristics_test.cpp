@@ -100,9 +100,9 @@ TEST(HeuristicsWord, ParametersWordReadsTheNodeAndTheSquares)
         {"key white figure on c2", B::SH_KEYWHITEFIGURE, 0, 0, [](TThreadInfo& i) { i.m_cKeyWhiteFigure = 10; }, 74},
         {"key white figure, none", B::SH_KEYWHITEFIGURE, 0, 0, [](TThreadInfo& i) { i.m_cKeyWhiteFigure = (char)255; }, 63},
         {"zugzwang triangles, queen e3, rook g4", B::SH_ZUGZWANGTRIANGLES, 0, 0,
-         [](TThreadInfo& i) { i.m_arZTQueenSquares[3] = 20, i.m_arZTRookSquares[0] = 30; }, 4096 + 64 * 20 + 30},
+         [](TThreadInfo& i) { i.m_zugzwangRecord.m_arQueenSquares[3] = 20, i.m_zugzwangRecord.m_arRookSquares[0] = 30; }, 4096 + 64 * 20 + 30},
         {"zugzwang triangles, none", B::SH_ZUGZWANGTRIANGLES, 0, 0,
-         [](TThreadInfo& i) { i.m_arZTQueenSquares[3] = 255, i.m_arZTRookSquares[0] = 255; }, 4096 - 64 - 1},
+         [](TThreadInfo& i) { i.m_zugzwangRecord.m_arQueenSquares[3] = 255, i.m_zugzwangRecord.m_arRookSquares[0] = 255; }, 4096 - 64 - 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

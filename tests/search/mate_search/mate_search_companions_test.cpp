@@ -124,11 +124,11 @@ TEST(MateSearchWhiteLevel, OneColourProofPutsTheBishopBack)
 void SetTriangle(TThreadInfo& info, unsigned char first, unsigned char second, unsigned char third,
                  unsigned char main)
 {
-    std::fill(std::begin(info.m_arZTRookSquares), std::end(info.m_arZTRookSquares), (unsigned char)255);
-    info.m_arZTQueenSquares[0] = first;
-    info.m_arZTQueenSquares[1] = second;
-    info.m_arZTQueenSquares[2] = third;
-    info.m_arZTQueenSquares[3] = main;
+    std::fill(std::begin(info.m_zugzwangRecord.m_arRookSquares), std::end(info.m_zugzwangRecord.m_arRookSquares), (unsigned char)255);
+    info.m_zugzwangRecord.m_arQueenSquares[0] = first;
+    info.m_zugzwangRecord.m_arQueenSquares[1] = second;
+    info.m_zugzwangRecord.m_arQueenSquares[2] = third;
+    info.m_zugzwangRecord.m_arQueenSquares[3] = main;
 }
 
 // The queen's moves of the manoeuvre come to the front of an ordered list, the others keep

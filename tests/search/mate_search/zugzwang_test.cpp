@@ -77,7 +77,7 @@ TEST(DualZugzwang, GateRefusesWithoutSearching)
         {"white piece between", "k1K5/1r6/2P5/3Q4/8/8/8/8 w - - 0 1", 21, nullptr},
         {"white king in check", "k1K5/1r6/8/3Q4/8/8/8/2r5 w - - 0 1", 21, nullptr},
         {"plain pass", kPinnedRook, 21, [](TPosition& p) { p.node.m_byMode = 2; }},
-        {"another test running", kPinnedRook, 21, [](TPosition& p) { p.info.m_bInDualZugzwangTest = 1; }},
+        {"another test running", kPinnedRook, 21, [](TPosition& p) { p.info.m_bDualZugzwangCheck = 1; }},
         {"a probe of another test", kPinnedRook, 21, [](TPosition& p) { p.info.m_shBlockBlackPawnsLevel = 4; }},
     };
     for (const TCase& c : cases) {
@@ -108,7 +108,7 @@ TEST(DualZugzwang, WhiteToMoveMatingSoonIsNoZugzwang)
     EXPECT_FALSE(Marked(p));
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
     EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
-    EXPECT_EQ(p.info.m_bInDualZugzwangTest, 0);
+    EXPECT_EQ(p.info.m_bDualZugzwangCheck, 0);
 }
 
 // White Ka6 Qd5 against Ka8 Rb7 Na5: the rook is pinned and guarded by the knight. Every black
@@ -126,19 +126,19 @@ TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
     // The search with the triangle starts it with the check from g8; the root takes that move.
     EXPECT_EQ(p.Text(p.info.m_lastResultMove), "Qd5-g8");
     // Black to move is mated within two moves: the pass probe proved it at four plies.
-    EXPECT_EQ(p.info.m_nZTPassPlies, 5);
+    EXPECT_EQ(p.info.m_zugzwangRecord.m_nPassPlies, 5);
     EXPECT_TRUE(Registered(p));
-    EXPECT_EQ(std::memcmp(p.info.m_arZTPosition, p.node.m_arBoard, 64), 0);
+    EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord.m_arPosition, p.node.m_arBoard, 64), 0);
     const unsigned char triangle[4] = {Sq("g2"), 255, Sq("g8"), Sq("d5")};
-    EXPECT_EQ(std::memcmp(p.info.m_arZTQueenSquares, triangle, 4), 0);
+    EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord.m_arQueenSquares, triangle, 4), 0);
     // The rook's square and the corners of its rectangle with the king.
     const unsigned char rook[3] = {Sq("b7"), Sq("a7"), Sq("b8")};
-    EXPECT_EQ(std::memcmp(p.info.m_arZTRookSquares, rook, 3), 0);
+    EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord.m_arRookSquares, rook, 3), 0);
     EXPECT_EQ(p.info.m_cLastZugzwangSquare, (signed char)Sq("d5"));
     EXPECT_NE(p.node.m_wState & 0x200, 0);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
     EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
-    EXPECT_EQ(p.info.m_bInDualZugzwangTest, 0);
+    EXPECT_EQ(p.info.m_bDualZugzwangCheck, 0);
 
     // The plain oracle: Black to move is mated in two, not in one; White to move does not
     // mate within three.

@@ -289,8 +289,9 @@ uint32_t TChessboard::CalcHeuristicsParams() const
             }
             case SH_ONECOLORPLAYPOSSIBLE: c = 4 * c + (m_byFlags & 3u); break;
             case SH_ZUGZWANGTRIANGLES:
-                c = 4096 * c + 64 * (uint32_t)(int32_t)(signed char)info.m_arZTQueenSquares[3] +
-                    (uint32_t)(int32_t)(signed char)info.m_arZTRookSquares[0];
+                c = 4096 * c +
+                    64 * (uint32_t)(int32_t)(signed char)info.m_zugzwangRecord.m_arQueenSquares[3] +
+                    (uint32_t)(int32_t)(signed char)info.m_zugzwangRecord.m_arRookSquares[0];
                 break;
             case SH_KEEPKINGWITHINEXTEDGE:
                 c = (16 * c) | bit8 | (2u * info.m_bExtEdgeStrict) |

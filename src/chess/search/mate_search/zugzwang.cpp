@@ -89,7 +89,7 @@ public:
         m_node.m_nSpecialHeuristics = m_word;
         m_node.m_nHeuristicsParams = m_params;
         m_info.m_shBlockBlackPawnsLevel = -1;
-        m_info.m_bInDualZugzwangTest = 0;
+        m_info.m_bDualZugzwangCheck = 0;
     }
     TDualZugzwangTestScope(const TDualZugzwangTestScope&) = delete;
     TDualZugzwangTestScope& operator=(const TDualZugzwangTestScope&) = delete;
@@ -188,7 +188,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
     const unsigned char queen = m_arWhiteFigureSquares[WFS_QUEEN];
     if (queen >= 64 || m_arBoard[queen] != WQ || !QueenRookKingDiagonal(*this, queen)) return false;
     // Not inside another test, no black pawn capture or unblocking.
-    if (info.m_bInDualZugzwangTest || info.m_shBlockBlackPawnsLevel != -1 || CanBlackPawnCapture() ||
+    if (info.m_bDualZugzwangCheck || info.m_shBlockBlackPawnsLevel != -1 || CanBlackPawnCapture() ||
         CanBlackPawnUnblockBlackFigure())
         return false;
     TDualZugzwangTestScope scope(*this);
@@ -229,18 +229,20 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         if (whiteMates == 1) return false;
         // A mutual zugzwang: the queen's triangle, when there is one, hands the move back.
         const TZugzwangTriangles triangles = GetZugzwangTriangles(queen);
-        std::copy(triangles.squares, triangles.squares + ZT_ROOKS, info.m_arZTQueenSquares);
-        std::copy(triangles.squares + ZT_ROOKS, std::end(triangles.squares), info.m_arZTRookSquares);
+        std::copy(triangles.squares, triangles.squares + ZT_ROOKS,
+                  info.m_zugzwangRecord.m_arQueenSquares);
+        std::copy(triangles.squares + ZT_ROOKS, std::end(triangles.squares),
+                  info.m_zugzwangRecord.m_arRookSquares);
         info.m_setZugzwangTriangles = triangles.set;
-        info.m_bInDualZugzwangTest = 0;
+        info.m_bDualZugzwangCheck = 0;
         info.m_bZTPositionSet = 0;
         m_wState |= 0x200;
         info.m_cLastZugzwangSquare = (signed char)queen;
         info.m_shLastZugzwangPly = R;
         if (triangles.squares[ZT_FIRST] == ZT_NONE) return false;
-        info.m_nZTPassPlies = (uint8_t)(d + 1);
-        std::copy(m_arBoard, m_arBoard + 64, info.m_arZTPosition);
-        info.m_bInDualZugzwangTest = 1;
+        info.m_zugzwangRecord.m_nPassPlies = (uint8_t)(d + 1);
+        std::copy(m_arBoard, m_arBoard + 64, info.m_zugzwangRecord.m_arPosition);
+        info.m_bDualZugzwangCheck = 1;
         info.m_bZTPositionSet = 1;
         m_nSpecialHeuristics |= SH_ZUGZWANGTRIANGLES;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
@@ -249,7 +251,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         const signed char mated = FindMate_WhiteMoves<false, mode, true>(false);
         m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANGTRIANGLES;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
-        info.m_bInDualZugzwangTest = 0;
+        info.m_bDualZugzwangCheck = 0;
         if (mated == 1) {
             if (move) *move = info.m_quickMateMove;
             return true;
@@ -267,13 +269,17 @@ template bool TChessboard::IsItDualZugzwang<2>(TMove*);
 bool TChessboard::MatchesZugzwangTriangle() const
 {
     const TThreadInfo& info = GetThreadInfo();
-    const unsigned char* registered = info.m_arZTPosition;
+    const unsigned char* registered = info.m_zugzwangRecord.m_arPosition;
     for (unsigned char sq = 0; sq < 64; ++sq) {
         const unsigned char mine = m_arBoard[sq], theirs = registered[sq];
         if (mine == theirs || mine == BP) continue;
         if (theirs == BP && mine != WQ) continue;
-        if (mine + theirs == WQ && (!mine || !theirs) && Holds(info.m_arZTQueenSquares, sq)) continue;
-        if (mine + theirs == BR && (!mine || !theirs) && Holds(info.m_arZTRookSquares, sq)) continue;
+        if (mine + theirs == WQ && (!mine || !theirs) &&
+            Holds(info.m_zugzwangRecord.m_arQueenSquares, sq))
+            continue;
+        if (mine + theirs == BR && (!mine || !theirs) &&
+            Holds(info.m_zugzwangRecord.m_arRookSquares, sq))
+            continue;
         return false;
     }
     return true;
@@ -286,7 +292,7 @@ unsigned char TChessboard::FindDualZugzwangMoves(TMove* moves)
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
         return 0;
     }
-    const unsigned char* record = GetThreadInfo().m_arZTQueenSquares;
+    const unsigned char* record = GetThreadInfo().m_zugzwangRecord.m_arQueenSquares;
     unsigned char queen = 64;
     for (unsigned char sq = 0; sq < 64; ++sq)
         if (m_arBoard[sq] == WQ) queen = sq;

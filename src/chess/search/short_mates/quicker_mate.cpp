@@ -290,8 +290,9 @@ bool TChessboard::LookForQuickerMate()
         // Whether the dual-zugzwang test may be tried once.
         bool zugzwangTried = true;
         if constexpr (keepBook)
-            zugzwangTried = m_byMode > 1 || m_chWhiteKingChecker != NO_SQUARE || info.m_bInDualZugzwangTest ||
-                            R < ((m_wState & 0x2) ? 14 : 12) || (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK);
+            zugzwangTried = m_byMode > 1 || m_chWhiteKingChecker != NO_SQUARE ||
+                            info.m_bDualZugzwangCheck || R < ((m_wState & 0x2) ? 14 : 12) ||
+                            (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK);
         // The outermost search of the thread.
         const bool outermost = info.m_nQuickerMateNesting == 1;
         if (outermost) {

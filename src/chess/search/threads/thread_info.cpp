@@ -108,8 +108,8 @@ TSlotArrays& SlotArrays()
 void TChessboard::TThreadInfo::__SetConstructorValues()
 {
     std::memset(static_cast<TThreadInfoState*>(this), 0, sizeof(TThreadInfoState));
-    m_arZTQueenSquares[0] = 255;
-    m_arZTQueenSquares[3] = 255;
+    m_zugzwangRecord.m_arQueenSquares[0] = 255;
+    m_zugzwangRecord.m_arQueenSquares[3] = 255;
     m_bQueenCheckFlag = 0;
     ClearSeaSnakeRecords();
 }

@@ -30,18 +30,21 @@ struct TThreadInfoState {
     uint8_t m_nThreadsPerLevel;
     TMove m_keyMove;                // the key move this thread searches
 
-    // The zugzwang-triangle reference, one block: the squares the white queen may stand on
-    // (the triangle's main square, its two corners, the queen's own square; the first 255 when
-    // there is no triangle), the squares a black rook may stand on (the rook's, then the two
-    // corners of the rook-king rectangle), one more than the plies of the pass probe that proved
-    // the zugzwang, and the position White returns to. The plies and the position mean
-    // something only while m_bZTPositionSet is set; m_bInDualZugzwangTest is set while the
+    // The zugzwang-triangle reference, one 72-byte block: the squares the white queen may
+    // stand on (the triangle's main square, its two corners, the queen's own square; the first
+    // 255 when there is no triangle), the squares a black rook may stand on (the rook's, then
+    // the two corners of the rook-king rectangle), one more than the plies of the pass probe
+    // that proved the zugzwang, and the position White returns to. The plies and the position
+    // mean something only while m_bZTPositionSet is set; m_bDualZugzwangCheck is set while the
     // dual-zugzwang test runs its search with the triangles.
-    unsigned char m_arZTQueenSquares[4];
-    unsigned char m_arZTRookSquares[3];
-    uint8_t m_nZTPassPlies;
-    unsigned char m_arZTPosition[64];
-    uint8_t m_bInDualZugzwangTest;
+    struct TZugzwangRecord {
+        unsigned char m_arQueenSquares[4];
+        unsigned char m_arRookSquares[3];
+        uint8_t m_nPassPlies;
+        unsigned char m_arPosition[64];
+    };
+    TZugzwangRecord m_zugzwangRecord;
+    uint8_t m_bDualZugzwangCheck;
     uint8_t m_bZTPositionSet;
     TMove m_lastResultMove;
     // Whether the mate found last (after a black promotion) went to the promotion square, that
@@ -438,6 +441,7 @@ struct TThreadInfoState {
     uint8_t m_bExtraThreadAllowed;
     uint8_t m_bExtraThreadTaken;
 };
+static_assert(sizeof(TThreadInfoState::TZugzwangRecord) == 72);
 static_assert(std::is_trivially_copyable_v<TThreadInfoState>);
 static_assert(std::is_standard_layout_v<TThreadInfoState>);
 
