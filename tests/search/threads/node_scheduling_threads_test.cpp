@@ -113,6 +113,27 @@ TEST(SchedulerCreation, NextMoveRequestsAboveEndTheNode)
     }
 }
 
+TEST(SchedulerCreation, TheThreadsNoSchedulerByteAndAZugzwangSquareKeepTheNodeUnscheduled)
+{
+    struct TCase {
+        const char* name;
+        void (*set)(TThreadInfo&);
+        bool made;
+    } const cases[] = {
+        {"nothing set", [](TThreadInfo&) {}, true},
+        {"no-scheduler byte", [](TThreadInfo& i) { i.m_bWhiteMovesFlag = 1; }, false},
+        {"zugzwang main square", [](TThreadInfo& i) { i.m_cLastZugzwangSquare = 27; }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCreationNode t;
+        c.set(t.node.GetThreadInfo());
+        const TCreationNode::TMade r = t.Create();
+        EXPECT_EQ(r.made, c.made);
+        EXPECT_FALSE(r.end);
+    }
+}
+
 // The root of a problem as a scheduled node (no multithreading levels, one scheduler level:
 // the deepest slices), with the candidates named in `order`.
 template <bool bLog>

@@ -216,7 +216,11 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     if (info.m_nQuickerMateNesting || info.m_nSortWhiteMovesNesting || info.m_nSortBlackMovesNesting ||
         info.m_nDoubtfulNesting || info.m_nQuickerMateDoubtfulNesting || node.m_byMode > 2)
         return nullptr;
-    if (problem.GetDisableScheduler(&node) || info.m_cLastZugzwangSquare >= 0) return nullptr;
+    // m_bWhiteMovesFlag keeps a thread's white nodes unscheduled (nothing in the program sets
+    // it today).
+    if (problem.GetDisableScheduler(&node) || info.m_bWhiteMovesFlag ||
+        info.m_cLastZugzwangSquare >= 0)
+        return nullptr;
     if ((node.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && !exact) return nullptr;
 
     // No scheduled thread starts while the scheduler holds this thread or a pause, stop or
