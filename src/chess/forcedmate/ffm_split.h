@@ -60,22 +60,26 @@ struct TChessboard::TThreadInfoForMultithreadingLevelsFFM {
     signed char VerifyHeuristics = -1;
     bool m_bExtraStep = false;
 
-    // The six switches as one value, for the split's tests (the dispatch reads the fields).
-    TFFMSwitches Switches() const
-    {
-        return {m_bLogMoves, m_shLookForQuickerMateDepth, m_cRegisterMode, m_ucLevel, VerifyHeuristics,
-                m_bExtraStep};
-    }
-    void SetSwitches(const TFFMSwitches& s)
-    {
-        m_bLogMoves = s.A;
-        m_shLookForQuickerMateDepth = s.S;
-        m_cRegisterMode = s.C;
-        m_ucLevel = s.L;
-        VerifyHeuristics = s.D;
-        m_bExtraStep = s.F;
-    }
 };
+
+// The six switches of a record as one value (the split's tests compare them), and the record's
+// switches written from one (the spawner fills each record so). Free functions: the record is a
+// plain structure with no operations of its own.
+inline TFFMSwitches FFMRecordSwitches(const TChessboard::TThreadInfoForMultithreadingLevelsFFM& record)
+{
+    return {record.m_bLogMoves, record.m_shLookForQuickerMateDepth, record.m_cRegisterMode,
+            record.m_ucLevel, record.VerifyHeuristics, record.m_bExtraStep};
+}
+inline void SetFFMRecordSwitches(TChessboard::TThreadInfoForMultithreadingLevelsFFM& record,
+                                 const TFFMSwitches& s)
+{
+    record.m_bLogMoves = s.A;
+    record.m_shLookForQuickerMateDepth = s.S;
+    record.m_cRegisterMode = s.C;
+    record.m_ucLevel = s.L;
+    record.VerifyHeuristics = s.D;
+    record.m_bExtraStep = s.F;
+}
 
 // The engine's level-thread search: the grid node the record's switches name, on the record's
 // node, with the budget 32767 (std::runtime_error for a level, mode or class without a node);

@@ -170,7 +170,7 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
         // never closes this thread's file.
         record.m_pChessboard = &PrepareLevelThreadNode(*this, *record.m_pRootChessboard, number);
         record.m_shThreadNumber = number;
-        record.SetSwitches(switches);
+        SetFFMRecordSwitches(record, switches);
         record.m_pSharedMoves = &shared;
         try {
             problem.SetParentThreadOf(self, number);

@@ -56,7 +56,7 @@ struct TDispatchToNotedNodes {
 struct TNoteRecords {
     static bool Search(TChessboard::TThreadInfoForMultithreadingLevelsFFM& record)
     {
-        TSeenSwitches::Add(record.Switches());
+        TSeenSwitches::Add(FFMRecordSwitches(record));
         return false;
     }
     static TChessboard* CopyStack(const TChessboard& spawning) { return CopyStackForLevelThread(spawning); }

@@ -33,7 +33,7 @@ struct TSplitFixture {
     void Fill(TChessboard::TThreadInfoForMultithreadingLevelsFFM& record, const TFFMSwitches& s) const
     {
         record.m_pChessboard = root;
-        record.SetSwitches(s);
+        SetFFMRecordSwitches(record, s);
         record.m_cState = 1;
     }
 };

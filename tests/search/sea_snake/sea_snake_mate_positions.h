@@ -32,10 +32,11 @@ inline constexpr TSnakeMate kSnakeMates[] = {
     {"3Kb1rk/3p1pNp/3P1PpP/6P1/p7/8/P7/8 w - - 0 1", 9, BR, "g8", "f8", "e7", "c8", "Ng7:e8", false},
     // The rook g8 swings to f8 again, behind the same walled-in bishop; the key g4-g5 takes
     // away the black pawns' captures on g4, after which the rook is Black's only mobile man.
-    // Cheaper with the set-up: 636,264 nodes against 742,710 by the brute-force pass, and
-    // 641,976 with the set-up but without the sea snake (its pass ends doubtful after 2,198
-    // nodes; the relaxed passes that follow carry the cost).
-    {"4b1rk/3p1pnp/3PpP1N/1P2Pp1p/5PPP/8/7P/2K5 w - - 0 1", 8, BR, "g8", "f8", "e7", "c8", "g4-g5", true},
+    // Dearer with the set-up since Black's reply ordering ranks queen answers and check blocks:
+    // 611,952 nodes against 514,502 by the brute-force pass, which gains more from that
+    // ordering (before it, 613,305 against 744,994). The sea-snake pass ends doubtful early;
+    // the relaxed passes that follow carry the cost.
+    {"4b1rk/3p1pnp/3PpP1N/1P2Pp1p/5PPP/8/7P/2K5 w - - 0 1", 8, BR, "g8", "f8", "e7", "c8", "g4-g5", false},
     // The queen g8 swings to f8 (e7 below it is covered by the pawns, d6 by c5); on f8 it
     // checks the king on e7, so the king steps there while the queen stands on g8, or White
     // waits. Dearer with the heuristic: White does not cover f8, and a queen that swings to
@@ -44,8 +45,9 @@ inline constexpr TSnakeMate kSnakeMates[] = {
     // The queen swings between g8 and f8, both covered by White (Nh6, Bd6) and guarded by the
     // black king, so no swing lands on a square White leaves alone. Once the white king stands
     // on e7 with the queen on g8 and Black to move, Qf8+ is forced and Bd6:f8 mates; the king
-    // walks there from b4, and a2-a3 takes away Black's spare pawn move.
-    {"4b1qb/3p1pkp/3B1RpN/2P3P1/pK6/8/P7/8 w - - 0 1", 8, BQ, "f8", "g8", "e7", "c8", "Kb4-c4 a2-a3", true},
+    // walks there from b4, and a2-a3 takes away Black's spare pawn move. About as dear as the
+    // brute-force pass (70,781,428 nodes against 68,365,301) with today's reply ordering.
+    {"4b1qb/3p1pkp/3B1RpN/2P3P1/pK6/8/P7/8 w - - 0 1", 8, BQ, "f8", "g8", "e7", "c8", "Kb4-c4 a2-a3", false},
 };
 
 }  // namespace sea_snake_test
