@@ -53,9 +53,9 @@ TEST(DialogTexts, ZugzwangMovesQuickModeAndQueenMateSquares)
     EXPECT_EQ(GetZugzwangInfo(&d.node), L"Ra1:a2 Rh1-h2");
 
     const bool quick = g_bOptionAddRepPosToRegister;
-    d.problem.m_bDontAddRepPosToRegister = 0;
+    d.problem.m_bSafeMode = 0;
     EXPECT_EQ(GetQuickModeInfo(&d.node), L"> Quick Mode implicit heuristics ON\n(see Options)");
-    d.problem.m_bDontAddRepPosToRegister = 1;
+    d.problem.m_bSafeMode = 1;
     g_bOptionAddRepPosToRegister = true;
     EXPECT_EQ(GetQuickModeInfo(&d.node), L"> Safe Mode forced by engine");
     g_bOptionAddRepPosToRegister = false;
@@ -122,7 +122,7 @@ TEST(DialogTexts, RelaxationOrderListsEveryPassTheRelaxationWillRun)
         d.node.m_nHeuristicsParams = d.node.CalcHeuristicsParams<false>();
         TChessboard::TThreadInfo& info = d.node.GetThreadInfo();
         info.m_nFFMLevel = info.m_nFFMBaseLevel = 3;
-        d.problem.m_bDontAddRepPosToRegister = 0;
+        d.problem.m_bSafeMode = 0;
         const std::wstring text = HeuristicsRelaxationOrderText(d.node);
         EXPECT_EQ(Count(text, L"\n\nPass 1"), 3) << text;
         EXPECT_EQ(Count(text, L"*: "), 2) << text;

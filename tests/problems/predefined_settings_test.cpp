@@ -33,9 +33,9 @@ TEST(PredefinedSettings, KnownCompositionsGetTheirSettings)
 {
     TKnown safe("8/3p1p1p/3p1p2/3p1B2/8/6pN/5pP1/3K1kbn w - - 0 1", 9);
     EXPECT_TRUE(safe.problem.HasAnyPredefinedSettings());
-    safe.problem.m_bDontAddRepPosToRegister = 0;
+    safe.problem.m_bSafeMode = 0;
     safe.root.ApplyPredefinedAdditionalHeuristics();
-    EXPECT_EQ(safe.problem.m_bDontAddRepPosToRegister, 1);  // "SafeMode"
+    EXPECT_EQ(safe.problem.m_bSafeMode, 1);  // "SafeMode"
     EXPECT_EQ(safe.problem.ApplyPredefinedSortIndications(), 0);
     const TSortIndications& bound = safe.problem.m_sortIndications2;
     ASSERT_EQ(CountIndications(bound), 34u);

@@ -102,7 +102,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     info.m_arDLFUSquares[1] = info.m_arDLFUOrigSquares[1] = F7;
     info.m_cKeyWhiteFigure = F1;
     info.m_bKeepKingOnEdgeStrict = 1;
-    problem.m_bDontAddRepPosToRegister = 1;
+    problem.m_bSafeMode = 1;
     problem.m_nKeyLine = 3;
     problem.SetHeuristicsWhenMateFound(&root);
 
@@ -122,7 +122,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     info.m_nDLFUCount = 0;
     info.m_arDLFUSquares[0] = info.m_arDLFUSquares[1] = 255;
     info.m_bKeepKingOnEdgeStrict = 0;
-    problem.m_bDontAddRepPosToRegister = 0;
+    problem.m_bSafeMode = 0;
     problem.m_nKeyLine = 255;
     EXPECT_TRUE(problem.RestoreHeuristicsWhenMateFound(n3));
     EXPECT_EQ(n3->m_nSpecialHeuristics,
@@ -136,7 +136,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     EXPECT_EQ(info.m_arDLFUSquares[1], F7);
     EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 1);
     EXPECT_EQ(info.m_bKeyWhiteFigurePinned, 0);  // no rook on f1 any more
-    EXPECT_EQ(problem.m_bDontAddRepPosToRegister, 1);
+    EXPECT_EQ(problem.m_bSafeMode, 1);
     EXPECT_EQ(problem.m_nKeyLine, 3);
     // On the root the key figure is the rook on f1; the kept squares are taken as saved.
     EXPECT_TRUE(problem.m_heuristicsWhenMateFound.Restore(root));
@@ -150,7 +150,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     n3->m_nSpecialHeuristics = 0;
     EXPECT_FALSE(other.Restore(*n3));
     EXPECT_EQ(n3->m_nSpecialHeuristics, 0u);
-    EXPECT_EQ(problem.m_bDontAddRepPosToRegister, 0);
+    EXPECT_EQ(problem.m_bSafeMode, 0);
     problem.m_heuristicsWhenMateFound = other;
     EXPECT_TRUE(problem.RestoreHeuristicsWhenMateFound(n3));
     EXPECT_EQ(n3->m_nSpecialHeuristics, 0u);

@@ -37,7 +37,7 @@ std::wstring GetSettingsOfAnalysis(const TProblem& problem)
         } else {
             text += L"* Search for all solutions\n";
         }
-        text += problem.m_bDontAddRepPosToRegister.load()
+        text += problem.m_bSafeMode.load()
                     ? L"* Safe mode is on (implicit quick mode heuristics is off)\n"
                     : L"* Quick mode implicit heuristics is on, but it does not affect second pass (without "
                       L"heuristics), which is/will be run in safe mode\n";

@@ -109,7 +109,7 @@ void PrepareRun(TProblem& problem, const TChessboard& node)
 {
     const uint32_t buckets = TProblem::TempRegisterBucketCount(problem.m_nHalfMoves);
     problem.m_tempRegister.SetBucketCount(buckets);
-    problem.m_bDontAddRepPosToRegister = (!g_bOptionAddRepPosToRegister || (problem.m_nOptions & PO_SAFEMODE)) ? 1 : 0;
+    problem.m_bSafeMode = (!g_bOptionAddRepPosToRegister || (problem.m_nOptions & PO_SAFEMODE)) ? 1 : 0;
     const int plies = node.m_nPliesLeft;
     const int base = (node.m_wState & 0x2) ? 17 : 15;
     const int limit = plies > base ? (plies - base) / 2 : 0;

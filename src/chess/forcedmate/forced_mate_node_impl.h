@@ -334,7 +334,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     info.m_ulCheckTimeMs = now;
                     const int16_t P = (int16_t)(found & 0xFFFF);
                     const signed char code = (signed char)((found >> 16) & 0xFF);
-                    if (P > (int16_t)R && (code >= 0 || problem.m_bDontAddRepPosToRegister)) {
+                    if (P > (int16_t)R && (code >= 0 || problem.m_bSafeMode)) {
                         if (!(P & 1) || P >= (int16_t)T) {
                             std::this_thread::yield();
                         } else {

@@ -59,7 +59,7 @@ std::string GetSeaSnakeMovesAfterFirstMoveInHeurSel()
 std::wstring GetQuickModeInfo(const TChessboard* board)
 {
     const TProblem* problem = board ? board->m_pProblem : nullptr;
-    if (!problem || !problem->m_bDontAddRepPosToRegister.load()) return L"> Quick Mode implicit heuristics ON\n(see Options)";
+    if (!problem || !problem->m_bSafeMode.load()) return L"> Quick Mode implicit heuristics ON\n(see Options)";
     return g_bOptionAddRepPosToRegister ? L"> Safe Mode forced by engine" : L"> Safe Mode (Quick Mode heuristics is OFF)";
 }
 

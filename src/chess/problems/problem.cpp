@@ -59,7 +59,7 @@ TProblem::TProblem(TChessboard* board)
     SetStackRoot(m_pChessboard);
     m_pCurrentChessboard = m_pChessboard;
     // Settings that the program's options give every new problem.
-    m_bDontAddRepPosToRegister = !g_bOptionAddRepPosToRegister;
+    m_bSafeMode = !g_bOptionAddRepPosToRegister;
     m_nSchedulerLevels = static_cast<unsigned char>(g_nOptionSchedulerLevels);
     m_bCustomScheduler = g_bOptionCustomScheduler;
     m_nSortIndicationsFromVariants = g_bOptionUseMainVariantAsSortIndications ? 1 : 0;
@@ -161,7 +161,7 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_nKeyDiagonal = s.m_nKeyDiagonal;
     m_nRunResult = s.m_nRunResult;
     std::memcpy(m_arHeuristicBytes, s.m_arHeuristicBytes, sizeof m_arHeuristicBytes);
-    m_bDontAddRepPosToRegister = s.m_bDontAddRepPosToRegister.load();
+    m_bSafeMode = s.m_bSafeMode.load();
     m_nSchedulerLevels = s.m_nSchedulerLevels;
     m_bCustomScheduler = s.m_bCustomScheduler;
     m_bBestDefenceFlag = s.m_bBestDefenceFlag;

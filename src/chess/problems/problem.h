@@ -559,7 +559,7 @@ public:
     // Safe mode: positions reached by repetition are not entered into the register, and the
     // search books its failures exactly. The one notion of safe mode the search reads.
     // Written by the relaxation and the set-up while other threads search: atomic.
-    std::atomic<unsigned char> m_bDontAddRepPosToRegister{0};
+    std::atomic<unsigned char> m_bSafeMode{0};
     // The time each relaxation step was first reached in a solve (steady clock, milliseconds;
     // older than the solve's start: not reached in this solve). The first thread to reach a
     // step fixes its time.

@@ -117,7 +117,7 @@ void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPo
     if (const TProblem* problem = board.m_pProblem) {
         m_nKeyLine = problem->m_nKeyLine;
         m_nKeyDiagonal = problem->m_nKeyDiagonal;
-        m_bSafeMode = problem->m_bDontAddRepPosToRegister;
+        m_bSafeMode = problem->m_bSafeMode;
         m_shLFQMDepthForPassTwo = problem->m_shLFQMDepthForPassTwo;
     }
 }
@@ -196,7 +196,7 @@ bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
     if (m_cOrigin == 0) return false;
     TProblem* problem = board.m_pProblem;
     if (problem) {
-        problem->m_bDontAddRepPosToRegister = m_bSafeMode;
+        problem->m_bSafeMode = m_bSafeMode;
         problem->m_shLFQMDepthForPassTwo = m_shLFQMDepthForPassTwo;
         const TChessboard* initial = problem->GetChessboard();
         if (initial && std::memcmp(initial->m_arBoard, m_arBoard, 64) != 0) return false;

@@ -673,7 +673,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     const auto* settings = static_cast<const TSolveSettingsOverride*>(m_pSolveParams);
     const bool safe = !g_bOptionAddRepPosToRegister || (m_nOptions & PO_SAFEMODE) ||
                       (settings && settings->m_nSafeMode > 0);
-    m_bDontAddRepPosToRegister = safe ? 1 : 0;
+    m_bSafeMode = safe ? 1 : 0;
 
     // Flags, mirror and start of the pass.
     const bool mirroredAtEntry = m_bMirrored != 0;

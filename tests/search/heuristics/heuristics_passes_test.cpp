@@ -73,7 +73,7 @@ TEST(HeuristicsPasses, SetUpThatRunsOutOfMemoryLeavesNoSafeModeBehind)
         [] { return std::make_unique<TPosition>("k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 25); },
         [&](TPosition& p) { p.node.GetPositionType(0, none); },
         [](TPosition& p) {
-            EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+            EXPECT_EQ(p.problem.m_bSafeMode, 0);
             EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
         });
     EXPECT_GT(passedOn, 0u);

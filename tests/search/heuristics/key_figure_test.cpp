@@ -226,7 +226,7 @@ TEST(KeyWhiteFigure, MateSearchPlaysOnlyTheChecksThatForceTheKingBack)
         t.node.m_nSpecialHeuristics = keyFigure ? (uint32_t)TChessboard::SH_KEYWHITEFIGURE : 0u;
         t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
         t.node.m_byMode = 1;
-        t.problem.m_bDontAddRepPosToRegister = 0;
+        t.problem.m_bSafeMode = 0;
         TChessboard* node = AfterBlackMove(t, "e8", "d8");
         EXPECT_EQ(node->m_nPliesLeft, plies);
         TResult r;

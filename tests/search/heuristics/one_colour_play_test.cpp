@@ -80,7 +80,7 @@ TEST(OneColourPlay, WhiteMovesFollowTheMode)
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.from + "-" + c.to);
         TPosition p("4k3/8/8/8/2b5/8/1P6/4KN2 w - - 0 1", 15);
         p.node.m_byFlags = (unsigned char)((p.node.m_byFlags & ~3) | c.mode);
-        for (const char* sq : {"c4", "d3", "e2", "b3"}) p.info.m_setSeparationPath.Insert(Sq(sq));
+        for (const char* sq : {"c4", "d3", "e2", "b3"}) p.info.m_setSeparatedBishopArea.Insert(Sq(sq));
         TChessboard child = p.node;
         child.m_pParent = &p.node;
         TMove move{Sq(c.from), Sq(c.to), 0, 0};

@@ -51,7 +51,7 @@ TEST(PassConfiguration, ThePassRepeatsOnlyWhenNothingItReadsChanged)
         {"forced-mate level", [](TPosition& p) { ++p.info.m_nFFMLevel; }, false, false},
         {"edge rule's strict form", [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict ^= 1; }, false, false},
         {"one-colour bits", [](TPosition& p) { p.node.m_byFlags ^= 1; }, false, false},
-        {"safe mode", [](TPosition& p) { p.problem.m_bDontAddRepPosToRegister = !p.problem.m_bDontAddRepPosToRegister; },
+        {"safe mode", [](TPosition& p) { p.problem.m_bSafeMode = !p.problem.m_bSafeMode; },
          false, false},
     };
     for (const TChange& c : changes) {

@@ -186,7 +186,7 @@ TEST(HeuristicsWord, TextForms)
 
     // The quick-mode suffix: ", " and then " QuickMode", so two blanks stand before the word.
     p.node.m_byMode = 1;
-    p.problem.m_bDontAddRepPosToRegister = 0;
+    p.problem.m_bSafeMode = 0;
     EXPECT_EQ(desc(B::SH_ZUGZWANG), "SH_ZUGZWANG,  QuickMode");
     p.info.m_nDLFUParam = 0;
     EXPECT_EQ(desc(B::SH_ZUGZWANG), "SH_ZUGZWANG,  QuickMode (CannotApplyDLFUDynamically)");
@@ -305,13 +305,13 @@ TEST(BlockedFigureList, ProbesUseTheirCacheAndLeaveNothingBehind)
     p.info.m_bKeepKingOnEdgeStrict = 1;
     p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
     p.node.m_byFlags = 2;
-    p.problem.m_bDontAddRepPosToRegister = 0;
+    p.problem.m_bSafeMode = 0;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     const TChessboard before = p.node;
     const std::vector<unsigned char> listBefore(p.info.m_arDLFUSquares, p.info.m_arDLFUSquares + 8);
     auto unchanged = [&] {
         EXPECT_EQ(std::memcmp(&before, &p.node, sizeof before), 0);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+        EXPECT_EQ(p.problem.m_bSafeMode, 0);
         EXPECT_EQ(p.info.m_nDLFUCount, 2);
         EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUSquares, p.info.m_arDLFUSquares + 8),
                   listBefore);
@@ -1280,7 +1280,7 @@ TEST(Relaxation, CountingLeavesTheProblemAloneAlsoWhenItFails)
             p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE | B::SH_SEASNAKE;
             p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
             p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 3;
-            p.problem.m_bDontAddRepPosToRegister = 0;
+            p.problem.m_bSafeMode = 0;
             // A pass begun 850 ms ago: fast, and near enough the limit for the steps to log it.
             const uint64_t now = RelaxationClockMs();
             p.problem.m_nStartTimeMs = (int64_t)now;
@@ -1292,7 +1292,7 @@ TEST(Relaxation, CountingLeavesTheProblemAloneAlsoWhenItFails)
         {
             EXPECT_EQ(std::memcmp(&node, &p.node, sizeof node), 0);
             EXPECT_EQ(std::memcmp(state.get(), static_cast<const TThreadInfoState*>(&p.info), sizeof *state), 0);
-            EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);  // the sea snake's safe mode
+            EXPECT_EQ(p.problem.m_bSafeMode, 0);  // the sea snake's safe mode
             for (int i = 0; i < 256; ++i) EXPECT_EQ(p.problem.m_arRelaxationTimes[i].load(), 0u);
         }
     };
@@ -1374,7 +1374,7 @@ TEST(PredefinedTokens, AppliedInOrderUntilOneFails)
     };
     for (const TCase& c : cases) {
         TPosition p("4k3/4b3/8/3p4/8/8/8/K6r w - - 0 1", 7);
-        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.problem.m_bSafeMode = 0;
         p.problem.m_shLookForQuickerMateDepth = -1;
         shown.clear();
         g_mapPredefinedAdditionalHeuristics.clear();
@@ -1387,7 +1387,7 @@ TEST(PredefinedTokens, AppliedInOrderUntilOneFails)
         }
         EXPECT_EQ(entries, std::vector<std::string>(c.entries.begin(), c.entries.end()));
         EXPECT_EQ(p.problem.m_shLookForQuickerMateDepth, c.depth);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.safeMode);
+        EXPECT_EQ(p.problem.m_bSafeMode != 0, c.safeMode);
         if (c.message) {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(shown[0], c.message);
@@ -1438,7 +1438,7 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(fen, 7);
-        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.problem.m_bSafeMode = 0;
         p.problem.m_shLookForQuickerMateDepth = 3;
         p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
         p.info.m_bKeepKingOnEdgeStrict = 0;
@@ -1466,7 +1466,7 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
         }
         EXPECT_EQ(p.problem.m_shLookForQuickerMateDepth, c.depth);
         EXPECT_EQ(p.problem.m_shSyzygyLevels, c.syzygy);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.safeMode);
+        EXPECT_EQ(p.problem.m_bSafeMode != 0, c.safeMode);
     }
     // A position without an entry keeps everything.
     TPosition p(fen, 7);

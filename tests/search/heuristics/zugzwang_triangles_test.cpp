@@ -120,7 +120,7 @@ TEST(ReturnToZugzwang, WhiteInCheckAnswersWithAThreatBlackCannotMeet)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
-        p.info.m_bSeaSnakeLikePosition = c.seaSnakeLike;
+        p.info.m_bSeaSnakeLikePos = c.seaSnakeLike;
         const TMove found = p.node.FindReturnToZugzwangInSeaSnakeLikePos();
         if (!c.found) {
             EXPECT_EQ(found.from | found.to | found.promotion | found.ranking, 0);

@@ -19,13 +19,13 @@ using B = TChessboard;
 struct TQuick : TPosition {
     explicit TQuick(const char* fen, int taskPlies = 0) : TPosition(fen, 13, taskPlies)
     {
-        problem.m_bDontAddRepPosToRegister = 0;
+        problem.m_bSafeMode = 0;
     }
     bool Force(TMaintainabilityCache* cache = nullptr)
     {
         return node.ForceSafeModeIfNecessary(false, cache);
     }
-    bool Safe() const { return problem.m_bDontAddRepPosToRegister != 0; }
+    bool Safe() const { return problem.m_bSafeMode != 0; }
     // Black's figures on the squares as the blocked-figure list, the rule switched on.
     void List(std::initializer_list<const char*> squares)
     {
@@ -74,7 +74,7 @@ TEST(ForcedSafeMode, PendulumKing)
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         const uint16_t state = p.node.m_wState, state2 = p.node.m_wState2;
         EXPECT_EQ(p.Force(), c.seaSnakeLike);
-        EXPECT_EQ(p.info.m_bSeaSnakeLikePosition, c.seaSnakeLike);
+        EXPECT_EQ(p.info.m_bSeaSnakeLikePos, c.seaSnakeLike);
         EXPECT_EQ(p.Safe(), c.seaSnakeLike);
         EXPECT_EQ(p.node.BlackKingSquare(), Sq("h2"));
         EXPECT_EQ(p.node.m_arBoard[Sq("h2")], BK);
@@ -114,7 +114,7 @@ TEST(ForcedSafeMode, BlockadeOfAKingWithoutFlight)
         p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
         EXPECT_TRUE(p.Force());
         EXPECT_TRUE(p.Safe());
-        EXPECT_TRUE(p.info.m_bSeaSnakeLikePosition);
+        EXPECT_TRUE(p.info.m_bSeaSnakeLikePos);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE) != 0, c.strict);
         EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, c.strict ? 1 : 0);
         EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, c.strict ? 0 : 1);

@@ -373,7 +373,7 @@ TEST(MateSearchWhiteLevel, RepetitionThroughTheWhiteLevel)
     ASSERT_EQ(node->m_nPliesLeft, 5);
     // The heuristic pass without safe mode: repetitions are booked without exact accounting.
     node->m_byMode = 1;
-    problem.m_bDontAddRepPosToRegister = 0;
+    problem.m_bSafeMode = 0;
     EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, false>(true)), -3);
     EXPECT_EQ(mate_search::RepetitionMark(info, 5), 9);
     EXPECT_NE(problem.m_tempRegister.IsMate(5, node->m_arBoard, 0, 0), TR_NO_MATE);

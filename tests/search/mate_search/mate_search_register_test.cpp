@@ -269,7 +269,7 @@ TEST(MateSearchRegister, QuickModeOnAndOff)
         SCOPED_TRACE(quick);
         g_bOptionAddRepPosToRegister = quick;
         TProblem problem;
-        EXPECT_EQ(problem.m_bDontAddRepPosToRegister, quick ? 0 : 1);
+        EXPECT_EQ(problem.m_bSafeMode, quick ? 0 : 1);
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/8/6K1/8/8/8/8/5R2 w - - 0 1", 6));
         keys[quick] = SolveWithRegister(problem, 6, true, SM_ALL_SOLUTIONS).keys;
         EXPECT_GT(problem.m_tempRegister.GetElementsCount(), 0u);

@@ -67,7 +67,7 @@ TEST(PositionTypeSetUp, SafeModeStartsFromTheOptions)
             TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
             p.problem.m_nOptions = problemSafe ? (uint32_t)PO_SAFEMODE : 0u;
             RunSetUp(p);
-            EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, !quickMode || problemSafe);
+            EXPECT_EQ(p.problem.m_bSafeMode != 0, !quickMode || problemSafe);
         }
     }
     g_bOptionAddRepPosToRegister = option;
@@ -232,9 +232,9 @@ TEST(PositionTypeSetUp, MiniatureAnalysisStepByStep)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
         p.info.m_nRootBlockedBlackQueens = c.rootBlockedQueens;
-        const unsigned char safeMode = p.problem.m_bDontAddRepPosToRegister;
+        const unsigned char safeMode = p.problem.m_bSafeMode;
         const uint16_t flags = p.node.AnalyzeMiniature(true, false, nullptr);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, safeMode);
+        EXPECT_EQ(p.problem.m_bSafeMode, safeMode);
         EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
         EXPECT_EQ(flags & c.flagsSet, c.flagsSet);
         EXPECT_EQ(flags & c.flagsClear, 0);
@@ -361,8 +361,8 @@ TEST(PositionTypeSetUp, WalledInBlackBishop)
         TPosition p(c.fen, 13);
         p.node.AnalyzeMiniature(false, false, nullptr);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_ONECOLORPLAYPOSSIBLE) != 0, c.walls > 0);
-        EXPECT_EQ(p.info.m_setSeparationSquares.Size(), c.walls);
-        EXPECT_EQ(p.info.m_setSeparationPath.Size(), c.area);
+        EXPECT_EQ(p.info.m_setSeparatedBishopPawns.Size(), c.walls);
+        EXPECT_EQ(p.info.m_setSeparatedBishopArea.Size(), c.area);
     }
 }
 
@@ -394,7 +394,7 @@ TEST(PositionTypeSetUp, PinnedBishopOnTheLongDiagonal)
         RunSetUp(p);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLEAVEMAINDIAGONAL) != 0, c.kept);
         EXPECT_EQ(p.info.m_cMainDiagonalSquare, c.kept ? Sq("d5") : NO_SQUARE);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.kept);
+        EXPECT_EQ(p.problem.m_bSafeMode != 0, c.kept);
     }
 }
 
@@ -528,7 +528,7 @@ TEST(PositionTypeSetUp, ReductionWordAndTheLoneWhitePiece)
         TPosition p(c.fen, c.plies);
         RunSetUp(p);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_REDUCTIONTOGLOBREGPOS) != 0, c.reduction);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.safe);
+        EXPECT_EQ(p.problem.m_bSafeMode != 0, c.safe);
     }
 }
 
@@ -603,18 +603,18 @@ TEST(PositionTypeSetUp, ForcedSafeMode)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
-        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.problem.m_bSafeMode = 0;
         p.node.m_nSpecialHeuristics = c.word;
         EXPECT_EQ(p.node.ForceSafeModeIfNecessary(false, nullptr), c.forced);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.forced);
+        EXPECT_EQ(p.problem.m_bSafeMode != 0, c.forced);
     }
     // A sea snake whose pendulum has undefended unmovable pieces to lean on stays quick.
     TPosition p("4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 13);
-    p.problem.m_bDontAddRepPosToRegister = 0;
+    p.problem.m_bSafeMode = 0;
     p.node.m_nSpecialHeuristics = B::SH_SEASNAKE;
     p.info.m_setSeaSnakeUndefendedUnmovable.Insert(Sq("d6"));
     EXPECT_FALSE(p.node.ForceSafeModeIfNecessary(false, nullptr));
-    EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+    EXPECT_EQ(p.problem.m_bSafeMode, 0);
 }
 
 // Positions whose few movers make quick mode risky: Black's last free figure beside blocked
@@ -624,7 +624,7 @@ TEST(PositionTypeSetUp, ForcedSafeModeByTheMovers)
     {
         // Black's only movable figure is the rook d4; the bishop a8 joins the listed g8.
         TPosition p("b5bk/1p3ppp/8/8/3r4/8/8/1N2K3 w - - 0 1", 13);
-        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.problem.m_bSafeMode = 0;
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         p.info.m_nDLFUCount = 1;
         p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = Sq("g8");
@@ -651,11 +651,11 @@ TEST(PositionTypeSetUp, ForcedSafeModeByTheMovers)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 13);
-        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.problem.m_bSafeMode = 0;
         p.node.m_nSpecialHeuristics = c.word;
         p.info.m_cKeyWhiteFigure = (signed char)Sq("c1");
         EXPECT_EQ(p.node.ForceSafeModeIfNecessary(false, nullptr), c.forced);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.forced);
+        EXPECT_EQ(p.problem.m_bSafeMode != 0, c.forced);
     }
 }
 
@@ -705,7 +705,7 @@ TEST(PositionTypeSetUp, DefaultHeuristics)
         EXPECT_EQ(found.first, p.node.m_nSpecialHeuristics);
         EXPECT_TRUE(found.first & B::SH_3MOVESTOMATE);
         EXPECT_TRUE(found.first & B::SH_CAPTUREKNIGHT);
-        EXPECT_EQ(found.second, p.problem.m_bDontAddRepPosToRegister != 0);
+        EXPECT_EQ(found.second, p.problem.m_bSafeMode != 0);
         EXPECT_EQ(p.problem.m_tempRegister.m_nSubregisterBuckets, c.buckets);
         EXPECT_EQ(p.info.m_bDefaultHeuristicsRun, 0);
     }

@@ -31,7 +31,7 @@ struct TSnapshot {
           square(p.info.m_cAlmostStrictSquare),
           ply(p.info.m_shAlmostStrictPly),
           nesting(p.info.m_nAllowExcTestNesting),
-          safeMode(p.problem.m_bDontAddRepPosToRegister)
+          safeMode(p.problem.m_bSafeMode)
     {
     }
     void ExpectSame(const TPosition& p) const
@@ -42,7 +42,7 @@ struct TSnapshot {
         EXPECT_EQ(p.info.m_cAlmostStrictSquare, square);
         EXPECT_EQ(p.info.m_shAlmostStrictPly, ply);
         EXPECT_EQ(p.info.m_nAllowExcTestNesting, nesting);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, safeMode);
+        EXPECT_EQ(p.problem.m_bSafeMode, safeMode);
     }
     TChessboard node;
     uint8_t strict, allowExc, square;
@@ -59,7 +59,7 @@ void PrepareEdge(TPosition& p, uint32_t word)
     p.info.m_bKeepKingOnEdgeAlmostStrict = 0;
     p.info.m_cAlmostStrictSquare = 255;
     p.info.m_shAlmostStrictPly = 0;
-    p.problem.m_bDontAddRepPosToRegister = 0;
+    p.problem.m_bSafeMode = 0;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
 }
 
@@ -175,7 +175,7 @@ TEST(EdgeTrials, NestedGuardsComeBackInOrder)
         }
         EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, 1);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGONTHEEDGE);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 1);
+        EXPECT_EQ(p.problem.m_bSafeMode, 1);
     }
     before.ExpectSame(p);
 }
@@ -198,7 +198,7 @@ TEST(EdgeTrials, NoMemoryInTheSetUpLeavesNoSafeMode)
         },
         [&](TPosition& p) { p.node.GetPositionType(0, none); },
         [](TPosition& p) {
-            EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+            EXPECT_EQ(p.problem.m_bSafeMode, 0);
             EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
             EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
         });

@@ -100,10 +100,10 @@ struct TSetting {
 inline void Apply(short_mate_support::TPosition& p, TChessboard& node, const TSetting& s)
 {
     node.m_byFlags = (unsigned char)((node.m_byFlags & ~3u) | s.mode);
-    p.info.m_setSeparationSquares.Clear();
-    p.info.m_setSeparationPath.Clear();
-    for (unsigned char sq : s.walls) p.info.m_setSeparationSquares.Insert(sq);
-    for (unsigned char sq : s.area) p.info.m_setSeparationPath.Insert(sq);
+    p.info.m_setSeparatedBishopPawns.Clear();
+    p.info.m_setSeparatedBishopArea.Clear();
+    for (unsigned char sq : s.walls) p.info.m_setSeparatedBishopPawns.Insert(sq);
+    for (unsigned char sq : s.area) p.info.m_setSeparatedBishopArea.Insert(sq);
     p.info.m_setSQMFixedPieces.Clear();
     if (s.singleQueenMate) {
         node.m_nSpecialHeuristics |= TChessboard::SH_SINGLEQUEENMATE;

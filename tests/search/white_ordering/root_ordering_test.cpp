@@ -485,7 +485,7 @@ TEST(RootOrdering, FailedSeaSnakeCompletionSwitchesToSafeMode)
         const int n = mate_search::GenerateWhiteMoves(t.node, moves);
         EXPECT_GT(t.node.SortWhiteMoves_TopLevel(n, moves, out), 0);
         EXPECT_EQ((t.node.m_wState & 0x200) != 0, failed);
-        EXPECT_EQ(t.problem.m_bDontAddRepPosToRegister.load() != 0, failed);
+        EXPECT_EQ(t.problem.m_bSafeMode.load() != 0, failed);
     }
 }
 

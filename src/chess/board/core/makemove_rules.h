@@ -135,8 +135,8 @@ inline bool OneColourAllows(TChessboard& b, const TMove& move)
     }
     if (!b.m_pStack) return true;
     const TChessboard::TThreadInfo& info = b.GetThreadInfo();
-    const TCustomSetOfSquares<23>& walls = info.m_setSeparationSquares;
-    const TCustomSetOfSquares<64>& area = info.m_setSeparationPath;
+    const TCustomSetOfSquares<23>& walls = info.m_setSeparatedBishopPawns;
+    const TCustomSetOfSquares<64>& area = info.m_setSeparatedBishopArea;
     if (walls.Contains(move.to) || area.Contains(move.to)) return false;
     if (b.m_pParent && b.m_pParent->m_pParent && walls.m_nCount && walls.Contains(b.m_lastMove.from))
         return false;

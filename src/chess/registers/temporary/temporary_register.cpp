@@ -158,7 +158,7 @@ bool TTemporaryChessboardRegister<bDoubtful>::__IsHeuristicNode(const void* boar
 {
     const TChessboard& node = *static_cast<const TChessboard*>(board);
     if (node.m_byMode > 1) return true;
-    if (node.m_pProblem && node.m_pProblem->m_bDontAddRepPosToRegister) return true;
+    if (node.m_pProblem && node.m_pProblem->m_bSafeMode) return true;
     if (node.m_nSpecialHeuristics & HEURISTIC_FIND_FORCED_MATE) return true;
     if ((node.m_nSpecialHeuristics & HEURISTIC_KEEP_KING_ON_THE_EDGE) && node.m_pStack) {
         const TThreadInfo& info = node.GetThreadInfo();

@@ -183,14 +183,14 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
                 info.m_cAlmostStrictSquare = almostStrictSquare;
                 info.m_shAlmostStrictPly = almostStrictPly;
             }
-            if (problem) problem->m_bDontAddRepPosToRegister = safeMode;
+            if (problem) problem->m_bSafeMode = safeMode;
             node.m_nSpecialHeuristics = word;
             node.m_byFlags = flags;
             node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
             (void)params;
         }
     } restore{*this, info, problem, m_nSpecialHeuristics, m_nHeuristicsParams, m_byFlags,
-              problem ? problem->m_bDontAddRepPosToRegister.load() : (unsigned char)0, false,
+              problem ? problem->m_bSafeMode.load() : (unsigned char)0, false,
               info.m_bKeepKingOnEdgeStrict, info.m_bKeepKingOnEdgeAlmostStrict, info.m_shEdgeM,
               info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
 
@@ -204,7 +204,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
     // 2-3. No one-colour play, safe mode.
     m_byFlags = (unsigned char)(m_byFlags & ~3u);
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
-    if (problem) problem->m_bDontAddRepPosToRegister = 1;
+    if (problem) problem->m_bSafeMode = 1;
     // The allow-exception form of the strict edge.
     if ((trial & SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict) {
         ++info.m_nAllowExcTestNesting;
@@ -396,7 +396,7 @@ void TChessboard::ApplyPredefinedAdditionalHeuristics()
             } else if (token == "!DLFU") {
                 m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETFIGUREUNBLOCK;
             } else if (EqualsIgnoringCase(token, "SafeMode")) {
-                if (m_pProblem) m_pProblem->m_bDontAddRepPosToRegister = 1;
+                if (m_pProblem) m_pProblem->m_bSafeMode = 1;
             } else if (StartsWith(token, "AssertBKS")) {
                 m_nSpecialHeuristics = (m_nSpecialHeuristics & ~edgeBits) | SH_ASSERTBLACKKINGSURROUNDED;
                 info.m_bAssertSurroundedParam = EqualsIgnoringCase(token, "AssertBKS(strict)") ? 1 : 0;

@@ -57,7 +57,7 @@ TPassConfiguration::TPassConfiguration(const TChessboard& root)
       m_wState(root.m_wState),
       m_wState2(root.m_wState2),
       m_nPliesLeft(root.m_nPliesLeft),
-      m_bSafeMode(root.m_pProblem ? root.m_pProblem->m_bDontAddRepPosToRegister.load() : 0),
+      m_bSafeMode(root.m_pProblem ? root.m_pProblem->m_bSafeMode.load() : 0),
       m_state(std::make_unique<TThreadInfoState>())
 {
     std::memcpy(m_arDLFUSquares, root.m_arDLFUSquares, sizeof m_arDLFUSquares);

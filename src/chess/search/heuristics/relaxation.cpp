@@ -38,7 +38,7 @@ thread_local TCountingCopy* s_pCounting = nullptr;
 void SetSafeMode(TProblem* problem)
 {
     if (s_pCounting) s_pCounting->safeMode = 1;
-    else if (problem) problem->m_bDontAddRepPosToRegister = 1;
+    else if (problem) problem->m_bSafeMode = 1;
 }
 
 // A counting spin lock: yields the processor after every 100 failed attempts.
@@ -932,7 +932,7 @@ std::pair<int, int> TChessboard::GetTotalRelaxationCount(bool edgeOnly)
     } restore{*this, info, *this, std::make_unique<TThreadInfoState>(), {}, s_pCounting};
     CopyThreadInfoState(*restore.savedInfo, info);
     if (m_pProblem) {
-        restore.copy.safeMode = m_pProblem->m_bDontAddRepPosToRegister.load();
+        restore.copy.safeMode = m_pProblem->m_bSafeMode.load();
         for (int i = 0; i < 256; ++i) restore.copy.times[i] = m_pProblem->m_arRelaxationTimes[i].load();
     }
     s_pCounting = &restore.copy;

@@ -298,7 +298,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     // Only the queen's moves were tried (and a line whose premises Black broke ended as an
     // escape): a failure proves no "no mate" for the position, so it is kept under the
     // search's own heuristics key, never in the main table that every later search trusts.
-    if ((m_nSpecialHeuristics || (m_byMode <= 1 && !problem.m_bDontAddRepPosToRegister)) && m_nPliesLeft >= 3 &&
+    if ((m_nSpecialHeuristics || (m_byMode <= 1 && !problem.m_bSafeMode)) && m_nPliesLeft >= 3 &&
         m_nTaskPlies >= 7 && StopLevelFor(problem, info.m_shThreadId) < 2 && SchedulerState(info) <= 1 &&
         !info.m_bNoDoubtfulStoreA && !info.m_chSubSearchState && IsComparable())
         TempRegInsertDoubtful(*this, m_nPliesLeft);

@@ -215,7 +215,7 @@ std::string TChessboard::GetHeuristicsDesc(const TChessboard* board, bool withQu
         desc += SingleHeuristicDesc(bit, board);
     }
     if (withQuickMode && board->m_byMode <= 1 &&
-        !(board->m_pProblem && board->m_pProblem->m_bDontAddRepPosToRegister) &&
+        !(board->m_pProblem && board->m_pProblem->m_bSafeMode) &&
         !(word & SH_FINDFORCEDMATE)) {
         const unsigned char* c = board->m_arPieceCount;
         const bool kingHeld = (word & SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict &&

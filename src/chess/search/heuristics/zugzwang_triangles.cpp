@@ -180,7 +180,7 @@ TMove TChessboard::FindReturnToZugzwangInSeaSnakeLikePos() const
     const TMove none{0, 0, 0, 0};
     // A single check, not by a pawn, by a piece White cannot take.
     const unsigned char checker = m_chWhiteKingChecker;
-    if (m_nPliesLeft < 16 || !GetThreadInfo().m_bSeaSnakeLikePosition || checker >= 64 || m_arBoard[checker] == BP ||
+    if (m_nPliesLeft < 16 || !GetThreadInfo().m_bSeaSnakeLikePos || checker >= 64 || m_arBoard[checker] == BP ||
         CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
         return none;
     TMove answers[kSideMoves];

@@ -193,7 +193,7 @@ void CheckOldPositions(const TChessboard& node)
     const uint32_t found = node.IsOldPosAlreadySolved();
     const int16_t depth = (int16_t)(found & 0xFFFF);
     const signed char code = (signed char)((found >> 16) & 0xFF);
-    if (depth <= (int16_t)plies || (code < 0 && !problem.m_bDontAddRepPosToRegister)) return;
+    if (depth <= (int16_t)plies || (code < 0 && !problem.m_bSafeMode)) return;
     if ((depth & 1) && depth < (int16_t)task) {
         problem.m_nOldPositions.fetch_add(1);
         if (depth - plies <= 120) throw TDepthAndCode{depth, code};
@@ -360,7 +360,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
     const int16_t self = info.m_shThreadId;
-    const bool safeMode = problem.m_bDontAddRepPosToRegister != 0;
+    const bool safeMode = problem.m_bSafeMode != 0;
     // The best-defence modes count the nodes each verdict took.
     uint64_t entryNodes = problem.m_nNodesAnalyzed.load();
     uint64_t* nodesAtEntry = nMode != 0 ? &entryNodes : nullptr;

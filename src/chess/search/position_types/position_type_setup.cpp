@@ -352,7 +352,7 @@ bool TChessboard::ShouldWatchMaterial() const
 bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache* cache)
 {
     TProblem* problem = m_pProblem;
-    if (!problem || problem->m_bDontAddRepPosToRegister || m_nPliesLeft < 13) return false;
+    if (!problem || problem->m_bSafeMode || m_nPliesLeft < 13) return false;
     TThreadInfo& info = GetThreadInfo();
     // The list and the edge flags may change below: the parameters word follows them on
     // every way out.
@@ -361,7 +361,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         ~TParams() { node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>(); }
     } params{*this};
     auto force = [problem] {
-        problem->m_bDontAddRepPosToRegister = 1;
+        problem->m_bSafeMode = 1;
         return true;
     };
     // A sea snake: quick mode stays only when undefended unmovable pieces or three movable
@@ -464,8 +464,8 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         // one safe threat that tightens the net.
         auto blockade = [&]() -> bool {
             if (!AllWhitePiecesButKingSeemToBeBlockingIfTakeOffDLFU()) return false;
-            problem->m_bDontAddRepPosToRegister = 1;
-            info.m_bSeaSnakeLikePosition = true;
+            problem->m_bSafeMode = 1;
+            info.m_bSeaSnakeLikePos = true;
             if (AnyFreeAround<true, true>(bkf, bkr)) return true;
             TMove threats[mate_search::MOVE_LIST_CAPACITY + 1];
             const unsigned char n = CanWhiteSafelyThreatMate<1, false, false, 2, 0>(threats);
@@ -727,8 +727,8 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 // the check in the real position that the lifted nodes of the search get.
                 if (IsBlackBishopSeparated<true>(pawns, area) >= 0) {
                     sh |= SH_ONECOLORPLAYPOSSIBLE;
-                    info.m_setSeparationSquares = pawns;
-                    info.m_setSeparationPath = area;
+                    info.m_setSeparatedBishopPawns = pawns;
+                    info.m_setSeparatedBishopArea = area;
                 }
             }
             if (!(sh & SH_ONECOLORPLAYPOSSIBLE) && nWB == 1) {
@@ -1009,7 +1009,7 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     const unsigned char* c = m_arPieceCount;
 
     // Safe mode from the options; the global-register flag survives.
-    problem.m_bDontAddRepPosToRegister =
+    problem.m_bSafeMode =
         g_bOptionAddRepPosToRegister ? (unsigned char)((problem.m_nOptions & PO_SAFEMODE) ? 1 : 0) : 1;
     const uint16_t keep = m_wState & 0x0800;
     problem.m_shLookForQuickerMateDepth = -1;
@@ -1025,7 +1025,7 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     std::memset(info.m_arMoveCount, 0, sizeof info.m_arMoveCount);
     std::fill(std::begin(info.m_arMoveList), std::end(info.m_arMoveList), nullptr);
     info.m_setSeaSnakeUndefendedUnmovable.Clear();
-    info.m_bSeaSnakeLikePosition = false;
+    info.m_bSeaSnakeLikePos = false;
     {
         // A zigzagging pendulum's area outlives the record (it is read only with its flag).
         const TCustomSetOfSquares<23> area = info.m_seaSnakeInfo.m_pendulumArea;
@@ -1069,8 +1069,8 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     info.m_nDontLoseAllowance = 0;
     info.m_bMiniatureEdgeCase = 0;
     info.m_chBlackPawnDuoFile = 255;
-    info.m_setSeparationSquares.Clear();
-    info.m_setSeparationPath.Clear();
+    info.m_setSeparatedBishopPawns.Clear();
+    info.m_setSeparatedBishopArea.Clear();
     TMaintainabilityCache cache;
 
     // Measurements of the root.
@@ -1162,7 +1162,7 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
             between(RankOf(bk), RankOf(x), RankOf(bishop))) {
             m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
             info.m_cMainDiagonalSquare = (uint8_t)x;
-            problem.m_bDontAddRepPosToRegister = 1;
+            problem.m_bSafeMode = 1;
         }
     }
 
@@ -1217,10 +1217,10 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     if (g_bUsePredefinedIndications || (problem.m_nOptions & PO_USEPREDEFINEDSETTINGS))
         ApplyPredefinedAdditionalHeuristics();
     // A single white piece besides the king is solved in safe mode.
-    if (total > 7 && !problem.m_bDontAddRepPosToRegister &&
+    if (total > 7 && !problem.m_bSafeMode &&
         !(m_nSpecialHeuristics & (SH_REDUCTIONTOGLOBREGPOS | SH_SINGLEQUEENMATE | SH_DONTLETFIGUREUNBLOCK)) &&
         c[PC_WR] + c[PC_WQ] + c[PC_WB] + c[PC_WN] + c[PC_WP] == 1)
-        problem.m_bDontAddRepPosToRegister = 1;
+        problem.m_bSafeMode = 1;
     // The brute-force pass runs without heuristics.
     if (problem.m_bBruteForcePass) {
         m_nSpecialHeuristics = 0;
@@ -1440,6 +1440,6 @@ std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters
         mate_search::TempRegClear(problem);
         if (g_globalRegisters) g_globalRegisters->clear(true, 0);
     }
-    return {m_nSpecialHeuristics, problem.m_bDontAddRepPosToRegister != 0};
+    return {m_nSpecialHeuristics, problem.m_bSafeMode != 0};
 }
 template std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics<true>(bool);

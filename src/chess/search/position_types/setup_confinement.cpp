@@ -318,7 +318,7 @@ private:
                       B::SH_DONTLETBLACKQUEENCHECKTWICE | B::SH_ASSERTBLACKKINGSURROUNDED);
                 Set(B::SH_DONTLOSEANYFIGURES);
                 info.m_nDontLoseFiguresMode = 2;
-                b.m_pProblem->m_bDontAddRepPosToRegister = 1;
+                b.m_pProblem->m_bSafeMode = 1;
                 s.dontLoseSet = true;
             }
             // The choice among the edge and surrounded-king forms, walked as a sequence of states.

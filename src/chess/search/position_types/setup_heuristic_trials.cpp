@@ -86,21 +86,21 @@ TEdgeTrial::TEdgeTrial(TChessboard& node, uint8_t strict, uint8_t allowExc, bool
       m_allowExc(m_info.m_bKeepKingOnEdgeAlmostStrict),
       m_almostStrictSquare(m_info.m_cAlmostStrictSquare),
       m_almostStrictPly(m_info.m_shAlmostStrictPly),
-      m_safe(node.m_pProblem ? node.m_pProblem->m_bDontAddRepPosToRegister.load() : 0),
+      m_safe(node.m_pProblem ? node.m_pProblem->m_bSafeMode.load() : 0),
       m_nest(nest)
 {
     m_node.m_nSpecialHeuristics = word;
     m_info.m_bKeepKingOnEdgeStrict = strict;
     m_info.m_bKeepKingOnEdgeAlmostStrict = allowExc;
     m_node.m_nHeuristicsParams = m_node.CalcHeuristicsParams<false>();
-    if (m_node.m_pProblem) m_node.m_pProblem->m_bDontAddRepPosToRegister = 1;
+    if (m_node.m_pProblem) m_node.m_pProblem->m_bSafeMode = 1;
     if (m_nest) ++m_info.m_nAllowExcTestNesting;
 }
 
 TEdgeTrial::~TEdgeTrial()
 {
     if (m_nest) --m_info.m_nAllowExcTestNesting;
-    if (m_node.m_pProblem) m_node.m_pProblem->m_bDontAddRepPosToRegister = m_safe;
+    if (m_node.m_pProblem) m_node.m_pProblem->m_bSafeMode = m_safe;
     m_info.m_bKeepKingOnEdgeStrict = m_strict;
     m_info.m_bKeepKingOnEdgeAlmostStrict = m_allowExc;
     m_info.m_cAlmostStrictSquare = m_almostStrictSquare;

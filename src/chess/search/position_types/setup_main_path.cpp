@@ -560,7 +560,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     TProblem& problem = *b.m_pProblem;
     const int bk = b.BlackKingSquare();
     // Forced safe mode; a promoted-piece rule that no longer fits the edge it brought goes.
-    if (!problem.m_bDontAddRepPosToRegister) {
+    if (!problem.m_bSafeMode) {
         const uint32_t before = b.m_nSpecialHeuristics;
         b.ForceSafeModeIfNecessary(s.sea, cache);
         const uint32_t p = Has(b, B::SH_DONTLETPROMOTEDFIGUREMOVE) ? B::SH_DONTLETPROMOTEDFIGUREMOVE
@@ -600,7 +600,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     }
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
     // The doubtful results kept without heuristics do not hold for a search narrowed so.
-    if (b.m_byMode > 1 || problem.m_bDontAddRepPosToRegister ||
+    if (b.m_byMode > 1 || problem.m_bSafeMode ||
         (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict &&
          r.figsW < 2) ||
         Has(b, B::SH_FINDFORCEDMATE))
@@ -651,7 +651,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict &&
             after.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(2) == 1 &&
             after.HowManyBlackFiguresCanMove<true, 2, 1, false, 0, false, false, 0>() <= 1)
-            problem.m_bDontAddRepPosToRegister = 1;
+            problem.m_bSafeMode = 1;
     }
     // A key white figure with the blocked-figure rule: every black figure is kept blocked
     // where White's figures cannot move without making the mate doubtful.
@@ -661,7 +661,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         for (int sq = 0; sq < 64; ++sq)
             if ((b.m_arBoard[sq] & BLACK) && IsFigureCode(b.m_arBoard[sq])) b.TryAddToDLFU<true, true>((char)sq);
         b.RemoveDLFUIfNotMaintainable<true>(-1, cache);
-        problem.m_bDontAddRepPosToRegister = 1;
+        problem.m_bSafeMode = 1;
     }
     // The pendulum must swing: a blocked-figure entry on either pendulum square goes (the
     // entries behind it move down), and the rule goes with its last entry.

@@ -446,7 +446,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     if (depth >= 4) {
         problem.m_nRootOrderingTimeMs = NowMs();
         if (ShouldReduceToSingleLevel(*this, problem.m_nMultithreadingLevels,
-                                      problem.m_bDontAddRepPosToRegister.load() != 0))
+                                      problem.m_bSafeMode.load() != 0))
             problem.m_nMultithreadingLevels = 1;
 
         // A preliminary forced-mate pass runs with the king kept within the extended edge; the

@@ -308,7 +308,7 @@ struct TThreadInfoState {
     bool m_bSeaSnakeEnabled;           // the heuristic may be detected and used
     bool m_bSeaSnakeInfoGiven;         // the user gave the squares without only-after moves: no detection of the pendulum
     bool m_bSeaSnakeCompletionFailed;  // a candidate whose completion found no approach square
-    bool m_bSeaSnakeLikePosition;      // all white pieces but the king only block
+    bool m_bSeaSnakeLikePos;           // all white pieces but the king only block
     bool m_bPendulumCanCheck;          // a white pawn move lets the pendulum give check
     signed char m_cSeaSnakeTurnBackMode;  // 0 to 2
     // The white king's target the sea-snake generation chose at each White node of the line,
@@ -411,8 +411,8 @@ struct TThreadInfoState {
     uint8_t m_bSweepingWhiteBishopSortInd;  // the set-up chose the sweeping white bishop's order
     uint8_t m_bDefaultHeuristicsRun;    // the set-up runs for the default-heuristics command
     // The black pawns that wall in a separated black bishop, and the squares it reaches.
-    TCustomSetOfSquares<23> m_setSeparationSquares;
-    TCustomSetOfSquares<64> m_setSeparationPath;
+    TCustomSetOfSquares<23> m_setSeparatedBishopPawns;
+    TCustomSetOfSquares<64> m_setSeparatedBishopArea;
     // Single queen mate: pieces fixed for good and undefended black pawns.
     TCustomSetOfSquares<64> m_setSQMFixedPieces;
     TCustomSetOfSquares<64> m_setSQMUndefendedPawns;

@@ -56,7 +56,7 @@ bool RepetitionIsHint(const TChessboard& node, const TThreadInfo& info)
                                   node.m_arPieceCount[TChessboard::PC_WR] +
                                   node.m_arPieceCount[TChessboard::PC_WB] +
                                   node.m_arPieceCount[TChessboard::PC_WN];
-    return node.m_byMode > 1 || node.m_pProblem->m_bDontAddRepPosToRegister ||
+    return node.m_byMode > 1 || node.m_pProblem->m_bSafeMode ||
            ((node.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict &&
             info.m_bKeepKingOnEdgeAlmostStrict && figures < 2) ||
            (node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE);

@@ -478,7 +478,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         // The king box: whatever Black answers, the king is left without a free square.
         v = base;
         verdict.boxed = true;
-    } else if (captured && node.GetThreadInfo().m_bSeaSnakeLikePosition) {
+    } else if (captured && node.GetThreadInfo().m_bSeaSnakeLikePos) {
         // While White's pieces only block, a capture is worth its plain count.
         v = base;
     } else {
@@ -739,7 +739,7 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
     } else if (fig == 0 && verdict.pawns && !call.checkRepetition && LoneRookFacesFreeFigures(node, move, check)) {
         // From here on the search tests repetitions.
         node.m_wState |= 0x200;
-        node.m_pProblem->m_bDontAddRepPosToRegister = 1;
+        node.m_pProblem->m_bSafeMode = 1;
     }
     if ((piece & PT_MASK) == PT_KNIGHT && v >= 2 && !g_arDistFromEdge64[move.to] && check && !rec.m_bDiscoveredCheck)
         v += 1;

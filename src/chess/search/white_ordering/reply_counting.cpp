@@ -490,7 +490,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
 
     // Repetition.
     const bool testRepetition =
-        m_byMode >= 2 || problem.m_bDontAddRepPosToRegister ||
+        m_byMode >= 2 || problem.m_bSafeMode ||
         (m_nSpecialHeuristics & SH_FINDFORCEDMATE) ||
         ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && thread.m_bKeepKingOnEdgeStrict &&
          thread.m_bKeepKingOnEdgeAlmostStrict && WhiteFigures(*this) < 2);

@@ -349,7 +349,7 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
         }
         if (!(m_nSpecialHeuristics & SH_SEASNAKE) && info.m_bSeaSnakeCompletionFailed) {
             m_wState |= 0x200;
-            problem.m_bDontAddRepPosToRegister = 1;
+            problem.m_bSafeMode = 1;
         }
     }
 
