@@ -160,6 +160,10 @@ unsigned char TChessboard::AppendMovesThatThreatSafePromotionToQueenWithCheck(un
         for (int i = 0; i < k; ++i) {
             const int t = firsts[i];
             if (BreaksPin(*this, sq, t)) continue;
+            // The pawn (and below, the piece it takes) is lifted by clearing its board byte, not
+            // by taking it off with the lists' bookkeeping: the attack and safety tests below read
+            // the board bytes and the kings' squares only, and neither lifted piece is a king, so
+            // they answer as on a board with the piece taken off.
             TClearedSquare lifted(m_arBoard, sq);
             if (!IsSafeSquare(*this, t)) continue;
             int promos[3], q = 0;
