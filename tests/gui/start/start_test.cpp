@@ -85,6 +85,10 @@ TEST(StartWithALargeDefaultFile, TheLoadingScreenShowsTheFinalCount)
     ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized.load(); }, std::chrono::seconds(60)));
     EXPECT_EQ(problemsToSolve.m_mapProblems.size(), static_cast<std::size_t>(kLargeFileProblems));
     EXPECT_EQ(g_nLastCountOnStartupScreen.load(), static_cast<std::size_t>(kLargeFileProblems));
+    // The Exit command has its handler once the frame has built its menu, which it does on the
+    // start-up worker's event that follows the flag.
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() && g_pMyFrame.load()->GetMenuBar(); },
+                          std::chrono::seconds(30)));
     wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, ID_EXIT));
     ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
 }
