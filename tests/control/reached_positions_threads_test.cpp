@@ -31,6 +31,9 @@ namespace {
 // once by Rc2-c1.
 constexpr const char* kKingKeyFen = "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1";
 
+// Sample composition 10, a mate in four whose only key is Qa8-h8.
+constexpr const char* kSample10Fen = "Q7/2p1K3/1pPp1p2/1p1PbR2/1B3pP1/1P1pkP2/3R4/8 w - - 0 1";
+
 constexpr unsigned char SquareAt(char file, int rank)
 {
     return (unsigned char)((rank - 1) * 8 + (file - 'a'));
@@ -147,6 +150,63 @@ TEST_F(ReachedPositions, KeyOnTheBoardIsAnsweredByTheLongestDefenceAndThenByTheM
     EXPECT_NE(shown->IsMate(false), 0);
     EXPECT_LT(m_gui.status.find(L'x'), m_gui.status.find(L" sec.)")) << Narrow(m_gui.status);
     EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+// Sample compositions after their keys, where the search records a shorter defence than the
+// longest: in sample 10 (#4) after Qa8-h8, Be5-d4 is mated in two more moves by Qh8-h2 and
+// Ke3-d4 only in three (Qh8-h1); in sample 9 (#4) after Nc2-a1 the thorough search records
+// Na4-b2, mated in two more, where d5:c4 holds out for three. Both modes name and play the
+// longest defence.
+TEST_F(ReachedPositions, TheLongestDefenceIsPlayedWhereTheSearchRecordedAShorterOne)
+{
+    const struct {
+        const char* fen;
+        TMove key;
+        bool thorough;
+        const wchar_t* status;
+        TMove defence;
+    } cases[] = {
+        {kSample10Fen, {SquareAt('a', 8), SquareAt('h', 8), 0, 0}, false,
+         L"Not found any defence against mate. The best looks: Ke3-d4", {SquareAt('e', 3), SquareAt('d', 4), 0, 0}},
+        {kSample10Fen, {SquareAt('a', 8), SquareAt('h', 8), 0, 0}, true,
+         L"Not found any defence against mate. The best looks: Ke3-d4", {SquareAt('e', 3), SquareAt('d', 4), 0, 0}},
+        {"8/3p4/1p1N1pK1/kBnppPp1/n1PB4/P1R3P1/2N5/8 w - - 0 1", {SquareAt('c', 2), SquareAt('a', 1), 0, 0}, true,
+         L"The only reply that prevents short mate (not a defence against mate) : d5:c4",
+         {SquareAt('d', 5), SquareAt('c', 4), 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        SetUpCurrentProblem(c.fen, 4);
+        PlayOnBoard(c.key);
+        SolveCurrentProblem(c.thorough, 0);
+        ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
+        JoinCompletedEngineThreads();
+        EXPECT_EQ(m_gui.status, c.status) << Narrow(m_gui.status);
+        EXPECT_EQ(LastMove(), c.defence);
+        EXPECT_TRUE(m_gui.boxes.empty());
+        problemsToSolve.Clear();
+    }
+}
+
+// The whole main variant of sample 10 from its start (Alt+F5): the key, the longest defence
+// Ke3-d4 and White's mate in three after it, played to the mate on the last ply.
+TEST_F(ReachedPositions, TheWholeMainVariantOfAMateInFourIsPlayedToTheMate)
+{
+    SetUpCurrentProblem(kSample10Fen, 4);
+    g_bShowWholeSolution = 1;
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil([this] { return g_bShowWholeSolution == 0 && EnginesIdle(); }));
+    JoinCompletedEngineThreads();
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nPliesLeft, 0);
+    EXPECT_NE(shown->IsMate(false), 0);
+    EXPECT_TRUE(m_gui.boxes.empty()) << Narrow(m_gui.boxes.empty() ? L"" : m_gui.boxes.front());
+    std::vector<TMove> line;
+    for (const TChessboard* node = shown; node && node->m_nPliesLeft < 7; node = node->m_pParent)
+        line.insert(line.begin(), node->m_lastMove);
+    ASSERT_EQ(line.size(), 7u);
+    EXPECT_EQ(line[0], (TMove{SquareAt('a', 8), SquareAt('h', 8), 0, 0}));
+    EXPECT_EQ(line[1], (TMove{SquareAt('e', 3), SquareAt('d', 4), 0, 0}));
 }
 
 TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)

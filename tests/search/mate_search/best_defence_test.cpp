@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -11,6 +13,9 @@
 #include "chess/problems/problem.h"
 #include "chess/registers/global/global_register.h"
 #include "registers/support/global_register_test_support.h"
+#include "board/support/legal_moves.h"
+#include "search/support/brute_force_mate.h"
+#include "search/support/mate_problem.h"
 #include "search/support/prepared_node.h"
 
 namespace {
@@ -69,6 +74,61 @@ TEST(BestDefence, LongestDefenceLeavesWhiteTheFewestMatingMoves)
     // The problem's fields are as they were.
     EXPECT_EQ(problem.m_bBestDefenceFlag, 0);
     EXPECT_EQ(problem.m_nSolutionMode, mode);
+}
+
+// The node after White's move named by its long-notation text.
+TChessboard* AfterWhiteMove(TChessboard& root, const std::string& text)
+{
+    TMove moves[256];
+    const int n = LegalMoves(root, moves);
+    for (int i = 0; i < n; ++i)
+        if (test_support::KeyMoveText(root, moves[i]) == text) return AfterWhiteMove(root, moves[i]);
+    ADD_FAILURE() << "no move " << text;
+    return nullptr;
+}
+
+// The sample compositions after their keys, the length given as the mate after Black's
+// shortest answer (as when the search recorded that answer): the defences named are the ones
+// after which White needs the most moves, as the plain minimax solver counts them. Sample 10,
+// after Qa8-h8: Be5-d4 is mated in two more moves (Qh8-h2), Ke3-d4 and Be5-c3 in three.
+TEST(BestDefence, LongestDefenceHoldsOutBeyondTheLengthItIsGiven)
+{
+    const struct {
+        const char* fen;
+        int moves;
+        const char* key;
+    } samples[] = {
+        {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, "Kc3-b3"},
+        {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4, "Ra4-f4"},
+        {"k7/n1RN4/8/1B6/K7/4n3/8/8 w - - 0 1", 4, "Bb5-a6"},
+        {"6rb/n7/4Np2/1b1P4/1pp3p1/4k2p/4N3/1B2KR2 w - - 0 1", 4, "Ne2-d4"},
+        {"1B5b/1p1N4/1Pp5/2P3p1/K1pk3p/2N5/2nP1p2/1b3B2 w - - 0 1", 4, "Nd7-f8"},
+        {"8/3p4/1p1N1pK1/kBnppPp1/n1PB4/P1R3P1/2N5/8 w - - 0 1", 4, "Nc2-a1"},
+        {"Q7/2p1K3/1pPp1p2/1p1PbR2/1B3pP1/1P1pkP2/3R4/8 w - - 0 1", 4, "Qa8-h8"},
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.fen);
+        const std::map<std::string, int> lengths = BruteForceDefenceLengths(sample.fen, sample.key, sample.moves);
+        int shortest = sample.moves, longest = 0;
+        for (const auto& [answer, length] : lengths) {
+            ASSERT_GT(length, 0) << answer;
+            shortest = std::min(shortest, length);
+            longest = std::max(longest, length);
+        }
+        ASSERT_LT(shortest, longest);
+
+        TProblem problem;
+        TChessboard& root = PreparedRoot(problem, sample.fen, 2 * sample.moves - 1);
+        TChessboard* node = AfterWhiteMove(root, std::string(sample.key));
+        ASSERT_NE(node, nullptr);
+        std::vector<std::pair<TMoveWithDescription, bool>> list;
+        const TMove best =
+            node->FindBestBlackDefenceBeforeFinalMatingMove((unsigned short)(2 * shortest - 1), nullptr, &list);
+        EXPECT_FALSE(best.IsNull());
+        if (!best.IsNull()) EXPECT_EQ(lengths.at(test_support::KeyMoveText(*node, best)), longest);
+        EXPECT_FALSE(list.empty());
+        for (const auto& [answer, flag] : list) EXPECT_EQ(lengths.at(answer.m_strDescription), longest) << answer.m_strDescription;
+    }
 }
 
 TEST(BestDefence, StopDuringTheLongestDefenceThrowsAndRestoresTheProblem)

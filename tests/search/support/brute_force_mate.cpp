@@ -76,6 +76,14 @@ public:
                                 [this](const TChessboard& next, int left) { return MatesWithin(next, left); });
     }
 
+    // White to move: the fewest moves, up to `moves`, in which White mates (0: none).
+    int MateLength(const TChessboard& node, int moves)
+    {
+        for (int depth = 1; depth <= moves; ++depth)
+            if (MatesWithin(node, depth)) return depth;
+        return 0;
+    }
+
 private:
     using TKey = std::array<unsigned char, 65>;
     struct TKeyHash {
@@ -145,6 +153,14 @@ bool Refused(const std::string& fen)
     return false;
 }
 
+// The problem of `fen` for the solver with a table, whose key knows no castling rights.
+void SetUpTableProblem(TProblem& problem, const std::string& fen, int moves)
+{
+    const std::vector<std::string> fields = test_support::FenFields(fen);
+    if (fields.size() > 2 && fields[2] != "-") std::abort();
+    if (!test_support::SetUpMateProblem(problem, fen, moves)) std::abort();
+}
+
 }  // namespace
 
 std::set<std::string> BruteForceKeyMoves(const std::string& fen, int moves)
@@ -163,10 +179,8 @@ std::set<std::string> BruteForceKeyMoves(const std::string& fen, int moves)
 
 std::set<std::string> BruteForceKeyMovesWithTable(const std::string& fen, int moves)
 {
-    const std::vector<std::string> fields = test_support::FenFields(fen);
-    if (fields.size() > 2 && fields[2] != "-") std::abort();
     TProblem problem;
-    if (!test_support::SetUpMateProblem(problem, fen, moves)) std::abort();
+    SetUpTableProblem(problem, fen, moves);
     const TChessboard& root = *problem.GetChessboard();
     TMove candidates[256];
     const int n = LegalMoves(root, candidates);
@@ -219,4 +233,29 @@ std::vector<std::string> RandomMatePositions(int count, int maxPieces, unsigned 
         if (!Refused(fen)) result.push_back(fen);
     }
     return result;
+}
+
+std::map<std::string, int> BruteForceDefenceLengths(const std::string& fen, const std::string& key, int moves)
+{
+    TProblem problem;
+    SetUpTableProblem(problem, fen, moves);
+    const TChessboard& root = *problem.GetChessboard();
+    TMove candidates[256];
+    const int n = LegalMoves(root, candidates);
+    std::map<std::string, int> lengths;
+    for (int i = 0; i < n; ++i) {
+        if (test_support::KeyMoveText(root, candidates[i]) != key) continue;
+        TChessboard afterKey;
+        MakeMove(root, candidates[i], afterKey);
+        TMove replies[256];
+        const int answers = LegalMoves(afterKey, replies);
+        TSettledPositions table;
+        for (int j = 0; j < answers; ++j) {
+            TChessboard afterAnswer;
+            MakeMove(afterKey, replies[j], afterAnswer);
+            lengths[test_support::KeyMoveText(afterKey, replies[j])] = table.MateLength(afterAnswer, moves - 1);
+        }
+        return lengths;
+    }
+    std::abort();
 }

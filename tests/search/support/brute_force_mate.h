@@ -3,6 +3,7 @@
 // legal moves (the engine's generator, legality filter and move makers for moves made outside
 // the search), with no ordering, register, heuristic or pruning beyond the two quantifiers.
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ std::set<std::string> BruteForceKeyMoves(const std::string& fen, int moves);
 // lives for one call; nothing of the engine's registers or heuristics takes part. Positions
 // with castling rights are refused (the table's key is the squares and the en-passant chance).
 std::set<std::string> BruteForceKeyMovesWithTable(const std::string& fen, int moves);
+
+// Black's answers after White's move `key` (its long-notation text) in `fen` (White to move),
+// each with the fewest moves in which White then mates, 0 when not within `moves` - 1: the same
+// minimax and table as above, castling rights refused alike.
+std::map<std::string, int> BruteForceDefenceLengths(const std::string& fen, const std::string& key, int moves);
 
 // `count` reproducible FEN codes with White to move, no castling rights and no en-passant
 // square: the two kings apart, Black's king not in check, no pawn on the first or last rank,

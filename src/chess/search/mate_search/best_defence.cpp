@@ -268,13 +268,18 @@ TMove TChessboard::FindBestBlackDefenceBeforeFinalMatingMove(unsigned short plie
     std::vector<std::pair<TMoveWithDescription, bool>> bestList;
     TMove best{0, 0, 0, 0};
     bool flagged = false;
+    // The length is measured after one answer, which need not be the longest defence: an answer
+    // after which White does not mate within it holds out longer. The sweeps then start again
+    // with the next longer length, up to the half-moves the answers leave, so that the answers
+    // compared are the ones that hold out longest, whichever answer the length came from.
+    const unsigned short longest = m_nPliesLeft > 0 ? (unsigned short)(m_nPliesLeft - 1) : 0;
     for (int e = 1; (e < plies || (e == 1 && plies == 1)) && n > 0; e += 2) {
         if (FullStopLevel(problem) > 2) return TMove{0, 0, 0, 0};
         bestList.clear();
         best = TMove{0, 0, 0, 0};
         flagged = false;
         std::size_t fewest = SIZE_MAX;
-        bool complete = true;
+        bool complete = true, escaped = false;
         for (int i = 0; i < n && complete; ++i) {
             const TBlackReplyOnCopy child(*this, replies[i]);
             if (child.Made() == 0) continue;
@@ -292,6 +297,7 @@ TMove TChessboard::FindBestBlackDefenceBeforeFinalMatingMove(unsigned short plie
             const signed char found = MatingFirstMoves(*child, plies, mating);
             if (FullStopLevel(problem) > 2) throw std::runtime_error("Thread stopped");
             if (found <= 0 || mating.empty()) {
+                escaped = true;
                 complete = false;
                 break;
             }
@@ -317,6 +323,15 @@ TMove TChessboard::FindBestBlackDefenceBeforeFinalMatingMove(unsigned short plie
             }
         }
         if (complete) break;
+        // A sweep that stopped at an answer has no result: the answers it listed before that one
+        // are not the best defences.
+        bestList.clear();
+        best = TMove{0, 0, 0, 0};
+        flagged = false;
+        if (escaped && plies + 2 <= longest) {
+            plies = (unsigned short)(plies + 2);
+            e = -1;
+        }
     }
     if (flagged) {
         std::stable_partition(bestList.begin(), bestList.end(), [](const auto& entry) { return !entry.second; });
