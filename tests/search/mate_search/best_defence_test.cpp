@@ -257,6 +257,14 @@ TEST(BestDefence, LastMoveWithoutMateNamesTheEvasions)
         AfterWhiteMove(quietRoot, TMove{SquareAt('c', 3), SquareAt('c', 4), 0, 0});
     EXPECT_EQ(waiting->FillBlackRefutationsOnLastMove(), L"Last move, no mate. ");
     EXPECT_EQ(root.FillBlackRefutationsOnLastMove(), L"");
+
+    // #1 with d2-d4+: the king takes the pawn or steps aside, or the pawn on e4 takes it en
+    // passant, written as a capture.
+    TProblem passing;
+    TChessboard& passingRoot = PreparedRoot(passing, "8/8/8/4k3/4p3/8/3P4/7K w - - 0 1", 1);
+    TChessboard* doubleStep = AfterWhiteMove(passingRoot, TMove{SquareAt('d', 2), SquareAt('d', 4), 0, 0});
+    EXPECT_EQ(doubleStep->FillBlackRefutationsOnLastMove(),
+              L"Last move, no mate. Defences: Ke5:d4, Ke5-f4, Ke5-e6, Ke5-d6, Ke5-f6, Ke5-d5, Ke5-f5, e4:d3");
 }
 
 }  // namespace

@@ -412,7 +412,10 @@ std::wstring TChessboard::FillBlackRefutationsOnLastMove() const
     for (unsigned char i = 0; i < n; ++i) {
         char buf[16];
         const TMove& m = evasions[i];
-        m.GetMoveDescription(buf, m_arBoard[m.from], m_arBoard[m.to] != 0);
+        const unsigned char piece = m_arBoard[m.from];
+        // A pawn that changes file onto an empty square takes en passant.
+        const bool enPassant = (piece & PT_MASK) == PT_PAWN && (m.from & 7) != (m.to & 7);
+        m.GetMoveDescription(buf, piece, m_arBoard[m.to] != 0 || enPassant);
         if (i) text += L", ";
         for (const char* c = buf; *c; ++c) text += (wchar_t)(unsigned char)*c;
     }
