@@ -89,8 +89,9 @@ TChessboard* AfterWhiteMove(TChessboard& root, const std::string& text)
 
 // The sample compositions after their keys, the length given as the mate after Black's
 // shortest answer (as when the search recorded that answer): the defences named are the ones
-// after which White needs the most moves, as the plain minimax solver counts them. Sample 10,
-// after Qa8-h8: Be5-d4 is mated in two more moves (Qh8-h2), Ke3-d4 and Be5-c3 in three.
+// after which White needs the most moves, as the plain minimax solver counts them; the ranking
+// by growing mate depths names one of them as well. Sample 10, after Qa8-h8: Be5-d4 is mated in
+// two more moves (Qh8-h2), Ke3-d4 and Be5-c3 in three.
 TEST(BestDefence, LongestDefenceHoldsOutBeyondTheLengthItIsGiven)
 {
     const struct {
@@ -128,6 +129,10 @@ TEST(BestDefence, LongestDefenceHoldsOutBeyondTheLengthItIsGiven)
         if (!best.IsNull()) EXPECT_EQ(lengths.at(test_support::KeyMoveText(*node, best)), longest);
         EXPECT_FALSE(list.empty());
         for (const auto& [answer, flag] : list) EXPECT_EQ(lengths.at(answer.m_strDescription), longest) << answer.m_strDescription;
+        // The ranking by growing depths ends on a longest defence too: its last depth mates
+        // after every answer left, and those stay.
+        const TMove ranked = node->GetBestBlackAnswer(0);
+        EXPECT_EQ(lengths.at(test_support::KeyMoveText(*node, ranked)), longest);
     }
 }
 
