@@ -506,6 +506,47 @@ TEST_F(EngineJobs, PinnedRegisterFileIsReadAlsoWhileSolving)
     std::filesystem::remove_all(registerDir);
 }
 
+// The window shows a problem whose job is still preparing, and goes on reading the shown board
+// (its position, as the menu and a tablebase answer do) while the search begins, with one
+// thread and with two. The job is held at its first post to the window until the window shows
+// the problem; from then on the window leaves the job alone (no post served, no lock taken)
+// until the search runs, so that nothing but the engine's own ordering separates the window's
+// reading of the board from the job's preparation of it. Under ThreadSanitizer a board read
+// and written by the two at once stops the test.
+TEST_F(EngineJobs, ShowingAProblemWhoseJobPreparesReadsNoBoardBeingWritten)
+{
+    const int16_t levels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = 1;  // the look-up counts the board's men
+    // Kept beyond the test: the hook stays until the fixture has joined the engine threads.
+    static std::atomic<bool> shown, held;
+    m_gui.onPost = [] {
+        if (std::this_thread::get_id() == g_nGuiThreadId || held.exchange(true)) return;
+        while (!shown.load()) std::this_thread::yield();
+    };
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        TProblem& problem = SetUpCurrentProblem(kEndlessFen, 8);
+        problem.m_nOptThreads = threads;
+        shown = held = false;
+        SolveCurrentProblem(false, 0);
+        while (!held.load()) std::this_thread::yield();
+        shown = true;
+        const TChessboard* own = problem.GetChessboard();
+        UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            EXPECT_EQ(own->GetFENCode(false), kEndlessFen);
+            EXPECT_TRUE(own->IsWhiteToMove());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (problem.m_nNodesTotal.load() == 0 && std::chrono::steady_clock::now() < deadline);
+        EXPECT_GT(problem.m_nNodesTotal.load(), 0u);
+        StopSolvingCurrentProblem();
+        ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
+        problemsToSolve.Clear();
+    }
+    g_nOptionLichessLevels = levels;
+}
+
 // The solved-problems store follows an edit of the position: the solve after the edit writes
 // the edited position's file, and the file of the position before it keeps its answer.
 TEST_F(EngineJobs, SolveAfterAnEditStoresTheAnswerUnderTheEditedPosition)

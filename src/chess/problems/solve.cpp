@@ -24,6 +24,7 @@
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/files.h"
+#include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
@@ -268,6 +269,53 @@ bool IsStopOfAllThreads(TProblem& problem)
     problem.UnlockStop();
     return stop;
 }
+
+// The root of one run: a copy of the problem's own board, on which the run prepares (king
+// information, task, heuristics) and searches, with one thread or with the pool. The own board
+// is the one the window shows, and the window reads it while the problem is being solved (it
+// draws it, counts its men for the tablebase look-up, checks whose move it is for the menu)
+// without waiting for the job: counting as solved comes first, when the job is started, and
+// the job's preparation after it, on its own thread. So nothing of the run is written there
+// until the own board takes the root back, once, when the run is over, under the paint lock
+// (the canvas draws under it): only the bytes the run changed are written, its heuristics and
+// modes. The squares, the task and the men, which the run takes back as it found them, are
+// never written, and the window's readers that take no lock meet no write. The node stack
+// and its thread record are the own board's: the root's record points at the copy while the
+// run lasts and at the own board again afterwards.
+class TRunRoot {
+public:
+    explicit TRunRoot(TChessboard& own) : m_own(own), m_root(own) { PointRecordAt(m_root); }
+    ~TRunRoot() { GiveBack(); }
+    TRunRoot(const TRunRoot&) = delete;
+    TRunRoot& operator=(const TRunRoot&) = delete;
+
+    TChessboard& Root() { return m_root; }
+
+    // The own board takes what the run changed; the run's root is the own board from then on.
+    TChessboard& GiveBack()
+    {
+        if (m_bGivenBack) return m_own;
+        m_bGivenBack = true;
+        {
+            const TPaintLock paint;
+            m_own.TakeChangedBytes(m_root);
+        }
+        PointRecordAt(m_own);
+        return m_own;
+    }
+
+private:
+    void PointRecordAt(TChessboard& board)
+    {
+        if (!board.m_pStack) return;
+        board.m_pStack->m_threadInfo.m_pThreadRootBoard = &board;
+        board.m_pStack->m_threadInfo.m_pSearchRootBoard = &board;
+    }
+
+    TChessboard& m_own;
+    TChessboard m_root;
+    bool m_bGivenBack = false;
+};
 
 // The key-move pool of one multithreaded search, made from the root for the run. Destroyed
 // after the time-out thread was joined: the root gets the pool's node back (the heuristics
@@ -711,11 +759,8 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     g_bNonGUICurrentProblemSolvingTime = 0;
     TScopedFlag idle(m_bIdle, 0);
     m_nThreadsCompleted = 0;
-    TChessboard* root = GetChessboard();
-    if (root->m_pStack) {
-        root->m_pStack->m_threadInfo.m_pThreadRootBoard = root;
-        root->m_pStack->m_threadInfo.m_pSearchRootBoard = root;
-    }
+    TRunRoot runRoot(*GetChessboard());
+    TChessboard* root = &runRoot.Root();
     root->PrepareFindMate(m_nHalfMoves, true, nullptr);
 
     // A long problem with few pieces waits briefly for the online tablebase's answer at
@@ -849,6 +894,9 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         if (batch && !regressionRun) ClearBatchRegisters(*this);
         return TMoves<TMove>{};
     }
+    // The heuristics a stored answer is described with are the root's, given back with it.
+    if (!result.empty() && useStoredAnswer) root->m_nHeuristicsParams = root->CalcHeuristicsParams<false>();
+    root = &runRoot.GiveBack();
 
     // Long problems go to the solved-problems store, unless the answer came from it or the
     // run was stopped (a multithreaded single-solution run that found its key is complete).
@@ -862,7 +910,6 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     // The node after the first key move.
     m_pBoardAfterKeyMove = nullptr;
     if (!result.empty()) {
-        if (useStoredAnswer) root->m_nHeuristicsParams = root->CalcHeuristicsParams<false>();
         TChessboard local;
         TChessboard* child = root->MakeChildCopy(local);
         TMove key = result[0];
@@ -961,9 +1008,13 @@ TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* so
     brute.m_nNoHeuristics = 1;
     brute.m_nQuickerMateDepth = 2;
     m_pSolveParams = &brute;
-    TChessboard* root = GetChessboard();
-    root->m_nSpecialHeuristics = 0;
-    root->m_nHeuristicsParams = 0;
+    {
+        // The window may be drawing the board: the problem counts as solved all along.
+        const TPaintLock paint;
+        TChessboard* root = GetChessboard();
+        root->m_nSpecialHeuristics = 0;
+        root->m_nHeuristicsParams = 0;
+    }
     if (boardChanged) boardChanged(m_nId);
     uint64_t secondRunMs = 0;
     try {

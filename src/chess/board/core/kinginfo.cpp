@@ -2,6 +2,7 @@
 #include "chess/board/core/chessboard.h"
 
 #include <string>
+#include <type_traits>
 
 #include "chess/search/threads/thread_info.h"
 
@@ -167,6 +168,15 @@ bool TChessboard::FillKingInfo(bool bClearHeuristics)
         m_wState = 0;
     }
     return true;
+}
+
+void TChessboard::TakeChangedBytes(const TChessboard& from)
+{
+    static_assert(std::is_trivially_copyable_v<TChessboard>);
+    auto* to = reinterpret_cast<unsigned char*>(this);
+    const auto* source = reinterpret_cast<const unsigned char*>(&from);
+    for (std::size_t i = 0; i < sizeof(TChessboard); ++i)
+        if (to[i] != source[i]) to[i] = source[i];
 }
 
 template bool TChessboard::FillKingInfo<false, false>(bool);

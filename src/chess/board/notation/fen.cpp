@@ -16,9 +16,13 @@ namespace {
 
 constexpr unsigned char SQ_A1 = 0, SQ_E1 = 4, SQ_H1 = 7, SQ_A8 = 56, SQ_E8 = 60, SQ_H8 = 63;
 
-// The board the node's search started from; the node itself when it has no stack.
+// The board the node's search started from; the node itself when it has no stack. A problem's
+// own board is its own start: its record names it again once a run is over, and while the
+// problem is being solved the record names the run's root, which the job's threads write as
+// the window reads the own board's code.
 const TChessboard& RootOf(const TChessboard& node)
 {
+    if (node.m_pProblem && node.m_pProblem->m_pChessboard == &node) return node;
     if (node.m_pStack && node.m_pStack->m_threadInfo.m_pSearchRootBoard)
         return *node.m_pStack->m_threadInfo.m_pSearchRootBoard;
     return node;
