@@ -547,6 +547,37 @@ TEST_F(EngineJobs, ShowingAProblemWhoseJobPreparesReadsNoBoardBeingWritten)
     g_nOptionLichessLevels = levels;
 }
 
+// The window shows a problem whose job has ended its search but still plays the key move from
+// the problem's board: the job is held at its first post once the problem no longer counts as
+// solved, the window shows the problem (rebuilding the board's king information), and then
+// leaves the job alone until the key move is shown. Under ThreadSanitizer a board written by
+// the window as the job reads it stops the test.
+TEST_F(EngineJobs, ShowingAProblemWhoseJobEndsWritesNoBoardTheJobReads)
+{
+    const int16_t levels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = -1;  // no look-up: it would wait for the window
+    TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
+    TChessboard* own = problem.GetChessboard();
+    static std::atomic<bool> shown, held;
+    shown = held = false;
+    m_gui.onPost = [] {
+        if (std::this_thread::get_id() == g_nGuiThreadId || IsProblemRunning(1, false) ||
+            held.exchange(true))
+            return;
+        while (!shown.load()) std::this_thread::yield();
+    };
+    SolveCurrentProblem(false, 0);
+    while (!held.load()) std::this_thread::yield();
+    shown = true;
+    UpdateCurrentChessboard(own, false, false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_pCurrentChessboard.load() == own && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(PumpUntil([this] { return JobDone() && AnimateSolutionMove_pending == 0; }));
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[58], WR);  // the key move, Rc3-c8
+    g_nOptionLichessLevels = levels;
+}
+
 // The solved-problems store follows an edit of the position: the solve after the edit writes
 // the edited position's file, and the file of the position before it keeps its answer.
 TEST_F(EngineJobs, SolveAfterAnEditStoresTheAnswerUnderTheEditedPosition)

@@ -205,12 +205,19 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
     UpdateMenuVisibility();
     // King information of the shown position (a position being edited may lack a king),
     // and its tablebase look-up. The own board of a problem being solved keeps the king
-    // information it had when its job started: the job's threads copy that board, and a
-    // running problem's position cannot be edited, so rewriting it would only race them.
+    // information it had when its job started: the job copies that board when it starts
+    // and takes the copy back at its end, and a running problem's position cannot be edited.
+    // Any other board is rebuilt on a copy and takes only what changed: a job that has just
+    // ended still reads its problem's board (its result, its key move), and a position that
+    // nobody edited comes out as it was and is written nowhere.
     if (board && !skipKingInfo) {
         const bool solvedNow = problem && board == problem->GetChessboard() &&
                                IsProblemRunning(problem->m_nId, false);
-        if (!solvedNow) board->FillKingInfo<false, false>(false);
+        if (!solvedNow) {
+            TChessboard filled = *board;
+            filled.FillKingInfo<false, false>(false);
+            board->TakeChangedBytes(filled);
+        }
         CheckPositionInLichessDatabase(board);
     }
 }
