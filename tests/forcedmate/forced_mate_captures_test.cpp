@@ -52,11 +52,11 @@ TEST(ForcedMateCaptures, FallbackRunsOnlyWhenBlacksOneFigureCannotMove)
     }
 }
 
-// The pre-check runs the level-2 search after White took a black queen unless a black pawn
-// arrived on the capture square earlier in the line: the walk back looks at the moves onto
-// that square only, so a queen promoted elsewhere that went there later counts as unpromoted.
-// The line is made by hand, one node per ply below the first node of the search.
-TEST(ForcedMateCaptures, QueenTakenFromAPromotionIsSeenOnTheCaptureSquare)
+// The pre-check runs the level-2 search after White took a black queen unless that queen was a
+// pawn promoted earlier in the line: the walk back follows the queen's moves to its origin, so
+// a queen promoted elsewhere that went to the capture square later counts as promoted. The
+// line is made by hand, one node per ply below the first node of the search.
+TEST(ForcedMateCaptures, QueenTakenFromAPromotionIsTracedBackThroughItsMoves)
 {
     struct TPly {
         unsigned char from, to, piece;  // the piece that stands on `to` afterwards
@@ -70,6 +70,13 @@ TEST(ForcedMateCaptures, QueenTakenFromAPromotionIsSeenOnTheCaptureSquare)
         {"promoted on the capture square", {{6, 7, WK}, {9, 1, BQ}, {3, 1, WR}, {60, 61, BK}}, false},
         {"promoted elsewhere, then moved there",
          {{6, 7, WK}, {9, 1, BQ}, {7, 6, WK}, {1, 28, BQ}, {3, 27, WR}, {60, 61, BK}, {27, 28, WR}, {61, 60, BK}},
+         false},
+        {"promoted elsewhere, then moved twice",
+         {{6, 7, WK}, {9, 1, BQ}, {7, 6, WK}, {1, 17, BQ}, {6, 7, WK}, {17, 28, BQ}, {3, 27, WR}, {60, 61, BK},
+          {27, 28, WR}, {61, 60, BK}},
+         false},
+        {"the diagram's queen, moved twice",
+         {{6, 7, WK}, {59, 51, BQ}, {7, 6, WK}, {51, 35, BQ}, {3, 35, WR}, {60, 61, BK}},
          true},
         {"taken on the first move", {{3, 59, WR}, {60, 61, BK}}, true},
         {"no queen taken", {{6, 7, WK}, {9, 1, BQ}, {3, 4, WR}, {60, 61, BK}}, false},

@@ -90,22 +90,24 @@ private:
 };
 
 // Whether White's last move captured a black queen that did not come from a promotion in the
-// line. The walk back over Black's moves asks only whether a pawn arrived on the capture
-// square; it does not follow the queen's later moves back, so a queen promoted on another
-// square that then went to the capture square counts as unpromoted and the level-2 search
-// runs after its capture (that search proves only mates there are, at the cost of its time).
+// line. The capture square is followed back over Black's moves, from the last one upwards: a
+// move that ended on the tracked square moved the queen there, so its start square is tracked
+// from then on, and a start square that held a black pawn marks a queen promoted in the line,
+// however many moves it made after its promotion.
 inline bool TookUnpromotedQueen(const TChessboard& node)
 {
     if (!node.m_pParent || !node.m_pParent->m_pParent) return false;
     const TChessboard* gp = node.m_pParent->m_pParent;
-    const int q = node.m_pParent->m_lastMove.to;
-    if (gp->m_arBoard[q] != BQ) return false;
+    unsigned char tracked = node.m_pParent->m_lastMove.to;
+    if (gp->m_arBoard[tracked] != BQ) return false;
     if (node.m_nTaskPlies - node.m_nPliesLeft < 3) return true;
     if (gp->m_nPliesLeft == node.m_nTaskPlies && !(gp->m_pParent && node.m_pProblem->m_bAuxMate)) return true;
-    for (const TChessboard* p = gp; p && p->m_pParent; p = p->m_pParent->m_pParent)
-        if (p->m_lastMove.to == q && p->m_lastMove.from != p->m_lastMove.to &&
-            (p->m_pParent->m_arBoard[p->m_lastMove.from] & ~BLACK_PAWN_NO_ADVANCE) == BP)
-            return false;
+    for (const TChessboard* p = gp; p && p->m_pParent; p = p->m_pParent->m_pParent) {
+        const TMove black = p->m_lastMove;  // Black's move into p
+        if (black.from == black.to || black.to != tracked) continue;
+        if ((p->m_pParent->m_arBoard[black.from] & ~BLACK_PAWN_NO_ADVANCE) == BP) return false;
+        tracked = black.from;
+    }
     return true;
 }
 

@@ -221,8 +221,8 @@ TEST(QuickerMate, AfterAnyBlackResponse)
 }
 
 // Under an edge heuristic, with two white queens and a rook, the bound after White took Black's
-// last queen grows by six plies unless a black pawn promoted on the capture square during the
-// line: a queen promoted elsewhere (b1) that walked to the capture square (d3) still counts.
+// last queen grows by six plies unless that queen was a pawn promoted during the line, wherever
+// it promoted: the capture square is followed back through the queen's moves to its origin.
 TEST(QuickerMate, BoundAfterTheCaptureOfBlacksLastQueen)
 {
     struct TCase {
@@ -232,10 +232,14 @@ TEST(QuickerMate, BoundAfterTheCaptureOfBlacksLastQueen)
         int plies;
         uint16_t bound;
     } const cases[] = {
-        {"promoted elsewhere", "7K/6R1/Q7/7Q/8/8/1p6/4k3 w - - 0 1",
-         {"Rg7-g8", "b2-b1Q", "Rg8-g7", "Qb1-d3", "Qa6:d3", "Ke1-f2"}, 27, 17},
+        {"the diagram's queen, moved twice", "7K/6R1/Q7/7Q/8/8/q7/4k3 w - - 0 1",
+         {"Rg7-g8", "Qa2-b3", "Rg8-g7", "Qb3-d3", "Qa6:d3", "Ke1-f2"}, 27, 17},
         {"promoted on the capture square", "7K/6R1/Q7/7Q/8/8/1p6/4k3 w - - 0 1",
          {"Rg7-b7", "b2-b1Q", "Rb7:b1", "Ke1-f2"}, 25, 11},
+        {"promoted elsewhere, then moved there", "7K/6R1/Q7/7Q/8/8/1p6/4k3 w - - 0 1",
+         {"Rg7-g8", "b2-b1Q", "Rg8-g7", "Qb1-d3", "Qa6:d3", "Ke1-f2"}, 27, 11},
+        {"promoted elsewhere, then moved twice", "7K/6R1/Q7/7Q/8/8/1p6/4k3 w - - 0 1",
+         {"Rg7-g8", "b2-b1Q", "Rg8-g7", "Qb1-b3", "Rg7-g8", "Qb3-d3", "Qa6:d3", "Ke1-f2"}, 29, 11},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -68,12 +68,14 @@ unsigned BlockedWhiteFigures(const TChessboard& n)
     return blocked;
 }
 
-// Whether White's move into the parent captured the black queen, and no black pawn of the
-// line promoted on the capture square: the earlier black moves of the line (every other
-// ancestor) are looked over for a pawn's move that ended there. The line ends at the task's
-// root, unless the search starts from a position reached by moves on the board: those moves
-// are then part of the line.
-bool CapturedQueenNotPromotedThere(const TChessboard& node)
+// Whether White's move into the parent captured the black queen, and that queen was not a pawn
+// promoted during the line: the capture square is followed back through the earlier black
+// moves of the line (every other ancestor), taking a move's start square whenever it ended on
+// the tracked square, so that a queen promoted elsewhere that walked to the capture square is
+// still found; a start square that held a black pawn marks a promoted queen. The line ends at
+// the task's root, unless the search starts from a position reached by moves on the board:
+// those moves are then part of the line.
+bool CapturedAnOriginalQueen(const TChessboard& node)
 {
     const TChessboard* parent = node.m_pParent;
     if (!parent || !parent->m_pParent) return false;
@@ -83,11 +85,14 @@ bool CapturedQueenNotPromotedThere(const TChessboard& node)
     const bool movesAbove = node.m_pProblem && node.m_pProblem->m_bAuxMate;
     // The capture was White's first move of the task: nothing to follow.
     if (node.m_nTaskPlies - node.m_nPliesLeft < 3 && !(movesAbove && before->m_pParent)) return true;
+    unsigned char tracked = capture.to;
     for (const TChessboard* b = before; b && b->m_pParent; b = b->m_pParent->m_pParent) {
         if (b->m_nPliesLeft == b->m_nTaskPlies && !movesAbove) break;
         const TMove black = b->m_lastMove;  // Black's move into b
-        if (black.from == black.to || black.to != capture.to) continue;
-        if (b->m_pParent->m_arBoard[black.from] == BP) return false;
+        if (black.from == black.to || black.to != tracked) continue;
+        // A pawn that may only capture still promotes by a capture.
+        if ((b->m_pParent->m_arBoard[black.from] & ~BLACK_PAWN_NO_ADVANCE) == BP) return false;
+        tracked = black.from;
         if (!b->m_pParent->m_pParent) break;
     }
     return true;
@@ -242,9 +247,9 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
     }
     // Many queens on a thin board.
     if (wq >= 3 && MenOnBoard(*this) < 16) B = std::min<uint16_t>(B, 9);
-    // After the capture of Black's last queen (one not promoted on the capture square).
+    // After the capture of Black's last queen, one that was not promoted during the line.
     const TChessboard* parent = m_pParent;
-    if (parent && !m_arPieceCount[PC_BQ] && R + 1 >= 2 * B && CapturedQueenNotPromotedThere(*this) &&
+    if (parent && !m_arPieceCount[PC_BQ] && R + 1 >= 2 * B && CapturedAnOriginalQueen(*this) &&
         (sh & EDGE_HEURISTICS) && wq && (figures == 2 || figures == 3)) {
         B = (uint16_t)(B + 6);
         while (B > R && B >= 2) B = (uint16_t)(B - 2);
