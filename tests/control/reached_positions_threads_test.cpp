@@ -309,6 +309,20 @@ TEST_F(ReachedPositions, TheBestDefenceSearchKeepsTheRegisterBoundToItsProblem)
     EXPECT_EQ(problem.m_tempRegister.IsMate(9, kept.m_arBoard, 0, 0), 1);
 }
 
+// White to move with eleven plies left and an empty register: the register pass proves the
+// mate in two Kc6-c7 (every reply allows a mate in one) at its own depth and plays it, before
+// the rook's mates in three, which come first among White's moves, are asked about.
+TEST_F(ReachedPositions, RegisterPassPlaysTheMateInTwoBeforeLongerMates)
+{
+    SetUpCurrentProblem("8/k7/2K5/8/8/8/1R6/8 w - - 0 1", 7);
+    PlayOnBoard(TMove{SquareAt('b', 2), SquareAt('b', 1), 0, 0});
+    PlayOnBoard(TMove{SquareAt('a', 7), SquareAt('a', 8), 0, 0});
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 11);
+    SolveShown();
+    EXPECT_EQ(LastMove(), (TMove{SquareAt('c', 6), SquareAt('c', 7), 0, 0})) << Narrow(m_gui.status);
+    EXPECT_EQ(m_gui.status.rfind(L"Kc6-c7 (", 0), 0u) << Narrow(m_gui.status);
+}
+
 // With White to move in a position every line of which a global register knows, the mates
 // are taken from the register: no search, no solving time, the status marked as the
 // register's answer, and a mating move played.

@@ -905,14 +905,16 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
             if (ends()) break;
             board.PrepareFindMate(d, false, root);
             if (pass == 0) {
-                // Register pass: the moves the temporary register proves, in one-colour play
-                // also as the special heuristics see the node.
+                // Register pass: the moves the temporary register proves, a mate in one after
+                // an answer counting as proven (so a mate in two is found at its own depth,
+                // before any longer one), in one-colour play also as the special heuristics
+                // see the node.
                 if (d <= 1 || noRegisterShortcut || !board.IsComparable()) continue;
                 bool added = false;
                 auto addProven = [&] {
                     TMove moves[kMoveRoom];
                     unsigned char n = 0;
-                    board.FindMoveThatMatesByTempReg<true, 2, false, false, false, false>(moves, &n, d);
+                    board.FindMoveThatMatesByTempReg<true, 1, false, false, false, false>(moves, &n, d);
                     for (unsigned char i = 0; i < n; ++i) {
                         const TMove move = moves[i];
                         if (out.depths.count(move)) continue;
