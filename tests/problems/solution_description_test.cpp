@@ -140,6 +140,15 @@ TEST(SolutionDescriptionSearch, ADeepNodeNoRegisterAnswersIsSearchedAndTheWalkGo
         EXPECT_NE(text.find(std::string("1. ...") + defence), std::string::npos) << defence << "\n" << text;
 }
 
+// Sets the problem up with a small temporary register of its own.
+bool SetUpWithRegister(TProblem& problem, const char* fen, int moves)
+{
+    if (!test_support::SetUpMateProblem(problem, fen, moves)) return false;
+    problem.m_tempRegister.UpdateMemSettings();
+    problem.m_tempRegister.SetBucketCount(1024);
+    return true;
+}
+
 // Records in the problem's temporary register a mate in `depth` plies after every legal reply
 // to each of the given white moves from `node`.
 void RecordMatesAfterEveryReply(TProblem& problem, TChessboard& node, std::initializer_list<TMove> whites, int depth)
@@ -171,9 +180,7 @@ TEST(SolutionDescriptionContinuations, AShortMateOfOneContinuationLeavesTheOther
 {
     TRegisterWorkDir dir;
     TProblem problem;
-    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/8/1QK5/8/8/8/8/8 w - - 0 1", 7));
-    problem.m_tempRegister.UpdateMemSettings();
-    problem.m_tempRegister.SetBucketCount(1024);
+    ASSERT_TRUE(SetUpWithRegister(problem, "7k/8/1QK5/8/8/8/8/8 w - - 0 1", 7));
     problem.m_nSolutionDetailsMoves = 2;
     TChessboard& root = *problem.GetChessboard();
     root.PrepareFindMate(13, false, nullptr);
@@ -200,9 +207,7 @@ TEST(SolutionDescriptionContinuations, MatesOfTheShortSearchAreWrittenOnceWhenTh
 {
     TRegisterWorkDir dir;
     TProblem problem;
-    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/8/8/4K3/6Q1/8/8/8 w - - 0 1", 6));
-    problem.m_tempRegister.UpdateMemSettings();
-    problem.m_tempRegister.SetBucketCount(1024);
+    ASSERT_TRUE(SetUpWithRegister(problem, "4k3/8/8/4K3/6Q1/8/8/8 w - - 0 1", 6));
     problem.m_nSolutionDetailsMoves = 4;
     TChessboard& node = *problem.GetChessboard();
     node.m_nPliesLeft = 5;
@@ -212,6 +217,25 @@ TEST(SolutionDescriptionContinuations, MatesOfTheShortSearchAreWrittenOnceWhenTh
     problem.PrepareSolutionDescription(&node, text);
     // The walk develops the mates no further than the fourth move here.
     EXPECT_EQ(text, " 4. Qg4-g7\n\t\t\t\t\t 4. Ke5-e6");
+}
+
+// The mating move a white node's mark names is one the temporary register itself proves, not
+// one a short search finds on the way. Rook and king against king, a mate in three whose keys
+// are Ka6-b6 and the rook's moves along the first rank; the register knows the node as a mate
+// within nine plies and every reply to Ka6-b6 as a mate within five, and nothing about the
+// rook's moves, which come first.
+TEST(SolutionDescriptionRegisters, TheMarkNamesAMoveTheTemporaryRegisterProves)
+{
+    TRegisterWorkDir dir;
+    TProblem problem;
+    ASSERT_TRUE(SetUpWithRegister(problem, "k7/8/K7/8/8/8/8/1R6 w - - 0 1", 6));
+    TChessboard& node = *problem.GetChessboard();
+    node.PrepareFindMate(11, false, nullptr);
+    problem.m_tempRegister.Insert<true>(9, node.m_arBoard, true);
+    RecordMatesAfterEveryReply(problem, node, {TMove{Sq("a6"), Sq("b6"), 0, 0}}, 5);
+    std::string text;
+    problem.PrepareSolutionDescription(&node, text);
+    EXPECT_EQ(text, " 1. Ka6-b6 (#4 or fewer)");
 }
 
 }  // namespace

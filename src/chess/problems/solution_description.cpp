@@ -158,8 +158,14 @@ char LookUpRegisters(const TChessboard& node, std::string& text, TRegisterKnowle
                 // An undetermined value (-1) is no answer: the node is described as without it.
                 known.decided = true;
                 if (d != 0) {
-                    const TMove mate =
-                        node.FindMoveThatMatesByTempReg<true, 1, false, true, true, false>(nullptr, nullptr, 0).move;
+                    // The register's mating move: first through the registers the move makers
+                    // found for the positions after Black's answers, then asking the global
+                    // registers about every answer, with a mate in one after it.
+                    TMove mate =
+                        node.FindMoveThatMatesByTempReg<true, 0, false, true, false, false>(nullptr, nullptr, 0).move;
+                    if (mate.IsNull())
+                        mate = node.FindMoveThatMatesByTempReg<true, 1, false, true, true, false>(nullptr, nullptr, 0)
+                                   .move;
                     if (d < r) {
                         if (!mate.IsNull() && g_bSolutionDetailsSkipShortMatesFromGlobReg) {
                             text += WhiteMoveText(node, mate) + " (#" + std::to_string(d / 2 + 1) + ")";
@@ -179,9 +185,11 @@ char LookUpRegisters(const TChessboard& node, std::string& text, TRegisterKnowle
     const short e = node.IsMateByTempReg<false, 0, true, true>(0xFFFF);
     if (e <= 0) return 0;
     if (!restricted) {
-        auto mate = node.FindMoveThatMatesByTempReg<true, 2, false, true, false, false>(known.mates, &known.mateCount, 0);
+        // The mating moves the temporary register itself proves: after every answer, the
+        // register or a mate in one; then also a register-proven move after an answer.
+        auto mate = node.FindMoveThatMatesByTempReg<false, 1, true, true, false, false>(known.mates, &known.mateCount, 0);
         if (mate.move.IsNull())
-            mate = node.FindMoveThatMatesByTempReg<true, 1, false, true, true, false>(known.mates, &known.mateCount, 0);
+            mate = node.FindMoveThatMatesByTempReg<false, 1, true, true, false, true>(known.mates, &known.mateCount, 0);
         if (!mate.move.IsNull()) {
             if (e < r && g_bSolutionDetailsSkipShortMatesFromTempReg) {
                 text += WhiteMoveText(node, mate.move) + " (#" + std::to_string(std::min<int>(mate.depth, e) / 2 + 1) +
