@@ -416,6 +416,25 @@ TEST(RegisterMates, TheShortestProvenMoveComesWithItsOwnLength)
     }
 }
 
+// Of several moves that mate at once, the form with the mate length keeps the last one found,
+// with or without the list of proven moves: Ra1-a8 and Rb1-b8 both mate, the rook on a1 is
+// asked first, and nothing else is proven by an empty register.
+TEST(RegisterMates, TheLastOfSeveralMatesAtOnceIsKept)
+{
+    TPosition p("7k/8/6K1/8/8/8/8/RR6 w - - 0 1", 7, 11);
+    unsigned char count = 0;
+    const TChessboard::TMoveWithDepth listed =
+        p.node.FindMoveThatMatesByTempReg<true, 0, false, true, false, false>(p.list, &count, 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(p.Text(p.list[0]), "Ra1-a8");
+    EXPECT_EQ(p.Text(listed.move), "Rb1-b8");
+    EXPECT_EQ(listed.depth, 1);
+    const TChessboard::TMoveWithDepth alone =
+        p.node.FindMoveThatMatesByTempReg<true, 0, false, true, false, false>(nullptr, nullptr, 0);
+    EXPECT_EQ(p.Text(alone.move), "Rb1-b8");
+    EXPECT_EQ(alone.depth, 1);
+}
+
 // The sweep that asks only for a proof ends at the first answer left open: on every node it
 // must prove exactly what the full sweep proves, with the same length, and the register-proven
 // move search that uses it must pick the move the full sweep picks. The register is filled

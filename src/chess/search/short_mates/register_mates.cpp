@@ -221,10 +221,12 @@ TChessboard::FindMoveThatMatesByTempReg(TMove* out, unsigned char* count, uint16
             if (!out) return moves[i];
             out[listed++] = moves[i];
         } else {
-            // The shortest mate, the first of equal ones. The move returned is always the one
-            // whose length is returned: the solution text prints them side by side.
+            // The shortest mate, the first of equal ones, except that every move that mates at
+            // once replaces the one kept, so of several such moves the last is kept. The move
+            // returned is always the one whose length is returned, also with a list: the
+            // solution text prints them side by side.
             if (out) out[listed++] = moves[i];
-            if (length < bestDepth) {
+            if (length < bestDepth || length == 1) {
                 best = moves[i];
                 bestDepth = length;
             }
