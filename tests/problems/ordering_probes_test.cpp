@@ -63,6 +63,19 @@ TEST(OrderingProbes, BlackOrderingProbeOrdersBlacksAnswersAfterWhitesPass)
     TProblem::TestSBM("4k3/8/8/8/8/8/4r3/4K3", 4, TMove{0, 0, 0, 0}, false, false);
 }
 
+// The black-ordering probe orders the answers as the forced-mate search without the other
+// heuristics does: it makes no doubtful-mate verification. King and rook against the lone
+// king, far too far apart for a mate in four: the verification of the main search calls every
+// answer hopeless and refutes the node (-2); the probe ranks Black's eight king moves.
+TEST(OrderingProbes, BlackOrderingProbeMakesNoDoubtfulMateVerification)
+{
+    TProblem problem("8/8/8/4k3/8/8/8/K6R", 4);
+    TChessboard* board = TProblem::TestSBMExtIntro(&problem);
+    TChessboard* copy = TProblem::TestBindNewBoard(board);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(TProblem::TestSBMExtOutro(copy, TMove{0, 0, 0, 0}), 8);
+}
+
 class OrderingProbesOnFile : public TempDirTest {};
 
 // A problem read from a file, still on the shared board, gets its own board with its squares

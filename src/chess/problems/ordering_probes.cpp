@@ -66,7 +66,8 @@ int TProblem::TestSBMExtOutro(TChessboard* board, TMove)
     TMove answers[mate_search::MOVE_LIST_CAPACITY + 1];
     const int n = short_mates::GenerateReplies(*board, answers);
     bool dropped = false;
-    return board->SortBlackMoves<false, 0, true>(n, answers, dropped);
+    // The ordering of the forced-mate search without the other heuristics.
+    return board->SortBlackMoves<false, 0, false>(n, answers, dropped);
 }
 
 TChessboard* TProblem::TestSWMIntro(TProblem* problem)
