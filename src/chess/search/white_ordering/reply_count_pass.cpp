@@ -229,7 +229,10 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
         }
     }
 
-    // The sweeping rook's pawns and Black's undefended figures.
+    // The sweeping rook's pawns and Black's undefended figures. Whether the rook can check
+    // safely (CanWhiteRookCheckSafelyInSweepingWhiteRook) is not asked: no rule of this
+    // ordering reads that answer, and the question leaves the node as it was, so asking it
+    // here would change no ranking and only cost time.
     if (r.sweepingRook) {
         r.sweepPawnAttacks = node.CanWhiteRookAttackCapturableBlackPawnInSweepingWhiteRook();
         unsigned char squares[23], flags[23];
