@@ -351,4 +351,29 @@ TEST_F(ReachedPositions, GlobalRegisterAnswersWhiteWithoutASearch)
     EXPECT_TRUE(proven > 0 || shown->IsMate(false) != 0) << Narrow(status);
 }
 
+// The register answer counts a reply after which White's lone pawn is too far from promoting
+// in the plies left as no mate, as the search does. King, rook and pawn against king, with a
+// register of that material that calls every position no mate: after Rg2-f2 Black takes the
+// rook, and the pawn on a2 cannot promote in the one ply left; every other line stays in the
+// register, so the register decides the position without a search (no mate in two).
+TEST_F(ReachedPositions, GlobalRegisterAnswerCountsAPawnTooFarAwayAsNoMate)
+{
+    test_support::TRegisterWorkDir dir;
+    {
+        TGlobalRegister reg(test_support::TypeCode("RP"));
+        std::vector<unsigned char> data(reg.GetDataSize(), 0);
+        data[0] = TGlobalRegister::HB_PAWNS_ON_48;
+        FILE* file = std::fopen(Narrow(reg.GetFileName(0, false, false)).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), file), data.size());
+        std::fclose(file);
+    }
+    TProblem& problem = SetUpCurrentProblem("8/8/8/8/4k3/8/P7/6RK w - - 0 1", 3);
+    PlayOnBoard(TMove{SquareAt('g', 1), SquareAt('g', 2), 0, 0});
+    PlayOnBoard(TMove{SquareAt('e', 4), SquareAt('e', 3), 0, 0});
+    SolveShown();
+    EXPECT_EQ(m_gui.boxes, std::vector<std::wstring>{L"No solution found"});
+    EXPECT_EQ(problem.m_nNodesTotal, 0u);
+}
+
 }  // namespace

@@ -794,7 +794,8 @@ std::wstring FoundMoveText(const TChessboard& node, const TMove& move)
 
 // The answer of the global registers, without a search: every White move is valued by the
 // registers after each of Black's replies (a reply that a register does not cover must be
-// trivially without a mate). False when some reply cannot be valued so; otherwise the moves
+// trivially without a mate, by the search's test: White's pawns too far from promoting in the
+// plies left count as no mate). False when some reply cannot be valued so; otherwise the moves
 // that mate within the plies left are the result, the others are named with their length from
 // the problem's start.
 bool GlobalRegisterAnswer(TChessboard& node, uint16_t stipulation, TAuxMateOutcome& out, std::wstring& details)
@@ -834,7 +835,7 @@ bool GlobalRegisterAnswer(TChessboard& node, uint16_t stipulation, TAuxMateOutco
                                        : nullptr;
             const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(reg);
             if (!reg || reg == GR_REGISTER_BEING_LOADED) {
-                if (after.IsTrivialPosWithoutMateAfterMakeBlackMove<false>()) holds = true;
+                if (after.IsTrivialPosWithoutMateAfterMakeBlackMove<true>()) holds = true;
                 else decided = false;
                 return true;
             }

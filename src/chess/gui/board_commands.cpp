@@ -315,13 +315,14 @@ void ShowCurrentProblemBoard()
 namespace {
 
 // Whether Black's legal move leaves a position in which White trivially cannot mate, tried on a
-// copy of the board.
+// copy of the board: the search's test, which also counts White's pawns that are too far from
+// promoting in the plies left.
 bool BlackMoveLeavesNoMate(const TChessboard& board, TMove move)
 {
     TChessboard copy = board;
     copy.m_pParent = const_cast<TChessboard*>(&board);
     if (copy.MakeBlackMove<1, false, false>(move, false) < 1) return false;
-    return copy.IsTrivialPosWithoutMateAfterMakeBlackMove<false>() < 0;
+    return copy.IsTrivialPosWithoutMateAfterMakeBlackMove<true>() < 0;
 }
 
 }  // namespace

@@ -819,27 +819,43 @@ TProblem& ShowPositionWithTwoVariants()
 // The moves panel follows the stored variants: a move of the main variant is dark green with
 // its comment's icon and the main-variant button; taken back it waits in light green; where
 // the variants continue differently a branch mark records the continuations.
-// A move of Black that captures White's last piece is refused with a message: mate would be
-// impossible. The board stays as it was and the piece stays in hand for another drop.
+// A move of Black after which White cannot mate any more is refused with a message: here Black
+// takes White's last piece, or the lone pawn is too far from promoting in the one ply left.
+// The board stays as it was and the piece stays in hand for another drop.
 TEST(Application, BlacksMoveThatMakesMateImpossibleIsRefused)
 {
-    ShowPosition("7k/8/8/8/8/8/8/K5R1 w - - 0 1", 3);
-    g_bForceLock = true;
-    g_mapMovedBack.clear();
-    Repaint();
-    // Rook g1 to g7, then the black king takes it.
-    Drag({{325, 415}, {325, 300}, {325, 115}});
-    TChessboard* afterRook = g_pCurrentChessboard.load();
-    ASSERT_EQ(afterRook->m_arBoard[54], WR);
-    Repaint();
-    TDialogAnswerer answerer({{L"Engine refuses to make this move.\nIt makes mating black king impossible...", wxID_OK}});
-    Drag({{375, 65}, {350, 90}, {325, 115}});
-    EXPECT_EQ(answerer.m_nAnswered, 1);
-    EXPECT_EQ(g_pCurrentChessboard.load(), afterRook);
-    EXPECT_EQ(g_bDragAndDrop, 63);
-    wxUIActionSimulator().MouseUp();
-    Serve();
-    EXPECT_EQ(g_pCurrentChessboard.load(), afterRook);
+    const struct {
+        const char* fen;
+        int moves;
+        wxPoint white[3], black[3];
+        unsigned char whiteTo, blackFrom;
+    } cases[] = {
+        // Rook g1 to g7, then the black king takes it.
+        {"7k/8/8/8/8/8/8/K5R1 w - - 0 1", 3, {{325, 415}, {325, 300}, {325, 115}}, {{375, 65}, {350, 90}, {325, 115}}, 54, 63},
+        // Pawn a2 to a3, then the black king steps from h8 to g8.
+        {"7k/8/8/8/8/8/P7/K7 w - - 0 1", 2, {{25, 365}, {25, 340}, {25, 315}}, {{375, 65}, {350, 65}, {325, 65}}, 16, 63},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ShowPosition(c.fen, c.moves);
+        g_bForceLock = true;
+        g_mapMovedBack.clear();
+        Repaint();
+        Drag({c.white[0], c.white[1], c.white[2]});
+        TChessboard* afterWhite = g_pCurrentChessboard.load();
+        ASSERT_FALSE(afterWhite->IsWhiteToMove());
+        ASSERT_NE(afterWhite->m_arBoard[c.whiteTo], 0);
+        Repaint();
+        TDialogAnswerer answerer(
+            {{L"Engine refuses to make this move.\nIt makes mating black king impossible...", wxID_OK}});
+        Drag({c.black[0], c.black[1], c.black[2]});
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+        EXPECT_EQ(g_pCurrentChessboard.load(), afterWhite);
+        EXPECT_EQ(g_bDragAndDrop, c.blackFrom);
+        wxUIActionSimulator().MouseUp();
+        Serve();
+        EXPECT_EQ(g_pCurrentChessboard.load(), afterWhite);
+    }
 }
 
 // After Black's move, with no precalculated data and no mate in one, the status tells what the
