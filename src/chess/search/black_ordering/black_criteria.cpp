@@ -628,8 +628,12 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (m_nTaskPlies - plies <= 8) u -= (short)CanUnblockFigure<true>((char)from, (char)to);
             u += (short)(call.otherHeuristics ? child.CanBlockFigureToBeUnblocked<false>((char)from, (char)to)
                                               : child.CanBlockFigureToBeUnblocked<true>((char)from, (char)to));
+            // The blocked figures' squares: while the thread record's flag is set, the node's,
+            // which follow the figures as they move; otherwise the squares they were listed on.
+            const TThreadInfo& info = GetThreadInfo();
+            const unsigned char* squares = info.m_bDLFUFlag ? m_arDLFUSquares : info.m_arDLFUSquares;
             bool listed = false;
-            for (unsigned char sq : m_arDLFUSquares) listed |= sq == from;
+            for (int k = 0; k < std::min<int>(info.m_nDLFUCount, 8); ++k) listed |= squares[k] == from;
             if (listed && child.DoesThisMoveAllowUnblocking(a))
                 u -= capture && !IsSquareAttackedByWhite<true>(F(to), R(to)) ? 3 : 2;
         }
