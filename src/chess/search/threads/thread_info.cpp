@@ -265,8 +265,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bExtEdgeStrict = 0;
     m_bAssertSurroundedParam = 0;
     m_cKingNearCornerDistance = 0;
-    static constexpr uint8_t kEdgeParams[6] = {0, 0, 1, 0, 1, 1};
-    std::memcpy(m_arEdgeParams, kEdgeParams, sizeof(kEdgeParams));
     m_bSkipPassiveWhiteMoves = 0;
     m_cKeyWhiteFigure = -1;
     m_cKeyWhiteFigure2 = 255;

@@ -122,7 +122,6 @@ struct TThreadInfoState {
     uint8_t m_bAssertSurroundedParam;
     signed char m_cKingNearCornerDistance;
     uint8_t m_bTopLevelSortHint;
-    uint8_t m_arEdgeParams[6];
     uint8_t m_bSkipPassiveWhiteMoves;
     uint8_t m_cKeyDiagonalParam;
     signed char m_cKeyWhiteFigure;    // square of the key white figure
