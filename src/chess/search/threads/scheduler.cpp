@@ -114,7 +114,6 @@ void TChessboard::TScheduler::Init(TChessboard* board, TScheduler* parent, uint8
         m_arSavedPaused[i] = 0;
         m_arMoveNodes[i] = nullptr;
         m_arMoveInfos[i] = nullptr;
-        m_arSpawnerNodes[i] = nullptr;
         m_arNotStarted[i] = 1;
         m_arMoveResults[i] = -2;
         m_arSliceTime[i] = 0;
@@ -333,7 +332,6 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
     m_arMoveRoots[i] = root;
     m_arMoveNodes[i] = &slot;
     m_arMoveInfos[i] = &root->m_pStack->m_threadInfo;
-    m_arSpawnerNodes[i] = child;
     m_nMoveCount = moveCount;
 
     TScheduledThreadBlock* block = RetryOnBadAlloc([&] { return new TScheduledThreadBlock{this, i, moveCount}; });
@@ -355,7 +353,6 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
         m_arMoveBlocks[i].reset();
         m_arMoveNodes[i] = nullptr;
         m_arMoveInfos[i] = nullptr;
-        m_arSpawnerNodes[i] = nullptr;
         m_arMoveRoots[i] = nullptr;
         FreeRoot(root);
         delete block;

@@ -134,7 +134,6 @@ struct TChessboard::TScheduler {
     // The thread record of the move's stack, taken when the move starts: the scheduler reads it
     // here, never through its node's board, which the move's thread overwrites as it searches.
     TThreadInfo* m_arMoveInfos[MOVES] = {};
-    TChessboard* m_arSpawnerNodes[MOVES] = {};
     std::atomic<signed char> m_arMoveResults[MOVES];
     uint32_t m_arSliceTime[MOVES] = {};  // tenths of a second
     std::atomic<uint16_t> m_arRepetitionDepth[MOVES];
