@@ -110,8 +110,9 @@ void InitNode(TChessboard& board)
     board.m_posWhiteKing = TPos{-1, -1};
     board.m_posBlackKing = TPos{-1, -1};
     board.m_chWhiteKingChecker = board.m_chBlackKingChecker = 255;
+    // A new problem board carries the single-reply mark and starts in the first pass.
     board.m_wState = 0;
-    board.m_wState2 = 4;
+    board.m_wState2 = TChessboard::SINGLE_REPLY_MARK;
     board.m_byMode = 1;
 }
 
