@@ -1,10 +1,12 @@
-// Problem descriptions copied from problem databases: the stipulation line of a YACPDB entry.
+// Problem descriptions copied from problem databases: the stipulation line of a YACPDB entry,
+// the year of a line and the stipulation applied to the problem.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "chess/gui/problem_descriptions.h"
+#include "chess/problems/problem.h"
 
 namespace {
 
@@ -24,6 +26,43 @@ TEST(ProblemDescriptions, StipulationLineGivesTheNumberOfAMateInN)
         ProblemInfo info;
         FromProblemDesc(std::wstring(L"problemid: P1234567\n#2\n") + c.line + L"\n", info);
         EXPECT_EQ(info.m_nStipulation, c.stipulation);
+    }
+}
+
+// The year is the whole number after a blank, a tab, "(" or "/": a longer number is none, and a
+// number after "." or "-" gives way to a year that follows it.
+TEST(ProblemDescriptions, YearIsTheFirstWholeNumberInRange)
+{
+    const struct {
+        const wchar_t* line;
+        int year;
+    } cases[] = {
+        {L"Problem 12345, 1985", 1985},     {L"Die Schwalbe 1961", 1961},  {L"1958", 1958},
+        {L"Schach-Echo (1970)", 1970},      {L"No. 1234 1985", 1985},      {L"Tourney 1978 1979", 1978},
+        {L"Problem 123456", 0},             {L"Problem 21000, 3000", 0},   {L"feenschach 12.- 1999 / 2000", 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.line, c.line + std::wcslen(c.line)));
+        ProblemInfo info;
+        FromProblemDesc(std::wstring(L"P1000001\n") + c.line + L"\n", info);
+        EXPECT_EQ(info.m_nYear, c.year);
+    }
+}
+
+// A pasted "#n" sets the stipulation up to the longest a problem file takes (300 moves); a
+// longer one leaves the problem's own.
+TEST(ProblemDescriptions, StipulationIsAppliedUpToTheLongestOfAProblemFile)
+{
+    for (const int moves : {2, 127, 128, 200, 300, 301, 100000}) {
+        SCOPED_TRACE(moves);
+        TProblem problem("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+        ProblemInfo info;
+        info.m_nStipulation = moves;
+        ApplyProblemInfo(*problem.GetChessboard(), info);
+        const int plies = moves <= 300 ? 2 * moves - 1 : 3;
+        EXPECT_EQ(problem.m_nHalfMoves, plies);
+        EXPECT_EQ(problem.GetChessboard()->m_nTaskPlies, plies);
+        EXPECT_EQ(problem.GetChessboard()->m_nPliesLeft, plies);
     }
 }
 

@@ -140,17 +140,15 @@ int16_t AwardPlace(const std::wstring& line)
     return 0;
 }
 
-// The year of a line, 0 when none.
+// The year of a line, 0 when none. A candidate's value is the whole number that starts there,
+// so a longer number ("12345") is no year, while its own first four digits would be one.
 int FindYear(const std::wstring& line)
 {
     const auto value = [&line](std::size_t at) {
-        if (at + 4 > line.size()) return 0;
-        int year = 0;
-        for (std::size_t i = at; i < at + 4; ++i) {
-            if (!std::iswdigit(line[i])) return 0;
-            year = year * 10 + (line[i] - L'0');
-        }
-        return year >= 1000 && year <= 2999 ? year : 0;
+        int number = 0;
+        for (std::size_t i = at; i < line.size() && std::iswdigit(line[i]) && number < 100000; ++i)
+            number = number * 10 + (line[i] - L'0');
+        return number >= 1000 && number <= 2999 ? number : 0;
     };
     if (line.size() == 4 && (line[0] == L'1' || line[0] == L'2')) return value(0);
     // Each search starts one character after the previous match.
@@ -162,8 +160,9 @@ int FindYear(const std::wstring& line)
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         const int year = value(candidates[k]);
         if (!year) continue;
+        // A number right after "." or "-" ("No. 1234") gives way to a year behind it.
         if (k + 1 < candidates.size() && value(candidates[k + 1])) {
-            std::size_t before = candidates[k] - 1;
+            std::size_t before = candidates[k];
             while (before > 0 && (line[before - 1] == L' ' || line[before - 1] == L'\t')) --before;
             if (before > 0 && (line[before - 1] == L'.' || line[before - 1] == L'-')) return value(candidates[k + 1]);
         }
@@ -358,6 +357,7 @@ bool FromProblemDesc(const std::wstring& text, ProblemInfo& info)
             if (Contains(line, L", ")) {
                 std::vector<std::wstring> parts = Split(line, L',');
                 for (std::wstring& part : parts) part = TrimBlanks(part);
+                // An empty part (", Jan") is no name: it would add a lone blank to the authors.
                 if (parts.size() == 2 && !parts[0].empty() && !parts[1].empty() && !std::iswdigit(parts[0][0]) &&
                     !std::iswdigit(parts[1][0]) && !Contains(parts[0], L": ")) {
                     info.m_wstrAuthors += (info.m_wstrAuthors.empty() ? L"" : L", ") + parts[1] + L" " + parts[0];
@@ -395,7 +395,9 @@ void ApplyProblemInfo(TChessboard& board, const ProblemInfo& info)
         }
     }
     TProblem* problem = board.m_pProblem;
-    if (info.m_nStipulation != 0 && info.m_nStipulation < 128) {
+    // A stipulation longer than a problem file takes (its plies would not fit the node stack)
+    // leaves the problem's own as it is.
+    if (info.m_nStipulation > 0 && info.m_nStipulation <= TChessboard::MAX_STIPULATION_MOVES) {
         const auto plies = static_cast<uint16_t>(2 * info.m_nStipulation - 1);
         if (problem) problem->SetStipulationPlies(plies);
         board.m_nPliesLeft = board.m_nTaskPlies = plies;
