@@ -209,6 +209,26 @@ TEST_F(ReachedPositions, TheWholeMainVariantOfAMateInFourIsPlayedToTheMate)
     EXPECT_EQ(line[1], (TMove{SquareAt('e', 3), SquareAt('d', 4), 0, 0}));
 }
 
+// Every engine job counts the solved positions of its own search only: the job of the
+// problem's position, the best-defence job after the key and the mating job after Black's reply
+// each start the count again.
+TEST_F(ReachedPositions, EachJobCountsOnlyTheSolvedPositionsOfItsOwnSearch)
+{
+    constexpr uint64_t kEarlier = uint64_t{1} << 40;
+    TProblem& problem = SetUpCurrentProblem(kKingKeyFen, 3);
+    for (const char* job : {"problem", "best defence", "mate"}) {
+        SCOPED_TRACE(job);
+        problem.m_nPositionsSearched = kEarlier;
+        SolveShown();
+        EXPECT_LT(problem.m_nPositionsSearched.load(), kEarlier);
+        if (std::string(job) == "problem") {
+            UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+            PlayOnBoard(TMove{SquareAt('c', 3), SquareAt('b', 3), 0, 0});
+        }
+    }
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 2);
+}
+
 TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
 {
     SetUpCurrentProblem(kKingKeyFen, 3);

@@ -386,9 +386,7 @@ void __EngineThreadProc_BlackMoves()
 
     // Callbacks: each defence the search finds reaches the preview; both slots come back when
     // the search ends, before the problem counts as free for the next job.
-    problem.m_nNodesAnalyzed = 0;
-    problem.m_nNodesTotal = 0;
-    problem.m_nLeavesVisited = 0;
+    problem.ResetProgressCounters();
     g_nProgressCallbackThread = -1;
     PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
     struct TSlots {
@@ -1055,9 +1053,7 @@ void __EngineThreadProc_AuxMate()
             }
         } auxFlag{problem};
         PrepareRun(problem, *node);
-        problem.m_nNodesAnalyzed = 0;
-        problem.m_nNodesTotal = 0;
-        problem.m_nLeavesVisited = 0;
+        problem.ResetProgressCounters();
         node->ShouldUseGlobalRegister<0, false>();
         const uint16_t savedStateWord = node->m_wState;
         const bool restored = problem.RestoreHeuristicsWhenMateFound(node);

@@ -340,7 +340,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                         if (!(P & 1) || P >= (int16_t)T) {
                             std::this_thread::yield();
                         } else {
-                            problem.m_nOldPositions.fetch_add(1);
+                            problem.m_nPositionsSearched.fetch_add(1);
                             if (P - (int16_t)R <= 120) throw TDepthAndCode{P, code};
                             info.m_shUnwindDepth = P;
                             info.m_cUnwindCode = code;

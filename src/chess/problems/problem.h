@@ -504,6 +504,9 @@ public:
     unsigned char m_bForceSchedulerSwitch = 0;
     std::set<int16_t> m_setSearchShorts;
     std::atomic<unsigned char> m_bLevelThreadFlag{0};
+    // Positions of the run found solved meanwhile that made a thread abandon its subtree (the
+    // mate search and the forced-mate search count them; the engine jobs and the solving driver
+    // set the count back to 0).
     std::atomic<uint64_t> m_nPositionsSearched{0};
     // Square of a pawn that has just made a double step in the start position, 255 for none.
     unsigned char m_nEnPassantSquare = 255;
@@ -546,6 +549,14 @@ public:
     alignas(64) std::atomic<uint64_t> m_nNodesTotal{0};
     std::atomic<uint64_t> m_nLeavesVisited{0};
     alignas(64) std::atomic<uint64_t> m_nNodesAnalyzed{0};
+    // An engine job starts its search with these counters at 0.
+    void ResetProgressCounters()
+    {
+        m_nNodesAnalyzed = 0;
+        m_nNodesTotal = 0;
+        m_nLeavesVisited = 0;
+        m_nPositionsSearched = 0;
+    }
     uint64_t m_arNodesAtLevelStart[300] = {};
     uint64_t m_arNodesAtLevelEnd[300] = {};
     uint16_t m_nWhiteMaterial = 0;
@@ -614,8 +625,6 @@ public:
     // following one, n > 1 the move n - 1 places further on.
     uint8_t m_nNextMoveStep = 1;
     TMove m_requestedMove{0, 0, 0, 0};
-    // Positions found solved meanwhile that made a thread abandon its subtree.
-    std::atomic<uint64_t> m_nOldPositions{0};
     // The heuristics in force when a mate was found.
     TSpecialHeuristicsBackup m_heuristicsWhenMateFound;
     // Nodes that the search of a position took, per heuristics key (parameters word in the

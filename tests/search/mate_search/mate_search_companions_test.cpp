@@ -305,7 +305,7 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     TChessboard::ProgressCallback = nullptr;
     EXPECT_TRUE(thrown);
     EXPECT_EQ(s_nCheckReopened, 1);
-    EXPECT_EQ(problem.m_nOldPositions.load(), 2u);
+    EXPECT_EQ(problem.m_nPositionsSearched.load(), 2u);
     EXPECT_EQ(problem.m_nStopLevel.load(), 0);
     EXPECT_EQ(info.m_nStopReason, 0);
     EXPECT_EQ(info.m_cUnwindCode, -2);

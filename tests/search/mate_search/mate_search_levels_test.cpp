@@ -446,7 +446,7 @@ TEST(MateSearchWhiteLevel, UnwindsToAPositionSolvedMeanwhile)
     problem.m_tempRegister.Insert<true>(17, node->m_arBoard, true);
     info.m_ulCheckTimeMs = 0;
     EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, false>(false)), 1);
-    EXPECT_EQ(problem.m_nOldPositions.load(), 1u);
+    EXPECT_EQ(problem.m_nPositionsSearched.load(), 1u);
 }
 
 // After a black promotion, a mate that takes the new piece stores the node for every

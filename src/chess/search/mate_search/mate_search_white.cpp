@@ -195,7 +195,7 @@ void CheckOldPositions(const TChessboard& node)
     const signed char code = (signed char)((found >> 16) & 0xFF);
     if (depth <= (int16_t)plies || (code < 0 && !problem.m_bSafeMode)) return;
     if ((depth & 1) && depth < (int16_t)task) {
-        problem.m_nOldPositions.fetch_add(1);
+        problem.m_nPositionsSearched.fetch_add(1);
         if (depth - plies <= 120) throw TDepthAndCode{depth, code};
         // Too far above for one unwinding: the thread stops itself, and the first white node
         // on the way back that lies close enough throws the pair.
