@@ -947,6 +947,12 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     return result;
 }
 
+bool KeepsRegisterAtStart(const TProblem& problem)
+{
+    const auto* settings = static_cast<const TSolveSettingsOverride*>(problem.m_pSolveParams);
+    return settings && settings->m_nClearRegister == 0;
+}
+
 TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* solvingTimeMs,
                                         bool useStoredAnswer,
                                         TSolutionAdditionalInfo* additionalInfo,

@@ -18,7 +18,7 @@ struct TSolutionAdditionalInfo {
 };
 
 // Run settings that the brute-force and hybrid runs publish through the problem's
-// m_pSolveParams for the length of one Solve call. The search reads the first byte.
+// m_pSolveParams for the length of one Solve call.
 struct TSolveSettingsOverride {
     signed char m_nClearRegister = -1;          // 0: keep the temporary register at the start
     signed char m_nSafeMode = -1;               // above 0: safe mode
@@ -28,6 +28,10 @@ struct TSolveSettingsOverride {
     signed char m_nNoHeuristics = -1;           // above 0: no special heuristics
     int16_t m_nQuickerMateDepth = 0;            // not 0: quicker-mate depth in full moves
 };
+
+// Whether the settings published for the current run ask the search to keep the temporary
+// register at its start (the brute-force run of SolveBruteForce).
+bool KeepsRegisterAtStart(const TProblem& problem);
 
 // The revision number the program writes into the solved-problems store.
 constexpr int32_t PROGRAM_REVISION = 1041;

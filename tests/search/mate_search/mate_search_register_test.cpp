@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "chess/problems/solve.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/util/options.h"
@@ -206,7 +207,8 @@ TEST(MateSearchRegister, ClearsAtTheStartOnlyWhenAsked)
         TProblem problem;
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, 4));
         problem.m_wstrPinnedTmpReg = c.pinned;
-        unsigned char secondRun = 0;
+        TSolveSettingsOverride secondRun;
+        secondRun.m_nClearRegister = 0;
         if (std::string(c.name) == "brute_force_rerun") problem.m_pSolveParams = &secondRun;
         problem.m_tempRegister.SetBucketCount(16384);
         problem.m_tempRegister.Insert<true>(9, planted, true);

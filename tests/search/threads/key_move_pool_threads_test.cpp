@@ -397,6 +397,39 @@ TEST(KeyMovePool, TakesTheQuickerMateDepthOfTheSolve)
     ExpectNoMainThreadsRunning();
 }
 
+// With the option that empties the register when a solve starts, the pool keeps a position
+// planted in it only while the brute-force run's settings ask to keep the register.
+TEST(KeyMovePool, KeepsTheRegisterAtTheStartOnlyForTheBruteForceRun)
+{
+    TProblem other;
+    ASSERT_TRUE(test_support::SetUpMateProblem(other, "8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 4));
+    const unsigned char* planted = other.GetChessboard()->m_arBoard;
+    const bool clearing = g_bClearRegisterOnStartSolving;
+    g_bClearRegisterOnStartSolving = true;
+    for (const int clearRegister : {-2, -1, 0}) {
+        SCOPED_TRACE(clearRegister);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(5, false, nullptr);
+        problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        TSolveSettingsOverride settings;
+        settings.m_nClearRegister = static_cast<signed char>(clearRegister);
+        // -2 stands for a run without published settings.
+        problem.m_pSolveParams = clearRegister == -2 ? nullptr : &settings;
+        problem.m_tempRegister.SetBucketCount(16384);
+        problem.m_tempRegister.Insert<true>(9, planted, true);
+        TMultiThreadChessboard pool(root, 2);
+        TMoves<TMove> solutions;
+        bool timedOut = false;
+        EXPECT_EQ((pool.FindMateMultiThread<false, false>(5, &solutions, false, &timedOut)), 1);
+        problem.m_pSolveParams = nullptr;
+        EXPECT_EQ(problem.m_tempRegister.IsMate(9, planted, 0, 0) == TR_MATE, clearRegister == 0);
+    }
+    g_bClearRegisterOnStartSolving = clearing;
+    ExpectNoMainThreadsRunning();
+}
+
 // A root of more than twenty plies in a mutual zugzwang (the rook pinned and guarded by the
 // knight, every black move spoiling the defence) has its key from the zugzwang test: the run
 // ends with it before any worker starts.

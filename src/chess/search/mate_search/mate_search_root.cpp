@@ -13,6 +13,7 @@
 
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/registers/global/global_registers.h"
+#include "chess/problems/solve.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/heuristics/pass_configuration.h"
 #include "chess/search/heuristics/special_heuristics.h"
@@ -354,10 +355,8 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     }
 
     // The register is emptied at entry unless a pinned file or a brute-force rerun keeps it.
-    const bool keepForBruteForce =
-        problem.m_pSolveParams && *static_cast<const unsigned char*>(problem.m_pSolveParams) == 0;
     const bool clearedAtEntry = g_bClearRegisterOnStartSolving && clearRegister &&
-                                problem.m_wstrPinnedTmpReg.empty() && !keepForBruteForce;
+                                problem.m_wstrPinnedTmpReg.empty() && !KeepsRegisterAtStart(problem);
     if (clearedAtEntry) TempRegClear(problem);
 
     // The register's tables get the slot count of the task.

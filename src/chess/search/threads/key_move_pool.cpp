@@ -360,9 +360,8 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
 
     // The register: emptied unless a pinned file or a brute-force rerun keeps it; sized by
     // the task.
-    const bool keep =
-        problem.m_pSolveParams && *static_cast<const unsigned char*>(problem.m_pSolveParams) == 0;
-    const bool cleared = g_bClearRegisterOnStartSolving && problem.m_wstrPinnedTmpReg.empty() && !keep;
+    const bool cleared =
+        g_bClearRegisterOnStartSolving && problem.m_wstrPinnedTmpReg.empty() && !KeepsRegisterAtStart(problem);
     if (cleared) TempRegClear(problem);
     TempRegSize(problem, m_nTaskPlies);
 
