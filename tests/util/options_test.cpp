@@ -90,10 +90,13 @@ TEST_F(Options, FileValuesAndTheirStoredForms)
     EXPECT_EQ(g_sTablebaseHost, "127.0.0.1:8443");
     EXPECT_EQ(g_sMessageServerHost, "messages.example.org");
     EXPECT_EQ(g_ulMaxMemPerProblemMBs, 8192u);
-    // The sites' hosts: a host name with or without a port is taken, anything else keeps the
-    // default; a key left out is the default again.
+    // The hosts of the online services and of the sites: a host name with or without a port is
+    // taken, anything else keeps the default; a key left out is the default again.
     Read("PdbHost=pdb.example.org:8080\nMesonHost=meson.example/x?y\nYacpdbHost=a,b\n"
-         "GameknotHost=g.example:123456\nFurtherDbHost=user@db.example\nChessStarHost=cs-2.example\n");
+         "GameknotHost=g.example:123456\nFurtherDbHost=user@db.example\nChessStarHost=cs-2.example\n"
+         "TablebaseHost=evil.example/standard?fen=\nMessageServerHost=user@messages.example\n");
+    EXPECT_EQ(g_sTablebaseHost, "tablebase.lichess.ovh");
+    EXPECT_TRUE(g_sMessageServerHost.empty());
     const TDescriptionLinkHosts& hosts = g_descriptionLinkHosts;
     EXPECT_EQ(hosts.m_sPdb, "pdb.example.org:8080");
     EXPECT_EQ(hosts.m_sMeson, "www.bstephen.me.uk");

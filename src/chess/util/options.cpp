@@ -177,16 +177,15 @@ void GetOptionsFromIni()
     const std::wstring precalcPath = ini.String(L"PrecalcPath");
     if (!precalcPath.empty()) g_sPrecalcPath = precalcPath;
     g_sHelpSiteAddress = wstring2string(ini.String(L"HelpSiteAddress"));
-    // An empty host keeps the default.
-    const std::wstring tablebaseHost = ini.String(L"TablebaseHost");
-    g_sTablebaseHost = tablebaseHost.empty() ? std::string(TABLEBASE_HOST) : wstring2string(tablebaseHost);
-    const std::wstring messageHost = ini.String(L"MessageServerHost");
-    g_sMessageServerHost = messageHost.empty() ? std::string(MESSAGE_SERVER_HOST) : wstring2string(messageHost);
-    // The sites' hosts go into addresses the desktop's opener gets: anything but a host name
-    // (a path, a query, a user part, blanks) keeps the default.
+    // The hosts go into the addresses of the online services and into those the desktop's
+    // opener gets: anything but a host name, with or without a port (an empty text, a path, a
+    // query, a user part, blanks), keeps the default.
+    g_sTablebaseHost = TABLEBASE_HOST;
+    g_sMessageServerHost = MESSAGE_SERVER_HOST;
     g_descriptionLinkHosts = {};
     TDescriptionLinkHosts& hosts = g_descriptionLinkHosts;
-    for (auto [key, host] : {std::pair{L"YacpdbHost", &hosts.m_sYacpdb}, {L"PdbHost", &hosts.m_sPdb},
+    for (auto [key, host] : {std::pair{L"TablebaseHost", &g_sTablebaseHost}, {L"MessageServerHost", &g_sMessageServerHost},
+                             {L"YacpdbHost", &hosts.m_sYacpdb}, {L"PdbHost", &hosts.m_sPdb},
                              {L"FurtherDbHost", &hosts.m_sFurtherDb}, {L"MesonHost", &hosts.m_sMeson},
                              {L"GameknotHost", &hosts.m_sGameknot}, {L"ChessStarHost", &hosts.m_sChessStar}}) {
         const std::string value = wstring2string(ini.String(key));
