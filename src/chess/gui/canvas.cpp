@@ -774,6 +774,9 @@ void MyCanvas::Draw(wxDC& dc)
         unsigned men = 2;
         for (unsigned char count : current->m_arPieceCount) men += count;
         if (men <= 7) tablebase = TChessboard::CLiChess::TryGetLichessPosDetails(current);
+        // The placeholder of a look-up that runs or failed (no connection) holds no move: it
+        // offers no details, so the switch does not lead to an empty panel.
+        if (tablebase && tablebase->moveCount < 0) tablebase = nullptr;
     }
     const bool detailsAvailable = locked && (reg != nullptr || tablebase != nullptr);
     // The top row: number, stipulation and the stipulation buttons after it.

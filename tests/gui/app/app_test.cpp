@@ -1093,6 +1093,38 @@ TEST(Application, PositionDetailsListTheTablebasesCachedAnswerWhenNoRegisterCove
     TChessboard::CLiChess::ClearLichessCache();
 }
 
+// A tablebase look-up that failed (no connection) leaves only its placeholder: no details are
+// offered for the position, so the switch above the panel stays away and the panel keeps the
+// moves made so far, also when the details side was chosen before.
+TEST(Application, AFailedTablebaseLookUpOffersNoPositionDetails)
+{
+    TProblem& problem = ShowPosition("8/8/8/8/8/2k5/8/KBN5 w - - 0 1", 3);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    TChessboard::CLiChess::CLiChessPosDetails placeholder;
+    placeholder.moveCount = -1;
+    TChessboard::CLiChess::StoreLichessPosDetails(problem.GetChessboard(), placeholder);
+    for (const bool detailsChosen : {false, true}) {
+        SCOPED_TRACE(detailsChosen);
+        g_bPositionDetails = detailsChosen;
+        Repaint();
+        EXPECT_EQ(g_rectPositionDetails.right, 0);
+        EXPECT_EQ(g_rectMovesMadeSoFar.right, 0);
+        EXPECT_TRUE(g_mapPosDetailsByGlobalReg.empty());
+    }
+    // The answer that a later look-up brings offers them again.
+    TChessboard::CLiChess::CLiChessPosDetails answer;
+    answer.result = 1;
+    answer.moveCount = 1;
+    answer.moves = {{1, 10, 0, 0, -1, -5, 255}};
+    TChessboard::CLiChess::StoreLichessPosDetails(problem.GetChessboard(), answer);
+    Repaint();
+    EXPECT_NE(g_rectPositionDetails.right, 0);
+    EXPECT_EQ(g_mapPosDetailsByGlobalReg.size(), 1u);
+    g_bPositionDetails = false;
+    TChessboard::CLiChess::ClearLichessCache();
+}
+
 // Ready-made settings known for the position are shown by a green right and bottom edge of
 // the board when the option asks for it.
 TEST(Application, KnownCompositionsGetAGreenEdge)
