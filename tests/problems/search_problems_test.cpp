@@ -160,6 +160,9 @@ TEST_F(ProblemSearch, ABadRegularExpressionFindsNothingAndSaysSo)
         m_messages.clear();
         EXPECT_EQ(Search(Text(pattern, true)), std::set<int32_t>{}) << wstring2string(pattern);
         EXPECT_EQ(m_messages, std::vector<std::wstring>{L"An error occurred during search."});
+        // The result tells what is wrong with the pattern.
+        EXPECT_EQ(searchInfo.m_sError.rfind(L"Illegal regular expression.\n\nError details:\n", 0), 0u);
+        EXPECT_GT(searchInfo.m_sError.size(), std::wcslen(L"Illegal regular expression.\n\nError details:\n"));
         // The log of the earlier search is emptied all the same.
         EXPECT_EQ(ReadFileBytes(kSearchProblemsLog), "") << wstring2string(pattern);
     }

@@ -164,6 +164,11 @@ std::wstring TrimIfValidFEN(const std::wstring& text)
 
 namespace {
 
+// A search text that does not compile as a regular expression; its text says what is wrong.
+struct TIllegalPattern : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 const wchar_t* PickText(const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian)
 {
     return g_lCurrentLanguage == 0 ? polish : g_lCurrentLanguage == 2 ? ukrainian : english;
@@ -270,7 +275,7 @@ void TProblemSearch::ClassifyText()
         options.set_log_errors(false);
         options.set_case_sensitive(m_c.bCaseSensitive);
         m_pRegex = std::make_unique<RE2>(wstring2string(m_c.sSearchText), options);
-        if (!m_pRegex->ok()) throw std::runtime_error("Illegal regular expression: " + m_pRegex->error());
+        if (!m_pRegex->ok()) throw TIllegalPattern(m_pRegex->error());
     }
 }
 
@@ -507,6 +512,12 @@ void SearchProblem(const TSearchCriteria& criteria)
     searchInfo.Clear();
     try {
         TProblemSearch(criteria).Run();
+    } catch (const TIllegalPattern& pattern) {
+        // The result says what was wrong with the pattern, where an empty result would tell of
+        // problems that do not match it.
+        searchInfo.Clear();
+        MessageBoxWxW(hMainWindow, L"An error occurred during search.", LangInformationCaption(), 64);
+        searchInfo.m_sError = std::wstring(LangErrInvalidRegExp()) + string2wstring(pattern.what());
     } catch (...) {
         searchInfo.Clear();
         MessageBoxWxW(hMainWindow, L"An error occurred during search.", LangInformationCaption(), 64);

@@ -105,7 +105,8 @@ constexpr const char* kSearchProblemsLog = "SearchProblems.log";
 constexpr const char* kSearchHeuristicsLog = "SearchHeuristics.log";
 
 // Matches every problem of problemsToSolve against the criteria and leaves the result in
-// searchInfo; lets no exception escape (a failure shows "An error occurred during search.").
+// searchInfo; lets no exception escape (a failure shows "An error occurred during search."; a
+// pattern that does not compile also leaves its error in searchInfo.m_sError).
 void SearchProblem(const TSearchCriteria& criteria);
 
 // The automatic heuristic set-up on a problem of the open file: the word W and the SafeMode

@@ -3187,13 +3187,14 @@ TEST(Application, FindDialogSearchesTheFileAndF3WalksTheMatches)
     }
     EXPECT_EQ(nLastTimeMateTo, 2);
 
-    // "(" as a regular expression: the engine's message and no matches.
+    // "knight (" as a regular expression: the engine's message, then what is wrong with the
+    // pattern, and no matches.
     {
-        TDialogAnswerer answerer({{"An error occurred during search.", wxID_OK}, {"No problem found*", wxID_OK}});
+        TDialogAnswerer answerer({{"*", wxID_OK}});
         TFindDriver driver([](SearchProblemsDlg& dialog) {
             wxCommandEvent reset;
             dialog.OnReset(reset);
-            dialog.m_pSearchText->SetValue("(");
+            dialog.m_pSearchText->SetValue("knight (");
             dialog.m_pRegexp->SetValue(true);
             ClickButton(dialog.m_pOK);
             return true;
@@ -3201,6 +3202,7 @@ TEST(Application, FindDialogSearchesTheFileAndF3WalksTheMatches)
         RunFind(driver);
         ASSERT_EQ(answerer.m_vecMessages.size(), 2u);
         EXPECT_EQ(answerer.m_vecMessages[0], "An error occurred during search.");
+        EXPECT_EQ(answerer.m_vecMessages[1], "Illegal regular expression.\n\nError details:\nmissing ): knight (");
     }
     EXPECT_TRUE(searchInfo.m_setProblemIds.empty());
     EXPECT_FALSE(g_pMyFrame.load()->GetMenuBar()->IsEnabled(ID_FIND_NEXT));
