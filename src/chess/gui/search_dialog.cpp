@@ -553,6 +553,16 @@ bool UseSearchInfo(bool first, bool previous, bool similar)
         std::wstring text = PickText(L"Nie znaleziono problemu spełniającego kryteria",
                                      L"No problem found that matches search criteria",
                                      L"Не знайдено жодної проблеми, яка відповідає критеріям пошуку");
+        // Past the last match (or before the first) the search did find problems: the message
+        // says that none lies further in that direction, and how many there are.
+        if (!first && !ids.empty())
+            text += (previous ? PickText(L"\n(żadnego przed bieżącym problemem; wszystkich znalezionych: ",
+                                         L"\n(none before the current problem; all matches found: ",
+                                         L"\n(жодної перед поточною проблемою; усього знайдено: ")
+                              : PickText(L"\n(żadnego po bieżącym problemie; wszystkich znalezionych: ",
+                                         L"\n(none after the current problem; all matches found: ",
+                                         L"\n(жодної після поточної проблеми; усього знайдено: ")) +
+                    ToWString((int32_t)ids.size()) + L")";
         if (!info.m_vecCriteria.empty()) {
             text += L"\n\n";
             for (const std::wstring& line : info.m_vecCriteria) text += line + L"\n";

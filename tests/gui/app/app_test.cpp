@@ -3149,17 +3149,30 @@ TEST(Application, FindDialogSearchesTheFileAndF3WalksTheMatches)
     EXPECT_EQ(walked, (std::vector<int>{3, 4, 6}));
     EXPECT_EQ(StatusText(), L"Problem 4 of 4 that match criteria");
     {
-        // Past the last match: the message with the criteria that were used.
-        TDialogAnswerer answerer({{"No problem found that matches search criteria\n\nSearch by stipulation (num.of "
-                                   "moves) : from #2 to #2\n",
-                                   wxID_OK}});
+        // Past the last match: the message says that none follows and how many there are, with
+        // the criteria that were used.
+        TDialogAnswerer answerer({{"*", wxID_OK}});
         PostCommand(ID_FIND_NEXT);
         ASSERT_TRUE(PumpUntil([&] { return answerer.m_nAnswered == 1; }));
+        EXPECT_EQ(answerer.m_vecMessages[0], "No problem found that matches search criteria\n(none after the current "
+                                             "problem; all matches found: 4)\n\nSearch by stipulation (num.of moves) "
+                                             ": from #2 to #2\n");
     }
     PostCommand(ID_FIND_PREVIOUS);
     Serve(100);
     EXPECT_EQ(GetCurrentProblem()->m_nId, 4);
     EXPECT_EQ(StatusText(), L"Problem 3 of 4 that match criteria");
+    {
+        // Before the first match the same, the other way.
+        NavigateBetweenProblems(1, true, true, true);
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        PostCommand(ID_FIND_PREVIOUS);
+        ASSERT_TRUE(PumpUntil([&] { return answerer.m_nAnswered == 1; }));
+        EXPECT_TRUE(answerer.m_vecMessages[0].StartsWith("No problem found that matches search criteria\n(none "
+                                                         "before the current problem; all matches found: 4)\n\n"))
+            << answerer.m_vecMessages[0];
+        EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+    }
 
     // A refused field keeps the dialog open with the rows before it remembered.
     {
