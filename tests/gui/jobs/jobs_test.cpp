@@ -339,6 +339,40 @@ TEST(Jobs, ScriptShortMateCheckRunsOnTheScriptThreadAndStops)
     EXPECT_FALSE(IsDirty());
 }
 
+// The files of the solved-problems store, by name, with their bytes.
+std::map<std::string, std::string> SolvedProblemsStore()
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(g_strAppTestDir + "/SolvedProblemsDB"))
+        files[entry.path().filename().string()] = ReadText("SolvedProblemsDB/" + entry.path().filename().string());
+    return files;
+}
+
+// The short-mate check solves the problem lowered by one move, a long one that the store keeps
+// (a mate in one given as a mate in eight, checked as a mate in seven), after the window has
+// solved it and so stored its answer: what the lowered solve finds is no answer of the problem,
+// so the store's folder is left as it was, while the check does find the shorter mate.
+TEST(Jobs, ScriptShortMateCheckLeavesTheSolvedProblemsStoreAsItWas)
+{
+    std::filesystem::create_directory(g_strAppTestDir + "/SolvedProblemsDB");
+    WriteText("stored.cp", "UTF-8\n" + Problem(1, 8, "mates at once", "k7/8/1K6/8/8/8/8/2R5"));
+    WriteText("stored.tws", "VERIFYSHORTMATE > stored.log\n");
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    Open("stored.cp");
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 1u);
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && StatusText().rfind(L"Rc1-c8", 0) == 0; }, 60s))
+        << wxString(StatusText());
+    const std::map<std::string, std::string> before = SolvedProblemsStore();
+    ASSERT_EQ(before.size(), 1u);
+    RunTWScript(string2wstring(g_strAppTestDir + "/stored.tws"));
+    ASSERT_TRUE(PumpUntil([] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; }, 60s));
+    JoinTWScriptThread();
+    EXPECT_EQ(ReadText("stored.log"), "1\n");
+    EXPECT_EQ(SolvedProblemsStore(), before);
+    EXPECT_EQ(problemsToSolve.m_mapProblems.at(1)->m_nHalfMoves, 15);
+}
+
 // A regression test from the menu over a file with an illegal problem ends without a click
 // (only the start question is answered): the illegal problem's error is its line in the log,
 // and the window tells the counts and the log's real name, which the question named too.
