@@ -242,15 +242,16 @@ TEST_F(TablebaseWindow, EnPassantCapturesAreWrittenAsCapturesAndOnlyWhenLegal)
 {
     const struct {
         const char* fen;
+        int moves;             // long enough that White's pawn can still promote and mate
         const char* white[2];  // White's move before the double step
         const char* black[2];
         const char* answered;
         const char* listed;    // a row the details must have, or null
         const char* unlisted;  // the start of rows they must not have
     } cases[] = {
-        {"4k3/3p4/8/8/4P3/8/8/4K3 w - - 0 1", {"e4", "e5"}, {"d7", "d5"}, "4k3/8/8/3pP3/8/8/8/4K3_w_-_-_0_64",
+        {"4k3/3p4/8/8/4P3/8/8/4K3 w - - 0 1", 3, {"e4", "e5"}, {"d7", "d5"}, "4k3/8/8/3pP3/8/8/8/4K3_w_-_-_0_64",
          "e5:d6", "e5-d6"},
-        {"8/2p4k/8/1P5r/K7/8/8/8 w - - 0 1", {"a4", "a5"}, {"c7", "c5"}, "8/7k/8/KPp4r/8/8/8/8_w_-_-_0_64", nullptr,
+        {"8/2p4k/8/1P5r/K7/8/8/8 w - - 0 1", 10, {"a4", "a5"}, {"c7", "c5"}, "8/7k/8/KPp4r/8/8/8/8_w_-_-_0_64", nullptr,
          "b5"},
     };
     for (const auto& c : cases) {
@@ -259,7 +260,7 @@ TEST_F(TablebaseWindow, EnPassantCapturesAreWrittenAsCapturesAndOnlyWhenLegal)
                            std::string(R"({"dtz":0,"dtm":null,"category":"draw","moves":[)") +
                                (c.listed ? R"({"uci":"e5d6","san":"exd6","dtz":0,"dtm":null,"category":"draw"},)" : "") +
                                R"({"uci":"a5a6","san":"Ka6","dtz":0,"dtm":null,"category":"draw"}]})");
-        ShowPosition(c.fen, 3);
+        ShowPosition(c.fen, c.moves);
         Serve();
         Drag({SquarePoint(c.white[0]), SquarePoint(c.white[1])});
         Drag({SquarePoint(c.black[0]), SquarePoint(c.black[1])});
