@@ -63,17 +63,25 @@ void (*g_pfnShowBoardInfo)(TChessboard*) = nullptr;
 
 namespace {
 
-// The main procedures running now. Two may overlap: the next solve can start while the last
-// one still animates its key move. g_bEngineThreadProcRunning is set while any runs and
-// cleared when the last of them ends, whichever order they end in.
+// The main procedures running now, by the id of their problem. Two may overlap: the next
+// solve can start while the last one still animates its key move. g_bEngineThreadProcRunning
+// is set while any runs and cleared when the last of them ends, whichever order they end in.
 std::mutex s_csEngineThreadProcs;
-int s_nEngineThreadProcs = 0;
+std::multiset<int> s_setEngineThreadProcIds;
 
-void CountEngineThreadProc(int change)
+void CountEngineThreadProc(int id, bool starts)
 {
     std::lock_guard<std::mutex> lock(s_csEngineThreadProcs);
-    s_nEngineThreadProcs += change;
-    g_bEngineThreadProcRunning = s_nEngineThreadProcs > 0;
+    if (starts) s_setEngineThreadProcIds.insert(id);
+    else if (auto it = s_setEngineThreadProcIds.find(id); it != s_setEngineThreadProcIds.end())
+        s_setEngineThreadProcIds.erase(it);
+    g_bEngineThreadProcRunning = !s_setEngineThreadProcIds.empty();
+}
+
+bool IsEngineThreadProcRunning(int id)
+{
+    std::lock_guard<std::mutex> lock(s_csEngineThreadProcs);
+    return s_setEngineThreadProcIds.count(id) != 0;
 }
 
 // Start, stop, pause and continue exclude each other.
@@ -367,8 +375,8 @@ void __EngineThreadProc(TProblem& problem)
 // recorded as completed so that the next start joins it.
 void EngineThreadProc(TProblem* problem)
 {
-    CountEngineThreadProc(+1);
     const int id = problem->m_nId;
+    CountEngineThreadProc(id, true);
     std::wstring error;
     try {
         __EngineThreadProc(*problem);
@@ -397,7 +405,7 @@ void EngineThreadProc(TProblem* problem)
     ReleaseUnusedRegisterMemory();
     problem->m_bIdle = 1;
     g_bIsCurrentProblemRunningOrFinalizing = false;
-    CountEngineThreadProc(-1);
+    CountEngineThreadProc(id, false);
     MarkEngineThreadCompleted();
 }
 
@@ -691,6 +699,22 @@ void StopSolvingCurrentProblem()
         InvalidateMainWindow(false);
     }
     g_bShowWholeSolution = 0;
+}
+
+void StopSolvingCurrentProblemAndWait()
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return;
+    const bool running = IsProblemRunning(problem->m_nId, false);
+    if (running) StopSolvingCurrentProblem();
+    // After its search the main job still reads the board for its result line and may play the
+    // key move on it; an engine of a position reached on the board ends after its stop too.
+    while (!problem->m_bIdle.load() || IsEngineThreadProcRunning(problem->m_nId) ||
+           (running && (EngineThreadProc_BlackMoves_pending.load() != 0 ||
+                        EngineThreadProc_AuxMate_pending.load() != 0))) {
+        HandlePendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void PauseSolvingCurrentProblem(bool)

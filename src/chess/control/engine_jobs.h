@@ -91,6 +91,9 @@ void ContinueWholeSolution(bool moreToShow);
 // Stops the current problem's job and waits, serving the window's events, until its search
 // has unwound.
 void StopSolvingCurrentProblem();
+// The same, then waits until nothing of the job touches the problem any more: its result
+// shown, its key move played, an engine of a position reached on the board ended.
+void StopSolvingCurrentProblemAndWait();
 void PauseSolvingCurrentProblem(bool oneThread);
 void ContinueSolvingCurrentProblem();
 // The start button: x of the click, 17 or less stops, more continues.

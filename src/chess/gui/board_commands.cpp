@@ -873,16 +873,14 @@ bool RestoreCurrentProblemBackup()
 {
     TProblem* problem = GetCurrentProblem();
     if (!problem) return false;
+    // A solve of the problem is stopped and its job's use of the problem waited for first (the
+    // window served meanwhile). The search runs on the problem's own board and the ending job
+    // writes its plies and result there: restored under it, the thrown-away position came back
+    // when the search ended. Freed under a running job, an appended problem would be gone from
+    // the list every later stop goes through, and that job would run on for good.
+    StopSolvingCurrentProblemAndWait();
     if (bLast_CPB) {
-        // An appended problem that was never kept leaves the file. A solve of it is stopped and
-        // its engine thread's use of the problem waited for first (the window served
-        // meanwhile): freed under a running job, the problem would be gone from the list every
-        // later stop goes through, and that job would run on for good.
-        if (IsProblemRunning(problem->m_nId, false)) StopSolvingCurrentProblem();
-        while (!problem->m_bIdle.load()) {
-            HandlePendingMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        // An appended problem that was never kept leaves the file.
         const int id = problem->m_nId;
         while (g_csProblemsToSolve.exchange(true)) {
         }

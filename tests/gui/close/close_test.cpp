@@ -2,11 +2,17 @@
 // about the problem's changes and then about the pending search. "No" discards the problem
 // and "Yes" saves it, and either way the window ends within seconds with no search left
 // running; "Cancel" keeps the window and the solve.
+//
+// Closing while a changed problem of the file is being solved, another problem's search
+// running too: "No" to the changes ends the search of the thrown-away position, and "No" to
+// quitting keeps the window with the problem as the file has it, board, stipulation and
+// copied text alike.
 
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "chess/control/engine_jobs.h"
@@ -16,6 +22,7 @@
 #include "chess/gui/menu_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/string_utils.h"
 #include "support/app_helpers.h"
 #include "support/dialog_answerer.h"
 #include "support/pump.h"
@@ -82,6 +89,82 @@ TEST(CloseWhileANewProblemIsSolved, EndsOrStaysAsTheAnswerSays)
     answerer.m_mapAnswers[kSaveQuestion] = wxID_NO;
     PostCommand(ID_EXIT);
     ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(30)));
+}
+
+// The position after 1.d4 d5 2.c4 e6 3.Nc3 Nf6, as long a search as the one above.
+const char* const kOtherLongFen = "rnbqkb1r/ppp2ppp/4pn2/3p4/2PP4/2N5/PP2PPPP/R1BQKBNR";
+
+TEST(CloseWhileAChangedProblemOfTheFileIsSolved, KeepsTheChangeDiscarded)
+{
+    TDialogAnswerer answerer({{L"Engine wants to force a different number of threads*", wxID_YES},
+                              {L"Search for mate pending. Do you want to stop this task?", wxID_NO}});
+    answerer.m_bCloseUnexpected = true;
+    ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized && g_pMyFrame.load() && GetCurrentProblem(); },
+                          std::chrono::seconds(30)));
+    // The starter problem's backup is taken once the window has shown it.
+    ASSERT_TRUE(PumpUntil([] { return !IsDirty(); }));
+    WriteText("two.cp", Problem(1, 8, "a long one", kLongProblemFen) + Problem(2, 2, "a short one", "7k/8/6K1/8/8/8/8/R7"));
+    OpenProblems(string2wstring(g_strAppTestDir + "/two.cp").c_str(), false);
+    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem() && GetCurrentProblem()->m_nId == 1; }));
+    // The first problem is solved, and goes on while the second is shown.
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning(); }, std::chrono::seconds(10)))
+        << wstring2string(StatusText());
+    PostCommand(ID_NEXT_PROBLEM);
+    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nId == 2; }));
+    ASSERT_TRUE(IsProblemRunning(1, false));
+    TProblem* problem = GetCurrentProblem();
+    unsigned char inFile[64];
+    std::memcpy(inFile, problem->GetChessboard()->m_arBoard, 64);
+
+    // The second gets another position and stipulation, and is solved.
+    CopyTextToClipboard(Problem(2, 9, "a long one", kOtherLongFen));
+    PostCommand(ID_PASTE);
+    ASSERT_TRUE(PumpUntil([problem] { return problem->m_nHalfMoves == 17; }));
+    ASSERT_TRUE(IsDirty());
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([] { return IsProblemRunning(2, false); }, std::chrono::seconds(10)));
+
+    // Closing: the change is thrown away, the window kept.
+    answerer.m_mapAnswers[kSaveQuestion] = wxID_NO;
+    answerer.m_mapAnswers[L"Search for solution is pending for*"] = wxID_NO;
+    MyFrame* frame = g_pMyFrame;
+    PostCommand(ID_EXIT);
+    const auto asked = [&answerer](const wchar_t* start) {
+        return std::any_of(answerer.m_vecMessages.begin(), answerer.m_vecMessages.end(),
+                           [start](const wxString& message) { return message.StartsWith(start); });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return asked(kSaveQuestion) && asked(L"Search for solution is pending for"); },
+                          std::chrono::seconds(30)));
+    // The search of the thrown-away position ended with it: only the first is pending.
+    EXPECT_TRUE(asked(L"Search for solution is pending for 1 problem(s)."));
+    EXPECT_FALSE(IsProblemRunning(2, false));
+    // Stop leaves the problem as it is.
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return !IsProblemRunning(2, false) && !IsProblemBeingStopped(2); },
+                          std::chrono::seconds(30)));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(1000));
+    EXPECT_EQ(g_pMyFrame.load(), frame);
+    ASSERT_EQ(GetCurrentProblem(), problem);
+    EXPECT_FALSE(IsDirty());
+    const TChessboard* own = problem->GetChessboard();
+    EXPECT_EQ(g_pCurrentChessboard.load(), own);
+    EXPECT_EQ(std::memcmp(own->m_arBoard, inFile, 64), 0) << "the discarded position is back";
+    EXPECT_EQ(problem->m_nHalfMoves, 3);
+    EXPECT_EQ(own->m_nTaskPlies, 3);
+    EXPECT_EQ(problem->GetProblemTypeDescription(), L"#2");
+    PostCommand(ID_COPY);
+    ASSERT_TRUE(PumpUntil([] { return GetStringFromClipboard(false).rfind(L"2 #2", 0) == 0; }))
+        << wstring2string(GetStringFromClipboard(false));
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected.front();
+
+    // The first problem's search ends with the window.
+    answerer.m_mapAnswers[L"Search for solution is pending for*"] = wxID_YES;
+    PostCommand(ID_EXIT);
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(IsAnyProblemRunning());
+    // Nothing was saved: the file holds the second problem as it was.
+    EXPECT_EQ(ReadText("two.cp").find(kOtherLongFen), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Entry point of the closing tests: the real application object starts in a fresh temporary
-// working directory, and the one test closes its window while a new problem is being solved,
-// answering the question about the problem's changes as the first argument says ("no", "yes"
-// or "cancel"). Each answer needs its own application object, as two of them end the window.
+// working directory, and one test closes its window while a problem is being solved, answering
+// the question about the problem's changes as the first argument says ("no", "yes" or
+// "cancel"; the test is chosen by the GoogleTest filter). Each run needs its own application
+// object, as the tests end the window.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
