@@ -14,6 +14,7 @@
 #include "chess/util/cpu_count.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/reached_positions.h"
+#include "chess/control/regression_tests.h"
 #include "chess/control/result_texts.h"
 #include "chess/control/solution_description_file.h"
 #include "chess/problems/problem.h"
@@ -219,7 +220,7 @@ void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, ui
     InvalidateMainWindow(false);
 
     if (g_bSolvingStoppedOnTimeout && g_bRegressionTestsPending && TChessboard::nSolveMaxSeconds != -1)
-        TProblem::WriteToRegressionTestsLog("Solving time limit hit: " +
+        TProblem::WriteToRegressionTestsLog(kSolvingTimeLimitHitLine +
                                             std::to_string(TChessboard::nSolveMaxSeconds) + " seconds\n");
     const wchar_t* caption = LangText(L"Wynik poszukiwania mata", L"Mate search result",
                                         L"Результат пошуку мату");

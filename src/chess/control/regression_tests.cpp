@@ -347,22 +347,31 @@ bool IsRegressionTestsThreadRunning() { return s_bTestThreadRunning.load(); }
 
 std::wstring RegressionTestSummary(const std::string& logName)
 {
-    int ok = 0, failed = 0, solved = 0;
+    int ok = 0, failed = 0, solved = 0, timedOut = 0;
+    // The count the last solve's verdict went to: a time-limit line after it moves it apart.
+    int* lastVerdict = nullptr;
     bool interrupted = false;
     if (std::FILE* in = std::fopen(logName.c_str(), "r")) {
         char buffer[4096];
         while (std::fgets(buffer, sizeof buffer, in)) {
             const std::string line = buffer;
             interrupted = line.rfind(kInterruptedLine, 0) == 0;
-            if (line.rfind("Failed: ", 0) == 0) {
+            if (line.rfind("Failed: ", 0) == 0 || line.rfind("Test #", 0) == 0) {
+                // A check after the solve, or a message of the engines.
                 ++failed;
+                lastVerdict = nullptr;
             } else if (line.rfind("[", 0) == 0 && line.find("] Test #") != std::string::npos) {
-                if (line.find(" ok (") != std::string::npos) ++ok;
-                else if (line.find(" failed") != std::string::npos) ++failed;
+                lastVerdict = line.find(" ok (") != std::string::npos   ? &ok
+                              : line.find(" failed") != std::string::npos ? &failed
+                                                                          : nullptr;
+                if (lastVerdict) ++*lastVerdict;
             } else if (line.rfind("[", 0) == 0 && line.find("] Prob.#") != std::string::npos) {
+                lastVerdict = &solved;
                 ++solved;
-            } else if (line.rfind("Test #", 0) == 0) {
-                ++failed;
+            } else if (line.rfind(kSolvingTimeLimitHitLine, 0) == 0 && lastVerdict) {
+                --*lastVerdict;
+                ++timedOut;
+                lastVerdict = nullptr;
             }
         }
         std::fclose(in);
@@ -370,6 +379,7 @@ std::wstring RegressionTestSummary(const std::string& logName)
     std::wstring text = std::wstring(interrupted ? L"Regression test interrupted: " : L"Regression test finished: ") +
                         std::to_wstring(ok) + L" ok, " + std::to_wstring(failed) + L" failed";
     if (solved) text += L", " + std::to_wstring(solved) + L" solved without an expected answer";
+    if (timedOut) text += L", " + std::to_wstring(timedOut) + L" stopped by the time limit";
     const wchar_t* dir = g_wszCurrentDir.load();
     const std::wstring path = std::filesystem::path(logName).is_absolute() || !dir
                                   ? string2wstring(logName)

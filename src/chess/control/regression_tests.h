@@ -38,6 +38,10 @@ void CheckFENCodesFromFile(const std::wstring& file);
 void JoinRegressionTestsThread();
 // Whether the test thread is still at work (a thread that is not can be joined at once).
 bool IsRegressionTestsThreadRunning();
+// The log line that follows the verdict of a solve the time limit ended, the limit's seconds
+// after it.
+inline constexpr const char* kSolvingTimeLimitHitLine = "Solving time limit hit: ";
 // What the test whose log is named found, as the window tells it at the end of a test started
-// from the menu: the counts of its verdicts and the full name of the log.
+// from the menu: the counts of its verdicts and the full name of the log. A verdict followed
+// by the time-limit line is no result: it is counted apart from the others.
 std::wstring RegressionTestSummary(const std::string& logName);
