@@ -177,6 +177,29 @@ protected:
     }
 };
 
+// A board an engine thread makes the displayed one (a move of a solution played) reaches the
+// window's paint as the problem's current board and as the displayed board at once, never in
+// one of them alone: the board drawn and the moves panel beside it come from one node.
+TEST_F(BoardChanged, ThePaintSeesTheDisplayedBoardAndTheProblemsBoardChangeAsOne)
+{
+    TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
+    TChessboard* own = problem.GetChessboard();
+    TChessboard* reached = ShowMoveMade(problem);
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+        for (int i = 0; i < 20000; ++i) UpdateCurrentChessboard(i % 2 ? own : reached, false, true);
+        done = true;
+    });
+    int apart = 0, reads = 0;
+    while (!done.load()) {
+        const TShownBoards boards = ReadShownBoards(&problem);
+        apart += boards.m_pProblemBoard != boards.m_pDisplayed;
+        ++reads;
+    }
+    player.join();
+    EXPECT_EQ(apart, 0) << "of " << reads << " reads";
+}
+
 TEST_F(BoardChanged, ABatchSolveOfTheShownProblemShowsItsOwnBoardAgain)
 {
     TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);

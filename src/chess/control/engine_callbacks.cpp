@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "chess/board/core/chessboard.h"
@@ -41,6 +42,10 @@ namespace {
 // Guards the two records of the heuristics chosen in the dialog: a job's start forgets the
 // choice while another problem's engine thread may be reading it.
 std::mutex s_csSelectedHeuristics;
+
+// Held while the displayed board and the current problem's board change together, and while
+// both are read; nothing is called under it.
+std::mutex s_csShownBoards;
 
 // The open file and the problem the last board switch was made for.
 uint64_t s_nLastOpenedFile = UINT64_MAX;
@@ -167,6 +172,12 @@ int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
     return result;
 }
 
+TShownBoards ReadShownBoards(TProblem* problem)
+{
+    std::lock_guard<std::mutex> lock(s_csShownBoards);
+    return {problem ? problem->GetCurrentChessboard() : nullptr, g_pCurrentChessboard.load()};
+}
+
 void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool skipKingInfo)
 {
     TProblem* problem = GetCurrentProblem();
@@ -177,8 +188,15 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
         // is shown or solved; a job reads them itself when it starts.
         if (!IsProblemRunning(problem->m_nId, false)) LoadSolvedProblemsDataWhenAsked(*problem);
         if (created || !board) board = problem->GetChessboard();
-        g_pCurrentChessboard.exchange(board);
-        problem->m_pCurrentChessboard = board;
+        {
+            // The pair changes as one (ReadShownBoards): a paint that read it between the two
+            // stores drew the board from before a move an engine thread played beside the
+            // moves panel from after it, and two threads showing boards at once could leave
+            // the two apart for good.
+            std::lock_guard<std::mutex> lock(s_csShownBoards);
+            g_pCurrentChessboard.exchange(board);
+            problem->m_pCurrentChessboard = board;
+        }
         // Written once, when the problem is first shown: a solving thread may read it later.
         if (problem->m_pfnBoardChangedCallback != NotifyGUIChessboardChanged)
             problem->m_pfnBoardChangedCallback = NotifyGUIChessboardChanged;

@@ -73,6 +73,14 @@ extern void (*g_pfnUpdateRedoStatus)(TMove move, int problemId);
 // nothing runs); unless skipKingInfo, the board's king information is recomputed and its
 // position looked up in the online tablebase.
 void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool skipKingInfo);
+// The displayed board and the problem's current board, read together: a board made the
+// displayed one is never seen in one of them without the other. The window draws the board
+// from the first and the moves that led to it from the second.
+struct TShownBoards {
+    TChessboard* m_pProblemBoard;
+    TChessboard* m_pDisplayed;
+};
+TShownBoards ReadShownBoards(TProblem* problem);
 // Reads the solved-problems files of the problem's position when its store was bound to a new
 // position since it last read them (the problem's m_bLoadSolvedProblemsData), and only then:
 // a store read again drops what a solve kept of it in memory only. No search of the problem

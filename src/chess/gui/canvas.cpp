@@ -724,14 +724,16 @@ void MyCanvas::Draw(wxDC& dc)
     TProblem* problem = GetCurrentProblem();
     const int id = problem ? problem->m_nId : -1;
     const bool paused = running && problem && problem->m_nStopLevel.load() == 1;
-    // The board drawn is the problem's own current board, which a job sets before it publishes
-    // the node; the look-ups below ask the published node.
-    TChessboard* shown = problem ? problem->GetCurrentChessboard() : nullptr;
     // No wait while the problem runs: the engine thread that clears the flag may first wait for
     // this thread (a message box, the paint lock), and spinning under the paint lock would then
     // hold both threads.
     while (g_bPreparingChessboard && !running) std::this_thread::yield();
-    TChessboard* current = g_pCurrentChessboard.load();
+    // The board drawn is the problem's own current board, which a job sets before it publishes
+    // the node; the look-ups below and the moves panel ask the published node. The two are
+    // read as one pair, so that the board and the moves leading to it come from one node.
+    const TShownBoards boards = ReadShownBoards(problem);
+    TChessboard* shown = boards.m_pProblemBoard;
+    TChessboard* current = boards.m_pDisplayed;
     if (!shown) shown = current;
     DrawThreadsNum();
     // The precalculated data for the position details: a register covering the position
