@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -323,12 +324,16 @@ TEST(KeyMovePool, ReducesToOneLevelFromFourPliesOutsideSafeMode)
 }
 
 // The root's heuristics word each time the pool reports progress with its own board (the
-// first report is the preparation's last step, before any worker starts).
+// first report is the preparation's last step, before any worker starts). Workers report at
+// the same time: the list is written under its lock.
 const TChessboard* s_pReportingPool = nullptr;
+std::mutex s_poolWordsLock;
 std::vector<uint32_t> s_poolWords;
 void RecordPoolWord(TChessboard* node, TChessboard*)
 {
-    if (node == s_pReportingPool) s_poolWords.push_back(node->m_nSpecialHeuristics);
+    if (node != s_pReportingPool) return;
+    std::lock_guard<std::mutex> lock(s_poolWordsLock);
+    s_poolWords.push_back(node->m_nSpecialHeuristics);
 }
 
 // A preliminary forced-mate pass on the pool: the workers start from the word with the king
