@@ -134,8 +134,6 @@ TEST(Bookkeeping, MovePieceAndRestore)
         EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_BR], 0);
         EXPECT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN], Sq("a8"));
     }
-    // The queen slot may keep the old square: no queen is counted.
-    node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] = 255;
     EXPECT_TRUE(SameBytes(node, before));
 
     {

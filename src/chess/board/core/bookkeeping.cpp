@@ -293,7 +293,7 @@ TChessboard::TMovePieceAndRestore<bRestoreList>::TMovePieceAndRestore(const TChe
       m_chFrom(from),
       m_chTo(to),
       m_chPlaced(board.m_arBoard[from]),
-      m_bListValid(board.m_bWhiteFigureSquaresValid)
+      m_list(board)
 {
     TChessboard& b = *m_pBoard;
     if (m_chMoved & PT_KING) {
@@ -320,14 +320,11 @@ TChessboard::TMovePieceAndRestore<bRestoreList>::~TMovePieceAndRestore()
         if (m_chCaptured) b.RestorePiece((char)m_chTo, m_chCaptured);
         b.m_arBoard[m_chFrom] = m_chMoved;
         (m_chMoved & WHITE ? b.m_posWhiteKing : b.m_posBlackKing) = TPos::FromSquare(m_chFrom);
-        return;
+    } else {
+        b.TakePieceOff((char)m_chTo, m_chPlaced);
+        if (m_chCaptured) b.RestorePiece((char)m_chTo, m_chCaptured);
+        b.RestorePiece((char)m_chFrom, m_chMoved);
     }
-    b.TakePieceOff((char)m_chTo, m_chPlaced);
-    if (m_chCaptured) b.RestorePiece((char)m_chTo, m_chCaptured);
-    b.RestorePiece((char)m_chFrom, m_chMoved);
-    if (bRestoreList && b.m_bWhiteFigureSquaresValid != m_bListValid) {
-        b.m_bWhiteFigureSquaresValid = m_bListValid;
-        if (m_bListValid == 1) b.MakeSureStandardCorrect();
-    }
+    if (bRestoreList) m_list.WriteBack(b);
 }
 template struct TChessboard::TMovePieceAndRestore<true>;

@@ -57,26 +57,7 @@ private:
     unsigned char m_chPiece;
 };
 
-// The white figure list as it stood, written back when a lifted piece is put back: taking off
-// the first of two listed rooks, bishops or knights moves the second into the first slot, and
-// putting the piece back lists it second, so without this a query would leave the pair in the
-// other order and the next question on the node would meet the figures the other way round.
-class TWhiteFigureListKept {
-public:
-    explicit TWhiteFigureListKept(const TChessboard& b) : m_bValid(b.m_bWhiteFigureSquaresValid)
-    {
-        std::memcpy(m_arSquares, b.m_arWhiteFigureSquares, sizeof m_arSquares);
-    }
-    void WriteBack(TChessboard& b) const
-    {
-        std::memcpy(b.m_arWhiteFigureSquares, m_arSquares, sizeof m_arSquares);
-        b.m_bWhiteFigureSquaresValid = m_bValid;
-    }
-
-private:
-    unsigned char m_arSquares[sizeof(TChessboard::m_arWhiteFigureSquares)];
-    unsigned char m_bValid;
-};
+using TWhiteFigureListKept = TChessboard::TWhiteFigureListKept;
 
 // Takes a piece off with its bookkeeping for the span of a question and puts it back; the
 // node is as it was once it is restored.
