@@ -290,10 +290,13 @@ unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, G
         }
         const int home = White ? 4 : 60;
         if (s == home) {
-            // The long castling only when the short one does not attack the target.
+            // White lists both castlings when both attack the target; Black tries the long
+            // castling only when the short one does not.
             const bool shortCastling = CastlingAttacks<White>(b, x, true);
             if (shortCastling && hits.Hit(s, s + 2)) return 1;
-            if (!shortCastling && CastlingAttacks<White>(b, x, false) && hits.Hit(s, s - 2)) return 1;
+            if ((White || !shortCastling) && CastlingAttacks<White>(b, x, false) &&
+                hits.Hit(s, s - 2))
+                return 1;
         }
         break;
     }
