@@ -116,6 +116,28 @@ TEST(AttackingMoves, BlackDiscoveredAttacks)
     EXPECT_EQ(BlackPiece(free, "f4", "f1"), "f4-e3");
 }
 
+// White's uncovering moves: a bishop or rook walks each ray to its end.
+TEST(AttackingMoves, WhiteDiscoveredAttacks)
+{
+    // The bishop c4 between the rook a4 and g4: e2 and e6 attack g4 along a diagonal, then
+    // every bishop move uncovers the rook. Black's rooks take e2, e6 and each first step; a2,
+    // a6, f1 and f7 further along are safe.
+    const TChessboard walk = PlacementBoard("1r1rr2k/8/8/8/R1B5/8/8/7K", true);
+    EXPECT_EQ(WhitePiece(walk, "c4", "g4"),
+              "Bc4-e2 Bc4-e6 Bc4-b3 Bc4-a2 Bc4-b5 Bc4-a6 Bc4-d3 Bc4-e2 Bc4-f1 Bc4-d5 Bc4-e6 "
+              "Bc4-f7 Bc4-g8");
+    EXPECT_TRUE(walk.CanWhiteSafelyAttack<true>(6, 3));
+    // The rays stop after a black piece and before a white one.
+    const TChessboard stops = PlacementBoard("k7/8/8/1n6/R1B5/3P4/8/7K", true);
+    EXPECT_EQ(WhitePiece(stops, "c4", "g4"),
+              "Bc4-e6 Bc4-b3 Bc4-a2 Bc4:b5 Bc4-d5 Bc4-e6 Bc4-f7 Bc4-g8");
+    // A rook on the diagonal between its bishop and the target, after its corners.
+    const TChessboard rook = PlacementBoard("k7/8/8/8/3R4/8/8/B6K", true);
+    EXPECT_EQ(WhitePiece(rook, "d4", "g7"),
+              "Rd4-g4 Rd4-d7 Rd4-c4 Rd4-b4 Rd4-a4 Rd4-e4 Rd4-f4 Rd4-g4 Rd4-h4 Rd4-d3 Rd4-d2 "
+              "Rd4-d1 Rd4-d5 Rd4-d6 Rd4-d7 Rd4-d8");
+}
+
 TEST(AttackingMoves, InCheckOnlyLegalMovesThatAttack)
 {
     // Black in check from the pawn on g3: the king's step along the h-file keeps blocking the

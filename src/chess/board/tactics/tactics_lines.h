@@ -193,8 +193,10 @@ bool GeneralDiscovery(const TChessboard& b, int s, int x, THits<Fill>& hits, Gen
 }
 
 // The uncovering step of a bishop on a file or rank (StraightLine) or of a rook on a
-// diagonal: every own move leaves the line; the first step of each direction that is legal
-// and lands on no own piece is a hit.
+// diagonal: every own move leaves the line. A direction whose first step is illegal gives
+// nothing. White's moves are each ray walked to the edge, stopping before an own piece and
+// after an enemy one, so that a safe square further along is tried as well; Black's are the
+// first step of each direction that lands on no own piece.
 template <bool White, bool Fill>
 bool OwnMovesUncover(const TChessboard& b, int s, int x, bool straightLine, const int (*dirs)[2],
                      THits<Fill>& hits)
@@ -203,11 +205,14 @@ bool OwnMovesUncover(const TChessboard& b, int s, int x, bool straightLine, cons
     if (!LineBehind<White>(b, s, x, straightLine, dx, dy)) return false;
     const int sf = s & 7, sr = s >> 3;
     for (int i = 0; i < 4; ++i) {
-        const int f1 = sf + dirs[i][0], r1 = sr + dirs[i][1];
-        if (!OnBoard(f1, r1) || (b.m_arBoard[Sq(f1, r1)] & Own<White>()) ||
-            PinnedFor<White>(b, s, Sq(f1, r1)))
-            continue;
-        if (hits.Hit(s, Sq(f1, r1))) return true;
+        const int df = dirs[i][0], dr = dirs[i][1];
+        if (!OnBoard(sf + df, sr + dr) || PinnedFor<White>(b, s, Sq(sf + df, sr + dr))) continue;
+        for (int f = sf + df, r = sr + dr; OnBoard(f, r); f += df, r += dr) {
+            const unsigned char p = b.m_arBoard[Sq(f, r)];
+            if (p & Own<White>()) break;
+            if (hits.Hit(s, Sq(f, r))) return true;
+            if (p || !White) break;
+        }
     }
     return false;
 }
