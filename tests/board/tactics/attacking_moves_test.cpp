@@ -116,7 +116,8 @@ TEST(AttackingMoves, BlackDiscoveredAttacks)
     EXPECT_EQ(BlackPiece(free, "f4", "f1"), "f4-e3");
 }
 
-// White's uncovering moves: a bishop or rook walks each ray to its end.
+// White's uncovering moves: a bishop or rook walks each ray to its end, and a piece on the
+// diagonal does not take the target, on which it would stand instead of attacking it.
 TEST(AttackingMoves, WhiteDiscoveredAttacks)
 {
     // The bishop c4 between the rook a4 and g4: e2 and e6 attack g4 along a diagonal, then
@@ -136,6 +137,13 @@ TEST(AttackingMoves, WhiteDiscoveredAttacks)
     EXPECT_EQ(WhitePiece(rook, "d4", "g7"),
               "Rd4-g4 Rd4-d7 Rd4-c4 Rd4-b4 Rd4-a4 Rd4-e4 Rd4-f4 Rd4-g4 Rd4-h4 Rd4-d3 Rd4-d2 "
               "Rd4-d1 Rd4-d5 Rd4-d6 Rd4-d7 Rd4-d8");
+    // The king f4 between the bishop h2 and the knight e5: its steps off the diagonal, not
+    // the capture of the knight.
+    const TChessboard king = PlacementBoard("k7/8/8/4n3/5K2/8/7B/8", true);
+    const std::string kingMoves = WhitePiece(king, "f4", "e5");
+    EXPECT_EQ(kingMoves.find("Kf4:e5"), std::string::npos) << kingMoves;
+    EXPECT_NE(kingMoves.find("Kf4-f5"), std::string::npos) << kingMoves;
+    EXPECT_EQ(kingMoves.find("Kf4-g3"), std::string::npos) << kingMoves;
 }
 
 TEST(AttackingMoves, InCheckOnlyLegalMovesThatAttack)
