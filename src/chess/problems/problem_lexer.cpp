@@ -160,10 +160,10 @@ std::string SkipMoveNumbers(const std::string& text)
             }
         }
         if constexpr (Ellipsis) {
-            // Three dots, neither after a dot nor before a fourth (the end of the text counts as
-            // no dot).
-            if (c == '.' && i + 3 <= size && text.compare(i, 3, "...") == 0 &&
-                (i + 3 == size || text[i + 3] != '.') && (i == 0 || text[i - 1] != '.')) {
+            // Three dots, not after a dot and followed by a character other than a dot; at the
+            // very end of the text they stay.
+            if (c == '.' && i + 3 < size && text.compare(i, 3, "...") == 0 && text[i + 3] != '.' &&
+                (i == 0 || text[i - 1] != '.')) {
                 i += 3;
                 continue;
             }

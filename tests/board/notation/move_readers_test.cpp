@@ -341,8 +341,9 @@ TEST(MoveReaders, MoveNumbersAndAnnotationsStripped)
     EXPECT_EQ((SkipMoveNumbers<true, true, true, true>("1. e4 e5\r\n2. 0-0 ... Nc6")),
               " e4 e5   0-0  Nc6");
     EXPECT_EQ((SkipMoveNumbers<true, true, true, true>("1... e5 (unclosed")), ".. e5 ");
-    // Three dots at the very end go too; four dots stay.
-    EXPECT_EQ((SkipMoveNumbers<true, true, true, true>("1. e4 ...")), " e4 ");
+    // Three dots go only before more text: at the very end they stay, and four dots stay.
+    EXPECT_EQ((SkipMoveNumbers<true, true, true, true>("1. e4 ...")), " e4 ...");
+    EXPECT_EQ((SkipMoveNumbers<true, true, true, true>("1. e4 ... ")), " e4  ");
     EXPECT_EQ((SkipMoveNumbers<true, true, true, true>("e4 ....")), "e4 ....");
     EXPECT_EQ((SkipMoveNumbers<false, true, false, false>("1. exd5+ (a)")), " ed5 (a)");
     EXPECT_EQ((SkipMoveNumbers<false, false, false, false>("1. exd5+\t2.0-0")), " exd5+\t0-0");
