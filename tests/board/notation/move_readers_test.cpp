@@ -283,6 +283,8 @@ TEST(MoveReaders, LinesOfMoves)
          "1. e2-e4 e7-e5 2. Ng1-f3 Nb8-c6 3. Bf1-c4 Ng8-f6 4. 0-0", 7, ""},
         {"captures written either way", kStart, 20, "1. e4 d5 2. exd5 Qxd5 3. Nc3 Q:a2+", 6, ""},
         {"blanks only", kStart, 20, "   ", 0, ""},
+        {"tabs before a move", kStart, 20, "\t1.\te4", 1, ""},
+        {"a tab within a token", kStart, 20, "1. e4\te5", -1, ""},
         {"empty", kStart, 20, "", -1, ""},
         {"too many moves", kLastBlackPawn, 1, "1. Nxd4 Ka7", -1,
          "Stipulation too low to make all the moves"},

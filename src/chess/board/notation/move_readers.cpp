@@ -249,7 +249,9 @@ TChessboard* TChessboard::MakeMoves(const char* text, void (*onMove)(TMove, int)
             i += number.size();
             skipBlanks();
         }
-        size_t end = line.find_first_of(" \t", i);
+        // The token runs up to the next blank: tabs are skipped before a token or a move
+        // number, but do not end a token.
+        size_t end = line.find(' ', i);
         if (end == std::string::npos) end = line.size();
         const std::string token = line.substr(i, end - i);
         i = end;
