@@ -222,6 +222,7 @@ TEST(MoveReaders, TypedLongFormMoves)
         {kStart, "e2-e5", "Illegal move"},
         {kStart, "e2-e4Q", "Illegal move"},
         {kStart, "", "Empty string"},
+        {kStart, "   ", "Short notation not supported."},
         {kStart, "e2-e44", "Improper full description of move"},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b", "Ng8-f6", "Ng8-f6"},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b", "e7-e5", "e7-e5"},

@@ -118,12 +118,11 @@ bool IsReachable(const TChessboard& b, int from, int to)
 
 TMove TChessboard::GetMoveFromString(char* text, bool makeIt) const
 {
-    // The trimmed text.
+    // The trimmed text; one of blanks only is too short for a long form.
     if (!text || !*text) throw ChessException("Empty string");
     const std::string s = Trim(text);
-    if (s.empty()) throw ChessException("Empty string");
 
-    // 2.-3. Short forms are not read here.
+    // Short forms are not read here.
     size_t mark = s.find(':');
     if (mark == std::string::npos) mark = s.find('x');
     if (mark == 0) throw ChessException(kImproperMove);
@@ -195,13 +194,13 @@ TChessboard* TChessboard::MakeMove(const char* text, void (*onMove)(TMove, int))
         const char* p = extended ? extended->c_str() : text;
         // The child lives in the stack slot, so a node without one makes no move.
         if (!p || m_nPliesLeft == 0 || !m_pStack) return nullptr;
-        // 3.-8. Castling or the long form.
+        // Castling or the long form.
         while (*p == ' ') ++p;
         TMove move{0, 0, 0, 0};
         const bool castling = *p == '0' || (p[0] == 'O' && p[1] == '-');
         if (!(castling ? ReadCastling(*this, p, move) : ReadLongForm(*this, p, move)))
             return nullptr;
-        // 9.-10. A legal move, made in the child slot.
+        // A legal move, made in the child slot.
         if (!IsMoveValid(move)) return nullptr;
         TChessboard local;
         TChessboard* child = MakeInChildSlot(*this, move, local);
