@@ -9,6 +9,7 @@
 // undetermined (255) otherwise, which the search treats as unknown.
 #include "chess/registers/global/global_register.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -76,7 +77,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
         return inform(L"Error in generation of x-files: wrong posType");
     if (!g_globalRegisters) return 0;
 
-    // 2-3. Options that slow the generation down: go on, stop, or go on with them off.
+    // Options that slow the generation down: go on, stop, or go on with them off.
     TRestoreOption<uint8_t> packed(g_bOptionUseDataPackedForRandomAccess);
     TRestoreOption<bool> disk(g_bGlobalRegisterForceDiskAccess);
     // Asks about an option that is on: false when the answer is No; Cancel switches it off.
@@ -108,7 +109,10 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
     board.m_nSpecialHeuristics = 0;
     board.m_nHeuristicsParams = board.CalcHeuristicsParams<false>();
     if (board.AnyPawnsOnBoard<false>()) m_bPawns = m_bPawnsOn48 = true;
-    for (size_t i = 0; i < 8; ++i) m_arIsPawn[i] = i < type.size() && (type[i] == 'P' || type[i] == 'p');
+    // The pawn flags of the letters before the first plus sign (the groups of blocked pieces
+    // after it are no letters of the index).
+    const size_t letters = std::min(type.find('+'), type.size());
+    for (size_t i = 0; i < 8; ++i) m_arIsPawn[i] = i < letters && (type[i] == 'P' || type[i] == 'p');
     FreeCombinations();
     m_bCombinations = InitializeCombinations();
     FillMultipliers(m_arMultipliers);
