@@ -88,7 +88,7 @@ short TGlobalRegister::GetMaxMateForSubpositionsCustom(const TChessboard& node,
     }
     for (const unsigned char sq : capturable) items.push_back(sq);
     const size_t m = items.size();
-    if (m == 0 || m > 20) return 0;
+    if (m == 0) return 0;
     TStructureCodes codes(node);
     short best = 0;
     // Every non-empty subset, the largest first, each size in lexicographic order.
