@@ -178,6 +178,32 @@ TEST(MateSearchRegister, BucketCountFollowsTheTask)
     g_ulMaxMemPerProblemMBs = savedMemory;
 }
 
+// A search of a shorter depth than the problem's task, as the auxiliary search runs its depths
+// from a position reached on the board, keeps the slot count the problem's task gives the
+// register (a mate in eight: 524,288), also when it asks for the register to be emptied.
+TEST(MateSearchRegister, ShorterSearchKeepsTheProblemsBucketCount)
+{
+    const uint32_t savedMemory = g_ulMaxMemPerProblemMBs;
+    const bool savedOption = g_bClearRegisterOnStartSolving;
+    g_ulMaxMemPerProblemMBs = 16384;
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear);
+        g_bClearRegisterOnStartSolving = clear;
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 8));
+        problem.m_tempRegister.SetBucketCount(TProblem::TempRegisterBucketCount(problem.m_nHalfMoves));
+        ASSERT_EQ(problem.m_tempRegister.m_table.m_nBuckets, 524288u);
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(9, false, nullptr);
+        problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        TMoves<TMove> solutions;
+        EXPECT_EQ(root.FindMate<false>(9, &solutions, false, false, clear, false, false, 1), 1);
+        EXPECT_EQ(problem.m_tempRegister.m_table.m_nBuckets, 524288u);
+    }
+    g_bClearRegisterOnStartSolving = savedOption;
+    g_ulMaxMemPerProblemMBs = savedMemory;
+}
+
 // A position planted in the register before a solve of a mate in four: emptied only with the
 // option and the caller's request, and kept when the problem pins a register file (the
 // register was brought in from that file); the second run of a brute-force solve keeps it at

@@ -359,8 +359,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                                 problem.m_wstrPinnedTmpReg.empty() && !KeepsRegisterAtStart(problem);
     if (clearedAtEntry) TempRegClear(problem);
 
-    // The register's tables get the slot count of the task.
-    TempRegSize(problem, m_nTaskPlies);
+    // The register's tables get the slot count of the problem's task: a search of a shorter
+    // depth (the auxiliary search tries several) leaves the tables as the problem needs them.
+    TempRegSize(problem, problem.m_nHalfMoves);
 
     // Reset.
     {
@@ -486,7 +487,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // register between solves (it may hold a file the user read in).
     if (clearRegister && g_bClearRegisterOnStartSolving && problem.m_wstrPinnedTmpReg.empty()) {
         TempRegClear(problem);
-        TempRegSize(problem, m_nTaskPlies);
+        TempRegSize(problem, problem.m_nHalfMoves);
         problem.AddSolvedPositionsToGlobReg(this);
     }
     info.m_arMoveCount[m_nPliesLeft] = count;
