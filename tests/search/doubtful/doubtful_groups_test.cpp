@@ -782,6 +782,63 @@ TEST(DoubtfulGroups, PromotedQueenThatReplacesALostQueen)
     }
 }
 
+// White's losses, gains and Black's promoted queens count from the problem's start, also when
+// the search starts further down the line (the best-defence search, or a position reached by
+// moves on the board): the verdict is the same with the search's root at the start and after
+// the first moves.
+// - The allowance of one lost figure: the second knight lost is judged.
+// - With no black queen at the start, a queen promoted again after White took the first one is
+//   a promoted queen (with one at the start it would only replace the lost one).
+// - The edge rule suspended for one figure won: the knight White took first still counts.
+TEST(DoubtfulGroups, MaterialIsCountedFromTheProblemsStart)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> line;
+        size_t searchRootAfter;  // moves of the line played where the search starts
+        uint32_t word;
+        std::function<void(TPosition&)> set;
+        signed char result;
+    };
+    const TCase cases[] = {
+        {"second figure lost", "8/8/8/4k3/3N4/2N5/8/R6K w - - 0 1", {"Ra1-b1", "Ke5:d4", "Kh1-g1", "Kd4:c3"}, 2,
+         B::SH_DONTLOSEANYFIGURES, [](TPosition& p) { p.info.m_bDontLoseFiguresExtra = 1; }, 1},
+        {"queen promoted again", "8/4k3/4P3/8/8/8/pp5K/3R4 w - - 0 1",
+         {"Kh2-g3", "a2-a1Q", "Kg3-h3", "Qa1-c1", "Rd1:c1", "b2-b1Q", "Kh3-g3", "Qb1-b4"}, 6,
+         B::SH_DONTLETPROMOTEDQUEENMOVE, [](TPosition& p) { p.info.m_nRootUnblockedBlackFigures = 0; }, 1},
+        {"edge rule suspended by a figure won", "4k3/8/8/1n6/8/8/1R6/K7 w - - 0 1",
+         {"Rb2:b5", "Ke8-d8", "Ka1-a2", "Kd8-d7"}, 2, B::SH_KEEPKINGONTHEEDGE,
+         [](TPosition& p) {
+             p.info.m_bKeepKingOnEdgeStrict = 0;
+             p.info.m_nRelaxEdgeOnCaptures = 1;
+         },
+         0},
+    };
+    for (const TCase& c : cases) {
+        for (const bool later : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (later ? ", search root further down" : ""));
+            TPosition p(c.fen, 13, 13);
+            c.set(p);
+            p.node.m_nSpecialHeuristics = c.word;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            TChessboard* node = &p.node;
+            for (size_t i = 0; i < c.line.size(); ++i) {
+                node = &Play(*node, c.line[i]);
+                // Black's promotions along the line.
+                if (node->m_lastMove.promotion & PT_MASK) node->m_wState2 |= 1;
+                if (later && i + 1 == c.searchRootAfter) p.info.m_pSearchRootBoard = node;
+            }
+            TMove reply = node->m_lastMove;
+            p.info.m_nLogHeuristic = 0;
+            EXPECT_EQ((node->IsMateDoubtful<true, false>(&reply)), c.result) << "reason " << p.info.m_nLogHeuristic;
+            if (c.result == 1) {
+                EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)c.word);
+            }
+        }
+    }
+}
+
 // The groups of `order` called one after another on the node as the dispatch calls them, those
 // whose bit the node's heuristics word lacks left out.
 using TGroupRun = signed char (*)(doubtful::TGroupContext&);

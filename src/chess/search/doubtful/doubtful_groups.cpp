@@ -37,6 +37,30 @@ const TChessboard* RootOf(const TGroupContext& x)
     return n;
 }
 
+TStartCounts StartCounts(const TGroupContext& x)
+{
+    TStartCounts start;
+    const TProblem* problem = x.node.m_pProblem;
+    // The problem's counts hold the kings among the pieces other than pawns: a white count of
+    // 0 means they were never taken.
+    if (problem && problem->m_arHeuristicBytes[2]) {
+        const unsigned char* counts = problem->m_arHeuristicBytes;
+        start.whiteFigures = counts[2] - 1;
+        start.whitePawns = counts[3];
+        start.blackFigures = counts[4] - 1;
+        start.blackPawns = counts[5];
+        start.blackQueens = counts[9];
+        return start;
+    }
+    const TChessboard& root = *RootOf(x);
+    start.whiteFigures = WhiteFigureCount(root);
+    start.blackFigures = BlackFigureCount(root);
+    start.whitePawns = root.m_arPieceCount[TChessboard::PC_WP];
+    start.blackPawns = root.m_arPieceCount[TChessboard::PC_BP];
+    start.blackQueens = root.m_arPieceCount[TChessboard::PC_BQ];
+    return start;
+}
+
 bool OnDiagonalThrough(int a, int q)
 {
     return std::abs((a & 7) - (q & 7)) == std::abs((a >> 3) - (q >> 3));

@@ -33,13 +33,13 @@ bool ReachedBefore(const TChessboard& node, int square)
     return false;
 }
 
-// White's figure balance against the root; with `bonus`, raised by one for a sure promotion
-// when it is 0 or 1.
+// White's figure balance against the problem's start; with `bonus`, raised by one for a sure
+// promotion when it is 0 or 1.
 int MaterialGain(const TGroupContext& x, bool bonus = true)
 {
     const TChessboard& b = x.node;
-    const TChessboard& root = *RootOf(x);
-    int g = (WhiteFigureCount(b) - BlackFigureCount(b)) - (WhiteFigureCount(root) - BlackFigureCount(root));
+    const TStartCounts start = StartCounts(x);
+    int g = (WhiteFigureCount(b) - BlackFigureCount(b)) - (start.whiteFigures - start.blackFigures);
     if (bonus && (g == 0 || g == 1) && b.IsWhitePromotionSure_Internal<false>()) ++g;
     return g;
 }

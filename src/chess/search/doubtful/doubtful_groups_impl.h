@@ -44,6 +44,16 @@ inline int BlackFigureCount(const TChessboard& b)
 bool IsFigure(unsigned char piece);
 // The node the thread's search started at (the top of the line without a stack).
 const TChessboard* RootOf(const TGroupContext& x);
+// The men of the problem's starting position, which the material heuristics measure White's
+// gains and losses against: counted when the search was prepared, from the problem's own
+// position also when the search starts from a position reached by moves, or below the root
+// (the best-defence search). A node without a prepared problem counts the search's root.
+struct TStartCounts {
+    int whiteFigures = 0, blackFigures = 0;  // queens, rooks, bishops and knights
+    int whitePawns = 0, blackPawns = 0;
+    int blackQueens = 0;
+};
+TStartCounts StartCounts(const TGroupContext& x);
 // The piece White's last move took, read two nodes up: 0 for a quiet or null move, or where the
 // line does not reach back far enough.
 unsigned char TakenByWhite(const TGroupContext& x);

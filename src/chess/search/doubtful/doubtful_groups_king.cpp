@@ -51,15 +51,15 @@ void Mark(TGroupContext& x, unsigned char bits)
     if (x.check.move) x.check.move->promotion |= bits;
 }
 
-// White's gain in figures (and pawns with `pawns`) against the root position.
+// White's gain in figures (and pawns with `pawns`) against the problem's start.
 int MaterialGain(const TGroupContext& x, bool pawns, int blackFigures)
 {
     const TChessboard& b = x.node;
-    const TChessboard& root = *RootOf(x);
-    int gain = (WhiteFigureCount(b) - blackFigures) - (WhiteFigureCount(root) - BlackFigureCount(root));
+    const TStartCounts start = StartCounts(x);
+    int gain = (WhiteFigureCount(b) - blackFigures) - (start.whiteFigures - start.blackFigures);
     if (pawns)
         gain += (b.m_arPieceCount[TChessboard::PC_WP] - b.m_arPieceCount[TChessboard::PC_BP]) -
-                (root.m_arPieceCount[TChessboard::PC_WP] - root.m_arPieceCount[TChessboard::PC_BP]);
+                (start.whitePawns - start.blackPawns);
     return gain;
 }
 

@@ -135,8 +135,8 @@ signed char PromotedQueen(TGroupContext& x)
 {
     TChessboard& b = x.node;
     if (!(b.m_wState2 & 3) || b.m_arBoard[x.to] != BQ || x.moving == BP) return PASS_ON;
-    // With black queens at the root, only a queen that came from a promotion.
-    if (RootOf(x)->m_arPieceCount[TChessboard::PC_BQ] && !b.IsItPromotedBlackFigure<true, -1>((char)x.to))
+    // With black queens at the start, only a queen that came from a promotion.
+    if (StartCounts(x).blackQueens && !b.IsItPromotedBlackFigure<true, -1>((char)x.to))
         return PASS_ON;
     if (KingDistance(x.to, b.BlackKingSquare()) < 2 && WhiteFigureCount(b) > 1) return PASS_ON;
     return b.ShouldTriggerDontLetPromotedQueenMove(x.check.move) ? 1 : PASS_ON;
@@ -228,7 +228,7 @@ signed char DontLoseFigures(TGroupContext& x)
     if (pawn) {
         if (!(variant == 1 || (variant == 2 && (x.to >> 3) >= 5))) return PASS_ON;
     } else if (variant == 0) {
-        const int lost = WhiteFigureCount(*RootOf(x)) - WhiteFigureCount(b);
+        const int lost = StartCounts(x).whiteFigures - WhiteFigureCount(b);
         if (lost <= (x.info ? x.info->m_bDontLoseFiguresExtra : 0)) return PASS_ON;
     }
     // An exchange: White had taken a black figure on that square.
