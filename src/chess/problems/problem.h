@@ -341,7 +341,8 @@ public:
     // Puts the answer first in the list (flag clear) unless the list holds it already.
     void InsertBlacksAnswerFirst(const TMove& move);
     // Lists the answer (flag clear) and tells the window's black-move callback, if any, with
-    // the answer's text (`piece` moves; `capture`: the target is occupied).
+    // the answer's text (`piece` moves; `capture`: the target is occupied; a pawn's change of
+    // file onto an empty square is written as the capture en passant it is).
     void ReportBlacksAnswer(const TMove& move, unsigned char piece, bool capture);
 
     // Records a proven key move once in m_solutions and stops all threads when the problem

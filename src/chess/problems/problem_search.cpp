@@ -340,7 +340,9 @@ void TProblem::ReportBlacksAnswer(const TMove& move, unsigned char piece, bool c
     AddBlacksAnswer(move, false);
     if (!m_pfnBlackMoveCallback) return;
     char text[16];
-    move.GetMoveDescription(text, piece, capture);
+    // A pawn that changes file onto an empty square takes en passant.
+    const bool enPassant = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7);
+    move.GetMoveDescription(text, piece, capture || enPassant);
     m_pfnBlackMoveCallback(move, text, m_nId, m_wstrDescription.c_str());
 }
 

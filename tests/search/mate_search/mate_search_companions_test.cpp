@@ -356,6 +356,37 @@ void NoteAnswer(TMove move, const char*, int32_t, const wchar_t*)
     s_answersReported.push_back(Plain(move));
 }
 
+// The node after White's first move of the problem set up from `fen` with `plies`, in the mode
+// of the best-defence search's black level (on `local`); null when the move cannot be made.
+TChessboard* BestDefenceNodeAfter(TProblem& problem, TChessboard& local, const char* fen, int plies, TMove first)
+{
+    TChessboard* node = PreparedRoot(problem, fen, plies).MakeChildCopy(local);
+    if (!node->MakeWhiteMove<0, false, false>(first)) return nullptr;
+    node->m_byMode = 2;
+    return node;
+}
+
+std::vector<std::string> s_answerTexts;
+void NoteAnswerText(TMove, const char* text, int32_t, const wchar_t*) { s_answerTexts.push_back(text); }
+
+// After d2-d4+ of a mate in two every reply holds, the pawn on e4 taking en passant among them:
+// the answer callback writes that one as a capture.
+TEST(MateSearchBlackLevel, BestDefenceWritesAnEnPassantAnswerAsACapture)
+{
+    TProblem problem;
+    TChessboard local;
+    TChessboard* node = BestDefenceNodeAfter(problem, local, "8/8/8/4k3/4p3/8/3P4/R6K w - - 0 1", 3, {11, 27, 0, 0});
+    ASSERT_TRUE(node);
+    node->GetThreadInfo().m_shBlackDefencePly = node->m_nPliesLeft;
+    problem.m_bBestDefenceFlag = 1;
+    problem.m_pfnBlackMoveCallback = NoteAnswerText;
+    s_answerTexts.clear();
+    EXPECT_EQ((node->FindMate_BlackMoves<false, 1>()), 0);
+    EXPECT_EQ(std::count(s_answerTexts.begin(), s_answerTexts.end(), "e4:d3"), 1);
+    EXPECT_EQ(std::count(s_answerTexts.begin(), s_answerTexts.end(), "Ke5:d4"), 1);
+    EXPECT_EQ(std::count(s_answerTexts.begin(), s_answerTexts.end(), "e4-d3"), 0);
+}
+
 // The placement of a board followed by the rest of a FEN code with White to move.
 std::string WhiteToMoveFen(const TChessboard& node)
 {
@@ -444,12 +475,9 @@ TEST(MateSearchBlackLevel, AQuickRegisterRefutationCarriesTheNodesItsPositionCos
 {
     const TMove reply{30, 22, 0, 0};  // g4-g3
     TProblem problem;
-    TChessboard& root = PreparedRoot(problem, "k7/P7/1K6/8/6p1/8/8/2R5 w - - 0 1", 11);
     TChessboard local;
-    TChessboard* node = root.MakeChildCopy(local);
-    TMove first{2, 3, 0, 0};
-    ASSERT_TRUE((node->MakeWhiteMove<0, false, false>(first)));
-    node->m_byMode = 2;
+    TChessboard* node = BestDefenceNodeAfter(problem, local, "k7/P7/1K6/8/6p1/8/8/2R5 w - - 0 1", 11, {2, 3, 0, 0});
+    ASSERT_TRUE(node);
     TChessboard childLocal;
     TChessboard* child = node->MakeChildCopy(childLocal);
     TMove played = reply;
