@@ -103,6 +103,10 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 0, 0},
         {"edge left", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6", 11, 13,
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        // Off the edge with two flight squares, but the queen can check safely beside the king:
+        // the mate in one (Qd7) is looked for and found.
+        {"edge left, the queen mates beside the king", "4k3/8/2K5/8/8/8/8/3Q1R2 w - - 0 1", "Rf1-f2", "Ke8-e7",
+         11, 13, B::SH_KEEPKINGONTHEEDGE, plainEdge, -2, 0},
         // With the key rook on b2 holding its line, a step along the edge is judged unless a
         // check drives the king straight back (Rb6+ with g5, g7 and h5 covered), the king keeps
         // to the key figure's outer file, or fewer than half the task's plies are left.

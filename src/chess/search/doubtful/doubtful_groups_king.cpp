@@ -197,6 +197,15 @@ bool KeyFigureJudgesKingStep(const TGroupContext& x, int bk, unsigned char taken
     return !b.FindMoves4WhiteThatForceMoveBack<-1, 1, false, true>(&back);
 }
 
+// Whether one of White's queens can give a safe check from a square beside the black king.
+bool AnyWhiteQueenChecksSafelyBesideTheKing(const TChessboard& b)
+{
+    if (!b.m_arPieceCount[TChessboard::PC_WQ]) return false;
+    for (int s = 0; s < 64; ++s)
+        if (b.m_arBoard[s] == WQ && b.CanWhiteQueenSafelyCheckAdjacent((char)s)) return true;
+    return false;
+}
+
 signed char EdgeNonStrict(TGroupContext& x)
 {
     TChessboard& b = x.node;
@@ -261,7 +270,7 @@ signed char EdgeNonStrict(TGroupContext& x)
     // The short mates that settle the step.
     const unsigned char room = b.__HowManyFreeAroundBlackKing<2>();
     if (wf >= 2 && (c || room < 2 || b.IsDiscoveredAttackByWhiteOnPosPossible<true, false>((char)bk) ||
-                    b.CanWhiteQueenSafelyCheckAdjacent((char)bk))) {
+                    AnyWhiteQueenChecksSafelyBesideTheKing(b))) {
         if (b.FindMoveThatMates<0, 1, true>()) return -2;
     }
     const int heavy = b.m_arPieceCount[TChessboard::PC_WQ] + b.m_arPieceCount[TChessboard::PC_WR] +
