@@ -168,6 +168,16 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_KEEPKINGONTHEEDGE, strictEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
         {"strict edge, king walks into a mate", "7k/8/6K1/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "Kh8-g8", 7, 9,
          B::SH_KEEPKINGONTHEEDGE, strictEdge, -2, 0},
+        // The king leaves the eighth rank over a white pawn: with no black piece but the king
+        // beside it defending the square it left, and Black down to one figure, White's rook
+        // coming to a8 excuses the step; a knight defending the square, or two black figures,
+        // leave it judged.
+        {"strict edge, king leaves the pawn's square, a rook can come", "4k3/4P3/8/8/8/8/8/R5K1 w - - 0 1",
+         "Kg1-h1", "Ke8-d7", 7, 9, B::SH_KEEPKINGONTHEEDGE, strictEdge, 0, 0},
+        {"strict edge, king leaves the pawn's square, a knight defends it", "4k3/2n1P3/8/8/8/8/8/R5K1 w - - 0 1",
+         "Kg1-h1", "Ke8-d7", 7, 9, B::SH_KEEPKINGONTHEEDGE, strictEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        {"strict edge, king leaves the pawn's square, two black figures", "4k3/4P3/8/n6n/8/8/8/R5K1 w - - 0 1",
+         "Kg1-h1", "Ke8-d7", 7, 9, B::SH_KEEPKINGONTHEEDGE, strictEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
         // Black's only figure a knight: White's rooks still mate through a safe check with a
         // single defence.
         {"strict edge, rooks against a knight", "k2K4/6R1/8/8/8/3R3P/8/1n6 w - - 0 1", "Rd3-d4", "Ka8-b8", 7, 9,

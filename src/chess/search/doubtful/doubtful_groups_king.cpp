@@ -397,10 +397,19 @@ signed char EdgeStrict(TGroupContext& x)
     if ((b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK) && info.m_nQuickerMateNesting &&
         (bk >> 3) != 0 && cnt[TChessboard::PC_WQ] && g_arDistFromEdge64[bk] <= 1)
         return PASS_ON;
-    if ((x.from >> 3) == 7 && b.m_arBoard[x.from - 8] == WP &&
-        !b.IsSquareAttackedByBlack<true>((char)(x.from & 7), (char)(x.from >> 3)) &&
-        b.IsSquareAttackedByWhite<true>((char)(x.from & 7), (char)(x.from >> 3)))
-        return PASS_ON;
+    // The king left the eighth rank over a white pawn, and no black piece (the king that just
+    // left is not counted: it always stands beside the square) defends the square it left: a
+    // step White answers by taking the square, or with Black down to one figure by coming to
+    // attack it, is no real doubt.
+    if ((x.from >> 3) == 7 && b.m_arBoard[x.from - 8] == WP) {
+        const char f = (char)(x.from & 7), r = (char)(x.from >> 3);
+        const auto canCome = [&] {
+            return b.CanWhiteAttack<false, TChessboard::INCL_KING, false, false>(f, r, nullptr) != 0;
+        };
+        if (!b.IsSquareAttackedByBlack<false>(f, r) &&
+            (b.IsSquareAttackedByWhite<true>(f, r) || (BlackFigureCount(b) < 2 && canCome())))
+            return PASS_ON;
+    }
     // Without its heavy pieces against White's full set of figures Black gains nothing by a
     // step along the edge; off it only a mate at once refutes the step.
     if (BlackHeavyPiecesLostWhiteFiguresKept(b, *RootOf(x))) {
