@@ -38,6 +38,10 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto keyDiagonal = [](TPosition& p) { p.problem.m_nKeyDiagonal = 14 | (21 << 8); };
     const auto corner = [](signed char n) { return [n](TPosition& p) { p.info.m_cKingNearCornerDistance = n; }; };
     const auto strictEdge = [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict = 1; };
+    const auto almostStrictEdge = [](TPosition& p) {
+        p.info.m_bKeepKingOnEdgeStrict = 1;
+        p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
+    };
     const auto plainEdge = [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict = 0; };
     const auto quicker = [](TPosition& p) { p.info.m_nQuickerMateNesting = 1; };
     const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
@@ -178,6 +182,14 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          "Kg1-h1", "Ke8-d7", 7, 9, B::SH_KEEPKINGONTHEEDGE, strictEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
         {"strict edge, king leaves the pawn's square, two black figures", "4k3/4P3/8/n6n/8/8/8/R5K1 w - - 0 1",
          "Kg1-h1", "Ke8-d7", 7, 9, B::SH_KEEPKINGONTHEEDGE, strictEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        // Almost strict, the king on its start square: a knight put between the checking rook
+        // and the king, on a square only the king defends, passes when White no longer attacks
+        // the square with the rook lifted; the bishop on c4 still does, and Rb8:g8 mates.
+        {"almost strict edge, knight interposes beside the king", "7k/6pp/5n2/8/8/8/8/KR6 w - - 0 1", "Rb1-b8",
+         "Nf6-g8", 7, 9, B::SH_KEEPKINGONTHEEDGE, almostStrictEdge, 0, 0},
+        {"almost strict edge, knight interposes beside the king, a bishop hits the square",
+         "7k/6pp/5n2/8/2B5/8/8/KR6 w - - 0 1", "Rb1-b8", "Nf6-g8", 7, 9, B::SH_KEEPKINGONTHEEDGE, almostStrictEdge,
+         -2, 0},
         // Black's only figure a knight: White's rooks still mate through a safe check with a
         // single defence.
         {"strict edge, rooks against a knight", "k2K4/6R1/8/8/8/3R3P/8/1n6 w - - 0 1", "Rd3-d4", "Ka8-b8", 7, 9,

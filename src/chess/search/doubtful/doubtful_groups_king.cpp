@@ -83,16 +83,15 @@ int KingMoveStartSquare(const TGroupContext& x)
 }
 
 // Black's reply put a piece between White's checking piece and the king, on a square no other
-// black piece defends (DefendedByKing: the king counted as a defender): away from the king it
-// passes on; next to the king it passes on unless White still attacks the square with the
-// checking piece lifted (a double check always goes on).
-template <bool DefendedByKing>
+// black piece defends (the king is not counted: beside it every square would be defended):
+// away from the king it passes on; next to the king it passes on unless White still attacks
+// the square with the checking piece lifted (a double check always goes on).
 bool InterpositionPassesOn(const TGroupContext& x, int bk)
 {
     const TChessboard& b = x.node;
     const unsigned char checker = x.parent ? x.parent->m_chBlackKingChecker : NO_SQUARE;
     if (checker == NO_SQUARE || x.to == checker ||
-        b.IsSquareAttackedByBlack<DefendedByKing>((char)(x.to & 7), (char)(x.to >> 3)))
+        b.IsSquareAttackedByBlack<false>((char)(x.to & 7), (char)(x.to >> 3)))
         return false;
     if (KingDistance(x.to, bk) > 1) return true;
     if (checker >= 64) return false;
@@ -357,7 +356,7 @@ signed char EdgeStrict(TGroupContext& x)
                     if (q == x.to && b.IsPureEnPrise()) return PASS_ON;
             }
         }
-        if (InterpositionPassesOn<true>(x, bk)) return PASS_ON;
+        if (InterpositionPassesOn(x, bk)) return PASS_ON;
         if (MateInOne(b)) return -2;
         bool ranQuicker = false;
         const unsigned char taken = TakenByWhite(x);
@@ -551,7 +550,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
             return CappedTwoMoveProbe<0, 0, 2>(b, 5) ? -2 : 1;
         }
         if (OnEdge(bk) || bk == RootOf(x)->BlackKingSquare()) return PASS_ON;
-        if (InterpositionPassesOn<false>(x, bk)) return PASS_ON;
+        if (InterpositionPassesOn(x, bk)) return PASS_ON;
         if (b.IsEnPrise<1>()) return PASS_ON;
         return MateInOneOr(x, 1);
     }
