@@ -808,6 +808,42 @@ TEST(DoubtfulGroups, PromotedQueenThatReplacesALostQueen)
     }
 }
 
+// The key rook on e3 pins the bishop on e5 to the king and leaves its line to take on c3: Black
+// taking it back there with a pawn is doubtful, as White has no mate at once; a knight taking
+// it on a square the bishop on a1 covers is not (the lone bishop then cannot mate: 2).
+TEST(DoubtfulGroups, KeyFigureTakenAfterLeavingItsLine)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* recapture;
+        signed char result;
+    } const cases[] = {
+        {"pawn takes it", "4k3/8/8/4b3/3p4/2n1R3/8/7K w - - 0 1", "d4:c3", 1},
+        {"knight takes it on a covered square", "4k3/8/8/1n2b3/8/2p1R3/8/B6K w - - 0 1", "Nb5:c3", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9, 9);
+        p.info.m_cKeyWhiteFigure = 20;   // e3
+        p.info.m_cKeyWhiteFigure2 = 36;  // e5
+        p.info.m_bKeyWhiteFigurePinned = 1;
+        p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& black = Play(p.node, "Re3:c3");
+        // What the black-move ordering keeps for the node it orders: no figure on the line.
+        p.info.m_cKeyWhiteFigureSort = (uint8_t)black.__GetKeyWhiteFigure();
+        EXPECT_EQ(p.info.m_cKeyWhiteFigureSort, 255);
+        TChessboard& white = Play(black, c.recapture);
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        EXPECT_EQ((white.IsMateDoubtful<true, false>(&reply)), c.result) << "reason " << p.info.m_nLogHeuristic;
+        if (c.result == 1) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_KEYWHITEFIGURE);
+        }
+    }
+}
+
 // White's losses, gains and Black's promoted queens count from the problem's start, also when
 // the search starts further down the line (the best-defence search, or a position reached by
 // moves on the board): the verdict is the same with the search's root at the start and after

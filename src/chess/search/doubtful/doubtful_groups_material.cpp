@@ -274,13 +274,25 @@ signed char CaptureKnight(TGroupContext& x)
     return x.node.IsCaptureKnightDoubtful() ? 1 : PASS_ON;
 }
 
+// Where the key figure stood before Black's reply: the square the black-move ordering keeps for
+// the node it orders (255 while that node does not follow the figure).
 signed char KeyWhiteFigure(TGroupContext& x)
 {
     TChessboard& b = x.node;
     if (!x.info) return PASS_ON;
-    const int k = x.info->m_cKeyWhiteFigure;
-    // No key figure kept (the key figure of the grandparent is not asked here).
-    if (k < 0 || k >= 64) return PASS_ON;
+    const int k = x.info->m_cKeyWhiteFigureSort;
+    // No key figure kept: the figure has just left its line. Black taking it where it went,
+    // with a pawn or on a square White does not cover, is doubtful unless White mates at once.
+    if (k >= 64) {
+        const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
+        if (!x.captured || !two || !two->m_pStack || !(two->m_nSpecialHeuristics & TChessboard::SH_KEYWHITEFIGURE))
+            return PASS_ON;
+        const TMove& white = x.parent->m_lastMove;
+        if (white.to != x.to || white.from == white.to || (two->__GetKeyWhiteFigure() & 0xFF) != white.from)
+            return PASS_ON;
+        if (x.moving != BP && b.IsSquareAttackedByWhite<true>((char)(x.to & 7), (char)(x.to >> 3))) return PASS_ON;
+        return MateInOneOr(x, 1);
+    }
     const auto verdict = [&]() -> signed char {
         if (b.FindMoveThatMates<0, 1, true>()) return -2;
         if (b.FindMateAfterCheckingMovesWithSingleDefence<0, true, 0, 0>(5)) return -2;
