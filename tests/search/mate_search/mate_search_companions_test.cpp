@@ -356,6 +356,27 @@ void NoteAnswer(TMove move, const char*, int32_t, const wchar_t*)
     s_answersReported.push_back(Plain(move));
 }
 
+// The plain pass with the user's quicker-mate depth of a mate in two takes the depth of its
+// quicker-mate trial from the position after Black's reply: after Kc6-b6 each pawn move lets
+// Qd8 mate, and with three plies left there is no trial, the white level searches the reply's
+// position itself (its nodes are counted; a trial's are taken back out). Asked of the node
+// before the reply (four plies, the black king without a free square, a white queen), the
+// depth would be a trial of three plies.
+TEST(MateSearchBlackLevel, PlainPassQuickerMateDepthIsTheReplysPositions)
+{
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, "k7/7p/2KQ4/8/8/8/8/8 w - - 0 1", 5);
+    TChessboard local;
+    TChessboard* node = root.MakeChildCopy(local);
+    TMove key{42, 41, 0, 0};  // Kc6-b6
+    ASSERT_TRUE((node->MakeWhiteMove<0, false, false>(key)));
+    node->m_byMode = 2;
+    problem.m_shLookForQuickerMateDepth = 3;
+    problem.m_nNodesTotal = 0;
+    EXPECT_EQ((node->FindMate_BlackMoves<false, 0>()), 1);
+    EXPECT_GE(problem.m_nNodesTotal.load(), 2u);
+}
+
 // The node after White's first move of the problem set up from `fen` with `plies`, in the mode
 // of the best-defence search's black level (on `local`); null when the move cannot be made.
 TChessboard* BestDefenceNodeAfter(TProblem& problem, TChessboard& local, const char* fen, int plies, TMove first)

@@ -329,9 +329,9 @@ signed char TChessboard::FindMate_BlackMoves()
                         refuted = child->FindMoveThatMates<0, 0, true>() != 0;
                     else if (m_byMode <= 1)
                         refuted = child->LookForQuickerMate<quickMode, -1, true, true>();
-                    else
+                    else  // the depth of the plain pass's trial is the white position's
                         refuted = child->LookForQuickerMateDispatcher<quickMode, true>(
-                            GetLFQMDepthForPassTwo());
+                            child->GetLFQMDepthForPassTwo());
                     if constexpr (nMode == 1)
                         if (refuted) filler->m_bQuickRefutation = 1;
                     if (refuted && info.m_bQuickerMateShorter && LogsMoves<bLog>())
