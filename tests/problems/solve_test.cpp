@@ -496,7 +496,8 @@ TEST(SolvingDriver, TablebaseAnswerReleasesTheProblemOfItsPosition)
 // holds for the whole run, and the window answers the repeated call with the choice already
 // made), and the request is used up by it; an accepted request keeps the thread count it
 // replaced. The #8 on four threads, all solutions, asks for more threads after its root
-// ordering; the repeated search's call ends the run.
+// ordering (it has eight men: a miniature would not ask); the repeated search's call ends the
+// run.
 int s_nHeuristicsCalls = 0;
 int s_nThreadQuestions = 0;
 int s_nThreadAnswer = 0;
@@ -517,7 +518,7 @@ TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsA
         SCOPED_TRACE(answer);
         SCOPED_TRACE(c.askedBefore);
         TProblem problem;
-        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/n1RN4/8/1B6/K7/4n3/8/8 w - - 0 1", 8));
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/n1RN4/8/1B6/K7/4n3/P7/8 w - - 0 1", 8));
         problem.m_nId = 5;
         problem.m_nRequestedSolutionMode = SM_ALL_SOLUTIONS;
         problem.m_nRequestedThreads = c.threads;

@@ -30,7 +30,8 @@ uint16_t RunSetUp(TPosition& p)
 }
 
 // Seven men take the miniature path, eight the main path; both keep the global-register flag
-// they found and set the three-moves-to-mate rule.
+// they found and set the three-moves-to-mate rule. Only the miniature marks the thread record,
+// whose mark holds back the thread requests.
 TEST(PositionTypeSetUp, MiniatureFlagAndWhatEveryRunKeeps)
 {
     struct TCase {
@@ -48,6 +49,7 @@ TEST(PositionTypeSetUp, MiniatureFlagAndWhatEveryRunKeeps)
             p.node.m_wState = globalRegister ? 0x0800 : 0;
             const uint16_t flags = RunSetUp(p);
             EXPECT_EQ((flags & 0x0002) != 0, c.miniature);
+            EXPECT_EQ(p.info.m_bMiniature != 0, c.miniature);
             EXPECT_EQ((flags & 0x0800) != 0, globalRegister);
             EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_3MOVESTOMATE);
             EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());

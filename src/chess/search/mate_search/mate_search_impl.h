@@ -136,9 +136,9 @@ void DeferInterruptedMove(TElement* moves, unsigned count, unsigned char kind, u
 // not forbid the request, and at least two such moves exist; else 0. The root returns the
 // negative of it (at most 127).
 inline int ThreadRequest(const TMove* moves, unsigned count, uint16_t plies, bool mayRequest,
-                         bool askedBefore, bool noRequest)
+                         bool miniature, bool askedBefore, bool noRequest)
 {
-    if (plies < 14 || !mayRequest || askedBefore || noRequest) return 0;
+    if (plies < 14 || !mayRequest || miniature || askedBefore || noRequest) return 0;
     int single = 0;
     for (unsigned i = 0; i < count; ++i)
         if ((moves[i].promotion & 0x80) && moves[i].ranking != 0) ++single;

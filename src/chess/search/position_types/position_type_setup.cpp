@@ -617,8 +617,13 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     const unsigned char* c = m_arPieceCount;
     uint32_t& sh = m_nSpecialHeuristics;
 
-    // 1-2. The miniature mark and the quantities of the position.
-    if (miniature) m_wState |= 0x0002;
+    // 1-2. The miniature mark and the quantities of the position. The thread record keeps the
+    // mark too: a miniature neither asks the driver for more threads nor lets the key-move pool
+    // enlarge its thread count.
+    if (miniature) {
+        m_wState |= 0x0002;
+        info.m_bMiniature = 1;
+    }
     bool ex = false;
     const int qc = IsWhiteQueenToBeCaptured<false>(ex) ? 1 : 0;
     // The piece counts; the piece codes (WP, BB, ...) name what stands on a square.
