@@ -379,18 +379,23 @@ TEST(MateSearchWhiteLevel, RepetitionThroughTheWhiteLevel)
     EXPECT_NE(problem.m_tempRegister.IsMate(5, node->m_arBoard, 0, 0), TR_NO_MATE);
 }
 
-// The probe instance (the one the reply counting searches with) takes the register's answer
-// at its entry as the search's own instance does: the shuffle position, which White cannot
-// mate, planted as mated, answers 1 without a search.
-TEST(MateSearchWhiteLevel, TheProbeInstanceAnswersFromTheRegister)
+// The probe instance (the one the reply counting searches with) searches its node whatever
+// the register holds for it, where the search's own instance takes the register's answer: the
+// shuffle position, which White cannot mate, planted as mated.
+TEST(MateSearchWhiteLevel, TheProbeInstanceSearchesPastTheRegister)
 {
-    TProblem problem;
-    TChessboard* node = ShuffleLine(problem, 10, {{0, 1}, {63, 62}});
-    ASSERT_EQ(node->m_nPliesLeft, 17);
-    problem.m_tempRegister.Insert<true>(17, node->m_arBoard, true);
-    const uint64_t nodes = problem.m_nNodesTotal.load();
-    EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, true>(true)), 1);
-    EXPECT_EQ(problem.m_nNodesTotal.load(), nodes);
+    for (bool probe : {false, true}) {
+        SCOPED_TRACE(probe ? "probe" : "search");
+        TProblem problem;
+        TChessboard* node = ShuffleLine(problem, 10, {{0, 1}, {63, 62}});
+        ASSERT_EQ(node->m_nPliesLeft, 17);
+        problem.m_tempRegister.Insert<true>(17, node->m_arBoard, true);
+        const uint64_t nodes = problem.m_nNodesTotal.load();
+        const signed char result = probe ? node->FindMate_WhiteMoves<false, 0, true>(true)
+                                         : node->FindMate_WhiteMoves<false, 0, false>(true);
+        EXPECT_EQ(result == 1, !probe);
+        EXPECT_EQ(problem.m_nNodesTotal.load() > nodes, probe);
+    }
 }
 
 // A white node of a mate in three whose only key (the plain minimax says so), Bf6-a1, is a

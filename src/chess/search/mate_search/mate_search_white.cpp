@@ -341,7 +341,10 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
 template <bool bLog, int nMode, bool bProbe>
 signed char TChessboard::FindMate_WhiteMoves(bool bUseTempRegister)
 {
-    bool lookUp = bUseTempRegister;
+    // The probe instances (the dual-zugzwang test, the reply counting of the white-move
+    // ordering) search their node whatever the register holds for it; only a restart after an
+    // unwinding addressed to the node looks it up.
+    bool lookUp = bUseTempRegister && !bProbe;
     for (;;) {
         try {
             return __WhiteMovesSearch<bLog, nMode, bProbe>(lookUp);
