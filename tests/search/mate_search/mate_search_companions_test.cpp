@@ -563,7 +563,8 @@ TEST(MateSearchBlackLevel, TheStatisticsReportTheReplyThatTookTheMostEffort)
 // --- The sea snake's second moves -----------------------------------------------------------
 
 // With the recorded second moves first, the white level still finds the mate that lies
-// elsewhere and proves a position without one as an exact failure.
+// elsewhere; a position without one fails as doubtful, since the list came from the sea snake
+// (a search without the heuristic decides it).
 TEST(MateSearchWhiteLevel, SeaSnakeSecondMovesKeepTheVerdict)
 {
     struct TCase {
@@ -571,7 +572,7 @@ TEST(MateSearchWhiteLevel, SeaSnakeSecondMovesKeepTheVerdict)
         signed char result;
     } const cases[] = {
         {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 1},
-        {"k7/8/8/8/8/8/8/K6R w - - 0 1", 0},
+        {"k7/8/8/8/8/8/8/K6R w - - 0 1", -1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);

@@ -398,6 +398,37 @@ TEST(MateSearchWhiteLevel, TheProbeInstanceSearchesPastTheRegister)
     }
 }
 
+// A sea-snake node below the first white move for which no king record exists: the generator
+// switches the heuristic off and, with more than 13 plies left and no quick mate, offers no
+// move at all. Most of White's moves were never tried, so the node's failure is doubtful and
+// the register gets no "no mate" for it.
+TEST(MateSearchWhiteLevel, ASeaSnakeListThatLeavesMovesOutIsDoubtful)
+{
+    TProblem problem;
+    TChessboard& root = test_support::PreparedRoot(problem, "k7/p7/P7/8/8/8/8/4K1B1 w - - 0 1", 21);
+    TChessboard::TSeaSnakeInfo& snake = root.GetThreadInfo().m_seaSnakeInfo;
+    snake = TChessboard::TSeaSnakeInfo::None();
+    snake.m_cPendulumSquare2 = 54;  // g7
+    snake.m_cPendulumSquare1 = 47;  // h6
+    snake.m_cApproachSquare = 38;   // g5
+    snake.m_cPendulumPiece = (signed char)BB;
+    root.m_nSpecialHeuristics |= B::SH_SEASNAKE;
+    root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+    root.m_byMode = 1;
+    TChessboard* node = PlayLine(root, {{4, 3}, {56, 57}});  // Ke1-d1 Ka8-b8
+    ASSERT_EQ(node->m_nPliesLeft, 19);
+    ASSERT_TRUE(node->m_nSpecialHeuristics & B::SH_SEASNAKE);
+
+    TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
+    EXPECT_EQ(node->FindSeaSnakeMoves(moves), 0);
+    EXPECT_FALSE(node->m_nSpecialHeuristics & B::SH_SEASNAKE);
+
+    node->m_nSpecialHeuristics |= B::SH_SEASNAKE;
+    node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
+    EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, false>(false)), -1);
+    EXPECT_NE(problem.m_tempRegister.IsMate(19, node->m_arBoard, 0, 0), TR_NO_MATE);
+}
+
 // A white node of a mate in three whose only key (the plain minimax says so), Bf6-a1, is a
 // passive move (a retreat into White's half with the kings on their home sides), reached from
 // a mate in four by Ke1-f1 Kg8-h7. Skipping passive moves takes the key out of the node's

@@ -298,8 +298,11 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
         const uint16_t generated = FindSeaSnakeMoves(moves);
         if (generated > 255) return 256;
         unsigned char n = (unsigned char)generated;
-        // A list the manoeuvre chose leaves moves out: a failure is doubtful.
-        if (m_nSpecialHeuristics & SH_SEASNAKE) ++skipped;
+        // A list the manoeuvre chose leaves moves out: a failure is doubtful, also when the
+        // generator switched the heuristic off on its way to a list of its own (the captures on
+        // Black's destination, a promotion on a pendulum square, no move at all far from the
+        // horizon).
+        ++skipped;
         const TProblem& problem = *m_pProblem;
         if (m_nTaskPlies == m_nPliesLeft + 2 && !problem.m_seaSnakeOnlyAfter.empty() &&
             !problem.m_seaSnakeSecondMoves.empty()) {
