@@ -429,6 +429,41 @@ TEST(MateSearchWhiteLevel, ASeaSnakeListThatLeavesMovesOutIsDoubtful)
     EXPECT_NE(problem.m_tempRegister.IsMate(19, node->m_arBoard, 0, 0), TR_NO_MATE);
 }
 
+// White's knight takes the black pawn e5, which frees the recorded white pawn d5. The sea
+// snake ends there, unless a black pawn stands on the capture square or above it on its file:
+// here Black's f6 pawn takes back on e5.
+TEST(MateSearchWhiteLevel, TheSeaSnakeEndsWhenAWhiteCaptureFreesARecordedPawn)
+{
+    struct TCase {
+        const char* name;
+        std::pair<int, int> reply;
+        bool kept;
+    } const cases[] = {
+        {"king_steps_aside", {56, 57}, false},  // Ka8-b8
+        {"pawn_takes_back", {45, 36}, true},    // f6xe5
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& root = test_support::PreparedRoot(problem, "k7/8/5p2/3Pp3/2N5/8/8/4K3 w - - 0 1", 7);
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_seaSnakeInfo = TChessboard::TSeaSnakeInfo::None();
+        info.m_seaSnakeInfo.m_cPendulumSquare2 = 54;  // g7
+        info.m_seaSnakeInfo.m_cPendulumSquare1 = 47;  // h6
+        info.m_seaSnakeInfo.m_cApproachSquare = 38;   // g5
+        info.m_seaSnakeInfo.m_cPendulumPiece = (signed char)BB;
+        info.m_seaSnakeRecordedWhitePawns.Clear();
+        info.m_seaSnakeRecordedWhitePawns.Insert(35);  // d5
+        root.m_nSpecialHeuristics |= B::SH_SEASNAKE;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        root.m_byMode = 1;
+        TChessboard* node = PlayLine(root, {{26, 36}, c.reply});  // Nc4xe5
+        ASSERT_EQ(node->m_nPliesLeft, 5);
+        node->FindMate_WhiteMoves<false, 0, false>(false);
+        EXPECT_EQ((node->m_nSpecialHeuristics & B::SH_SEASNAKE) != 0, c.kept);
+    }
+}
+
 // A white node of a mate in three whose only key (the plain minimax says so), Bf6-a1, is a
 // passive move (a retreat into White's half with the kings on their home sides), reached from
 // a mate in four by Ke1-f1 Kg8-h7. Skipping passive moves takes the key out of the node's

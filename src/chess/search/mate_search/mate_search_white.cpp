@@ -287,7 +287,8 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
         if (grand && m_nPliesLeft != m_nTaskPlies && white.from != white.to &&
             (grand->m_arBoard[white.to] & ~BLACK_PAWN_NO_ADVANCE) == BP && m_chWhiteKingChecker == NO_SQUARE) {
             bool pawnAbove = false;
-            for (int s = white.to + 8; s < 56 && !pawnAbove; s += 8)
+            // A black pawn that took back on the capture square counts as standing above it.
+            for (int s = white.to; s < 56 && !pawnAbove; s += 8)
                 pawnAbove = (m_arBoard[s] & ~BLACK_PAWN_NO_ADVANCE) == BP;
             if (!pawnAbove && AnyFreeWhitePawnsInSeaSnakeAfterCaptureOn((signed char)white.to)) {
                 m_nSpecialHeuristics &= ~(uint32_t)SH_SEASNAKE;
