@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -236,6 +237,37 @@ TEST(SolutionDescriptionRegisters, TheMarkNamesAMoveTheTemporaryRegisterProves)
     std::string text;
     problem.PrepareSolutionDescription(&node, text);
     EXPECT_EQ(text, " 1. Ka6-b6 (#4 or fewer)");
+}
+
+}  // namespace
+
+namespace {
+
+// The last white move lists every mate in one once, with its mark; a white node with more plies
+// left that mates at once ends with one example. The knight on d8 masks the rook's check along
+// the eighth rank: each of its four moves mates, and Nd8-f7 mates both by its own check and
+// by the rook's.
+TEST(SolutionDescriptionMates, EveryMateInOneIsListedOnceAndAnEarlierOneGivesAnExample)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "R2N3k/6pp/8/8/8/8/8/K7 w - - 0 1", 3));
+    TChessboard& node = *problem.GetChessboard();
+    node.PrepareFindMate(5, false, nullptr);
+    node.m_nPliesLeft = 1;
+    std::string last;
+    EXPECT_EQ(problem.PrepareSolutionDescription(&node, last), 1);
+    for (const char* mate : {"Nd8-b7", "Nd8-c6", "Nd8-e6", "Nd8-f7"}) {
+        const std::size_t at = last.find(std::string(" 3. ") + mate + "x");
+        ASSERT_NE(at, std::string::npos) << mate << "\n" << last;
+        EXPECT_EQ(last.find(mate, at + 5), std::string::npos) << mate << "\n" << last;
+    }
+    EXPECT_EQ(std::count(last.begin(), last.end(), '.'), 4) << last;
+
+    node.m_nPliesLeft = 5;
+    std::string early;
+    EXPECT_EQ(problem.PrepareSolutionDescription(&node, early), 1);
+    EXPECT_EQ(early.rfind(" #1 e.g. Nd8-", 0), 0u) << early;
+    EXPECT_EQ(early.back(), 'x') << early;
 }
 
 }  // namespace

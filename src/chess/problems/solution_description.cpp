@@ -88,6 +88,18 @@ int Men(const TChessboard& node)
 
 bool MatesInOne(const TChessboard& node) { return node.FindMoveThatMates<0, 0, true>() != 0; }
 
+// Every mate in one of the node, each once, in the order the mate-in-one finder lists them
+// into `mates` (room for 255 moves) through the thread record.
+unsigned char ListMatesInOne(const TChessboard& node, TMove* mates)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    TMove* const kept = info.m_pMateInOneList;
+    info.m_pMateInOneList = mates;
+    const unsigned char count = node.FindMoveThatMates<2, 0, true>();
+    info.m_pMateInOneList = kept;
+    return count;
+}
+
 // The mate marks of a mating move: "x", and the model or ideal mate.
 std::string MateMarks(const TChessboard& node, const TMove& move)
 {
@@ -396,22 +408,19 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
 
     if (r <= 1) {
         // The last move: every mate.
-        const unsigned char count = LegalWhiteMoves(*node, moves);
-        for (unsigned char i = 0; i < count; ++i) {
-            const std::string marks = MateMarks(*node, moves[i]);
-            if (!marks.empty()) text += WhiteMoveText(*node, moves[i]) + marks;
-        }
+        TMove mates[256];
+        const unsigned char count = ListMatesInOne(*node, mates);
+        for (unsigned char i = 0; i < count; ++i) text += WhiteMoveText(*node, mates[i]) + MateMarks(*node, mates[i]);
         return 1;
     }
 
     // White node. Short mates end the line with an example.
+    if (node->FindMoveThatMates<1, 0, true>()) {
+        text += " #1 e.g. " + MoveText(*node, node->GetThreadInfo().m_quickMateMove) + "x";
+        return 1;
+    }
     TMove moves0[kMoveRoom];
     const unsigned char all = LegalWhiteMoves(*node, moves0);
-    for (unsigned char i = 0; i < all; ++i)
-        if (!MateMarks(*node, moves0[i]).empty()) {
-            text += " #1 e.g. " + MoveText(*node, moves0[i]) + "x";
-            return 1;
-        }
     if (r >= 5) {
         for (unsigned char i = 0; i < all; ++i) {
             TChessboard local;
