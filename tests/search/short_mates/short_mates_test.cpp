@@ -16,6 +16,7 @@
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/short_mates/queen_mate_lookup.h"
 #include "chess/search/short_mates/register_proofs.h"
+#include "chess/search/short_mates/short_mates_impl.h"
 #include "chess/util/options.h"
 #include "registers/support/global_register_test_support.h"
 #include "search/support/keyed_problems.h"
@@ -749,6 +750,34 @@ TEST(MateInTwo, AForcingSecondMoveIsStoredAsAMateInFivePlies)
         EXPECT_EQ((signed char)(p.node.IsMateByTempReg<false, 0, true, false>(5)), 1);
     }
     EXPECT_GT(deeper, 3);
+}
+
+// A quiet queen promotion counts as White's forcing second move only on a square no black piece
+// but the king attacks once the queen stands there: a line piece behind the pawn, which the
+// pawn's move uncovers, counts.
+TEST(MateInTwo, ASafeQueenPromotionIsJudgedWithTheQueenOnItsSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        TMove move;
+        bool safe;
+    } const cases[] = {
+        {"capture, nothing attacks", "3n4/4P3/8/8/8/8/8/k6K w - - 0 1", TMove{52, 59, PT_QUEEN, 0}, true},
+        {"capture, a bishop behind the pawn", "3n4/4P3/8/6b1/8/8/8/k6K w - - 0 1", TMove{52, 59, PT_QUEEN, 0}, false},
+        {"step, a rook behind the pawn", "8/4P3/8/8/8/8/7K/k3r3 w - - 0 1", TMove{52, 60, PT_QUEEN, 0}, false},
+        {"step, a rook that attacks already", "r7/4P3/8/8/8/8/7K/k7 w - - 0 1", TMove{52, 60, PT_QUEEN, 0}, false},
+        {"a rook promotion", "8/4P3/8/8/8/8/7K/k7 w - - 0 1", TMove{52, 60, PT_ROOK, 0}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 3);
+        TChessboard local;
+        TChessboard* after = p.node.MakeChildCopy(local);
+        TMove move = c.move;
+        ASSERT_TRUE((after->MakeWhiteMove<0, false, false>(move)));
+        EXPECT_EQ(short_mates::SafeQueenPromotion(p.node, *after), c.safe);
+    }
 }
 
 // --- Mates after every defence, Black's short mates, the extended mate in one and the

@@ -11,6 +11,21 @@
 using namespace mate_search;
 using namespace short_mates;
 
+bool short_mates::SafeQueenPromotion(const TChessboard& before, const TChessboard& after)
+{
+    const TMove& move = after.m_lastMove;
+    if ((move.promotion & PT_MASK) != PT_QUEEN || (before.m_arBoard[move.from] & PT_MASK) != PT_PAWN) return false;
+    const char f = (char)(move.to & 7), r = (char)(move.to >> 3);
+    unsigned char attackers[16];
+    if (after.IsSquareAttackedByBlack3<TChessboard::EInclKing(0), TChessboard::EInclPinned(0),
+                                       TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>(f, r, attackers))
+        return false;
+    if (KingDistance(move.to, after.BlackKingSquare()) != 1) return true;
+    TChessboard lifted = after;
+    lifted.m_arBoard[after.BlackKingSquare()] = 0;
+    return lifted.IsSquareAttackedByWhite_DontUsePositions<true>(f, r);
+}
+
 namespace {
 
 // The register look-up of the three- and four-move searches at `depth`: 1 mate, 0 no mate,
@@ -146,22 +161,6 @@ bool ForcingCapture(const TChessboard& after, int to)
             after.DoesItPinUndefendedBlackPiece_Internal<true, false>((char)to));
 }
 
-// A non-checking queen promotion counts as forcing when no black piece but the king attacks
-// the promotion square and, with the black king next to it, White defends it.
-bool SafeQueenPromotion(const TChessboard& node, const TMove& move)
-{
-    if ((move.promotion & PT_MASK) != PT_QUEEN || (node.m_arBoard[move.from] & PT_MASK) != PT_PAWN) return false;
-    const char f = (char)(move.to & 7), r = (char)(move.to >> 3);
-    unsigned char attackers[16];
-    if (node.IsSquareAttackedByBlack3<TChessboard::EInclKing(0), TChessboard::EInclPinned(0),
-                                      TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>(f, r, attackers))
-        return false;
-    if (KingDistance(move.to, node.BlackKingSquare()) != 1) return true;
-    TChessboard lifted = node;
-    lifted.m_arBoard[node.BlackKingSquare()] = 0;
-    return lifted.IsSquareAttackedByWhite_DontUsePositions<true>(f, r);
-}
-
 // White to move after a reply that allows no mate in one: a forcing second move after which
 // every black answer allows a mate in one (DepthForm 1: checks and safe captures of the piece
 // that just moved; 2: checks, then captures that block a line onto the black king, pin, or
@@ -185,8 +184,7 @@ bool ForcingSecondMoveMates(const TChessboard& node, bool kingOrPassReply)
             if constexpr (DepthForm == 1)
                 allowed = i >= checks;
             else
-                allowed = ForcingCapture(after, moves[i].to) ||
-                          SafeQueenPromotion(node, after.m_lastMove);
+                allowed = ForcingCapture(after, moves[i].to) || SafeQueenPromotion(node, after);
         }
         if (!allowed) return false;
         TMove replies[MOVE_LIST_CAPACITY + 1];
@@ -229,8 +227,7 @@ bool InterjectionSecondMoveMates(const TChessboard& node, bool interjection)
     // The moves are made with plain promotion bytes.
     const auto mates = [&](TChessboard& after, int i) {
         const bool check = after.m_chBlackKingChecker != NO_SQUARE;
-        if (!check && !interjection && !ForcingCapture(after, moves[i].to) &&
-            !SafeQueenPromotion(node, after.m_lastMove))
+        if (!check && !interjection && !ForcingCapture(after, moves[i].to) && !SafeQueenPromotion(node, after))
             return false;
         TMove replies[MOVE_LIST_CAPACITY + 1];
         const unsigned char r = LegalReplies(after, replies);

@@ -18,6 +18,13 @@ inline unsigned char GenerateReplies(const TChessboard& node, TMove* moves)
     return n;
 }
 
+// White's second move of the deeper two-move tests, made from `before` to `after` without
+// giving check: a queen promotion counts as forcing when, with the queen on its square, no black
+// piece but the king attacks the square (a pinned one does not count: a line piece behind the
+// pawn that the pawn's move uncovered does) and, with the black king next to it, White defends
+// it.
+bool SafeQueenPromotion(const TChessboard& before, const TChessboard& after);
+
 // White to move: the two-move probe capped at `cap` plies (3, 5 or 9): the mate in one with
 // one ply left, the plain two-move test on the node below four plies, the two-move test of
 // the given switches on the node from four plies up to the cap (caps 5 and 9), and beyond the
