@@ -49,6 +49,26 @@ TEST(FastestReturnToZugzwang, MateInOneSucceedsWithoutStoringAMove)
     }
 }
 
+// White's king has come back to c6, the main square; Black's only move is Kb8-a8. A black move
+// is harmless when White then mates in one, or in two starting with a check: here only the
+// quiet Kc6-b6 mates in two (Rh7-h8 next), so the return does not hold Black.
+TEST(ReturnToZugzwang, AMateInTwoCountsOnlyWhenItStartsWithACheck)
+{
+    TPosition p("1k6/7R/3KB3/8/8/8/8/8 w - - 0 1", 5);
+    p.info.m_cLastZugzwangSquare = (signed char)Sq("c6");
+    TChessboard local, replyLocal;
+    TChessboard* node = p.node.MakeChildCopy(local);
+    TMove back{Sq("d6"), Sq("c6"), 0, 0};
+    ASSERT_TRUE((node->MakeWhiteMove<0, false, false>(back)));
+    TChessboard* reply = node->MakeChildCopy(replyLocal);
+    TMove only{Sq("b8"), Sq("a8"), 0, 0};
+    ASSERT_EQ((reply->MakeBlackMove<0, false, false>(only, false)), 1);
+    ASSERT_FALSE((reply->FindMoveThatMates<0, 0, true>()));
+    ASSERT_TRUE((reply->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>()));
+    ASSERT_FALSE((reply->__FindMoveThatMatesInTwoMoves<0, 1, 0, false>()));
+    EXPECT_FALSE(node->IsReturnToZugzwang());
+}
+
 TEST(ForceCaptureBlackRook, ChecksAndThreatsThatWinTheRook)
 {
     struct TCase {

@@ -102,7 +102,8 @@ bool HarmlessForReturn(const TChessboard& n, const TChessboard& child, const TMo
         return child.CanWhiteCaptureSafely<false>(File(m.to), Rank(m.to));
     }
     if (MatesInOne(child)) return true;
-    if (child.m_nPliesLeft >= 3 && short_mates::MateInTwoWithinThreePlies(child)) return true;
+    // A mate in two counts only when White's first move gives check (within three plies).
+    if (child.m_nPliesLeft >= 3 && short_mates::TwoMoveTestWithin<0, 1, 0>(child, 3)) return true;
     const unsigned char* c = child.m_arPieceCount;
     if (c[TChessboard::PC_BR] == 1 && !c[TChessboard::PC_BQ]) {
         const int rook = FirstSquareOf(child, BR);

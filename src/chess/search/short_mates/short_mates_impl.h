@@ -25,26 +25,33 @@ inline unsigned char GenerateReplies(const TChessboard& node, TMove* moves)
 // it.
 bool SafeQueenPromotion(const TChessboard& before, const TChessboard& after);
 
+// White to move: the two-move test of the given switches on the node when it has at most
+// `cap` plies left, else on a scratch copy in the node's child slot cut to `cap` plies (its
+// parent the node's parent).
+template <signed char RegisterMode, signed char CandidateSet, unsigned char DepthForm>
+bool TwoMoveTestWithin(const TChessboard& node, uint16_t cap)
+{
+    const uint16_t r = node.m_nPliesLeft;
+    if (r <= cap) return node.__FindMoveThatMatesInTwoMoves<RegisterMode, CandidateSet, DepthForm, false>() != 0;
+    TChessboard local;
+    TChessboard* cut = node.m_pStack ? &node.m_pStack->m_pBoards[r] : &local;
+    *cut = node;
+    cut->m_nPliesLeft = cap;
+    return cut->__FindMoveThatMatesInTwoMoves<RegisterMode, CandidateSet, DepthForm, false>() != 0;
+}
+
 // White to move: the two-move probe capped at `cap` plies (3, 5 or 9): the mate in one with
-// one ply left, the plain two-move test on the node below four plies, the two-move test of
-// the given switches on the node from four plies up to the cap (caps 5 and 9), and beyond the
-// cap the same test on a scratch copy in the node's child slot cut to `cap` plies (its parent
-// the node's parent). Below four plies the plain test tries every white move whatever the
-// switches: on so short a horizon it costs little more and finds every mate a narrower set of
-// candidates would.
+// one ply left, the plain two-move test on the node below four plies, and from four plies up
+// the two-move test of the given switches within the cap. Below four plies the plain test
+// tries every white move whatever the switches: on so short a horizon it costs little more and
+// finds every mate a narrower set of candidates would.
 template <signed char RegisterMode, signed char CandidateSet, unsigned char DepthForm>
 bool CappedTwoMoveProbe(const TChessboard& node, uint16_t cap)
 {
     const uint16_t r = node.m_nPliesLeft;
     if (r <= 1) return node.FindMoveThatMates<0, 0, true>() != 0;
     if (r < 4) return node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
-    if (cap > 3 && r <= cap)
-        return node.__FindMoveThatMatesInTwoMoves<RegisterMode, CandidateSet, DepthForm, false>() != 0;
-    TChessboard local;
-    TChessboard* cut = node.m_pStack ? &node.m_pStack->m_pBoards[r] : &local;
-    *cut = node;
-    cut->m_nPliesLeft = cap;
-    return cut->__FindMoveThatMatesInTwoMoves<RegisterMode, CandidateSet, DepthForm, false>() != 0;
+    return TwoMoveTestWithin<RegisterMode, CandidateSet, DepthForm>(node, cap);
 }
 
 // White to move: whether White mates in at most two moves, never looking deeper than three
