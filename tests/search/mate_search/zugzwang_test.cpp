@@ -274,6 +274,18 @@ TEST(ZugzwangMoves, BackToTheRegisteredPosition)
     EXPECT_TRUE(found.empty());
 }
 
+// With one white move left for the return, a move after which the black king has no free
+// square also succeeds when White mates shortly after every answer: after Qf5-f6 Black's pawn
+// moves allow no mate in one, but a mate in two.
+TEST(ZugzwangMoves, TheLastMoveOfTheReturnMayLeaveAShortMate)
+{
+    TPosition p("4k3/3p4/8/3K1Q2/P7/3P4/8/8 w - - 0 1", 5);
+    TPosition reg(kPinnedRook, 15);
+    TCustomSetOfSquares<23> none{};
+    ASSERT_FALSE((p.node.FindMoveThatMates<0, 0, true>()));
+    EXPECT_TRUE(p.node.ForceBackToZugzwangPos(1, reg.node, none, false, true));
+}
+
 TEST(ZugzwangMoves, ForcingSearchStopsOnRequest)
 {
     TPosition p("k1K5/1r6/8/8/8/8/6Q1/8 w - - 0 1", 15);

@@ -198,10 +198,12 @@ bool TChessboard::ForceBackToZugzwangPos(uint16_t plies, const TChessboard& regi
                     unsigned char e = next->FindMoves4BlackWhenChecked(evasions);
                     if (next->FilterOutIllegalBlackMoves<false>(evasions, e) == 0) return true;
                 }
+                // A move that leaves the black king no free square succeeds when every answer
+                // allows a short mate (at most two moves).
                 if (next->m_nPliesLeft > 1 &&
                     !next->AnyFreeAround<true, true>((unsigned char)next->m_posBlackKing.x,
                                                       (unsigned char)next->m_posBlackKing.y) &&
-                    next->IsImmediateMateAfterAnyBlackAnswer<0>())
+                    next->IsImmediateMateAfterAnyBlackAnswer<1>())
                     return true;
             } else if (next->ForceBackToZugzwangPos((uint16_t)(plies - 1), registered, squares, checksOnly,
                                                     quickerMateOnCaptures)) {
