@@ -8,6 +8,7 @@
 #include <string>
 
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -191,6 +192,39 @@ TEST(AlteredPositionMates, MovedPieceAgreesWithPlainSolver)
     }
     EXPECT_GT(probed, 100);
     EXPECT_GT(mates, 3);
+}
+
+// A piece moved elsewhere makes a new position: it is probed without the node's heuristics
+// (here one that keeps Black's pawns still at Black's first reply). With the knight brought
+// from h1 to e3, Nd5 and Nc7 mate once the h-pawn moves; kept still, Black is stalemated. A
+// piece left where it stands probes the node as it is.
+TEST(AlteredPositionMates, AMovedPieceIsProbedWithoutTheNodesHeuristics)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool heuristic, mate;
+    } const cases[] = {
+        {"moved, no heuristic", "k1K5/p6p/P7/8/8/8/8/7N w - - 0 1", "h1", "e3", false, true},
+        {"moved, pawns kept still", "k1K5/p6p/P7/8/8/8/8/7N w - - 0 1", "h1", "e3", true, true},
+        {"in place, pawns kept still", "k1K5/p6p/P7/8/8/4N3/8/8 w - - 0 1", "e3", "e3", true, false},
+        {"in place, no heuristic", "k1K5/p6p/P7/8/8/4N3/8/8 w - - 0 1", "e3", "e3", false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 3);
+        if (c.heuristic) {
+            p.node.m_nSpecialHeuristics |= TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            p.info.m_shBlockBlackPawnsLevel = 2;
+        }
+        const int from = Sq(c.from), to = Sq(c.to);
+        EXPECT_EQ(p.node.IsFastMateAfterPieceMoved((signed char)(from & 7), (signed char)(from >> 3),
+                                                   (signed char)(to & 7), (signed char)(to >> 3)),
+                  c.mate);
+    }
 }
 
 TEST(AlteredPositionMates, CapturesOnASquare)

@@ -136,7 +136,8 @@ bool TChessboard::IsFastMateAfterPieceMoved(signed char fromFile, signed char fr
         if (piece) moved.TakePieceOff(from, piece);
         if (target) moved.TakePieceOff(to, target);
         if (piece) moved.RestorePiece(to, piece);
-        if (!moved.FillKingInfo<false, false>(false) || moved.m_chBlackKingChecker != NO_SQUARE) return false;
+        // A new position: it starts without the node's heuristics and state marks.
+        if (!moved.FillKingInfo<false, false>(true) || moved.m_chBlackKingChecker != NO_SQUARE) return false;
         moved.m_nHeuristicsParams = moved.CalcHeuristicsParams<false>();
     }
     // The moved piece checks the white king and White can take it safely.
