@@ -485,11 +485,13 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
     };
     const auto none = [](TPosition&) {};
     const auto strictEdge = [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict = 1; };
-    // The rook on a7 was first kept on b8 (and is one of the further blocked figures).
-    const auto firstOnB8 = [](bool further) {
-        return [further](TPosition& p) {
+    // The rook on a7 was first kept on b8 (and is one of the further blocked figures, whose
+    // set counts only while it is switched on).
+    const auto firstOnB8 = [](bool further, bool active = true) {
+        return [further, active](TPosition& p) {
             p.info.m_arDLFUOrigSquares[0] = 57;
             if (further) p.info.m_setAdditionalDLFU.Insert(57);
+            p.info.m_bAdditionalDLFUActive = further && active ? 1 : 0;
         };
     };
     const auto sweepingBishop = [](TPosition& p) { p.info.m_bSweepingWhiteBishopSortInd = 1; };
@@ -508,6 +510,8 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
          firstOnB8(true), 2, -1},
         {"plain rook release", "7k/r7/8/8/8/8/8/2N4K w - - 0 1", {"Kh1-g1", "Ra7-a4"}, 7, 0, {48},
          firstOnB8(false), 1, -1},
+        {"further blocked rook, set switched off", "7k/r7/8/8/8/8/8/2N4K w - - 0 1", {"Kh1-g1", "Ra7-a4"}, 7, 0,
+         {48}, firstOnB8(true, false), 1, -1},
         // A figure up against a king on the edge, with a white queen and a second figure: the
         // release does not matter, and after White's quiet move the parent drops the entry.
         {"figure up, king on the edge", "7k/8/8/3n4/8/8/Q7/1b2N1K1 w - - 0 1",

@@ -174,8 +174,9 @@ signed char ReleasedHeavyFigure(TGroupContext& x, int i, int home)
     // A corner or a step next to its first square.
     if (InCorner(x.to) && !tookWhiteFigure) return PASS_ON;
     if (home < 64 && KingDistance(x.to, home) <= 1) return PASS_ON;
-    // A further blocked figure that only steps back and forth beside its first square.
-    if (home < 64 && info.m_setAdditionalDLFU.m_nCount && info.m_setAdditionalDLFU.Contains((unsigned char)home) &&
+    // A further blocked figure that only steps back and forth beside its first square, while
+    // the set of further blocked figures is switched on.
+    if (home < 64 && info.m_bAdditionalDLFUActive && info.m_setAdditionalDLFU.Contains((unsigned char)home) &&
         KingDistance(x.from, home) <= 1)
         return PASS_ON;
     if (BlackKingFacesBattery(b)) return PASS_ON;
