@@ -314,6 +314,33 @@ TEST(DoubtfulGroups, AlmostStrictKingStepsAgainstTheStoredStartSquare)
     }
 }
 
+// The strict edge: White's pawn takes en passant the pawn Black has just pushed two squares,
+// and the king then steps along the edge. White's capture took a black piece while Black's
+// double step took nothing, so the step passes; a quiet white move before it leaves the step
+// to be judged.
+TEST(DoubtfulGroups, StrictEdgeKingStepAfterAWhiteCaptureEnPassant)
+{
+    struct TCase {
+        const char* name;
+        const char* white;
+        signed char result;
+    } const cases[] = {
+        {"after the capture en passant", "e5:d6", 0},
+        {"after a quiet move", "Rb1-c1", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("7k/3p4/8/4P3/8/8/8/R3K3 w - - 0 1", 13, 13);
+        p.info.m_bKeepKingOnEdgeStrict = 1;
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard* node = &p.node;
+        for (const char* move : {"Ra1-b1", "d7-d5", c.white, "Kh8-g8"}) node = &Play(*node, move);
+        TMove reply = node->m_lastMove;
+        EXPECT_EQ((node->IsMateDoubtful<true, false>(&reply)), c.result);
+    }
+}
+
 // The strict edge: Qf4+ drives the king from f7 into g8, walled in behind the pawn on g7. The
 // queen on f8 beside it is attacked by the white queen and defended only by the rook on b8,
 // which the rook on b6 can take: the wall hides a mate in three (a plain search confirms it),

@@ -10,12 +10,17 @@
 
 namespace doubtful {
 
+// The piece `move` took when made from `before`: what stood on its destination, or, for a pawn
+// that changes file onto an empty square (en passant), the other side's pawn beside it; 0 for a
+// quiet or null move.
+unsigned char CapturedBy(const TChessboard& before, const TMove& move);
+
 // The reply being judged (White to move on `node`, the reply its last move).
 struct TGroupContext {
     TGroupContext(TChessboard& b, TCheck& c)
         : node(b), check(c), parent(b.m_pParent), info(b.m_pStack ? &b.GetThreadInfo() : nullptr),
           from(b.m_lastMove.from), to(b.m_lastMove.to), nullMove(b.m_lastMove.from == b.m_lastMove.to),
-          captured(parent && !nullMove ? parent->m_arBoard[b.m_lastMove.to] : 0),
+          captured(parent ? CapturedBy(*parent, b.m_lastMove) : 0),
           moving(parent ? parent->m_arBoard[b.m_lastMove.from] : 0)
     {
     }
@@ -25,7 +30,7 @@ struct TGroupContext {
     TThreadInfo* info;        // null on a node without a stack
     unsigned char from, to;   // the reply's squares
     bool nullMove;
-    unsigned char captured;   // the piece the reply took (0 none)
+    unsigned char captured;   // the piece the reply took (0 none; a pawn taken en passant too)
     unsigned char moving;     // the piece that made the reply
     uint32_t reason = 0;      // the reason code a verdict of 1 carries
 };

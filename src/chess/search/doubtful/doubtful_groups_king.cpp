@@ -386,12 +386,9 @@ signed char EdgeStrict(TGroupContext& x)
     if (x.to == StartSquare(x) && (early || KingAndWhiteStepBack(x))) return PASS_ON;
     const unsigned char taken = TakenByWhite(x);
     if ((taken & BLACK) && !TookPawnStandingSinceFourPliesUp(x, taken)) {
-        const bool blackTook = two && two->m_pParent && two->m_lastMove.from != two->m_lastMove.to &&
-                               two->m_pParent->m_arBoard[two->m_lastMove.to];
+        const unsigned char blackTook = two && two->m_pParent ? CapturedBy(*two->m_pParent, two->m_lastMove) : 0;
         if (early || !blackTook) return PASS_ON;
-        if ((b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) &&
-            two->m_pParent->m_arBoard[two->m_lastMove.to] == WP)
-            return PASS_ON;
+        if ((b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) && blackTook == WP) return PASS_ON;
     }
     if ((b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK) && info.m_nQuickerMateNesting &&
         (bk >> 3) != 0 && cnt[TChessboard::PC_WQ] && g_arDistFromEdge64[bk] <= 1)
@@ -515,7 +512,7 @@ bool WhiteCaptureExcusesKingMove(const TGroupContext& x)
     const TChessboard* beforeBlack = afterBlack->m_pParent;
     if (!beforeBlack) return true;
     const TMove& previous = afterBlack->m_lastMove;
-    return previous.from == previous.to || beforeBlack->m_arBoard[previous.to] == 0;
+    return CapturedBy(*beforeBlack, previous) == 0;
 }
 
 }  // namespace
