@@ -34,6 +34,9 @@ TEST(MateThreats, ThreatsByTheExposureOfTheThreateningPiece)
         {"6rk/2p3pp/5p2/8/2N5/8/8/K7 w - - 0 1", 5, 1, 0, 0},
         {"6rk/2p3pp/5p2/4r3/2N5/8/8/K7 w - - 0 1", 5, 1, 1, 0},
         {"6rk/2p3pp/8/4r3/2N5/8/8/K7 w - - 0 1", 5, 1, 1, 1},
+        // A pawn threatens as a pawn even when it promotes: b7-b8=Q threatens Qb6 mate, though
+        // the rook on h8 can take the new queen.
+        {"7r/1P6/k1K5/8/8/8/8/8 w - - 0 1", 5, 1, 1, 0},
         // One ply left: no threat, even with a mate at hand or a safe capture.
         {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", 1, 0, 0, 0},
         {"6rk/2p3pp/8/4r3/2N5/8/8/K7 w - - 0 1", 1, 0, 0, 0},

@@ -45,7 +45,8 @@ unsigned char TChessboard::CanWhiteThreatMate() const
             if (after.IsObviousEnPrise<true>()) return false;
         } else if constexpr (EnPriseFilter == 2) {
             const unsigned char taken = m_arBoard[moves[i].to];
-            const unsigned char kind = after.m_arBoard[moves[i].to] & PT_MASK;
+            // The piece as it moved: a pawn that promotes counts as a pawn.
+            const unsigned char kind = m_arBoard[moves[i].from] & PT_MASK;
             const unsigned char takenKind = taken & PT_MASK;
             const bool figureTaken = (taken & BLACK) && takenKind != PT_PAWN && takenKind != PT_KING;
             const bool pawnNearKing =
