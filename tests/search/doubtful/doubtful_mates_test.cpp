@@ -205,6 +205,24 @@ TEST(DoubtfulMates, KnightOnTheRooksLineIsNoDoubtfulCapture)
 // leaves king and rook against the lone king too far away to mate), and the black level
 // reports no mate; in the plain pass the replies are ranked as usual. The heuristic is one
 // whose own test has nothing to say about these replies, so the material rules decide.
+// The short forced-mate search after a released blocked figure is worth running only for a
+// figure the blocked-figure analysis treats as kept besides the blocked-figure list: the bishop
+// d5, kept blocked, leaves the king's field for a8 while the king has one free square, the rook
+// and the queen bear on its field and Qh3-e6 is a safe check.
+TEST(DoubtfulMates, TheShortForcedMateAsksForAFurtherBlockedFigure)
+{
+    for (bool further : {false, true}) {
+        SCOPED_TRACE(further);
+        TPosition p("6k1/6pp/8/3b4/8/7Q/8/K4R2 w - - 0 1", 9);
+        p.info.m_nDLFUCount = 1;
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = 35;  // d5
+        p.info.m_setAdditionalDLFU.Clear();
+        if (further) p.info.m_setAdditionalDLFU.Insert(35);
+        TChessboard& node = Play(Play(p.node, "Ka1-b1"), "Bd5-a8");
+        EXPECT_EQ(node.ShouldRunShortFFMinIMD(), further);
+    }
+}
+
 TEST(DoubtfulMates, BlackOrderingEndsOnTheVerdict)
 {
     for (unsigned char pass : {1, 2}) {

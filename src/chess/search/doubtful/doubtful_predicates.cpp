@@ -229,11 +229,9 @@ bool TChessboard::ShouldRunShortFFMinIMD() const
 {
     if (m_nPliesLeft < 7 || !m_pParent || !m_pStack) return false;
     const TThreadInfo& info = GetThreadInfo();
-    const unsigned char top = SquareAtTop(*this, m_lastMove.to);
-    bool listed = false;
-    for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
-        if (info.m_arDLFUSquares[i] == top) listed = true;
-    if (!listed) return false;
+    // The moved figure, followed back to the top of the line, must be one the blocked-figure
+    // analysis treats as kept blocked besides the listed ones.
+    if (!info.m_setAdditionalDLFU.Contains(SquareAtTop(*this, m_lastMove.to))) return false;
     if (!m_pParent->FigureAttacksBlackKingsNeighborhood((char)m_lastMove.from) ||
         FigureAttacksBlackKingsNeighborhood((char)m_lastMove.to))
         return false;
