@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "chess/forcedmate/long_repetition.h"
 #include "chess/search/threads/thread_info.h"
@@ -78,6 +79,31 @@ TEST(DoubtfulSearch, DriverStoresItsVerdictAndReadsItBack)
     EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), 0);
     EXPECT_EQ(p.problem.m_nNodesTotal.load(), nodes);
     EXPECT_EQ(p.node.LookForQuickerMateDoubtful(2, 4, true), 0);
+}
+
+// The driver's bound for a nearly bare ending: a figure captured within the last eight plies
+// widens it only when the line is at least that long. Queen against king after Qd1xd5, the
+// kings shuffling: six plies into a mate in nine the bound stays 2, eight plies into a mate in
+// ten it is 4.
+TEST(DoubtfulSearch, TheDriverCountsARecentCaptureOnlyOnALongEnoughLine)
+{
+    struct TCase {
+        int moves;
+        std::vector<const char*> line;
+        uint16_t bound;
+    } const cases[] = {
+        {9, {"Qd1:d5", "Kh8-h7", "Kc1-c2", "Kh7-h8", "Kc2-c3", "Kh8-h7"}, 2},
+        {10, {"Qd1:d5", "Kh8-h7", "Kc1-c2", "Kh7-h8", "Kc2-c3", "Kh8-h7", "Kc3-c4", "Kh7-h8"}, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.moves);
+        TPosition p("7k/8/8/3r4/8/8/8/2KQ4 w - - 0 1", 2 * c.moves - 1);
+        TChessboard* node = &p.node;
+        for (const char* move : c.line) node = &Play(*node, move);
+        ASSERT_EQ(node->m_nPliesLeft, 11);
+        node->LookForQuickerMateDoubtful();
+        EXPECT_EQ(p.info.m_shQuickerMateDoubtfulDepth, c.bound);
+    }
 }
 
 // With the key white figure kept, the doubtful search leaves out the moves that take the key

@@ -36,8 +36,10 @@ signed char MaterialChain(const TChessboard& node, int32_t& code);
 bool YieldsToNextMove(const TChessboard& node);
 // Whether a global register is loaded for the node's position type.
 bool GlobalRegisterCoversType(const TChessboard& node);
-// Whether one of the last `plies` moves up to the node promoted or captured a figure.
-bool RecentPromotionOrFigureCapture(const TChessboard& node, int plies);
+// Whether one of the last `plies` moves up to the node promoted or captured a figure. With
+// `wholeSpan` a line shorter than `plies` answers false; without it the moves the line has are
+// looked at.
+bool RecentPromotionOrFigureCapture(const TChessboard& node, int plies, bool wholeSpan);
 
 // White to move: whether White mates at once.
 inline bool MateInOne(const TChessboard& node) { return node.FindMoveThatMates<0, 0, true>() != 0; }

@@ -104,18 +104,21 @@ bool GlobalRegisterCoversType(const TChessboard& node)
     return g_globalRegisters->m_mapRegisters.count(type) != 0;
 }
 
-// Whether one of the last `plies` moves up to the node promoted or captured a figure.
-bool RecentPromotionOrFigureCapture(const TChessboard& node, int plies)
+bool RecentPromotionOrFigureCapture(const TChessboard& node, int plies, bool wholeSpan)
 {
+    bool found = false;
     const TChessboard* n = &node;
     for (int i = 0; i < plies; ++i) {
-        if (!n->m_pParent) return false;
+        if (!n->m_pParent) return found && !wholeSpan;
         const TMove& m = n->m_lastMove;
         const unsigned char taken = n->m_pParent->m_arBoard[m.to] & PT_MASK;
-        if ((m.promotion & 0x1F) || (taken && taken != PT_PAWN && taken != PT_KING)) return true;
+        if ((m.promotion & 0x1F) || (taken && taken != PT_PAWN && taken != PT_KING)) {
+            if (!wholeSpan) return true;
+            found = true;
+        }
         n = n->m_pParent;
     }
-    return false;
+    return found;
 }
 
 }  // namespace doubtful
@@ -411,7 +414,7 @@ unsigned char TChessboard::LookForQuickerMateDoubtful()
     if (T < 15) lo = 1;
     else if (T >= 21) k = std::min(51, (T - 15) / 2);
     k = std::max(k, lo);
-    const bool recent = Figures(*this) <= 1 && RecentPromotionOrFigureCapture(*this, 8);
+    const bool recent = Figures(*this) <= 1 && RecentPromotionOrFigureCapture(*this, 8, true);
     int b;
     if (T - 2 * k <= R) b = 2 * lo;
     else b = recent && R >= 7 ? 2 * lo : 2;
@@ -480,7 +483,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
     const bool reduced = plies < 14 || info.m_nSortWhiteMovesNesting || info.m_nQuickerMateDoubtfulNesting;
     if (reduced) {
         if (plies < 12) return kept;
-        if (m_nTaskPlies - plies >= 10 && !(Figures(*this) <= 1 && RecentPromotionOrFigureCapture(*this, 5)))
+        if (m_nTaskPlies - plies >= 10 && !(Figures(*this) <= 1 && RecentPromotionOrFigureCapture(*this, 5, false)))
             return kept;
     }
     const unsigned char oneColour = m_byFlags & 3;
