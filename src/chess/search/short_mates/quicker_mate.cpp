@@ -72,9 +72,12 @@ unsigned BlockedWhiteFigures(const TChessboard& n)
 // promoted during the line: the capture square is followed back through the earlier black
 // moves of the line (every other ancestor), taking a move's start square whenever it ended on
 // the tracked square, so that a queen promoted elsewhere that walked to the capture square is
-// still found; a start square that held a black pawn marks a promoted queen. The line ends at
-// the task's root, unless the search starts from a position reached by moves on the board:
-// those moves are then part of the line.
+// still found; a start square that held a black pawn marks a promoted queen. A queen that
+// walked to the capture square after promoting counts as promoted all the same: taking it only
+// wins back what the promotion gave Black, wherever it is taken, while the longer bound is for
+// winning a queen Black had from the start (the same walk as the forced-mate search's). The
+// line ends at the task's root, unless the search starts from a position reached by moves on
+// the board: those moves are then part of the line.
 bool CapturedAnOriginalQueen(const TChessboard& node)
 {
     const TChessboard* parent = node.m_pParent;
