@@ -47,6 +47,15 @@ TEST(SortIndications, TextsReadAndWrite)
         {"e2-e9", invalid},
         {"e2-e0", invalid},
         {"e2-i9", invalid},          // to square 72: beyond the board
+        // A to square beyond the board is refused only after the promotion letter and the end.
+        {"e2-i9x", "Unknown figure letter: x"},
+        {"e2-i9 q",
+         "Move description too long (note that moves should be separated with a comma or "
+         "semicolon)"},
+        {"e2-i9Q5",
+         "Move description too long (note that moves should be separated with a comma or "
+         "semicolon)"},
+        {"e2-e9Q", invalid},
         {"e2-i1", invalid + ": e2-i1"},  // to square 8 would be a2
         {"i1-e4", invalid + ": i1-e4"},
         {"e0-e4", invalid + ": e0-e4"},

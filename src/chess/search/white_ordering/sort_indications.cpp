@@ -31,14 +31,15 @@ bool IsDigit(char c)
 }
 
 // A square of two characters, numbered file + 8 x rank in 8 bits. A to square whose number
-// lies beyond the board (e9, e0, i9) is the short message without the text. Any other file
-// outside a-h or rank outside 1-8 is refused with the text, so that no text reads as another
-// square (i1 would be a2).
+// lies beyond the board (e9, e0, i9) is returned as it is: the reader refuses it with the short
+// message only once the promotion letter and the end of the text have been read. Any other file
+// outside a-h or rank outside 1-8 is refused with the text at once, so that no text reads as
+// another square (i1 would be a2).
 unsigned char ReadSquare(const char* p, const char* text, bool toSquare = false)
 {
     const char file = static_cast<char>(std::tolower(static_cast<unsigned char>(p[0])));
     const unsigned char square = static_cast<unsigned char>((file - 'a') + 8 * (p[1] - '1'));
-    if (toSquare && square >= 64) throw InvalidText();
+    if (toSquare && square >= 64) return square;
     if (file < 'a' || file > 'h' || p[1] < '1' || p[1] > '8') ThrowInvalid(text);
     return square;
 }
@@ -241,6 +242,7 @@ void TSortIndication::FromString(const char* text)
     if (pos < rest.size())
         throw std::string("Move description too long (note that moves should be separated with a "
                           "comma or semicolon)");
+    if (m_cTo >= 64) throw InvalidText();
 }
 
 std::string TSortIndication::ToString() const
