@@ -46,6 +46,13 @@ TEST(ForcedMateCandidates, LevelZeroChecksAndTheIndicatedMove)
         EXPECT_EQ((p.node.FindMovesForFindForcedMate<false, 0, false, false, false>(list, nullptr, false)), 0);
         p.info.m_nQuickerMateNesting = 0;
     }
+    for (const char* text : {"1.h3", "1.:h3", "1.Ph3"}) {
+        // An indication without a from square names no move the list could take.
+        SCOPED_TRACE(text);
+        TPosition p("7k/8/8/8/8/8/7P/K7 w - - 0 1", 3);
+        Indicate(p.problem, text);
+        EXPECT_EQ((p.node.FindMovesForFindForcedMate<false, 0, false, false, false>(list, nullptr, false)), 0);
+    }
     {
         // An indicated check that is listed already is not listed twice.
         TPosition p("7k/8/8/8/8/8/8/KR6 w - - 0 1", 3);

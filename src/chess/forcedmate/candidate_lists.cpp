@@ -40,6 +40,10 @@ unsigned char AppendIndicated(const TChessboard& b, unsigned char n, TMove* move
     if (!b.m_pProblem || b.m_pProblem->m_sortIndications2.empty() || b.GetThreadInfo().m_nQuickerMateNesting)
         return n;
     TMove m = b.m_pProblem->m_sortIndications2.GetIndicated(&b);
+    // At the root the first indication is returned whatever it names; one written without a
+    // from square ("1.Qh5", ":e4") carries from 255, which is no move: reading the board there
+    // would read past the node.
+    if (m.from >= 64 || m.to >= 64) return n;
     if (m.from == m.to || InList(moves, n, m) || !b.IsMoveDirectionProper(m)) return n;
     m.ranking = 0;
     Push(moves, n, CAP, m);
