@@ -108,6 +108,29 @@ TEST(KeepingAttacks, QueenLinesAndSafeAttacks)
                                                           (signed char)Square("h4"),
                                                           (signed char)Square("d8"));
     }));
+    // The queen must see the kept square: one off its lines (h2 and b1) or with the line blocked
+    // keeps nothing, and the answer is false with the walk kept on the board.
+    const struct {
+        const char* fen;
+        const char* queen;
+        const char* keep;
+        bool expected;
+    } kept[] = {
+        {"8/8/4p3/8/3Kpk2/8/1p5Q/8 w - - 0 1", "h2", "b1", false},
+        {"8/8/4p3/8/3Kpk2/8/1p6/3N3Q w - - 0 1", "h1", "a1", false},
+        {"8/8/4p3/8/3Kpk2/8/1p6/7Q w - - 0 1", "h1", "a1", true},  // f1 attacks f4, keeps a1
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.fen);
+        TLineOfPlay line(c.fen);
+        EXPECT_EQ(Unchanged(line.Node(),
+                            [&](const TChessboard& b) {
+                                return b.CanWhiteQueenSafelyAttackKeepingAttackOn(
+                                    (signed char)Square(c.queen), (signed char)Square("f4"),
+                                    (signed char)Square(c.keep));
+                            }),
+                  c.expected);
+    }
     struct TCase {
         const char* name;
         const char* fen;

@@ -92,6 +92,19 @@ TEST(CaptureBlackPawnsSorter, StrongChangeHalvedOutsideTheSpecialMoves)
     EXPECT_LE(halved.fine, 0);
 }
 
+// Behind the kings across the pawn chain e4-e6, the strong change of Na4xb2 (the pawn above b1)
+// is halved when a white queen can attack the black king and keep b1 in view. A queen off every
+// line through b1 keeps nothing: the whole change stands, and only the special-move rule halves it.
+TEST(CaptureBlackPawnsSorter, QueenOffTheLineKeepsNothing)
+{
+    const std::string placement = "8/8/4p3/7Q/N2Kpk2/8/1p6/8";
+    const char b2 = 9;
+    const TScores plain = SorterScores(placement, "a4", "b2", b2, 0);
+    const TScores halved = SorterScores(placement, "a4", "b2", b2, 1);
+    ASSERT_LE(plain.Total(), -4);
+    EXPECT_EQ(halved.Total(), plain.Total() / 2);
+}
+
 TEST(WhiteMoveTests, SafeCaptureThatThreatensMate)
 {
     struct TCase {

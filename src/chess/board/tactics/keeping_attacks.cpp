@@ -64,6 +64,11 @@ bool TChessboard::CanWhiteQueenSafelyAttackKeepingAttackOn(signed char queen, si
 {
     const int q = (unsigned char)queen, t = (unsigned char)target, k = (unsigned char)keep;
     const int qf = q & 7, qr = q >> 3, tf = t & 7, tr = t >> 3;
+    // A queen that does not see the kept square has no attack on it to keep. Callers that try
+    // every white queen can name one off the kept square's lines, and the walk towards the kept
+    // square below would then never meet it and run off the board.
+    if (q != k && (!AreAligned(qf, qr, k & 7, k >> 3) || !IsPathClear(m_arBoard, qf, qr, k & 7, k >> 3)))
+        return false;
     // The target itself is no destination: standing on it, the queen no longer attacks it.
     auto accepted = [&](int d) {
         if (d == t || !AreAligned(d & 7, d >> 3, tf, tr) ||
