@@ -273,6 +273,10 @@ TEST(WhiteMoveCriteria, CapturesTheQueenEndingDoesNotTriple)
         // The queen d1 stands best against d2 beside its king: Qxa4 counts one pawn (and the 1
         // for a pawn White holds nothing below); with the a5 pawn in front of a4 it is tripled.
         {"optimal_queen", "8/8/8/8/p7/4k3/3p4/3Q3K", SquareMove("d1", "a4"), 13, {-1 - 1, 0}},
+        // The same hold outside the queen-ending type (the black king a2 boxed in on the edge
+        // by its pawns, the kings three apart): the queen c2 stands best against b2 beside it,
+        // and Qxh7 counts one pawn.
+        {"optimal_queen_outside_the_type", "8/7p/8/8/3K4/p7/kpQ5/8", SquareMove("c2", "h7"), 13, {-1 - 1, 0}},
         {"optimal_queen_pawn_in_front", "8/8/8/p7/p7/4k3/3p4/3Q3K", SquareMove("d1", "a4"), 13, {-3 - 1, 0}},
         // The queen b2 stands best against c2 between it and the king: Kxf4 brings the kings
         // nearer and is tripled.

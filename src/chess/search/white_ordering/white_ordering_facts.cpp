@@ -550,10 +550,13 @@ const TQueenTypeFacts& TWhiteOrderingFacts::QueenFacts() const
 {
     return Memo(F_QUEEN_FACTS, m_queenFacts, [this] {
         TQueenTypeFacts q;
-        if (QueenType() <= 0) return q;
         const TChessboard& b = m_node;
-        const bool withoutPawns = !b.m_arPieceCount[TChessboard::PC_WP];
+        // The queen's hold is a fact of the queen against king and pawns whatever the type says:
+        // the type is 0 when the black king is boxed in by its own pawns, and the queen can
+        // still stand best against them.
         q.optimal = b.IsWhiteQueenPosOptimalInWQPosType();
+        if (QueenType() <= 0) return q;
+        const bool withoutPawns = !b.m_arPieceCount[TChessboard::PC_WP];
         q.blockedEdgePawns = withoutPawns && BlockedEdgePawns(b);
         q.area = b.m_nPliesLeft >= 17 ? BlackKingArea(b) : g_arDistFromEdge64[b.BlackKingSquare()] + 1;
         const unsigned char minor = BlackMinorFigure();

@@ -17,7 +17,8 @@ struct TMoveList {
 
 // The queen ending's facts of a node: the advanced black pawn the queen watches (255 none),
 // whether no black piece but the king defends it, whether White wins it for sure, and whether
-// the queen already stands on its holding square; the pattern of the blocked edge pawns.
+// the queen already stands on its holding square (also outside the queen-ending type); the
+// pattern of the blocked edge pawns.
 struct TQueenTypeFacts {
     unsigned char pawn = NO_SQUARE;
     bool undefended = false;
