@@ -472,6 +472,9 @@ TEST(WhiteMoveCriteria, ChecksAgainstTheFreePawnAndTheKingCutOff)
         {"check_covering_the_promotion_square", "n7/7K/8/7R/8/8/1p6/2k5", SquareMove("h5", "h1"), -2, -1},
         {"check_the_king_answers_by_capture", "n7/7K/8/3R4/8/8/1p6/2k5", SquareMove("d5", "d1"), 0, 0},
         {"check_off_the_promotion_square", "n6R/8/6K1/8/8/8/1p6/2k5", SquareMove("h8", "c8"), 0, -1},
+        // Kxd2 takes the pawn and uncovers the bishop's check: the check still counts its fine
+        // point (the bishop does not cover d1).
+        {"check_taking_the_pawn", "7n/B7/8/8/8/4K3/3p4/6k1", SquareMove("e3", "d2"), 0, -1},
         {"check_with_the_pawn_higher_up", "n7/7K/8/7R/8/1p6/8/2k5", SquareMove("h5", "h1"), 0, 0},
         {"cut_off_white_king_not_nearer", "7k/8/4K1P1/8/7p/8/8/N7", SquareMove("e6", "f7"), -8, 4},
         {"not_cut_off", "7k/8/4K1P1/8/7p/8/8/N7", SquareMove("e6", "e7"), 0, 4},

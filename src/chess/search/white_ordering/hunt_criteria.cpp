@@ -715,7 +715,9 @@ void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboa
     const TCustomSetOfSquares<23> listed = ListedBlackPawns(facts);
     if (pawn >= 64 && !listed.Size()) return;
     bool cutOffTest = !facts.QueenWithoutPawns();
-    if (pawn < 64 && move.to != pawn && !ScoreCheckAgainstFreePawn(context, child, move, pawn, cutOffTest, score)) {
+    // A check against the pawn is scored also when the checking move takes it; White's means
+    // against the pawn, its hold and the approach are not asked of a move that takes it.
+    if (pawn < 64 && !ScoreCheckAgainstFreePawn(context, child, move, pawn, cutOffTest, score) && move.to != pawn) {
         if (!score.promotionStop) ScoreMeansAgainstFreePawn(context, child, move, pawn, score);
         if (!facts.FiguresStopFreeBlackPawn()) ScoreKingInFrontOfFreePawn(context, child, pawn, score);
         ScoreHoldInFront(context, child, move, pawn, score);
