@@ -104,6 +104,9 @@ TEST(WhiteMoveCriteria, ByMovingPiece)
     } const cases[] = {
         // A rook three files away from the black king, doubled without a free black pawn.
         {"rook_moves_away", "7k/8/8/3R4/8/8/8/K7", SquareMove("d5", "a5"), {0, 6}, 13},
+        // Re8 checks beside the double check it uncovers from a1, the king without a free
+        // square: three steps closer count double although Black has the free a3 pawn.
+        {"rook_double_check", "n6k/7p/8/4R3/8/p7/8/B6K", SquareMove("e5", "e8"), {0, -6}, 13},
         // Five steps closer, doubled up to four more.
         {"rook_approaches", "7k/8/8/8/8/R7/8/K7", SquareMove("a3", "a8"), {0, -9}, 13},
         // A knight two squares closer: eight times with a white rook on the board, only the

@@ -82,8 +82,11 @@ bool ScoreLinePiecesAndLeadingPawn(const TWhiteCriteriaContext& context, const T
         if (approach && !facts.PromotionSure() && facts.CaptureBlackPawnsType() <= 0 && !facts.ReductionCheck()) {
             int d = (std::abs(Rank(bk) - Rank(from)) - std::abs(Rank(bk) - Rank(to))) +
                     (std::abs(File(bk) - File(from)) - std::abs(File(bk) - File(to)));
+            // The rook checks from its destination also in a double check (checker byte 64): a
+            // rook move can uncover only one line, so the rook is one of the two checkers.
+            const bool rookChecks = child.m_chBlackKingChecker == to || child.m_chBlackKingChecker == 64;
             if (piece == WR && (facts.FreeBlackPawn() >= 64 ||
-                                (child.m_chBlackKingChecker == to && child.GetFreeAroundBlackKing(nullptr) <= 1)))
+                                (rookChecks && child.GetFreeAroundBlackKing(nullptr) <= 1)))
                 d += Sign(d) * std::min(std::abs(d), 4);
             score.fine -= d;
         }
