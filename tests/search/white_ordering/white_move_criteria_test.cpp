@@ -124,6 +124,10 @@ TEST(WhiteMoveCriteria, ByMovingPiece)
         {"blocked_pawn_to_fourth", "7k/4p3/8/8/8/4P3/8/K7", SquareMove("e3", "e4"), {-1, 0}, 13},
         // A king step that shortens both distances to the black king by one.
         {"king_step_closer", "4k3/8/8/8/8/8/8/R3K3", SquareMove("e1", "e2"), {-3, 0}, 13},
+        // Out of a bishop's check the approach counts in the coarse score; out of a double
+        // check that a rook gives too, only in the fine score, as out of a rook's check.
+        {"king_out_of_bishop_check", "7k/8/8/8/1b6/8/8/R3K3", SquareMove("e1", "f2"), {-4, 0}, 13},
+        {"king_out_of_double_check", "7k/4r3/8/8/1b6/8/8/R3K3", SquareMove("e1", "f2"), {0, -2}, 13},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -478,6 +478,23 @@ bool ScoreKingInPawnEnding(const TChessboard& node, const TMove& move, TWhiteMov
     return true;
 }
 
+// Whether a black rook, queen or knight checks the white king: the checker, or in a double
+// check one of the two checkers.
+bool CheckedByRookQueenOrKnight(const TChessboard& node)
+{
+    const unsigned char checker = node.m_chWhiteKingChecker;
+    if (checker == NO_SQUARE) return false;
+    const auto heavy = [](unsigned char piece) { return piece == BR || piece == BQ || piece == BN; };
+    if (checker < 64) return heavy(node.m_arBoard[checker]);
+    const int wk = node.WhiteKingSquare();
+    unsigned char checkers[16];
+    const int n = node.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ALL_ATTACKERS, B::EXCL_BATTERIES>(
+        (char)File(wk), (char)Rank(wk), checkers);
+    for (int i = 0; i < n; ++i)
+        if (heavy(node.m_arBoard[checkers[i]])) return true;
+    return false;
+}
+
 // The approach of the white king to the black king.
 void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                        TWhiteMoveScore& score)
@@ -564,10 +581,8 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
         }
     }
     int u = 0, v = 0;
-    const unsigned char checker = node.m_chWhiteKingChecker;
-    const unsigned char checkPiece = checker < 64 ? node.m_arBoard[checker] : 0;
     const bool loneKing = LoneKing(node, facts);
-    if (checkPiece == BR || checkPiece == BQ || checkPiece == BN ||
+    if (CheckedByRookQueenOrKnight(node) ||
         ((freePawn >= 64 || !pawnCapture) &&
          (loneKing || (facts.BlackPawnsHeldByOneFigure().Size() && node.WillFigureLossBeHighForWhite())))) {
         v = (k - c0) - (m0 - m) / 2;
