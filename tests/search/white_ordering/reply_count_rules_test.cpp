@@ -68,6 +68,30 @@ TMove PromotionMove(const char* from, const char* to, unsigned char type)
     return move;
 }
 
+// The two rooks' lines beside the black king a2: b3 closes the first rank from b1, and the file
+// line needs a second rook, here b5 closing the a-file from a5. With only h5 beside it no rook
+// is left for the a-file: b3 cannot close both lines.
+TEST(ReplyCountRules, TwoRookLinesNeedTwoRooks)
+{
+    const struct {
+        const char* placement;
+        bool status;
+    } cases[] = {
+        {"7K/8/4n3/1R6/8/1R6/k7/7B", true},
+        {"7K/8/4n3/7R/8/1R6/k7/7B", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement);
+        TNode t(c.placement, 13);
+        TReplyCountFacts f;
+        EXPECT_EQ(ReadTwoRookStatus(t.node, f), c.status);
+        if (c.status) {
+            EXPECT_EQ(f.hLine, 0);
+            EXPECT_EQ(f.vLine, 0);
+        }
+    }
+}
+
 TEST(ReplyCountRules, LinesOfRooksPawnsAndTheWatchedDiagonal)
 {
     const auto blockedPawns = [](TRuleInput& in) { in.node.m_wState |= 0x4000; };

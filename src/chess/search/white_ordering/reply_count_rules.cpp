@@ -115,9 +115,9 @@ template bool TwoRookMaterial<true>(const TChessboard&);
 
 bool ReadTwoRookStatus(const TChessboard& b, TReplyCountFacts& f)
 {
+    // The rook that closes the rank is passed on, so that the file needs the other rook.
     char rook = -1;
     const signed char h = b.GetHLineForPSMA(rook);
-    rook = -1;
     const signed char v = b.GetVLineForPSMA(rook);
     if ((h != 0 && h != 7) || (v != 0 && v != 7)) return false;
     f.twoRookStatus = true;
