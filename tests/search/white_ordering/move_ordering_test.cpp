@@ -505,6 +505,32 @@ TEST(WhiteMoveOrdering, HeuristicsFollowThePromotionsJustPlayed)
     }
 }
 
+// Of two mates in one the reply-count pass puts first the one it met last, whatever order the
+// sort left the moves ranked 0 in.
+TEST(WhiteMoveOrdering, LastMateOfTheCountFirst)
+{
+    const TMove a8 = SquareMove("a1", "a8"), b8 = SquareMove("b2", "b8");
+    for (bool a8First : {true, false}) {
+        SCOPED_TRACE(a8First);
+        TNode t("7k/8/6K1/8/8/8/1R6/R7", 19);
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        TMove* first = std::find(moves, moves + n, a8First ? a8 : b8);
+        TMove* second = std::find(moves, moves + n, a8First ? b8 : a8);
+        ASSERT_NE(first, moves + n);
+        ASSERT_NE(second, moves + n);
+        // The count meets the moves in the order of the array.
+        if (first > second) std::swap(*first, *second);
+        int mate = 0;
+        unsigned char best = 0;
+        t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
+        ASSERT_EQ(t.node.GetThreadInfo().m_bWhiteOrderingByAnswers, 1);
+        const TMove last = a8First ? b8 : a8;
+        EXPECT_EQ(moves[0].from, last.from);
+        EXPECT_EQ(moves[0].to, last.to);
+    }
+}
+
 // The choice between ranking by Black's answers and ranking by the criteria: no white figure,
 // the knight hunt or a wish for answer counts with a single heavy piece choose the criteria;
 // the forced-mate search below the root always counts answers.

@@ -431,7 +431,8 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         }
     }
     if (n <= 0) {
-        if (rec.m_bMate && !mated) {
+        // Each mate is recorded in turn: the last one the count meets goes first.
+        if (rec.m_bMate) {
             mating = move;
             mated = true;
         }
