@@ -183,6 +183,19 @@ TEST(ReplyCountRules, ThreatsMultipliersHighwayAndCheckOuts)
     }
 }
 
+// Ra1xa5 among Black's many pawns opens both of the rook's lines (the first rank was shut by
+// the king, the a-file by the twice defended bishop) and walks into the king's zone: the value
+// is halved unless the count found the taken bishop blocked and meaningless, which it asks only
+// while Black keeps figure answers.
+TEST(ReplyCountRules, RookOntoAFreerLine)
+{
+    const auto manyPawns = [](TRuleInput& in) { in.node.m_wState |= 0x20; };
+    const auto foundBlocked = [](TRuleInput& in) { in.verdict.blockedCapture = true; };
+    const char* placement = "7r/5ppp/1p6/bk6/1p6/8/8/R3K3";
+    EXPECT_EQ(Value(ERules::Threats, placement, SquareMove("a1", "a5"), 8, 0, manyPawns), 4);
+    EXPECT_EQ(Value(ERules::Threats, placement, SquareMove("a1", "a5"), 8, 0, manyPawns, foundBlocked), 8);
+}
+
 // A pawn's double step beside the piece that gives Black's last answer, while the move is
 // forcing: halved when the pawn beside the origin has its two squares in front free once the
 // answer is played.

@@ -99,6 +99,9 @@ struct TCountVerdict {
     bool deepCheck = true;   // and its answer
     bool queenCheck = false; // a queen check that stays safe after Black's only answer
     bool boxed = false;      // every answer leaves the black king without a free square
+    // The captured piece was found blocked and meaningless (asked only while figure answers
+    // remain).
+    bool blockedCapture = false;
     int figures = 0;
     int pawns = 0;
 };

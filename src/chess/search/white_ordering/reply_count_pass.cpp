@@ -536,6 +536,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
     const bool mobile = s < 2 || node.CanBlackFigureMove<false, true, false>(tf, tr);
     if (fig >= 1) {
         const unsigned char blocked = node.IsBlackPieceBlockedAndMeaningless((char)move.to);
+        verdict.blockedCapture = blocked == 1;
         if (blocked > 1) {
             v += 1;
         } else if (blocked == 0) {

@@ -424,8 +424,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
                         }
                     }
                 }
-                const bool blocked = captured && node.IsBlackPieceBlockedAndMeaningless((char)t) == 1;
-                if (!reached || ((g & 3) == 3 && !blocked)) {
+                if (!reached || ((g & 3) == 3 && !verdict.blockedCapture)) {
                     const unsigned char h = node.IsRookOnFreeLine<3, true>((char)File(o), (char)Rank(o));
                     if ((h & 3) < (g & 3) && !((g & 3) == 2 && (h & 3) == 1)) {
                         const unsigned char n = g & (unsigned char)~h;
