@@ -317,6 +317,18 @@ TEST(ReplyCounting, MatesStalematesAndTheNullMove)
     }
 }
 
+// A pawn that promotes with check answers with a pawn, not a figure: the check counts, the
+// figure's check and its safety do not.
+TEST(ReplyCounting, PromotionWithCheckIsAPawnAnswer)
+{
+    TNode t("7k/8/8/8/8/8/2p3R1/4K3", 13);
+    TChessboard::THowManyAnswersInfo info(SquareMove("g2", "g3"));
+    ASSERT_GT((t.node.HowManyAnswers<false, false, false>(info, true, false, false, true)), 0);
+    EXPECT_TRUE(info.m_bCheckAnswer);
+    EXPECT_FALSE(info.m_bFigureCheckAnswer);
+    EXPECT_FALSE(info.m_bSafeCheckingAnswer);
+}
+
 // White's null move in one-colour play is judged like any other move: it loses the rook the
 // bishop attacks, and nothing when the rook stands out of reach.
 TEST(ReplyCounting, NullMoveThatLeavesARookHanging)

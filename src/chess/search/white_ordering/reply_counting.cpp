@@ -617,7 +617,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         // searched deeper when Black has hardly any other figure to move.
         unsigned short da = d;
         if (!refuted && m_nPliesLeft >= 17 && (tempoAfter || tempoBefore) && thread.m_nQuickerMateNesting == 0 &&
-            d <= 6 && (node->m_arBoard[answer.to] & PT_MASK) != PT_PAWN && node->IsPureEnPrise()) {
+            d <= 6 && (after->m_arBoard[answer.from] & PT_MASK) != PT_PAWN && node->IsPureEnPrise()) {
             if (blackFiguresFree < 0) {
                 blackFiguresFree =
                     after->HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<true, 2, false, false>();
@@ -665,7 +665,10 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
                 refuted = probe->FindMate_WhiteMoves<false, 0, bSweepingRook>(true) == 1;
             }
         }
+        // The piece now on the answer's square (a promoted piece for a promotion), and the piece
+        // that answered (the pawn for a promotion).
         const unsigned char piece = node->m_arBoard[answer.to];
+        const unsigned char mover = after->m_arBoard[answer.from];
         const bool onMovedPiece = !move.IsNull() && answer.to == move.to;
         const bool distant = onMovedPiece && KingDistance(answer.to, BlackKingSquare()) >= 2;
         if (refuted) {
@@ -745,7 +748,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
                 }
         }
         // Against a queen's check, a figure that chases the queen from a better square.
-        if (!info.m_bQueenChaserImproved && queenCheck && answer.to != checkingQueen && piece != BQ &&
+        if (!info.m_bQueenChaserImproved && queenCheck && answer.to != checkingQueen && mover != BQ &&
             node->IsSquareAttackedBy<EInclPinned(1), false, EInclKing(1), EInclPinned(0), EInclBatteries(0)>(
                 checkingQueen, answer.to) &&
             !after->CouldBlackCapture<false, 0, false>((char)(checkingQueen & 7), (char)(checkingQueen >> 3)) &&
@@ -760,7 +763,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             info.m_bQueenChaserImproved = true;
         if (node->m_chWhiteKingChecker != NO_SQUARE) {
             info.m_bCheckAnswer = true;
-            if ((piece & PT_MASK) != PT_PAWN) {
+            if ((mover & PT_MASK) != PT_PAWN) {
                 info.m_bFigureCheckAnswer = true;
                 if (bNoteSafeCheckingAnswers && !info.m_bSafeCheckingAnswer)
                     info.m_bSafeCheckingAnswer = !node->IsPureEnPrise();
