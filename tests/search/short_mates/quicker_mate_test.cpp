@@ -196,6 +196,31 @@ TEST(QuickerMate, RegisterAllowance)
     }
 }
 
+// A mate the temporary register holds beyond the search's depth (but within the node's plies)
+// counts only under a register allowance: the general rule grants it to any node; the
+// lone-figure rule only to White's single figure against no black figure. Only the kings can
+// move, so no mate is found on the board.
+TEST(QuickerMate, LoneFigureRuleKeepsTheAllowanceForALoneFigure)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool loneFigureRule, found;
+    } const cases[] = {
+        {"three figures, general rule", "7k/8/8/8/1p1p4/pPpPp3/P1P1P3/RBN4K w - - 0 1", false, true},
+        {"three figures, lone-figure rule", "7k/8/8/8/1p1p4/pPpPp3/P1P1P3/RBN4K w - - 0 1", true, false},
+        {"one figure, lone-figure rule", "7k/8/8/8/1p1p4/pPpPp3/P1P1P3/2N4K w - - 0 1", true, true},
+        {"one figure against one, lone-figure rule", "6nk/8/8/8/1p1p4/pPpPp3/P1P1P3/2N4K w - - 0 1", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 21);
+        ASSERT_TRUE((p.node.InsertMate<0, false>(21)));
+        p.info.m_bLFQMLoneFigureRule = c.loneFigureRule;
+        EXPECT_EQ((p.node.LookForQuickerMate<0, 7, true, true>()), c.found);
+    }
+}
+
 TEST(QuickerMate, AfterAnyBlackResponse)
 {
     struct TCase {

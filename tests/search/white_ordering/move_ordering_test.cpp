@@ -211,6 +211,37 @@ TEST(WhiteMoveOrdering, PermutesTheMovesAndPutsTheIndicatedOneFirst)
     EXPECT_EQ(t.node.GetThreadInfo().m_nSortWhiteMovesNesting, 0);
 }
 
+// White's ordering arms the lone-figure rule of the quicker-mate searches only at the problem's
+// root with more than two white figures, and on return leaves the thread's flag as its caller
+// had it: a ranking nested in the root's look-aheads does not end the root's rule.
+TEST(WhiteMoveOrdering, LoneFigureRuleAtTheRootOnly)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        uint16_t plies;
+        bool rule;
+    } const cases[] = {
+        {"three figures at the root", "7k/8/8/8/8/8/8/RBN4K", 19, true},
+        {"two figures and pawns at the root", "7k/8/8/8/8/8/PP6/RB5K", 19, false},
+        {"three figures below the root", "7k/8/8/8/8/8/8/RBN4K", 17, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, c.plies);
+        EXPECT_EQ(LoneFigureRuleAt(t.node), c.rule);
+        for (const uint8_t outer : {0, 1}) {
+            TMove moves[64];
+            const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+            int mate = 0;
+            unsigned char best = 0;
+            t.node.GetThreadInfo().m_bLFQMLoneFigureRule = outer;
+            t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
+            EXPECT_EQ(t.node.GetThreadInfo().m_bLFQMLoneFigureRule, outer);
+        }
+    }
+}
+
 // With the key white figure kept, White's ordering drops the moves that take the key rook off
 // its line below the root and puts them last at the root; a move the sort indications ask for
 // stays. The rook a8 pins the knight b8 against the king h8: its moves down the a-file leave

@@ -329,8 +329,9 @@ bool TChessboard::LookForQuickerMate()
             if constexpr (keepBook) {
                 if (outermost) {
                     info.m_shQuickerMateDepth = d;
-                    // The lone-figure flag arms a stricter rule (one white figure against
-                    // none); nothing sets it today, so only the state bit decides here.
+                    // Under the lone-figure rule (White's ordering at a root rich in white
+                    // figures sets it for its look-aheads) only one white figure against none
+                    // earns the allowance.
                     const bool mayGrant =
                         !(m_wState & 0x800) && (!info.m_bLFQMLoneFigureRule ||
                                                 (WhiteFigures(*this) == 1 && BlackFigures(*this) == 0));

@@ -162,8 +162,9 @@ struct TThreadInfoState {
     uint8_t m_bQuickerMateShorter;  // the white level accepted a mate thanks to the extension
     // Arms the stricter extension rule of the quicker-mate search: while it is set, the
     // outermost quicker-mate search grants an extension only to a node with exactly one white
-    // figure and no black figure. Nothing in the program sets it today (the search's start
-    // clears it), so the stricter rule is off and the extension follows the general rule.
+    // figure and no black figure. White's ordering sets it for the span of its ranking at the
+    // problem's root when White has more than two figures (LoneFigureRuleAt), and the search's
+    // start clears it; elsewhere the extension follows the general rule.
     uint8_t m_bLFQMLoneFigureRule;
     uint16_t m_shQuickerMateStartPly;  // remaining plies of the outermost quicker-mate search's node
     // A quicker-mate search runs and accepts mates from a global register beyond a node's depth.

@@ -574,6 +574,13 @@ bool WhiteOrderingCriteriaOn()
     return s_criteriaOn.load(std::memory_order_relaxed);
 }
 
+bool LoneFigureRuleAt(const TChessboard& node)
+{
+    const int figures = node.m_arPieceCount[TChessboard::PC_WQ] + node.m_arPieceCount[TChessboard::PC_WR] +
+                        node.m_arPieceCount[TChessboard::PC_WB] + node.m_arPieceCount[TChessboard::PC_WN];
+    return node.IsRoot() && figures > 2;
+}
+
 int TChessboard::SortWhiteMoves(int nMoves, TMove* moves, int& nMateFound, unsigned char& nFewReplies,
                                 bool bPreferAnswerCount, bool* pbHeuristicsChanged)
 {
@@ -586,6 +593,19 @@ int TChessboard::SortWhiteMoves(int nMoves, TMove* moves, int& nMateFound, unsig
         explicit TNesting(TThreadInfo& i) : info(i) { ++info.m_nSortWhiteMovesNesting; }
         ~TNesting() { --info.m_nSortWhiteMovesNesting; }
     } nesting(info);
+    // For the span of the ranking, the thread's quicker-mate searches take the lone-figure rule
+    // of their register allowance when this node is the problem's root with more than two white
+    // figures, and the general rule at every other node; the caller's setting comes back on
+    // every exit, so a ranking nested in the root's look-aheads leaves the root's rule in force.
+    struct TLoneFigureRule {
+        TThreadInfo& info;
+        const uint8_t saved;
+        TLoneFigureRule(TThreadInfo& i, bool on) : info(i), saved(i.m_bLFQMLoneFigureRule)
+        {
+            info.m_bLFQMLoneFigureRule = on ? 1 : 0;
+        }
+        ~TLoneFigureRule() { info.m_bLFQMLoneFigureRule = saved; }
+    } loneFigureRule(info, LoneFigureRuleAt(*this));
     nFewReplies = 0;
     nMateFound = 0;
 

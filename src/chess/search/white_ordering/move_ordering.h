@@ -1,5 +1,8 @@
 #pragma once
-// The ranking arithmetic of the move orderings, shared by their frames and their tests.
+// The ranking arithmetic of the move orderings and the switches of White's ordering, shared by
+// their frames and their tests.
+
+class TChessboard;
 
 // Black's ranking of a reply from its major and minor accumulators: 4 * major + minor, kept
 // within -128 ... 126 (127 marks a reply that is not searched).
@@ -21,3 +24,8 @@ unsigned char WhiteOrderingResult(int kept, bool skipWorst, bool skipPassive);
 // the tests compare node counts and key sets of the two. The switch is process-wide.
 void SetWhiteOrderingCriteria(bool on);
 bool WhiteOrderingCriteriaOn();
+
+// Whether White's ordering at the node has the quicker-mate searches of its look-aheads grant
+// their register allowance only to a lone white figure against no black figure: at the
+// problem's root (no move played yet) with more than two white figures.
+bool LoneFigureRuleAt(const TChessboard& node);
