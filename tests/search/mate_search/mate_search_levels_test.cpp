@@ -81,22 +81,21 @@ TEST(MateSearchRoot, ThreadRequest)
         const char* name;
         std::vector<TMove> moves;
         uint16_t plies;
-        bool mayRequest, miniature, askedBefore, noRequest;
+        bool mayRequest, miniature, askedBefore;
         int threads;
     } const cases[] = {
-        {"two_single_answers", {single, plain, single}, 15, true, false, false, false, 2},
-        {"one_single_answer", {single, plain, noCount}, 15, true, false, false, false, 0},
-        {"short_task", {single, single}, 13, true, false, false, false, 0},
-        {"not_allowed", {single, single}, 15, false, false, false, false, 0},
-        {"miniature", {single, single}, 15, true, true, false, false, 0},
-        {"asked_before", {single, single}, 15, true, false, true, false, 0},
-        {"thread_forbids_the_request", {single, single}, 15, true, false, false, true, 0},
-        {"at_most_127", std::vector<TMove>(200, single), 15, true, false, false, false, 127},
+        {"two_single_answers", {single, plain, single}, 15, true, false, false, 2},
+        {"one_single_answer", {single, plain, noCount}, 15, true, false, false, 0},
+        {"short_task", {single, single}, 13, true, false, false, 0},
+        {"not_allowed", {single, single}, 15, false, false, false, 0},
+        {"miniature", {single, single}, 15, true, true, false, 0},
+        {"asked_before", {single, single}, 15, true, false, true, 0},
+        {"at_most_127", std::vector<TMove>(200, single), 15, true, false, false, 127},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(mate_search::ThreadRequest(c.moves.data(), (unsigned)c.moves.size(), c.plies,
-                                             c.mayRequest, c.miniature, c.askedBefore, c.noRequest),
+                                             c.mayRequest, c.miniature, c.askedBefore),
                   c.threads);
     }
 }

@@ -132,13 +132,12 @@ void DeferInterruptedMove(TElement* moves, unsigned count, unsigned char kind, u
 
 // The thread request of the root: the number of key moves that the root ordering marked as
 // leaving Black a single answer (flag 0x80, with a non-zero answer count), when a task of at
-// least 14 plies may ask for threads, is no miniature, has not asked yet and the thread does
-// not forbid the request, and at least two such moves exist; else 0. The root returns the
-// negative of it (at most 127).
+// least 14 plies may ask for threads, is no miniature and has not asked yet, and at least two
+// such moves exist; else 0. The root returns the negative of it (at most 127).
 inline int ThreadRequest(const TMove* moves, unsigned count, uint16_t plies, bool mayRequest,
-                         bool miniature, bool askedBefore, bool noRequest)
+                         bool miniature, bool askedBefore)
 {
-    if (plies < 14 || !mayRequest || miniature || askedBefore || noRequest) return 0;
+    if (plies < 14 || !mayRequest || miniature || askedBefore) return 0;
     int single = 0;
     for (unsigned i = 0; i < count; ++i)
         if ((moves[i].promotion & 0x80) && moves[i].ranking != 0) ++single;

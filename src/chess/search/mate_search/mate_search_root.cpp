@@ -443,8 +443,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // A problem whose root ordering leaves several key moves with a single black answer
     // asks once to be run with more threads.
     if (const int threads = ThreadRequest(moves, count, m_nPliesLeft, mayRequestThreads,
-                                          info.m_bMiniature != 0, problem.m_bThreadsRequested,
-                                          info.m_bNoThreadCountRequest != 0)) {
+                                          info.m_bMiniature != 0, problem.m_bThreadsRequested)) {
         problem.m_bThreadsRequested = 1;
         return (signed char)-threads;
     }

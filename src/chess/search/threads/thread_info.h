@@ -51,9 +51,6 @@ struct TThreadInfoState {
     // is took the promoted piece: the black level then counts the other promotions of that
     // pawn move as mated too. Every black promotion clears it.
     uint8_t m_bLastResultOnLastSquare;
-    // Non-zero: the root search never asks the driver for another thread count (zero when
-    // the record is made; a new search leaves it as it is).
-    uint8_t m_bNoThreadCountRequest;
 
     // The plies left of the node a dual-zugzwang probe searches (-1 none), the level that
     // SH_USEBLOCKBLACKPAWNSLEVEL names; while a probe runs the white level spreads no work over
