@@ -76,9 +76,11 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     info.m_arMoveList[plies] = moves;
 
     // Progress point.
-    if (plies % 6 == 5 && depth >= 6 && ProgressCallbackFor(m_pProblem)) {
-        ProgressCallbackFor(m_pProblem)(this, nullptr);
-        info.m_ulLastTimeMs = NowMs();
+    if (plies % 6 == 5 && depth >= 6) {
+        if (const auto progress = ProgressCallbackFor(m_pProblem)) {
+            progress(this, nullptr);
+            info.m_ulLastTimeMs = NowMs();
+        }
     }
 
     // The candidates in order.

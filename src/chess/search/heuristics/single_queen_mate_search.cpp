@@ -252,9 +252,11 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     const int queen = WhiteQueenSquare(*this);
     if (queen < 0 && m_arPieceCount[PC_WP] == 0) return -1;
     // Progress point.
-    if (m_nPliesLeft % 16 == 9 && ProgressCallbackFor(m_pProblem)) {
-        ProgressCallbackFor(m_pProblem)(this, nullptr);
-        info.m_ulLastTimeMs = NowMs();
+    if (m_nPliesLeft % 16 == 9) {
+        if (const auto progress = ProgressCallbackFor(m_pProblem)) {
+            progress(this, nullptr);
+            info.m_ulLastTimeMs = NowMs();
+        }
     }
     // White's moves: the queen's, or every piece's before the queen exists.
     TMove moves[MOVE_LIST_CAPACITY + 1];

@@ -706,9 +706,11 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             }
 
             // g. Progress of the window.
-            if (solutions && ProgressCallbackFor(&problem)) {
-                ProgressCallbackFor(&problem)(this, nullptr);
-                info.m_ulLastTimeMs = NowMs();
+            if (solutions) {
+                if (const auto progress = ProgressCallbackFor(&problem)) {
+                    progress(this, nullptr);
+                    info.m_ulLastTimeMs = NowMs();
+                }
             }
             // h. Progress of the problem.
             countKeyMove();

@@ -437,8 +437,8 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
     // Progress point, and the stop of a thread whose key move is known to mate.
     if (plies % 16 == 9 && (plies == 9 || m_nTaskPlies - plies >= 9) &&
         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
-        if (ProgressCallbackFor(m_pProblem)) {
-            ProgressCallbackFor(m_pProblem)(this, nullptr);
+        if (const auto progress = ProgressCallbackFor(m_pProblem)) {
+            progress(this, nullptr);
             info.m_ulLastTimeMs = NowMs();
         }
         if (!SelfStopOnKnownSolution(*this)) return 0;

@@ -509,8 +509,8 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     // Tail.
     StoreProgress(problem, 0.0f);
     m_wState2 |= 4;
-    if (ProgressCallbackFor(&problem)) {
-        ProgressCallbackFor(&problem)(this, nullptr);
+    if (const auto progress = ProgressCallbackFor(&problem)) {
+        progress(this, nullptr);
         info.m_ulLastTimeMs = NowMs();
     }
     if (count == 0 || problem.m_nStopLevel.load() > 2) return 0;

@@ -359,8 +359,8 @@ bool TChildChessboard::FindMateInThread()
                                                      problem.m_nId, nullptr);
             found = true;
             problem.PartialSolutionFound(move);
-            if (TChessboard::ProgressCallbackFor(&problem)) {
-                TChessboard::ProgressCallbackFor(&problem)(&pool, nullptr);
+            if (const auto progress = TChessboard::ProgressCallbackFor(&problem)) {
+                progress(&pool, nullptr);
                 info.m_ulLastTimeMs = NowMs();
             }
         } else {
