@@ -422,6 +422,9 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             ++info.m_arOwnNodes[1];
         }
     }
+    // The last white level. The side to move is the parity of the remaining plies and every
+    // task has an odd number of them, so no white node has 0 plies: a black node of 1 ply,
+    // which would hand one down, never comes about.
     if (plies == 1) return FindMoveThatMates<bProbe ? 1 : 0, 0, true>() ? 1 : 0;
 
     // Strict edge heuristic as a fallback at entry, and the window for it after a move.
