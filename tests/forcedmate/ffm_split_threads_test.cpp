@@ -37,6 +37,7 @@
 #include "chess/util/string_utils.h"
 #include "forcedmate/support/split_fixture.h"
 #include "search/support/allocation_faults.h"
+#include "support/mutex_watch.h"
 #include "support/sanitizer_build.h"
 
 namespace {
@@ -369,27 +370,17 @@ TEST_P(FFMSplitStub, AForeignStopIsWaitedOutWithoutHoldingTheDepthMutex)
             return true;
         };
         std::recursive_mutex& depth = g_csFindMate_FindForcedMate_MultiThread_StopThreads[0];
-        bool takenBySpawner = false, freeAgain = false;
+        test_support::TMutexWatch watch;
         std::thread other([&] {
             while (!mated.load()) TStubSplit::Poll();
-            // The watch ends as soon as the mutex was seen taken and free again; the long limit
-            // only matters on a loaded machine, where the spawner's short holds come seldom.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!freeAgain && std::chrono::steady_clock::now() < deadline) {
-                const bool free = depth.try_lock();
-                if (free) depth.unlock();
-                if (!free) takenBySpawner = true;
-                else if (takenBySpawner) freeAgain = true;
-                // Room for the spawner, which may be waiting in its lock for this thread's unlock.
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-            }
+            watch = test_support::WatchTakenThenFree(depth);
             EXPECT_TRUE(HoldsStopFor(problem, UNRELATED)) << "the foreign stop went meanwhile";
             EXPECT_TRUE(problem.ClearThreadStop(UNRELATED));
         });
         EXPECT_EQ(split.Run(), 1);
         other.join();
-        EXPECT_TRUE(takenBySpawner);
-        EXPECT_TRUE(freeAgain) << "the spawner held its depth's mutex while it waited";
+        EXPECT_TRUE(watch.taken);
+        EXPECT_TRUE(watch.freeAgain) << "the spawner held its depth's mutex while it waited";
         EXPECT_EQ(problem.m_nStopLevel.load(), 0);
         ExpectNothingLeft(g_nMainThreadsRunning.load());
     }

@@ -1,14 +1,18 @@
 // Stopping a level thread lends it the stop block and puts back the request in force; a pause of
-// all threads is never replaced by the lent stop.
+// all threads is never replaced by the lent stop; a split's spawner waits out a stop meant for
+// an unrelated thread without holding its depth's mutex.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "chess/problems/problem.h"
 #include "chess/search/threads/level_threads.h"
+#include "support/mutex_watch.h"
 
 namespace {
 
@@ -74,6 +78,51 @@ TEST(LevelStopLending, APauseOfAllThreadsIsNeverReplacedByALentStop)
         EXPECT_EQ(after.level, c.levelAfter);
         EXPECT_EQ(after.target, TProblem::ALL_THREADS);
     }
+}
+
+// After a mate, while a stop meant for an unrelated thread stands, the spawner waits for it to
+// go without holding its depth's mutex: the thread that stop is meant for may be waiting, in its
+// own split of the same depth, for that mutex. Here another thread sees the mutex taken by the
+// spawner and then free again while the foreign stop still stands, and only then withdraws it;
+// the searching sibling is stopped afterwards and the block is left empty.
+TEST(LevelStopLending, AForeignStopIsWaitedOutWithoutHoldingTheDepthMutex)
+{
+    constexpr int16_t UNRELATED = 2;  // neither the spawner nor an ancestor of its threads
+    constexpr unsigned DEPTH = 4;
+    TProblem problem;
+    std::deque<TChessboard::TThreadInfoForMultithreadingLevels> records(2);
+    records[0].m_shThreadId = CHILD;  // the one that mated
+    records[0].m_cState.store(0);
+    records[1].m_shThreadId = CHILD + 1;  // still searching
+    records[1].m_cState.store(2);
+    ASSERT_TRUE(problem.ForceSetStopThreadUnlessFullStop(3, UNRELATED));
+
+    // The sibling's stop can come only once the foreign stop went; the sibling ends when it
+    // came (or, should it never come, a while later, so that a fault fails the test).
+    std::atomic<bool> withdrawn{false};
+    std::thread sibling([&] {
+        while (!withdrawn.load()) std::this_thread::yield();
+        AwaitStopFor(problem, CHILD + 1);
+        records[1].m_cState.store(0);
+    });
+    std::recursive_mutex& depth = g_csFindMate_WhiteMoves_MultiThread_StopThreads[DEPTH];
+    test_support::TMutexWatch watch;
+    bool foreignStood = false;
+    std::thread other([&] {
+        watch = test_support::WatchTakenThenFree(depth);
+        foreignStood = HoldsStopFor(problem, UNRELATED);
+        EXPECT_TRUE(problem.ClearThreadStop(UNRELATED));
+        withdrawn = true;
+    });
+    StopOtherThreads(problem, records, SPAWNER, DEPTH);
+    other.join();
+    sibling.join();
+
+    EXPECT_TRUE(watch.taken);
+    EXPECT_TRUE(watch.freeAgain) << "the spawner held its depth's mutex while it waited";
+    EXPECT_TRUE(foreignStood) << "the foreign stop went before it was withdrawn";
+    EXPECT_EQ(records[1].m_cState.load(), 0);
+    EXPECT_EQ(problem.m_nStopLevel.load(), 0);
 }
 
 }  // namespace

@@ -233,18 +233,20 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
 }
 
 // Stops every other thread of the spawn that still searches (a sibling proved a mate, or the
-// spawner must unwind), serialized with the other spawners of the same depth.
-namespace {
-
+// spawner must unwind), serialized with the other spawners of the same depth: each sibling is
+// stopped under the depth's mutex taken for that sibling alone, and the mutex is let go while
+// the spawner waits for an unrelated thread's stop or a pause to go.
 void StopOtherThreads(TProblem& problem, std::deque<TRecord>& records, int16_t self,
                       unsigned depthIndex)
 {
-    std::lock_guard<std::recursive_mutex> lock(
-        g_csFindMate_WhiteMoves_MultiThread_StopThreads[std::min(depthIndex, 299u)]);
+    std::recursive_mutex& depth = g_csFindMate_WhiteMoves_MultiThread_StopThreads[std::min(depthIndex, 299u)];
     for (TRecord& record : records)
-        if (record.m_cState.load() > 0 && !StopLevelThread(problem, record.m_cState, record.m_shThreadId, self, false))
+        if (record.m_cState.load() > 0 &&
+            !StopLevelThread(problem, record.m_cState, record.m_shThreadId, self, false, &depth))
             return;
 }
+
+namespace {
 
 void WaitForAll(std::deque<TRecord>& records)
 {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -104,6 +105,11 @@ void WaitUntilEnded(const std::atomic<signed char>& state);
 // threads end by themselves.
 bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, int16_t id, int16_t self,
                      bool overrideOwn, std::recursive_mutex* depthMutex = nullptr);
+// Stops, one after another, the threads of a mate-search split that still search (a sibling
+// proved a mate, or the spawner must unwind), each with StopLevelThread under the mutex of the
+// split's depth (an index into g_csFindMate_WhiteMoves_MultiThread_StopThreads).
+void StopOtherThreads(TProblem& problem, std::deque<TChessboard::TThreadInfoForMultithreadingLevels>& records,
+                      int16_t self, unsigned depthIndex);
 // Rethrows the first failure, in creation order, left in a record of a split whose threads
 // have all ended.
 template <class TRecords>
