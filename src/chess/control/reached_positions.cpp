@@ -114,7 +114,7 @@ void PrepareRun(TProblem& problem, const TChessboard& node)
     const int base = (node.m_wState & 0x2) ? 17 : 15;
     const int limit = plies > base ? (plies - base) / 2 : 0;
     const int levels = std::min<int>(g_nOptionSchedulerLevels, limit);
-    problem.m_nSchedulerLevels = (unsigned char)(levels < 0 ? 0 : levels);
+    problem.m_nSchedulerLevels = TProblem::SchedulerLevelsInRange(levels);
     ForgetSelectedHeuristics();
     g_nGUITimeUsed = 0;
     g_nProgressCallbackThread = -1;

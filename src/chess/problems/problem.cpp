@@ -60,7 +60,7 @@ TProblem::TProblem(TChessboard* board)
     m_pCurrentChessboard = m_pChessboard;
     // Settings that the program's options give every new problem.
     m_bSafeMode = !g_bOptionAddRepPosToRegister;
-    m_nSchedulerLevels = static_cast<unsigned char>(g_nOptionSchedulerLevels);
+    m_nSchedulerLevels = SchedulerLevelsInRange(g_nOptionSchedulerLevels);
     m_bCustomScheduler = g_bOptionCustomScheduler;
     m_nSortIndicationsFromVariants = g_bOptionUseMainVariantAsSortIndications ? 1 : 0;
     m_nSolutionDetailsMoves = g_nSolutionDetailsMoves;

@@ -581,6 +581,13 @@ public:
     // The solved-problems store, bound to the problem's position: its main board identifies the
     // problem.
     TChessboardRegister<false> m_solvedProblemsRegister;
+    // The scheduler's slice tables hold nine levels: every source of the count (the program's
+    // options, the problem file, a run's override) is kept within them.
+    static constexpr int MAX_SCHEDULER_LEVELS = 9;
+    static unsigned char SchedulerLevelsInRange(int levels)
+    {
+        return static_cast<unsigned char>(levels < 0 ? 0 : levels > MAX_SCHEDULER_LEVELS ? MAX_SCHEDULER_LEVELS : levels);
+    }
     unsigned char m_nSchedulerLevels = 0;
     unsigned char m_bCustomScheduler = 0;
     unsigned char m_bBestDefenceFlag = 0;

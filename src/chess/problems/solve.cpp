@@ -605,7 +605,7 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     int levels = g_nOptionSchedulerLevels;
     if (settings && settings->m_nSchedulerLevels >= 0) levels = settings->m_nSchedulerLevels;
     else if (m_shOptSchedulerLevels >= 0) levels = m_shOptSchedulerLevels;
-    m_nSchedulerLevels = static_cast<unsigned char>(levels < 0 ? 0 : levels);
+    m_nSchedulerLevels = SchedulerLevelsInRange(levels);
     if (m_nSchedulerLevels == 0) m_bCustomScheduler = 0;
 
     // Solve mode.
@@ -804,7 +804,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         int levels = g_nOptionSchedulerLevels < limit ? g_nOptionSchedulerLevels : limit;
         if (settings && settings->m_nSchedulerLevels >= 0) levels = settings->m_nSchedulerLevels;
         else if (m_shOptSchedulerLevels >= 0) levels = m_shOptSchedulerLevels < limit ? m_shOptSchedulerLevels : limit;
-        m_nSchedulerLevels = static_cast<unsigned char>(levels < 0 ? 0 : levels);
+        m_nSchedulerLevels = SchedulerLevelsInRange(levels);
         if (m_nSchedulerLevels == 0) m_bCustomScheduler = 0;
     }
     m_nSortIndicationsFromVariants =
