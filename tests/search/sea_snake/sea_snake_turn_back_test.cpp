@@ -137,6 +137,36 @@ TEST(SeaSnakeTurnBack, TheAvailabilityMapAndTheDepthLimit)
     EXPECT_EQ(info.m_cTurnBackSquare, -1);
 }
 
+// With the white king on d6 Black's knight h2 has a move that only the king's step to c7
+// answers (Black must then move back): d6 is safe with the forced direction c7. It becomes
+// available, with c7 stored as its forced direction, when the king reaches the approach square
+// from c7 (c6 next to it); with the approach square e1 no path leads there from c7 and d6 stays
+// unavailable.
+TEST(SeaSnakeTurnBack, ASquareWithAForcedDirectionIsAvailableWhenTheDirectionLeadsToTheApproach)
+{
+    struct TCase {
+        const char* approach;
+        bool available;
+    } const cases[] = {{"c6", true}, {"e1", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.approach);
+        TSnakeBoard b("k7/5PP1/8/8/p1B5/4p3/4K2n/8 w - - 0 1", 21);
+        TChessboard::TSeaSnakeInfo info = TChessboard::TSeaSnakeInfo::None();
+        info.m_cApproachSquare = static_cast<signed char>(Sq(c.approach));
+        TMapForcedDirections directions;
+        TCustomSetOfSquares<64> unused{};
+        const TChessboard::TSeaSnakeInfoEx ex = b.board.LookForTurnBackSquare<false, 0>(info, unused, directions);
+        EXPECT_EQ(ex.m_availability[Sq("d6")], c.available ? 1 : 0);
+        const auto& stored = directions.m_mapDirections;
+        ASSERT_EQ(stored.size(), c.available ? 1u : 0u);
+        if (c.available) {
+            ASSERT_EQ(stored.begin()->first, Sq("d6"));
+            ASSERT_EQ(stored.begin()->second.m_nCount, 1);
+            EXPECT_EQ(stored.begin()->second[0], Sq("c7"));
+        }
+    }
+}
+
 TEST(SeaSnakeTurnBack, ThePhaseWithoutARecordIsAParity)
 {
     // Pendulum square 1 empty (phase bit 0), the king two steps from the approach square.

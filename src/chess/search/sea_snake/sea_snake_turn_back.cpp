@@ -119,10 +119,11 @@ TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& i
             }
         }
     // A pending square becomes available with the first of its directions from which the
-    // king reaches the approach square; each acceptance starts the walk again.
+    // king reaches the approach square; each acceptance erases its entry and starts the walk
+    // again, so the walk never steps on from an erased entry.
     for (bool accepted = true; accepted;) {
         accepted = false;
-        for (auto it = pending.begin(); it != pending.end() && !accepted; ++it) {
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
             const TCustomSetOfSquares<23>& set = it->second;
             for (int i = 0; i < set.m_nCount && !accepted; ++i) {
                 signed char path[64];
@@ -133,6 +134,7 @@ TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& i
                 available[static_cast<unsigned char>(it->first)] = 1;
                 directions.m_mapDirections[it->first] = set;
                 pending.erase(it);
+                break;
             }
         }
     }
