@@ -177,14 +177,15 @@ TEST(Jobs, ARightPressOnStartPausesNoSearchOfTheSolutionDescription)
 // stopped a second later: the solve reports the time it solved, the question's left out, and
 // the window's clock of the problem stands while the question is open. (All solutions of a
 // mate in four given as #12 on four threads: the search asks for more threads after its root
-// ordering, and what follows does not end by itself.) The reported time is at least the second
+// ordering, and what follows does not end by itself. The two pawns that block each other on the
+// h file keep the position from being a miniature, which never asks.) The reported time is at least the second
 // solved after the answer and at most the whole time less the question's; neither bound
 // depends on how fast the machine solves.
 TEST(Jobs, TimeOfTheThreadCountQuestionIsNoSolvingTime)
 {
     const uint64_t threads = g_nThreads;
     g_nThreads = 4;
-    TProblem& problem = ShowPosition("k7/n1RN4/8/1B6/K7/4n3/8/8 w - - 0 1", 12);
+    TProblem& problem = ShowPosition("k7/n1RN4/8/1B6/K7/4n2p/7P/8 w - - 0 1", 12);
     // Answers No once the question has been open for two seconds; notes the problem's clock
     // when the question is first seen and just before the answer.
     struct TLateNo : wxTimer {
