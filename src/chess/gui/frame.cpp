@@ -125,6 +125,8 @@ std::wstring MakeFirstProblemCurrent()
     SetCurrentProblem(problemsToSolve.m_mapProblems.begin()->first);
     // The first problem is the first one viewed (no command runs before start-up ends).
     AddToNavigationHistory(problemsToSolve.m_mapProblems.begin()->first);
+    // Backed up before start-up ends, so that no close or command sees it changed.
+    BackupCurrentProblem(false);
     UpdateCurrentChessboard(problem ? problem->GetChessboard() : nullptr, false, false);
     if (problem) {
         try {
@@ -289,7 +291,6 @@ void MyFrame::wxMain()
 void MyFrame::OnAppInitComplete(wxCommandEvent& event)
 {
     if (GetStatusBar() && GetStatusBar()->GetStatusText(0) == kReadingDefaultFile) SetStatusText(L"", 0);
-    BackupCurrentProblem(false);
     // The title names the file that start-up opened.
     if (!problemsToSolve.m_wstrFileName.empty()) SetTitle(GetTitle() + L" - " + problemsToSolve.m_wstrFileName);
     InitMenu();

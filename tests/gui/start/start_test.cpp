@@ -93,4 +93,27 @@ TEST(StartWithALargeDefaultFile, TheLoadingScreenShowsTheFinalCount)
     ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
 }
 
+// The first problem is backed up before start-up ends: from the moment the program counts as
+// started, a close or a command sees the problem unchanged.
+TEST(StartWithAGoodDefaultFile, TheFirstProblemIsUnchangedWhenStartUpEnds)
+{
+    bool checked = false;
+    bool dirty = true;
+    // Bound after the frame's own handler, so called before it.
+    g_pMyFrame.load()->Bind(wxEventTypeTag<wxCommandEvent>(AppInitCompleteEventType),
+                            [&](wxCommandEvent& event) {
+                                checked = true;
+                                dirty = !g_bAppInitialized || IsDirty();
+                                event.Skip();
+                            });
+    ASSERT_TRUE(PumpUntil([&] { return checked; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(dirty);
+    ASSERT_NE(GetCurrentProblem(), nullptr);
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load()->GetMenuBar() != nullptr; },
+                          std::chrono::seconds(10)));
+    wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, ID_EXIT));
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
+}
+
 }  // namespace

@@ -33,6 +33,7 @@ std::string DefaultFileBytes(const std::string& kind)
             bytes += "\n" + std::to_string(id) + " #2\n{\n\tFEN: k7/8/2K5/8/8/8/8/7R\n}\n";
         return bytes;
     }
+    if (kind == "good") return kGoodFile;
     if (kind == "truncated") return std::string(kGoodFile).substr(0, 150);
     std::string bytes(2000, '\0');
     unsigned state = 4711;
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: test_app_start empty|truncated|random|large\n");
+        std::fprintf(stderr, "usage: test_app_start empty|truncated|random|large|good\n");
         return 1;
     }
     char pattern[] = "/tmp/tarnwick_start_XXXXXX";
@@ -55,10 +56,13 @@ int main(int argc, char** argv)
         return 1;
     }
     g_strStartTestDir = pattern;
-    g_strDefaultFileBytes = DefaultFileBytes(argv[1]);
-    // A large good file runs the loading tests, the damaged files the others.
-    ::testing::GTEST_FLAG(filter) = std::string(argv[1]) == "large" ? "StartWithALargeDefaultFile.*"
-                                                                     : "StartWithADamagedDefaultFile.*";
+    const std::string kind = argv[1];
+    g_strDefaultFileBytes = DefaultFileBytes(kind);
+    // A large good file runs the loading tests, a small good one the start-up's end, the
+    // damaged files the others.
+    ::testing::GTEST_FLAG(filter) = kind == "large"  ? "StartWithALargeDefaultFile.*"
+                                    : kind == "good" ? "StartWithAGoodDefaultFile.*"
+                                                     : "StartWithADamagedDefaultFile.*";
     std::ofstream(g_strStartTestDir + "/myChessProblems.cp", std::ios::binary) << g_strDefaultFileBytes;
     // The kind of damage is not the toolkit's argument.
     return RunTestsInApplication(1, argv);
