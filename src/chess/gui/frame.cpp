@@ -51,6 +51,9 @@ std::atomic<MyFrame*> g_pMyFrame{nullptr};
 
 namespace {
 
+// The start-up worker's request to close the window when start-up cannot go on.
+int StartUpFailedEventType = 0;
+
 // Posts to the frame are made under this mutex while the frame exists.
 std::mutex s_mtxFramePosts;
 
@@ -184,6 +187,7 @@ MyFrame::MyFrame(const wxString& title)
     if (AppInitCompleteEventType == 0) {
         AppInitCompleteEventType = wxNewEventType();
         DisplayHeurSelDlgEventType = wxNewEventType();
+        StartUpFailedEventType = wxNewEventType();
     }
     // The frame's events are bound here, and its menu commands by InitMenu from the command
     // table, instead of a static event table: the frame overrides neither GetEventTable nor
@@ -193,6 +197,11 @@ MyFrame::MyFrame(const wxString& title)
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     Bind(wxEventTypeTag<wxCommandEvent>(AppInitCompleteEventType), &MyFrame::OnAppInitComplete, this);
     Bind(wxEventTypeTag<wxCommandEvent>(DisplayHeurSelDlgEventType), &MyFrame::OnDisplayHeurSelDlg, this);
+    // Nothing has started that a close would have to stop: the window says why and goes.
+    Bind(wxEventTypeTag<wxCommandEvent>(StartUpFailedEventType), [this](wxCommandEvent&) {
+        ShowQueuedStartupMessages();
+        Destroy();
+    });
     wxInitAllImageHandlers();
     // The worker runs before the status bar and the canvas exist.
     m_threadStartUp = std::thread(&MyFrame::wxMain);
@@ -248,7 +257,17 @@ void MyFrame::wxMain()
 {
     g_nPrologueGuard = PROLOGUE_GUARD_VALUE;
     g_lCurrentLanguage = 1;
-    GetIniFileName();
+    try {
+        GetIniFileName();
+    } catch (const std::exception& e) {
+        // The options, the problem file and the registers all lie in the working directory:
+        // without it there is nothing to start on. The window tells why it closes.
+        QueueStartupMessage(L"The working directory cannot be read (" + string2wstring(e.what()) +
+                                L").\nThe program closes.",
+                            LangAnErrorOccurred(), MB_ICONEXCLAMATION);
+        PostToFrame(StartUpFailedEventType);
+        return;
+    }
     const std::wstring directory = g_wszCurrentDir.load();
     // The registry of the precalculated mate data lives as long as this worker.
     TGlobalRegisters registry;

@@ -116,4 +116,18 @@ TEST(StartWithAGoodDefaultFile, TheFirstProblemIsUnchangedWhenStartUpEnds)
     ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
 }
 
+// Without a working directory there are no options, no problem file and no registers to start
+// on: the program says so and closes instead of ending abruptly.
+TEST(StartInARemovedDirectory, ReportsItAndCloses)
+{
+    s_pRecorder = new TMessageRecorder;
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(30)));
+    ASSERT_EQ(s_pRecorder->m_vecSeen.size(), 1u);
+    const wxString& message = s_pRecorder->m_vecSeen[0];
+    EXPECT_TRUE(message.StartsWith("An error occurred|The working directory cannot be read"))
+        << message;
+    EXPECT_FALSE(g_bAppInitialized);
+    delete s_pRecorder;
+}
+
 }  // namespace

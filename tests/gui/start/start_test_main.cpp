@@ -47,7 +47,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: test_app_start empty|truncated|random|large|good\n");
+        std::fprintf(stderr, "usage: test_app_start empty|truncated|random|large|good|removed\n");
         return 1;
     }
     char pattern[] = "/tmp/tarnwick_start_XXXXXX";
@@ -57,6 +57,12 @@ int main(int argc, char** argv)
     }
     g_strStartTestDir = pattern;
     const std::string kind = argv[1];
+    if (kind == "removed") {
+        // The program starts in a working directory that no longer exists.
+        rmdir(pattern);
+        ::testing::GTEST_FLAG(filter) = "StartInARemovedDirectory.*";
+        return RunTestsInApplication(1, argv);
+    }
     g_strDefaultFileBytes = DefaultFileBytes(kind);
     // A large good file runs the loading tests, a small good one the start-up's end, the
     // damaged files the others.
