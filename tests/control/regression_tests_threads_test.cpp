@@ -302,6 +302,9 @@ TEST_F(RegressionTests, AFailedTablebaseLookupIsRepeatedByTheNextRun)
     std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
     EXPECT_EQ(Count(log, "AllSolutionsRequiresSyzygy not satisfied\n"), 1) << log;
     EXPECT_EQ(Count(log, "Test #1 M0 ok ("), 1) << log;
+    // The run ended by showing the problem again, which asked about its position once more:
+    // that look-up fails too before the service answers.
+    ASSERT_TRUE(PumpUntil([] { return g_bLiChessCallPending.load() == 0; }));
 
     server.SetAnswer(key, R"({"dtm":3,"category":"win","moves":[]})");
     RunRegressionTestsInThread(false, false, nullptr);

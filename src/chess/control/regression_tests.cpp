@@ -273,6 +273,12 @@ void RunPasses(bool withMirror, int& total, int& begun)
         if (entry.first != RESERVED_PROBLEM_ID) ids.push_back(entry.first);
     total = (int)ids.size();
     begun = 0;
+    // The run before ended by showing its last problem again, which asks the tablebase about
+    // it; a failed answer's placeholder would stay in memory and hide the position from this
+    // run's requirement check. Once the look-ups under way have ended the answers in memory
+    // are dropped, so that each problem is asked again when this run shows it.
+    while (g_bLiChessCallPending.load() != 0) SleepMs(1);
+    TChessboard::CLiChess::ClearLichessCache();
     for (const int id : ids) {
         if (!Pending()) break;
         const auto it = problemsToSolve.m_mapProblems.find(id);
