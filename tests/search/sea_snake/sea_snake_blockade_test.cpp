@@ -101,6 +101,34 @@ TEST(SeaSnakeBlockade, PieceTests)
     EXPECT_EQ(TSnakeBoard("7k/8/8/8/8/8/8/K7 w - - 0 1", 15).board.ShiftWhiteKingToPotentialTurnBackSquare<2>(), -1);
 }
 
+// A bishop that covers a black piece on its own square: where the bishop steps away, White
+// takes that piece safely and mates in four, so those squares are closed to the bishop, and the
+// capturing piece is one of White's mating pieces (its manoeuvre is what the bishop prevents).
+// The bishop a5 covers the pawn b4 (Qd4xb4 after Bb6 or Bc7) and keeps no other square; the
+// bishop f5 covers the pawn d3 (c2xd3 after Bg4 or Bh3) and keeps g6 and e8 besides.
+TEST(SeaSnakeBlockade, TheBishopsCoveredCaptureMakesItsCapturerAMatingPiece)
+{
+    struct TCase {
+        const char* fen;
+        const char *bishop, *capturer;
+        bool blocked;
+    } const cases[] = {
+        {"8/8/2k5/b3p3/1p1Q4/6p1/3K4/4Q3 w - - 0 1", "a5", "d4", true},
+        {"4R3/8/8/3Q1b2/7k/3pK3/2P5/8 w - - 0 1", "f5", "c2", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TSnakeBoard b(c.fen, 11);
+        TSquares area{}, mating{}, protecting{}, captures{}, doomed{};
+        const int bishop = Sq(c.bishop);
+        EXPECT_EQ(b.board.IsBlackBishopBlockedForSeaSnake((signed char)(bishop & 7), (signed char)(bishop >> 3), area,
+                                                          mating, protecting, captures, doomed),
+                  c.blocked);
+        ASSERT_EQ(mating.m_nCount, 1);
+        EXPECT_EQ(mating[0], Sq(c.capturer));
+    }
+}
+
 // The rook's effective test judges the squares along its lines as real escapes and keeps the
 // guards it met: a back-rank rook whose every square down its file lets White mate in two
 // (Rxd8+ Re8 Rxe8#) is held to its own square and f8; a rook that gets away along its rank

@@ -283,6 +283,10 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
                                                               protectingWhitePieces, doomedFigures);
             if (usable) {
                 bool mating = false;
+                // The white piece of a mate in four after a safe capture that the bishop, moved
+                // to s, no longer covers: it counts as mating when the bishop on its own square
+                // covers the capture square, asked once the node is restored.
+                TMove uncovered{0xFF, 0xFF, 0, 0};
                 {
                     // The bishop on s.
                     TSavedNode saved(*this);
@@ -334,15 +338,17 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
                                     const TMove found = b.GetThreadInfo().m_quickMateMove;
                                     if (found.to != s &&
                                         !b.IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
-                                            found.to, (unsigned char)s) &&
-                                        IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
-                                            found.to, (unsigned char)start))
-                                        matingPieces.Insert(found.from);
+                                            found.to, (unsigned char)s))
+                                        uncovered = found;
                                 }
                             }
                         }
                     }
                 }
+                if (uncovered.to != 0xFF &&
+                    IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(uncovered.to,
+                                                                                               (unsigned char)start))
+                    matingPieces.Insert(uncovered.from);
                 // The bishop blocking a white pawn backed by a rook or queen below it.
                 if (!mating && r >= 2 && m_arBoard[Sq(f, r - 1)] == WP) {
                     int backer = -1;
