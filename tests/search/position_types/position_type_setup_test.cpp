@@ -423,7 +423,8 @@ TEST(PositionTypeSetUp, LoneQueenWithAMateSquareAwayFromTheWhiteKing)
 }
 
 // Every run starts from a fresh thread record: what an earlier problem left in the edge
-// flags, the forced-mate mode, the sea-snake record and moves and the stalemate type is gone.
+// flags, the forced-mate mode, the sea-snake record, turn-back maps and only-after moves and the
+// stalemate type is gone; the sea snake's second moves stay until a new choice replaces them.
 TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
 {
     TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
@@ -440,6 +441,7 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_chStalemateSquarePiece = WB;
     p.info.m_nStalemateDLFUCount = 2;
     p.problem.m_seaSnakeOnlyAfter.insert(TMove{(unsigned char)Sq("e1"), (unsigned char)Sq("e2"), 0, 0});
+    p.problem.m_seaSnakeTurnBackMaps[(char)Sq("e1")][(char)Sq("e2")].Insert((unsigned char)Sq("e3"));
     p.problem.m_seaSnakeSecondMoves.insert(TMove{(unsigned char)Sq("g1"), (unsigned char)Sq("f1"), 0, 0});
     // The move list of an earlier run at a ply this run's searches never reach.
     TMove earlier[4] = {};
@@ -456,8 +458,8 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     EXPECT_EQ(p.info.m_bNoDoubtfulStoreA, 0);
     EXPECT_EQ(p.info.m_chSubSearchState, 0);
     EXPECT_FALSE(p.info.m_bSeaSnakeInfoGiven);
-    // The problem's sea-snake moves are the solve's: preparing the solve empties them.
-    EXPECT_EQ(p.problem.m_seaSnakeOnlyAfter.size(), 1u);
+    EXPECT_TRUE(p.problem.m_seaSnakeOnlyAfter.empty());
+    EXPECT_TRUE(p.problem.m_seaSnakeTurnBackMaps.empty());
     EXPECT_EQ(p.problem.m_seaSnakeSecondMoves.size(), 1u);
     // The edge flags are the confinement's choice, as on a record that never held anything.
     TPosition fresh("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);

@@ -1076,6 +1076,11 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     info.m_chBlackPawnDuoFile = 255;
     info.m_setSeparatedBishopPawns.Clear();
     info.m_setSeparatedBishopArea.Clear();
+    // The problem's sea-snake turn-back maps and only-after moves are this run's to choose
+    // (an earlier run of the default heuristics may have left its own). The second moves stay:
+    // they are kept until a new choice of the sea snake after a second move replaces them.
+    problem.m_seaSnakeTurnBackMaps.clear();
+    problem.m_seaSnakeOnlyAfter.clear();
     TMaintainabilityCache cache;
 
     // Measurements of the root.
