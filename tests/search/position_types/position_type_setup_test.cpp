@@ -423,8 +423,9 @@ TEST(PositionTypeSetUp, LoneQueenWithAMateSquareAwayFromTheWhiteKing)
 }
 
 // Every run starts from a fresh thread record: what an earlier problem left in the edge
-// flags, the forced-mate mode, the sea-snake record, turn-back maps and only-after moves and the
-// stalemate type is gone; the sea snake's second moves stay until a new choice replaces them.
+// flags, the forced-mate mode, the sea-snake record, turn-back maps and only-after moves, the
+// last zugzwang square and the stalemate type is gone; the sea snake's second moves stay until
+// a new choice replaces them.
 TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
 {
     TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
@@ -451,7 +452,11 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_bSweepingWhiteBishopSortInd = 1;
     p.info.m_bNoDoubtfulStoreA = 1;
     p.info.m_chSubSearchState = 2;
+    p.info.m_cLastZugzwangSquare = (signed char)Sq("e5");
+    p.info.m_shLastZugzwangPly = 7;
     RunSetUp(p);
+    EXPECT_EQ(p.info.m_cLastZugzwangSquare, -1);
+    EXPECT_EQ(p.info.m_shLastZugzwangPly, 0);
     EXPECT_EQ(p.info.m_arMoveCount[far], 0);
     EXPECT_EQ(p.info.m_arMoveList[far], nullptr);
     EXPECT_EQ(p.info.m_bSweepingWhiteBishopSortInd, 0);

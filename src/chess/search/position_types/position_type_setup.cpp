@@ -1076,6 +1076,10 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     info.m_chBlackPawnDuoFile = 255;
     info.m_setSeparatedBishopPawns.Clear();
     info.m_setSeparatedBishopArea.Clear();
+    // No zugzwang square of an earlier search: the set-up's trial searches and the fastest
+    // returns of the ordering find their own (a square once set is never replaced).
+    info.m_cLastZugzwangSquare = -1;
+    info.m_shLastZugzwangPly = 0;
     // The problem's sea-snake turn-back maps and only-after moves are this run's to choose
     // (an earlier run of the default heuristics may have left its own). The second moves stay:
     // they are kept until a new choice of the sea snake after a second move replaces them.
