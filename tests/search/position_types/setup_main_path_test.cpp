@@ -8,6 +8,7 @@
 
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -74,6 +75,25 @@ TEST(SetUpMainPath, QueenAgainstRookRelaxesTheEdgeOnCaptures)
         TPosition p(c.fen, 9);
         p.node.GetPositionType(0, Counts({10}));
         EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, c.relax);
+    }
+}
+
+// A lone free black queen, no other black figure and no white rook or queen: the edge gives
+// way to captures, also when the user gave the list of figures kept blocked, so that no
+// analysis counted the blocked ones.
+TEST(SetUpMainPath, LoneFreeBlackQueenRelaxesTheEdgeAlsoWithTheUsersBlockedList)
+{
+    for (const bool usersList : {false, true}) {
+        SCOPED_TRACE(usersList);
+        TPosition p("k7/pp6/8/8/8/8/5PPP/qN3BK1 w - - 0 1", 9);
+        if (usersList) {
+            p.info.m_nDLFUCount = 1;
+            p.info.m_arDLFUSquares[0] = (unsigned char)Sq("b7");
+        }
+        p.node.GetPositionType(0, Counts({10}));
+        EXPECT_TRUE(p.node.m_nSpecialHeuristics & (B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE));
+        EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, 1);
+        EXPECT_EQ(p.info.m_bRelaxExtEdgeOnly, 0);
     }
 }
 

@@ -337,10 +337,12 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
         Clear(b, B::SH_KEEPKINGONTHEEDGE);
         Set(b, B::SH_KEEPKINGWITHINEXTEDGE);
     }
-    // The edge gives way to captures against a lone free black queen.
-    const signed char* blocked = info.m_arBlockedBlackFigures;
+    // The edge gives way to captures against a lone free black queen. The root's counts of
+    // blocked figures are -1 while no analysis counted them (a list the user gave is kept
+    // without one): none counted is none blocked.
+    const auto blocked = [&info](int kind) { return std::max<int>(0, info.m_arBlockedBlackFigures[kind]); };
     if (Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) && r.BQ - info.m_nRootBlockedBlackQueens == 1 &&
-        r.WR + r.WQ == 0 && !r.promoSure && r.BR == blocked[1] && r.BB == blocked[2] && r.BN == blocked[3]) {
+        r.WR + r.WQ == 0 && !r.promoSure && r.BR == blocked(1) && r.BB == blocked(2) && r.BN == blocked(3)) {
         const unsigned char* q = std::find(b.m_arBoard, b.m_arBoard + 64, (unsigned char)BQ);
         const int sq = (int)(q - b.m_arBoard);
         if (sq < 64 && !b.IsSquareAttackedByWhite<true>((char)FileOf(sq), (char)RankOf(sq))) {
