@@ -150,7 +150,8 @@ TEST(SingleQueenMateSearch, TheRootVerificationMarksTheProblemSolved)
 }
 
 // Every white node with one ply left is a mate-in-one leaf: it raises the leaves counter with
-// the node counter, mate or not; the nodes above it raise only the node counter.
+// the node counter, mate or not; the nodes above it raise neither, so a whole search counts
+// as many nodes as leaves.
 TEST(SingleQueenMateSearch, LeavesAreCountedWithTheNodes)
 {
     for (const char* fen : {"k7/2K5/1Q6/8/8/8/8/8 w - - 0 1", "1k6/8/2K5/8/8/8/8/Q7 w - - 0 1"}) {
@@ -164,7 +165,7 @@ TEST(SingleQueenMateSearch, LeavesAreCountedWithTheNodes)
     ASSERT_EQ(whole.p.node.SingleQueenMate_WhiteMoves<true>(), 1);
     const uint64_t leaves = whole.p.problem.m_nLeavesVisited.load();
     EXPECT_GT(leaves, 0u);
-    EXPECT_GT(whole.p.problem.m_nNodesTotal.load(), leaves);
+    EXPECT_EQ(whole.p.problem.m_nNodesTotal.load(), leaves);
     // Preparing a new search of the problem starts both counters again.
     whole.p.node.PrepareFindMate(3, false, nullptr);
     EXPECT_EQ(whole.p.problem.m_nLeavesVisited.load(), 0u);

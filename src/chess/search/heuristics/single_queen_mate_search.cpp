@@ -280,7 +280,6 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
         TChessboard local;
         TChessboard* child = WhiteMoveOnCopy(*this, moves[i], local);
         if (!child) continue;
-        problem.m_nNodesTotal.fetch_add(1);
         info.m_arCurMoveIndex[m_nPliesLeft] = info.m_arCurMoveIndex2[m_nPliesLeft] = i;
         const signed char r = child->SingleQueenMate_BlackMoves();
         if (r == -1) undecided = true;
