@@ -635,6 +635,40 @@ TEST(SolvingDriver, EachRunStartsItsOwnEmptyingAndNodeCredits)
     EXPECT_FALSE(problem.UpdateNodesAnalyzed<0>(9, earlier, 0, 0));
 }
 
+// What an earlier run left in the problem for the search is gone when the next run's search
+// starts (the board-change notice comes just before it): the time-dependent relaxations met, the
+// scheduler switched off, the level threads' extra ids.
+struct TSearchStateAtStart {
+    std::size_t relaxations;
+    unsigned char disableScheduler;
+    int16_t nextExtraId;
+};
+TSearchStateAtStart s_atSearchStart;
+
+TEST(SolvingDriver, ARunStartsWithoutTheSearchStateOfTheRunBefore)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+    problem.AddTimeDependentRelaxation(0x40, 7);
+    problem.m_nDisableScheduler = 1;
+    ASSERT_EQ(problem.m_additionalThreads.getNewId(8), 12);
+    problem.m_pfnBoardChangedCallback = [](TProblem* p, unsigned char) {
+        s_atSearchStart.relaxations = p->m_setTimeDependentRelaxations.size();
+        s_atSearchStart.disableScheduler = p->m_nDisableScheduler.load();
+        s_atSearchStart.nextExtraId = p->m_additionalThreads.getNewId(8);
+        p->m_additionalThreads.releaseId(s_atSearchStart.nextExtraId);
+    };
+    s_atSearchStart = {99, 99, 0};
+    SolveInBatch(problem);
+    EXPECT_EQ(s_atSearchStart.relaxations, 0u);
+    EXPECT_EQ(s_atSearchStart.disableScheduler, 0);
+    EXPECT_EQ(s_atSearchStart.nextExtraId, 12) << "no id of the run before is in use";
+    // A relaxation the earlier run met counts again when this run meets it.
+    const uint64_t passes = problem.m_nRelaxationPasses.load();
+    problem.AddTimeDependentRelaxation(0x40, 7);
+    EXPECT_EQ(problem.m_nRelaxationPasses.load(), passes + 1);
+}
+
 // A hybrid brute-force solve in batch (as a bulk paste runs one): its first run, heuristics and
 // one solution, writes no verdict, and its doubtful mates are gone before the brute-force run,
 // whose one verdict names every key. Four pieces mate on the back rank.

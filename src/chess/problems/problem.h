@@ -503,8 +503,6 @@ public:
     unsigned char m_bBruteForcePass = 0;
     unsigned char m_bSchedulerSwitched = 0;
     unsigned char m_bForceSchedulerSwitch = 0;
-    std::set<int16_t> m_setSearchShorts;
-    std::atomic<unsigned char> m_bLevelThreadFlag{0};
     // Positions of the run found solved meanwhile that made a thread abandon its subtree (the
     // mate search and the forced-mate search count them; the engine jobs and the solving driver
     // set the count back to 0).

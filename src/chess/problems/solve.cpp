@@ -685,6 +685,15 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     // nodes it analysed itself.
     m_bThreadsRequested = 0;
     m_nPositionsSearched = 0;
+    // Nor does it inherit the search state of the problem's earlier runs: the time-dependent
+    // relaxations they met (one met again is a relaxation pass of this run too), the time-slice
+    // scheduler they switched off, and the ids their level threads took beyond the planned ones.
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_csTimeDependentRelaxations);
+        m_setTimeDependentRelaxations.clear();
+    }
+    m_nDisableScheduler = 0;
+    m_additionalThreads.clear();
     g_nHeurDlgOpenMSec = 0;
     g_nLastRemovedNMoversLevel = 0;
     m_nStartTimeMs = NowMs();

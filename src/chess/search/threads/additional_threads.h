@@ -12,6 +12,8 @@ public:
     // count (`totalCPUs`, 0: the machine's), recorded as in use.
     int16_t getNewId(uint64_t totalCPUs = 0);
     void releaseId(int16_t id);
+    // Forgets every id: a new solve starts numbering afresh.
+    void clear();
 
 private:
     std::set<int16_t> m_setIds;

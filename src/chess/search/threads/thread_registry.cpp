@@ -461,3 +461,11 @@ void TAdditionalThreads::releaseId(int16_t id)
     m_setIds.erase(id);
     m_csIds.store(0, std::memory_order_release);
 }
+
+void TAdditionalThreads::clear()
+{
+    CBackoff backoff;
+    while (m_csIds.exchange(1, std::memory_order_acquire)) backoff.Pause();
+    m_setIds.clear();
+    m_csIds.store(0, std::memory_order_release);
+}
