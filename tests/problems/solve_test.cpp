@@ -438,6 +438,28 @@ TEST(SolvingDriver, OnlyLongSolvedProblemsAreStored)
     }
 }
 
+// A run on one thread whose pass with heuristics finds no key, with the pass without them not
+// allowed, has proven nothing: the store gets no "no key" record, also when an earlier run of
+// the problem ran its pass without heuristics.
+TEST(SolvingDriver, ARunThatRanOnlyItsHeuristicsPassStoresNoMissingKey)
+{
+    for (const bool passTwoBefore : {false, true}) {
+        SCOPED_TRACE(passTwoBefore ? "an earlier run ran the pass without heuristics" : "first run");
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/3k4/8/8/8/KR6 w - - 0 1", 7));
+        problem.m_nOptThreads = 1;
+        problem.m_nOptions |= PO_DONTRUNPASSTWO;
+        problem.PrepareSolve(0);
+        ASSERT_EQ(problem.m_nThreads, 1);
+        problem.m_bPassTwoBegun = passTwoBefore ? 1 : 0;
+        const TMoves<TMove> found = problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
+        ASSERT_TRUE(found.empty());
+        uint16_t plies = 0;
+        std::memcpy(&plies, problem.m_solvedProblemsRegister.m_solvedProblem, 2);
+        EXPECT_EQ(plies, 0);
+    }
+}
+
 // The working sort indications: those made from the variants (in name order, mirrored when the
 // problem is solved as its mirror image) come before the stored ones.
 TEST(SolvingDriver, SortIndicationsFromVariantsComeFirst)

@@ -694,6 +694,10 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     }
     m_nDisableScheduler = 0;
     m_additionalThreads.clear();
+    // Whether the pass without heuristics ran is this run's to say (the key-move pool says it
+    // again at its start; the search on one thread only sets it): the solved-problems store
+    // takes a run's "no key" for proven by it.
+    m_bPassTwoBegun = 0;
     g_nHeurDlgOpenMSec = 0;
     g_nLastRemovedNMoversLevel = 0;
     m_nStartTimeMs = NowMs();
