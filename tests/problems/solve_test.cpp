@@ -775,6 +775,27 @@ TEST(SolvingDriver, TheBruteForceFlagsHoldForTheBruteForceRunAndComeBackAfterIt)
     g_bBruteForce = bruteForce;
 }
 
+// A brute-force or hybrid solve from the window leaves no mode of its own behind: the next
+// solve's preparation takes the mode asked for (the window asks for one solution here).
+TEST(SolvingDriver, TheNextSolveAfterABruteForceSolveTakesTheModeAskedFor)
+{
+    for (const unsigned char kind : {1, 2}) {
+        SCOPED_TRACE(kind == 1 ? "brute force" : "hybrid");
+        const unsigned char bruteForce = g_bBruteForce.exchange(kind);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "6k1/5ppp/8/8/8/8/8/RRRQ2K1 w - - 0 1", 1));
+        problem.m_nRequestedSolutionMode = SM_ONE_SOLUTION;
+        problem.PrepareSolve(0);
+        const TMoves<TMove> keys =
+            problem.SolveBruteForce(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr, nullptr, nullptr);
+        g_bBruteForce = bruteForce;
+        EXPECT_EQ(keys.size(), 4u);
+        problem.m_nRequestedSolutionMode = SM_ONE_SOLUTION;
+        problem.PrepareSolve(0);
+        EXPECT_EQ(problem.m_nSolutionMode & (SM_ONE_SOLUTION | SM_ALL_SOLUTIONS), SM_ONE_SOLUTION);
+    }
+}
+
 TEST(SolvingDriver, ModeDescription)
 {
     EXPECT_EQ(GetModeDescription(1, 4, 1), "SnglSolution, 4thrd(s)");

@@ -975,6 +975,13 @@ TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* so
                                         void (*boardChanged)(int))
 {
     TMoves<TMove> result;
+    // The modes set below carry the keep bit for the length of this solve only: a window's run
+    // prepares no run of its own, so a bit left behind would make the next solve's preparation
+    // keep this solve's mode instead of taking the one asked for.
+    struct TDropKeepBit {
+        TProblem& problem;
+        ~TDropKeepBit() { problem.m_nSolutionMode = static_cast<unsigned char>(problem.m_nSolutionMode & ~SM_KEEP); }
+    } const dropKeepBit{*this};
     const bool hybrid = g_bBruteForce >= 2 || (m_nOptions & PO_HYBRIDBRUTEFORCE);
     m_nHybridBruteForce = hybrid ? 1 : 0;
     bool flagTimeout = false;
