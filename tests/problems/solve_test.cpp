@@ -524,6 +524,15 @@ int s_nHeuristicsCalls = 0;
 int s_nThreadQuestions = 0;
 int s_nThreadAnswer = 0;
 
+// The message boxes of the run: the thread-count question is counted and answered with
+// s_nThreadAnswer, any other box with 1.
+int AnswerThreadQuestion(unsigned long, const std::wstring& text, const std::wstring&, unsigned int)
+{
+    if (text.rfind(L"Engine wants to force a different number of threads", 0) != 0) return 1;
+    ++s_nThreadQuestions;
+    return s_nThreadAnswer;
+}
+
 TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsAgain)
 {
     const bool prompt = g_bOptionPromptHeuristicsSelection;
@@ -549,12 +558,7 @@ TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsA
         EXPECT_EQ(problem.GetOrigNumOfThreads(), 0u) << "no thread count forced yet";
         s_nHeuristicsCalls = s_nThreadQuestions = 0;
         s_nThreadAnswer = answer;
-        g_problemMessages.m_pfnMessageBox = [](unsigned long, const std::wstring& text, const std::wstring&,
-                                               unsigned int) {
-            if (text.rfind(L"Engine wants to force a different number of threads", 0) != 0) return 1;
-            ++s_nThreadQuestions;
-            return s_nThreadAnswer;
-        };
+        g_problemMessages.m_pfnMessageBox = AnswerThreadQuestion;
         // The first call confirms; the second, the repeated search's, ends the run.
         problem.m_pfnHeuristicsDialogCallback = [](TChessboard*, unsigned char, TMove*) {
             return ++s_nHeuristicsCalls == 1 ? 1 : 0;
@@ -567,6 +571,46 @@ TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsA
         EXPECT_EQ(problem.GetOrigNumOfThreads(), answer == 6 ? (unsigned)c.threads : 0u);
         EXPECT_EQ(s_nHeuristicsCalls, 2);
         EXPECT_FALSE(g_bOptionPromptHeuristicsSelectionTmpOverride);
+    }
+    g_bOptionPromptHeuristicsSelection = prompt;
+}
+
+// When the thread-count question is answered No the run's solving time starts again with the
+// repeated search: the search that asked is not counted (it is held up here for half a second
+// before it asks). An accepted request goes on counting.
+constexpr int kHeldUpMs = 500;
+
+TEST(SolvingDriver, ASearchWhoseThreadRequestIsDeclinedIsNoSolvingTime)
+{
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    g_bOptionPromptHeuristicsSelection = false;
+    for (const int answer : {7, 6}) {
+        SCOPED_TRACE(answer);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/n1RN4/8/1B6/K7/4n3/P7/8 w - - 0 1", 8));
+        problem.m_nRequestedSolutionMode = SM_ALL_SOLUTIONS;
+        problem.m_nRequestedThreads = 4;
+        problem.PrepareSolve(0);
+        s_nHeuristicsCalls = s_nThreadQuestions = 0;
+        s_nThreadAnswer = answer;
+        g_problemMessages.m_pfnMessageBox = AnswerThreadQuestion;
+        problem.m_pfnHeuristicsDialogCallback = [](TChessboard*, unsigned char, TMove*) {
+            if (++s_nHeuristicsCalls != 1) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kHeldUpMs));
+            return 1;
+        };
+        g_bOptionPromptHeuristicsSelectionTmpOverride = true;
+        uint64_t solvingMs = 0;
+        const auto before = std::chrono::steady_clock::now();
+        problem.Solve(1, &solvingMs, false, nullptr, nullptr, 0, false, nullptr, nullptr);
+        const auto wholeMs = (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - before)
+                                 .count();
+        g_problemMessages.m_pfnMessageBox = nullptr;
+        ASSERT_EQ(s_nThreadQuestions, 1);
+        // Declined: at most the call's time after the hold-up (1 ms for the clocks' rounding).
+        if (answer == 7) EXPECT_LE(solvingMs + kHeldUpMs, wholeMs + 1);
+        else EXPECT_GE(solvingMs, (uint64_t)kHeldUpMs);
     }
     g_bOptionPromptHeuristicsSelection = prompt;
 }

@@ -748,7 +748,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     // no solving time.
     int64_t runStartMs = NowMs();
     m_nPassStartTimeMs = runStartMs;
-    const uint64_t idleAtPassStart = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
+    uint64_t idleAtPassStart = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
 
     // Batch and regression runs fix their own mode and threads, and tell the window that shows
     // the problem: the run rewrites its nodes, among them the one shown when moves were made
@@ -885,8 +885,14 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
             m_nThreads = (unsigned char)std::clamp(wanted, 1, 255);
             if (m_nThreads >= 2) m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode | SM_MULTITHREADED);
         } else {
-            // The search starts again: its time-dependent relaxations measure from now.
-            m_nPassStartTimeMs = NowMs();
+            // The search starts again: its time-dependent relaxations measure from now, and so
+            // does the run's solving time (the search that asked is not counted, nor are the
+            // pauses and dialogs before the answer). The root facts the relaxation reads are
+            // set afresh with the root's thread record when the search enters its root.
+            runStartMs = NowMs();
+            m_nPassStartTimeMs = runStartMs;
+            idleAtPassStart = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
+            if (pausedTimeMs) *pausedTimeMs = 0;
         }
     }
 
