@@ -1053,6 +1053,16 @@ TEST(ReplyCountPass, LoneRookAgainstFreeFigures)
     }
 }
 
+// A run searches a copy of the problem's own board, and the own board of a problem never shown
+// holds its squares without their piece counts: its rook counts all the same.
+TEST(ReplyCountPass, LoneRookOfAnOwnBoardThatHoldsItsSquaresAlone)
+{
+    TNode t("7k/8/8/3n4/8/2b5/8/R6K", 13);
+    const TChessboard root(t.node);
+    std::fill(std::begin(t.node.m_arPieceCount), std::end(t.node.m_arPieceCount), (unsigned char)0);
+    EXPECT_TRUE(LoneRookFacesFreeFigures(root, SquareMove("a1", "a2"), false));
+}
+
 // The reply-count ranking of a move that is the node's only one.
 int RankedAlone(TChessboard& node, TMove move)
 {

@@ -910,8 +910,12 @@ bool LoneRookFacesFreeFigures(const TChessboard& node, const TMove& move, bool c
     const unsigned char* c = node.m_arPieceCount;
     if (c[B::PC_WP] || c[B::PC_WQ] || c[B::PC_WB] || c[B::PC_WN] || c[B::PC_WR] != 1 || check) return false;
     if (!(c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN])) return false;
+    // The problem's own board is asked by its squares: a run searches a prepared copy of it, and
+    // the own board of a problem never shown holds its squares alone until the run gives the
+    // copy's counts back.
     const TChessboard* own = node.m_pProblem->GetChessboard();
-    if (!own || !own->m_arPieceCount[B::PC_WR]) return false;
+    if (!own || std::find(std::begin(own->m_arBoard), std::end(own->m_arBoard), WR) == std::end(own->m_arBoard))
+        return false;
     const int unblocked = node.GetUnblockedBlackFigures();
     const unsigned char captured = node.m_arBoard[move.to];
     return unblocked >= 2 || (unblocked == 1 && (!captured || captured == BP));
