@@ -114,6 +114,9 @@ TEST_F(ProblemCollection, ProblemsReadFromAFileShareOneBoardUntilShown)
     ASSERT_TRUE(a.LazyChessboardCreation());
     EXPECT_NE(a.GetChessboard(), b.GetChessboard());
     EXPECT_EQ(a.GetChessboard()->m_arBoard[7], WR);
+    // The board shown for the problem is its own board from then on, not the placeholder that
+    // another problem holds meanwhile.
+    EXPECT_EQ(a.GetCurrentChessboard(), a.GetChessboard());
     EXPECT_FALSE(a.LazyChessboardCreation());
     TProblems empty;
     EXPECT_EQ(empty.DoesPositionExist(a.GetChessboard()->m_arBoard), -1);

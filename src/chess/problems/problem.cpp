@@ -287,7 +287,7 @@ bool TProblem::LazyChessboardCreation()
     board->m_nPliesLeft = board->m_nTaskPlies = m_nHalfMoves;
     SetStackRoot(board);
     std::memcpy(board->m_arBoard, m_arSavedPosition, 64);
-    m_pChessboard = board;
+    m_pChessboard = m_pCurrentChessboard = board;
     __CreateOwnBoard();
     // The moves of a "Moves:" section are made again; the move makers need the kings' squares.
     if (!m_vecMovesFromFile.empty()) {
