@@ -43,6 +43,26 @@ TEST(ProblemRecord, FenConstructorAndCopy)
     EXPECT_EQ(copy.m_setKeywords, p.m_setKeywords);
 }
 
+// A placement that the board refuses (two white kings, a pawn on the first rank) leaves the
+// FEN problem's board empty; given again to a problem with a position and heuristics, it leaves
+// that position and clears the heuristics.
+TEST(ProblemRecord, AFenProblemOfARefusedPlacementKeepsTheBoardItHad)
+{
+    for (const char* refused : {"KK6/8/8/8/8/8/8/k7", "k7/8/8/8/8/8/8/K3P3"}) {
+        SCOPED_TRACE(refused);
+        TProblem p(refused, 2);
+        const unsigned char empty[64] = {};
+        EXPECT_EQ(std::memcmp(p.GetChessboard()->m_arBoard, empty, 64), 0);
+        TProblem q("k7/8/2K5/8/8/8/8/7R", 3);
+        q.GetChessboard()->m_nSpecialHeuristics = TChessboard::SH_ZUGZWANG;
+        q.GetChessboard()->m_wState = 0x20;
+        q.InitByFENAndStipulation(refused, 2);
+        EXPECT_EQ(q.GetChessboard()->GetFENCode(true), "k7/8/2K5/8/8/8/8/7R");
+        EXPECT_EQ(q.GetChessboard()->m_nSpecialHeuristics, 0u);
+        EXPECT_EQ(q.GetChessboard()->m_wState, 0);
+    }
+}
+
 // The FEN constructor gives a small register; a copy sizes its register by its task and the
 // memory allowed per problem, and starts in the modes of a new problem.
 TEST(ProblemRecord, RegisterSizeAndModesOfTheFenProblemAndOfACopy)

@@ -265,11 +265,13 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
 }
 
 // Nine queens and pawns of one side are fine; ten give the note, printed without a window
-// (the solve goes on) and asked with one (No stops it).
+// (the solve goes on) and asked with one (No stops it). Ten cannot come from play: the board
+// refuses them, and only a problem file's FEN section puts them on the board all the same.
 TEST(ProblemSearchFields, PiecesLimit)
 {
-    TProblem nine("k7/8/8/8/8/1P6/PPPPPPPP/K7 w - - 0 1", 2);
-    TProblem ten("k7/8/8/8/8/QP6/PPPPPPPP/K7 w - - 0 1", 2);
+    TProblem nine("k7/8/8/8/8/Q7/PPPPPPPP/K7 w - - 0 1", 2);
+    TProblem ten("k7/8/8/8/8/8/8/K7 w - - 0 1", 2);
+    ASSERT_TRUE(problem_board::SetPlacement(*ten.GetChessboard(), "k7/8/8/8/8/QP6/PPPPPPPP/K7"));
     g_problemMessages.m_pfnMessageBox = [](unsigned long, const std::wstring& text, const std::wstring&,
                                            unsigned int type) {
         EXPECT_EQ(type, 36u);

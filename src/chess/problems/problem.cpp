@@ -100,8 +100,10 @@ void TProblem::InitByFENAndStipulation(const char* fen, uint16_t fullMoves)
     m_nSolutionMode = SM_ALL_SOLUTIONS | SM_MULTITHREADED | SM_KEEP;
     m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = plies;
     SetStackRoot(m_pChessboard);
-    problem_board::SetPlacement(*m_pChessboard, fen ? fen : "");
-    problem_board::FillKingInfo(*m_pChessboard, false);
+    // A placement that the rebuild refuses leaves the board as it was; a valid one starts
+    // without heuristics.
+    m_pChessboard->FromFEN(fen ? fen : "", nullptr, nullptr, false);
+    m_pChessboard->FillKingInfo<false, true>(true);
 }
 
 TProblem::TProblem(const TProblem& source, TChessboard* board)
