@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
@@ -61,6 +62,18 @@ TEST(ProblemRecord, AFenProblemOfARefusedPlacementKeepsTheBoardItHad)
         EXPECT_EQ(q.GetChessboard()->m_nSpecialHeuristics, 0u);
         EXPECT_EQ(q.GetChessboard()->m_wState, 0);
     }
+}
+
+// A copy made on a given board owns that board with its node stack, and frees both (a leak
+// shows in the sanitizer builds).
+TEST(ProblemRecord, ACopyOnAGivenBoardOwnsItsNodeStack)
+{
+    TProblem source("k7/8/2K5/8/8/8/8/7R", 3);
+    TChessboard* board = TProblem::CreateChessboard("#2 {W: Kc6, Rh1 B: Ka8}");
+    auto copy = std::make_unique<TProblem>(source, board);
+    EXPECT_EQ(copy->GetChessboard(), board);
+    EXPECT_EQ(board->m_pProblem, copy.get());
+    copy.reset();
 }
 
 // The FEN constructor gives a small register; a copy sizes its register by its task and the

@@ -198,7 +198,9 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
 
     // The copy gets a plain board of its own (a copy of the source's node and its stack).
     if (board) {
+        // The given board becomes the copy's own, with its node stack.
         m_pChessboard = board;
+        if (board != g_pChessboardForLazyBoardCreation) m_pOwnStack = board->m_pStack;
     } else {
         const TChessboard* src = s.GetChessboard();
         m_pChessboard = new TChessboard(*src);
