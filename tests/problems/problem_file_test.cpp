@@ -199,14 +199,32 @@ TEST_F(ProblemFileTest, MissingFileWithoutCreateFailsAndCreatesNothing)
     EXPECT_EQ(FirstReadError(), "Unexpected end of file.\nwhen loading file empty.cp");
 }
 
+// In comment-compatibility mode the new file is a pair, and either file of it that exists is
+// one to be replaced only with the user's yes: the question names it.
 TEST_F(ProblemFileTest, CreatingOverAnExistingFileNeedsTheUsersYes)
 {
-    WriteFileBytes("x.cp", "mine");
-    EXPECT_FALSE(TProblem::CreateEmptyProblemFile(L"x.cp", 0, 0));
-    EXPECT_FALSE(TProblem::CreateEmptyProblemFile(L"x.cp", 0, 1));  // the recorder answers No
-    EXPECT_EQ(ReadFileBytes("x.cp"), "mine");
-    EXPECT_TRUE(TProblem::CreateEmptyProblemFile(L"x.cp", 0, 2));
-    EXPECT_NE(ReadFileBytes("x.cp"), "mine");
+    const struct {
+        bool pair;
+        const char* existing;
+    } cases[] = {{false, "x.cp"}, {true, "x.cp"}, {true, "x.cpx"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.existing);
+        SCOPED_TRACE(c.pair);
+        std::filesystem::remove("x.cp");
+        std::filesystem::remove("x.cpx");
+        g_bCommentCompatibilityMode = c.pair;
+        s_vecMessages.clear();
+        WriteFileBytes(c.existing, "mine");
+        EXPECT_FALSE(TProblem::CreateEmptyProblemFile(L"x.cp", 0, 0));
+        EXPECT_FALSE(TProblem::CreateEmptyProblemFile(L"x.cp", 0, 1));  // the recorder answers No
+        EXPECT_EQ(ReadFileBytes(c.existing), "mine");
+        ASSERT_EQ(s_vecMessages.size(), 1u);
+        EXPECT_EQ(s_vecMessages[0], L"File " + problem_text::FromUtf8(c.existing) +
+                                        L" already exists.\nDo you want to replace it with a new file?");
+        EXPECT_EQ(FileExistsAt("x.cp") + FileExistsAt("x.cpx"), 1) << "nothing written beside it";
+        EXPECT_TRUE(TProblem::CreateEmptyProblemFile(L"x.cp", 0, 2));
+        EXPECT_NE(ReadFileBytes(c.existing), "mine");
+    }
 }
 
 struct TErrorCase {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "chess/board/core/chess_exception.h"
 #include "chess/board/notation/letters.h"
@@ -396,6 +397,9 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
     if (g_bCommentCompatibilityMode) AdjustFileNameInCommentCompatibilityMode(name, true);
     FILE* f = std::fopen(PathOf(name).c_str(), "rb");
     if (!f && createIfMissing && !Exists(name)) {
+        // The name given: the creation makes the pair's names from it as this read does, and
+        // replaces neither file of the pair when one exists (a plain file beside a missing
+        // compatibility file stays, and the read then fails on the missing one).
         CreateEmptyProblemFile(fileName, 0, 0);
         f = std::fopen(PathOf(name).c_str(), "rb");
     }
@@ -520,14 +524,24 @@ void TProblem::SaveProblems(const std::wstring& fileName, const TProblems& probl
 bool TProblem::CreateEmptyProblemFile(const std::wstring& fileName, unsigned long ownerWindow,
                                       unsigned char questionMode)
 {
-    // An existing file counts even when it cannot be read, so that it is never replaced unasked.
-    if (Exists(fileName)) {
+    // The files to write: in comment-compatibility mode the pair, the compatibility file first.
+    const bool pair = g_bCommentCompatibilityMode;
+    std::vector<std::wstring> names;
+    for (int pass = 0; pass < (pair ? 2 : 1); ++pass) {
+        names.push_back(fileName);
+        if (pair) AdjustFileNameInCommentCompatibilityMode(names.back(), pass == 0);
+    }
+    // Each of them that exists counts, even when it cannot be read, so that no file is replaced
+    // unasked: the question names the first one found.
+    const auto existing = std::find_if(names.begin(), names.end(), [](const std::wstring& n) { return Exists(n); });
+    if (existing != names.end()) {
         if (questionMode == 0) return false;
         if (questionMode == 1) {
+            const std::wstring& shown = *existing;
             std::wstring text = problem_text::ByLanguage<std::wstring>(
-                L"Plik " + fileName + L" już istnieje.\nCzy chcesz go zastąpić nowym plikiem?",
-                L"File " + fileName + L" already exists.\nDo you want to replace it with a new file?",
-                L"Файл " + fileName + L" вже існує.\nЗамінити його на новий файл?");
+                L"Plik " + shown + L" już istnieje.\nCzy chcesz go zastąpić nowym plikiem?",
+                L"File " + shown + L" already exists.\nDo you want to replace it with a new file?",
+                L"Файл " + shown + L" вже існує.\nЗамінити його на новий файл?");
             std::wstring caption = LangQuestionCaption();
             if (ProblemMessageBox(ownerWindow, text, caption, 36) == 7) return false;
         }
@@ -537,11 +551,8 @@ bool TProblem::CreateEmptyProblemFile(const std::wstring& fileName, unsigned lon
         L"Desc: Натисніть тут, щоб змінити опис проблеми");
     const std::string content = "UTF-8\n1 #2\n{\n\t" + problem_text::ToUtf8(description) +
                                 "\n\tWhite: Ke1\n\tBlack: Ke8\n}\n";
-    const bool pair = g_bCommentCompatibilityMode;
     bool all = true;
-    for (int pass = 0; pass < (pair ? 2 : 1); ++pass) {
-        std::wstring name = fileName;
-        if (pair) AdjustFileNameInCommentCompatibilityMode(name, pass == 0);
+    for (const std::wstring& name : names) {
         try {
             WriteFileSafely(name, content, false);
         } catch (const std::wstring&) {
