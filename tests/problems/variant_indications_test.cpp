@@ -141,6 +141,7 @@ TEST(VariantIndications, OneIndicationPerWhiteMove)
     const TVariant black = Line(L"c", L"Qd1-d8 Kc7:d8");
     last.FromVariant(black);
     EXPECT_EQ(last.m_pVariant, &black);
+    EXPECT_FALSE(last.m_bCheckPreviousMoves) << "bound to the variant, not to earlier indications";
     EXPECT_EQ(last.m_cFrom, 50);
     EXPECT_EQ(last.m_cCapture, 1);
     EXPECT_EQ(last.m_shMoveNumber, 0);

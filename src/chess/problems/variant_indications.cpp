@@ -45,7 +45,9 @@ std::string TVariant::ToSortIndications(const TChessboard& board) const
 
 void TSortIndication::FromVariant(const TVariant& variant)
 {
+    // Bound to the variant itself, not to its position nor to White's earlier indications.
     m_pVariant = &variant;
+    m_bCheckPreviousMoves = false;
     m_strPosition.clear();
     FromString(variant.m_vecMoves.back().m_strDescription.c_str());
 }
