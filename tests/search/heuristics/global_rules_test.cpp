@@ -157,6 +157,19 @@ TEST(GlobalRules, ThreeMovesTestGates)
     }
 }
 
+// The three-moves test holds back within a quicker-mate search begun in the task's first plies
+// on a small board; once that search is over the test answers again at the root.
+TEST(GlobalRules, ThreeMovesTestAnswersAgainAfterAQuickerMateSearchEnds)
+{
+    TRulesPosition position("8/8/8/4k3/8/8/8/KB6 w - - 0 1", 7, B::SH_3MOVESTOMATE);
+    ASSERT_EQ((position.node.Check3MovesToMate<false, false>()), 1);
+    TChessboard& black = short_mate_support::Play(position.node, "Ka1-a2");
+    TChessboard& white = short_mate_support::Play(black, "Ke5-e6");
+    EXPECT_FALSE((white.LookForQuickerMate<0, 3, true, true>()));
+    EXPECT_EQ(position.info.m_nQuickerMateNesting, 0);
+    EXPECT_EQ((position.node.Check3MovesToMate<false, false>()), 1);
+}
+
 TEST(GlobalRules, MateImpossibleByRules)
 {
     // Base: a light bishop cannot check the king on e5; Black has two figures and two pawns.

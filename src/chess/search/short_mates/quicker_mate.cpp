@@ -132,6 +132,10 @@ public:
         const bool outermost = m_info.m_nQuickerMateNesting == 1;
         m_info.m_shQuickerMateDepth = outermost ? 0 : m_shortening;
         m_info.m_shQuickerMateFound = outermost ? 0 : m_allowance;
+        // With the outermost search its start node goes: the slot is reused by the search
+        // that goes on, and a thread record copied for another thread would point into this
+        // thread's stack.
+        if (outermost) m_info.m_pQuickerMateRoot = nullptr;
         --m_info.m_nQuickerMateNesting;
     }
     TQuickerMateScope(const TQuickerMateScope&) = delete;
