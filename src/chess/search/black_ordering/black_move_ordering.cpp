@@ -64,7 +64,7 @@ signed char BlackRanking(int major, int minor)
 
 // --- Black's replies ---------------------------------------------------------------------------
 
-template <bool log, int mode, bool mainSearch>
+template <bool bLog, int nMode, bool bWithOtherHeuristics>
 int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 {
     TThreadInfo& info = GetThreadInfo();
@@ -93,7 +93,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     // (so do the children it makes); its own word and parameters come back on every exit.
     const uint32_t fullWord = m_nSpecialHeuristics, fullParams = m_nHeuristicsParams;
     std::optional<THeuristicsWordScope> forcedMateOnly;
-    if constexpr (!mainSearch) {
+    if constexpr (!bWithOtherHeuristics) {
         if (fullWord & SH_FINDFORCEDMATE) {
             forcedMateOnly.emplace(*this);
             forcedMateOnly->Set(SH_FINDFORCEDMATE);
@@ -102,8 +102,8 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     // At a refutation point the best-defence search records the answer and goes on; the
     // logging instances write it to the move log.
     const auto refutation = [&](TChessboard& child, const TMove& answer) {
-        if constexpr (mode == 1) RecordBlackRefutation(answer);
-        if (LogsMoves<log>()) child.LogMove(answer, true);
+        if constexpr (nMode == 1) RecordBlackRefutation(answer);
+        if (LogsMoves<bLog>()) child.LogMove(answer, true);
     };
     // Where the key white figure stands now, for the criteria and the doubtful-mate check; 255
     // while the node does not follow it, so no square of an earlier node is taken for it.
@@ -116,9 +116,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     const bool minimal = plies < 8 || nested;
     // The node's facts for the criteria, filled on their first read: the first group once per
     // call, the second once per pass.
-    TLazyBlackOrderingSummary summary(*this, reduced || mode == 2, minimal || mode == 2);
+    TLazyBlackOrderingSummary summary(*this, reduced || nMode == 2, minimal || nMode == 2);
     const bool hint = RepetitionIsHint(*this, info);
-    TBlackCriteriaCall call{summary, reduced, minimal, mode == 2, mode == 1, mainSearch, fullWord, hint};
+    TBlackCriteriaCall call{summary, reduced, minimal, nMode == 2, nMode == 1,
+                            bWithOtherHeuristics, fullWord, hint};
     call.SetNode(*this);
     const bool criteria = g_bBlackMoveCriteria.load(std::memory_order_relaxed);
     const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
@@ -130,7 +131,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     int kingAnswers = 0;     // legal answers of the black king
     // The black king in check with room to run: the answers' flight squares are watched for
     // the look whether Black can keep White from safe checks (after the loop).
-    const bool watchFlight = mode != 2 && !reduced && plies >= 17 && count > 0 &&
+    const bool watchFlight = nMode != 2 && !reduced && plies >= 17 && count > 0 &&
                              m_chBlackKingChecker != NO_SQUARE && GetFreeAroundBlackKing(nullptr) >= 2;
     int mostChildFlight = 0;
 
@@ -152,7 +153,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             if (made < 0) {
                 // At the best-defence root every reply that holds is reported: the sure defence
                 // goes first and the others stay in the list.
-                if constexpr (mode == 1) {
+                if constexpr (nMode == 1) {
                     if (plies == info.m_shBlackDefencePly) {
                         move.ranking = -128;
                         continue;
@@ -187,7 +188,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                             move.ranking = -128;
                             continue;
                         }
-                        if constexpr (mode == 1) RecordBlackRefutation(move);
+                        if constexpr (nMode == 1) RecordBlackRefutation(move);
                         if (m_byMode <= 1 && !hint) {
                             uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
                             if (mark < r) mark = r;
@@ -203,10 +204,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             // A check by Black that White cannot meet, or that mates soon whatever White
             // answers: a double check, a queen check close to the white king, or any check of a
             // king with little room, unless White can simply take a checker that took nothing.
-            if (mode != 2 && !reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
+            if (nMode != 2 && !reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
                 if (!child->FindOneValidMove4WhiteWhenChecked<true>()) {
                     refutation(*child, move);
-                    if constexpr (mode != 1) return -2;
+                    if constexpr (nMode != 1) return -2;
                 }
                 if (plies >= 17) {
                     if (whiteKingRoom < 0) whiteKingRoom = HowManyFreeAroundWhiteKing<false, true>();
@@ -221,18 +222,18 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                         if (!child->CanWhiteAvoidImmediateMate() ||
                             (plies >= 29 && whiteKingRoom <= 2 && !child->CanWhiteAvoidMateInTwoMoves())) {
                             refutation(*child, move);
-                            if constexpr (mode != 1) return -2;
+                            if constexpr (nMode != 1) return -2;
                         }
                     }
                 }
             }
 
             // The temporary register's verdict on the position after the answer.
-            if (mode != 2 && !reduced && plies > 3 && child->m_nTaskPlies >= 10) {
+            if (nMode != 2 && !reduced && plies > 3 && child->m_nTaskPlies >= 10) {
                 const signed char known = TempRegChildAnswer(*child);
                 const int verdict = known == 0 ? -2 : known == -1 && m_byMode != 2 && child->m_byMode != 2 ? -1 : 0;
                 if (verdict) {
-                    if constexpr (mode == 1) RecordBlackRefutationFirst(move);
+                    if constexpr (nMode == 1) RecordBlackRefutationFirst(move);
                     return verdict;
                 }
             }
@@ -244,12 +245,12 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             // The doubtful-mate verification of the answer, in the first two passes.
             int start = 0;
             if (m_byMode <= 1) {
-                if constexpr (mainSearch) {
-                    const signed char c = child->IsMateDoubtful<log, false>(&move);
+                if constexpr (bWithOtherHeuristics) {
+                    const signed char c = child->IsMateDoubtful<bLog, false>(&move);
                     if (c > 0) {
                         refutation(*child, move);
                         if (c == 3) RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
-                        if constexpr (mode != 1) return -c;
+                        if constexpr (nMode != 1) return -c;
                     }
                     if (c == -2) {
                         move.ranking = 127;
@@ -272,11 +273,11 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                                 break;
                             }
                     }
-                    const bool doubtful = child->IsMateDoubtfulFFM<log>(&move);
+                    const bool doubtful = child->IsMateDoubtfulFFM<bLog>(&move);
                     child->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
                     child->m_nHeuristicsParams = childParams;
                     if (doubtful) {
-                        if (LogsMoves<log>()) child->LogMove(move, true);
+                        if (LogsMoves<bLog>()) child->LogMove(move, true);
                         return -1;
                     }
                 }
@@ -287,7 +288,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             TBlackAnswerTerms terms{child, move, (short)start, (short)start};
             if (criteria) {
                 int verdict;
-                if constexpr (mode == 2) verdict = RankBlackAnswer<kBlackLevelLight>(call, terms);
+                if constexpr (nMode == 2) verdict = RankBlackAnswer<kBlackLevelLight>(call, terms);
                 else if (minimal) verdict = RankBlackAnswer<kBlackLevelMinimal>(call, terms);
                 else if (reduced) verdict = RankBlackAnswer<kBlackLevelReduced>(call, terms);
                 else verdict = RankBlackAnswer<kBlackLevelFull>(call, terms);
@@ -361,8 +362,8 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 
     // The doubtful search's look at the kept answers; the best-defence search records
     // what it refutes and goes on.
-    if constexpr (mode != 2 && mainSearch)
-        if (const int verdict = DoubtfulPhaseOfBlackOrdering(moves, kept, mode == 1, LogsMoves<log>()); verdict < 0)
+    if constexpr (nMode != 2 && bWithOtherHeuristics)
+        if (const int verdict = DoubtfulPhaseOfBlackOrdering(moves, kept, nMode == 1, LogsMoves<bLog>()); verdict < 0)
             return leave(verdict);
     return leave(kept);
 }
