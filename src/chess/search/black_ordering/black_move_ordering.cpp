@@ -190,6 +190,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                         }
                         if constexpr (nMode == 1) RecordBlackRefutation(move);
                         if (m_byMode <= 1 && !hint) {
+                            // The mark goes to the answers' level (one ply below the node), not
+                            // to the node's own entry: after the -3 the black level reads that
+                            // entry and hands it up to its own when the repeated position lies
+                            // above it; a mark on the node's own entry would not be seen.
                             uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
                             if (mark < r) mark = r;
                             return -3;
@@ -303,6 +307,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 
     // A repetition seen on the way decides the node.
     if (deferred) {
+        // At the answers' level, as for a repetition found on the way (see there).
         uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
         if (mark < deferredTarget) mark = deferredTarget;
         return leave(-3);
