@@ -12,6 +12,7 @@
 
 #include "chess/search/doubtful/doubtful_groups_impl.h"
 #include "chess/search/threads/thread_info.h"
+#include "search/support/ordering_node.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -634,6 +635,35 @@ TEST(DoubtfulGroups, OrderingPhaseEndsOnTheDoubtfulSearch)
         ASSERT_GE(n, 2);
         EXPECT_EQ(black.DoubtfulPhaseOfBlackOrdering(answers, n), c.expected ? c.expected : n);
         EXPECT_EQ(p.info.m_nQuickerMateDoubtfulNesting, 0);
+    }
+}
+
+// A next-move request for a level deeper than the doubtful search cuts that search short (code
+// 3). Cut short in the look at the answers after the first, the node's repetition mark stays as
+// it was; cut short in the window over the answers that change the material (the capture
+// Rb2 here, the only answer kept), the node takes the mark of the answers' level, as after a
+// repetition: the answer's move cleared that one, and the search cut short wrote none.
+TEST(DoubtfulGroups, OrderingPhaseCutShortByANextMoveRequest)
+{
+    struct TCase {
+        const char* name;
+        int kept;
+        bool handedUp;
+    } const cases[] = {{"answers after the first", 2, false}, {"window over the captures", 1, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("k7/8/8/8/8/8/rN6/4K2R w - - 0 1", 15, 15);
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& black = Play(p.node, "Ke1-f1");
+        const uint16_t plies = black.m_nPliesLeft;
+        ASSERT_EQ(plies, 14);
+        TMove answers[2] = {test_support::SquareMove("a2", "b2"), test_support::SquareMove("a8", "b8")};
+        p.info.m_arRepetitionDepth[plies] = 31;
+        test_support::PlaceNextMoveRequest(p.problem, 40);
+        EXPECT_EQ(black.DoubtfulPhaseOfBlackOrdering(answers, c.kept), -3);
+        EXPECT_EQ(p.info.m_arRepetitionDepth[plies - 1], 0);
+        EXPECT_EQ(p.info.m_arRepetitionDepth[plies], c.handedUp ? 0 : 31);
     }
 }
 

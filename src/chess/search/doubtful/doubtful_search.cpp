@@ -492,9 +492,11 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
         return kept;
 
     // A code 3 (interrupted, or ended on a repetition) hands the repetition mark of the answer's
-    // level up to the node's, unless a next-move request deeper down takes over.
-    const auto verdict = [&](unsigned char code) {
-        if (code == 3 && !YieldsToNextMove(*this)) RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
+    // level up to the node's; after the first look only when no next-move request deeper down
+    // takes over, after the window's look always.
+    const auto verdict = [&](unsigned char code, bool first) {
+        if (code == 3 && !(first && YieldsToNextMove(*this)))
+            RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
         return -(int)code;
     };
     // The best-defence form of a code: the answer is recorded; true when the look ends anyway.
@@ -521,7 +523,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
         if (const unsigned char code = child->LookForQuickerMateDoubtful()) {
             if (!bestDefence) {
                 if (logAnswers) child->LogMove(moves[i], true);
-                return verdict(code);
+                return verdict(code, true);
             }
             if (refuted(*child, moves[i], code, true)) return -3;
         }
@@ -566,7 +568,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
         if (const unsigned char code = child->LookForQuickerMateDoubtful(lower, upper, true)) {
             if (!bestDefence) {
                 if (logAnswers) child->LogMove(answer, true);
-                return verdict(code);
+                return verdict(code, false);
             }
             refuted(*child, answer, code, false);
         }
