@@ -575,6 +575,33 @@ TEST(BlackCriteria, CapturesWeighedByWhatTheyTakeAndRemove)
     }
 }
 
+// The strict edge rule drops Black's only king step, Kh8-g8, as doubtful (Rc8 mates at once);
+// the kept answers all move the rook a2, far from its king, so they are ranked a second time,
+// and there every check (Ra6+, Rg2+) takes fifteen points of the major term.
+TEST(BlackCriteria, KingStepDroppedAsDoubtfulLeavesTheRookToASecondPass)
+{
+    TNode t("7k/8/6K1/8/8/8/r7/2R5", 10);
+    t.node.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE;
+    t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
+    t.node.GetThreadInfo().m_bKeepKingOnEdgeStrict = 1;
+    std::vector<TMove> moves = Replies(t.node);
+    bool dropped = false;
+    const int kept = t.node.SortBlackMoves<false, 0, true>((int)moves.size(), moves.data(), dropped);
+    EXPECT_TRUE(dropped);
+    ASSERT_GT(kept, 0);
+    int checks = 0;
+    for (int i = 0; i < kept; ++i) {
+        const TMove& m = moves[(size_t)i];
+        SCOPED_TRACE(testing::Message() << (int)m.from << "-" << (int)m.to);
+        EXPECT_EQ(m.from, Sq("a2"));
+        const bool check = m == SquareMove("a2", "a6") || m == SquareMove("a2", "g2");
+        checks += check;
+        if (check) EXPECT_LE(m.ranking, -60);
+        else EXPECT_GT(m.ranking, -60);
+    }
+    EXPECT_EQ(checks, 2);
+}
+
 // The black king in check with room to run (b8: a8 and c8 free, a7 and c7 taken by the rook),
 // the pawn g2 promoting surely: an answer after which White has no safe check already weighs
 // that (one point of the major term), so the look for answers that keep White from safe checks

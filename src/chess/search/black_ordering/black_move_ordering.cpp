@@ -128,7 +128,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     uint16_t deferredTarget = 599;
     bool deferred = false;
     int whiteKingRoom = -1;  // the white king's flight squares, counted when first needed
-    int kingAnswers = 0;     // legal answers of the black king
+    int kingAnswers = 0;     // answers of the black king that the criteria rank
     // The black king in check with room to run: the answers' flight squares are watched for
     // the look whether Black can keep White from safe checks (after the loop).
     const bool watchFlight = nMode != 2 && !reduced && plies >= 17 && count > 0 &&
@@ -163,7 +163,6 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 moves[0].ranking = 0;
                 return 1;
             }
-            if (m_arBoard[move.from] == BK) ++kingAnswers;
             // A position without any mate by the global rules refutes at once, in every
             // instance: it is not a defence found by the search, so it is neither recorded nor
             // logged.
@@ -287,8 +286,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 }
             }
 
-            // The criteria on the two accumulators.
+            // The criteria on the two accumulators. Only a king answer that reaches them counts
+            // as one: a king step dropped as doubtful or tried first as a repetition does not.
             if (deferred) continue;
+            if (m_arBoard[move.from] == BK) ++kingAnswers;
             TBlackAnswerTerms terms{child, move, (short)start, (short)start};
             if (criteria) {
                 int verdict;
