@@ -443,6 +443,51 @@ std::vector<TAnswerOutcome> RankAll(TChessboard& node, const std::vector<TMove>&
     return out;
 }
 
+// Each answer is judged on its own position: the node's facts, worked out when the first answer
+// of a pass reads them, and the node's test whether a pawn on the seventh rank promotes at once
+// (asked for an answer that takes it) try their moves on the slot where the answer's position
+// stands, and leave it as the move made it. Every answer at every cost level, at the nodes two
+// plies below positions with checks, captures of seventh-rank pawns and promotions.
+TEST(BlackCriteria, AnswersPositionKeptThroughTheCriteria)
+{
+    const char* const placements[] = {"1k6/1R6/8/N7/8/3K4/n5p1/8", "4k3/1P1r4/5n2/8/8/2N5/4P3/4K2R",
+                                      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8"};
+    int answers = 0;
+    const auto kept = [&](TChessboard& node) {
+        const std::vector<TMove> replies = Replies(node);
+        const auto level = [&]<int cost>() {
+            TLazyBlackOrderingSummary summary(node, cost >= kBlackLevelReduced, cost >= kBlackLevelMinimal);
+            TBlackCriteriaCall call{summary, cost >= kBlackLevelReduced, cost >= kBlackLevelMinimal,
+                                    cost == kBlackLevelLight, false, true, node.m_nSpecialHeuristics, false};
+            call.SetNode(node);
+            std::fill(std::begin(call.aroundWhiteKing), std::end(call.aroundWhiteKing), 255);
+            std::fill(std::begin(call.aroundBlackKing), std::end(call.aroundBlackKing), 255);
+            for (TMove answer : replies) {
+                TChessboard local;
+                TChessboard* child = node.MakeChildCopy(local);
+                if (child->MakeBlackMove<0, false, false>(answer, false) <= 0) continue;
+                const TChessboard made = *child;
+                TBlackAnswerTerms terms{child, answer};
+                node.RankBlackAnswer<cost, true>(call, terms);
+                ASSERT_TRUE(std::equal(std::begin(made.m_arBoard), std::end(made.m_arBoard), child->m_arBoard) &&
+                            made.m_lastMove == child->m_lastMove && made.m_nPliesLeft == child->m_nPliesLeft)
+                    << node.GetFENCode(false) << " answer " << (int)answer.from << "-" << (int)answer.to
+                    << " level " << cost;
+                ++answers;
+            }
+        };
+        level.template operator()<kBlackLevelFull>();
+        level.template operator()<kBlackLevelReduced>();
+        level.template operator()<kBlackLevelMinimal>();
+        level.template operator()<kBlackLevelLight>();
+    };
+    for (const char* placement : placements) {
+        SCOPED_TRACE(placement);
+        if (!VisitTwoPliesDown(placement, kept)) return;
+    }
+    EXPECT_GT(answers, 1000);
+}
+
 // Below the full level the criteria of the heuristics word are entered only for a word with a
 // bit they read there: every answer ranks as when they are entered for any word but 0, at each
 // level below the full one, for each bit they read, a bit they do not and the forced-mate-only

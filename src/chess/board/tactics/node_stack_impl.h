@@ -3,6 +3,8 @@
 // a side's turn with a null move, the move buffers they use and the sweeps that make each move
 // of a list on a child copy. Included only by .cpp files.
 
+#include <cstring>
+
 #include "chess/board/core/chessboard.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -32,6 +34,33 @@ inline const TMove* PreparedMoves(const TChessboard& b, int& count)
     count = b.m_pStack && b.m_pStack->m_pPreparedMoves ? b.m_pStack->m_nPreparedMoves : 0;
     return count ? b.m_pStack->m_pPreparedMoves : nullptr;
 }
+
+// Keeps the node's next two stack slots: a fact of the node first read inside a move loop may
+// try moves on them, where the loop's child (and a trial position after it) already stand.
+class TNextSlotsKept {
+public:
+    explicit TNextSlotsKept(const TChessboard& node)
+    {
+        if (!node.m_pStack) return;
+        for (int i = 0; i < 2; ++i) {
+            const int slot = node.m_nPliesLeft - i;
+            if (slot < 0 || slot >= TChessboard::TChessboardStack::SLOTS) continue;
+            m_pSlots[i] = &node.m_pStack->m_pBoards[slot];
+            std::memcpy(m_arSaved[i], static_cast<const void*>(m_pSlots[i]), sizeof(TChessboard));
+        }
+    }
+    ~TNextSlotsKept()
+    {
+        for (int i = 0; i < 2; ++i)
+            if (m_pSlots[i]) std::memcpy(static_cast<void*>(m_pSlots[i]), m_arSaved[i], sizeof(TChessboard));
+    }
+    TNextSlotsKept(const TNextSlotsKept&) = delete;
+    TNextSlotsKept& operator=(const TNextSlotsKept&) = delete;
+
+private:
+    TChessboard* m_pSlots[2] = {nullptr, nullptr};
+    unsigned char m_arSaved[2][sizeof(TChessboard)] = {};
+};
 
 // Publishes White's moves of the position being judged as the node stack's prepared move list
 // for the checking-move questions asked while the scope lives; the list published before (an

@@ -873,7 +873,13 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
         // A captured pawn.
         if (cs == 1) {
-            if (R(to) == 6 && CanWhitePromoteImmediately<true, false, false>((char)to)) {
+            // The node's promotion test tries the move on the slot where the answer's position
+            // stands.
+            const auto promotesAtOnce = [&] {
+                TNextSlotsKept kept(*this);
+                return CanWhitePromoteImmediately<true, false, false>((char)to);
+            };
+            if (R(to) == 6 && promotesAtOnce()) {
                 if (!cc[PC_WQ] && !cc[PC_WR]) m -= 10;
                 else if (!nc[PC_WQ]) m -= 6;
             } else if (!(m_wState & 0x2)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -127,6 +128,9 @@ unsigned char DiagonalBoundPiece(const TChessboard& node, unsigned char start)
 void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& s, bool reduced,
                               bool minimal)
 {
+    // Filled on the first read, inside the loop over the answers: the answer's position stands
+    // on the slot where the facts' look-aheads try their moves.
+    TNextSlotsKept kept(node);
     const unsigned char* c = node.m_arPieceCount;
     const uint32_t word = node.m_nSpecialHeuristics;
     const bool forcedMate = (word & B::SH_FINDFORCEDMATE) != 0;
@@ -228,6 +232,8 @@ unsigned char KingFieldAttackers(const TChessboard& node, TBlackOrderingSummary&
 void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary& s, bool reduced,
                                   bool minimal)
 {
+    // As the first group's facts, with the answer's position kept.
+    TNextSlotsKept kept(node);
     const unsigned char* c = node.m_arPieceCount;
     const uint32_t word = node.m_nSpecialHeuristics;
     const bool forcedMate = (word & B::SH_FINDFORCEDMATE) != 0;

@@ -6,40 +6,10 @@
 #include <cstring>
 
 #include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/search/white_ordering/criteria_support.h"
-
-namespace {
-
-// Keeps the node's next two stack slots: a fact first read inside the move loop may try moves
-// on them, where the loop's child (and a trial position after it) already stand.
-class TNextSlotsKept {
-public:
-    explicit TNextSlotsKept(const TChessboard& node)
-    {
-        if (!node.m_pStack) return;
-        for (int i = 0; i < 2; ++i) {
-            const int slot = node.m_nPliesLeft - i;
-            if (slot < 0 || slot >= TChessboard::TChessboardStack::SLOTS) continue;
-            m_pSlots[i] = &node.m_pStack->m_pBoards[slot];
-            std::memcpy(m_arSaved[i], static_cast<const void*>(m_pSlots[i]), sizeof(TChessboard));
-        }
-    }
-    ~TNextSlotsKept()
-    {
-        for (int i = 0; i < 2; ++i)
-            if (m_pSlots[i]) std::memcpy(static_cast<void*>(m_pSlots[i]), m_arSaved[i], sizeof(TChessboard));
-    }
-    TNextSlotsKept(const TNextSlotsKept&) = delete;
-    TNextSlotsKept& operator=(const TNextSlotsKept&) = delete;
-
-private:
-    TChessboard* m_pSlots[2] = {nullptr, nullptr};
-    unsigned char m_arSaved[2][sizeof(TChessboard)] = {};
-};
-
-}  // namespace
 
 template <class TValue, class Compute>
 const TValue& TWhiteOrderingFacts::Memo(uint64_t fact, TValue& slot, Compute compute) const
