@@ -620,6 +620,41 @@ TEST(BlackCriteria, CapturesWeighedByWhatTheyTakeAndRemove)
     }
 }
 
+// Under the forced-mate search at level 2 a capture that removes the white piece threatening a
+// black figure is weighed only when the search takes captures next to the black king among its
+// candidates, and only for a figure within three squares of the king: the bishop taking the rook
+// that hangs the knight e7 comes earlier for it, the one taking the rook that hangs the knight
+// c4, four squares from the king, does not.
+TEST(BlackCriteria, ForcedMateWeighsThreatsRemovedNearTheKing)
+{
+    struct TCase {
+        const char* placement;
+        const char* from;
+        const char* to;
+        bool weighed;
+    } const cases[] = {{"6k1/4n3/8/1b6/8/8/4R3/Q6K", "b5", "e2", true},
+                       {"6k1/8/8/8/2n1R3/7K/8/Qb6", "b1", "e4", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.placement);
+        short minor[2] = {0, 0};
+        for (int width = 0; width < 2; ++width) {
+            TNode t(c.placement, 14);
+            t.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+            t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
+            TThreadInfo& info = t.node.GetThreadInfo();
+            info.m_nFFMLevel = 2;
+            info.m_nFFMWidth = (uint8_t)width;
+            const std::vector<TMove> capture = {SquareMove(c.from, c.to)};
+            const std::vector<TAnswerOutcome> out =
+                RankAll<kBlackLevelFull, true>(t.node, capture, true, t.node.m_nSpecialHeuristics);
+            ASSERT_EQ(out.size(), 1u);
+            minor[width] = out[0].minor;
+        }
+        if (c.weighed) EXPECT_LT(minor[1], minor[0]);
+        else EXPECT_EQ(minor[1], minor[0]);
+    }
+}
+
 // The strict edge rule drops Black's only king step, Kh8-g8, as doubtful (Rc8 mates at once);
 // the kept answers all move the rook a2, far from its king, so they are ranked a second time,
 // and there every check (Ra6+, Rg2+) takes fifteen points of the major term.

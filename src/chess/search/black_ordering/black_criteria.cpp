@@ -839,10 +839,13 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                      WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)))
                 --m;
         }
-        // The captured piece threatened a black figure. Under the forced-mate search only from
-        // level 5 on, and not in a custom or preliminary pass.
+        // The captured piece threatened a black figure. Under the forced-mate search not in a
+        // custom or preliminary pass; below level 5 only when the search takes captures next to
+        // the black king among its candidates, and then only for a threatened figure there.
         const TThreadInfo& info = GetThreadInfo();
-        const bool ffmSkip = ffm && (info.m_bFFMPassWithHeuristics || info.m_bFFMPreliminary || info.m_nFFMLevel < 5);
+        const bool nearKingOnly = ffm && info.m_nFFMLevel < 5;
+        const bool ffmSkip =
+            ffm && (info.m_bFFMPassWithHeuristics || info.m_bFFMPreliminary || (nearKingOnly && !info.m_nFFMWidth));
         if (!minimal && !light && !ffmSkip) {
             TMove threats[kSideMoves];
             const int n = FindMoves4WhiteByIndex<true, true>(to, threats);
@@ -854,7 +857,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 if (__CanWhiteAdvantageouslyCapture<false>(F(t), R(t), NO_SQUARE) < 0) continue;
                 if (s_arFigureValues[p & PT_MASK] > best) best = s_arFigureValues[p & PT_MASK], b = t;
             }
-            if (b < 64 && b != from &&
+            if (b < 64 && b != from && !(nearKingOnly && KingDistance(b, nodeBK) > 3) &&
                 child.__CanWhiteAdvantageouslyCapture<false>(F(b), R(b), NO_SQUARE) < 0) {
                 const bool worth = !kingAnswer && s_arFigureValues[movedType] >= s_arFigureValues[m_arBoard[b] & PT_MASK];
                 if (!(worth && child.__CanWhiteAdvantageouslyCapture<false>(F(to), R(to), NO_SQUARE) >= 0)) {
