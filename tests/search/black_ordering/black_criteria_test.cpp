@@ -655,6 +655,26 @@ TEST(BlackCriteria, ForcedMateWeighsThreatsRemovedNearTheKing)
     }
 }
 
+// Close to the leaves too (ten plies, the reduced cost level), a king step that makes the king
+// the only guard of a figure that one white piece attacks (Kd5 for the knight c6 and the rook
+// c1) comes a point earlier; with a second attacker (the bishop a8) the king's guard does not
+// hold it, and the step gets nothing for it.
+TEST(BlackCriteria, KingTakesUpGuardOfAFigureNearTheLeaves)
+{
+    short minor[2] = {0, 0}, major[2] = {0, 0};
+    const char* const placements[] = {"8/8/2n5/4k3/8/8/8/2R4K", "B7/8/2n5/4k3/8/8/8/2R4K"};
+    for (int i = 0; i < 2; ++i) {
+        TNode t(placements[i], 10);
+        const std::vector<TAnswerOutcome> out =
+            RankAll<kBlackLevelReduced, true>(t.node, {SquareMove("e5", "d5")}, true, 0);
+        ASSERT_EQ(out.size(), 1u);
+        minor[i] = out[0].minor;
+        major[i] = out[0].major;
+    }
+    EXPECT_EQ(minor[0], minor[1] - 1);
+    EXPECT_EQ(major[0], major[1]);
+}
+
 // The strict edge rule drops Black's only king step, Kh8-g8, as doubtful (Rc8 mates at once);
 // the kept answers all move the rook a2, far from its king, so they are ranked a second time,
 // and there every check (Ra6+, Rg2+) takes fifteen points of the major term.

@@ -1172,11 +1172,12 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 TMove threats[kSideMoves];
                 if (child.AppendMovesThatThreatSafePromotionToQueenWithCheck(0, threats, 64) > 0) ++M;
             }
-            // The king takes up guard of a figure.
-            if (s.m_nFreeSquares > 2 && childFlight() > 2 && !s.m_bKingDefendsFigure &&
-                child.BlackKingDefendsFigure())
-                --m;
         }
+        // The king takes up guard of a figure, at every cost level but the light one (the
+        // minimal level counts no room in the node, so the rule keeps silent there).
+        if (!light && s.m_nFreeSquares > 2 && childFlight() > 2 && !s.m_bKingDefendsFigure &&
+            child.BlackKingDefendsFigure())
+            --m;
         // Room for the king when no heuristic is in force.
         if (word == 0 && !light) {
             const int delta = childFlight() - s.m_nFreeSquares;
