@@ -219,28 +219,38 @@ TEST(BlackCriteria, KingEscortsPassedPawn)
     }
 }
 
-// Kd4 newly attacks White's undefended leading pawn c4: when the pawn can step on to c5 where
-// Black cannot take it, the attack is worth little (minor -1); when the bishop e7 would take it
-// there, the pawn is caught (major -1).
-TEST(BlackCriteria, KingAttacksTheLeadingPawn)
+// The squares around a king step. Kd4 newly attacks White's undefended leading pawn c4: when
+// the pawn can step on to c5 where Black cannot take it, the attack is worth little (minor -1);
+// when the bishop e7 would take it there, the pawn is caught (major -1). The king steps from
+// e2 beside its pawn d4, which the rook a4 attacks and nothing else guards, onto the square in
+// front of it: quietly it stands in the pawn's way (minor +2); taking the knight there it comes
+// from two squares away to a hanging pawn (major -1).
+TEST(BlackCriteria, KingStepAmongPawns)
 {
     struct TCase {
         const char* placement;
+        const char* from;
+        const char* to;
+        unsigned char captured;
+        const char* leadingPawn;
         int major, minor;
-    } const cases[] = {{"8/8/8/8/2P1k3/8/8/7K", 0, -1}, {"8/4b3/8/8/2P1k3/8/8/7K", -1, 0}};
+    } const cases[] = {{"8/8/8/8/2P1k3/8/8/7K", "e4", "d4", 0, "c4", 0, -1},
+                       {"8/4b3/8/8/2P1k3/8/8/7K", "e4", "d4", 0, "c4", -1, 0},
+                       {"7K/8/8/8/R2p4/8/4k3/8", "e2", "d3", 0, nullptr, 0, 2},
+                       {"7K/8/8/8/R2p4/3N4/4k3/8", "e2", "d3", 2, nullptr, -1, 0}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.placement);
         TNode t(c.placement, 20);
-        TChessboard* after = test_support::AfterBlackMove(t, "e4", "d4");
+        TChessboard* after = test_support::AfterBlackMove(t, c.from, c.to);
         TCustomSetOfSquares<23> free, nearly;
         free.Clear();
         nearly.Clear();
         short major = 0, minor = 0;
-        unsigned char captured = 0;
+        unsigned char captured = c.captured;
         char lastMinor = 0;
         const bool sure = false, reduced = false;
         const unsigned char flights = 5;
-        const char pawn = (char)Sq("c4");
+        const char pawn = c.leadingPawn ? (char)Sq(c.leadingPawn) : (char)-1;
         t.node.SortBlackMoves_CheckSquaresAttackedByBlackKing<short>(after, major, minor, free, nearly, captured, sure,
                                                                      lastMinor, reduced, flights, flights, pawn);
         EXPECT_EQ(major, c.major);

@@ -456,9 +456,10 @@ void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
                             }
                         }
                     } else if (!freeNow) {
-                        if (to == s - 8) {
-                            if (!m_arBoard[to] && after->WillFigureLossBeHighForWhite() &&
-                                !PawnRunBlocked(*after, s, false))
+                        // A quiet step in front of the pawn stands in its way; a capture there
+                        // is weighed as any other step beside it.
+                        if (to == s - 8 && !m_arBoard[to]) {
+                            if (after->WillFigureLossBeHighForWhite() && !PawnRunBlocked(*after, s, false))
                                 minor += 2;
                         } else if (KingDistance(from, s) >= 2 && after->WillFigureLossBeHighForWhite() &&
                                    !PawnRunBlocked(*after, s, false)) {
