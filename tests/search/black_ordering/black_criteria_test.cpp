@@ -453,6 +453,19 @@ std::vector<TAnswerOutcome> RankAll(TChessboard& node, const std::vector<TMove>&
     return out;
 }
 
+// One answer of the node of `placement` (Black to move with `plies` left), ranked at one cost
+// level after `set` has prepared the node.
+template <int level, class Set>
+TAnswerOutcome RankOne(const char* placement, uint16_t plies, const char* from, const char* to, Set&& set)
+{
+    TNode t(placement, plies);
+    set(t.node);
+    const std::vector<TAnswerOutcome> out =
+        RankAll<level, true>(t.node, {SquareMove(from, to)}, true, t.node.m_nSpecialHeuristics);
+    EXPECT_EQ(out.size(), 1u) << placement;
+    return out.empty() ? TAnswerOutcome{} : out[0];
+}
+
 // Each answer is judged on its own position: the node's facts, worked out when the first answer
 // of a pass reads them, and the node's test whether a pawn on the seventh rank promotes at once
 // (asked for an answer that takes it) try their moves on the slot where the answer's position
@@ -647,19 +660,13 @@ TEST(BlackCriteria, ForcedMateWeighsThreatsRemovedNearTheKing)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.placement);
         short minor[2] = {0, 0};
-        for (int width = 0; width < 2; ++width) {
-            TNode t(c.placement, 14);
-            t.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
-            t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
-            TThreadInfo& info = t.node.GetThreadInfo();
-            info.m_nFFMLevel = 2;
-            info.m_nFFMWidth = (uint8_t)width;
-            const std::vector<TMove> capture = {SquareMove(c.from, c.to)};
-            const std::vector<TAnswerOutcome> out =
-                RankAll<kBlackLevelFull, true>(t.node, capture, true, t.node.m_nSpecialHeuristics);
-            ASSERT_EQ(out.size(), 1u);
-            minor[width] = out[0].minor;
-        }
+        for (int width = 0; width < 2; ++width)
+            minor[width] = RankOne<kBlackLevelFull>(c.placement, 14, c.from, c.to, [width](TChessboard& node) {
+                               node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+                               node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+                               node.GetThreadInfo().m_nFFMLevel = 2;
+                               node.GetThreadInfo().m_nFFMWidth = (uint8_t)width;
+                           }).minor;
         if (c.weighed) EXPECT_LT(minor[1], minor[0]);
         else EXPECT_EQ(minor[1], minor[0]);
     }
@@ -671,18 +678,22 @@ TEST(BlackCriteria, ForcedMateWeighsThreatsRemovedNearTheKing)
 // hold it, and the step gets nothing for it.
 TEST(BlackCriteria, KingTakesUpGuardOfAFigureNearTheLeaves)
 {
-    short minor[2] = {0, 0}, major[2] = {0, 0};
-    const char* const placements[] = {"8/8/2n5/4k3/8/8/8/2R4K", "B7/8/2n5/4k3/8/8/8/2R4K"};
-    for (int i = 0; i < 2; ++i) {
-        TNode t(placements[i], 10);
-        const std::vector<TAnswerOutcome> out =
-            RankAll<kBlackLevelReduced, true>(t.node, {SquareMove("e5", "d5")}, true, 0);
-        ASSERT_EQ(out.size(), 1u);
-        minor[i] = out[0].minor;
-        major[i] = out[0].major;
-    }
-    EXPECT_EQ(minor[0], minor[1] - 1);
-    EXPECT_EQ(major[0], major[1]);
+    const auto none = [](TChessboard&) {};
+    const TAnswerOutcome alone = RankOne<kBlackLevelReduced>("8/8/2n5/4k3/8/8/8/2R4K", 10, "e5", "d5", none);
+    const TAnswerOutcome two = RankOne<kBlackLevelReduced>("B7/8/2n5/4k3/8/8/8/2R4K", 10, "e5", "d5", none);
+    EXPECT_EQ(alone.minor, two.minor - 1);
+    EXPECT_EQ(alone.major, two.major);
+}
+
+// A rook check from beside the white king (Ra2-g2+) comes six points earlier only when White
+// cannot meet it there: no other white piece takes the rook and Black covers it (the pawn h3),
+// so the king cannot take it either. Undefended, the king simply takes it.
+TEST(BlackCriteria, CheckBesideTheWhiteKing)
+{
+    const auto none = [](TChessboard&) {};
+    const TAnswerOutcome alone = RankOne<kBlackLevelLight>("6k1/8/8/8/8/8/r7/6K1", 18, "a2", "g2", none);
+    const TAnswerOutcome covered = RankOne<kBlackLevelLight>("6k1/8/8/8/8/7p/r7/6K1", 18, "a2", "g2", none);
+    EXPECT_EQ(covered.minor, alone.minor - 6);
 }
 
 // The strict edge rule drops Black's only king step, Kh8-g8, as doubtful (Rc8 mates at once);

@@ -1833,12 +1833,14 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
     }
-    // Checks White's pieces near its king cannot meet; more when the black king had little
-    // room, the kings stand close and the white king is drawn to a loose figure of its own.
-    if (whiteInCheck && (child.m_chWhiteKingChecker == 64 ||
-                         (KingDistance(child.m_chWhiteKingChecker, child.WhiteKingSquare()) == 1 &&
-                          !child.IsSquareAttackedByWhite<false>(F(child.m_chWhiteKingChecker),
-                                                                R(child.m_chWhiteKingChecker))))) {
+    // Checks White's pieces near its king cannot meet: a double check, or a checker beside the
+    // king that no other white piece can take and Black covers, so that the king cannot take it
+    // either. More when the black king had little room, the kings stand close and the white
+    // king is drawn to a loose figure of its own.
+    const unsigned char checker = child.m_chWhiteKingChecker;
+    if (whiteInCheck && (checker == 64 || (KingDistance(checker, child.WhiteKingSquare()) == 1 &&
+                                           !child.IsSquareAttackedByWhite<false>(F(checker), R(checker)) &&
+                                           child.IsSquareAttackedByBlack<true>(F(checker), R(checker))))) {
         m -= 6;
         if (!reduced && s.m_nFreeSquares < 2 && KingDistance(child.BlackKingSquare(), child.WhiteKingSquare()) < 4 &&
             child.CanWhiteKingDefendCapturableFigure<true>())
