@@ -101,6 +101,9 @@ unsigned char EffectiveCount(const unsigned char* list, int n)
             carry = d;
         }
     }
+    // A run of pinned entries behind one another can take more off than the list holds: such a
+    // list counts as empty, where a wrapped byte would count some 255 pieces and so outnumber
+    // any defence of the square.
     return (unsigned char)std::max(count, 0);
 }
 
