@@ -1717,6 +1717,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         child.AddBlackFiguresLeftUndefended<true>(squares, capturers, n);
         for (int i = listed; i < n; ++i) flags[i] = false;
         if (n > 0) {
+            // The penalty is the price of the dearest figure still hanging, its black defenders
+            // already counted against White's attackers there; it goes to the major term a
+            // quarter at a time, with no second count of defenders here.
             const unsigned char penalty =
                 child.UpdateRankingByStillUndefendedFigures(n, squares, flags, s.m_bSurePromotion, lead, false);
             if (penalty > 0) M += (short)((penalty + 3) / 4);
