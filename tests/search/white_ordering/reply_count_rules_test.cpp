@@ -12,6 +12,7 @@
 #include "chess/search/white_ordering/reply_count_impl.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -225,6 +226,15 @@ TEST(ReplyCountRules, KingsNearWalk)
     // pawn on h3 free (a question that moves the king there and back).
     TNode checked("8/8/8/7k/8/7p/2PPP3/r2K2B1", 13);
     EXPECT_EQ(checked.node.GetNextSquareForWhiteKingInSHAreKingsNear(), 0xFFFF);
+    // Light squares only, the black king on e8 kept there strictly: the bishop b3 alone covers
+    // f7. A king on d5 or c4 would shut its diagonal and open f7; a king on e6 shuts it too but
+    // covers f7 itself, so the walk e4-f5-e6-f7/d7-e8 stays open (every other crossing of the
+    // bishop's diagonal is closed).
+    TNode edge("4k3/8/6N1/8/4K3/1B6/8/3R4", 13);
+    edge.node.m_nSpecialHeuristics = B::SH_ONECOLORPLAYPOSSIBLE | B::SH_KEEPKINGONTHEEDGE;
+    edge.node.m_byFlags |= 1;
+    edge.node.GetThreadInfo().m_bKeepKingOnEdgeStrict = 1;
+    EXPECT_EQ(edge.node.GetNextSquareForWhiteKingInSHAreKingsNear(), (4 << 8) | Sq("f5"));
 
     constexpr uint32_t near = B::SH_AREKINGSNEAR | B::SH_ONECOLORPLAYPOSSIBLE;
     EXPECT_EQ(Value(ERules::Threats, "7k/8/8/8/8/8/8/K1R5", SquareMove("a1", "b2"), 5, near), 4 * 5 / 2);

@@ -41,11 +41,15 @@ uint16_t TChessboard::GetNextSquareForWhiteKingInSHAreKingsNear() const
             if (bishop >= 0 &&
                 WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>((char)(bishop & 7),
                                                                                            (char)(bishop >> 3))) {
+                // The king is moved there on a copy, so that it covers the squares around it
+                // from there and no longer from its own square.
                 TChessboard work = *this;
+                work.m_arBoard[wk] = 0;
                 for (int s = 0; s < 64; ++s) {
                     const int df = (s & 7) - (bishop & 7), dr = (s >> 3) - (bishop >> 3);
                     if (!map[s] || m_arBoard[s] || s == bishop || (df != dr && df != -dr)) continue;
                     work.m_arBoard[s] = WK;
+                    work.m_posWhiteKing = TPos::FromSquare((unsigned char)s);
                     if (work.AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3))) map[s] = 0;
                     work.m_arBoard[s] = 0;
                 }
