@@ -207,6 +207,25 @@ TEST(KeyWhiteFigure, RookStaysKeyWhileTheKingCanBeForcedBack)
     }
 }
 
+// Black: Ke8, Ne4 pinned on the e-file by the key rook e1; White: Kd6, pawns b7 and c6. After
+// the king's step to d8 the rook stays the key figure (the pawn check c7 sends the king back to
+// e8), and the count of White's figures that can move without making the mate doubtful leaves
+// it out: White has no other figure, so none can. Without the heuristic the rook counts.
+TEST(KeyWhiteFigure, SteppedOffKeyRookLeftOutOfTheFiguresThatCanMove)
+{
+    for (const bool key : {true, false}) {
+        SCOPED_TRACE(key ? "key figure" : "no heuristic");
+        TNode t("4k3/1P6/2PK4/8/4n3/8/8/4R3", 14);
+        TThreadInfo& info = t.node.GetThreadInfo();
+        info.m_cKeyWhiteFigure = (signed char)Sq("e1");
+        info.m_bKeyWhiteFigurePinned = 1;
+        t.node.m_nSpecialHeuristics = key ? TChessboard::SH_KEYWHITEFIGURE : 0;
+        TChessboard* node = AfterBlackMove(t, "e8", "d8");
+        if (key) ASSERT_EQ(node->__GetKeyWhiteFigure(), 0x100u | Sq("e1"));
+        EXPECT_EQ((node->HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), key ? 0 : 1);
+    }
+}
+
 // With the king stepped off the key rook's file and 8 or more plies left, the white level of
 // the mate search plays nothing but the checks that force the king back. Here that is Bb6+
 // alone, which does not mate in five (the king returns, and White has to start again), while

@@ -165,7 +165,10 @@ unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful(unsigne
     // No deeper than the plies left, with Black to move at the end.
     unsigned short d = depth;
     if (m_nPliesLeft <= depth) d = (unsigned short)(m_nPliesLeft - (m_nPliesLeft & 1));
-    const uint16_t key = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) && m_pStack ? __GetKeyWhiteFigure() : 255;
+    // The key figure's square is the low byte; the high byte only tells that the black king
+    // stepped off its line and can be forced back.
+    const unsigned char key =
+        (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) && m_pStack ? (unsigned char)__GetKeyWhiteFigure() : 255;
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = m_arBoard[s];
         if (!IsWhiteFigureCode(p) && !(bInclKing && p == WK)) continue;
