@@ -130,6 +130,25 @@ TEST(CaptureKnightSearch, TheMoveAsOrderedKeepsTheForcingMarker)
     }
 }
 
+// The black level plays the replies as ordered too: Black's only reply, Kh7-g6 off the edge,
+// gets the exception of two moves from the doubtful-mate check in the ordering, and the
+// position after it carries the exception on its line.
+TEST(CaptureKnightSearch, TheReplyAsOrderedKeepsTheEdgeException)
+{
+    TNode t("R7/R5nk/8/6P1/8/8/8/K7", 10);
+    t.node.m_nSpecialHeuristics = B::SH_CAPTUREKNIGHT | B::SH_KEEPKINGONTHEEDGE;
+    TThreadInfo& info = t.node.GetThreadInfo();
+    info.m_bCaptureKnightParam = 1;
+    info.m_bKeepKingOnEdgeStrict = 0;
+    info.m_shEdgeD = 2;
+    info.m_nRelaxEdgeOnCaptures = 4;
+    t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
+    t.node.CaptureKnight_BlackMoves(1, true);
+    const TChessboard& after = t.node.m_pStack->m_pBoards[t.node.m_nPliesLeft];
+    ASSERT_EQ(after.m_lastMove, SquareMove("h7", "g6"));
+    EXPECT_NE(after.m_wState2 & 0x100, 0);
+}
+
 // White's ordering runs the hunt only where it applies: at the root, with the heuristic on, a
 // single white figure against a black knight without black pawns, no hunt already running and
 // the default heuristics not being worked out. The ordering itself makes no move on the

@@ -134,8 +134,9 @@ signed char TChessboard::CaptureKnight_BlackMoves(uint16_t depth, bool Reserved)
         if (!ServePatternSearchStopBlock(*this, moves, (unsigned char)count, i)) return 0;
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
+        // The reply as ordered: an exception the doubtful-mate check in the ordering granted
+        // (the mark beside the promotion type) goes on with the line below it.
         TMove reply = moves[i];
-        reply.promotion &= 0x1F;
         const signed char made = child->MakeBlackMove<0, false, false>(reply, false);
         if (made < 0) return 0;
         if (made == 0) continue;
