@@ -169,6 +169,30 @@ TEST(SolvingDriver, ProgressLineMarksTheHeuristicsAndTheRegistersEntries)
     }
 }
 
+// The progress line names the moves that led to the searched node's parent: the move that
+// made the node itself is not written. Root, Bd1-e2, Ng7-e6: only the first move is named,
+// with the plies left after it plus one as its number.
+TEST(SolvingDriver, ProgressLineNamesTheMovesUpToTheNodesParent)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+    TChessboard* root = problem.GetChessboard();
+    ASSERT_TRUE((root->FillKingInfo<false, false>(false)));
+    TChessboard firstLocal, replyLocal;
+    TChessboard* first = root->MakeChildCopy(firstLocal);
+    TMove bishop{3, 12, 0, 0};
+    ASSERT_TRUE((first->MakeWhiteMove<1, false, false>(bishop)));
+    TChessboard* reply = first->MakeChildCopy(replyLocal);
+    TMove knight{54, 44, 0, 0};
+    ASSERT_GT((reply->MakeBlackMove<1, false, false>(knight, false)), 0);
+    std::string line;
+    GetProgressInfo(reply, line);
+    EXPECT_NE(line.find(", 3. Bd1-e2, "), std::string::npos) << line;
+    EXPECT_EQ(line.find("Ng7"), std::string::npos) << line;
+    GetProgressInfo(first, line);
+    EXPECT_EQ(line.find("Bd1"), std::string::npos) << line;
+}
+
 TEST(SolvingDriver, VerdictAgainstTheStoredAnswer)
 {
     struct TCase {

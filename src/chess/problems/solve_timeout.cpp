@@ -88,7 +88,8 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
     if (!board || !board->m_pProblem) return;
     const TProblem& problem = *board->m_pProblem;
 
-    // The moves of the path, from the node up to the root.
+    // The moves of the path, from the node's parent up to the root: the move that made the
+    // node itself is not named.
     struct TStep {
         TMove move;
         unsigned char piece;
@@ -96,7 +97,7 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
         bool capture;
     };
     std::vector<TStep> steps;
-    for (const TChessboard* node = board->m_pParent ? board : nullptr;
+    for (const TChessboard* node = board->m_pParent;
          node && node->m_pParent && node->m_nPliesLeft != node->m_nTaskPlies;
          node = node->m_pParent) {
         const TMove& move = node->m_lastMove;
