@@ -145,7 +145,11 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
 }
 
 // The progress line goes to the program log, at most once a second, and to the terminal only
-// with verbose output.
+// with verbose output (off in this program). The window's own jobs never come here: they
+// show their progress in the window. The runs that do are the window's batch runs (a bulk
+// paste, a script, a regression test), which nobody follows on a terminal: the program is
+// mostly started without one, and a line on every progress point would be lost there. The
+// log keeps what a long batch run went through, at a rate that does not flood it.
 void DisplayProgressInfo(TChessboard* board, TChessboard*)
 {
     if (!board) return;
