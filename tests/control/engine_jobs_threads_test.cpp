@@ -329,23 +329,48 @@ TEST_F(EngineJobs, AJobRunsWithTheCustomSchedulerOptionAsItIsWhenItStarts)
 }
 
 // The log line of a solve names the kind of run: a problem whose options ask for brute force
-// or hybrid brute force is solved so by F5, and its line says which.
+// or hybrid brute force is solved so by F5, and its line says which, also when another problem
+// is shown by the time the job ends (the job is held at its first post to the window until the
+// other problem is shown; its result then comes in a message box).
 TEST_F(EngineJobs, TheLogLineOfABruteForceSolveNamesItsKind)
 {
+    static std::atomic<bool> hold, held, released;
+    m_gui.onPost = [] {
+        if (!hold.load() || std::this_thread::get_id() == g_nGuiThreadId || held.exchange(true)) return;
+        while (!released.load()) std::this_thread::yield();
+    };
     const struct {
         uint32_t option;
+        bool shown;
         const char* mode;
-    } cases[] = {{PO_BRUTEFORCE, " (BruteForce) : Engine has completed: Rc3-c8+"},
-                 {PO_HYBRIDBRUTEFORCE, " (HybridBruteForce) : Engine has completed: Rc3-c8+"}};
+    } cases[] = {{PO_BRUTEFORCE, true, " (BruteForce) : Engine has completed: Rc3-c8+"},
+                 {PO_HYBRIDBRUTEFORCE, true, " (HybridBruteForce) : Engine has completed: Rc3-c8+"},
+                 {PO_BRUTEFORCE, false, " (BruteForce) : Engine has completed: 1 solution(s) found of the problem 1. : Rc3-c8"},
+                 {PO_HYBRIDBRUTEFORCE, false,
+                  " (HybridBruteForce) : Engine has completed: 1 solution(s) found of the problem 1. : Rc3-c8"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
         problem.m_nOptions |= c.option;
+        hold = !c.shown;
+        held = released = false;
         SolveCurrentProblem(false, 0);
-        ASSERT_TRUE(PumpUntil([this] { return JobDone(); }));
+        if (!c.shown) {
+            while (!held.load()) std::this_thread::yield();
+            TProblem& other = SetUpCurrentProblem("4k3/8/4K3/8/8/8/8/7Q w - - 0 1", 2, 2);
+            released = true;
+            ASSERT_TRUE(PumpUntil([this] { return JobDone(); }));
+            EXPECT_EQ(g_pCurrentChessboard.load(), other.GetChessboard());
+            EXPECT_EQ(other.m_pCurrentChessboard, other.GetChessboard());
+            EXPECT_EQ(m_gui.boxes.size(), 1u);
+            m_gui.boxes.clear();
+        } else {
+            ASSERT_TRUE(PumpUntil([this] { return JobDone(); }));
+        }
         EXPECT_NE(Log().find(c.mode), std::string::npos) << Log();
         problemsToSolve.Clear();
     }
+    hold = false;
 }
 
 // A solve started while the last one still animates its key move: the main engine counts as

@@ -299,7 +299,9 @@ void UpdateCurrentChessboardCallback(int problemId)
     const auto it = problemsToSolve.m_mapProblems.find(problemId);
     if (it == problemsToSolve.m_mapProblems.end() || !it->second) return;
     TChessboard* board = it->second->PrepareSolve(0);
-    UpdateCurrentChessboard(board, true, true);
+    // The window shows the board only while it shows the problem: the user may have gone to
+    // another problem meanwhile, which keeps its own board.
+    if (GetCurrentProblem() == it->second) UpdateCurrentChessboard(board, true, true);
     while (g_bWMPaintPending.load()) std::this_thread::yield();
     g_nProgressCallbackThread = -1;
 }

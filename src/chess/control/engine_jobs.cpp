@@ -254,7 +254,7 @@ void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, ui
 
 // The result of a job whose problem is no longer shown: the key move is made on a copy of its
 // own board, which becomes its current board, and a message box names the problem.
-void ShowResultOfOtherProblem(TProblem& problem, const TMoves<TMove>& keys)
+void ShowResultOfOtherProblem(TProblem& problem, const TMoves<TMove>& keys, bool bruteForcePass)
 {
     SetRunning(false, problem.m_nId);
     TChessboard* after = nullptr;
@@ -277,7 +277,7 @@ void ShowResultOfOtherProblem(TProblem& problem, const TMoves<TMove>& keys)
             after = copy;
         }
     }
-    DisplaySolveThreadCompleteMsg(problem, keys, after);
+    DisplaySolveThreadCompleteMsg(problem, keys, after, bruteForcePass);
 }
 
 // 1-13. The work of a main job on the problem it was started for.
@@ -368,7 +368,7 @@ void __EngineThreadProc(TProblem& problem)
             ContinueWholeSolution(!keys.empty() && shown && shown->m_nPliesLeft > 0);
         }
     } else {
-        ShowResultOfOtherProblem(problem, keys);
+        ShowResultOfOtherProblem(problem, keys, bruteForcePass);
     }
 }
 

@@ -1187,7 +1187,7 @@ void __EngineThreadProc_AuxMate()
                 }
             }
             g_bIsCurrentProblemRunningOrFinalizing = false;
-            DisplaySolveThreadCompleteMsg(problem, out.result, after);
+            DisplaySolveThreadCompleteMsg(problem, out.result, after, false);
         }
     });
 }

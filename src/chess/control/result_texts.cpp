@@ -214,7 +214,8 @@ std::wstring SeveralSolutionsText(const TProblem& problem, std::size_t count)
            std::to_wstring(count);
 }
 
-void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const TChessboard* board)
+void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const TChessboard* board,
+                                   bool bruteForcePass)
 {
     const std::wstring id = std::to_wstring(problem.m_nId);
     const std::wstring caption =
@@ -232,7 +233,8 @@ void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const
         for (std::size_t i = 0; i < moves.size(); ++i)
             text += (i ? L", " : L"") + string2wstring(MoveText(position, moves[i]));
     }
-    const char mode = problem.m_bBruteForcePass ? LogModeOf(problem, true) : 1;
+    // A run that looked for one solution is logged as one for all solutions too.
+    const char mode = bruteForcePass ? LogModeOf(problem, true) : 1;
     WriteLogForPosition(*problem.GetChessboard(), "Engine has completed: %s", wstring2string(text), mode);
     MessageBoxWxW(hMainWindow, text.c_str(), caption.c_str(), MB_ICONINFORMATION);
 }

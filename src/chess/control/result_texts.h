@@ -60,6 +60,8 @@ std::wstring StoredSolutionLine(const TMoves<TMove>& moves, const TChessboard& b
 std::wstring NoSolutionText(const TProblem& problem);
 // The several-solutions message (by the problem's stop option, or the count).
 std::wstring SeveralSolutionsText(const TProblem& problem, std::size_t count);
-// Log line and message box of a job whose problem is no longer shown.
-void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const TChessboard* board);
+// Log line and message box of a job whose problem is no longer shown. bruteForcePass: the
+// job's brute-force pass ran (its log line names the brute-force kind).
+void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const TChessboard* board,
+                                   bool bruteForcePass);
 void DisplaySolveThreadCompleteErr(TProblem& problem, const std::wstring& error);
