@@ -373,6 +373,19 @@ TEST_F(EngineJobs, TheLogLineOfABruteForceSolveNamesItsKind)
     hold = false;
 }
 
+// The user goes to another problem at once after starting a solve, before its job has prepared
+// the problem's board: the job publishes no board then, and the window, which waits while a
+// board is being prepared, is not left waiting for it.
+TEST_F(EngineJobs, LeavingAProblemAsItsJobPreparesLeavesNoPreparationPending)
+{
+    SetUpCurrentProblem(kRookKeyFen, 2);
+    SolveCurrentProblem(false, 0);
+    TProblem& other = SetUpCurrentProblem("4k3/8/4K3/8/8/8/8/7Q w - - 0 1", 2, 2);
+    ASSERT_TRUE(PumpUntil([this] { return JobDone(); }));
+    EXPECT_FALSE(g_bPreparingChessboard);
+    EXPECT_EQ(g_pCurrentChessboard.load(), other.GetChessboard());
+}
+
 // A solve started while the last one still animates its key move: the main engine counts as
 // running until the later of the two has ended, and not after (a regression test and a bulk
 // paste wait for it).

@@ -296,9 +296,12 @@ void __EngineThreadProc(TProblem& problem)
     // The option as it is now: the preparation keeps it only when the run has scheduler levels.
     problem.m_bCustomScheduler = g_bOptionCustomScheduler ? 1 : 0;
 
-    // The prepared board is the displayed one.
+    // The prepared board is the displayed one, while the problem is shown; once the user has
+    // gone to another problem the preparation is over all the same (the window waits while a
+    // board is being prepared).
     TChessboard* board = problem.PrepareSolve(0);
     if (GetCurrentProblem() == &problem) UpdateCurrentChessboard(board, true, false);
+    else g_bPreparingChessboard = false;
     while (g_bWMPaintPending.load()) std::this_thread::yield();
 
     uint64_t elapsed = 0;
