@@ -40,6 +40,34 @@ constexpr const char* kRookKeyFen = "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1";
 // The opening position as a mate in eight: a search that does not end by itself.
 constexpr const char* kEndlessFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// Ends the process when the test has not finished in time: a hang of the commands under test
+// would otherwise hold the whole test run.
+class TWatchdog {
+public:
+    TWatchdog(std::chrono::minutes limit, const char* what)
+        : m_thread([this, limit, what] {
+              const auto deadline = std::chrono::steady_clock::now() + limit;
+              while (!m_bFinished && std::chrono::steady_clock::now() < deadline)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              if (!m_bFinished) {
+                  std::fprintf(stderr, "watchdog: %s\n", what);
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~TWatchdog() { Finish(); }
+    void Finish()
+    {
+        m_bFinished = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_bFinished{false};
+    std::thread m_thread;
+};
+
 class EngineJobs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -414,15 +442,8 @@ TEST_F(EngineJobs, OverlappingJobsLeaveTheEngineIdleWhenTheLastEnds)
 // hang (a watchdog ends the process), every engine thread joined at the end.
 TEST_F(EngineJobs, StartPauseResumeStopManyTimes)
 {
-    std::atomic<bool> finished{false};
-    std::thread watchdog([&finished] {
-        // 15 minutes: under ThreadSanitizer each cycle's search start costs seconds.
-        for (int i = 0; i < 9000 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!finished) {
-            std::fprintf(stderr, "watchdog: start/stop/pause/resume hangs\n");
-            std::abort();
-        }
-    });
+    // 15 minutes: under ThreadSanitizer each cycle's search start costs seconds.
+    TWatchdog watchdog(std::chrono::minutes(15), "start/stop/pause/resume hangs");
     SetUpCurrentProblem(kEndlessFen, 8);
 #ifdef TARNWICK_THREAD_SANITIZER
     const int cycles = 20;  // ThreadSanitizer looks for races, not volume: each cycle costs seconds
@@ -439,10 +460,46 @@ TEST_F(EngineJobs, StartPauseResumeStopManyTimes)
         ASSERT_TRUE(PumpUntil([] { return !IsProblemBeingStopped(1); })) << "cycle " << i;
     }
     ASSERT_TRUE(PumpUntil([this] { return JobDone(); }));
-    finished = true;
-    watchdog.join();
+    watchdog.Finish();
     JoinCompletedEngineThreads();
     EXPECT_EQ(EngineThreadCount(), 0u);
+    EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+// The stop waits for the search to unwind and serves the window's events meanwhile: the
+// commands given then (Pause, Resume, Stop again, a start, a click on either half of the start
+// button) return at once, and the stop ends. The job is held at its first post to the window
+// until those commands are given, so that the stop's wait is the one to serve them. A watchdog
+// ends the process on a hang.
+TEST_F(EngineJobs, CommandsGivenWhileAStopWaitsReturnAtOnce)
+{
+    TWatchdog watchdog(std::chrono::minutes(5), "a command given during a stop's wait hangs");
+    static std::atomic<bool> held, given;
+    held = given = false;
+    m_gui.onPost = [] {
+        if (std::this_thread::get_id() == g_nGuiThreadId || held.exchange(true)) return;
+        while (!given.load()) std::this_thread::yield();
+    };
+    m_gui.onYield = [] {
+        if (given.load()) return;
+        PauseSolvingCurrentProblem(false);
+        ContinueSolvingCurrentProblem();
+        StopSolvingCurrentProblem();
+        SolveCurrentProblem(false, 0);
+        StopOrContinueSolving(5);
+        StopOrContinueSolving(30);
+        given = true;
+    };
+    TProblem& problem = SetUpCurrentProblem(kEndlessFen, 8);
+    SolveCurrentProblem(false, 0);
+    while (!held.load()) std::this_thread::yield();
+    StopSolvingCurrentProblem();
+    EXPECT_TRUE(given.load());
+    EXPECT_EQ(problem.m_bIdle.load(), 1);
+    ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
+    watchdog.Finish();
+    m_gui.onYield = nullptr;
+    EXPECT_FALSE(g_bStopPending);
     EXPECT_TRUE(m_gui.boxes.empty());
 }
 

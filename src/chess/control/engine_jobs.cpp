@@ -87,6 +87,39 @@ bool IsEngineThreadProcRunning(int id)
 
 // Start, stop, pause and continue exclude each other.
 std::atomic<bool> g_bIsStartStopPauseSolveCurrentProblemRunning{false};
+// The thread inside one of them now (no thread: none).
+std::atomic<std::thread::id> s_nStartStopHolder{};
+
+// Holds the start/stop flag for a command's scope. The stop serves the window's events while it
+// waits for the search to unwind, and holds the flag meanwhile: a command of the window served
+// there (a second Stop, a Pause or Resume, a click on the start button) would spin for ever on
+// the flag its own thread holds. Such a command finds its thread holding the flag already and
+// does nothing: the stop under way ends the job it would act on.
+class TStartStopGuard {
+public:
+    TStartStopGuard()
+    {
+        if (s_nStartStopHolder.load() == std::this_thread::get_id()) return;
+        while (g_bIsStartStopPauseSolveCurrentProblemRunning.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+        s_nStartStopHolder = std::this_thread::get_id();
+        m_bHeld = true;
+    }
+    ~TStartStopGuard()
+    {
+        if (!m_bHeld) return;
+        s_nStartStopHolder = std::thread::id();
+        g_bIsStartStopPauseSolveCurrentProblemRunning.store(false, std::memory_order_release);
+    }
+    TStartStopGuard(const TStartStopGuard&) = delete;
+    TStartStopGuard& operator=(const TStartStopGuard&) = delete;
+
+    // False for a command that came in while its own thread is inside another.
+    explicit operator bool() const { return m_bHeld; }
+
+private:
+    bool m_bHeld = false;
+};
 
 // Engine threads started and not yet joined; those still recorded when the process ends are
 // joined then.
@@ -569,7 +602,8 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
 {
     std::wstring refusal;
     {
-        TSpinGuard guard(g_bIsStartStopPauseSolveCurrentProblemRunning);
+        const TStartStopGuard guard;
+        if (!guard) return;
         JoinCompletedEngineThreads();
         g_bBruteForce = static_cast<unsigned char>(bruteForce);
         TProblem* problem = GetCurrentProblem();
@@ -661,7 +695,8 @@ void ContinueWholeSolution(bool moreToShow)
 
 void StopSolvingCurrentProblem()
 {
-    TSpinGuard guard(g_bIsStartStopPauseSolveCurrentProblemRunning);
+    const TStartStopGuard guard;
+    if (!guard) return;
     // A chain or an animation ends.
     if (g_bShowWholeSolution || g_bVariantAnimationPending) {
         g_bShowWholeSolution = 0;
@@ -723,7 +758,8 @@ void StopSolvingCurrentProblemAndWait()
 
 void PauseSolvingCurrentProblem(bool)
 {
-    TSpinGuard guard(g_bIsStartStopPauseSolveCurrentProblemRunning);
+    const TStartStopGuard guard;
+    if (!guard) return;
     if (g_bShowWholeSolution) {
         g_bShowWholeSolution = 2;
         UpdateMenuVisibility();
@@ -767,7 +803,8 @@ void ContinueSolvingCurrentProblem()
 {
     bool startChain = false;
     {
-        TSpinGuard guard(g_bIsStartStopPauseSolveCurrentProblemRunning);
+        const TStartStopGuard guard;
+        if (!guard) return;
         if (g_bShowWholeSolution || g_bVariantAnimationPending) {
             if (g_bShowWholeSolution >= 2) {
                 g_bShowWholeSolution = 1;
@@ -820,11 +857,12 @@ void StopOrContinueSolving(uint16_t x)
             return;
         }
     }
-    g_bStopPending = true;
+    // A click served inside the wait of a stop under way leaves the stop pending.
+    const bool stopPending = g_bStopPending.exchange(true);
     g_bStopTWScript = true;
     if (g_pfnStopTWScript) g_pfnStopTWScript();
     StopSolvingCurrentProblem();
-    g_bStopPending = false;
+    g_bStopPending = stopPending;
 }
 
 void StopAllThreads(bool wait)

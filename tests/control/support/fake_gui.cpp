@@ -36,7 +36,10 @@ const TGuiServiceBackend s_backend = {
         s_pFake->statuses.push_back(text);
     },
     [](const std::wstring&) {},
-    [] { ServeFakeGuiPosts(); },
+    [] {
+        if (s_pFake->onYield) s_pFake->onYield();
+        ServeFakeGuiPosts();
+    },
     [](const std::string& text) {
         std::lock_guard lock(s_pFake->mutex);
         s_pFake->clipboard = text;
