@@ -209,6 +209,26 @@ TEST_F(ReachedPositions, TheWholeMainVariantOfAMateInFourIsPlayedToTheMate)
     EXPECT_EQ(line[1], (TMove{SquareAt('e', 3), SquareAt('d', 4), 0, 0}));
 }
 
+// The whole solution shown move by move, paused while the main search runs and resumed: the
+// search goes on (no "pending" refusal, no pause left), and the chain plays on to the mate.
+TEST_F(ReachedPositions, AWholeSolutionPausedDuringTheSearchGoesOnWhenResumed)
+{
+    TProblem& problem = SetUpCurrentProblem(kSample10Fen, 4);
+    g_bShowWholeSolution = 1;
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil([&problem] { return problem.m_nNodesTotal.load() > 0; }));
+    PauseSolvingCurrentProblem(false);
+    EXPECT_EQ(g_bShowWholeSolution, 2);
+    ContinueSolvingCurrentProblem();
+    EXPECT_EQ(problem.m_nStopLevel.load(), 0);
+    EXPECT_EQ(g_bShowWholeSolution, 1);
+    ASSERT_TRUE(PumpUntil([this] { return g_bShowWholeSolution == 0 && EnginesIdle(); }));
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nPliesLeft, 0);
+    EXPECT_NE(shown->IsMate(false), 0);
+    EXPECT_TRUE(m_gui.boxes.empty()) << Narrow(m_gui.boxes.empty() ? L"" : m_gui.boxes.front());
+}
+
 // Every engine job counts the solved positions of its own search only: the job of the
 // problem's position, the best-defence job after the key and the mating job after Black's reply
 // each start the count again.

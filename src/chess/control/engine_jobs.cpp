@@ -446,6 +446,24 @@ void EngineThreadProc(TProblem* problem)
     MarkEngineThreadCompleted();
 }
 
+// Resumes the problem's paused job: its search goes on and its timer runs again (the timer of
+// a pause for one thread never stopped). Under the start/stop flag.
+void ResumeJob(TProblem& problem)
+{
+    bool oneThread = false;
+    problem.LockStop();
+    if (problem.m_nStopLevel.load() == 1) {
+        oneThread = problem.m_shStopThread.load() != TProblem::ALL_THREADS;
+        problem.m_nStopLevel = 0;
+    }
+    problem.UnlockStop();
+    problem.NotePause(false);
+    if (!oneThread) StartSolvingTimer(problem.m_nId, true);
+    StartAnimatingIcon(1);
+    InvalidateMainWindow(false);
+    UpdateMenuVisibility();
+}
+
 // Creates the engine thread and records it; creation is retried while it fails.
 template <class TProc>
 void StartEngineThread(TProc proc)
@@ -622,6 +640,11 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
             }
             g_bShowWholeSolution = 1;
             InvalidateMainWindow(false);
+            // The chain's job, paused with it, goes on: its own end carries the chain on.
+            if (IsCurrentProblemRunning()) {
+                ResumeJob(*problem);
+                return;
+            }
         }
 
         if (IsCurrentProblemRunning()) {
@@ -805,11 +828,17 @@ void ContinueSolvingCurrentProblem()
     {
         const TStartStopGuard guard;
         if (!guard) return;
+        TProblem* problem = GetCurrentProblem();
+        const bool jobRuns = problem && IsProblemRunning(problem->m_nId, false);
         if (g_bShowWholeSolution || g_bVariantAnimationPending) {
             if (g_bShowWholeSolution >= 2) {
                 g_bShowWholeSolution = 1;
                 const TChessboard* shown = g_pCurrentChessboard.load();
-                if (shown && shown->m_nPliesLeft > 0) {
+                if (jobRuns) {
+                    // The chain's job, paused with it, goes on: its own end carries the chain
+                    // on. The next job starts here only when none runs.
+                    ResumeJob(*problem);
+                } else if (shown && shown->m_nPliesLeft > 0) {
                     InvalidateMainWindow(false);
                     startChain = true;
                 } else {
@@ -821,20 +850,8 @@ void ContinueSolvingCurrentProblem()
                 UpdateMenuVisibility();
                 InvalidateMainWindow(false);
             }
-        } else if (TProblem* problem = GetCurrentProblem();
-                   problem && IsProblemRunning(problem->m_nId, false)) {
-            bool oneThread = false;
-            problem->LockStop();
-            if (problem->m_nStopLevel.load() == 1) {
-                oneThread = problem->m_shStopThread.load() != TProblem::ALL_THREADS;
-                problem->m_nStopLevel = 0;
-            }
-            problem->UnlockStop();
-            problem->NotePause(false);
-            if (!oneThread) StartSolvingTimer(problem->m_nId, true);
-            StartAnimatingIcon(1);
-            InvalidateMainWindow(false);
-            UpdateMenuVisibility();
+        } else if (jobRuns) {
+            ResumeJob(*problem);
         }
     }
     if (startChain) SolveCurrentProblem(false, 0);
