@@ -503,6 +503,30 @@ TEST_F(EngineJobs, CommandsGivenWhileAStopWaitsReturnAtOnce)
     EXPECT_TRUE(m_gui.boxes.empty());
 }
 
+// A pause given while a job starts, before its search has begun, holds the search once it
+// begins (the search's fresh stop block keeps it), with the solving timer standing still; Resume
+// lets it go on. The job is held before its search by a paint being prepared, which it waits
+// for. The search counts no position while it is held: two seconds without one stand for held
+// (a search let go counts thousands at once).
+TEST_F(EngineJobs, APauseWhileAJobStartsHoldsItsSearch)
+{
+    TProblem& problem = SetUpCurrentProblem(kEndlessFen, 8);
+    g_bWMPaintPending = true;
+    SolveCurrentProblem(false, 0);
+    PauseSolvingCurrentProblem(false);
+    g_bWMPaintPending = false;
+    auto searched = [&problem] { return problem.m_nNodesTotal.load() > 0; };
+    EXPECT_FALSE(PumpUntil(searched, std::chrono::seconds(2)));
+    EXPECT_EQ(problem.m_nStopLevel.load(), 1);
+    EXPECT_FALSE(IsSolvingTimerOn(1));
+    ContinueSolvingCurrentProblem();
+    EXPECT_TRUE(IsSolvingTimerOn(1));
+    EXPECT_TRUE(PumpUntil(searched));
+    StopSolvingCurrentProblem();
+    ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
+    EXPECT_TRUE(m_gui.boxes.empty());
+}
+
 // A sanitizer's runtime brings its own allocator, which the C library's heap figures do not see
 // (they stay at 0): there only the pools' counts are checked.
 #if defined(TARNWICK_THREAD_SANITIZER) || defined(TARNWICK_ADDRESS_SANITIZER)

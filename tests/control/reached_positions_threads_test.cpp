@@ -18,6 +18,7 @@
 #include "chess/control/engine_jobs.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/util/gui_service.h"
 #include "chess/util/program_log.h"
 #include "chess/registers/global/global_register.h"
 #include "control/support/fake_gui.h"
@@ -222,6 +223,74 @@ TEST_F(ReachedPositions, AWholeSolutionPausedDuringTheSearchGoesOnWhenResumed)
     ContinueSolvingCurrentProblem();
     EXPECT_EQ(problem.m_nStopLevel.load(), 0);
     EXPECT_EQ(g_bShowWholeSolution, 1);
+    ASSERT_TRUE(PumpUntil([this] { return g_bShowWholeSolution == 0 && EnginesIdle(); }));
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nPliesLeft, 0);
+    EXPECT_NE(shown->IsMate(false), 0);
+    EXPECT_TRUE(m_gui.boxes.empty()) << Narrow(m_gui.boxes.empty() ? L"" : m_gui.boxes.front());
+}
+
+// The whole solution shown move by move, paused in two hand-overs from one job to the next:
+// just after the best-defence job was started, before its search began (a paint being prepared
+// holds the job there), and as the best-defence job, its defence played, is about to start the
+// mating job (held at its post to the window). Either pause holds the showing where it is: no
+// move is played while it lasts (two seconds without a move stand for held, where a job let go
+// answers at once); Resume goes on, and the showing plays on to the mate.
+TEST_F(ReachedPositions, APauseInTheHandOverToTheNextJobHoldsTheWholeSolution)
+{
+    // 1 the best-defence job is awaited, 2 it is held before its search, 3 the mating job's
+    // start is awaited, 4 it is held, 5 it is let go.
+    static std::atomic<int> stage;
+    stage = 1;
+    struct TMenuHook {
+        TMenuHook()
+        {
+            g_pfnUpdateMenuVisibility = [] {
+                const TChessboard* shown = g_pCurrentChessboard.load();
+                if (stage == 1 && !IsGuiThread() && IsProblemRunning(1, false) && shown && shown->m_nPliesLeft == 6) {
+                    g_bWMPaintPending = true;
+                    stage = 2;
+                }
+            };
+        }
+        ~TMenuHook()
+        {
+            g_pfnUpdateMenuVisibility = nullptr;
+            g_bWMPaintPending = false;
+            stage = 5;
+        }
+    } menuHook;
+    m_gui.onPost = [] {
+        const TChessboard* shown = g_pCurrentChessboard.load();
+        if (stage != 3 || IsGuiThread() || AnimateSolutionMove_pending != 0 || g_bShowWholeSolution != 1 || !shown ||
+            shown->m_nPliesLeft != 5)
+            return;
+        stage = 4;
+        while (stage.load() != 5) std::this_thread::yield();
+    };
+    SetUpCurrentProblem(kSample10Fen, 4);
+    g_bShowWholeSolution = 1;
+    SolveCurrentProblem(false, 0);
+
+    ASSERT_TRUE(PumpUntil([] { return stage == 2; }));
+    PauseSolvingCurrentProblem(false);
+    g_bWMPaintPending = false;
+    const TChessboard* afterKey = g_pCurrentChessboard.load();
+    EXPECT_FALSE(PumpUntil([afterKey] { return g_pCurrentChessboard.load() != afterKey; }, std::chrono::seconds(2)));
+    EXPECT_EQ(g_bShowWholeSolution, 2);
+    EXPECT_EQ(GetCurrentProblem()->m_nStopLevel.load(), 1);
+    stage = 3;
+    ContinueSolvingCurrentProblem();
+
+    ASSERT_TRUE(PumpUntil([] { return stage == 4; }));
+    PauseSolvingCurrentProblem(false);
+    stage = 5;
+    const TChessboard* afterDefence = g_pCurrentChessboard.load();
+    EXPECT_FALSE(PumpUntil([afterDefence] { return g_pCurrentChessboard.load() != afterDefence; },
+                           std::chrono::seconds(2)));
+    EXPECT_EQ(g_bShowWholeSolution, 2);
+    ContinueSolvingCurrentProblem();
+
     ASSERT_TRUE(PumpUntil([this] { return g_bShowWholeSolution == 0 && EnginesIdle(); }));
     const TChessboard* shown = g_pCurrentChessboard.load();
     EXPECT_EQ(shown->m_nPliesLeft, 0);

@@ -178,7 +178,19 @@ void WaitWhileDialogsAreOpen()
 void RaiseStop(TProblem& problem)
 {
     problem.m_bStopRequested = 1;
+    // A stop ends a pause: no search of the job begins paused after it.
+    problem.m_bPauseRequested = 0;
     problem.StopAllThreads();
+}
+
+// A job being registered starts with a fresh stop block: no stop, and no pause left from an
+// earlier job (one that came after its search was over), which would make the pause of this
+// job look done already.
+void ClearStopForNewJob(TProblem& problem)
+{
+    problem.m_bStopRequested = 0;
+    problem.m_bPauseRequested = 0;
+    problem.ResetStopBlock();
 }
 
 // Shows an error of a job: in the window when its problem is still shown, else in a box
@@ -361,7 +373,7 @@ void __EngineThreadProc(TProblem& problem)
         RepaintProgressInfo(nullptr);
         StartAnimatingIcon(1);
         ZeroSolvingTimer(id);
-        StartSolvingTimer(id, true);
+        StartSolvingTimerUnlessPaused(problem);
         problem.m_nHybridBruteForce = 0;
         g_bSolvingStoppedOnTimeout = false;
 
@@ -456,6 +468,7 @@ void ResumeJob(TProblem& problem)
         oneThread = problem.m_shStopThread.load() != TProblem::ALL_THREADS;
         problem.m_nStopLevel = 0;
     }
+    problem.m_bPauseRequested = 0;
     problem.UnlockStop();
     problem.NotePause(false);
     if (!oneThread) StartSolvingTimer(problem.m_nId, true);
@@ -552,6 +565,9 @@ void SetRunning(bool running, int id)
         } else {
             setRunningProblemsIds.erase(id);
             setProblemsBeingStoppedIds.erase(id);
+            // A pause ends with the job: a later search of the problem (a batch run's) does
+            // not begin paused.
+            if (TProblem* problem = FindProblem(id)) problem->m_bPauseRequested = 0;
         }
         const TProblem* current = GetCurrentProblem();
         if (current && current->m_nId == id) g_bRunning = running;
@@ -616,17 +632,24 @@ std::size_t EngineThreadCount()
     return g_mapEngineThreads.size();
 }
 
-void SolveCurrentProblem(bool allSolutions, char bruteForce)
+namespace {
+
+// The start of a job for the current problem; true when an engine thread was started. The next
+// job of a whole solution shown (nextOfWholeSolution) starts only while the showing goes on: a
+// pause or a stop that came since the last job played its move is kept, and the user's Resume
+// starts the job later.
+bool StartJob(bool allSolutions, char bruteForce, bool nextOfWholeSolution)
 {
     std::wstring refusal;
     {
         const TStartStopGuard guard;
-        if (!guard) return;
+        if (!guard) return false;
         JoinCompletedEngineThreads();
+        if (nextOfWholeSolution && g_bShowWholeSolution != 1) return false;
         g_bBruteForce = static_cast<unsigned char>(bruteForce);
         TProblem* problem = GetCurrentProblem();
-        if (!problem || IsProblemBeingStopped(problem->m_nId)) return;
-        if (IsGuiThread() && IsBatchJobRunning()) return;
+        if (!problem || IsProblemBeingStopped(problem->m_nId)) return false;
+        if (IsGuiThread() && IsBatchJobRunning()) return false;
 
         // A paused animation or whole-solution chain resumes.
         if (g_bVariantAnimationPending >= 2 || g_bShowWholeSolution >= 2) {
@@ -636,14 +659,14 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
                 if (g_bVariantAnimationPending >= 2) g_bVariantAnimationPending = 1;
                 UpdateMenuVisibility();
                 InvalidateMainWindow(false);
-                return;
+                return false;
             }
             g_bShowWholeSolution = 1;
             InvalidateMainWindow(false);
             // The chain's job, paused with it, goes on: its own end carries the chain on.
             if (IsCurrentProblemRunning()) {
                 ResumeJob(*problem);
-                return;
+                return false;
             }
         }
 
@@ -653,7 +676,7 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
                                  L"Пошук розв'язку поточної задачі триває");
         } else if (!g_bForceLock && g_pCurrentChessboard.load() == problem->GetChessboard() &&
                    !StartStopSetPosition()) {
-            return;
+            return false;
         } else if (TChessboard* shown = g_pCurrentChessboard.load();
                    shown != problem->GetChessboard() && shown != nullptr) {
             // A position reached by moves on the board: White to move is answered by the
@@ -664,17 +687,19 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
                 problem->UpdateMultiSolution(allSolutions);
                 pAuxChessboard = shown;
                 shown->m_nTaskPlies = shown->m_nPliesLeft;
-                problem->m_bStopRequested = 0;
+                ClearStopForNewJob(*problem);
                 StartEngineThread([] { EngineThreadProc_AuxMate(); });
+                return true;
             } else if (shown->m_nPliesLeft > 0) {
                 SetRunning(true, problem->m_nId);
                 InvalidateMainWindow(false);
                 g_bFindBlackBestDefenceQuick = !allSolutions;
                 if (EngineThreadProc_BlackMoves_pending.load() != 0) std::this_thread::yield();
-                problem->m_bStopRequested = 0;
+                ClearStopForNewJob(*problem);
                 StartEngineThread([] { EngineThreadProc_BlackMoves(); });
+                return true;
             }
-            return;
+            return false;
         } else {
             // The main procedure.
             SetRunning(true, problem->m_nId);
@@ -694,22 +719,40 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
             }
             // The job holds the problem busy from here on, so that a stop coming before its
             // search begins waits for it and is not lost.
-            problem->m_bStopRequested = 0;
+            ClearStopForNewJob(*problem);
             problem->m_bIdle = 0;
             g_bPreparingChessboard = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             StartEngineThread([problem] { EngineThreadProc(problem); });
-            return;
+            return true;
         }
     }
     MessageBoxWxW(JobParentWindow(), refusal.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+    return false;
+}
+
+}  // namespace
+
+void SolveCurrentProblem(bool allSolutions, char bruteForce)
+{
+    StartJob(allSolutions, bruteForce, false);
+}
+
+bool StartNextJobOfWholeSolution()
+{
+    return StartJob(false, 0, true);
+}
+
+void StartSolvingTimerUnlessPaused(const TProblem& problem)
+{
+    if (!problem.m_bPauseRequested.load()) StartSolvingTimer(problem.m_nId, true);
 }
 
 void ContinueWholeSolution(bool moreToShow)
 {
     if (moreToShow) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        SolveCurrentProblem(false, 0);
+        StartNextJobOfWholeSolution();
     } else {
         g_bShowWholeSolution = 0;
         InvalidateMainWindow(false);
@@ -797,16 +840,25 @@ void PauseSolvingCurrentProblem(bool)
     if (!problem || !IsProblemRunning(problem->m_nId, false) || IsProblemCheckedByBatch(problem->m_nId))
         return;
     // The pause is for all threads; a next-move request is let through first, a stop wins.
+    // It is requested for the job, so that a search of the job that begins later (one just
+    // started, a later pass or depth) starts paused; the job's end takes it back, under the
+    // lock of the running set.
     bool paused = false;
     for (;;) {
-        problem->LockStop();
-        const unsigned char level = problem->m_nStopLevel.load();
-        if (level == 0) {
-            problem->m_shStopThread = TProblem::ALL_THREADS;
-            problem->m_nStopLevel = 1;
-            paused = true;
+        unsigned char level;
+        {
+            std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
+            if (!setRunningProblemsIds.contains(problem->m_nId)) break;
+            problem->LockStop();
+            level = problem->m_nStopLevel.load();
+            if (level == 0) {
+                problem->m_shStopThread = TProblem::ALL_THREADS;
+                problem->m_nStopLevel = 1;
+                paused = true;
+            }
+            if (level <= 1) problem->m_bPauseRequested = 1;
+            problem->UnlockStop();
         }
-        problem->UnlockStop();
         if (level != 2) break;
         std::this_thread::yield();
     }

@@ -88,6 +88,12 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce);
 // The next step of the whole solution shown by a chain of jobs, once a job has played its move:
 // with more to show the next job starts after a short pause, otherwise the showing ends.
 void ContinueWholeSolution(bool moreToShow);
+// Starts the next job of the whole solution shown, unless the showing was paused or stopped
+// meanwhile (the user's Resume starts it then); true when it was started.
+bool StartNextJobOfWholeSolution();
+// Starts the solving timer of a job whose search begins, unless the user paused the job as it
+// started: the timer stands still while the job is paused.
+void StartSolvingTimerUnlessPaused(const TProblem& problem);
 // Stops the current problem's job and waits, serving the window's events, until its search
 // has unwound.
 void StopSolvingCurrentProblem();

@@ -479,11 +479,9 @@ void __EngineThreadProc_BlackMoves()
             finishQuietly();
             return;
         }
-        // Prepare; a repeated position is never searched.
-        problem.LockStop();
-        problem.m_nStopLevel = 0;
-        problem.m_shStopThread = TProblem::ALL_THREADS;
-        problem.UnlockStop();
+        // Prepare (a pause the user asked for since the job was started holds its search);
+        // a repeated position is never searched.
+        problem.ResetStopBlock();
         node->m_byMode = 1;
         node->FillKingInfo<false, false>(false);
         if (!globalAnswer && node->CheckPositionRepetition()) {
@@ -514,7 +512,7 @@ void __EngineThreadProc_BlackMoves()
         // Timer; the window shows the progress from the problem's fields.
         TChessboard::ProgressCallback = ProgressCallbackGUI;
         ZeroSolvingTimer(id);
-        StartSolvingTimer(id, true);
+        StartSolvingTimerUnlessPaused(problem);
         StartAnimatingIcon(1);
 
         // The search.
@@ -713,8 +711,7 @@ void __EngineThreadProc_BlackMoves()
             } else if (g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
                 if (shown && shown->m_nPliesLeft > 0) {
                     InvalidateMainWindow(false);
-                    chained = true;
-                    SolveCurrentProblem(false, 0);
+                    chained = StartNextJobOfWholeSolution();
                 } else {
                     g_bShowWholeSolution = 0;
                 }
@@ -1092,11 +1089,9 @@ void __EngineThreadProc_AuxMate()
             const uint64_t started = NowMs();
             StartAnimatingIcon(1);
             ZeroSolvingTimer(id);
-            StartSolvingTimer(id, true);
-            problem.LockStop();
-            problem.m_nStopLevel = 0;
-            problem.m_shStopThread = TProblem::ALL_THREADS;
-            problem.UnlockStop();
+            StartSolvingTimerUnlessPaused(problem);
+            // A pause the user asked for since the job was started holds the search.
+            problem.ResetStopBlock();
             // The progress counts White's legal moves over a total the depths set.
             problem.m_nKeyMoves = WhiteLegalMoveCount(*node);
             problem.m_nRelaxationPasses = 32768;

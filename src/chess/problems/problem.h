@@ -236,6 +236,9 @@ public:
     void StopAllThreads();
     bool ClearThreadStop(int16_t thread);
     bool SetThreadStopThread(int16_t thread);
+    // The stop block of a search that begins: no request, or the user's pause of the job when
+    // one is requested (m_bPauseRequested), which the fresh block would otherwise wipe.
+    void ResetStopBlock();
 
     // --- The temporary register as the mate search prepares it ---
     // Slots of the register's tables for a task of `taskPlies`: 16,384 for short tasks (and
@@ -531,6 +534,11 @@ public:
     uint16_t m_nRequestDepth = 0;  // plies left at which a next-move request is served
     uint8_t m_nRequestKind = 0;    // 255: copy the line of moves to the clipboard
     uint64_t m_nRequestTime = 0;   // system clock, whole seconds
+    // The user paused the problem's job (all threads) and has not resumed or stopped it: a
+    // search of the job that begins meanwhile (the job's own, just started, or one of its
+    // later passes and depths) starts paused. Set by the pause; cleared by the resume, the
+    // stop and the job's end.
+    std::atomic<uint8_t> m_bPauseRequested{0};
 
     // A waiting thread yields between tries: every search thread polls the stop request
     // under this flag, and with more threads than processors a pure spin would burn the

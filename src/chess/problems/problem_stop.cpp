@@ -78,6 +78,14 @@ void TProblem::StopAllThreads()
     UnlockStop();
 }
 
+void TProblem::ResetStopBlock()
+{
+    Lock(*this);
+    m_shStopThread = ALL_THREADS;
+    m_nStopLevel.store(m_bPauseRequested.load(std::memory_order_relaxed) ? 1 : 0, std::memory_order_relaxed);
+    UnlockStop();
+}
+
 // Takes a thread's request back; a stop of all threads (or of another thread) stays.
 bool TProblem::ClearThreadStop(int16_t thread)
 {

@@ -370,10 +370,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     }
     m_nPliesLeft = (uint16_t)plies;
     m_byMode = pass;
-    problem.LockStop();
-    problem.m_nStopLevel.store(0, std::memory_order_relaxed);
-    problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
-    problem.UnlockStop();
+    problem.ResetStopBlock();
     problem.m_nThreadsCompleted = 0;
     info.m_shThreadId = 0;
     info.m_nThreadsPerLevel = 1;

@@ -1419,10 +1419,7 @@ std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters
     TThreadInfo& info = GetThreadInfo();
 
     // 2-4. A fresh stop block, the register sized for the task, no key moves yet.
-    problem.LockStop();
-    problem.m_nStopLevel.store(0, std::memory_order_relaxed);
-    problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
-    problem.UnlockStop();
+    problem.ResetStopBlock();
     problem.m_tempRegister.SetBucketCount(TProblem::TempRegisterBucketCount(m_nTaskPlies));
     {
         std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);

@@ -345,10 +345,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     const bool singleSolution = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) == 0;
 
     // Stop block and thread record.
-    problem.LockStop();
-    problem.m_nStopLevel.store(0, std::memory_order_relaxed);
-    problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
-    problem.UnlockStop();
+    problem.ResetStopBlock();
     if (m_nPliesLeft == m_nTaskPlies) {
         if (!auxiliary) info.Init<false>(true);
         info.m_pSearchRootBoard = this;
