@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -477,23 +479,6 @@ void ResumeJob(TProblem& problem)
     UpdateMenuVisibility();
 }
 
-// Creates the engine thread and records it; creation is retried while it fails.
-template <class TProc>
-void StartEngineThread(TProc proc)
-{
-    TSpinGuard guard(g_csMapEngineThreads);
-    for (;;) {
-        try {
-            std::thread thread(proc);
-            const std::thread::id id = thread.get_id();
-            g_mapEngineThreads.emplace(id, std::move(thread));
-            return;
-        } catch (const std::system_error&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-}
-
 }  // namespace
 
 bool LoggedForRegressionTest(const TProblem& problem, const std::wstring& text)
@@ -502,6 +487,28 @@ bool LoggedForRegressionTest(const TProblem& problem, const std::wstring& text)
     const std::string line = OnOneLine(wstring2string(text));
     TProblem::WriteToRegressionTestsLog("Test #" + std::to_string(problem.m_nId) + ": " + line + "\n");
     return true;
+}
+
+void StartEngineThread(std::function<void()> proc)
+{
+    TSpinGuard guard(g_csMapEngineThreads);
+    for (;;) {
+        // The entry is made first, under the id of no thread: once the thread runs, recording
+        // it under its own id moves the entry and allocates nothing, so it cannot fail.
+        auto slot = g_mapEngineThreads.end();
+        try {
+            slot = g_mapEngineThreads.emplace(std::thread::id(), std::thread()).first;
+            slot->second = std::thread(proc);
+            auto node = g_mapEngineThreads.extract(slot);
+            node.key() = node.mapped().get_id();
+            g_mapEngineThreads.insert(std::move(node));
+            return;
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
+        if (slot != g_mapEngineThreads.end()) g_mapEngineThreads.erase(slot);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void MarkEngineThreadCompleted()

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -125,6 +126,11 @@ void SetRunning(bool running);
 void SetRunning(bool running, int id);
 void SetNotRunning();
 
+// Starts an engine thread running proc and records it among the engine threads. Its entry is
+// made before the thread starts, so that a thread that runs is always recorded (and joined at
+// a later start of a job). A start that fails (no thread to be had, no memory) is made again
+// after 1 ms.
+void StartEngineThread(std::function<void()> proc);
 // Records the calling engine thread as completed: the next start of a job joins it.
 void MarkEngineThreadCompleted();
 // Joins the engine threads whose procedure has returned.
