@@ -890,10 +890,14 @@ bool RestoreCurrentProblemBackup()
         const auto lastProblem = GetLastProblem();
         const int last = lastProblem == problemsToSolve.m_mapProblems.end() ? -1 : lastProblem->first;
         SetCurrentProblem(last < 0 ? 0 : last);
+        // The snapshots were the removed problem's: undone on the one shown now, they would
+        // overwrite it.
+        ClearUndoStack();
         ShowCurrentProblemBoard();
         BackupCurrentProblem(false);
         if (last >= 0) AddToNavigationHistory(last);
         delete problem;
+        UpdateMenuVisibility();
         return true;
     }
     problem->m_nType = static_cast<unsigned char>(nType_CPB);

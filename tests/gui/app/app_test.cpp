@@ -1677,10 +1677,21 @@ TEST(Application, ArrowsStepThroughTheProblemsOfTheFile)
     ASSERT_EQ(GetCurrentProblem()->m_nId, 4);
     EXPECT_EQ(StatusText(), L"to a new one");
     EXPECT_TRUE(GetProgressInfoToSetAfterNavigate().empty());
+    // A piece placed on the new problem, which is then thrown away: its undo snapshot goes
+    // with it, and the problem shown after it keeps its position.
+    AddToUndoStack(GetCurrentProblem()->GetChessboard(), true, nullptr, nullptr);
+    GetCurrentProblem()->GetChessboard()->m_arBoard[27] = WQ;
     Click(10, 12);
     ASSERT_EQ(GetCurrentProblem()->m_nId, 3);
     EXPECT_EQ(problemsToSolve.m_mapProblems.size(), 3u);
     EXPECT_EQ(answerer.m_nAnswered, 2);
+    EXPECT_TRUE(IsUndoStackEmpty());
+    EXPECT_FALSE(IsMenuItemEnabled(ID_UNDO));
+    unsigned char before[64];
+    std::memcpy(before, GetCurrentProblem()->GetChessboard()->m_arBoard, 64);
+    UndoLastChange();
+    EXPECT_EQ(std::memcmp(before, GetCurrentProblem()->GetChessboard()->m_arBoard, 64), 0);
+    EXPECT_FALSE(IsDirty());
 }
 
 
