@@ -1106,7 +1106,6 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     // The problem being left gives its temporary data back (unless it was left running).
     if (current && !noDiscard && !IsCurrentProblemRunning())
         ReleaseTemporaryData(*current, 250, progressInfoToSetAfterNavigate);
-    ForgetBranchClicks();
     // Changes of the problem being left are saved or discarded.
     g_bForceLock = true;
     const signed char saved = AskIfSaveChanges(noDiscard);
@@ -1150,7 +1149,14 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
             }
         }
     }
-    if (current && target == current->m_nId) return;
+    if (current && target == current->m_nId) {
+        // The problem stays, and so does its board (a search the user let run may be working
+        // on it); the clicked branch is forgotten and the text left for this navigation,
+        // shown by the clean-up, goes, so that the next navigation does not show it again.
+        ForgetBranchClicks();
+        GetAndEmptyProgressInfoToSetAfterNavigate();
+        return;
+    }
     if (!map.count(target)) return;
     SetCurrentProblem(target);
     ClearUndoStack();
@@ -1160,6 +1166,7 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     // Its board is shown.
     ShowCurrentProblemBoard();
     ShowMainVariantOfShownProblem(clearStatus);
+    ForgetBranchClicks();
     InvalidateMainWindow(true);
     UpdateMenuVisibility();
 }

@@ -1668,6 +1668,12 @@ TEST(Application, ArrowsStepThroughTheProblemsOfTheFile)
         EXPECT_EQ(g_pCurrentChessboard.load(), GetCurrentProblem()->GetChessboard());
         EXPECT_EQ(g_pMyFrame.load()->GetTitle(), "Tarnwick 9.3 - " + g_strAppTestDir + "/myChessProblems.cp");
     }
+    // A navigation to the problem shown (a search whose first match it is) shows the text left
+    // for it, and leaves nothing for the next navigation.
+    GetProgressInfoToSetAfterNavigate() = L"found the shown one";
+    NavigateBetweenProblems(3, true, true, false);
+    EXPECT_EQ(StatusText(), L"found the shown one");
+    EXPECT_TRUE(GetProgressInfoToSetAfterNavigate().empty());
     // Next on the last problem, answered Yes: the new problem shows the text left for the
     // navigation, once. "No" to keeping it takes the arrow back to the last problem.
     TDialogAnswerer answerer({{L"This is the last problem.\nDo you want to create a new one?", wxID_YES},
