@@ -1078,7 +1078,9 @@ void NavigateToNewProblem(bool saveWithoutAsking)
     if (current && !AskToStopRunningProblem(noDiscard)) return;
     if (current && !noDiscard && !IsCurrentProblemRunning()) ReleaseTemporaryData(*current, 0, L"");
     if (saveWithoutAsking) {
-        if (IsDirty() && !g_bBulkPastePending && !SaveProblems()) {
+        // A save the user declined (a duplicate position kept unsaved) is no failure: the
+        // problem stays in the file with its changes, and the new one is appended.
+        if (IsDirty() && !g_bBulkPastePending && !SaveProblems() && !s_bSaveDeclined) {
             MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
                           LangErrorCaption(), MB_ICONEXCLAMATION);
             return;

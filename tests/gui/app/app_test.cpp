@@ -1723,7 +1723,28 @@ TEST(Application, DuplicatePositionDeclinedIsNotASave)
     EXPECT_TRUE(IsDirty());
     EXPECT_EQ(answerer.m_nAnswered, 3);
     EXPECT_EQ(ReadText("three.cp"), before);
+    // A new problem appended with the save made without a question: the declined save is no
+    // error, problem 3 keeps its change unsaved and the new problem follows it.
+    answerer.Stop();
+    {
+        TDialogAnswerer declined({{duplicate, wxID_NO}});
+        declined.m_bCloseUnexpected = true;
+        NavigateToNewProblem(true);
+        EXPECT_EQ(declined.m_nAnswered, 1);
+        EXPECT_TRUE(declined.m_vecUnexpected.empty()) << declined.m_vecUnexpected[0];
+        ASSERT_EQ(GetCurrentProblem()->m_nId, 4);
+        EXPECT_EQ(std::memcmp(squares, first->GetChessboard()->m_arBoard, 64), 0);
+        EXPECT_EQ(ReadText("three.cp"), before);
+    }
+    {
+        // The new problem is thrown away again.
+        TDialogAnswerer discard({{keep, wxID_NO}});
+        NavigateBetweenProblems(3, true, true, true);
+        ASSERT_EQ(GetCurrentProblem()->m_nId, 3);
+        EXPECT_EQ(problemsToSolve.m_mapProblems.count(4), 0u);
+    }
     std::memcpy(squares, original, 64);
+    BackupCurrentProblem(false);
 }
 
 TEST(Application, PromotionPieceFollowsTheQuarterOfTheDrop)
