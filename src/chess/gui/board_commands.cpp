@@ -1017,6 +1017,16 @@ void WaitForMoveAnimation()
 // the backup of a new problem (so it is dirty at once) and empty undo stacks.
 void AppendNewProblem(int id, bool addToHistory)
 {
+    // The largest id marks the internal scratch problem, which is never shown nor saved: a
+    // problem given it would be lost with everything written into it.
+    if (id == RESERVED_PROBLEM_ID) {
+        MessageBoxWxW(hMainWindow,
+                      (L"No new problem can be added: " + std::to_wstring(RESERVED_PROBLEM_ID - 1) +
+                       L" is the largest number a problem can have.")
+                          .c_str(),
+                      LangInformationCaption(), MB_ICONINFORMATION);
+        return;
+    }
     auto* problem = new TProblem(nullptr);
     problem->m_nId = id;
     problem->SetKings();

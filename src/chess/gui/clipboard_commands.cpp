@@ -925,17 +925,22 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
             problem->SetDescription(savedDescription);
             InformationBox(L"No matching new problem with single solution has been found");
         } else {
-            for (std::size_t i = 0; i < accepted.size(); ++i) {
-                TProblem* current = GetCurrentProblem();
-                ApplyProblemInfo(*current->GetChessboard(), accepted[i].first);
-                current->m_variants.emplace(accepted[i].second.m_wstrName, accepted[i].second);
-                if (i + 1 < accepted.size()) NavigateToNewProblem(true);
+            std::size_t added = 0;
+            for (TProblem* current = GetCurrentProblem(); added < accepted.size();) {
+                ApplyProblemInfo(*current->GetChessboard(), accepted[added].first);
+                current->m_variants.emplace(accepted[added].second.m_wstrName, accepted[added].second);
+                if (++added == accepted.size()) break;
+                NavigateToNewProblem(true);
+                // No new problem (the file has no number left for one): the rest would be
+                // written over the problem just filled.
+                if (GetCurrentProblem() == current) break;
+                current = GetCurrentProblem();
             }
             if (!SaveProblems())
                 MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
                               LangErrorCaption(), MB_ICONEXCLAMATION);
             else
-                InformationBox((std::to_wstring(accepted.size()) + L" new problem(s) added.").c_str());
+                InformationBox((std::to_wstring(added) + L" new problem(s) added.").c_str());
         }
     } catch (...) {
         const std::string error = ExceptionText(std::current_exception());

@@ -1701,6 +1701,39 @@ TEST(Application, ArrowsStepThroughTheProblemsOfTheFile)
 }
 
 
+// The file's last problem has the largest number a problem can have: a new problem after it
+// would get the internal scratch problem's number, which is never shown nor saved, so none is
+// added, by Next nor by New problem.
+TEST(Application, NoNewProblemAfterTheLargestNumber)
+{
+    constexpr int kLargest = RESERVED_PROBLEM_ID - 1;
+    auto* last = new TProblem(nullptr);
+    last->m_nId = kLargest;
+    last->SetKings();
+    problemsToSolve.m_mapProblems[kLargest] = last;
+    SetCurrentProblem(kLargest);
+    UpdateCurrentChessboard(last->GetChessboard(), false, false);
+    BackupCurrentProblem(false);
+    g_bForceLock = true;
+    const wxString refused = wxString::Format(
+        "No new problem can be added: %d is the largest number a problem can have.", kLargest);
+    TDialogAnswerer answerer({{L"This is the last problem.\nDo you want to create a new one?", wxID_YES},
+                              {refused, wxID_OK}});
+    answerer.m_bCloseUnexpected = true;
+    Click(610, 12);
+    NavigateToNewProblem(false);
+    EXPECT_EQ(answerer.m_nAnswered, 3);
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
+    EXPECT_EQ(GetCurrentProblem(), last);
+    EXPECT_EQ(problemsToSolve.m_mapProblems.count(RESERVED_PROBLEM_ID), 0u);
+    EXPECT_EQ(problemsToSolve.m_mapProblems.size(), 4u);
+    problemsToSolve.m_mapProblems.erase(kLargest);
+    delete last;
+    SetCurrentProblem(3);
+    UpdateCurrentChessboard(GetCurrentProblem()->GetChessboard(), false, false);
+    BackupCurrentProblem(false);
+}
+
 TEST(Application, DuplicatePositionDeclinedIsNotASave)
 {
     // The open file is three.cp; problem 3 gets the position of problem 1.
