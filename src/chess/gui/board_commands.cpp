@@ -162,33 +162,6 @@ bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text)
 
 namespace {
 
-// After White's last move of the stipulation without a mate: that text, and Black's legal
-// answers when White gives check ("Defence: " for one, "Defences: " for more, in long
-// notation). Empty while plies remain.
-std::wstring BlackRefutationsOnLastMove(const TChessboard& board)
-{
-    if (board.m_nPliesLeft != 0) return L"";
-    std::wstring text = LangText(L"Ostatni ruch, brak mata. ", L"Last move, no mate. ", L"Останній хід, мату немає. ");
-    if (board.m_chBlackKingChecker == NO_SQUARE) return text;
-    // The answers are played on a copy that keeps Black to move with plies to spare.
-    TChessboard parent = board;
-    parent.m_nPliesLeft = 2;
-    TMove answers[256];
-    const unsigned char count = parent.FindMoves4BlackWhenChecked(answers);
-    std::vector<std::string> legal;
-    for (unsigned char i = 0; i < count; ++i) {
-        TChessboard child = parent;
-        child.m_pParent = &parent;
-        TMove answer = answers[i];
-        if (child.MakeBlackMove<1, false, false>(answer, false) >= 1)
-            legal.push_back(child.GetMoveWithDescription().m_strDescription);
-    }
-    if (legal.empty()) return text;
-    text += legal.size() == 1 ? L"Defence: " : L"Defences: ";
-    for (std::size_t i = 0; i < legal.size(); ++i) text += (i ? L", " : L"") + string2wstring(legal[i]);
-    return text;
-}
-
 // What a global register says of the position after Black's move: "No mate in this
 // position" or the mate length; answered is false when no register covers the position (more
 // than five men besides the kings in a position the search's set-up found not to be of the
@@ -234,7 +207,7 @@ std::wstring TextAfterMove(const TChessboard& board, const std::wstring& coreTex
     try {
         if (!board.IsWhiteToMove()) {
             const unsigned char mate = board.IsMate(true);
-            return mate ? GetMateDescription(mate) : BlackRefutationsOnLastMove(board);
+            return mate ? GetMateDescription(mate) : board.FillBlackRefutationsOnLastMove();
         }
         // After Black's move: what the precalculated data know of the position, else a mate
         // in one, else what the temporary register knows.

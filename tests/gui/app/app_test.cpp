@@ -1809,12 +1809,17 @@ TEST(Application, StatusAfterAWhiteMoveNamesStalemateThreatsAndBlacksAnswers)
         int moves;
         unsigned char from, to;
         const wchar_t* status;
+        long language = 1;
     };
     const Case cases[] = {
         {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 2, 50, L"Stalemate"},                          // Qc1-c7
         {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 1, 2, 7, L"Last move, no mate. Defence: Ka8-b8"},  // Qc1-h1+
         {"k7/8/1K6/8/3n4/8/8/2Q5 w - - 0 1", 1, 2, 7,
          L"Last move, no mate. Defences: Ka8-b8, Nd4-c6, Nd4-f3"},
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 1, 2, 7, L"Ostatni ruch, brak mata. Obrona: Ka8-b8", 0},
+        {"k7/8/1K6/8/3n4/8/8/2Q5 w - - 0 1", 1, 2, 7,
+         L"Ostatni ruch, brak mata. Obrony: Ka8-b8, Nd4-c6, Nd4-f3", 0},
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 1, 2, 7, L"Останній хід, без мату. Оборони: Ka8-b8", 2},
         {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 1, 2, 20, L"Last move, no mate. "},  // Qc1-e3, no check
         {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 1, 2, 58, L""},                       // Qc1-c8 mates
         // A quiet move with plies left names the mate it threatens.
@@ -1826,8 +1831,10 @@ TEST(Application, StatusAfterAWhiteMoveNamesStalemateThreatsAndBlacksAnswers)
         SCOPED_TRACE(c.status);
         ShowPosition(c.fen, c.moves);
         g_bDragAndDrop = static_cast<signed char>(c.from);
+        g_lCurrentLanguage = c.language;
         MakeMoveMadeByUser(static_cast<unsigned short>((c.to & 7) * 50 + 25),
                            static_cast<unsigned short>(440 - (c.to >> 3) * 50 - 25));
+        g_lCurrentLanguage = 1;
         g_bDragAndDrop = -1;
         ASSERT_NE(g_pCurrentChessboard.load()->m_arBoard[c.to], 0);
         EXPECT_EQ(StatusText(), c.status);
