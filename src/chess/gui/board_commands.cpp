@@ -197,18 +197,27 @@ std::wstring GlobalRegisterTextAfterBlackMove(const TChessboard& board, bool& an
     return text;
 }
 
-// The status text after a move made by hand (coreText: what playing the move found, such as
-// a stalemate): after White's move a mate is named by its kind and the last move of the
-// stipulation without a mate lists Black's answers; after Black's move a mate in one for
-// White is announced.
+// The text of a move made on the board (coreText: what playing the move found, such as a
+// stalemate or a threat): after White's move a mate is named by its kind and the last move of
+// the stipulation without a mate lists Black's answers; after Black's move there is none.
+std::wstring TextOfMoveMade(const TChessboard& board, const std::wstring& coreText)
+{
+    if (!coreText.empty() || board.IsWhiteToMove()) return coreText;
+    try {
+        const unsigned char mate = board.IsMate(true);
+        return mate ? GetMateDescription(mate) : board.FillBlackRefutationsOnLastMove();
+    } catch (...) {
+        // A position the analysis cannot handle gets no text.
+    }
+    return L"";
+}
+
+// The status text after a move made by hand: the text of the move made, and after Black's
+// move what is known of White's mate.
 std::wstring TextAfterMove(const TChessboard& board, const std::wstring& coreText)
 {
-    if (!coreText.empty()) return coreText;
+    if (!coreText.empty() || !board.IsWhiteToMove()) return TextOfMoveMade(board, coreText);
     try {
-        if (!board.IsWhiteToMove()) {
-            const unsigned char mate = board.IsMate(true);
-            return mate ? GetMateDescription(mate) : board.FillBlackRefutationsOnLastMove();
-        }
         // After Black's move: what the precalculated data know of the position, else a mate
         // in one, else what the temporary register knows.
         bool answered = false;
@@ -401,7 +410,7 @@ bool RedoMove(bool skipAnalysis, bool silent)
         return false;
     }
     list.m_vMoves.pop_back();
-    UpdateProgressInfo(TextAfterMove(*g_pCurrentChessboard.load(), coreText).c_str());
+    UpdateProgressInfo(TextOfMoveMade(*g_pCurrentChessboard.load(), coreText).c_str());
     InvalidateMainWindow(false);
     UpdateMenuVisibility();
     return true;

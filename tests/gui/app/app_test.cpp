@@ -1842,6 +1842,31 @@ TEST(Application, StatusAfterAWhiteMoveNamesStalemateThreatsAndBlacksAnswers)
     MoveBackAll(true, true);
 }
 
+// Redo shows the text of the move it makes, as a move made by hand after White's move; after
+// Black's move it shows nothing, although a move made by hand there names White's mate.
+TEST(Application, RedoOfABlacksMoveShowsNoText)
+{
+    ShowPosition("k7/8/1K6/8/8/8/8/7R w - - 0 1", 2);
+    const struct {
+        signed char from;
+        unsigned char to;
+    } moves[] = {{7, 15}, {56, 57}};  // Rh1-h2 Ka8-b8, then Rh2-h8 mates
+    for (const auto& move : moves) {
+        g_bDragAndDrop = move.from;
+        MakeMoveMadeByUser(static_cast<unsigned short>((move.to & 7) * 50 + 25),
+                           static_cast<unsigned short>(440 - (move.to >> 3) * 50 - 25));
+    }
+    g_bDragAndDrop = -1;
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_arBoard[57], BK);
+    ASSERT_FALSE(StatusText().empty());
+    ASSERT_EQ(MoveBackAll(false, true), 2);
+    ASSERT_TRUE(RedoMove(false, true));
+    ASSERT_TRUE(RedoMove(false, true));
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[57], BK);
+    EXPECT_EQ(StatusText(), L"");
+    MoveBackAll(true, true);
+}
+
 // The marks of the moves panel after a White move: mate and stalemate only at the end of the line.
 TEST(Application, MovesPanelMarksMateAndStalemateAtTheEndOfTheLine)
 {
