@@ -60,6 +60,27 @@ public:
 };
 SetVariantsAlreadyShown g_setVariantsAlreadyShown;
 
+// Whether a stored move can be played on the board: its piece, of the type its text names,
+// stands on its from-square for the side to move, and no own piece, pin or piece in the way
+// stops it.
+bool IsStoredMovePlayable(TChessboard& board, const TMoveWithDescription& move)
+{
+    TMoveWithDescription checked = move;
+    return board.FillKingInfo<false, false>(false) && board.CheckStoredMoveValidity(checked);
+}
+
+// The box for a stored move that cannot be played (none while an undo or redo replays the
+// variant); checked: the move passed the check of the stored move and could not be made.
+void ShowInvalidStoredMove(const TMoveWithDescription& move, bool checked)
+{
+    const std::wstring text = std::wstring(LangText(L"Posunięcie ", L"Move ", L"хід ")) +
+                              string2wstring(move.m_strDescription) +
+                              LangText(L" w zapisanym wariancie jest niepoprawne", L" in the stored variant is invalid",
+                                       checked ? L" у збереженому варіанті недійсний" : L" у збереженому варіанті невірно");
+    if (!g_bUndoPending && !g_bRedoPending)
+        MessageBoxWxW(hMainWindow, text.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+}
+
 }  // namespace
 
 bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus)
@@ -93,16 +114,9 @@ bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus)
             break;
         }
         const TMove move = moves[k];
-        const bool valid = shown->FillKingInfo<false, false>(false) && shown->IsMoveValid(move);
-        if (!valid || !MakeMoveOnShownBoard(move, k + 1 < moves.size())) {
-            const std::wstring text = std::wstring(LangText(L"Posunięcie ", L"Move ", L"хід ")) +
-                                      string2wstring(moves[k].m_strDescription) +
-                                      LangText(L" w zapisanym wariancie jest niepoprawne",
-                                               L" in the stored variant is invalid",
-                                               valid ? L" у збереженому варіанті недійсний"
-                                                     : L" у збереженому варіанті невірно");
-            if (!g_bUndoPending && !g_bRedoPending)
-                MessageBoxWxW(hMainWindow, text.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+        const bool valid = IsStoredMovePlayable(*shown, moves[k]);
+        if (!valid || !shown->IsMoveValid(move) || !MakeMoveOnShownBoard(move, k + 1 < moves.size())) {
+            ShowInvalidStoredMove(moves[k], valid);
             MoveBackAll(false, false);
             return false;
         }
@@ -471,10 +485,13 @@ void AnimateVariantMoves(TVariant variant, int problemId)
         RunOnGuiThreadAndWait([&] {
             g_nMarkedSquare = move.to;
             TChessboard* shown = g_pCurrentChessboard.load();
-            if (goOn && sameProblem() && shown && shown->FillKingInfo<false, false>(false) && shown->IsMoveValid(move) &&
-                MakeMoveOnShownBoard(move, k + 1 < variant.m_vecMoves.size())) {
-                UpdateRedoStatus(move, problemId);
-                made = true;
+            if (goOn && sameProblem() && shown) {
+                const bool valid = IsStoredMovePlayable(*shown, variant.m_vecMoves[k]);
+                made = valid && shown->IsMoveValid(move) && MakeMoveOnShownBoard(move, k + 1 < variant.m_vecMoves.size());
+                if (made)
+                    UpdateRedoStatus(move, problemId);
+                else
+                    ShowInvalidStoredMove(variant.m_vecMoves[k], valid);
             }
             g_bAnimatingMove = false;
             InvalidateMainWindow(false);

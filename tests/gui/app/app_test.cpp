@@ -1375,6 +1375,32 @@ TEST(Application, VariantAnimationPlaysMoveByMoveAndStopsOnRequest)
     problem.m_variants.clear();
 }
 
+// the variant's queen stood, the rook's move of the same squares is refused.
+TEST(Application, StoredMoveOfAPieceNoLongerThereIsRefused)
+{
+    const struct {
+        long language;
+        const wchar_t* message;
+    } cases[] = {{1, L"Move Qd1-d4 in the stored variant is invalid"},
+                 {2, L"хід Qd1-d4 у збереженому варіанті невірно"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3Q4 w - - 0 1", 2);
+        g_bForceLock = true;
+        g_mapMovedBack.clear();
+        AddVariant(problem, L"queen", L"Qd1-d4");
+        problem.GetChessboard()->m_arBoard[3] = WR;
+        g_lCurrentLanguage = c.language;
+        TDialogAnswerer answerer({{c.message, wxID_OK}});
+        EXPECT_FALSE(ShowVariant(problem.m_variants.at(L"queen"), false, true));
+        g_lCurrentLanguage = 1;
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+        EXPECT_EQ(g_pCurrentChessboard.load(), problem.GetChessboard());
+        EXPECT_EQ(problem.GetChessboard()->m_arBoard[3], WR);
+        problem.m_variants.clear();
+    }
+}
+
 // The variant commands of the save-variant button: "Save variant as..." opens the combo with
 // the main-variant name first; Return stores the moves under the typed name; "Remove
 // variant..." deletes one after a question. A right press on a move of no variant explains
