@@ -454,8 +454,45 @@ void AnimateVariantMoves(TVariant variant, int problemId)
         return problem && problem->m_nId == problemId;
     };
     bool loaded = false;
-    // 1-2. The variant is loaded first, so that the moves wait for redo from the start.
-    RunOnGuiThreadAndWait([&] { loaded = sameProblem() && ShowVariant(variant, true, true); }, [] { return g_bStopAnimateVariant.load(); });
+    // The animation is one display: from the load to the last move the own board holds no
+    // heuristics word (a solve may have left one, and the moves would be made under it); its
+    // word and parameters come back when the animation ends.
+    TChessboard* own = nullptr;
+    uint32_t savedWord = 0, savedParams = 0;
+    // The variant is loaded first, so that the moves wait for redo from the start.
+    RunOnGuiThreadAndWait(
+        [&] {
+            if (!sameProblem()) return;
+            own = GetCurrentProblem()->GetChessboard();
+            savedWord = own->m_nSpecialHeuristics;
+            savedParams = own->m_nHeuristicsParams;
+            own->m_nSpecialHeuristics = own->m_nHeuristicsParams = 0;
+            loaded = ShowVariant(variant, true, true);
+        },
+        [] { return g_bStopAnimateVariant.load(); });
+    struct TRestoreHeuristics {
+        TChessboard*& own;
+        int problemId;
+        uint32_t& word;
+        uint32_t& params;
+        ~TRestoreHeuristics()
+        {
+            if (!own) return;
+            // Only to a problem still in the file (one removed meanwhile has its board no more)
+            // and not being solved (its search has set the word it needs).
+            RunOnGuiThreadAndWait(
+                [this] {
+                    const auto& map = problemsToSolve.m_mapProblems;
+                    const auto it = map.find(problemId);
+                    if (it == map.end() || !it->second || it->second->GetChessboard() != own ||
+                        IsProblemRunning(problemId, false))
+                        return;
+                    own->m_nSpecialHeuristics = word;
+                    own->m_nHeuristicsParams = params;
+                },
+                [] { return g_bClosingApp.load(); });
+        }
+    } restore{own, problemId, savedWord, savedParams};
     const unsigned stepMs = g_bRegressionTestsPending ? 100 : g_nAnimationStepMs.load();
     for (std::size_t k = 0; loaded && k < variant.m_vecMoves.size(); ++k) {
         if (!WaitWhilePaused()) break;

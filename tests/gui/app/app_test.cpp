@@ -1375,6 +1375,37 @@ TEST(Application, VariantAnimationPlaysMoveByMoveAndStopsOnRequest)
     problem.m_variants.clear();
 }
 
+// The animation is one display: its moves are made without the heuristics word a solve may
+// have left on the own board, which gets it back when the animation ends.
+TEST(Application, VariantAnimationMakesItsMovesWithoutTheOwnBoardsHeuristics)
+{
+    TProblem& problem = ShowPositionWithTwoVariants();
+    AddVariant(problem, L"long", L"Rc3-c8 Ng7-e8 Bd1-f3");
+    const unsigned stepMs = g_nAnimationStepMs;
+    g_nAnimationStepMs = 20;
+    TChessboard* own = problem.GetChessboard();
+    own->m_nSpecialHeuristics = TChessboard::SH_AREKINGSNEAR | TChessboard::SH_DONTLEAVEMAINDIAGONAL;
+    own->m_nHeuristicsParams = 0x55;
+    g_pVariantToAnimate = &problem.m_variants.at(L"long");
+    StartAnimateVariantThreadProc();
+    ASSERT_TRUE(PumpUntil([] { return g_bVariantAnimationPending == 0 && !g_bAnimatingMove; }));
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nTaskPlies - shown->m_nPliesLeft, 3);
+    EXPECT_EQ(shown->m_arBoard[21], WB);
+    for (const TChessboard* node = shown; node != own; node = node->m_pParent) {
+        EXPECT_EQ(node->m_nSpecialHeuristics, 0u);
+        EXPECT_EQ(node->m_nHeuristicsParams, 0u);
+    }
+    EXPECT_EQ(own->m_nSpecialHeuristics, TChessboard::SH_AREKINGSNEAR | TChessboard::SH_DONTLEAVEMAINDIAGONAL);
+    EXPECT_EQ(own->m_nHeuristicsParams, 0x55u);
+    own->m_nSpecialHeuristics = own->m_nHeuristicsParams = 0;
+    g_nAnimationStepMs = stepMs;
+    g_pVariantToAnimate = nullptr;
+    MoveBackAll(true, true);
+    problem.m_variants.clear();
+}
+
+// A stored move is played only by the piece its text names: after an edit put a rook where
 // the variant's queen stood, the rook's move of the same squares is refused.
 TEST(Application, StoredMoveOfAPieceNoLongerThereIsRefused)
 {
