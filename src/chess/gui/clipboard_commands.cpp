@@ -630,13 +630,16 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
         const std::string moves = SkipMoveNumbers<true, true, true, true>(text);
         TChessboard* shown = g_pCurrentChessboard.load();
         TChessboard* reached = nullptr;
-        if (shown && !TrimSpace(moves).empty())
+        // The move error is this reading's own: a list not tried leaves none (the last error
+        // of an earlier paste is no reason of this one).
+        if (shown && !TrimSpace(moves).empty()) {
             reached = shown->MakeMoves<true>(moves.c_str(), UpdateRedoStatus, SaveRedoStatus, RestoreRedoStatus);
+            if (!reached) moveError = g_sMakeMovesLastErrMsg;
+        }
         if (reached) {
             UpdateCurrentChessboard(reached, false, false);
         } else {
             // Every further reading writes into the starting board.
-            moveError = g_sMakeMovesLastErrMsg;
             g_mapMovedBack[problem->m_nId].clear();
             if (g_pCurrentChessboard.load() != start) UpdateCurrentChessboard(start, false, false);
             // A placement whose position is refused is no other kind of text: the paste ends

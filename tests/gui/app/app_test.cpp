@@ -2070,6 +2070,18 @@ TEST(Application, APasteThatCannotBeReadChangesNothing)
     }
     (void)before;
     MoveBackAll(true, true);
+    // Only a move list that was tried adds its error: marks alone pasted after a list that
+    // failed add none.
+    ShowPosition("7k/8/8/8/8/8/8/7K w - - 0 1", 1);
+    for (const auto& [text, moveError] : {std::pair{"1. Kh1-g1 Kh8-g8", true}, std::pair{"!!", false}}) {
+        SCOPED_TRACE(text);
+        TDialogAnswerer answerer({{"Operation failed:\n*", wxID_OK}});
+        PasteText(text);
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+        EXPECT_EQ(answerer.m_vecMessages[0].Contains(" or Stipulation too low to make all the moves"), moveError)
+            << answerer.m_vecMessages[0];
+        EXPECT_EQ(answerer.m_vecMessages[0].Contains(" or "), moveError) << answerer.m_vecMessages[0];
+    }
 
     PasteText("#2\n//@tmpreg=100,pasted.tmpReg\n{  Description: Pinned\n  FEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}");
     EXPECT_EQ(problem.m_wstrDescription, L"Pinned");
