@@ -172,6 +172,25 @@ void RecordMatesAfterEveryReply(TProblem& problem, TChessboard& node, std::initi
     }
 }
 
+TMove QueenKey() { return TMove{Sq("b6"), Sq("b7"), 0, 0}; }
+
+// Queen and king against king set up as a mate in `moves`, described two moves deep: `node`
+// becomes the position after 1. Qb6-b7 Kh8-g8 (the only reply), made in `locals`.
+void SetUpQueenLine(TProblem& problem, int moves, TChessboard (&locals)[2], TChessboard*& node)
+{
+    ASSERT_TRUE(SetUpWithRegister(problem, "7k/8/1QK5/8/8/8/8/8 w - - 0 1", moves));
+    problem.m_nSolutionDetailsMoves = 2;
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(2 * moves - 1, false, nullptr);
+    TChessboard* afterKey = root.MakeChildCopy(locals[0]);
+    TMove key = QueenKey();
+    ASSERT_TRUE((afterKey->MakeWhiteMove<1, false, false>(key)));
+    TChessboard* reached = afterKey->MakeChildCopy(locals[1]);
+    TMove reply{Sq("h8"), Sq("g8"), 0, 0};
+    ASSERT_NE((reached->MakeBlackMove<1, false, false>(reply, false)), 0);
+    node = reached;
+}
+
 // A continuation the registers prove whose try finds a quicker mate stands with its mark, once,
 // and the node goes on with its other continuations. Queen and king against king: after 1. Qb6-b7
 // Kh8-g8 (the only reply) White mates in four with Kc6-d5 or Kc6-d6 and in no fewer, and in
@@ -181,20 +200,13 @@ TEST(SolutionDescriptionContinuations, AShortMateOfOneContinuationLeavesTheOther
 {
     TRegisterWorkDir dir;
     TProblem problem;
-    ASSERT_TRUE(SetUpWithRegister(problem, "7k/8/1QK5/8/8/8/8/8 w - - 0 1", 7));
-    problem.m_nSolutionDetailsMoves = 2;
-    TChessboard& root = *problem.GetChessboard();
-    root.PrepareFindMate(13, false, nullptr);
-    TChessboard afterKeyLocal, nodeLocal;
-    TChessboard* afterKey = root.MakeChildCopy(afterKeyLocal);
-    TMove key{Sq("b6"), Sq("b7"), 0, 0};
-    ASSERT_TRUE((afterKey->MakeWhiteMove<1, false, false>(key)));
-    TChessboard* node = afterKey->MakeChildCopy(nodeLocal);
-    TMove reply{Sq("h8"), Sq("g8"), 0, 0};
-    ASSERT_NE((node->MakeBlackMove<1, false, false>(reply, false)), 0);
+    TChessboard locals[2];
+    TChessboard* node = nullptr;
+    SetUpQueenLine(problem, 7, locals, node);
+    ASSERT_NE(node, nullptr);
     RecordMatesAfterEveryReply(problem, *node, {TMove{Sq("c6"), Sq("d5"), 0, 0}, TMove{Sq("b7"), Sq("e7"), 0, 0}}, 9);
     TMoves<TMove> keys;
-    keys.push_back(key);
+    keys.push_back(QueenKey());
     // The king's moves come first: the short mate, then the queen's continuation, which the
     // walk develops no further than its second move here.
     EXPECT_EQ(problem.PrepareSolutionDescription(keys), "1. Qb6-b7 Kh8-g8 2. Kc6-d5 (#4)\n\t 2. Qb7-e7\n");
@@ -218,6 +230,31 @@ TEST(SolutionDescriptionContinuations, MatesOfTheShortSearchAreWrittenOnceWhenTh
     problem.PrepareSolutionDescription(&node, text);
     // The walk develops the mates no further than the fourth move here.
     EXPECT_EQ(text, " 4. Qg4-g7\n\t\t\t\t\t 4. Ke5-e6");
+}
+
+// A white node nine plies from the end where two moves mate in four and none sooner: each of the
+// two is written once with its mark, whether the temporary register proves both (it knows the
+// node as a mate of its line's length, so the continuations' second pass runs after the first)
+// or knows nothing (the short-mate tries over every move find both). The queen and king of the
+// test above in a mate in six.
+TEST(SolutionDescriptionContinuations, EveryMoveThatMatesInFourIsWrittenOnceWithItsMark)
+{
+    for (const bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded ? "the register proves both" : "the register knows nothing");
+        TRegisterWorkDir dir;
+        TProblem problem;
+        TChessboard locals[2];
+        TChessboard* node = nullptr;
+        SetUpQueenLine(problem, 6, locals, node);
+        ASSERT_NE(node, nullptr);
+        if (recorded) {
+            problem.m_tempRegister.Insert<true>(9, node->m_arBoard, true);
+            RecordMatesAfterEveryReply(problem, *node, {TMove{Sq("c6"), Sq("d5"), 0, 0}, TMove{Sq("c6"), Sq("d6"), 0, 0}}, 7);
+        }
+        TMoves<TMove> keys;
+        keys.push_back(QueenKey());
+        EXPECT_EQ(problem.PrepareSolutionDescription(keys), "1. Qb6-b7 Kh8-g8 2. Kc6-d5 (#4)\n\t 2. Kc6-d6 (#4)\n");
+    }
 }
 
 // The mating move a white node's mark names is one the temporary register itself proves, not

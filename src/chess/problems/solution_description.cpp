@@ -536,8 +536,12 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
         m_mapSolDetailsLoggedPositions[key] = m_vecSolDetailsLine;
         return true;
     };
+    // The second pass accepts every candidate the first one did: it writes only the others, so
+    // that no continuation stands twice.
+    bool writtenInPassOne[256] = {};
     for (int pass = 1; pass <= 2 && !enough(written); ++pass) {
         for (unsigned char i = 0; i < count; ++i) {
+            if (pass == 2 && writtenInPassOne[i]) continue;
             TChessboard local;
             TChessboard* child = WhiteMoveOn(*node, moves[i], local);
             if (!child) continue;
@@ -562,19 +566,21 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
                 if (tried == 2) result = 2;
                 done = tried > 0;
             }
-            if (done) continue;
-            if (written > 0 && !g_bSolutionDetailsSearchForAll && r > 13) continue;
-            writeContinuation(child, moves[i]);
+            if (!done) {
+                if (written > 0 && !g_bSolutionDetailsSearchForAll && r > 13) continue;
+                done = writeContinuation(child, moves[i]);
+            }
+            if (pass == 1) writtenInPassOne[i] = done;
         }
     }
 
     // Nothing known: the deeper short mates over all moves, then a search of the node.
     if (written == 0 && !known.decided && !(node->m_wState2 & 0x4) && count > 0) {
         for (unsigned char mode = 3; mode <= 6; ++mode) {
-            for (unsigned char i = 0; i < count; ++i) {
-                const char verdict = VerifyShortMate(text, written, node, moves[i], mode);
-                if (verdict > 1) return verdict;
-            }
+            // Every candidate of the mode is tried: each one that mates as soon is written with
+            // its mark, and a short mate makes the node's result 2.
+            for (unsigned char i = 0; i < count; ++i)
+                if (VerifyShortMate(text, written, node, moves[i], mode) > 1) result = 2;
             if (mode < 6 ? enough(written) : written > 0) break;
         }
         if (written == 0 && m_nStopLevel.load() != 3) {
