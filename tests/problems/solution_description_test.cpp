@@ -124,6 +124,31 @@ TEST(SolutionDescriptionRegisters, RootOfASingleQueenMateRegisterIsMarkedWithIts
     }
 }
 
+// Below the root of a single-queen-mate register the walk looks positions up by their blocked
+// structure, as a search from a reached position does under that heuristic: where the register
+// decides (here: no mate within the line, the white king being held on g5 by the pawn it
+// blocks) no search runs, and the temporary register stays empty.
+TEST(SolutionDescriptionRegisters, NodesBelowARootOfASingleQueenMateRegisterAreLookedUpInIt)
+{
+    TRegisterWorkDir dir;
+    std::filesystem::create_directories("CustomPrecalc");
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k4brr/4p1pb/4P1p1/6K1/8/8/5Q2/8 w - - 0 1", 7));
+    problem.m_nSolutionDetailsMoves = 2;
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(13, false, nullptr);
+    TCustomSetOfSquares<64> blocked, capturable;
+    root.GetSQMSetBlockedPieces(blocked, capturable);
+    TGlobalRegister maker(Chessboard2PositionType_SQM(root, blocked, capturable), root, blocked, false);
+    ASSERT_EQ(maker.GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1);
+    TChessboard probe = root;
+    ASSERT_TRUE((probe.ShouldUseGlobalRegister<1, true>()));
+    TMoves<TMove> keys;
+    keys.push_back(TMove{Sq("f2"), Sq("f3"), 0, 0});
+    EXPECT_EQ(problem.PrepareSolutionDescription(keys), "1. Qf2-f3 Ka8-a7\n1. ...Ka8-b8\n");
+    EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), 0u);
+}
+
 // A white node deep enough for the walk's own search (15 plies left) that no register answers:
 // the search runs beside the thread's board stack and the walk goes on to the next defence.
 TEST(SolutionDescriptionSearch, ADeepNodeNoRegisterAnswersIsSearchedAndTheWalkGoesOn)

@@ -646,7 +646,9 @@ public:
         : m_problem(problem), m_nStopLevel(problem.m_nStopLevel.exchange(0)), m_nMode(problem.m_nSolutionMode),
           m_nSchedulerLevels(problem.m_nSchedulerLevels), m_bCustomScheduler(problem.m_bCustomScheduler)
     {
+        // The walk's searches start from positions reached by moves from the root.
         problem.m_bPreparingDescription = 1;
+        problem.m_bSearchFromReachedPosition = 1;
         problem.m_nSolutionMode = SM_ONE_SOLUTION;
         problem.m_nSchedulerLevels = 0;
         problem.m_bCustomScheduler = 0;
@@ -662,6 +664,7 @@ public:
         m_problem.m_bCustomScheduler = m_bCustomScheduler;
         m_problem.m_nDescriptionLichessLevels = INT16_MIN;
         m_problem.m_bPreparingDescription = 0;
+        m_problem.m_bSearchFromReachedPosition = 0;
         m_problem.m_vecSolDetailsLine.clear();
         m_problem.m_mapSolDetailsLoggedPositions.clear();
     }
