@@ -1419,6 +1419,12 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
         !(startRect.Contains(x, y) && (g_bVariantAnimationPending || g_bShowWholeSolution)))
         return;
     const bool ctrl = IsCtrlPressed() || event.ControlDown();
+    // A drag ends with its release wherever it lands. A release taken by a button, the branch
+    // marks or the switch ends it without a move (below); left pending, its origin would go on
+    // into another position or a solve that the button started, and the next release on the
+    // board, which is taken even while the problem runs, would make a move from it there.
+    const bool dragging = g_bDragAndDrop >= 0;
+    bool boardTakesIt = false;
     TVariantSet variants;
     // A button that is hidden (the back, redo, save, save-variant and info buttons are hidden
     // when they have nothing to do) takes no click: the release goes on to the tests below it,
@@ -1473,8 +1479,10 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
                           .c_str(),
                       LangInformationCaption(), MB_ICONINFORMATION);
     } else {
+        boardTakesIt = true;
         BoardRelease(x, y);
     }
+    if (dragging && !boardTakesIt && g_bDragAndDrop >= 0) EndDrag();
 }
 
 void MyCanvas::OnPaletteClicked(int x, int y)
@@ -1496,6 +1504,12 @@ void MyCanvas::BoardRelease(int x, int y)
     const bool locked = IsLocked();
     const bool running = IsCurrentProblemRunning();
     if (locked && g_bDragAndDrop >= 0) {
+        // A drag still held when a solve began (from the keyboard or the menu) ends without a
+        // move: the board shown is the running problem's, and no move is made on it.
+        if (running) {
+            EndDrag();
+            return;
+        }
         if (InBoardArea(x, y) && !MakeMoveMadeByUser(static_cast<unsigned short>(x), static_cast<unsigned short>(y)))
             return;
         EndDrag();

@@ -795,6 +795,34 @@ TEST(Application, MovesAreDraggedTakenBackAndRedone)
     EXPECT_TRUE(g_mapMovedBack[problem.m_nId].empty());
 }
 
+// A drag released on a button ends there: the start button starts the solve, and a later
+// release on the board (the press is refused while the problem runs) makes no move from the
+// old origin. A drag still held when a solve starts ends without a move at its release.
+TEST(Application, ADragReleasedOnAButtonEndsWithoutAMove)
+{
+    TProblem& problem = ShowPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8);
+    TChessboard* own = problem.GetChessboard();
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    Repaint();
+    Drag({{225, 365}, {150, 420}, {20, 480}});  // e2, then the start button
+    ASSERT_TRUE(PumpUntil([&problem] { return problem.m_bInSolve != 0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(g_bDragAndDrop, -1);
+    EXPECT_EQ(g_nMarkedSquare.load(), 255);
+    Click(225, 265);  // e4
+    EXPECT_EQ(g_pCurrentChessboard.load(), own);
+    EXPECT_EQ(own->m_arBoard[12], WP);
+    // A drag begun before the solve, released on e4 while it runs.
+    g_bDragAndDrop = 12;
+    g_nMarkedSquare = 12;
+    Click(225, 265);
+    EXPECT_EQ(g_pCurrentChessboard.load(), own);
+    EXPECT_EQ(g_bDragAndDrop, -1);
+    EXPECT_EQ(g_nMarkedSquare.load(), 255);
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && !IsProblemBeingStopped(1); }, std::chrono::seconds(20)));
+}
+
 // Pixels of the picture's rectangle close to the colour (text is drawn smoothed, so only the
 // cores of the strokes have the colour itself).
 int PixelsOfColour(const wxImage& picture, wxRect area, const wxColour& colour)
