@@ -324,7 +324,9 @@ bool MakeMoveMadeByUser(unsigned short x, unsigned short y)
     TMove move{static_cast<unsigned char>(from), to, 0, 0};
     if ((shown->m_arBoard[from] & PT_MASK) == PT_PAWN && (rank == 0 || rank == 7)) {
         const int half = at.square / 2;
-        const bool left = x - at.SquareLeft(file) < half;
+        // The board's right edge counts as the h-file but lies where a ninth square's left
+        // half would begin, so it is a drop on the left half.
+        const bool left = (x - at.SquareLeft(file)) % at.square < half;
         const bool upper = (at.Bottom() - y) - at.square * rank >= half;
         move.promotion = upper ? (left ? PT_QUEEN : PT_ROOK) : (left ? PT_BISHOP : PT_KNIGHT);
     }

@@ -1867,20 +1867,24 @@ TEST(Application, DuplicatePositionDeclinedIsNotASave)
 
 TEST(Application, PromotionPieceFollowsTheQuarterOfTheDrop)
 {
-    TProblem& problem = ShowPosition("7k/1P6/8/8/8/8/8/K7 w - - 0 1", 2);
+    TProblem& problem = ShowPosition("4k3/1P5P/8/8/8/8/8/K7 w - - 0 1", 2);
     g_bForceLock = true;
     struct Case {
         int x, y;
         unsigned char piece;
     };
-    // b8 spans x 50..99 and y 40..89; b7 is square 49, b8 square 57.
-    const Case cases[] = {{60, 50, WQ}, {90, 50, WR}, {60, 80, WB}, {90, 80, WN}};
+    // b8 spans x 50..99 and y 40..89; b7 is square 49, b8 square 57. The board's right edge
+    // x = 400 is the left half of h8 (h7 is square 55, h8 square 63).
+    const Case cases[] = {{60, 50, WQ}, {90, 50, WR}, {60, 80, WB}, {90, 80, WN}, {400, 45, WQ}, {400, 85, WB},
+                          {399, 45, WR}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
         SCOPED_TRACE(int(c.piece));
         UpdateCurrentChessboard(problem.GetChessboard(), false, false);
-        g_bDragAndDrop = 49;
+        const int from = c.x < 100 ? 49 : 55;
+        g_bDragAndDrop = static_cast<signed char>(from);
         EXPECT_TRUE(MakeMoveMadeByUser(static_cast<unsigned short>(c.x), static_cast<unsigned short>(c.y)));
-        EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[57], c.piece);
+        EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[from + 8], c.piece);
     }
     g_bDragAndDrop = -1;
     UpdateCurrentChessboard(problem.GetChessboard(), false, false);
