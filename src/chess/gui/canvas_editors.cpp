@@ -6,6 +6,7 @@
 #include <wx/wx.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -87,9 +88,12 @@ void MyCanvas::ProbNumEditReturn()
     // Read as strtol does: blanks, a sign, digits; anything else ends the number.
     const std::string text = m_pProbNumEdit->GetValue().ToStdString();
     const long number = std::strtol(text.c_str(), nullptr, 10);
-    if (!problemsToSolve.m_mapProblems.count(static_cast<int>(number))) return;
+    // Problem ids are 32-bit: a longer number names none (cut to 32 bits it would name one).
+    if (number < INT_MIN || number > INT_MAX) return;
+    const int id = static_cast<int>(number);
+    if (!problemsToSolve.m_mapProblems.count(id)) return;
     const TProblem* current = GetCurrentProblem();
-    if (!current || current->m_nId != number) NavigateBetweenProblems(number, true, true, true);
+    if (!current || current->m_nId != id) NavigateBetweenProblems(id, true, true, true);
     CloseProbNumEdit();
 }
 

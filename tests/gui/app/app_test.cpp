@@ -2706,9 +2706,15 @@ TEST(Application, InPlaceEditorsAnswerReturnAndEscape)
     EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
     EXPECT_FALSE(canvas->m_bProbNumEditMode);
     canvas->OnProbNumClicked();
-    canvas->m_pProbNumEdit->ChangeValue("9");
-    PressKey(canvas->m_pProbNumEdit, WXK_RETURN);
-    EXPECT_TRUE(canvas->m_bProbNumEditMode);
+    // Neither an unknown number nor one beyond the ids' 32 bits (which would wrap onto 1
+    // and 2) names a problem.
+    for (const char* unknown : {"9", "4294967297", "-4294967294"}) {
+        SCOPED_TRACE(unknown);
+        canvas->m_pProbNumEdit->ChangeValue(unknown);
+        PressKey(canvas->m_pProbNumEdit, WXK_RETURN);
+        EXPECT_TRUE(canvas->m_bProbNumEditMode);
+        EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
+    }
     PressKey(canvas->m_pProbNumEdit, WXK_ESCAPE);
     EXPECT_FALSE(canvas->m_bProbNumEditMode);
     EXPECT_TRUE(canvas->m_pStipulation->IsShown());
