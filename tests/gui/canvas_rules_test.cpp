@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "chess/board/core/chessboard.h"
 #include "chess/gui/canvas.h"
 #include "chess/util/ui_texts.h"
 
@@ -21,6 +24,50 @@ TEST(CanvasRules, HitRectanglesExcludeTheirLastColumnAndIncludeTheirBottomRow)
     // Ordered by left, right, top, bottom.
     EXPECT_TRUE((GUIRect{0, 9, 5, 0} < GUIRect{0, 0, 6, 0}));
     EXPECT_TRUE((GUIRect{0, 0, 5, 0} < GUIRect{1, 0, 0, 0}));
+}
+
+// A global register's verdict in the position details. A no-mate key reads "No #" when the
+// look-up failed and Black has men besides the king, pawns that may not advance among them;
+// a mate is green when it fits the plies left.
+TEST(CanvasRules, RegisterVerdictsOfThePositionDetails)
+{
+    const wxColour green(42, 171, 10), blue(51, 63, 138), orange(255, 105, 0), red(255, 0, 0);
+    struct Case {
+        short key;
+        bool ok;
+        unsigned char blackMan;  // beside the king on h8; 0 none
+        int plies;
+        const char* outcome;
+        wxColour colour;
+    };
+    const Case cases[] = {
+        {0, false, BP | BLACK_PAWN_NO_ADVANCE, 3, "No #", orange},
+        {32767, false, BN, 3, "No #", orange},
+        {0, false, 0, 3, "Draw", orange},
+        {0, true, BP | BLACK_PAWN_NO_ADVANCE, 3, "Draw", orange},
+        {2, true, 0, 3, "#2", green},
+        {2, true, 0, 2, "#2", blue},
+        {-2, true, 0, 3, "L#2", red},
+        {-32768, true, 0, 3, "n.a.", *wxBLACK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        SCOPED_TRACE(c.key);
+        TChessboard board;
+        std::memset(board.m_arBoard, 0, sizeof board.m_arBoard);
+        std::memset(board.m_arPieceCount, 0, sizeof board.m_arPieceCount);
+        board.m_arBoard[63] = BK;
+        board.m_arBoard[0] = WK;
+        board.m_arBoard[8] = WR;
+        board.m_arBoard[48] = c.blackMan;
+        if (c.blackMan == BN) board.m_arPieceCount[TChessboard::PC_BN] = 1;
+        board.m_nPliesLeft = static_cast<decltype(board.m_nPliesLeft)>(c.plies);
+        std::string outcome;
+        wxColour colour;
+        RegisterOutcome(c.key, c.ok, board, outcome, colour);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(colour, c.colour);
+    }
 }
 
 TEST(CanvasRules, StartUpTextFollowsTheLanguage)

@@ -1210,6 +1210,28 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     m_pInfo->Show(locked && !g_bPositionDetails && noTags && m_pVariantsCombo == nullptr);
 }
 
+void RegisterOutcome(short key, bool lookUpOk, const TChessboard& board, std::string& outcome, wxColour& colour)
+{
+    colour = *wxBLACK;
+    if (key == -32768) {
+        outcome = "n.a.";
+    } else if (key < 0) {
+        outcome = "L#" + std::to_string(-key);
+        colour = wxColour(255, 0, 0);
+    } else if (key == 0 || key == 32767) {
+        // Black's men are read from the board itself: the piece counts leave out a black pawn
+        // that may not advance, and Black keeps it beside the king.
+        bool blackHasMen = false;
+        for (const unsigned char code : board.m_arBoard)
+            blackHasMen = blackHasMen || ((code & BLACK) && (code & PT_MASK) != PT_KING);
+        outcome = !lookUpOk && blackHasMen ? "No #" : "Draw";
+        colour = wxColour(255, 105, 0);
+    } else {
+        outcome = "#" + std::to_string(key);
+        colour = 2 * key - 1 > board.m_nPliesLeft ? wxColour(51, 63, 138) : wxColour(42, 171, 10);
+    }
+}
+
 void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister* reg,
                                    const std::map<uint16_t, std::set<TMoveWithDescription>>* tablebase)
 {
@@ -1227,27 +1249,14 @@ void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister
     dc.SetFont(wxFontInfo(10).Bold());
     dc.SetTextBackground(*wxWHITE);
     const int left = board->m_nPliesLeft;
-    bool blackHasMen = false;
-    for (int k = 1; k < 10; k += 2) blackHasMen = blackHasMen || board->m_arPieceCount[k] != 0;
     int i = 0;
     auto drawMove = [&](uint16_t key, const TMoveWithDescription& move) {
-        const short k = static_cast<short>(key);
         std::string outcome;
         wxColour colour = *wxBLACK;
-        if (fromTablebase) {
+        if (fromTablebase)
             TablebaseOutcome(key, left, outcome, colour);
-        } else if (k == -32768) {
-            outcome = "n.a.";
-        } else if (k < 0) {
-            outcome = "L#" + std::to_string(-k);
-            colour = wxColour(255, 0, 0);
-        } else if (k == 0 || k == 32767) {
-            outcome = !drawOk && blackHasMen ? "No #" : "Draw";
-            colour = wxColour(255, 105, 0);
-        } else {
-            outcome = "#" + std::to_string(k);
-            colour = 2 * k - 1 > left ? wxColour(51, 63, 138) : wxColour(42, 171, 10);
-        }
+        else
+            RegisterOutcome(static_cast<short>(key), drawOk != 0, *board, outcome, colour);
         const int x = CanvasGeometry().X(440) + 96 * (i / 21), y = 140 + 16 * (i % 21);
         dc.SetTextForeground(colour);
         dc.DrawText(wxString::FromUTF8((move.m_strDescription + " " + outcome).c_str()), x, y);

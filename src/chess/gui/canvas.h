@@ -326,3 +326,7 @@ void OnMovesPanelClicked(unsigned short x, unsigned short y);
 // double check; at the end of the line (last) also "x" mate, replacing the check mark, and
 // "=" stalemate.
 std::string MovesPanelMarks(const TChessboard& node, bool last);
+// The outcome text and colour that the position details give a move valued by a global
+// register (key as a signed number; lookUpOk the look-up's own answer) in the position of
+// `board`.
+void RegisterOutcome(short key, bool lookUpOk, const TChessboard& board, std::string& outcome, wxColour& colour);
