@@ -45,6 +45,47 @@ enum : int {
     ID_LAST_BRANCH_ITEM = 7194,
 };
 
+// The move the open comment editor edits, kept by what names it: the open file, the problem,
+// the variant's name, the move's place in the variant and the move itself. While the editor is
+// open the variant can be removed, renamed or saved over, an undo can replace the problem's
+// variants, another problem or file can be shown, and another move menu can aim
+// g_pMoveBeingCommented elsewhere; a pointer kept from the opening would then be freed or
+// name another move. Return looks the move up again and drops the text when it is gone.
+struct TCommentedMove {
+    uint64_t m_nFile = 0;
+    int m_nProblemId = 0;
+    std::wstring m_wstrVariant;
+    std::size_t m_nIndex = 0;
+    TMove m_move{};
+};
+TCommentedMove s_commentedMove;
+
+// The key of a stored move of the current problem; false when the move is none of its
+// variants' moves (the addresses are compared, nothing is read through the pointer).
+bool KeyOfCommentedMove(const TMoveWithDescriptionAndComment* move, TCommentedMove& key)
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem || !move) return false;
+    for (auto& [name, variant] : problem->m_variants)
+        for (std::size_t i = 0; i < variant.m_vecMoves.size(); ++i)
+            if (&variant.m_vecMoves[i] == move) {
+                key = {g_idxOpenedFile.load(), problem->m_nId, name, i, *move};
+                return true;
+            }
+    return false;
+}
+
+// The stored move the key names in the current problem now, or null.
+TMoveWithDescriptionAndComment* FindCommentedMove(const TCommentedMove& key)
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem || problem->m_nId != key.m_nProblemId || g_idxOpenedFile.load() != key.m_nFile) return nullptr;
+    const auto variant = problem->m_variants.find(key.m_wstrVariant);
+    if (variant == problem->m_variants.end() || key.m_nIndex >= variant->second.m_vecMoves.size()) return nullptr;
+    TMoveWithDescriptionAndComment& move = variant->second.m_vecMoves[key.m_nIndex];
+    return static_cast<const TMove&>(move) == key.m_move ? &move : nullptr;
+}
+
 }  // namespace
 
 void MyFrame::OnBranchContextMenu(wxCommandEvent& event)
@@ -119,6 +160,11 @@ void StartEditMoveComment()
 void MyCanvas::OnContextMenuAddOrEditComment()
 {
     if (!g_pMoveBeingCommented || m_pCommentEdit) return;
+    // A move that no variant of the current problem holds any more opens nothing.
+    if (!KeyOfCommentedMove(g_pMoveBeingCommented, s_commentedMove)) {
+        g_pMoveBeingCommented = nullptr;
+        return;
+    }
     // Below the board, as wide as the board and the panel beside it.
     const TCanvasGeometry at = CanvasGeometry();
     m_pCommentEdit = new wxTextCtrl(this, wxID_ANY, g_pMoveBeingCommented->m_wstrComment, wxPoint(60, at.Y(483)),
@@ -131,9 +177,10 @@ void MyCanvas::OnContextMenuAddOrEditComment()
 void MyCanvas::CommentEditKey(bool commit)
 {
     if (!m_pCommentEdit) return;
-    if (commit && g_pMoveBeingCommented) {
-        if (TProblem* problem = GetCurrentProblem()) AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
-        g_pMoveBeingCommented->SetComment(m_pCommentEdit->GetValue().ToStdWstring());
+    TMoveWithDescriptionAndComment* move = commit ? FindCommentedMove(s_commentedMove) : nullptr;
+    if (move) {
+        AddToUndoStack(GetCurrentProblem()->GetChessboard(), true, nullptr, nullptr);
+        move->SetComment(m_pCommentEdit->GetValue().ToStdWstring());
     }
     CloseEditorLater(m_pCommentEdit);
 }

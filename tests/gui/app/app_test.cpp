@@ -1317,6 +1317,41 @@ TEST(Application, CommentsAndBranchMenuItemsWorkOnTheStoredVariants)
     EXPECT_EQ(key.m_wstrComment, L"a new comment");
     EXPECT_EQ(GetUndoStackSize(), undo + 1);
 
+    // The open editor keeps the move it opened on: a move menu aimed at another move meanwhile
+    // changes nothing of it.
+    TMoveWithDescriptionAndComment& tryMove = problem.m_variants.at(L"try").m_vecMoves[0];
+    g_pMoveBeingCommented = &tryMove;
+    MenuCommand(6910);
+    ASSERT_NE(canvas->m_pCommentEdit, nullptr);
+    g_pMoveBeingCommented = &key;
+    canvas->m_pCommentEdit->ChangeValue("for the try");
+    PressKey(canvas->m_pCommentEdit, WXK_RETURN);
+    EXPECT_EQ(tryMove.m_wstrComment, L"for the try");
+    EXPECT_EQ(key.m_wstrComment, L"a new comment");
+    // The variant removed while the editor is open, and one of the same name with another
+    // move stored: Return writes nowhere and records no undo entry.
+    g_pMoveBeingCommented = &tryMove;
+    MenuCommand(6910);
+    ASSERT_NE(canvas->m_pCommentEdit, nullptr);
+    MenuCommand(6928);  // Remove variant...
+    ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
+    {
+        TDialogAnswerer answerer({{L"Do you really want to delete variant \"try\"?", wxID_YES}});
+        canvas->m_pVariantsCombo->SetValue("try");
+        PressKey(canvas->m_pVariantsCombo, WXK_RETURN);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    ASSERT_EQ(problem.m_variants.count(L"try"), 0u);
+    AddVariant(problem, L"try", L"Rc3-c7");
+    canvas->m_pCommentEdit->ChangeValue("lost");
+    const std::size_t afterRemoval = GetUndoStackSize();
+    PressKey(canvas->m_pCommentEdit, WXK_RETURN);
+    EXPECT_EQ(canvas->m_pCommentEdit, nullptr);
+    EXPECT_EQ(GetUndoStackSize(), afterRemoval);
+    EXPECT_EQ(problem.m_variants.at(L"try").m_vecMoves[0].m_wstrComment, L"");
+    EXPECT_EQ(problem.m_variants.at(wszMainVariant[problem_text::Language()]).m_vecMoves[0].m_wstrComment,
+              L"a new comment");
+
     // "1...Ng7-e8" of the variant "long": its three moves are played, then the board goes
     // back to just after Black's first move.
     AddVariant(problem, L"long", L"Rc3-c8 Ng7-e8 Bd1-f3");
