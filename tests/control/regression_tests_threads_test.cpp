@@ -130,6 +130,15 @@ protected:
 
     bool TestEnded() { return !g_bRegressionTestsPending && !g_bRegressionsTestsProcPending; }
 
+    // Runs the test over the open file, with or without the mirrored pass, to its end.
+    bool RunToTheEnd(bool withMirror)
+    {
+        RunRegressionTestsInThread(withMirror, false, nullptr);
+        const bool ended = PumpUntil([this] { return TestEnded(); });
+        if (ended) JoinRegressionTestsThread();
+        return ended;
+    }
+
     test_support::TFakeGui m_gui;
     std::string m_strDir, m_strCwd;
 };
@@ -141,9 +150,7 @@ TEST_F(RegressionTests, EveryProblemAndPassGetsItsLineAndAWrongDefenceIsReported
         std::ofstream old("RegressionTest_9_3_0__1041.log");
         old << "previous run\n";
     }
-    RunRegressionTestsInThread(true, false, nullptr);
-    ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
-    JoinRegressionTestsThread();
+    ASSERT_TRUE(RunToTheEnd(true));
 
     const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
     EXPECT_EQ(log.rfind("Regression test started of TWK, file test.cp\n", 0), 0u) << log;
@@ -160,6 +167,29 @@ TEST_F(RegressionTests, EveryProblemAndPassGetsItsLineAndAWrongDefenceIsReported
     EXPECT_EQ(second->m_bMirrored, 0);
     EXPECT_EQ(second->m_answer.at(0), (TMove{18, 17, 0, 0}));
     EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+// The mirrored pass checks a mirrored copy of the main variant: the stored variant keeps its
+// castling move, which has no mirror image, and every move after it.
+TEST_F(RegressionTests, TheMirroredPassLeavesTheStoredMainVariantWhole)
+{
+    Open("UTF-8\n"
+         "1 #2 GUICHECKBESTDEFENCE\n"
+         "//!VARIANTS\n"
+         "//!{Main variant} 0-0 Ka8-b7 Rf1-f7\n"
+         "//!ENDVARIANTS\n"
+         "{\n"
+         "\tFEN: k7/8/8/8/8/8/8/4K2R\n"
+         "}\n");
+    ASSERT_TRUE(RunToTheEnd(true));
+    const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
+    EXPECT_EQ(Count(log, "Test #1 M1 "), 1) << log;
+    TProblem* problem = problemsToSolve.m_mapProblems.at(1);
+    long language = 0;
+    const auto main = problem->m_variants.GetMainVariant(language);
+    ASSERT_NE(main, problem->m_variants.end());
+    ASSERT_EQ(main->second.m_vecMoves.size(), 3u);
+    EXPECT_EQ(main->second.m_vecMoves[0].m_strDescription, "0-0");
 }
 
 TEST_F(RegressionTests, StopEndsTheTestAndKeepsTheLog)
@@ -189,9 +219,7 @@ TEST_F(RegressionTests, ProblemsWhoseRequirementsAreMissingAreSkippedOrSolvedFor
              "2 #2 AllSolutions AllSolutionsRequires R\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
              "3 #2 RequiresSyzygy\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
              "4 #2 AllSolutions AllSolutionsRequiresSyzygy\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n");
-        RunRegressionTestsInThread(false, false, nullptr);
-        ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
-        JoinRegressionTestsThread();
+        ASSERT_TRUE(RunToTheEnd(false));
         g_nOptionLichessLevels = savedLevels;
 
         const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
@@ -296,9 +324,7 @@ TEST_F(RegressionTests, AFailedTablebaseLookupIsRepeatedByTheNextRun)
          "\tAnswer:  Rc3-c8\n}\n");
     const std::string key = TablebaseKey(*GetCurrentProblem()->GetChessboard());
     server.SetAnswer(key, "");
-    RunRegressionTestsInThread(false, false, nullptr);
-    ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
-    JoinRegressionTestsThread();
+    ASSERT_TRUE(RunToTheEnd(false));
     std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
     EXPECT_EQ(Count(log, "AllSolutionsRequiresSyzygy not satisfied\n"), 1) << log;
     EXPECT_EQ(Count(log, "Test #1 M0 ok ("), 1) << log;
@@ -307,9 +333,7 @@ TEST_F(RegressionTests, AFailedTablebaseLookupIsRepeatedByTheNextRun)
     ASSERT_TRUE(PumpUntil([] { return g_bLiChessCallPending.load() == 0; }));
 
     server.SetAnswer(key, R"({"dtm":3,"category":"win","moves":[]})");
-    RunRegressionTestsInThread(false, false, nullptr);
-    ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
-    JoinRegressionTestsThread();
+    ASSERT_TRUE(RunToTheEnd(false));
     log = ReadFile("RegressionTest_9_3_0__1041.log");
     EXPECT_EQ(Count(log, "not satisfied"), 0) << log;
     EXPECT_EQ(Count(log, "Test #1 M0 ok ("), 1) << log;

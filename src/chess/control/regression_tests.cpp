@@ -308,24 +308,22 @@ void RunPasses(bool withMirror, int& total, int& begun)
             SleepMs(50);
             WaitWhile(AnyEngineWork, 100);
 
-            // The main variant replayed by the engines.
-            TVariant* mirrored = nullptr;
+            // The main variant replayed by the engines. The mirrored pass checks a mirrored copy:
+            // mirroring cuts a variant at its first castling move, which has no mirror image, and
+            // mirroring back could not bring the cut moves back into the stored variant.
             long language = 0;
             const auto main = problem.m_variants.GetMainVariant(language);
             if ((problem.m_nOptions & (PO_GUICHECKBESTDEFENCE | PO_GUICHECK)) && main != problem.m_variants.end() &&
                 Pending()) {
-                if (mirror) {
-                    main->second.MakeMirror();
-                    mirrored = &main->second;
-                }
-                CheckMainVariant(problem, main->second, allSolutions);
+                TVariant checked = main->second;
+                if (mirror) checked.MakeMirror();
+                CheckMainVariant(problem, checked, allSolutions);
             }
             WaitWhile(AnyEngineWork, 100);
             GoToProblemStart(problem);
             if (!mirror && !problem.m_variantLookForBestDefencesAfter.m_vecMoves.empty() && Pending())
                 CheckBestDefenceList(problem);
             if (mirror) {
-                if (mirrored) mirrored->MakeMirror();
                 MirrorProblem(problem);
                 problem.m_wstrDescription = description;
                 problem.m_bMirrored = 0;
