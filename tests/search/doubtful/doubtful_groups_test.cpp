@@ -65,6 +65,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
             p.info.m_bKeepKingOnEdgeStrict = 0;
             p.info.m_shEdgeD = 2;
             p.info.m_nRelaxEdgeOnCaptures = 1;
+            p.info.m_bRelaxExtEdgeOnly = 0;
             p.info.m_bPawnOnlyException = pawnOnly;
         };
     };
@@ -255,6 +256,7 @@ TEST(DoubtfulGroups, TheEdgeExceptionIsGrantedOnlyForAReply)
         TPosition p("7k/8/8/8/8/8/8/KQ6 w - - 0 1", 7, 9);
         p.info.m_bKeepKingOnEdgeStrict = 0;
         p.info.m_nRelaxEdgeOnCaptures = 2;
+        p.info.m_bRelaxExtEdgeOnly = 0;
         p.info.m_shEdgeD = 2;
         p.info.m_shEdgeM = 77;
         p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
@@ -913,6 +915,7 @@ TEST(DoubtfulGroups, KeyFigureTakenAfterLeavingItsLine)
 // - With no black queen at the start, a queen promoted again after White took the first one is
 //   a promoted queen (with one at the start it would only replace the lost one).
 // - The edge rule suspended for one figure won: the knight White took first still counts.
+// - A fresh record relaxes the extended edge only: the plain edge then stays in force.
 TEST(DoubtfulGroups, MaterialIsCountedFromTheProblemsStart)
 {
     struct TCase {
@@ -935,8 +938,16 @@ TEST(DoubtfulGroups, MaterialIsCountedFromTheProblemsStart)
          [](TPosition& p) {
              p.info.m_bKeepKingOnEdgeStrict = 0;
              p.info.m_nRelaxEdgeOnCaptures = 1;
+             p.info.m_bRelaxExtEdgeOnly = 0;
          },
          0},
+        {"edge rule kept when captures relax the extended edge only", "4k3/8/8/1n6/8/8/1R6/K7 w - - 0 1",
+         {"Rb2:b5", "Ke8-d8", "Ka1-a2", "Kd8-d7"}, 2, B::SH_KEEPKINGONTHEEDGE,
+         [](TPosition& p) {
+             p.info.m_bKeepKingOnEdgeStrict = 0;
+             p.info.m_nRelaxEdgeOnCaptures = 1;
+         },
+         1},
     };
     for (const TCase& c : cases) {
         for (const bool later : {false, true}) {

@@ -149,6 +149,13 @@ TEST(HeuristicsWord, TextForms)
     p.info.m_bKeepKingOnEdgeStrict = 1;
     p.info.m_bKeepKingOnEdgeAlmostStrict = 0;
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_DONTLETKINGMOVE");
+    // A fresh record relaxes the extended edge only, so the strict edge's text keeps no
+    // relaxation parts.
+    p.info.m_nRelaxEdgeOnCaptures = 1;
+    p.info.m_shEdgeD = 1;
+    EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_DONTLETKINGMOVE");
+    p.info.m_nRelaxEdgeOnCaptures = 0;
+    p.info.m_shEdgeD = 0;
     p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_DONTLETKINGMOVE(excptns)");
     p.info.m_bSkipPassiveWhiteMoves = 1;
@@ -386,6 +393,7 @@ TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
         p.info.m_bFFMPassWithHeuristics = 1;
         p.info.m_shEdgeD = c.deferMoves;
         p.info.m_nRelaxEdgeOnCaptures = 1;
+        p.info.m_bRelaxExtEdgeOnly = 0;
         p.info.m_shEdgeM = 7;
         p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE, nullptr, 4);
         EXPECT_EQ(p.info.m_shEdgeM, c.after);

@@ -309,7 +309,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shEdgeM = 0;
     m_bPawnOnlyException = 0;
     m_shKingsNearSlack = 0;
-    m_bSkipDeferIfNoBalanceChange = 0;
+    m_bSkipDeferIfNoBalanceChange = 1;
     m_bAutoDynRelax = 1;
     m_bInclCorner = 0;
     m_nDontLoseFiguresMode = 0;
@@ -355,7 +355,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_setDLFUReleasedWithAssertBKS.Clear();
     m_nRelaxEdgeOnCaptures = 0;
     m_bRelaxEdgeCountPawns = 0;
-    m_bRelaxExtEdgeOnly = 0;
+    m_bRelaxExtEdgeOnly = 1;
     m_bRelaxEdgeOnAdvancedPawn = 0;
     m_bRelaxOnCapture = 0;
     m_bRelaxEdge = 0;
