@@ -1425,8 +1425,12 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
     if (!g_bAppInitialized) return;
     const int x = event.GetX(), y = event.GetY();
     if (g_bAnimatingMove &&
-        !(startRect.Contains(x, y) && (g_bVariantAnimationPending || g_bShowWholeSolution)))
+        !(startRect.Contains(x, y) && (g_bVariantAnimationPending || g_bShowWholeSolution))) {
+        // The release is dropped, and with it a drag that it ends: the animation changes the
+        // board, and the drag's origin would be taken into the position it leaves.
+        if (g_bDragAndDrop >= 0) EndDrag();
         return;
+    }
     const bool ctrl = IsCtrlPressed() || event.ControlDown();
     // A drag ends with its release wherever it lands. A release taken by a button, the branch
     // marks or the switch ends it without a move (below); left pending, its origin would go on

@@ -821,6 +821,14 @@ TEST(Application, ADragReleasedOnAButtonEndsWithoutAMove)
     EXPECT_EQ(g_nMarkedSquare.load(), 255);
     PostCommand(ID_STOP_SOLVING);
     ASSERT_TRUE(PumpUntil([] { return JobDone() && !IsProblemBeingStopped(1); }, std::chrono::seconds(20)));
+    // A release dropped while a move is animated ends the drag too.
+    g_bDragAndDrop = 12;
+    g_nMarkedSquare = 12;
+    g_bAnimatingMove = true;
+    Click(225, 265);
+    g_bAnimatingMove = false;
+    EXPECT_EQ(g_bDragAndDrop, -1);
+    EXPECT_EQ(g_pCurrentChessboard.load(), own);
 }
 
 // Pixels of the picture's rectangle close to the colour (text is drawn smoothed, so only the
