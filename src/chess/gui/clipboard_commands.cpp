@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -842,9 +843,12 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
     }
     const std::wstring text = TrimSpace(string2wstring(clip));
     if (text.empty()) return;
+    // Every candidate tried is applied to the current problem: its board, stipulation,
+    // description and tags (an award place replaces the prize tags) come back when none is kept.
     const TChessboard savedBoard = *start;
     const uint16_t savedPlies = problem->m_nHalfMoves;
     const std::wstring savedDescription = problem->m_wstrDescription;
+    const std::set<std::wstring> savedTags = problem->m_setKeywords;
     int format = 0;
     std::vector<std::wstring> pieces;
     for (const std::wstring& piece : BulkDivide(text, format))
@@ -926,6 +930,7 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
             *start = savedBoard;
             problem->SetStipulationPlies(savedPlies);
             problem->SetDescription(savedDescription);
+            problem->m_setKeywords = savedTags;
             InformationBox(L"No matching new problem with single solution has been found");
         } else {
             std::size_t added = 0;
@@ -953,6 +958,7 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
         *start = savedBoard;
         problem->SetStipulationPlies(savedPlies);
         problem->SetDescription(savedDescription);
+        problem->m_setKeywords = savedTags;
         state.Undo();
         ReportPasteFailure(error, "");
     }

@@ -3315,6 +3315,45 @@ TEST(Application, BulkPasteKeepsTheProblemsWithOneKeyAndNoShorterMate)
     EXPECT_FALSE(IsDirty());
 }
 
+// Bulk paste that keeps no candidate leaves the current problem as it was, its tags too,
+// although each candidate was tried on it: two #1 prize winners with two mating moves each.
+TEST(Application, BulkPasteThatKeepsNoCandidateLeavesTheProblemAsItWas)
+{
+    const std::string prizedWithTwoMates =
+        ">>\nFEN: k7/8/1K6/8/8/8/8/6RR\n1st Prize\n#1\n1970\n>>\nFEN: k7/8/1K6/8/8/8/8/6RR\n1st Prize\n#1\n1971\n";
+    const char* const noMatch = "No matching new problem with single solution has been found";
+    const struct {
+        std::string text;
+        std::set<std::wstring> tags;
+        const char* last;
+    } cases[] = {{prizedWithTwoMates, {}, noMatch},
+                 {prizedWithTwoMates, {L"2nd prize"}, noMatch}};
+    NavigateBetweenProblems(GetLastProblemId(), true, true, true);
+    TProblem* problem = GetCurrentProblem();
+    ASSERT_NE(problem, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ShowPosition("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", 2);
+        problem->m_setKeywords = c.tags;
+        const std::size_t before = problemsToSolve.m_mapProblems.size();
+        CopyTextToClipboard(c.text);
+        std::string now;
+        ASSERT_TRUE(PumpUntil([&] { return GetTextFromClipboard(now) && now == c.text; }));
+        TDialogAnswerer answerer({{"Bulk copy/paste is an operation that adds new problems*", wxID_OK},
+                                  {c.last, wxID_OK},
+                                  {"*", wxID_OK}});
+        PostCommand(ID_BULK_PASTE);
+        ASSERT_TRUE(PumpUntil([&] { return !answerer.m_vecMessages.empty() && answerer.m_vecMessages.back() == c.last && !g_bBulkPastePending; },
+                              std::chrono::seconds(60)));
+        EXPECT_EQ(problemsToSolve.m_mapProblems.size(), before);
+        EXPECT_EQ(problem->GetChessboard()->GetFENCode(true), "4k3/8/4K3/8/8/8/8/R7");
+        EXPECT_EQ(problem->m_nHalfMoves, 3);
+        EXPECT_EQ(problem->m_setKeywords, c.tags);
+    }
+    problem->m_setKeywords.clear();
+    RestoreCurrentProblemBackup();
+}
+
 // --- The problem search ---
 
 // Acts on the open "Find" dialog at each tick of the timer, until the action says it is done.
