@@ -886,6 +886,9 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
                     break;
                 }
             if (format == 1 && info.m_wstrSourceId.empty()) info.m_wstrSourceId = L"yacpdb";
+            // A candidate without a stipulation is skipped: it would be solved at whatever
+            // stipulation the current problem holds (perhaps the one lowered for the previous
+            // candidate's shorter mate) and stored without one, so verified and kept would differ.
             if (!valid || info.m_nStipulation < 1 || info.m_nStipulation > g_nMaxStipulationForBulkInsert) continue;
             if (prizedOnly && info.m_nAwardPlace == 0 && !info.m_bOtherAward) continue;
             MoveBackAll(true, true);

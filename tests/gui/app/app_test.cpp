@@ -3316,18 +3316,22 @@ TEST(Application, BulkPasteKeepsTheProblemsWithOneKeyAndNoShorterMate)
 }
 
 // Bulk paste that keeps no candidate leaves the current problem as it was, its tags too,
-// although each candidate was tried on it: two #1 prize winners with two mating moves each.
+// although each candidate was tried on it: two #1 prize winners with two mating moves each,
+// two correct #2 without their stipulation (never solved at the current problem's).
 TEST(Application, BulkPasteThatKeepsNoCandidateLeavesTheProblemAsItWas)
 {
     const std::string prizedWithTwoMates =
         ">>\nFEN: k7/8/1K6/8/8/8/8/6RR\n1st Prize\n#1\n1970\n>>\nFEN: k7/8/1K6/8/8/8/8/6RR\n1st Prize\n#1\n1971\n";
+    const std::string withoutStipulation =
+        ">>\nFEN: k7/1n6/K7/8/8/5R2/8/4B3\n1960\n>>\nFEN: k7/1n6/K7/8/8/5R2/8/4B3\n1961\n";
     const char* const noMatch = "No matching new problem with single solution has been found";
     const struct {
         std::string text;
         std::set<std::wstring> tags;
         const char* last;
     } cases[] = {{prizedWithTwoMates, {}, noMatch},
-                 {prizedWithTwoMates, {L"2nd prize"}, noMatch}};
+                 {prizedWithTwoMates, {L"2nd prize"}, noMatch},
+                 {withoutStipulation, {}, noMatch}};
     NavigateBetweenProblems(GetLastProblemId(), true, true, true);
     TProblem* problem = GetCurrentProblem();
     ASSERT_NE(problem, nullptr);
