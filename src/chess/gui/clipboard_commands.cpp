@@ -836,13 +836,16 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
     const TPasteState state = BeginPaste(problem);
     TChessboard* start = problem->GetChessboard();
     std::string clip;
+    // The toolkit's clipboard tells no clipboard that cannot be opened from one that holds no
+    // text: either is a failed read, which leaves no undo entry.
     if (!GetTextFromClipboard(clip)) {
         InformationBox(LangOperationFailed());
         PopFromUndoStack();
         return;
     }
+    // An empty text ends the command; one of blanks only is a text that cannot be divided.
+    if (clip.empty()) return;
     const std::wstring text = TrimSpace(string2wstring(clip));
-    if (text.empty()) return;
     // Every candidate tried is applied to the current problem: its board, stipulation,
     // description and tags (an award place replaces the prize tags) come back when none is kept.
     const TChessboard savedBoard = *start;

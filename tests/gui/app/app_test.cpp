@@ -3317,7 +3317,8 @@ TEST(Application, BulkPasteKeepsTheProblemsWithOneKeyAndNoShorterMate)
 
 // Bulk paste that keeps no candidate leaves the current problem as it was, its tags too,
 // although each candidate was tried on it: two #1 prize winners with two mating moves each,
-// two correct #2 without their stipulation (never solved at the current problem's).
+// two correct #2 without their stipulation (never solved at the current problem's), a text
+// of blanks (which cannot be divided).
 TEST(Application, BulkPasteThatKeepsNoCandidateLeavesTheProblemAsItWas)
 {
     const std::string prizedWithTwoMates =
@@ -3325,13 +3326,16 @@ TEST(Application, BulkPasteThatKeepsNoCandidateLeavesTheProblemAsItWas)
     const std::string withoutStipulation =
         ">>\nFEN: k7/1n6/K7/8/8/5R2/8/4B3\n1960\n>>\nFEN: k7/1n6/K7/8/8/5R2/8/4B3\n1961\n";
     const char* const noMatch = "No matching new problem with single solution has been found";
+    const char* const cannotDivide =
+        "Couldn't divide given input or FEN codes not found - try using regular copy-paste";
     const struct {
         std::string text;
         std::set<std::wstring> tags;
         const char* last;
     } cases[] = {{prizedWithTwoMates, {}, noMatch},
                  {prizedWithTwoMates, {L"2nd prize"}, noMatch},
-                 {withoutStipulation, {}, noMatch}};
+                 {withoutStipulation, {}, noMatch},
+                 {"   ", {}, cannotDivide}};
     NavigateBetweenProblems(GetLastProblemId(), true, true, true);
     TProblem* problem = GetCurrentProblem();
     ASSERT_NE(problem, nullptr);
