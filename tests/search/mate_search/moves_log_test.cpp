@@ -37,14 +37,18 @@ protected:
     }
 
     // Solves a mate in `moves` with the logging instance, the register cleared at the start
-    // (so that without heuristics only the plain pass runs).
-    static void SolveLogged(TProblem& problem, const char* fen, int moves)
+    // (so that without heuristics only the plain pass runs), with the heuristics `word` if any.
+    static void SolveLogged(TProblem& problem, const char* fen, int moves, uint32_t word = 0)
     {
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, moves));
         g_bClearRegisterOnStartSolving = true;
         TChessboard& root = *problem.GetChessboard();
         const int plies = 2 * moves - 1;
         root.PrepareFindMate(plies, false, nullptr);
+        if (word) {
+            root.m_nSpecialHeuristics = word;
+            root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        }
         problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
         TMoves<TMove> solutions;
         root.FindMate<true>(plies, &solutions, false, false, true, false, false, 1);
@@ -85,6 +89,29 @@ TEST_F(MovesLog, ASolveWritesTheTreeItWalked)
     EXPECT_TRUE(key);
     EXPECT_TRUE(reply);
     EXPECT_TRUE(holds);
+}
+
+// Each pass with heuristics names itself in its key-move lines: "1a" for the first, then one
+// letter further for every relaxation step, as the list of planned passes numbers them. Under
+// the zugzwang heuristic without a registered zugzwang no key move is searched, so the first
+// two passes (the sweeping rook dropped after the first) write no key-move line; the third,
+// with the corner heuristic alone, finds the mate.
+TEST_F(MovesLog, KeyMoveLinesNameTheirPass)
+{
+    g_bCustomLogging = 0;
+    TProblem problem;
+    problem.m_nId = 8;
+    SolveLogged(problem, "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 2,
+                TChessboard::SH_ZUGZWANG | TChessboard::SH_SWEEPINGWHITEROOK | TChessboard::SH_KEEPKINGNEARCORNER);
+    std::vector<std::string> passes;
+    for (const std::string& line : Lines("MovesLogger_problem8_thread0.log")) {
+        if (!StartsWith(line, "\t1.")) continue;
+        const size_t at = line.find(" Pass ");
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::string pass = line.substr(at + 6, line.find(' ', at + 6) - at - 6);
+        if (passes.empty() || passes.back() != pass) passes.push_back(pass);
+    }
+    EXPECT_EQ(passes, std::vector<std::string>{"1c"});
 }
 
 // Custom logging replaces the ordinary lines: a negative value -N lists, in "PoorSWM.log", the

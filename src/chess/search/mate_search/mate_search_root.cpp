@@ -534,6 +534,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 if (skipped) problem.m_nKeyMovesSearched.fetch_add((uint64_t)skipped * count);
                 if (relaxed && m_nSpecialHeuristics) {
                     if (relaxed & 0x80) ++problem.m_nRelaxationPasses;
+                    // The moves log's pass letter counts the steps made, passed-over ones too,
+                    // so that it names the pass as the list of planned passes does.
+                    info.m_nRelaxationPass = (uint8_t)(info.m_nRelaxationPass + 1 + skipped);
                     info.m_nOriginalSHWord = m_nSpecialHeuristics;
                     current = 1;
                 } else {

@@ -239,6 +239,7 @@ bool TChildChessboard::FindMateInThread()
             if (relaxed & 0x80)
                 problem.AddTimeDependentRelaxation(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
             if (relaxed && root.m_nSpecialHeuristics) {
+                info.m_nRelaxationPass = (uint8_t)(info.m_nRelaxationPass + 1 + skipped);
                 info.m_nOriginalSHWord = root.m_nSpecialHeuristics;
                 root.m_byMode = 1;
                 problem.m_tempRegister.AddDoubtful(root.m_nSpecialHeuristics,
