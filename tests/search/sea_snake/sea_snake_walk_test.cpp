@@ -342,6 +342,42 @@ TEST(SeaSnakeCache, FindExtendsAKingsRecordAndInsertReplacesOnlyWhatItMay)
     EXPECT_EQ(shallowCache.Find(&shallow.board, -1, -1)->m_arAvailable[Sq("e5")], 1);
 }
 
+// A look-up that extends a record walks the king's new region and tries its safer first steps
+// on the board's next slots of the node stack, after a pass of Black's. Those slots hold the
+// caller's line, and the pass clears the repetition mark of its ply: both come back unchanged.
+TEST(SeaSnakeCache, AnExtendingLookUpLeavesTheNextSlotsAndTheRepetitionMark)
+{
+    // Black to move. The record is made with the king on a1, away from the region of the
+    // approach square g3; with the king on h1 the look-up extends it over that region.
+    TWalkBoard board("7k/8/8/8/8/8/8/K7 b - - 0 1", 20);
+    TMapOfSeaSnakeAvailableSquares& cache = board.problem.m_seaSnakeAvailableSquares;
+    const TMap map = TMap(0)
+                         .Set({"a1", "a2"}, 1)
+                         .Set({"e1", "f1", "g1", "h1", "e2", "f2", "g2", "h2", "e3", "f3", "g3", "h3"}, 1);
+    const signed char g3 = static_cast<signed char>(Sq("g3"));
+    board.Info().m_seaSnakeInfo.m_cApproachSquare = g3;
+    cache.Insert<false>(&board.board, map.squares, -1, -1, g3, TMapForcedDirections());
+    TChessboard far = board.board;
+    far.m_arBoard[Sq("a1")] = 0, far.m_arBoard[Sq("h1")] = WK, far.m_posWhiteKing = TPos::FromSquare(7);
+
+    // The line below the board: the position after an answer and the one after it.
+    TChessboard* slots = &board.stack->m_pBoards[19];
+    for (int i = 0; i < 2; ++i) {
+        slots[i] = board.board;
+        slots[i].m_lastMove = TMove{static_cast<unsigned char>(10 + i), 18, 0, 0};
+        slots[i].m_nPliesLeft = static_cast<uint16_t>(18 + i);
+    }
+    unsigned char before[2 * sizeof(TChessboard)];
+    std::memcpy(before, static_cast<const void*>(slots), sizeof before);
+    board.Info().m_arRepetitionDepth[19] = 7;
+
+    const TSeaSnakeAvailableSquares* extended = cache.Find(&far, -1, -1);
+    ASSERT_NE(extended, nullptr);
+    EXPECT_EQ(extended->m_arDistance[Sq("e1")], 3);
+    EXPECT_EQ(std::memcmp(before, static_cast<const void*>(slots), sizeof before), 0);
+    EXPECT_EQ(board.Info().m_arRepetitionDepth[19], 7);
+}
+
 // A record whose walks a stop cut short is never stored or handed out as complete; with the
 // stop withdrawn the same calls store and extend as usual.
 TEST(SeaSnakeCache, AFillCutByAStopIsNeitherStoredNorPublished)

@@ -62,6 +62,28 @@ private:
     unsigned char m_arSaved[2][sizeof(TChessboard)] = {};
 };
 
+// Keeps the thread's repetition mark of the ply below the node while the scope lives: a pass
+// of the side to move on the node's first slot clears that mark as a made move does.
+class TRepetitionMarkKept {
+public:
+    explicit TRepetitionMarkKept(const TChessboard& node)
+    {
+        if (node.m_pStack && node.m_nPliesLeft >= 1 && node.m_nPliesLeft <= TChessboard::TChessboardStack::SLOTS)
+            m_pMark = &node.m_pStack->m_threadInfo.m_arRepetitionDepth[node.m_nPliesLeft - 1];
+        if (m_pMark) m_nSaved = *m_pMark;
+    }
+    ~TRepetitionMarkKept()
+    {
+        if (m_pMark) *m_pMark = m_nSaved;
+    }
+    TRepetitionMarkKept(const TRepetitionMarkKept&) = delete;
+    TRepetitionMarkKept& operator=(const TRepetitionMarkKept&) = delete;
+
+private:
+    uint16_t* m_pMark = nullptr;
+    uint16_t m_nSaved = 0;
+};
+
 // Publishes White's moves of the position being judged as the node stack's prepared move list
 // for the checking-move questions asked while the scope lives; the list published before (an
 // ordering further up the line) comes back at its end, so no question ever reads a list of

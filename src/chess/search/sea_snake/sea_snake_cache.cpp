@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/sea_snake/sea_snake_walk_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -142,6 +143,12 @@ const TSeaSnakeAvailableSquares* TMapOfSeaSnakeAvailableSquares::Find(const TChe
     // readers of the old one keep a complete record.
     TSeaSnakeAvailableSquares extended = versions.back();
     const TChessboard::TSeaSnakeInfo* info = ThreadSeaSnakeInfo(board);
+    // The walks try the king's safer first steps on the board's next slots of the node stack,
+    // after a pass of Black's that clears the repetition mark of its ply. Those slots hold the
+    // caller's line (the position after an answer being ranked, the node that asks about its
+    // parent or grandparent), so the look-up gives them and the mark back as it found them.
+    const TNextSlotsKept slots(*board);
+    const TRepetitionMarkKept mark(*board);
     // A walk cut short by a stop leaves the extension incomplete: it is dropped, and the
     // caller is told that there is no record for the king's square.
     if (!board->FillTurnBackSquaresAndDistances(extended, info ? info->m_cApproachSquare : -1)) return nullptr;
