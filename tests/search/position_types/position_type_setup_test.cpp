@@ -424,8 +424,9 @@ TEST(PositionTypeSetUp, LoneQueenWithAMateSquareAwayFromTheWhiteKing)
 
 // Every run starts from a fresh thread record: what an earlier problem left in the edge
 // flags, the forced-mate mode, the sea-snake record, turn-back maps and only-after moves, the
-// last zugzwang square and the stalemate type is gone; the sea snake's second moves stay until
-// a new choice replaces them.
+// last zugzwang square, the black-pawns level, the relaxation's pending exchange and
+// suspension, the scheduler cuts, the black ordering's key-figure square and the stalemate type
+// is gone; the sea snake's second moves stay until a new choice replaces them.
 TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
 {
     TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
@@ -454,9 +455,19 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_chSubSearchState = 2;
     p.info.m_cLastZugzwangSquare = (signed char)Sq("e5");
     p.info.m_shLastZugzwangPly = 7;
+    p.info.m_shBlockBlackPawnsLevel = 5;
+    p.info.m_bSwapDLFUWithKeyWhiteFigure = 1;
+    p.info.m_bDLFUSuspended = 1;
+    p.info.m_nSchedulerCuts = 2;
+    p.info.m_cKeyWhiteFigureSort = (uint8_t)Sq("e1");
     RunSetUp(p);
     EXPECT_EQ(p.info.m_cLastZugzwangSquare, -1);
     EXPECT_EQ(p.info.m_shLastZugzwangPly, 0);
+    EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
+    EXPECT_EQ(p.info.m_bSwapDLFUWithKeyWhiteFigure, 0);
+    EXPECT_EQ(p.info.m_bDLFUSuspended, 0);
+    EXPECT_EQ(p.info.m_nSchedulerCuts, 0);
+    EXPECT_EQ(p.info.m_cKeyWhiteFigureSort, 255);
     EXPECT_EQ(p.info.m_arMoveCount[far], 0);
     EXPECT_EQ(p.info.m_arMoveList[far], nullptr);
     EXPECT_EQ(p.info.m_bSweepingWhiteBishopSortInd, 0);

@@ -1080,6 +1080,16 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     // returns of the ordering find their own (a square once set is never replaced).
     info.m_cLastZugzwangSquare = -1;
     info.m_shLastZugzwangPly = 0;
+    // Nor what an earlier search may have left in the other per-search bytes this run reads:
+    // the black-pawns level of a dual-zugzwang test (a split gate), the relaxation's pending
+    // exchange of the key white figure and the blocked-figure rule and its one-pass suspension,
+    // the count of scheduler cuts (which stops the register stores) and the key figure's square
+    // as the black ordering last saw it.
+    info.m_shBlockBlackPawnsLevel = -1;
+    info.m_bSwapDLFUWithKeyWhiteFigure = 0;
+    info.m_bDLFUSuspended = 0;
+    info.m_nSchedulerCuts = 0;
+    info.m_cKeyWhiteFigureSort = 255;
     // The problem's sea-snake turn-back maps and only-after moves are this run's to choose
     // (an earlier run of the default heuristics may have left its own). The second moves stay:
     // they are kept until a new choice of the sea snake after a second move replaces them.
