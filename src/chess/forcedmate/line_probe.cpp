@@ -57,8 +57,8 @@ bool TChessboard::LookForQuickerMateOnlyAfterWhiteMajorFigureAttacksLineNearBlac
         if (check) {
             k = child->FindMoves4BlackWhenChecked(replies);
         } else {
+            // The pass clears the repetition mark of its own ply, as every null move does.
             TChessboard* pass = BlackPass(*child);
-            pass->GetThreadInfo().m_arRepetitionPly[pass->m_nPliesLeft + 1] = 0;
             pass->m_chWhiteKingChecker = child->m_chWhiteKingChecker;
             if (!pass->FindMoveThatMatesInFourMoves<false, false>()) continue;
             k = GenerateBlackMoves(*child, replies);

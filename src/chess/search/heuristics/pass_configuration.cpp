@@ -19,7 +19,6 @@ void ClearBookkeeping(TThreadInfoState& s)
     s.m_lastResultMove = TMove{0, 0, 0, 0};
     s.m_bLastResultOnLastSquare = 0;
     std::memset(s.m_arOwnNodes, 0, sizeof s.m_arOwnNodes);
-    std::memset(s.m_arRepetitionPly, 0, sizeof s.m_arRepetitionPly);
     std::memset(s.m_arCurMoveIndex, 0, sizeof s.m_arCurMoveIndex);
     std::memset(s.m_arCurMoveIndex2, 0, sizeof s.m_arCurMoveIndex2);
     std::memset(s.m_arMoveCount, 0, sizeof s.m_arMoveCount);

@@ -226,7 +226,6 @@ struct TThreadInfoState {
     uint8_t m_nStalemateDLFUCount;
 
     // Per-ply tables, indexed by plies left.
-    int16_t m_arRepetitionPly[PLIES];
     unsigned char m_arCurMoveIndex[PLIES];   // index of the move being searched, as shown
     unsigned char m_arCurMoveIndex2[PLIES];  // index of that move in the node's move list
     unsigned char m_arMoveCount[PLIES];
@@ -237,6 +236,8 @@ struct TThreadInfoState {
     unsigned char m_arCaptureSquaresByWhite[3];
     unsigned char m_arCapturedByBlack[3];
     unsigned char m_arCaptureSquaresByBlack[3];
+    // Per plies left: the highest plies-left value of an earlier position that a repeated line
+    // below the node went back to (0 none); every move and pass made clears the entry of its ply.
     uint16_t m_arRepetitionDepth[PLIES];
 
     // Pass control, thread tree, single queen mate and forced-mate parameters.
