@@ -1365,7 +1365,10 @@ void OpenProblems(const wchar_t* given, bool newFile)
     ClearNavigationHistory();
     ClearUndoStack();
     searchInfo.Clear();
-    if (newFile && !TProblem::CreateEmptyProblemFile(name, hMainWindow, 1)) return;
+    // A new file is written first. The file is opened whatever the writing gave: an existing
+    // file the user chose to keep is opened as it is, and one that could not be written is
+    // reported by the read below instead of ending the command without a word.
+    if (newFile) TProblem::CreateEmptyProblemFile(name, hMainWindow, 1);
     SetTitleFromAnyThread(programName);
     // What the stopped jobs of the old file left for the status bar is not shown once the new
     // file is read (the window may serve it only after this open, when the open is served from

@@ -3161,6 +3161,36 @@ TEST(Application, AFileThatCannotBeReadIsReportedInTheReadersWords)
     EXPECT_FALSE(IsDirty());
 }
 
+// A new file under the name of an existing one: the user who keeps the old file gets it opened,
+// the one who replaces it gets the new file's one empty problem.
+TEST(Application, ANewFileOverAnExistingOneIsOpenedAsTheUserDecides)
+{
+    const std::string text = "UTF-8\n1 #2\n{\n\tFEN: 4k3/8/8/8/8/8/8/3QK3\n}\n2 #2\n{\n\tFEN: 4k3/8/8/8/8/8/8/4K2R\n}\n";
+    {
+        std::ofstream out(g_strAppTestDir + "/kept.cp");
+        out << text;
+    }
+    const std::wstring kept = string2wstring(g_strAppTestDir + "/kept.cp");
+    const wxString question = L"File " + kept + L" already exists.\nDo you want to replace it with a new file?";
+    {
+        TDialogAnswerer answerer({{question, wxID_NO}});
+        OpenProblems(kept.c_str(), true);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    EXPECT_EQ(ReadText("kept.cp"), text);
+    EXPECT_EQ(problemsToSolve.m_mapProblems.size(), 2u);
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, kept);
+    {
+        TDialogAnswerer answerer({{question, wxID_YES}});
+        OpenProblems(kept.c_str(), true);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    EXPECT_EQ(ReadText("kept.cp").rfind("UTF-8\n1 #2\n", 0), 0u);
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 1u);
+    EXPECT_EQ(problemsToSolve.m_mapProblems.begin()->first, 1);
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, kept);
+}
+
 // Leaving a problem that is not running gives its temporary data back: the proven positions
 // of its register, its node counts per position and its thread table.
 TEST(Application, LeavingAProblemGivesItsTemporaryDataBack)
