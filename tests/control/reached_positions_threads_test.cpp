@@ -221,7 +221,9 @@ TEST_F(ReachedPositions, AWholeSolutionPausedDuringTheSearchGoesOnWhenResumed)
     PauseSolvingCurrentProblem(false);
     EXPECT_EQ(g_bShowWholeSolution, 2);
     ContinueSolvingCurrentProblem();
-    EXPECT_EQ(problem.m_nStopLevel.load(), 0);
+    // No pause is left; the search may meanwhile have found its key and stopped its other
+    // threads itself (level 3), so only the pause level is ruled out.
+    EXPECT_NE(problem.m_nStopLevel.load(), 1);
     EXPECT_EQ(g_bShowWholeSolution, 1);
     ASSERT_TRUE(PumpUntil([this] { return g_bShowWholeSolution == 0 && EnginesIdle(); }));
     const TChessboard* shown = g_pCurrentChessboard.load();
