@@ -128,6 +128,8 @@ TEST(WhiteMoveCriteria, ByMovingPiece)
         // check that a rook gives too, only in the fine score, as out of a rook's check.
         {"king_out_of_bishop_check", "7k/8/8/8/1b6/8/8/R3K3", SquareMove("e1", "f2"), {-4, 0}, 13},
         {"king_out_of_double_check", "7k/4r3/8/8/1b6/8/8/R3K3", SquareMove("e1", "f2"), {0, -2}, 13},
+        // The same with the checking rook pinned to its king by the rook c8.
+        {"king_out_of_double_check_pinned_rook", "2R1r2k/8/8/8/8/2b5/8/4K3", SquareMove("e1", "f2"), {0, -2}, 13},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

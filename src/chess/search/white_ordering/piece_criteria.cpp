@@ -490,8 +490,10 @@ bool CheckedByRookQueenOrKnight(const TChessboard& node)
     unsigned char checkers[16];
     const int n = node.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ALL_ATTACKERS, B::EXCL_BATTERIES>(
         (char)File(wk), (char)Rank(wk), checkers);
+    // A checker pinned to its own king still checks; its entry carries the pin flag above the
+    // square bits.
     for (int i = 0; i < n; ++i)
-        if (heavy(node.m_arBoard[checkers[i]])) return true;
+        if (heavy(node.m_arBoard[checkers[i] & B::ATTACKER_SQUARE])) return true;
     return false;
 }
 
