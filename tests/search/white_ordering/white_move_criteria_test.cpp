@@ -729,6 +729,9 @@ TEST(WhiteMoveCriteria, QueenEnding)
         {"behind_from_off_the_lines", "k7/8/8/8/7Q/3p4/8/7K", SquareMove("h4", "d4"), 13, {0, -9}},
         // Black's lone undefended bishop taken.
         {"lone_bishop_taken", "k7/8/8/5b2/8/8/8/1Q5K", SquareMove("b1", "f5"), 13, {-7, 0}},
+        // dxe5 checks and uncovers the queen's check on the d-file: the king must step off the
+        // file (c7 and e7 covered), and the queen then takes the bishop d8 behind it.
+        {"double_check_wins_the_bishop", "3b4/8/1P1k1P2/4p3/3P4/8/8/3Q3K", SquareMove("d4", "e5"), 13, {-5, 0}},
         // The queen takes the g-file from the king in the corner: one file less to walk on (the
         // a-pawn's promotion is sure, so the change goes into the coarse score); with fewer than
         // 17 plies left the room is not looked at.

@@ -395,7 +395,12 @@ void ScoreMinorPiece(const TWhiteCriteriaContext& context, const TChessboard& ch
             bool hits = false;
             if (q >= 0) {
                 const unsigned char piece = child.m_arBoard[q];
-                hits = (score.check && child.m_chBlackKingChecker == q && board_lines::Aligned(q, m)) ||
+                // In a double check the checker byte names no square: the queen is one of the
+                // two checkers when its line to the black king is open.
+                const unsigned char checker = child.m_chBlackKingChecker;
+                const bool queenChecks =
+                    checker == q || (checker == 64 && OpenLine(child, q, child.BlackKingSquare()));
+                hits = (score.check && queenChecks && board_lines::Aligned(q, m)) ||
                        (score.check && AttackedByWhite(child, m)) ||
                        ((piece == WQ || piece == WR || piece == WB) &&
                         child.DoesItPinUndefendedBlackPiece_Internal<false, true>((char)q));
