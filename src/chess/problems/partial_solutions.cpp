@@ -19,8 +19,13 @@ void TProblem::PartialSolutionFound(TMove move)
         }
     }
     m_solutions.push_back(move);
-    const std::size_t count = m_solutions.size();
-    if (((m_nOptions & PO_STOPONDUAL) && count >= 2) || ((m_nOptions & PO_STOPON3SOL) && count >= 3) ||
-        ((m_nOptions & PO_STOPON4SOL) && count >= 4))
-        StopAllThreads();
+    if (StopOnSolutionCount(m_solutions.size())) StopAllThreads();
+}
+
+bool TProblem::StopOnSolutionCount(std::size_t count) const
+{
+    if (m_bNestedAllSolutions) return false;
+    const uint32_t options = m_nOptions;
+    return ((options & PO_STOPONDUAL) && count >= 2) || ((options & PO_STOPON3SOL) && count >= 3) ||
+           ((options & PO_STOPON4SOL) && count >= 4);
 }

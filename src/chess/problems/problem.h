@@ -351,6 +351,10 @@ public:
     // Records a proven key move once in m_solutions and stops all threads when the problem
     // asks to stop at the second, third or fourth solution.
     void PartialSolutionFound(TMove move);
+    // Whether a search that has proven `count` key moves stops there: the problem asks to stop
+    // at the second, third or fourth solution, and the search is the problem's own (a nested
+    // search of all solutions counts every key move).
+    bool StopOnSolutionCount(std::size_t count) const;
 
     // Tags.
     static std::wstring TranslateTag(unsigned long from, const std::wstring& tag,
@@ -472,6 +476,11 @@ public:
     // Ids of the level threads spawned beyond the planned numbering.
     TAdditionalThreads m_additionalThreads;
     std::vector<TMove> m_solutions;
+    // Set for the span of a nested search of all solutions (the best-defence measurements): its
+    // key moves are the answers' mating moves, not the problem's solutions, so the search
+    // neither stops at the problem's solution count nor touches m_solutions. The option bits
+    // stay as they are, since the window may write them to the problem's file meanwhile.
+    unsigned char m_bNestedAllSolutions = 0;
     FILE* m_pMovesLogFile = nullptr;
     std::set<std::pair<std::vector<unsigned char>, uint16_t>> m_setSolvedPositions;
     // Boards that forcing lines after at least two key moves reach (the root ordering fills

@@ -91,7 +91,9 @@ TChessboard* AfterWhiteMove(TChessboard& root, const std::string& text)
 // shortest answer (as when the search recorded that answer): the defences named are the ones
 // after which White needs the most moves, as the plain minimax solver counts them; the ranking
 // by growing mate depths names one of them as well. Sample 10, after Qa8-h8: Be5-d4 is mated in
-// two more moves (Qh8-h2), Ke3-d4 and Be5-c3 in three.
+// two more moves (Qh8-h2), Ke3-d4 and Be5-c3 in three. A problem that asks to stop at its
+// second solution names the same defences: the measurement's searches count every mating first
+// move after an answer, and neither stop the problem's search nor enter its solutions.
 TEST(BestDefence, LongestDefenceHoldsOutBeyondTheLengthItIsGiven)
 {
     const struct {
@@ -118,21 +120,32 @@ TEST(BestDefence, LongestDefenceHoldsOutBeyondTheLengthItIsGiven)
         }
         ASSERT_LT(shortest, longest);
 
-        TProblem problem;
-        TChessboard& root = PreparedRoot(problem, sample.fen, 2 * sample.moves - 1);
-        TChessboard* node = AfterWhiteMove(root, std::string(sample.key));
-        ASSERT_NE(node, nullptr);
-        std::vector<std::pair<TMoveWithDescription, bool>> list;
-        const TMove best =
-            node->FindBestBlackDefenceBeforeFinalMatingMove((unsigned short)(2 * shortest - 1), nullptr, &list);
-        EXPECT_FALSE(best.IsNull());
-        if (!best.IsNull()) EXPECT_EQ(lengths.at(test_support::KeyMoveText(*node, best)), longest);
-        EXPECT_FALSE(list.empty());
-        for (const auto& [answer, flag] : list) EXPECT_EQ(lengths.at(answer.m_strDescription), longest) << answer.m_strDescription;
-        // The ranking by growing depths ends on a longest defence too: its last depth mates
-        // after every answer left, and those stay.
-        const TMove ranked = node->GetBestBlackAnswer(0);
-        EXPECT_EQ(lengths.at(test_support::KeyMoveText(*node, ranked)), longest);
+        for (const uint32_t options : {0u, (uint32_t)PO_STOPONDUAL}) {
+            SCOPED_TRACE(options);
+            TProblem problem;
+            TChessboard& root = PreparedRoot(problem, sample.fen, 2 * sample.moves - 1);
+            problem.m_nOptions |= options;
+            TChessboard* node = AfterWhiteMove(root, std::string(sample.key));
+            ASSERT_NE(node, nullptr);
+            const TMove key = node->m_lastMove;
+            problem.m_solutions.assign(1, key);
+            std::vector<std::pair<TMoveWithDescription, bool>> list;
+            TMove best{0, 0, 0, 0};
+            EXPECT_NO_THROW(best = node->FindBestBlackDefenceBeforeFinalMatingMove((unsigned short)(2 * shortest - 1),
+                                                                                   nullptr, &list));
+            EXPECT_EQ(problem.m_nStopLevel.load(), 0);
+            EXPECT_EQ(problem.m_solutions, std::vector<TMove>(1, key));
+            EXPECT_EQ(problem.m_nOptions & PO_STOPONDUAL, options);
+            EXPECT_FALSE(best.IsNull());
+            if (!best.IsNull()) EXPECT_EQ(lengths.at(test_support::KeyMoveText(*node, best)), longest);
+            EXPECT_FALSE(list.empty());
+            for (const auto& [answer, flag] : list)
+                EXPECT_EQ(lengths.at(answer.m_strDescription), longest) << answer.m_strDescription;
+            // The ranking by growing depths ends on a longest defence too: its last depth mates
+            // after every answer left, and those stay.
+            const TMove ranked = node->GetBestBlackAnswer(0);
+            EXPECT_EQ(lengths.at(test_support::KeyMoveText(*node, ranked)), longest);
+        }
     }
 }
 

@@ -80,14 +80,6 @@ bool Contains(const TMoves<TMove>& list, const TMove& move)
     return false;
 }
 
-// Whether the problem asks to stop once the list holds this many solutions.
-bool StopOnSolutionCount(const TProblem& problem, std::size_t count)
-{
-    const uint32_t options = problem.m_nOptions;
-    return ((options & PO_STOPONDUAL) && count > 1) || ((options & PO_STOPON3SOL) && count > 2) ||
-           ((options & PO_STOPON4SOL) && count > 3);
-}
-
 // Drops from the key moves every move that is in the list, keeping the order.
 unsigned char RemoveSolutions(TMove* moves, unsigned char count, const TMoves<TMove>& list)
 {
@@ -124,10 +116,11 @@ std::string MoveText(const TChessboard& root, const TMove& move)
     return text;
 }
 
-// Reports a proven key move: to the problem's partial solutions and to its callback.
+// Reports a proven key move: to the problem's partial solutions (unless the search is a nested
+// one, whose key moves are not the problem's) and to its callback.
 void ReportSolution(const TChessboard& root, TProblem& problem, const TMove& move, bool userData)
 {
-    problem.PartialSolutionFound(move);
+    if (!problem.m_bNestedAllSolutions) problem.PartialSolutionFound(move);
     if (problem.m_pfnPartialSolutionCallback)
         problem.m_pfnPartialSolutionCallback(move, MoveText(root, move).c_str(), problem.m_nId,
                                              userData ? problem.m_wstrDescription.c_str() : nullptr);
@@ -363,8 +356,8 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // depth (the auxiliary search tries several) leaves the tables as the problem needs them.
     TempRegSize(problem, problem.m_nHalfMoves);
 
-    // Reset.
-    {
+    // Reset. A nested search leaves the problem's solutions alone.
+    if (!problem.m_bNestedAllSolutions) {
         std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
         problem.m_solutions.clear();
     }
@@ -424,7 +417,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // Key moves proven by the ordering.
     if (ordered > 0 && solutions) {
         for (int i = 0; i < ordered && i < count; ++i) solutions->push_back(moves[i]);
-        if (singleSolution || StopOnSolutionCount(problem, solutions->size())) return 1;
+        if (singleSolution || problem.StopOnSolutionCount(solutions->size())) return 1;
         for (const TMove& move : *solutions) ReportSolution(*this, problem, move, false);
         count = RemoveSolutions(moves, count, *solutions);
     }
@@ -468,7 +461,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         if (singleSolution) return 1;
         if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
         ReportSolution(*this, problem, (*solutions)[solutions->size() - 1], true);
-        if (StopOnSolutionCount(problem, solutions->size())) return 1;
+        if (problem.StopOnSolutionCount(solutions->size())) return 1;
         count = RemoveSolutions(moves, count, *solutions);
     }
 
@@ -698,7 +691,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     }
                     if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
                     ReportSolution(*this, problem, key, true);
-                    if (StopOnSolutionCount(problem, solutions->size())) {
+                    if (problem.StopOnSolutionCount(solutions->size())) {
                         restore();
                         return 1;
                     }

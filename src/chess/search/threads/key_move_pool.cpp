@@ -50,14 +50,6 @@ unsigned RemoveListed(TMove* moves, unsigned count, const TMoves<TMove>& list)
     return kept;
 }
 
-bool StopOptionsMet(const TProblem& problem, std::size_t count)
-{
-    const uint32_t options = problem.m_nOptions;
-    return ((options & PO_STOPONDUAL) && count >= 2) || ((options & PO_STOPON3SOL) && count >= 3) ||
-           ((options & PO_STOPON4SOL) && count >= 4);
-}
-
-
 void CallSolutionCallback(const TChessboard& root, const TMove& move)
 {
     TProblem& problem = *root.m_pProblem;
@@ -412,7 +404,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         if (mates > 0 && solutions) {
             for (int i = 0; i < mates && i < (int)count; ++i)
                 if (!ListHolds(*solutions, moves[i])) solutions->push_back(moves[i]);
-            if (singleSolution || StopOptionsMet(problem, solutions->size())) return 1;
+            if (singleSolution || problem.StopOnSolutionCount(solutions->size())) return 1;
             for (const TMove& move : *solutions) {
                 problem.PartialSolutionFound(move);
                 CallSolutionCallback(*this, move);
@@ -465,7 +457,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
                 const TMove& last = (*solutions)[solutions->size() - 1];
                 CallSolutionCallback(*this, last);
                 problem.PartialSolutionFound(last);
-                if (StopOptionsMet(problem, solutions->size())) return 1;
+                if (problem.StopOnSolutionCount(solutions->size())) return 1;
                 count = RemoveListed(moves, count, *solutions);
             }
         }
@@ -478,7 +470,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         if (singleSolution) return true;
         if (problem.m_bStopRelaxHeuristicsOnFirstSolution) problem.m_bStopRelaxingHeuristics = 1;
         CallSolutionCallback(*this, move);
-        if (StopOptionsMet(problem, solutions->size())) return true;
+        if (problem.StopOnSolutionCount(solutions->size())) return true;
         count = RemoveListed(moves, count, *solutions);
         return false;
     };
