@@ -86,7 +86,8 @@ TEST(ProblemSearchFields, HeuristicsWhenMateFound)
 
 // The kept heuristics go back into a board reached from the problem's position: a kept black
 // figure that moved is followed to its square, a captured one is gone, the thread record keeps
-// the root's squares. A record of another position applies nothing but the problem's safe mode.
+// the root's squares, the problem gets its safe mode and quicker-mate depth back. A record of
+// another position applies nothing but the problem's safe mode and quicker-mate depth.
 TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
 {
     constexpr unsigned char C6 = 42, F7 = 53, B4 = 25, F1 = 5, A1 = 0, B1 = 1;
@@ -104,6 +105,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     info.m_bKeepKingOnEdgeStrict = 1;
     problem.m_bSafeMode = 1;
     problem.m_nKeyLine = 3;
+    problem.m_shLookForQuickerMateDepth = 5;
     problem.SetHeuristicsWhenMateFound(&root);
 
     // Kb1 Nb4 2. Rxf7: the record goes back into the node after the capture.
@@ -124,6 +126,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     info.m_bKeepKingOnEdgeStrict = 0;
     problem.m_bSafeMode = 0;
     problem.m_nKeyLine = 255;
+    problem.m_shLookForQuickerMateDepth = -1;
     EXPECT_TRUE(problem.RestoreHeuristicsWhenMateFound(n3));
     EXPECT_EQ(n3->m_nSpecialHeuristics,
               (uint32_t)(TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYWHITEFIGURE));
@@ -138,6 +141,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     EXPECT_EQ(info.m_bKeyWhiteFigurePinned, 0);  // no rook on f1 any more
     EXPECT_EQ(problem.m_bSafeMode, 1);
     EXPECT_EQ(problem.m_nKeyLine, 3);
+    EXPECT_EQ(problem.m_shLookForQuickerMateDepth, 5);
     // On the root the key figure is the rook on f1; the kept squares are taken as saved.
     EXPECT_TRUE(problem.m_heuristicsWhenMateFound.Restore(root));
     EXPECT_EQ(info.m_bKeyWhiteFigurePinned, 1);
@@ -148,9 +152,11 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     other.m_arBoard[C6] = 0;
     other.m_bSafeMode = 0;
     n3->m_nSpecialHeuristics = 0;
+    problem.m_shLookForQuickerMateDepth = -1;
     EXPECT_FALSE(other.Restore(*n3));
     EXPECT_EQ(n3->m_nSpecialHeuristics, 0u);
     EXPECT_EQ(problem.m_bSafeMode, 0);
+    EXPECT_EQ(problem.m_shLookForQuickerMateDepth, 5);
     problem.m_heuristicsWhenMateFound = other;
     EXPECT_TRUE(problem.RestoreHeuristicsWhenMateFound(n3));
     EXPECT_EQ(n3->m_nSpecialHeuristics, 0u);

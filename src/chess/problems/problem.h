@@ -169,6 +169,7 @@ struct TSpecialHeuristicsBackup {
     signed char m_cSafeModeParam = -1;
     uint8_t m_bSkipPassive = 0;
     uint8_t m_bSafeMode = 0;
+    // The problem's depth for the quicker-mate search (m_shLookForQuickerMateDepth).
     int16_t m_shLFQMDepthForPassTwo = -1;
 
     // Overwrites every field from the board, its thread record and its problem.
@@ -493,8 +494,6 @@ public:
     void* m_pSolutionSlot = nullptr;
     unsigned char m_arSavedPosition[64] = {};
     uint16_t m_nSolutionDetailsMoves = 0;
-    int16_t m_shLFQMDepthForPassTwo = -1;
-    int16_t m_shLFQMDepthForPassTwo2 = -1;
     std::atomic<uint64_t> m_nKeyMovesSearched{0};
     std::atomic<uint64_t> m_nRelaxationPasses{0};
     unsigned char m_bSearchStartFlag = 0;

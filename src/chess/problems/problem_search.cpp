@@ -118,7 +118,7 @@ void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPo
         m_nKeyLine = problem->m_nKeyLine;
         m_nKeyDiagonal = problem->m_nKeyDiagonal;
         m_bSafeMode = problem->m_bSafeMode;
-        m_shLFQMDepthForPassTwo = problem->m_shLFQMDepthForPassTwo;
+        m_shLFQMDepthForPassTwo = problem->m_shLookForQuickerMateDepth;
     }
 }
 
@@ -197,7 +197,7 @@ bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
     TProblem* problem = board.m_pProblem;
     if (problem) {
         problem->m_bSafeMode = m_bSafeMode;
-        problem->m_shLFQMDepthForPassTwo = m_shLFQMDepthForPassTwo;
+        problem->m_shLookForQuickerMateDepth = m_shLFQMDepthForPassTwo;
         const TChessboard* initial = problem->GetChessboard();
         if (initial && std::memcmp(initial->m_arBoard, m_arBoard, 64) != 0) return false;
     }
