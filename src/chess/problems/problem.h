@@ -634,7 +634,8 @@ public:
     std::atomic<unsigned char> m_bPassTwoBegun{0};
     // Set when the key-move pool handed out its last key move in the final pass.
     std::atomic<unsigned char> m_bLastKeyMove{0};
-    // Set when the key-move pool changed the thread count once for a run (a rerun keeps it).
+    // Set when the key-move pool changed the thread count once for a run: the run's rerun keeps
+    // it, the next run starts without it.
     unsigned char m_bThreadCountAdapted = 0;
     // Set when a key move was proven, while the switch that enables it is on.
     unsigned char m_bSolutionFound = 0;

@@ -680,10 +680,11 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     TScopedValue<uint32_t> required(m_nRequiredHeuristics, requiredHeuristics);
     m_nSolutionDetailsMoves = g_nSolutionDetailsMoves;
     m_bStoppedOnTimeout = 0;
-    // Each run may ask once for another thread count, counts only the solved positions it met
-    // itself, empties the register from its shallowest positions first and credits only the
-    // nodes it analysed itself.
+    // Each run may ask once for another thread count and have its pool adapt the count once
+    // (its rerun keeps the count), counts only the solved positions it met itself, empties the
+    // register from its shallowest positions first and credits only the nodes it analysed itself.
     m_bThreadsRequested = 0;
+    m_bThreadCountAdapted = 0;
     m_nPositionsSearched = 0;
     // Nor does it inherit the search state of the problem's earlier runs: the time-dependent
     // relaxations they met (one met again is a relaxation pass of this run too), the time-slice
