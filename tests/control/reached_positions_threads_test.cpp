@@ -8,8 +8,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,6 +212,56 @@ TEST_F(ReachedPositions, TheWholeMainVariantOfAMateInFourIsPlayedToTheMate)
     ASSERT_EQ(line.size(), 7u);
     EXPECT_EQ(line[0], (TMove{SquareAt('a', 8), SquareAt('h', 8), 0, 0}));
     EXPECT_EQ(line[1], (TMove{SquareAt('e', 3), SquareAt('d', 4), 0, 0}));
+}
+
+// The window draws the shown position while an engine of a reached position searches it: the
+// best-defence engine after the key of sample 10, and the mating engine after Black's longest
+// defence. A reader stands for the canvas: it reads the whole shown node under the paint lock,
+// as the canvas draws, until the engine plays its move (the shown node changes then). The
+// squares it reads never change, and under ThreadSanitizer a write of the engine on the shown
+// node outside the paint lock, while the reader reads it, stops the test. Each engine still
+// plays its move.
+TEST_F(ReachedPositions, TheShownPositionIsNotWrittenWhileAnEngineSearchesIt)
+{
+    const test_support::TPaintLockHook paintLock;
+    std::mutex& paint = test_support::TPaintLockHook::Mutex();
+    SetUpCurrentProblem(kSample10Fen, 4);
+    PlayOnBoard(TMove{SquareAt('a', 8), SquareAt('h', 8), 0, 0});
+    for (const bool blackToMove : {true, false}) {
+        SCOPED_TRACE(blackToMove ? "best defence" : "mate");
+        TChessboard* shown = g_pCurrentChessboard.load();
+        unsigned char squares[64];
+        std::copy(shown->m_arBoard, shown->m_arBoard + 64, squares);
+        SolveCurrentProblem(false, 0);
+        std::atomic<bool> done{false};
+        std::atomic<int> reads{0}, changed{0};
+        std::thread reader([&] {
+            std::vector<unsigned char> drawn(sizeof(TChessboard));
+            while (!done.load()) {
+                {
+                    std::lock_guard<std::mutex> lock(paint);
+                    if (g_pCurrentChessboard.load() != shown) break;
+                    std::memcpy(drawn.data(), static_cast<const void*>(shown), drawn.size());
+                    if (!std::equal(squares, squares + 64, shown->m_arBoard)) ++changed;
+                    ++reads;
+                }
+                std::this_thread::yield();
+            }
+        });
+        const bool idle = PumpUntil([this] { return EnginesIdle(); });
+        done = true;
+        reader.join();
+        ASSERT_TRUE(idle);
+        JoinCompletedEngineThreads();
+        EXPECT_GT(reads.load(), 0);
+        EXPECT_EQ(changed.load(), 0);
+        ASSERT_NE(g_pCurrentChessboard.load(), shown);
+        if (blackToMove) {
+            EXPECT_EQ(LastMove(), (TMove{SquareAt('e', 3), SquareAt('d', 4), 0, 0}));
+        }
+        EXPECT_EQ(g_pCurrentChessboard.load()->m_pParent, shown);
+        EXPECT_TRUE(m_gui.boxes.empty());
+    }
 }
 
 // The whole solution shown move by move, paused while the main search runs and resumed: the

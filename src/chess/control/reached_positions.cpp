@@ -153,6 +153,48 @@ private:
     std::atomic<uint64_t>& m_own;
 };
 
+// The node a worker searches: a copy of the position the window shows. The canvas draws the
+// shown node under the paint lock, and the menu and the tablebase look-up read it without one,
+// while the worker prepares its node (king information, modes, heuristics) and searches it
+// (the special heuristics take men off it and put them back). So the worker writes nothing on
+// the shown node until the node takes the copy back, once, under the paint lock, where it
+// changed: what the worker leaves on its node (modes, heuristics, the task plies) is there for
+// the move it plays and for the next job, as if it had searched the shown node itself. The copy
+// keeps the node's stack and parent, so its children are made in the shown node's stack, as
+// the shown node's are; the stack's thread record, which the search may point at the copy,
+// points at the shown node again.
+class TWorkNode {
+public:
+    explicit TWorkNode(TChessboard& shown) : m_shown(shown), m_copy(shown) {}
+    ~TWorkNode() { GiveBack(); }
+    TWorkNode(const TWorkNode&) = delete;
+    TWorkNode& operator=(const TWorkNode&) = delete;
+
+    TChessboard& Copy() { return m_copy; }
+
+    // The shown node takes what the worker changed; the worker goes on with the shown node.
+    TChessboard& GiveBack()
+    {
+        if (m_bGivenBack) return m_shown;
+        m_bGivenBack = true;
+        {
+            const TPaintLock paint;
+            m_shown.TakeChangedBytes(m_copy);
+        }
+        if (m_shown.m_pStack) {
+            TThreadInfo& info = m_shown.m_pStack->m_threadInfo;
+            if (info.m_pSearchRootBoard == &m_copy) info.m_pSearchRootBoard = &m_shown;
+            if (info.m_pThreadRootBoard == &m_copy) info.m_pThreadRootBoard = &m_shown;
+        }
+        return m_shown;
+    }
+
+private:
+    TChessboard& m_shown;
+    TChessboard m_copy;
+    bool m_bGivenBack = false;
+};
+
 // A message box of a worker about its problem, or its line in the regression-test log while a
 // test runs.
 void ShowJobMessage(const TProblem& problem, const std::wstring& text, const wchar_t* caption, int type)
@@ -380,7 +422,6 @@ void __EngineThreadProc_BlackMoves()
     TWorkerEntry entry(EngineThreadProc_BlackMoves_pending, EngineThreadProc_AuxMate_pending, g_pCurrentChessboard.load());
     if (!entry.m_pProblem) return;
     TProblem& problem = *entry.m_pProblem;
-    TChessboard* node = entry.m_pNode;
     const int id = problem.m_nId;
     const bool quick = g_bFindBlackBestDefenceQuick;
 
@@ -407,6 +448,10 @@ void __EngineThreadProc_BlackMoves()
     problem.m_pfnBlackMoveCallback = PartialSolutionFoundCallback;
 
     GuardedWorker(&problem, [&] {
+        // The search runs on a copy of the shown node, which takes it back before the report.
+        TWorkNode work(*entry.m_pNode);
+        TChessboard* node = &work.Copy();
+
         // A fresh temporary register for the search, of the problem's bucket count.
         auto fresh = std::make_unique<TAggregatedTemporaryChessboardRegister>();
         const uint32_t buckets = TProblem::TempRegisterBucketCount(problem.m_nHalfMoves);
@@ -624,7 +669,8 @@ void __EngineThreadProc_BlackMoves()
             for (const TProblem::TBlacksAnswer& answer : problem.m_vecBlacksAnswers) resultList.push_back(answer.move);
         }
 
-        // Report.
+        // Report, from the shown node: the defence is played on it, or on its problem's board.
+        node = &work.GiveBack();
         WaitWhileDialogsAreOpen();
         const bool stillCurrent = GetCurrentProblem() == &problem;
         if (resultList.empty() || (resultList.size() == 1 && resultList[0].from == 0 && resultList[0].to == 0)) {
@@ -1030,10 +1076,14 @@ void __EngineThreadProc_AuxMate()
     TWorkerEntry entry(EngineThreadProc_AuxMate_pending, EngineThreadProc_BlackMoves_pending, pAuxChessboard.load());
     if (!entry.m_pProblem) return;
     TProblem& problem = *entry.m_pProblem;
-    TChessboard* node = entry.m_pNode;
     const int id = problem.m_nId;
 
     GuardedWorker(&problem, [&] {
+        // The search runs on a copy of the shown node, which takes it back before the move is
+        // played.
+        TWorkNode work(*entry.m_pNode);
+        TChessboard* node = &work.Copy();
+
         // Node and problem set-up.
         TThreadInfo& info = node->GetThreadInfo();
         info.Init<true>(true);
@@ -1126,6 +1176,7 @@ void __EngineThreadProc_AuxMate()
                 const std::vector<unsigned char> flags = MateFlagsOf(out.result, *node);
                 solution = GetMovesDescription(out.result, flags.data(), node, false);
             }
+            node = &work.GiveBack();
             SetRunning(false, id);
             if (!registerAnswer && !stopped && plies > 12 && node->IsComparable())
                 problem.m_solvedProblemsRegister.Insert(plies, node->m_arBoard, out.found,
@@ -1163,6 +1214,7 @@ void __EngineThreadProc_AuxMate()
             }
         } else {
             // The user went to another problem.
+            node = &work.GiveBack();
             SetRunning(false, id);
             TChessboard* after = nullptr;
             if (!out.result.empty()) {

@@ -63,6 +63,22 @@ void InstallFakeGui(TFakeGui& fake)
     InstallGuiServiceBackend(&s_backend);
 }
 
+std::mutex& TPaintLockHook::Mutex()
+{
+    static std::mutex paint;
+    return paint;
+}
+
+TPaintLockHook::TPaintLockHook()
+{
+    g_pfnPaintLock = [](bool lock) {
+        if (lock) Mutex().lock();
+        else Mutex().unlock();
+    };
+}
+
+TPaintLockHook::~TPaintLockHook() { g_pfnPaintLock = nullptr; }
+
 void UninstallFakeGui()
 {
     InstallGuiServiceBackend(nullptr);

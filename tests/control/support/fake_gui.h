@@ -44,6 +44,17 @@ void UninstallFakeGui();
 // Serves the queued requests on the GUI thread.
 void ServeFakeGuiPosts();
 
+// The canvas's paint lock for the life of the object: a mutex that a test's reader, standing
+// for the canvas, holds while it reads what the canvas draws.
+class TPaintLockHook {
+public:
+    TPaintLockHook();
+    ~TPaintLockHook();
+    TPaintLockHook(const TPaintLockHook&) = delete;
+    TPaintLockHook& operator=(const TPaintLockHook&) = delete;
+    static std::mutex& Mutex();
+};
+
 // Serves the posts of the engine threads until the condition holds; false when the limit
 // passed first.
 template <class TCondition>
