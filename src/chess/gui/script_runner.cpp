@@ -181,23 +181,22 @@ private:
     static inline TProblem* s_pChecked = nullptr;
 };
 
-// A script's OPEN over changes not saved (GUI thread): the program log and a message in the
-// window name the problem whose changes would go, and true is returned: the script stops
-// there. The message is shown once the script has ended, which does not wait for it.
-bool RefuseOpenOverUnsavedChanges(const std::string& line)
+// A script line as the user wrote it, for a message: without its leading blanks and its line
+// end.
+std::string ScriptCommand(const std::string& line)
 {
-    // A problem the window left had its changes saved or given up then: only the current
-    // problem can hold changes not saved.
-    const TProblem* changed = GetCurrentProblem();
-    if (!changed || !IsDirty()) return false;
     std::string command = line;
     while (!command.empty() &&
            (command.back() == '\r' || command.back() == ' ' || command.back() == '\t'))
         command.pop_back();
     command.erase(0, command.find_first_not_of(" \t"));
-    const std::string text = "The script stopped before \"" + command +
-                             "\": the changes of problem " + std::to_string(changed->m_nId) +
-                             " are not saved.\nSave them or undo them, then run the script again.";
+    return command;
+}
+
+// Says why a script stopped: in the program log, and in a message in the window, which is
+// shown once the script has ended (the script does not wait for it).
+void ReportScriptStop(const std::string& text)
+{
     WriteLog("Script: %s", OnOneLine(text).c_str());
     const std::wstring message = string2wstring(text);
     if (wxTheApp)
@@ -206,7 +205,34 @@ bool RefuseOpenOverUnsavedChanges(const std::string& line)
                 MessageBoxWxW(hMainWindow, message.c_str(), LangInformationCaption(),
                               MB_ICONEXCLAMATION);
         });
+}
+
+// A script's OPEN over changes not saved (GUI thread): the program log and a message in the
+// window name the problem whose changes would go, and true is returned: the script stops
+// there.
+bool RefuseOpenOverUnsavedChanges(const std::string& line)
+{
+    // A problem the window left had its changes saved or given up then: only the current
+    // problem can hold changes not saved.
+    const TProblem* changed = GetCurrentProblem();
+    if (!changed || !IsDirty()) return false;
+    ReportScriptStop("The script stopped before \"" + ScriptCommand(line) + "\": the changes of problem " +
+                     std::to_string(changed->m_nId) +
+                     " are not saved.\nSave them or undo them, then run the script again.");
     return true;
+}
+
+// A script line whose file name is refused (empty, absolute, or with a ".." part): the script
+// stops there and says why. Going on would leave the line's work undone without a word and
+// run the lines after it on the file that is open, which the script never named (a
+// VERIFYSHORTMATE(REMOVE) would take problems out of it and save it).
+void RefuseScriptFileName(const std::string& line, const std::string& name)
+{
+    ReportScriptStop("The script stopped at \"" + ScriptCommand(line) + "\": " +
+                     (name.empty() ? std::string("it names no file.")
+                                   : "the file name \"" + name +
+                                         "\" is refused (a script names files inside the working folder, "
+                                         "without \"..\")."));
 }
 
 // Takes the problems found out of the open file and saves it (GUI thread).
@@ -341,38 +367,45 @@ void RunTWScriptInThread(std::wstring file)
                     // Changes not saved are never dropped by a script, which no one watches:
                     // it stops before such an open, and says so.
                     const auto kept = std::make_shared<std::atomic<bool>>(false);
-                    if (!path.empty())
-                        OnGuiThread([path, line, kept] {
-                            if (RefuseOpenOverUnsavedChanges(line)) {
-                                *kept = true;
-                                return;
-                            }
-                            g_bAppInitialized = false;
-                            InvalidateMainWindow(true);
-                            OpenProblems(string2wstring(path).c_str(), false);
-                            g_bAppInitialized = true;
-                            InvalidateMainWindow(true);
-                            // Changes made while the open stopped the jobs keep the file open.
-                            *kept = RefuseOpenOverUnsavedChanges(line);
-                        });
+                    if (path.empty()) {
+                        RefuseScriptFileName(line, arguments);
+                        break;
+                    }
+                    OnGuiThread([path, line, kept] {
+                        if (RefuseOpenOverUnsavedChanges(line)) {
+                            *kept = true;
+                            return;
+                        }
+                        g_bAppInitialized = false;
+                        InvalidateMainWindow(true);
+                        OpenProblems(string2wstring(path).c_str(), false);
+                        g_bAppInitialized = true;
+                        InvalidateMainWindow(true);
+                        // Changes made while the open stopped the jobs keep the file open.
+                        *kept = RefuseOpenOverUnsavedChanges(line);
+                    });
                     if (*kept) break;
                 } else if (keyword == "RUNREGTEST" && !g_bRegressionTestsPending) {
                     const std::string log = output.empty() ? "" : ResolveScriptFileName(output);
-                    if (output.empty() || !log.empty()) {
-                        const bool mirror = Upper(arguments).find("WITHMIRROR") != std::string::npos;
-                        OnGuiThread([mirror, log] { RunRegressionTestsInThread(mirror, false, log.empty() ? nullptr : log.c_str()); });
-                        // The test is pending once started; the script waits for its end.
-                        while (g_bRegressionTestsPending && !g_bClosingApp)
-                            std::this_thread::sleep_for(
-                                std::chrono::seconds(problemsToSolve.m_mapProblems.size() > 100 ? 3 : 1));
+                    if (!output.empty() && log.empty()) {
+                        RefuseScriptFileName(line, output);
+                        break;
                     }
+                    const bool mirror = Upper(arguments).find("WITHMIRROR") != std::string::npos;
+                    OnGuiThread([mirror, log] { RunRegressionTestsInThread(mirror, false, log.empty() ? nullptr : log.c_str()); });
+                    // The test is pending once started; the script waits for its end.
+                    while (g_bRegressionTestsPending && !g_bClosingApp)
+                        std::this_thread::sleep_for(
+                            std::chrono::seconds(problemsToSolve.m_mapProblems.size() > 100 ? 3 : 1));
                 } else if (keyword == "VERIFYSHORTMATE") {
                     const std::string log = output.empty() ? "" : ResolveScriptFileName(output);
-                    if (output.empty() || !log.empty()) {
-                        const bool remove = Upper(arguments).find("REMOVE") != std::string::npos;
-                        // The solves run here, on the script's thread: the window stays live.
-                        VerifyShortMate(remove, log.empty() ? nullptr : log.c_str());
+                    if (!output.empty() && log.empty()) {
+                        RefuseScriptFileName(line, output);
+                        break;
                     }
+                    const bool remove = Upper(arguments).find("REMOVE") != std::string::npos;
+                    // The solves run here, on the script's thread: the window stays live.
+                    VerifyShortMate(remove, log.empty() ? nullptr : log.c_str());
                 }
             }
             if (g_bStopTWScript || g_bClosingApp) break;

@@ -3632,8 +3632,8 @@ TEST(Application, SearchByHeuristicRunsInTheBackgroundAndCancelStopsIt)
 }
 
 // A script opens a file, runs the regression test into its log, removes the problems that
-// also mate one move sooner and saves the file; comment lines and names outside the working
-// folder are left alone.
+// also mate one move sooner and saves the file; comment lines are left alone, and a name
+// outside the working folder stops the script with a message: the lines after it do not run.
 TEST(Application, ScriptRunsItsLinesInOrder)
 {
     {
@@ -3649,10 +3649,14 @@ TEST(Application, ScriptRunsItsLinesInOrder)
                   "VERIFYSHORTMATE(REMOVE)\n"
                   "open(../script.cp)\nopen(" << g_strAppTestDir << "/search.cp)\n";
     }
-    TDialogAnswerer answerer({{"*", wxID_NO}});
+    TDialogAnswerer answerer({{"*", wxID_NO}, {"The script stopped at \"open(../script.cp)\"*", wxID_OK}});
     RunTWScript(string2wstring(g_strAppTestDir + "/nightly.tws"));
-    ASSERT_TRUE(PumpUntil([] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; },
-                          std::chrono::seconds(120)));
+    ASSERT_TRUE(PumpUntil(
+        [&answerer] {
+            return !bThreadTWScriptRunning && StatusText() == L"Script complete." && !answerer.m_vecMessages.empty() &&
+                   answerer.m_vecMessages.back().StartsWith("The script stopped at");
+        },
+        std::chrono::seconds(120)));
     JoinTWScriptThread();
     EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/script.cp"));
     EXPECT_FALSE(ReadText("nightly.log").empty());

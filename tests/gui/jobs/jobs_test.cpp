@@ -726,6 +726,51 @@ TEST(Jobs, AScriptsOpenOverUnsavedChangesStopsTheScriptAndKeepsThem)
     EXPECT_EQ(GetCurrentProblem()->GetChessboard()->GetFENCode(true), "k7/8/2K5/8/8/8/8/1R6");
 }
 
+// A script line whose file name is refused (absolute, with "..", or none at all) stops the
+// script there and says why: the line after it, a VERIFYSHORTMATE(REMOVE), never works on the
+// file that is open, which keeps its problem (one that also mates a move sooner) unsaved.
+TEST(Jobs, AScriptStopsAtARefusedFileNameAndSaysWhy)
+{
+    const struct {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"OPEN(/tmp/elsewhere.cp)", "the file name \"/tmp/elsewhere.cp\" is refused"},
+        {"OPEN(../elsewhere.cp)", "the file name \"../elsewhere.cp\" is refused"},
+        {"OPEN", "it names no file."},
+        {"RUNREGTEST > /tmp/elsewhere.log", "the file name \"/tmp/elsewhere.log\" is refused"},
+        {"VERIFYSHORTMATE(REMOVE) > ../ShortMate.log", "the file name \"../ShortMate.log\" is refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteText("refused.cp", "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q"));
+        WriteText("refused.tws", std::string(c.line) + "\nVERIFYSHORTMATE(REMOVE)\n");
+        std::filesystem::remove(g_strAppTestDir + "/ShortMate.log");
+        {
+            TDialogAnswerer answerer({{"*", wxID_NO}});
+            Open("refused.cp");
+        }
+        const std::string logBefore = ReadText("ravivOvE.log");
+        TDialogAnswerer answerer({{"The script stopped at*", wxID_OK}});
+        answerer.m_bCloseUnexpected = true;
+        RunTWScript(string2wstring(g_strAppTestDir + "/refused.tws"));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !bThreadTWScriptRunning && StatusText() == L"Script complete." && answerer.m_nAnswered == 1; },
+            20s));
+        JoinTWScriptThread();
+        EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
+        ASSERT_EQ(answerer.m_vecMessages.size(), 1u);
+        const std::string message = answerer.m_vecMessages[0].ToStdString();
+        EXPECT_EQ(message.rfind("The script stopped at \"" + std::string(c.line) + "\": ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_NE(ReadText("ravivOvE.log").find("Script: The script stopped at", logBefore.size()), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(g_strAppTestDir + "/ShortMate.log"));
+        EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/refused.cp"));
+        EXPECT_EQ(problemsToSolve.m_mapProblems.count(1), 1u);
+        EXPECT_EQ(ReadText("refused.cp"), "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q"));
+    }
+}
+
 // A regression test, from the menu and from a script's RUNREGTEST, over changes not saved of the
 // problem shown: the test stops before it would show another problem, the changes stay, and
 // the window and the program log name the problem whose changes they are (the test's log says
