@@ -354,7 +354,6 @@ void RunTWScriptInThread(std::wstring file)
     // The window shows the script as a running job: Stop ends it, no solve starts beside it.
     UpdateMenuVisibility();
     InvalidateMainWindow(false);
-    g_bStopTWScript = false;
     twsCurrentFileName = file;
     try {
         std::ifstream in(wstring2string(file));
@@ -426,7 +425,10 @@ void RunTWScript(const std::wstring& file)
         return;
     }
     JoinTWScriptThread();
-    // Running from here on, so that a stop that comes before the thread begins waits for it.
+    // Running from here on, so that a stop that comes before the thread begins is taken, and
+    // ends the script after its first line: the stop of an earlier script is forgotten first,
+    // here and not on the thread, which would forget that stop too.
+    g_bStopTWScript = false;
     bThreadTWScriptRunning = true;
     threadTWScript = std::thread(RunTWScriptInThread, file);
 }

@@ -729,6 +729,7 @@ TEST(Jobs, AScriptsOpenOverUnsavedChangesStopsTheScriptAndKeepsThem)
 // A script line whose file name is refused (absolute, with "..", or none at all) stops the
 // script there and says why: the line after it, a VERIFYSHORTMATE(REMOVE), never works on the
 // file that is open, which keeps its problem (one that also mates a move sooner) unsaved.
+// Stop given as the script starts is kept: the script ends after its first line.
 TEST(Jobs, AScriptStopsAtARefusedFileNameAndSaysWhy)
 {
     const struct {
@@ -769,6 +770,16 @@ TEST(Jobs, AScriptStopsAtARefusedFileNameAndSaysWhy)
         EXPECT_EQ(problemsToSolve.m_mapProblems.count(1), 1u);
         EXPECT_EQ(ReadText("refused.cp"), "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q"));
     }
+
+    // A stop given at once after the start: the first line runs, the second does not.
+    WriteText("stopped.cp", "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q"));
+    WriteText("stopped.tws", "open(stopped.cp)\nopen(refused.cp)\n");
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    RunTWScript(string2wstring(g_strAppTestDir + "/stopped.tws"));
+    StopTWScript();
+    ASSERT_TRUE(PumpUntil([] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; }, 20s));
+    JoinTWScriptThread();
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/stopped.cp"));
 }
 
 // A regression test, from the menu and from a script's RUNREGTEST, over changes not saved of the
