@@ -231,8 +231,18 @@ TEST_F(RegressionTests, ProblemsWhoseRequirementsAreMissingAreSkippedOrSolvedFor
         EXPECT_EQ(Count(log, "Test #3 "), 0) << log;
         EXPECT_EQ(Count(log, "Test #2 M0 ok ("), 1) << log;
         EXPECT_EQ(Count(log, "Test #4 M0 ok ("), 1) << log;
-        EXPECT_EQ(problemsToSolve.m_mapProblems.at(2)->m_nOptions & PO_ALLSOLUTIONS, 0u);
-        EXPECT_EQ(problemsToSolve.m_mapProblems.at(4)->m_nOptions & PO_ALLSOLUTIONS, 0u);
+        // The problems keep their option (a save writes it), and a run over them again solves
+        // them for one solution again, saying why.
+        EXPECT_NE(problemsToSolve.m_mapProblems.at(2)->m_nOptions & PO_ALLSOLUTIONS, 0u);
+        EXPECT_NE(problemsToSolve.m_mapProblems.at(4)->m_nOptions & PO_ALLSOLUTIONS, 0u);
+        g_nOptionLichessLevels = levels;
+        RunRegressionTestsInThread(false, false, nullptr);
+        ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
+        JoinRegressionTestsThread();
+        g_nOptionLichessLevels = savedLevels;
+        const std::string again = ReadFile("RegressionTest_9_3_0__1041.log");
+        EXPECT_EQ(Count(again, "AllSolutionsRequires clause not satisfied\n"), 1) << again;
+        EXPECT_EQ(Count(again, "AllSolutionsRequiresSyzygy not satisfied\n"), 1) << again;
     }
 }
 

@@ -287,6 +287,14 @@ void RunPasses(bool withMirror, int& total, int& begun)
         // A problem the test cannot go to (changes not saved are shown) is not begun.
         if (!GoToProblemStart(problem)) break;
         ++begun;
+        // A problem whose all-solutions requirements are not met is solved for one solution,
+        // its stored option kept: the bit comes back once its passes are over (also when they
+        // fail), so that a save still writes it and the next run checks the requirements again.
+        struct TAllSolutionsBack {
+            TProblem& problem;
+            const uint32_t bit;
+            ~TAllSolutionsBack() { problem.m_nOptions |= bit; }
+        } allSolutionsBack{problem, problem.m_nOptions & PO_ALLSOLUTIONS};
         if (!RequirementsMet(problem)) continue;
         for (int pass = 0; pass < (withMirror ? 2 : 1) && Pending(); ++pass) {
             const bool mirror = pass == 1;
