@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -190,6 +191,53 @@ TEST_F(RegressionTests, TheMirroredPassLeavesTheStoredMainVariantWhole)
     ASSERT_NE(main, problem->m_variants.end());
     ASSERT_EQ(main->second.m_vecMoves.size(), 3u);
     EXPECT_EQ(main->second.m_vecMoves[0].m_strDescription, "0-0");
+}
+
+// The canvas draws the shown problem's board and description under the paint lock while a test
+// with mirror positions mirrors the problem and puts it back. A reader stands for the canvas:
+// under the lock it always finds the problem whole, in the mirror pass mirrored with the
+// mirror's description, else as it was read, and under ThreadSanitizer a change of the problem
+// outside the lock, while the reader reads it, stops the test. The description is long, so
+// that each new text is a new buffer.
+TEST_F(RegressionTests, TheCanvasNeverSeesAHalfMirroredProblem)
+{
+    const std::string description(200, 'd');
+    Open(("UTF-8\n1 #2\n{\n\tDescription: " + description +
+          "\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n")
+             .c_str());
+    const test_support::TPaintLockHook paintLock;
+    std::mutex& paint = test_support::TPaintLockHook::Mutex();
+    const TProblem* problem = problemsToSolve.m_mapProblems.at(1);
+    const std::wstring plain(description.begin(), description.end());
+    std::atomic<bool> done{false};
+    std::atomic<int> mirroredReads{0}, torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            {
+                std::lock_guard<std::mutex> lock(paint);
+                const std::wstring text = problem->m_wstrDescription;
+                const bool rookOnF3 = problem->GetChessboard()->m_arBoard[21] != 0;  // c3 mirrored
+                if (problem->m_bMirrorRun) {
+                    ++mirroredReads;
+                    if (text != L"Mirror: " + plain || !rookOnF3) ++torn;
+                } else if (text != plain || rookOnF3) {
+                    ++torn;
+                }
+            }
+            std::this_thread::yield();
+        }
+    });
+    RunRegressionTestsInThread(true, false, nullptr);
+    const bool ended = PumpUntil([this] { return TestEnded(); });
+    done = true;
+    reader.join();
+    ASSERT_TRUE(ended);
+    JoinRegressionTestsThread();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(mirroredReads.load(), 0);
+    EXPECT_EQ(problem->m_wstrDescription, plain);
+    const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
+    EXPECT_EQ(Count(log, "Test #1 M1 ok ("), 1) << log;
 }
 
 TEST_F(RegressionTests, StopEndsTheTestAndKeepsTheLog)

@@ -206,14 +206,11 @@ void CheckBestDefenceList(TProblem& problem)
     GoToProblemStart(problem);
 }
 
-// The problem and its answer mirrored between the a-file and the h-file.
+// The problem and its answer mirrored between the a-file and the h-file. Under the paint lock:
+// the canvas draws the problem's own board and its description.
 void MirrorProblem(TProblem& problem)
 {
-    {
-        // The problem's own board, which the canvas draws when the problem is shown.
-        const TPaintLock paint;
-        problem.GetChessboard()->MakeMirror();
-    }
+    problem.GetChessboard()->MakeMirror();
     for (TMove& move : problem.m_answer) {
         move.from ^= 7;
         move.to ^= 7;
@@ -304,12 +301,20 @@ void RunPasses(bool withMirror, int& total, int& begun)
             const std::wstring description = problem.m_wstrDescription;
             if (!mirror && (problem.m_nOptions & PO_MIRRORONLY)) continue;
             if (mirror && (problem.m_nOptions & PO_NOMIRROR)) continue;
-            problem.m_bMirrorRun = mirror ? 1 : 0;
             if (mirror) {
-                MirrorProblem(problem);
-                problem.m_bMirrored = 1;
-                problem.m_wstrDescription = L"Mirror: " + description;
+                {
+                    // The canvas never draws a half-mirrored problem, nor its description while
+                    // the text is replaced.
+                    const TPaintLock paint;
+                    problem.m_bMirrorRun = 1;
+                    MirrorProblem(problem);
+                    problem.m_bMirrored = 1;
+                    problem.m_wstrDescription = L"Mirror: " + description;
+                }
                 GoToProblemStart(problem);
+            } else {
+                const TPaintLock paint;
+                problem.m_bMirrorRun = 0;
             }
             const bool allSolutions = (problem.m_nOptions & PO_ALLSOLUTIONS) != 0;
             SolveCurrentProblem(allSolutions, 0);
@@ -332,10 +337,14 @@ void RunPasses(bool withMirror, int& total, int& begun)
             if (!mirror && !problem.m_variantLookForBestDefencesAfter.m_vecMoves.empty() && Pending())
                 CheckBestDefenceList(problem);
             if (mirror) {
-                MirrorProblem(problem);
-                problem.m_wstrDescription = description;
-                problem.m_bMirrored = 0;
-                problem.m_bMirrorRun = 0;
+                {
+                    // As it was, in one step for the canvas.
+                    const TPaintLock paint;
+                    MirrorProblem(problem);
+                    problem.m_wstrDescription = description;
+                    problem.m_bMirrored = 0;
+                    problem.m_bMirrorRun = 0;
+                }
                 GoToProblemStart(problem);
             }
             problem.m_tempRegister.clear(0);
