@@ -214,6 +214,28 @@ TEST_F(ReachedPositions, TheWholeMainVariantOfAMateInFourIsPlayedToTheMate)
     EXPECT_EQ(line[1], (TMove{SquareAt('e', 3), SquareAt('d', 4), 0, 0}));
 }
 
+// Black's only reply repeats the problem's position: the king shuttles h8-g8-h8 while White's
+// rook goes a1-b1-a1. The defence is played and the repetition is shown in a box; by the time
+// the box opens the job counts as finished (a close or a regression test waiting for it goes
+// on, and the moves panel shows again while the box is open).
+TEST_F(ReachedPositions, AJobCountsAsFinishedOnceItsDefenceIsOnTheBoard)
+{
+    static std::atomic<int> finishingAtBox;
+    finishingAtBox = -1;
+    m_gui.onBox = [] { finishingAtBox = g_bIsCurrentProblemRunningOrFinalizing ? 1 : 0; };
+    SetUpCurrentProblem("7k/7p/4K2P/8/8/B7/8/R7 w - - 0 1", 4);
+    PlayOnBoard(TMove{SquareAt('a', 1), SquareAt('b', 1), 0, 0});
+    PlayOnBoard(TMove{SquareAt('h', 8), SquareAt('g', 8), 0, 0});
+    PlayOnBoard(TMove{SquareAt('b', 1), SquareAt('a', 1), 0, 0});
+    SolveShown();
+    m_gui.onBox = nullptr;
+    EXPECT_EQ(LastMove(), (TMove{SquareAt('g', 8), SquareAt('h', 8), 0, 0}));
+    EXPECT_EQ(m_gui.status, L"Position repetition");
+    ASSERT_EQ(m_gui.boxes.size(), 1u);
+    EXPECT_EQ(m_gui.boxes[0].rfind(L"Program detected position repetition.\n", 0), 0u) << Narrow(m_gui.boxes[0]);
+    EXPECT_EQ(finishingAtBox.load(), 0);
+}
+
 // The window draws the shown position while an engine of a reached position searches it: the
 // best-defence engine after the key of sample 10, and the mating engine after Black's longest
 // defence. A reader stands for the canvas: it reads the whole shown node under the paint lock,

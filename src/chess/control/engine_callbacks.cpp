@@ -306,7 +306,7 @@ void UpdateCurrentChessboardCallback(int problemId)
     g_nProgressCallbackThread = -1;
 }
 
-void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag)
+void AnimateSolutionMove(TMove move, unsigned stepMs, std::atomic<bool>* flag)
 {
     ++AnimateSolutionMove_pending;
     try {
@@ -348,6 +348,8 @@ void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag)
         InvalidateMainWindow(false);
     } catch (...) {
         g_bAnimatingMove = false;
+        // The caller's flag is cleared all the same: its job is over, move made or not.
+        if (flag) *flag = false;
     }
     --AnimateSolutionMove_pending;
 }

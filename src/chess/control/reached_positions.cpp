@@ -744,8 +744,10 @@ void __EngineThreadProc_BlackMoves()
             RepaintProgressInfo(node);
             InvalidateMainWindow(false);
 
-            // The defence is played on the board.
-            AnimateSolutionMove(resultList[0], AnimationStepMs(), nullptr);
+            // The defence is played on the board; the job is over once it is there (the moves
+            // panel shows again, and a close or a regression test waiting for the job goes on,
+            // also while the box of a repeated position is open).
+            AnimateSolutionMove(resultList[0], AnimationStepMs(), &g_bIsCurrentProblemRunningOrFinalizing);
             const TChessboard* shown = g_pCurrentChessboard.load();
             if (shown && shown->CheckPositionRepetition()) {
                 UpdateProgressInfo(LangText(L"Powtórzenie pozycji", L"Position repetition", L"Повторення позиції"));
@@ -1205,8 +1207,8 @@ void __EngineThreadProc_AuxMate()
                     registerAnswer ? std::wstring(LangText(L" (z rejestru)", L" (from register)", L" (з реєстру)"))
                                    : SolvingTimeText(ms);
                 UpdateProgressInfo((solution + how + threat).c_str());
-                AnimateSolutionMove(out.result[0], AnimationStepMs(), nullptr);
-                g_bIsCurrentProblemRunningOrFinalizing = false;
+                // The job is over once the move is on the board.
+                AnimateSolutionMove(out.result[0], AnimationStepMs(), &g_bIsCurrentProblemRunningOrFinalizing);
                 UpdateMenuVisibility();
                 const TChessboard* shown = g_pCurrentChessboard.load();
                 if (g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem)

@@ -17,6 +17,7 @@ const TGuiServiceBackend s_backend = {
     [] { return true; },
     [] { return true; },
     [](unsigned long, const std::wstring& text, const std::wstring&, int) -> int {
+        if (s_pFake->onBox) s_pFake->onBox();
         std::lock_guard lock(s_pFake->mutex);
         s_pFake->boxes.push_back(text);
         return s_pFake->boxAnswer;

@@ -33,6 +33,8 @@ struct TFakeGui {
     int canvasRefreshes = 0;  // whole-canvas refreshes made on the GUI thread
     // Set: called on the posting thread at each post, before it is queued.
     std::function<void()> onPost;
+    // Set: called on the showing thread at each message box, before it is recorded.
+    std::function<void()> onBox;
     // Set: called on the GUI thread each time it yields to the window system (as a stop's
     // wait does), before the queued requests are served; the window's events of that moment.
     std::function<void()> onYield;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/frame.h"
 
@@ -24,9 +25,12 @@ inline std::wstring StatusText()
 // Queued for the GUI thread, as a click in the menu is.
 inline void PostCommand(int id) { wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, id)); }
 
+// No job runs, and the move a job played is no longer being animated: a job counts as finished
+// once its move is on the board, and the animation's last requests to the window come after.
 inline bool JobDone()
 {
-    return !IsAnyProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing && !g_bEngineThreadProcRunning;
+    return !IsAnyProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing && !g_bEngineThreadProcRunning &&
+           AnimateSolutionMove_pending.load() == 0;
 }
 
 inline std::string ReadText(const std::string& name)
