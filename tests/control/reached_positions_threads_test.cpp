@@ -236,6 +236,38 @@ TEST_F(ReachedPositions, AJobCountsAsFinishedOnceItsDefenceIsOnTheBoard)
     EXPECT_EQ(finishingAtBox.load(), 0);
 }
 
+// The position after the key, answered from the solved-subproblem register (the register book
+// on, the thorough mode, which gives the only reply that escapes a quick mate no standing of
+// its own): a stored defence that holds is named as refuting the mate, without the register's
+// mark; a stored mate after every reply is named so, with the mark after the text.
+TEST_F(ReachedPositions, AnAnswerFromTheSolvedSubproblemRegisterIsMarkedOnlyForAMate)
+{
+    const bool useBook = g_bUseBook;
+    g_bUseBook = true;
+    const struct {
+        bool holds;
+        const wchar_t* status;
+    } cases[] = {
+        {true, L"Mate in the requested stipulation was refuted with: b5-b4"},
+        {false, L"The only reply that prevents short mate (not a defence against mate) :  (from register)b5-b4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holds);
+        TProblem& problem = SetUpCurrentProblem(kKingKeyFen, 3);
+        PlayOnBoard(TMove{SquareAt('c', 3), SquareAt('b', 3), 0, 0});
+        const TMove stored{SquareAt('b', 5), SquareAt('b', 4), 0, 0};
+        problem.m_solvedProblemsRegister.InsertDefence(4, g_pCurrentChessboard.load()->m_arBoard, c.holds, &stored,
+                                                       false);
+        SolveCurrentProblem(true, 0);
+        ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
+        JoinCompletedEngineThreads();
+        EXPECT_EQ(m_gui.status.rfind(c.status, 0), 0u) << Narrow(m_gui.status);
+        EXPECT_EQ(LastMove(), stored);
+        problemsToSolve.Clear();
+    }
+    g_bUseBook = useBook;
+}
+
 // The window draws the shown position while an engine of a reached position searches it: the
 // best-defence engine after the key of sample 10, and the mating engine after Black's longest
 // defence. A reader stands for the canvas: it reads the whole shown node under the paint lock,

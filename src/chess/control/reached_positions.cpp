@@ -694,7 +694,9 @@ void __EngineThreadProc_BlackMoves()
             }
             if (stopped)
                 moves += LangText(L" (analiza zatrzymana przez użytkownika)", L" (stopped by user)", L" (зупинено користувачем)");
-            const std::wstring fromReg = fromRegister ? LangText(L" (z rejestru)", L" (from register)", L" (з реєстру)") : L"";
+            // The register's mark follows the texts of a mate that no defence escapes: a stored
+            // defence that holds is named as a refutation, without it.
+            std::wstring fromReg;
             std::wstring prefix;
             if (countedOnly) {
                 if (shortMateOnly)
@@ -717,6 +719,7 @@ void __EngineThreadProc_BlackMoves()
                     prefix = LangText(L"Nie znaleziono obrony przed matem. Na najlepszą grę wygląda: ",
                                       L"Not found any defence against mate. The best looks: ",
                                       L"Не знайшов жодного захисту від мату. Найкращий вигляд: ");
+                if (fromRegister) fromReg = LangText(L" (z rejestru)", L" (from register)", L" (з реєстру)");
             } else {
                 prefix = LangText(L"Mat w zadanej liczbie posunięć został obalony za pomocą: ",
                                   L"Mate in the requested stipulation was refuted with: ",
