@@ -631,7 +631,10 @@ void __EngineThreadProc_BlackMoves()
             TMove candidate = problem.m_vecBlacksAnswers.empty() ? TMove{0, 0, 0, 0} : problem.m_vecBlacksAnswers[0].move;
             TMove choice = candidate;
             const bool measured = plies < 9 || (plies == 10 && !quick);
-            if (matesAfterEveryReply && !candidate.IsNull() && measured) {
+            // A candidate is recorded unless both its squares are 0: Black's pass of one-colour
+            // play (the king's square to itself) is measured as any other reply.
+            const bool recorded = candidate.from != 0 || candidate.to != 0;
+            if (matesAfterEveryReply && recorded && measured) {
                 SetRunning(true, id);
                 try {
                     TLongestDefence longest = LongestDefence(*node, problem, candidate);
