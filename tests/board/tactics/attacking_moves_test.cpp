@@ -215,11 +215,11 @@ TEST(AttackingMoves, CastlingRookLines)
                       c.expected);
         }
     }
-    // With both rooks home, d8 is reached by the short castling (through the emptied e8), so
-    // Black does not try the long one; White lists both. The king's steps off the rank
-    // uncover the rook behind it.
+    // With both rooks home, d8 is reached by the short castling (through the emptied e8) and
+    // by the long one: both are listed. The king's steps off the rank uncover the rook behind
+    // it.
     TLineOfPlay both("r3k2r/8/8/8/8/8/8/4K3 b");
-    EXPECT_EQ(BlackPiece(both.Node(), "e8", "d8"), "0-0 Ke8-e7 Ke8-d7 Ke8-f7");
+    EXPECT_EQ(BlackPiece(both.Node(), "e8", "d8"), "0-0 0-0-0 Ke8-e7 Ke8-d7 Ke8-f7");
     TLineOfPlay white("4k3/8/8/8/8/8/8/R3K2R w");
     EXPECT_EQ(WhitePiece(white.Node(), "e1", "d1"), "0-0 0-0-0 Ke1-e2 Ke1-d2 Ke1-f2");
     // A rook that has moved away and back has lost its right.

@@ -296,13 +296,9 @@ unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, G
         }
         const int home = White ? 4 : 60;
         if (s == home) {
-            // White lists both castlings when both attack the target; Black tries the long
-            // castling only when the short one does not.
-            const bool shortCastling = CastlingAttacks<White>(b, x, true);
-            if (shortCastling && hits.Hit(s, s + 2)) return 1;
-            if ((White || !shortCastling) && CastlingAttacks<White>(b, x, false) &&
-                hits.Hit(s, s - 2))
-                return 1;
+            // Both castlings are listed when both attack the target.
+            if (CastlingAttacks<White>(b, x, true) && hits.Hit(s, s + 2)) return 1;
+            if (CastlingAttacks<White>(b, x, false) && hits.Hit(s, s - 2)) return 1;
         }
         break;
     }
