@@ -95,15 +95,25 @@ TEST(AttackingMoves, BlackDiscoveredAttacks)
     EXPECT_NE(captureMoves.find("Kf5:e4"), std::string::npos) << captureMoves;
     EXPECT_EQ(captureMoves.find("Kf5-g6"), std::string::npos) << captureMoves;
 
-    // A bishop between a rook and the target: its first step in each diagonal direction, as
-    // for a bishop between a rook and a target on the rank; a rook on the diagonal likewise,
-    // after the corners of its own step.
+    // A bishop between a rook and the target walks each diagonal ray to its end, on a file as
+    // on a rank; a rook on the diagonal likewise, after the corners of its own step.
+    const char* bishopRays =
+        "Bd4-c3 Bd4-b2 Bd4-a1 Bd4-c5 Bd4-b6 Bd4-a7 Bd4-e3 Bd4-f2 Bd4-g1 Bd4-e5 Bd4-f6 Bd4-g7 "
+        "Bd4-h8";
     const TChessboard bishop = PlacementBoard("k2r4/8/8/8/3b4/8/8/7K", false);
-    EXPECT_EQ(BlackPiece(bishop, "d4", "d1"), "Bd4-c3 Bd4-c5 Bd4-e3 Bd4-e5");
+    EXPECT_EQ(BlackPiece(bishop, "d4", "d1"), bishopRays);
     const TChessboard onRank = PlacementBoard("k7/8/8/7K/r2b4/8/8/8", false);
-    EXPECT_EQ(BlackPiece(onRank, "d4", "g4"), "Bd4-c3 Bd4-c5 Bd4-e3 Bd4-e5");
+    EXPECT_EQ(BlackPiece(onRank, "d4", "g4"), bishopRays);
     const TChessboard rook = PlacementBoard("k7/8/8/8/3r4/8/8/b6K", false);
-    EXPECT_EQ(BlackPiece(rook, "d4", "g7"), "Rd4-g4 Rd4-d7 Rd4-c4 Rd4-e4 Rd4-d3 Rd4-d5");
+    EXPECT_EQ(BlackPiece(rook, "d4", "g7"),
+              "Rd4-g4 Rd4-d7 Rd4-c4 Rd4-b4 Rd4-a4 Rd4-e4 Rd4-f4 Rd4-g4 Rd4-h4 Rd4-d3 Rd4-d2 "
+              "Rd4-d1 Rd4-d5 Rd4-d6 Rd4-d7 Rd4-d8");
+    // The bishop c5 between the rook a5 and g5: White's rooks take e3, e7 and each first
+    // step, so only a square further along (a3, a7, f2, f8) attacks g5 safely.
+    const TChessboard walk = PlacementBoard("7k/8/8/r1b5/8/8/8/1R1RR2K", false);
+    const int safe =
+        walk.CanBlackAttack<TChessboard::ANSWER_ONLY, 0, false, true, true>(6, 4, nullptr, -1);
+    EXPECT_EQ(safe, 1);
     // A knight between the rook and the target: jumps attacking d2 come twice.
     const TChessboard knight = PlacementBoard("3r3k/8/8/8/3n4/8/8/K7", false);
     const std::string knightMoves = BlackPiece(knight, "d4", "d2");

@@ -195,9 +195,8 @@ bool GeneralDiscovery(const TChessboard& b, int s, int x, THits<Fill>& hits, Gen
 
 // The uncovering step of a bishop on a file or rank (StraightLine) or of a rook on a
 // diagonal: every own move leaves the line. A direction whose first step is illegal gives
-// nothing. White's moves are each ray walked to the edge, stopping before an own piece and
-// after an enemy one, so that a safe square further along is tried as well; Black's are the
-// first step of each direction that lands on no own piece.
+// nothing; the others are walked to the edge, stopping before an own piece and after an
+// enemy one, so that a safe square further along is tried as well.
 template <bool White, bool Fill>
 bool OwnMovesUncover(const TChessboard& b, int s, int x, bool straightLine, const int (*dirs)[2],
                      THits<Fill>& hits)
@@ -212,7 +211,7 @@ bool OwnMovesUncover(const TChessboard& b, int s, int x, bool straightLine, cons
             const unsigned char p = b.m_arBoard[Sq(f, r)];
             if (p & Own<White>()) break;
             if (hits.Hit(s, Sq(f, r))) return true;
-            if (p || !White) break;
+            if (p) break;
         }
     }
     return false;
