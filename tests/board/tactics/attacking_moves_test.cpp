@@ -89,11 +89,12 @@ TEST(AttackingMoves, BlackDiscoveredAttacks)
     EXPECT_EQ(kingMoves.find("Kc6-b7"), std::string::npos) << kingMoves;
     EXPECT_NE(kingMoves.find("Kc6-c7"), std::string::npos) << kingMoves;
     EXPECT_EQ(kingMoves.substr(0, 6), "Kc6-d5");
-    // Taking the target along the diagonal uncovers the bishop behind the king too.
+    // Taking the target along the diagonal is no uncovering: the king would stand on e4.
     const TChessboard capture = PlacementBoard("8/7b/8/5k2/4N3/8/8/K7", false);
     const std::string captureMoves = BlackPiece(capture, "f5", "e4");
-    EXPECT_NE(captureMoves.find("Kf5:e4"), std::string::npos) << captureMoves;
+    EXPECT_EQ(captureMoves.find("Kf5:e4"), std::string::npos) << captureMoves;
     EXPECT_EQ(captureMoves.find("Kf5-g6"), std::string::npos) << captureMoves;
+    EXPECT_NE(captureMoves.find("Kf5-e6"), std::string::npos) << captureMoves;
 
     // A bishop between a rook and the target walks each diagonal ray to its end, on a file as
     // on a rank; a rook on the diagonal likewise, after the corners of its own step.

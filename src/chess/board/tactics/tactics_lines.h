@@ -161,8 +161,8 @@ bool LineBehind(const TChessboard& b, int s, int x, bool straight, int& dx, int&
 // destination judged with the king lifted) and get out of the way. On a file or rank the move
 // must leave the line; on a diagonal it must not stop between its square and x, nor step back
 // along it (the piece then still stands between the line piece behind it and x). Taking x
-// itself along the diagonal counts for Black; White's piece would stand on x, not attack it,
-// so White leaves that move out as it does a pawn's or knight's own move onto x.
+// itself along the diagonal is left out too: the piece would stand on x, not attack it, as
+// with a pawn's or knight's own move onto x.
 template <bool White, bool Fill, class Generate>
 bool GeneralDiscovery(const TChessboard& b, int s, int x, THits<Fill>& hits, Generate generate)
 {
@@ -174,7 +174,7 @@ bool GeneralDiscovery(const TChessboard& b, int s, int x, THits<Fill>& hits, Gen
     const bool king = b.m_arBoard[s] == (White ? WK : BK);
     for (int i = 0; i < n; ++i) {
         const int to = moves[i].to;
-        if (OnLineThrough(s, dx, dy, to) && (White || straight || to != x)) continue;
+        if (OnLineThrough(s, dx, dy, to)) continue;
         bool legal;
         if (king) {
             TLiftedByte lifted(b, s);
