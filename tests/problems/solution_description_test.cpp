@@ -257,28 +257,43 @@ TEST(SolutionDescriptionContinuations, MatesOfTheShortSearchAreWrittenOnceWhenTh
     EXPECT_EQ(text, " 4. Qg4-g7\n\t\t\t\t\t 4. Ke5-e6");
 }
 
-// A white node nine plies from the end where two moves mate in four and none sooner: each of the
-// two is written once with its mark, whether the temporary register proves both (it knows the
-// node as a mate of its line's length, so the continuations' second pass runs after the first)
-// or knows nothing (the short-mate tries over every move find both). The queen and king of the
-// test above in a mate in six.
-TEST(SolutionDescriptionContinuations, EveryMoveThatMatesInFourIsWrittenOnceWithItsMark)
+// A white node nine plies from the end of the queen and king's mate in six (see the test above),
+// where each move that mates the register proves or the short-mate tries find is written once:
+// - the register proves Kc6-d5 and Kc6-d6, which mate in four: each with its mark (the register
+//   knows the node as a mate of its line's length, so the continuations' second pass runs after
+//   the first);
+// - the register knows nothing: the short-mate tries over every move find the same two;
+// - the register proves Kc6-c5 and Qb7-c7, which mate in five and no sooner: each is described
+//   in full, as its line's length, once, although the register knows two mating moves and a try
+//   of a longer mate would find it again.
+TEST(SolutionDescriptionContinuations, EachMatingMoveIsWrittenOnceWithItsMarkOrItsLine)
 {
-    for (const bool recorded : {true, false}) {
-        SCOPED_TRACE(recorded ? "the register proves both" : "the register knows nothing");
+    const TMove kd5{Sq("c6"), Sq("d5"), 0, 0}, kd6{Sq("c6"), Sq("d6"), 0, 0};
+    const TMove kc5{Sq("c6"), Sq("c5"), 0, 0}, qc7{Sq("b7"), Sq("c7"), 0, 0};
+    struct {
+        const char* name;
+        std::initializer_list<TMove> proven;
+        const char* expected;
+    } const cases[] = {
+        {"the register proves two mates in four", {kd5, kd6}, "1. Qb6-b7 Kh8-g8 2. Kc6-d5 (#4)\n\t 2. Kc6-d6 (#4)\n"},
+        {"the register knows nothing", {}, "1. Qb6-b7 Kh8-g8 2. Kc6-d5 (#4)\n\t 2. Kc6-d6 (#4)\n"},
+        {"the register proves two mates in five", {kc5, qc7}, "1. Qb6-b7 Kh8-g8 2. Kc6-c5\n\t 2. Qb7-c7\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TRegisterWorkDir dir;
         TProblem problem;
         TChessboard locals[2];
         TChessboard* node = nullptr;
         SetUpQueenLine(problem, 6, locals, node);
         ASSERT_NE(node, nullptr);
-        if (recorded) {
+        if (c.proven.size() > 0) {
             problem.m_tempRegister.Insert<true>(9, node->m_arBoard, true);
-            RecordMatesAfterEveryReply(problem, *node, {TMove{Sq("c6"), Sq("d5"), 0, 0}, TMove{Sq("c6"), Sq("d6"), 0, 0}}, 7);
+            RecordMatesAfterEveryReply(problem, *node, c.proven, 7);
         }
         TMoves<TMove> keys;
         keys.push_back(QueenKey());
-        EXPECT_EQ(problem.PrepareSolutionDescription(keys), "1. Qb6-b7 Kh8-g8 2. Kc6-d5 (#4)\n\t 2. Kc6-d6 (#4)\n");
+        EXPECT_EQ(problem.PrepareSolutionDescription(keys), c.expected);
     }
 }
 

@@ -556,13 +556,12 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
                 // " (#M)" and makes the node's result 2, a mate of the line's length was
                 // described in full. Its full line is not written after the mark (that would
                 // list the same move twice, once as a short mate and once developed), and the
-                // other candidates go on, as after any written continuation.
+                // other candidates go on, as after any written continuation. Its tries end with
+                // the first that wrote: a longer mode finds the same mate again (a mate within
+                // some moves is one within more) and would write the same line a second time.
                 char tried = 0;
-                for (int mode = 3; mode <= k && !enough(written); ++mode) {
-                    const char verdict = VerifyShortMate(text, written, node, moves[i], (unsigned char)mode);
-                    if (verdict > tried) tried = verdict;
-                    if (tried == 2) break;
-                }
+                for (int mode = 3; mode <= k && !enough(written) && tried == 0; ++mode)
+                    tried = VerifyShortMate(text, written, node, moves[i], (unsigned char)mode);
                 if (tried == 2) result = 2;
                 done = tried > 0;
             }
@@ -576,11 +575,18 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
 
     // Nothing known: the deeper short mates over all moves, then a search of the node.
     if (written == 0 && !known.decided && !(node->m_wState2 & 0x4) && count > 0) {
+        // A candidate an earlier mode wrote is not tried again: it mates within the longer
+        // mode as well, and its line would stand twice.
+        bool writtenByShortMate[256] = {};
         for (unsigned char mode = 3; mode <= 6; ++mode) {
-            // Every candidate of the mode is tried: each one that mates as soon is written with
-            // its mark, and a short mate makes the node's result 2.
-            for (unsigned char i = 0; i < count; ++i)
-                if (VerifyShortMate(text, written, node, moves[i], mode) > 1) result = 2;
+            // Every other candidate of the mode is tried: each one that mates as soon is written
+            // with its mark, and a short mate makes the node's result 2.
+            for (unsigned char i = 0; i < count; ++i) {
+                if (writtenByShortMate[i]) continue;
+                const char verdict = VerifyShortMate(text, written, node, moves[i], mode);
+                writtenByShortMate[i] = verdict > 0;
+                if (verdict > 1) result = 2;
+            }
             if (mode < 6 ? enough(written) : written > 0) break;
         }
         if (written == 0 && m_nStopLevel.load() != 3) {
