@@ -240,6 +240,22 @@ TEST_F(RegressionTests, TheCanvasNeverSeesAHalfMirroredProblem)
     EXPECT_EQ(Count(log, "Test #1 M1 ok ("), 1) << log;
 }
 
+// A problem without an answer is judged by its main variant's first move; the mirrored pass
+// expects that move mirrored, since the stored variant keeps its own squares. Problem 2's main
+// variant names a move that is not the key.
+TEST_F(RegressionTests, TheMirroredPassExpectsTheMainVariantsKeyMirrored)
+{
+    Open("UTF-8\n"
+         "1 #2\n//!VARIANTS\n//!{Main variant} Rc3-c8\n//!ENDVARIANTS\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}\n\n"
+         "2 #2\n//!VARIANTS\n//!{Main variant} Rc3-c7\n//!ENDVARIANTS\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}\n");
+    ASSERT_TRUE(RunToTheEnd(true));
+    const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
+    EXPECT_EQ(Count(log, "Test #1 M0 ok ("), 1) << log;
+    EXPECT_EQ(Count(log, "Test #1 M1 ok ("), 1) << log;
+    EXPECT_EQ(Count(log, "Test #2 M0 failed:\n\tfound:\n\n1. c3-c8\n\tshould be:\n\n1. c3-c7\n"), 1) << log;
+    EXPECT_EQ(Count(log, "Test #2 M1 failed:\n\tfound:\n\n1. f3-f8\n\tshould be:\n\n1. f3-f7\n"), 1) << log;
+}
+
 TEST_F(RegressionTests, StopEndsTheTestAndKeepsTheLog)
 {
     // The opening position as a mate in eight: a solve that does not end by itself.

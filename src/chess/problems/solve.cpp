@@ -241,7 +241,14 @@ std::string VerdictLine(TProblem& problem, const TChessboard& root,
     }
     if (const TVariant* main = problem.GetMainVariant()) {
         if (main->m_vecMoves.empty()) return head + "Test #" + id + m + " ok" + msec + ".\n";
-        const std::vector<TMove> first{main->m_vecMoves.front()};
+        std::vector<TMove> first{main->m_vecMoves.front()};
+        // A mirrored run solves the mirrored position while the stored variant keeps its own
+        // squares: the key it expects is mirrored as the answer list is, file by file. (A
+        // castling key has no mirror image: its king step mirrored is never found.)
+        if (mirror) {
+            first[0].from ^= 7;
+            first[0].to ^= 7;
+        }
         if (SameMoves(found, first)) return head + "Test #" + id + m + " ok" + msec + ".\n";
         return failed(first);
     }
