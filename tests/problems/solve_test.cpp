@@ -198,15 +198,21 @@ TEST(SolvingDriver, VerdictAgainstTheStoredAnswer)
     struct TCase {
         const char* name;
         const char* answer;
+        bool bulkPaste;
         const char* expected;
     } const cases[] = {
-        {"same", "c3-c8", R"(\[SnglSolution, 1thrd\(s\)\] Test #3 M0 ok \(\d+ msec\)\.\n)"},
-        {"differs", "d1-c2",
+        {"same", "c3-c8", false, R"(\[SnglSolution, 1thrd\(s\)\] Test #3 M0 ok \(\d+ msec\)\.\n)"},
+        {"differs", "d1-c2", false,
          // Each list is the moves' debug listing: a leading line break, squares only.
          "\\[SnglSolution, 1thrd\\(s\\)\\] Test #3 M0 failed:\n\tfound:\n\n1\\. c3-c8\n\tshould be:\n\n1\\. d1-c2\n"},
+        // A bulk-paste candidate is solved on the current problem, whose answer is not the
+        // candidate's: the line lists the keys found.
+        {"bulk paste", "d1-c2", true, R"(\[SnglSolution, 1thrd\(s\)\] Prob\.#3 M0 Rc3-c8 \(\d+ msec\)\.\n)"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool bulkPaste = g_bBulkPastePending;
+        g_bBulkPastePending = c.bulkPaste;
         TProblem problem;
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
         problem.m_nId = 3;
@@ -215,6 +221,7 @@ TEST(SolvingDriver, VerdictAgainstTheStoredAnswer)
         answer.FromString(c.answer, true);
         problem.m_answer = {answer};
         const TBatchRun run = SolveInBatch(problem);
+        g_bBulkPastePending = bulkPaste;
         EXPECT_TRUE(std::regex_match(VerdictOf(run.out), std::regex(c.expected))) << run.out;
     }
 }

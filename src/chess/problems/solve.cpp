@@ -215,13 +215,29 @@ bool SameMoves(const std::vector<TMove>& found, const std::vector<TMove>& expect
     return true;
 }
 
+std::string ModeHead(const TProblem& problem)
+{
+    return "[" + GetModeDescription(problem.m_nSolutionMode, problem.m_nThreads, problem.m_nMultithreadingLevels) +
+           "] ";
+}
+
+// The line of a problem without an expected answer: its key moves in long notation, or "No
+// solution".
+std::string NoAnswerLine(const TProblem& problem, const TChessboard& root, const std::vector<TMove>& found,
+                         int mirror, int64_t ms)
+{
+    std::string keys;
+    for (const TMove& move : found) keys += (keys.empty() ? "" : ", ") + MoveText(root, move);
+    if (keys.empty()) keys = "No solution";
+    return ModeHead(problem) + "Prob.#" + std::to_string(problem.m_nId) + " M" + std::to_string(mirror) + " " +
+           keys + " (" + std::to_string(ms) + " msec).\n";
+}
+
 // The batch and regression verdict on a run's key moves (see Solve's last step).
 std::string VerdictLine(TProblem& problem, const TChessboard& root,
                         const std::vector<TMove>& found, int mirror, int64_t ms)
 {
-    const std::string mode = GetModeDescription(problem.m_nSolutionMode, problem.m_nThreads,
-                                                problem.m_nMultithreadingLevels);
-    const std::string head = "[" + mode + "] ";
+    const std::string head = ModeHead(problem);
     const std::string m = " M" + std::to_string(mirror);
     const std::string id = std::to_string(problem.m_nId);
     const std::string msec = " (" + std::to_string(ms) + " msec)";
@@ -229,6 +245,10 @@ std::string VerdictLine(TProblem& problem, const TChessboard& root,
         return head + "Test #" + id + m + " failed:\n\tfound:\n" + NumberedMoves(found) +
                "\tshould be:\n" + NumberedMoves(expected);
     };
+    // A bulk-paste candidate is solved on the current problem, whose expected order, answer and
+    // main variant belong to that problem's own position: the candidate has none of its own, so
+    // its line lists the keys found, as for a problem without an expected answer.
+    if (g_bBulkPastePending) return NoAnswerLine(problem, root, found, mirror, ms);
     if (problem.m_nOptions & PO_EXPECTEDSORTWHITEMOVES) {
         const std::string order = problem.WasSortWhiteMovesAsExpected();
         if (!order.empty()) return head + "Test #" + id + m + " failed: " + order + "\n";
@@ -252,10 +272,7 @@ std::string VerdictLine(TProblem& problem, const TChessboard& root,
         if (SameMoves(found, first)) return head + "Test #" + id + m + " ok" + msec + ".\n";
         return failed(first);
     }
-    std::string keys;
-    for (const TMove& move : found) keys += (keys.empty() ? "" : ", ") + MoveText(root, move);
-    if (keys.empty()) keys = "No solution";
-    return head + "Prob.#" + id + m + " " + keys + msec + ".\n";
+    return NoAnswerLine(problem, root, found, mirror, ms);
 }
 
 // Scheduler levels allowed by the depth of the root: (plies - 15) / 2, or (plies - 17) / 2
