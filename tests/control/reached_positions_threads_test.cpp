@@ -5,6 +5,7 @@
 #include "chess/control/reached_positions.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -426,6 +427,28 @@ TEST_F(ReachedPositions, EachJobCountsOnlyTheSolvedPositionsOfItsOwnSearch)
         }
     }
     EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 2);
+}
+
+// White's mate searched from a position reached by moves on the board is searched as such (the
+// look-ups and the mate records of the search read the mark), and the mark ends with the job.
+TEST_F(ReachedPositions, TheMateSearchOfAReachedPositionIsMarkedAsSuch)
+{
+    TProblem& problem = SetUpCurrentProblem(kKingKeyFen, 3);
+    PlayOnBoard(TMove{SquareAt('c', 3), SquareAt('b', 3), 0, 0});
+    PlayOnBoard(TMove{SquareAt('b', 5), SquareAt('b', 4), 0, 0});
+    // What the engine thread's posts to the window see while its search runs.
+    std::atomic<int> searching{0}, marked{0};
+    m_gui.onPost = [&] {
+        if (!problem.m_bAuxMate) return;
+        ++searching;
+        if (problem.m_bSearchFromReachedPosition) ++marked;
+    };
+    SolveShown();
+    m_gui.onPost = nullptr;
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 2) << "a mating line was played";
+    ASSERT_GT(searching.load(), 0);
+    EXPECT_EQ(marked.load(), searching.load());
+    EXPECT_EQ(problem.m_bSearchFromReachedPosition, 0);
 }
 
 TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)

@@ -1098,11 +1098,15 @@ void __EngineThreadProc_AuxMate()
         info.m_bPassTwoAllowed = 1;
         g_nProgressCallbackThread = -1;
         problem.m_bAuxMate = 1;
+        // The search starts from a position reached by moves on the board: the heuristics of a
+        // mate it finds are kept as the reached position's and give way to the problem's own.
+        problem.m_bSearchFromReachedPosition = 1;
         struct TAuxFlag {
             TProblem& problem;
             ~TAuxFlag()
             {
                 problem.m_bAuxMate = 0;
+                problem.m_bSearchFromReachedPosition = 0;
                 problem.m_bAuxMateHeuristicsRestored = 0;
                 problem.m_bAuxMateProgress = 0;
             }
@@ -1164,6 +1168,7 @@ void __EngineThreadProc_AuxMate()
 
         // The node gets its problem's task back.
         problem.m_bAuxMate = 0;
+        problem.m_bSearchFromReachedPosition = 0;
         const uint16_t stipulation = problem.m_nHalfMoves;
         node->m_nTaskPlies = (uint16_t)((stipulation & 1) ? stipulation : stipulation - 1);
         node->m_nPliesLeft = plies;
