@@ -1378,7 +1378,7 @@ void OpenProblems(const wchar_t* given, bool newFile)
     InvalidateMainWindow(true);
     HandlePendingMessages();
     DropAllProblems();
-    g_setKeywords.clear();
+    ClearKeywords();
     s_sAgreedToSaveOverReadErrors.clear();
     std::wstring error;
     try {
@@ -1449,7 +1449,7 @@ void AppendTagsFrom(const wchar_t* name)
                 continue;
             }
             const std::string tag = line.substr(3);
-            g_setKeywords.insert(utf8 ? problem_text::FromUtf8(tag) : problem_text::FromLatin1(tag));
+            AddKeyword(utf8 ? problem_text::FromUtf8(tag) : problem_text::FromLatin1(tag));
         }
     } catch (...) {
         MessageBoxWxW(hMainWindow, L"An error occurred.", LangInformationCaption(), MB_ICONINFORMATION);

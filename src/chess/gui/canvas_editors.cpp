@@ -118,7 +118,7 @@ void MyCanvas::CreateTagsCombo(bool forDeletion)
     if (forDeletion) {
         for (const std::wstring& tag : problem->m_setKeywords) m_pTagsCombo->Append(tag);
     } else {
-        for (const std::wstring& tag : g_setKeywords)
+        for (const std::wstring& tag : GetKeywordsCopy())
             if (!problem->m_setKeywords.count(tag)) m_pTagsCombo->Append(tag);
     }
     m_pTagsCombo->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
@@ -154,11 +154,11 @@ void MyCanvas::TagsComboReturn()
     const std::wstring tag = TrimBlanks(m_pTagsCombo->GetValue().ToStdWstring());
     if (tag.empty()) return;
     if (!g_bTagsComboForDeletion) {
-        if (!g_setKeywords.count(tag)) {
+        if (!IsKeyword(tag)) {
             const std::wstring question = L"Are you sure you want to create a new tag:\n" + tag;
             if (MessageBoxWxW(hMainWindow, question.c_str(), LangQuestionCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return;
-            g_setKeywords.insert(tag);
+            AddKeyword(tag);
         }
         AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
         problem->m_setKeywords.insert(tag);

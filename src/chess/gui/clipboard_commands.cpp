@@ -436,12 +436,13 @@ int64_t DoesItSeemToContainFEN(const std::string& text, bool prefixMode)
 void FindKeywords(const std::wstring& text, std::set<std::wstring>& keywords)
 {
     keywords.clear();
+    const std::set<std::wstring> known = GetKeywordsCopy();
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t comma = text.find(L',', start);
         if (comma == std::wstring::npos) comma = text.size();
         const std::wstring item = TrimSpace(text.substr(start, comma - start));
-        if (!item.empty() && g_setKeywords.count(item)) keywords.insert(item);
+        if (!item.empty() && known.count(item)) keywords.insert(item);
         start = comma + 1;
     }
 }

@@ -97,6 +97,8 @@ extern std::set<std::wstring> g_setKeywords;
 extern std::recursive_mutex g_csKeywords;
 void AddKeyword(const std::wstring& tag);
 void RemoveKeyword(const std::wstring& tag);
+void ClearKeywords();
+bool IsKeyword(const std::wstring& tag);
 std::set<std::wstring> GetKeywordsCopy();
 // Number of set bits of every byte value.
 extern unsigned char g_arBitCount[256];

@@ -28,6 +28,18 @@ void RemoveKeyword(const std::wstring& tag)
     g_setKeywords.erase(tag);
 }
 
+void ClearKeywords()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_csKeywords);
+    g_setKeywords.clear();
+}
+
+bool IsKeyword(const std::wstring& tag)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_csKeywords);
+    return g_setKeywords.count(tag) != 0;
+}
+
 std::set<std::wstring> GetKeywordsCopy()
 {
     std::lock_guard<std::recursive_mutex> lock(g_csKeywords);
