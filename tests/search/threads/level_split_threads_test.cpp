@@ -1,6 +1,7 @@
 // Splits over level threads: the key sets of the single-threaded search at every thread count
-// and number of multithreading levels, splits really made where the levels allow them, and
-// pauses, resumes and a stop during a split solve. Every solve ends with the registry empty
+// and number of multithreading levels, splits really made where the levels allow them, the
+// children's ids of a split the live budget cuts, and pauses, resumes and a stop during a split
+// solve. Every solve ends with the registry empty
 // and no search or level thread counted as running.
 
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/thread_registry.h"
 #include "chess/util/cpu_count.h"
+#include "board/support/legal_moves.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/level_split_run.h"
+#include "search/support/prepared_node.h"
 
 namespace {
 
@@ -64,6 +67,46 @@ TEST(LevelSplits, ASpentBudgetFallsBackToTheSerialSearch)
         EXPECT_EQ(run.keys, test_support::DEEP_QUEEN_MATE_KEYS);
         ExpectNothingLeftRunning();
     }
+}
+
+// Two auxiliary-mate splits of the first level, with three threads each planned and four
+// threads per level: thread 1's split gets all three, thread 2's only the two the budget has
+// spare. Each child's id is its block's own whatever the budget granted (7-9 and 10-11): ids
+// counted from the granted threads (8-9 for thread 2) would be those of thread 1's children, and
+// a stop aimed at one of them would cut the other split's search.
+TEST(LevelSplits, AnAuxiliarySplitCutByTheBudgetKeepsItsOwnIds)
+{
+    struct TCase {
+        int16_t spawner;
+        int spare;  // level threads left to the split by the budget
+        std::set<int16_t> ids;
+    };
+    const uint64_t threads = g_nThreads.exchange(3);
+    for (const TCase& c : {TCase{1, 64, {7, 8, 9}}, TCase{2, 2, {10, 11}}}) {
+        SCOPED_TRACE(c.spawner);
+        TProblem problem;
+        TChessboard& node = test_support::PreparedRoot(problem, test_support::ROOK_MATE, 3);
+        node.m_nTaskPlies = (uint16_t)(node.m_nPliesLeft + 2);  // one full move played before
+        problem.m_bAuxMate = 1;
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_shThreadId = c.spawner;
+        info.m_nThreadsPerLevel = 4;
+        TMove moves[256];
+        const int n = LegalMoves(node, moves);
+        {
+            CLevelThreadGrant elsewhere;
+            ASSERT_TRUE(elsewhere.Take((unsigned)std::max(LevelThreadBudget() - c.spare, 0)));
+            const signed char result =
+                node.FindMate_WhiteMoves_MultiThread<false, 0, false>((unsigned char)n, moves, false, false);
+            ASSERT_NE(result, (signed char)0x80) << "no thread started";
+        }
+        std::set<int16_t> children;
+        for (int16_t id = 0; id < FIRST_ADDITIONAL_LEVEL_THREAD_ID; ++id)
+            if (problem.m_pParentThreadOf && problem.m_pParentThreadOf[id] == c.spawner) children.insert(id);
+        EXPECT_EQ(children, c.ids);
+        ExpectNothingLeftRunning();
+    }
+    g_nThreads = threads;
 }
 
 // Processors left idle near the end of a two-level solve take additional splits: the hardware

@@ -413,8 +413,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
 
     // The thread count: the planned count never more than the moves to hand out; the
     // auxiliary mate and brute force start their fixed counts, a thread finding no move to take
-    // ending at once (its end lets the last moving thread split again); never more than the
-    // live budget.
+    // ending at once (its end lets the last moving thread split again).
     const unsigned perLevel = std::max<unsigned>(info.m_nThreadsPerLevel, 1);
     const unsigned orig = problem.m_nOrigThreads;
     unsigned n;
@@ -423,6 +422,14 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     else n = std::min<unsigned>(nMoves, orig >= 2 ? std::min(perLevel, orig) : perLevel);
     n = std::min<unsigned>({n, (unsigned)ThreadCreator::ThreadNotificationData::MAX_THREADS,
                             TSharedCandidateMoves::CAPACITY});
+    // The branching factor of the numbering: the size of every spawning thread's block of ids,
+    // one value for all spawns of the search. The auxiliary mate's is its planned count, taken
+    // before the live budget: a spawn cut to fewer threads keeps its whole block, for blocks
+    // sized by the granted counts would overlap (two live threads with one id, a stop aimed at
+    // one cutting the other, whose spawner would read its cut search as no mate).
+    const unsigned m = problem.m_bAuxMate ? n : problem.m_bBruteForce ? 2u
+                       : orig >= 2 ? std::min(perLevel, orig) : perLevel;
+    // Never more threads than the live budget grants; they take the first ids of the block.
     CLevelThreadGrant grant;
     if (!grant.Take(n)) return NOT_STARTED;
     n = grant.Threads();
@@ -430,8 +437,6 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     // The children's ids; a spawn whose planned ids would leave their range is refused.
     const unsigned playedMoves = (unsigned)(m_nTaskPlies - plies) / 2;
     const unsigned k = problem.m_bAuxMate ? playedMoves - 1 : playedMoves;
-    const unsigned m = problem.m_bAuxMate ? n : problem.m_bBruteForce ? 2u
-                       : orig >= 2 ? std::min(perLevel, orig) : perLevel;
     std::vector<int16_t> ids(n, -1);
     if (!additional)
         for (unsigned i = 0; i < n; ++i)
