@@ -1237,6 +1237,9 @@ TEST(Application, AProblemWithoutStipulationAnswersAMoveByStartingTheEngine)
     g_bDragAndDrop = -1;
     ASSERT_EQ(g_pCurrentChessboard.load()->m_arBoard[34], WR);
     const std::wstring afterMove = StatusText();
+    // The engine starts 200 ms after the move: the window is served past that moment before
+    // the job is awaited, or the start would come during the next test, on its problem.
+    Serve(400);
     EXPECT_TRUE(PumpUntil([&afterMove] { return StatusText() != afterMove; }, std::chrono::seconds(5)));
     EXPECT_TRUE(PumpUntil([] { return JobDone(); }, std::chrono::seconds(20)));
     problem.m_nType = PROBLEM_MATE;
