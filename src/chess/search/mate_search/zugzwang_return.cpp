@@ -212,7 +212,10 @@ bool TChessboard::ForceBackToZugzwangPos(uint16_t plies, const TChessboard& regi
         }
         return false;
     }
-    // Black to move: every reply must let White come back (or mate quickly).
+    // Black to move: every reply must let White come back (or mate quickly). The switch each
+    // reply hands down is the last one, the quicker mate on captures; the checks-only switch
+    // goes down as it came, since restricting White's whole list below to checks would prune
+    // more than the return to the zugzwang position asks.
     const unsigned char n = short_mates::GenerateReplies(*this, moves);
     if (n == 0) return true;
     return SweepBlackReplies(*this, moves, n, [&](TChessboard& next, int i) {
