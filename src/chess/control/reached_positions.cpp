@@ -999,7 +999,9 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
             // Search pass.
             if (promptHeuristics) g_bOptionPromptHeuristicsSelectionTmpOverride = true;
             TThreadInfo& info = board.GetThreadInfo();
-            // Each depth's search starts with empty move tables, as a search of its own.
+            // Each depth's search starts with empty move tables, as a search of its own, and the
+            // progress display names no moves of the depth before until this search reports.
+            SetLastProgressCallbackThreadInfo(nullptr);
             info.ResetSearchTables();
             board.m_wState = savedStateWord;
             board.ShouldUseGlobalRegister<0, false>();
