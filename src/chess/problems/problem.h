@@ -762,8 +762,8 @@ public:
     bool AreAllNecessaryGlobalRegistersAvailable() const;
     bool AreAllGlobalRegistersForAllSolutionsAvailable() const;
     // Adds the predefined sort indications of the starting position to the run's working
-    // indications (a list of indicated moves replaces them); returns the number of lines of
-    // play added as variants. A bad text is reported once and ends the work.
+    // indications, the stored ones kept beside them; returns the number of lines of play added
+    // as variants. A bad text is reported once and ends the work.
     long ApplyPredefinedSortIndications();
     // When a side has more than 9 queens and pawns together, asks whether to go on.
     bool CheckPiecesLimit(unsigned long parentWindow) const;
