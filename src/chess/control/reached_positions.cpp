@@ -999,8 +999,8 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
             // Search pass.
             if (promptHeuristics) g_bOptionPromptHeuristicsSelectionTmpOverride = true;
             TThreadInfo& info = board.GetThreadInfo();
-            // Each depth's search starts with empty move tables, as a search of its own, and the
-            // progress display names no moves of the depth before until this search reports.
+            // Each depth's search starts with empty move tables, as a search of its own, and no
+            // thread record of the depth before stays named as the last to report progress.
             SetLastProgressCallbackThreadInfo(nullptr);
             info.ResetSearchTables();
             board.m_wState = savedStateWord;
