@@ -694,7 +694,12 @@ bool StartJob(bool allSolutions, char bruteForce, bool nextOfWholeSolution)
                 InvalidateMainWindow(false);
                 problem->UpdateMultiSolution(allSolutions);
                 pAuxChessboard = shown;
-                shown->m_nTaskPlies = shown->m_nPliesLeft;
+                {
+                    // The moves panel reads the shown node's task while it draws, and in a
+                    // whole solution this start runs on the thread of the job before.
+                    const TPaintLock paint;
+                    shown->m_nTaskPlies = shown->m_nPliesLeft;
+                }
                 ClearStopForNewJob(*problem);
                 StartEngineThread([] { EngineThreadProc_AuxMate(); });
                 return true;
