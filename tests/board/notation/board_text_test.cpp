@@ -255,6 +255,12 @@ TEST(BoardTextPrefix, StatedHalfMoves)
         // Counts beyond what a task can state are no prefix; doubling them would overflow.
         {L"After 32767 moves: x", 65534, 19}, {L"After 32768 moves: x", 0, 0},
         {L"After 99999999999999999999 move(s): x", 0, 0},
+        // A count of nothing states no moves and skips nothing.
+        {L"After 0 move(s): x", 0, 0}, {L"After * moves: x", 0, 0}, {L"After 0* moves: x", 0, 0},
+        // " moves: " is chosen here although it stands before "After ": the count follows
+        // "After " up to its first non-digit.
+        {L" moves: After 3 move(s): x", 6, 8}, {L" moves: After 12x move(s): x", 24, 8},
+        {L" moves: After x move(s): x", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));

@@ -115,8 +115,17 @@ int TChessboard::IsAlreadyAfterSomeMovesDesc(const std::wstring& text, size_t& p
         else if ((count = 10 * count + (text[i] - L'0')) > MAX_STATED_MOVES)
             return 0;
     }
+    // A marker chosen before "After " leaves nothing between them to check: the count is then
+    // the run of digits that begins just after "After ".
+    for (size_t i = from; marker < from && i < text.size() && text[i] >= L'0' && text[i] <= L'9';
+         ++i)
+        if ((count = 10 * count + (text[i] - L'0')) > MAX_STATED_MOVES) return 0;
+    // A text that states no moves ("After 0 ", or a bare "*" that would make it -1) has no
+    // prefix to skip.
+    const int halfMoves = (int)(2 * count - (star ? 1 : 0));
+    if (halfMoves <= 0) return 0;
     position = marker + (useShort ? 8 : 10);
-    return (int)(2 * count - (star ? 1 : 0));
+    return halfMoves;
 }
 
 std::wstring TChessboard::ToString(bool withVariants, bool mainVariantInEnglish,
