@@ -35,13 +35,21 @@ TEST(ChessboardId, ReadingText)
     EXPECT_FALSE(id.FromString6(std::string(54, '0').c_str()));
     ASSERT_TRUE(id.FromString6("00000000000"));
     for (unsigned char code : id.GetBoard()) EXPECT_EQ(code, 0);
-    ASSERT_TRUE(id.FromString6("0000000000"));
-    try {
-        id.GetBoard();
-        ADD_FAILURE();
-    } catch (const std::string& e) {
-        EXPECT_EQ(e, "Wrong chessboard id");
+    // Ten characters end before the last square; eleven ending in '8' set the h8 bit but hold
+    // only two of its piece's four code bits.
+    for (const char* text : {"0000000000", "00000000008"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(id.FromString6(text));
+        try {
+            id.GetBoard();
+            ADD_FAILURE();
+        } catch (const std::string& e) {
+            EXPECT_EQ(e, "Wrong chessboard id");
+        }
     }
+    // The whole code of a white bishop on h8 (short code 8) takes a twelfth character.
+    ASSERT_TRUE(id.FromString6("000000000082"));
+    EXPECT_EQ(id.GetBoard()[63], 0x44);
 }
 
 // Ids of real positions survive the text form and give the board back.

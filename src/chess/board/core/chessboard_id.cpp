@@ -118,6 +118,10 @@ std::array<unsigned char, 64> TChessboardId::GetBoard() const
     for (int sq = 0; sq < 64; ++sq) {
         if (pos >= m_nBitCount) throw std::string("Wrong chessboard id");
         if (!GetBit(pos++)) continue;
+        // A piece whose four code bits run past the bit count is refused rather than read with
+        // zeros: such a text is cut short (the encoder always writes the whole code), and the
+        // missing bits could have named another piece (a bishop cut to two code bits would
+        // come back as a king).
         if (pos + 4 > m_nBitCount) throw std::string("Wrong chessboard id");
         unsigned char shortCode = 0;
         for (int bit = 0; bit < 4; ++bit) shortCode |= (unsigned char)(GetBit(pos++) << bit);
