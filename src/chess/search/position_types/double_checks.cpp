@@ -90,6 +90,9 @@ unsigned char TChessboard::CanWhiteDoubleCheckExt(TMove* out) const
     if (nc == 0) return 0;
     TMove moves[kSideMoves];
     TMove* end = moves;
+    // Exact checks only: the wider candidate list adds promotions and en-passant captures that
+    // give no check, which the WillWhiteMoveCheck test below would drop, so the double checks
+    // found are the same with fewer moves to test.
     for (int i = 0; i < nc; ++i) end = FindMovesThatCheck<true>(end, candidates[i]);
     const int n = (int)(end - moves);
     // The squares the king could flee to before the double check (follow-up test).

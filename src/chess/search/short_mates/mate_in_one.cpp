@@ -793,6 +793,10 @@ private:
         const char f = (char)(s & 7), r = (char)(s >> 3);
         switch (kind) {
             case PT_KING: count = n.FindMovesWhiteKing<false, false>(f, r, moves); break;
+            // Every move of the pawn, not only those that can uncover the line: the uncovering
+            // moves come in the same order within the full list and each move is tried for
+            // mate below, so no mate of the narrower list is missed; the further moves are
+            // real moves whose mates (a pawn's direct check) are real mates.
             case PT_PAWN: count = n.FindMovesWhitePawn<false, false, false>(f, r, moves); break;
             case PT_BISHOP: count = n.FindMovesWhiteBishop<false, false>((unsigned char)s, moves); break;
             case PT_ROOK: count = n.FindMovesWhiteRook<false, false>((unsigned char)s, moves); break;
