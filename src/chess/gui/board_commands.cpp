@@ -127,6 +127,25 @@ std::wstring ThreatTextAfterWhiteMove(TChessboard& node)
     return text;
 }
 
+// Makes the move on a copy of the shown board in the next stack slot, with the move makers of
+// the mode: 1 for moves made on the board (by hand, replayed, animated), 2 for the moves of a
+// stored variant being shown, which leave out Black's material-change tests and the
+// global-register checks. The copy, or null when the move is refused.
+template <unsigned char Mode>
+TChessboard* MakeMoveOnCopyOfShownBoard(const TChessboard& shown, TChessboard& local, TMove move)
+{
+    TChessboard* copy = shown.MakeChildCopy(local);
+    if (copy == &local) return nullptr;
+    bool made;
+    if (shown.IsWhiteToMove())
+        made = copy->MakeWhiteMove<Mode, false, false>(move);
+    else
+        made = copy->MakeBlackMove<Mode, false, false>(move, false) >= 1;
+    if (!made) return nullptr;
+    copy->m_wState2 &= static_cast<uint16_t>(~4u);
+    return copy;
+}
+
 }  // namespace
 
 // Plays the move on a copy of the shown board; the copy becomes the shown board. False when
@@ -138,17 +157,10 @@ bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text)
     TChessboard* shown = g_pCurrentChessboard.load();
     if (!shown || shown->m_nPliesLeft == 0) return false;
     const bool stalemate = text && IsStalemateAfter(*shown, move);
-    TChessboard local;
-    TChessboard* copy = shown->MakeChildCopy(local);
-    if (copy == &local) return false;
-    bool made;
     const bool white = shown->IsWhiteToMove();
-    if (white)
-        made = copy->MakeWhiteMove<1, false, false>(move);
-    else
-        made = copy->MakeBlackMove<1, false, false>(move, false) >= 1;
-    if (!made) return false;
-    copy->m_wState2 &= static_cast<uint16_t>(~4u);
+    TChessboard local;
+    TChessboard* copy = MakeMoveOnCopyOfShownBoard<1>(*shown, local, move);
+    if (!copy) return false;
     std::wstring threat;
     if (text && white && !stalemate && copy->m_pProblem && copy->m_pProblem->m_nType == PROBLEM_MATE)
         threat = ThreatTextAfterWhiteMove(*copy);
@@ -157,6 +169,17 @@ bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text)
         *text = LangText(L"Pat", L"Stalemate", L"Патова ситуація");
     else if (text)
         *text = threat;
+    return true;
+}
+
+bool MakeStoredVariantMoveOnShownBoard(TMove move, bool skipAnalysis)
+{
+    TChessboard* shown = g_pCurrentChessboard.load();
+    if (!shown || shown->m_nPliesLeft == 0) return false;
+    TChessboard local;
+    TChessboard* copy = MakeMoveOnCopyOfShownBoard<2>(*shown, local, move);
+    if (!copy) return false;
+    UpdateCurrentChessboard(copy, false, skipAnalysis);
     return true;
 }
 

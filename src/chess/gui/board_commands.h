@@ -33,6 +33,11 @@ extern void (*g_pfnRunLater)(int milliseconds, void (*action)());
 // "Stalemate" when it stalemates Black, else the mates it threatens while plies remain
 // ("threat: Ra2-a8 (#1)"), else nothing.
 bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text = nullptr);
+// Plays a move of a stored variant being shown on a copy of the shown board, which becomes the
+// shown board, with the move makers of a shown variant: no material-change tests after Black's
+// moves and no global-register checks (the shown line starts no register look-ups); no text.
+// False when the move cannot be made.
+bool MakeStoredVariantMoveOnShownBoard(TMove move, bool skipAnalysis);
 // Takes back the last move made on the shown board, keeping it for redo.
 bool MoveBack(bool clearStatus, bool skipAnalysis);
 // Makes the next move of the redo list again; silent: no message boxes.

@@ -115,7 +115,7 @@ bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus)
         }
         const TMove move = moves[k];
         const bool valid = IsStoredMovePlayable(*shown, moves[k]);
-        if (!valid || !shown->IsMoveValid(move) || !MakeMoveOnShownBoard(move, k + 1 < moves.size())) {
+        if (!valid || !shown->IsMoveValid(move) || !MakeStoredVariantMoveOnShownBoard(move, k + 1 < moves.size())) {
             ShowInvalidStoredMove(moves[k], valid);
             MoveBackAll(false, false);
             return false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "board/board_app_support.h"
@@ -229,6 +230,31 @@ TEST(BoardEditing, AVariantIsShownWithoutTheHeuristicsOfTheOwnBoard)
     MoveBackAll(true, true);
     own->m_nSpecialHeuristics = 0;
     own->m_nHeuristicsParams = 0;
+    problem.m_variants.clear();
+}
+
+// A stored variant is shown with the move makers of a shown line, which leave out the tests
+// that follow Black's captures: after Black takes White's last knight (White keeps its king,
+// the dark bishop and the a-pawn), the position reached by hand carries the edge-pawn-and-wrong-
+// bishop mark of the search, the same position reached by showing the variant does not.
+TEST(BoardEditing, AShownVariantLeavesOutTheTestsAfterBlacksCaptures)
+{
+    constexpr uint16_t EDGE_PAWN_WRONG_BISHOP = 0x0800;
+    TProblem& problem = ShowPosition("7k/8/5n2/3N4/8/8/P7/2B3K1 w - - 0 1", 3);
+    TVariant line(L"line");
+    line.FromString(L"{line} Kg1-g2 Nf6xd5", false);
+    problem.m_variants[L"line"] = line;
+    MoveBackAll(true, true);
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{6, 14, 0, 0}, true));    // Kg1-g2
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{45, 35, 0, 0}, false));  // Nf6xd5
+    const TChessboard byHand = *g_pCurrentChessboard.load();
+    EXPECT_TRUE(byHand.m_wState2 & EDGE_PAWN_WRONG_BISHOP);
+    ASSERT_TRUE(ShowVariant(problem.m_variants.at(L"line"), false, true));
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nPliesLeft, 3);
+    EXPECT_EQ(std::memcmp(shown->m_arBoard, byHand.m_arBoard, sizeof byHand.m_arBoard), 0);
+    EXPECT_FALSE(shown->m_wState2 & EDGE_PAWN_WRONG_BISHOP);
+    MoveBackAll(true, true);
     problem.m_variants.clear();
 }
 
