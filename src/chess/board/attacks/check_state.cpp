@@ -75,7 +75,7 @@ bool VisitAttackers(const TChessboard& b, int f, int r, FAdd&& add)
         }
     }
 
-    // 4./5. Bishops and queens on the diagonals, then rooks and queens on the file and rank.
+    // Bishops and queens on the diagonals, then rooks and queens on the file and rank.
     return VisitNearestLinePieces<White>(b, Sq(f, r), [&](int s) { return add(s & 7, s >> 3, true); });
 }
 

@@ -221,9 +221,9 @@ bool TChessboard::WouldBlackMoveBeDiscoveredAttackOn(const TMove& move, signed c
 namespace {
 
 // Whether the line piece u of the side that moved last, uncovered onto (file, rank), counts:
-// 3. not pinned to its king along another line (unless pins are included), 4. protected by
-// another piece of its side once the square is emptied, or next to its king and attacked at
-// most once then.
+// it is not pinned to its king along another line (unless pins are included), and it is
+// protected by another piece of its side once the square is emptied, or next to its king and
+// attacked at most once then.
 template <TChessboard::EInclPinned InclPinned, TChessboard::EExclUndefended ExclUndefended>
 bool UncoveredPieceCounts(const TChessboard& b, signed char file, signed char rank, int u,
                           bool white)
@@ -273,7 +273,7 @@ char TChessboard::IsDiscoveredAttack_Internal(signed char file, signed char rank
 {
     const int s = rank * 8 + file, f = m_lastMove.from;
     const bool white = (m_arBoard[m_lastMove.to] & WHITE) != 0;
-    // 1, 2. The line piece behind the vacated square.
+    // The line piece behind the vacated square.
     const int u = LinePieceBeyond(m_arBoard, s, f, white ? WHITE : BLACK);
     if (u < 0) return (char)NO_SQUARE;
     return UncoveredPieceCounts<InclPinned, ExclUndefended>(*this, file, rank, u, white)

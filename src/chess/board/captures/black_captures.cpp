@@ -118,7 +118,7 @@ bool TChessboard::CanBlackCaptureWithoutImmediateMate(char file, char rank) cons
         }
         node = PushWhiteNullMove(*this, local);
     }
-    // 2./3. Black's legal moves to the square, each made on the next slot.
+    // Black's legal moves to the square, each made on the next slot.
     TMove moves[64];
     const int n = node->FindMoves4BlackOnSquare(moves, (signed char)Sq(file, rank));
     for (int i = 0; i < n; ++i) {

@@ -116,7 +116,7 @@ bool TChessboard::CanBlackMoveSafelyOrWithRecapture(char from, char to) const
     // White's attackers, the king next to the square counted.
     const int a = WhiteAttackersOf(*this, t) + (KingDistance(m_posWhiteKing, t) == 1);
     if (!a) return true;
-    // 3./4. Black's defenders other than the moving piece, then its king.
+    // Black's defenders other than the moving piece, then its king.
     unsigned char list[32];
     const int n = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
         tf, tr, list);
@@ -166,7 +166,7 @@ bool TChessboard::IsBlackRookSafe() const
         const int x = FirstOccupied(m_arBoard, k & 7, k >> 3, sf, sr);
         if (x >= 0 && (m_arBoard[x] == BB || m_arBoard[x] == BQ)) return false;
     }
-    // 3./4. Without white knights no fork; else the squares a knight forks king and rook from.
+    // Without white knights no fork; else the squares a knight forks king and rook from.
     if (!m_arPieceCount[PC_WN]) return true;
     if (df == 0 && (dr == 2 || dr == 4)) return false;
     if (dr == 0 && (df == 2 || df == 4)) return false;

@@ -48,7 +48,7 @@ bool TChessboard::CanBlackFigureCaptureAdvantageously(char square) const
         if (!(q & WHITE) || q < WB || BlackPinnedFor(*this, s, t)) return false;
         return GainsByKind(p, q) || SafeBlackCapture(*this, s, t);
     };
-    // 2./3. The first piece on each of its lines, or each knight jump.
+    // The first piece on each of its lines, or each knight jump.
     if (p == BN) {
         const signed char* diffs = KnightDiffs(s);
         for (int i = 0; i < KnightJumpCount(s); ++i)

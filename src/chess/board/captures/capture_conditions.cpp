@@ -62,7 +62,7 @@ bool TChessboard::IsWhitePieceTooBusyToCapture(char from, char to) const
                      0};
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     bool released = false;
-    // 1.-3. The black king's neighbours the capturer alone holds.
+    // The black king's neighbours the capturer alone holds.
     for (int nf = kf - 1; nf <= kf + 1; ++nf)
         for (int nr = kr - 1; nr <= kr + 1; ++nr) {
             if ((nf == kf && nr == kr) || !OnBoard(nf, nr)) continue;

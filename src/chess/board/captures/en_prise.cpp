@@ -98,7 +98,7 @@ bool TChessboard::IsObviousEnPrise() const
     // Enough white force to give a piece.
     const unsigned char* c = m_arPieceCount;
     if (c[PC_WQ] + c[PC_WR] >= 2 && c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] >= 4) return false;
-    // 3./4. It took a figure, or a pawn next to the black king.
+    // It took a figure, or a pawn next to the black king.
     const unsigned char captured = m_pParent->m_arBoard[t];
     if (captured & (PT_BISHOP | PT_ROOK | PT_KNIGHT)) return false;
     if (captured && m_lastMove.from != m_lastMove.to && KingDistance(m_posBlackKing, t) == 1)

@@ -107,7 +107,7 @@ unsigned char TChessboard::GetMostVulnerableBlackFigure() const
     };
     const int present = c[PC_BQ] ? c[PC_BQ] : c[PC_BR] ? c[PC_BR] : c[PC_BB] + c[PC_BN];
     if (!present) return NO_SQUARE;
-    // 2./3. Its only piece, else the first on an open line to the king, else the first.
+    // Its only piece, else the first on an open line to the king, else the first.
     const int k = BlackKingSquare();
     int first = -1;
     for (int s = 0; s < 64; ++s) {
@@ -126,7 +126,7 @@ bool TChessboard::WillFigureLossBeHighForWhite() const
     const int hw = c[PC_WQ] + c[PC_WR];
     const int fb = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
     const int hb = c[PC_BQ] + c[PC_BR];
-    // 1./2. One or two white figures.
+    // One or two white figures.
     if (fw == 1) return true;
     if (fw == 2 && (hw == 0 || fb + (hb >= 2) > 3)) return true;
     // With the black king kept on the edge, three black pawns close to promotion.

@@ -200,7 +200,7 @@ bool TChessboard::MakeWhiteMove(TMove& move)
         m_nPliesLeft = 65535;
     }
 
-    // 7.-9. Search rules after a capture, for every move, after a promotion.
+    // Search rules after a capture, for every move, after a promotion.
     if (captured && !Rules::AfterCaptureStored(*this, move, captured)) return false;
     Rules::AfterMoveStored(*this, move);
     if (promotion) Rules::AfterPromotionStored(*this, move);

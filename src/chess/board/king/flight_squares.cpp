@@ -383,10 +383,9 @@ unsigned char TChessboard::_HowManyFreeAroundBlackKing(bool& bTwoOnDiagonal,
 bool TChessboard::IsHowManyFreeAroundBlackKingAfterBlackMoveOKForCheckOutVerification(
     const unsigned char& nFree, char& cQueenNearBlackKing, char& cQueenNearWhiteKing)
 {
-    // 1./2.
     if (nFree > 2) return true;
     if (nFree == 0 || (m_nSpecialHeuristics & kDontLetFigureUnblock)) return false;
-    // 3./4. The black queens' reach, worked out once per node.
+    // The black queens' reach, worked out once per node.
     if (cQueenNearBlackKing < 0 || cQueenNearWhiteKing < 0) {
         bool nearBlack = false, nearWhite = false;
         for (int s = 0; s < 64; ++s) {

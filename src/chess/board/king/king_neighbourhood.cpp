@@ -278,7 +278,6 @@ bool TChessboard::BishopAttacksNeighborhood(char bishopSquare, char centre) cons
     const int x = (unsigned char)bishopSquare & 7, y = (unsigned char)bishopSquare >> 3;
     const int L = std::max(F - Radius, 0), Rc = std::min(F + Radius, 7);
     const int B = std::max(Rk - Radius, 0), T = std::min(Rk + Radius, 7);
-    // 1./2.
     if (x >= L && x <= Rc && y >= B && y <= T) return true;
     const int colDist = x < L ? L - x : (x > Rc ? x - Rc : 0);
     const int rowDist = y < B ? B - y : (y > T ? y - T : 0);
@@ -353,7 +352,7 @@ bool TChessboard::WhiteRookLikeControlsLineNearBlackKing(char square) const
         if (!IsWhiteToMove() && capturable()) return false;
         if (t.df == 0 || t.dr == 0) return true;
     }
-    // 2./3. Along its file (rank) to the rank (file) next to the king's.
+    // Along its file (rank) to the rank (file) next to the king's.
     auto walk = [&](int sf, int sr) {
         int f = t.f, r = t.r;
         while (OnBoard(f, r)) {
@@ -391,7 +390,6 @@ bool TChessboard::QueenAttacksNeighborhoodOf(char queenSquare, char centre) cons
     const int qf = q & 7, qr = q >> 3, cf = c & 7, cr = c >> 3;
     const int df = std::abs(qf - cf), dr = std::abs(qr - cr);
     if (std::max(df, dr) <= 2) return true;
-    // 2./3.
     if (df <= 1 && WalkLine(m_arBoard, qf, qr, 0, Sgn(cr - qr), cf, cr, 1, 0)) return true;
     if (dr <= 1 && WalkLine(m_arBoard, qf, qr, Sgn(cf - qf), 0, cf, cr, 1, 0)) return true;
     return std::abs(df - dr) <= 2 && WalkDiagonal(m_arBoard, qf, qr, cf, cr, 1, 0);

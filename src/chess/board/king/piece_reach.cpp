@@ -274,7 +274,7 @@ char TChessboard::SquareAttackedByBishopInNeighborhoodOf(char square, char centr
     const int af = s & 7, ar = s >> 3, cf = c & 7, cr = c >> 3;
     const int df = cf - af, dr = cr - ar;
     if (std::abs(df) - std::abs(dr) >= 3) return -1;
-    // 2./3. On the centre's file or rank: the square diagonally next to the bishop.
+    // On the centre's file or rank: the square diagonally next to the bishop.
     if (df == 0) return (char)Sq(af == 0 ? 1 : af - 1, ar + Sgn(dr));
     if (dr == 0) return (char)Sq(af + Sgn(df), ar == 0 ? 1 : ar - 1);
     const int sf = Sgn(df), sr = Sgn(dr);
@@ -383,10 +383,9 @@ bool TChessboard::BlackRookControlsBlackKingsNeighborhood(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
-    // 1./2.
     if (KingDistance(f, r, kf, kr) <= 1) return true;
     if (f == kf || r == kr) return false;
-    // 3./4. Only from the file (rank) next to the king's, so that the square reached lies
+    // Only from the file (rank) next to the king's, so that the square reached lies
     // in the neighbourhood.
     if (std::abs(f - kf) == 1 && board_lines::EmptyBetween(m_arBoard, s, Sq(f, kr))) return true;
     return std::abs(r - kr) == 1 && board_lines::EmptyBetween(m_arBoard, s, Sq(kf, r));
@@ -488,7 +487,6 @@ bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank)
     if (!(p & BLACK) || p <= BP) return false;
     if constexpr (bWholeBox) {
         if (p == BN) return std::max(df, dr) <= 3 && std::min(df, dr) <= 2;
-        // 2./3.
         return LinePieceReachesBox(m_arBoard, p, f, r, kf, kr);
     } else {
         auto freeAt = [&](int x, int y) { return !(m_arBoard[Sq(x, y)] & BLACK); };

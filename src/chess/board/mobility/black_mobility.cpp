@@ -195,7 +195,6 @@ template <bool bMateTest, bool bPawnPushFilter, unsigned char nEnPriseLevel, boo
 unsigned char TChessboard::HowManyBlackPiecesCanMoveAfterBestWhiteMove(bool pawnMoves,
                                                                        bool bSkipChecks) const
 {
-    // 1./2.
     unsigned best = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
                     m_arPieceCount[PC_BN] + (pawnMoves ? m_arPieceCount[PC_BP] : 0) + 1;
     // The count after each legal white move; no early exit.
@@ -226,7 +225,7 @@ signed char TChessboard::HowManyBlackFiguresCanMoveAfterFirstMove() const
 {
     int best = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
                m_arPieceCount[PC_BN] + 1;
-    // 2./3. The count after each legal white move; no early exit.
+    // The count after each legal white move; no early exit.
     ForEachLegalWhiteMove(*this, [&](const TChessboard& child) {
         const int count = child.HowManyBlackFiguresCanMove<bInclKing, chLimit, nMateDepth,
                                                            bRememberSquare, chEnPriseMode,
@@ -264,7 +263,6 @@ signed char TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEn
                 if (k < 0 || !info.m_setAdditionalDLFU.Contains(info.m_arDLFUSquares[k])) continue;
             }
         }
-        // 4./5.
         bool counts = s == checker;
         if (!counts) {
             TMove moves[32];

@@ -87,7 +87,7 @@ unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate(char square,
             return stopped ? 0 : 1;
         }
     }
-    // 1./2. The piece's moves, captures only when asked.
+    // The piece's moves, captures only when asked.
     TMove moves[32];
     const int n = FindMoves4BlackByIndex<false>((unsigned char)s, moves);
     const bool pawn = (m_arBoard[s] & PT_MASK) == PT_PAWN;

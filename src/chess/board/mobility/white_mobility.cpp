@@ -86,7 +86,7 @@ unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetO
             continue;
         bool counts = false;
         if (simple && s == m_pParent->m_chBlackKingChecker) {
-            counts = true;  // 4.
+            counts = true;
         } else {
             TMove moves[64];
             unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);

@@ -12,10 +12,10 @@ unsigned char CastlingPossible(const TChessboard& b)
     constexpr int base = White ? 0 : 56;
     constexpr unsigned char king = White ? WK : BK, rook = White ? WR : BR;
     const unsigned char* board = b.m_arBoard;
-    // 1.-2. The king on its start square with its right, and a rook in a corner.
+    // The king on its start square with its right, and a rook in a corner.
     if (board[base + 4] != king || (board[base] != rook && board[base + 7] != rook)) return 0;
     if (!b.HasKeptCastlingRight(base + 4)) return 0;
-    // 3.-5. The rooks' rights; none, or a check, allows nothing.
+    // The rooks' rights; none, or a check, allows nothing.
     const bool queenside = board[base] == rook && b.HasKeptCastlingRight(base);
     const bool kingside = board[base + 7] == rook && b.HasKeptCastlingRight(base + 7);
     if (!queenside && !kingside) return 0;
@@ -85,7 +85,7 @@ unsigned char TChessboard::GetCandidatesForEnPassantAfter(const TMove& move,
     const bool white = IsWhiteToMove();
     const TPos& king = white ? m_posBlackKing : m_posWhiteKing;
     const int kf = king.x, kr = king.y;
-    // 1. and 2. A double step that uncovers a check on the opposing king along the start
+    // A double step that uncovers a check on the opposing king along the start
     // rank or a diagonal gives no en-passant answer.
     const bool rank = kr == sr, diagonal = IsDiagonal(kf, kr, sf, sr);
     if ((rank || diagonal) && IsPathClear(m_arBoard, kf, kr, sf, sr)) {

@@ -77,7 +77,7 @@ unsigned char TChessboard::FindMovesThatPinBlackFigure(TMove* out, signed char f
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     TMove* p = out;
 
-    // 1.-2. The figure on an open line with its king, a kind of piece it cannot move along,
+    // The figure on an open line with its king, a kind of piece it cannot move along,
     // and White holding a line piece of that kind.
     const bool straight = !OnDiagonal(figure, king);
     const bool onLine = Aligned(figure, king) && EmptyBetween(m_arBoard, figure, king) &&

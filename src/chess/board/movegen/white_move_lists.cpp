@@ -44,7 +44,7 @@ unsigned char TChessboard::FindMoves4WhiteThatPromote(TMove* out, unsigned char 
         (c == NO_SQUARE || (c != 64 && IsSquareBetween((unsigned char)(p + 8), king, c))) &&
         !PinnedFor<true>(*this, p, p + 8))
         Write(out[n++], p, p + 8, PT_QUEEN);
-    // 2. and 3. Captures towards the a file, then the h file, which can answer a check only
+    // Captures towards the a file, then the h file, which can answer a check only
     // by taking the checker.
     for (const int to : {p + 7, p + 9}) {
         if ((to == p + 7 ? (p & 7) == 0 : (p & 7) == 7) || !(m_arBoard[to] & BLACK)) continue;

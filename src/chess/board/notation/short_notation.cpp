@@ -194,7 +194,7 @@ std::optional<std::string> TChessboard::ExtendMove(const char* text) const
     const std::string body = s.substr(0, end);
     if (body.size() < 2) return std::nullopt;
 
-    // 6.-8. The target square and the hint that tells candidates apart.
+    // The target square and the hint that tells candidates apart.
     int target;
     char hint = ' ';
     int from = -1;

@@ -124,7 +124,7 @@ bool TChessboard::CanBlackPromoteSafelyWithCheck(char file, char rank, char toFi
     }
     // The pawn's own pin.
     if (IsBlackMoveStoppedByPin(*this, file, rank, toFile, toRank)) return false;
-    // 3./4. The new queen sees the white king over empty squares.
+    // The new queen sees the white king over empty squares.
     if (!AreAligned(toFile, toRank, king & 7, king >> 3) || target == king) return false;
     TLiftedByte lifted(*this, pawn);
     if (!LineOpen(*this, target, king)) return false;
@@ -230,7 +230,7 @@ unsigned char TChessboard::IsBlackPromotionSure() const
             }
             if (sure) return (unsigned char)s;
         }
-        // 2./3. A step to the second rank after which White can neither cover the promotion
+        // A step to the second rank after which White can neither cover the promotion
         // square, nor come to attack it, nor check.
         int candidates[3], nc = 0;
         if (f && (m_arBoard[Sq(f - 1, 1)] & WHITE) && !m_arBoard[Sq(f - 1, 0)])

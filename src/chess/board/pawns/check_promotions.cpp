@@ -125,7 +125,7 @@ bool TChessboard::CanWhitePromoteWithCheckNoPureEnPrise(char square) const
                 return true;
         }
     }
-    // 2.-4. The captures: a check is enough, the queen's safety does not matter.
+    // The captures: a check is enough, the queen's safety does not matter.
     for (int g = f - 1; g <= f + 1; g += 2) {
         if (g < 0 || g > 7) continue;
         const int t = Sq(g, 7);

@@ -105,7 +105,7 @@ unsigned char TChessboard::CanWhitePromoteSafely(char square, TMove* moves) cons
     static_assert(bCheckNotRequired, "only the plain form exists");
     const int sq = (unsigned char)square, f = sq & 7, r = sq >> 3;
     int g = 0, c = 0;
-    // 1.-2. The captures, left first.
+    // The captures, left first.
     for (int side = -1; side <= 1; side += 2) {
         if (f + side < 0 || f + side > 7) continue;
         const int to = sq + 8 + side;

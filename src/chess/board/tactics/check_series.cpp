@@ -138,7 +138,7 @@ unsigned char TChessboard::CanWhiteCheckOutAdvantageously(char square, TMove* ou
 {
     const int s = (unsigned char)square, bk = BlackKingSquare();
     int count = 0;
-    // 1, 2. A pin that wins the piece comes first. In the list it stands as a null move on the
+    // A pin that wins the piece comes first. In the list it stands as a null move on the
     //       target's square.
     if (Aligned(s, bk) && EmptyBetween(m_arBoard, s, bk) &&
         CanWhitePinAdvantageously<false, true>(square, out)) {
@@ -147,7 +147,7 @@ unsigned char TChessboard::CanWhiteCheckOutAdvantageously(char square, TMove* ou
     }
     // The check, Black's reply and a second check need three plies below the node.
     if (!IsWhiteToMove() || m_nPliesLeft < 3) return (unsigned char)count;
-    // 3, 4. Each check against every reply.
+    // Each check against every reply.
     TMove moves[kSideMoves];
     const int n = AllWhiteCheckingMoves(*this, moves);
     const int v = ValueOf(m_arBoard[s]);

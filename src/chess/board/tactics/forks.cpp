@@ -129,7 +129,7 @@ bool TChessboard::WouldBeForkByWhiteKing(signed char file, signed char rank) con
                 }
             }
     }
-    // 2./3. Two or more, unless Black holds both of exactly two.
+    // Two or more, unless Black holds both of exactly two.
     if (n < 2) return false;
     if (n >= 3) return true;
     const TMove step{(unsigned char)home, (unsigned char)k, 0, 0};

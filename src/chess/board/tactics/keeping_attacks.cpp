@@ -34,7 +34,7 @@ bool TChessboard::CanBlackAttackAfterAnyWhiteMove(signed char square) const
     // White's moves.
     TMove moves[kSideMoves];
     const int n = WhiteMovesForReplies(*this, moves);
-    // 3./4. After each legal one Black attacks the square or can come to attack it.
+    // After each legal one Black attacks the square or can come to attack it.
     return !AnyWhiteMovePicked(*this, moves, n, [f, r](TChessboard& child, int) {
         unsigned char list[1];
         return !child.IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
@@ -48,7 +48,7 @@ unsigned char TChessboard::CanBlackAttackBoth(signed char a, signed char b, TMov
 {
     int n = 0;
     TMove moves[250];
-    // 1./2. The safe moves of pieces that come to attack one square and then see the other.
+    // The safe moves of pieces that come to attack one square and then see the other.
     for (int pass = 0; pass < 2; ++pass) {
         const int first = (unsigned char)(pass ? b : a), second = (unsigned char)(pass ? a : b);
         const int count = CanBlackAttack<FILL_MOVES, 2, true, true, true>(
@@ -81,7 +81,7 @@ bool TChessboard::CanWhiteQueenSafelyAttackKeepingAttackOn(signed char queen, si
     // Towards the kept square.
     for (int d = q + kdx + 8 * kdy; d != k; d += kdx + 8 * kdy)
         if (accepted(d)) return true;
-    // 2./3. Away from it, then the other directions, staying on a line with the kept square.
+    // Away from it, then the other directions, staying on a line with the kept square.
     auto walk = [&](int dx, int dy, bool keepLine) {
         for (int f = qf + dx, r = qr + dy; OnBoard(f, r); f += dx, r += dy) {
             const int d = Sq(f, r);
@@ -135,7 +135,7 @@ bool TChessboard::CanWhiteSafelyAttackIfTakeOff(signed char file, signed char ra
 bool TChessboard::CanWhiteQueensAttackOnBeBlocked(signed char square) const
 {
     const int s = (unsigned char)square;
-    // 1./2. The white queen, Black not in check.
+    // The white queen, Black not in check.
     if (m_chBlackKingChecker != NO_SQUARE || !m_arPieceCount[PC_WQ]) return false;
     unsigned char queens[2];
     if (!WhiteSquaresOf(*this, WQ, queens) || queens[0] == s) return false;
@@ -149,7 +149,7 @@ bool TChessboard::CanWhiteQueensAttackOnBeBlocked(signed char square) const
 bool TChessboard::CanBlackRegainControlOnSquares(unsigned char count,
                                                  const unsigned char* squares) const
 {
-    // 1./2. Exactly two squares: figures first, promotion squares after.
+    // Exactly two squares: figures first, promotion squares after.
     if (count != 2) return false;
     int figures[2], promotions[2], nf = 0, np = 0;
     for (int i = 0; i < 2; ++i) {
@@ -235,14 +235,14 @@ bool TChessboard::WillPieceStayAttackedAfterCheckingWhiteMove(signed char square
     TMove checking = move;
     if (!child->MakeWhiteMove<0, false, false>(checking)) return false;
     const unsigned char checker = child->m_arBoard[d];
-    // 2.-4. The square attacked, the checking piece not taken by a black piece other than the
+    // The square attacked, the checking piece not taken by a black piece other than the
     //       king, and next to the black king defended.
     if (!child->IsSquareAttackedByWhite<true>(sf, sr)) return false;
     if (child->IsSquareAttackedByBlack<false>(df, dr)) return false;
     if (KingDistance(child->m_posBlackKing, d) == 1 &&
         !child->IsSquareAttackedByWhite<true>(df, dr))
         return false;
-    // 5./6. Every legal reply must leave the square attacked and undefended.
+    // Every legal reply must leave the square attacked and undefended.
     TMove replies[kSideMoves];
     const int n = child->FindMoves4BlackWhenChecked(replies);
     return SweepBlackReplies(*child, replies, n, [&](TChessboard& grand, int) {

@@ -230,7 +230,7 @@ signed char TChessboard::__CanWhiteAdvantageouslyCapture(char file, char rank,
         }
         if (n == 0) return -1;
     }
-    // 3./4. The cheapest free capturer wins outright against a more valuable piece.
+    // The cheapest free capturer wins outright against a more valuable piece.
     const int ia = CheapestUnmarked(*this, l, n);
     if (ia < 0) return -1;
     const int a = l[ia];

@@ -303,7 +303,7 @@ bool TChessboard::CanWhiteMinorFigureCheck() const
     // The uncovered line must be a rook's or a queen's.
     if (!m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR]) return false;
     const unsigned char king = BlackKingSquare();
-    // 2.-4. Each knight's, then each bishop's checking squares, tried for the line behind.
+    // Each knight's, then each bishop's checking squares, tried for the line behind.
     for (const unsigned char code : {(unsigned char)WN, (unsigned char)WB}) {
         unsigned char figures[10];
         int count = 0;

@@ -237,7 +237,7 @@ bool TChessboard::IsAnySquareBeforeOnLineSafelyAvailableForWhiteQueen(char queen
     const int qf = q & 7, qr = q >> 3, tf = t & 7, tr = t >> 3;
     // Already on the file: below the target is enough.
     if (qf == tf) return qr < tr;
-    // 2./3. A square below the target on its file, reached along a rank or diagonal.
+    // A square below the target on its file, reached along a rank or diagonal.
     for (int i = tr - 1; i >= 0; --i) {
         const int s = Sq(tf, i);
         const bool reached =

@@ -509,7 +509,7 @@ void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child,
     const int bk = node.BlackKingSquare(), wk = node.WhiteKingSquare();
     const int checker = child.m_chBlackKingChecker < 64 ? child.m_chBlackKingChecker : move.to;
 
-    // 1, 3-5. The queen against Black's pawns.
+    // The queen against Black's pawns.
     const EQueenEndingCheck queenEnding = ScoreQueenEndingChecks(context, child, move, checker, score);
 
     // In the queen ending with a pawn target, unless the check wins the pawn: a check from
