@@ -146,7 +146,7 @@ int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
     }
     if (!g_pfnDisplayHeurSelDlg) return 0;
 
-    // 3-4. The dialog, with the solving timer held while it is open (and started again after
+    // The dialog, with the solving timer held while it is open (and started again after
     // it only when it ran).
     const int id = board->m_pProblem ? board->m_pProblem->m_nId : 0;
     const bool timerOn = IsSolvingTimerOn(id);
@@ -318,7 +318,7 @@ void AnimateSolutionMove(TMove move, unsigned stepMs, std::atomic<bool>* flag)
         // The whole window repaints: the board's size follows the window's.
         InvalidateMainWindow(false);
         if (stepMs) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-        // 2-3. The move, made on a copy in the board stack, which becomes the displayed board.
+        // The move, made on a copy in the board stack, which becomes the displayed board.
         g_nMarkedSquare = move.to;
         TChessboard local;
         TChessboard* copy;

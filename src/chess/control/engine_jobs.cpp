@@ -328,7 +328,7 @@ void ShowResultOfOtherProblem(TProblem& problem, const TMoves<TMove>& keys, bool
     DisplaySolveThreadCompleteMsg(problem, keys, after, bruteForcePass);
 }
 
-// 1-13. The work of a main job on the problem it was started for.
+// The work of a main job on the problem it was started for.
 void __EngineThreadProc(TProblem& problem)
 {
     const int id = problem.m_nId;

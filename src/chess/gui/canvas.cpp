@@ -237,7 +237,7 @@ void TryPutOnBoard(char file, char rank)
     const unsigned char square = static_cast<unsigned char>(rank * 8 + file);
     const signed char dragged = g_bDragAndDrop;
     bool moved = false;
-    // 1-2. A dragged piece replaces whatever stands on the target.
+    // A dragged piece replaces whatever stands on the target.
     if (dragged >= 0) {
         if (square != dragged) {
             AddToUndoStack(board, true, nullptr, nullptr);
@@ -1626,7 +1626,7 @@ void OnThreadsRectClicked(int, int y)
     if (IsCurrentProblemRunning() || !problem || !shown || shown != problem->GetChessboard() ||
         (shown->m_nPliesLeft & 1) == 0)
         return;
-    // 1-2. One more thread only while every power of the sum fits 32767 and the sum 32766.
+    // One more thread only while every power of the sum fits 32767 and the sum 32766.
     const int mid = threadsRect.top + (threadsRect.bottom - threadsRect.top) / 2;
     uint64_t threads = g_nThreads;
     if (y < mid) {

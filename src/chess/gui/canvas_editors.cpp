@@ -276,7 +276,7 @@ void MyCanvas::RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc)
             piece->Bind(wxEVT_MOTION, &MyCanvas::OnMouseMove, this);
             return piece;
         };
-        // 1-5. The segments of the whole text; a text too wide for the space is shortened (and
+        // The segments of the whole text; a text too wide for the space is shortened (and
         // its links found again in the text as shown), and the pieces show what fits. A text
         // that is to be shortened is never given to the pieces whole: the toolkit would lay out
         // all of it for nothing. The pieces' own font measures, and a text is measured once.
@@ -313,7 +313,7 @@ void MyCanvas::RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc)
         }
         fit = {true, description, space, m_bDescEditMode, shown};
     }
-    // 6-7. Centred in the space when it fits, else from its left edge.
+    // Centred in the space when it fits, else from its left edge.
     const int shown = fit.m_nShownWidth;
     const int x = space > shown ? left + (space - shown) / 2 : left;
     if (m_pDescEdit->GetPosition().x != x) m_pDescEdit->Move(x, m_pDescEdit->GetPosition().y);

@@ -94,7 +94,7 @@ std::wstring ShortenNames(const std::wstring& part, bool firstOnly)
             }
             return result;
         }
-        // 2-3. At most three authors keep their place; a fourth gives "first et al.".
+        // At most three authors keep their place; a fourth gives "first et al.".
         const std::wstring name = firstOnly ? parts[i] : ShortenName(parts[i]);
         if (i == 0 || !firstOnly) {
             if (i > 2 && !firstOnly) return ShortenNames(part, true);

@@ -361,7 +361,7 @@ bool DeleteCorruptedFile(const std::string& file, bool rename)
 template <bool bAsync>
 signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const char*, char)) const
 {
-    // 1-2. Eligibility: the service in use and 3 to 7 men, counted on the board and in the key.
+    // Eligibility: the service in use and 3 to 7 men, counted on the board and in the key.
     const int16_t levels = LichessLevelsInUse(m_pProblem);
     if (levels < 0 && OwnLevels(*this) <= 0) return 0;
     const int men = Men(*this);
@@ -372,7 +372,7 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
     for (const char* c = fen; *c && *c != ' '; ++c) letters += (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
     if (letters < 3 || letters > 7) return 0;
 
-    // 3-4. The one-lookup slot.
+    // The one-lookup slot.
     if (!IncLichessCallPending()) return -1;
 
     // The lookup, here or on a detached thread. The cache file's name is taken now, so that
@@ -426,7 +426,7 @@ char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::
     // No lookups at all.
     if (levels < 0) return finish(0);
 
-    // 2-3. Known already, or a placeholder while the query runs.
+    // Known already, or a placeholder while the query runs.
     key = Underscored(std::move(key));
     {
         std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
@@ -434,7 +434,7 @@ char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::
         g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(Unusable());
     }
 
-    // 4-5. The query; an answer that is not usable leaves the placeholder.
+    // The query; an answer that is not usable leaves the placeholder.
     TDetails details;
     try {
         details = TryGetEvaluation(key);

@@ -124,7 +124,7 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
         ++written;
     }
 
-    // 3-4. The heuristics mark and the line.
+    // The heuristics mark and the line.
     char mark[64] = "";
     int markLength = 0;
     if (board->m_nSpecialHeuristics)

@@ -119,7 +119,7 @@ uint64_t AttackedAmong(const TChessboard& b, uint64_t targets)
     const unsigned char* counts = b.m_arPieceCount;
     constexpr int colour = White ? 0 : 1;
 
-    // 1-3. The king (also on its own square), the pawns and the knights.
+    // The king (also on its own square), the pawns and the knights.
     const uint64_t near = KingPawnKnightAttacks<White, false, true>(b);
     uint64_t attacked = targets & near;
     uint64_t open = targets & ~near;
@@ -195,7 +195,7 @@ bool TChessboard::IsAnySquareUnattackedByWhite(uint64_t squares) const
 {
     const unsigned char* board = m_arBoard;
     const unsigned char* counts = m_arPieceCount;
-    // 1-3. The king's, the pawns' and the knights' attacks as one mask.
+    // The king's, the pawns' and the knights' attacks as one mask.
     const uint64_t near = KingPawnKnightAttacks<true>(*this);
     squares &= ~near;
     if (!squares) return false;

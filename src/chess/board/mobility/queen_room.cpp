@@ -166,7 +166,7 @@ bool TChessboard::IsBlackPawnSafe(char file, char rank) const
     if (!supported) return false;
     // White pawns and bishops.
     if (WhitePawnAttacks(file, rank) || WhiteBishopAttacksExt(file, rank)) return false;
-    // 3-4. Knights not pinned off the capture.
+    // Knights not pinned off the capture.
     if (!m_arPieceCount[PC_WN]) return true;
     const int s = Sq(file, rank), kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
     for (int i = 0; i < 8; ++i) {

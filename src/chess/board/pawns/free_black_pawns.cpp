@@ -273,7 +273,7 @@ unsigned char TChessboard::GetFreeBlackPawn() const
         if (PinnedOffItsFile(*this, f, r, r - 1)) continue;
         // The push: the pawn's own way from the square in front on.
         if (!PathHeld(*this, f, r)) return (unsigned char)s;
-        // 3-4. A capture of a white pawn onto a free way White does not cover.
+        // A capture of a white pawn onto a free way White does not cover.
         for (int g : {f - 1, f + 1}) {
             if (g < 0 || g > 7 || m_arBoard[Sq(g, r - 1)] != WP) continue;
             if (!PathHeld(*this, g, r) && !IsSquareAttackedByWhite<true>((char)g, (char)(r - 1)))

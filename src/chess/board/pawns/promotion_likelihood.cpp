@@ -126,7 +126,7 @@ unsigned char TChessboard::IsPromotionVeryLikelyAfterCaptureOn(char square) cons
     // Black's last figure, or none, on the square.
     const int figures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
     if (figures > 1 || (figures == 1 && !IsBlackFigureCode(m_arBoard[x]))) return kNotLikely;
-    // 2-3. The white king takes it safely.
+    // The white king takes it safely.
     if (KingDistance(m_posWhiteKing, x) != 1) return kNotLikely;
     {
         TLiftedByte lifted(*this, WhiteKingSquare());
@@ -235,7 +235,7 @@ signed char TChessboard::ShouldWhitePromoBePostponed() const
 unsigned char TChessboard::CouldSingleWhiteFigureUnderCaptureCheckSafelyBeforePromo() const
 {
     const int t = m_lastMove.to;
-    // 1-2. The one white figure (the moved piece aside) Black could win.
+    // The one white figure (the moved piece aside) Black could win.
     int single = -1;
     for (int s = 0; s < 64; ++s) {
         if (s == t || !IsWhiteFigureCode(m_arBoard[s]) || !CouldBlackCaptureAdvantageously<true>((char)s))

@@ -302,7 +302,7 @@ bool TChessboard::CanBlackPreventWhitePawnFromSafePromotionAfter(char square) co
     // The push.
     if (checker == NO_SQUARE && !m_arBoard[p + 8] && !IsWhiteMoveStoppedByPin(*this, f, r, f, r + 1) && escapes(p + 8))
         return false;
-    // 2-3. The captures.
+    // The captures.
     for (int g : {f - 1, f + 1}) {
         if (g < 0 || g > 7) continue;
         const int to = Sq(g, r + 1);

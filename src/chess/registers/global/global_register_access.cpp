@@ -108,7 +108,7 @@ TChessboard::TGlobalRegisterPtr<bKeepPinned, true, true> TChessboard::ShouldUseG
         if (pieces > 5 && SingleQueenMateGate(*this) != EGate::LookUp) return answer(nullptr);
         return answer(registry->GetRegister<1, true, true, false>(*this));
     } else {
-        // 1-5. The lookup, unless the option switches the data off, (mode 0) too few plies are
+        // The lookup, unless the option switches the data off, (mode 0) too few plies are
         // left, or a larger position does not pass the single-queen-mate gate.
         bool lookUp = g_nMaxMemRatioForPrecalculatedData != 0;
         if (g_nMaxMemRatioForPrecalculatedData != 0 && pieces == 0) return answer(nullptr);

@@ -444,7 +444,7 @@ std::size_t TGlobalRegister::JoinLoaderThreads()
 
 bool TGlobalRegister::DecodeFromPackedLZW(const std::wstring& name, bool bDiskAccess, bool bNoQuotaCheck)
 {
-    // 1-2. The header.
+    // The header.
     unsigned char header[32];
     FILE* file = _wfopen(name.c_str(), L"rb");
     if (!file) return false;

@@ -75,7 +75,7 @@ TGlobalRegisters::~TGlobalRegisters()
 template <char mode, bool bAllowSQM, bool bQuickerMateMemory, bool bAnyNode>
 TGlobalRegister* TGlobalRegisters::GetRegister(const TChessboard& board)
 {
-    // 1-3. The promotion substitution: a piece that has just promoted is looked up as the
+    // The promotion substitution: a piece that has just promoted is looked up as the
     // pawn it was, on its promotion square.
     const TProblem* problem = board.m_pProblem;
     int square = -1;

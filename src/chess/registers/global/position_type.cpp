@@ -78,7 +78,7 @@ uint64_t Chessboard2PositionType(const TChessboard& board, TCustomSetOfSquares<6
 {
     blocked.Clear();
     capturable.Clear();
-    // 1-3. More than five pieces besides the kings have no ordinary type; a single-queen-mate
+    // More than five pieces besides the kings have no ordinary type; a single-queen-mate
     // structure gets the code of its blocked pieces where that is allowed.
     unsigned char sum = 0;
     for (unsigned char c : board.m_arPieceCount) sum = (unsigned char)(sum + c);

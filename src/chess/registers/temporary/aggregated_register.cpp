@@ -110,7 +110,7 @@ void TAggregatedTemporaryChessboardRegister::InsertDoubtful(uint16_t d, const un
                                                             uint32_t heur, uint32_t params,
                                                             bool bDoubtful)
 {
-    // 1-2. Room and short depths, before any lock is taken.
+    // Room and short depths, before any lock is taken.
     if (GetElementsCount() >= m_nMaxElements) {
         if (m_nMaxElements == 0) return;
         EmptySomeDataWhenRegisterFull(false);
@@ -118,7 +118,7 @@ void TAggregatedTemporaryChessboardRegister::InsertDoubtful(uint16_t d, const un
     if (d == 3 && !m_bStoreShortDepths && bDoubtful) return;
     const uint64_t key = HeuristicsKey(heur, params);
     try {
-        // 3-4. An existing sub-register is used under the read lock, so that nobody destroys it.
+        // An existing sub-register is used under the read lock, so that nobody destroys it.
         {
             TRegisterReadLock lock(m_lockSubproblems);
             auto it = m_mapDoubtfulRegisters.find(key);

@@ -166,7 +166,7 @@ void TChessboard::UpdateSortBlackMovesCrazyRook(TMove* moves, int count) const
 bool TChessboard::ShouldRunExtraDeepLFQMDInSBM(unsigned char captureMode) const
 {
     const TThreadInfo& info = GetThreadInfo();
-    // 1-2. Not near the leaves, not inside White's ordering, not under the heuristics whose
+    // Not near the leaves, not inside White's ordering, not under the heuristics whose
     // lines the doubtful search cannot follow.
     constexpr uint32_t excluded = SH_SWEEPINGWHITEROOK | SH_ONECOLORPLAYPOSSIBLE |
                                   SH_ZUGZWANGTRIANGLES | SH_USEBLOCKBLACKPAWNSLEVEL | SH_SEASNAKE;
@@ -182,7 +182,7 @@ bool TChessboard::ShouldRunExtraDeepLFQMDInSBM(unsigned char captureMode) const
     if (m_nTaskPlies - m_nPliesLeft <= 8 && !c[PC_WQ] && !c[PC_WR] &&
         (blackHeavy == 0 || (blackHeavy == 1 && minors < 7)))
         return true;
-    // 4-6. Black just captured or promoted, or captured two moves ago and was checked after it.
+    // Black just captured or promoted, or captured two moves ago and was checked after it.
     const TChessboard* p1 = m_pParent;
     if (!p1) return false;
     if (p1->_IsCapture(captureMode)) return true;

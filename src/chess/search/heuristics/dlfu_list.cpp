@@ -119,7 +119,7 @@ char TChessboard::TryAddToDLFU(char squareArg)
     const bool auxParent = m_pProblem && m_pProblem->m_bAuxMate && m_pParent;
     const bool wasOn = (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0;
 
-    // 1-2. Already listed, or switch the rule on.
+    // Already listed, or switch the rule on.
     if (wasOn) {
         for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
             if (m_arDLFUSquares[i] == s) return -1;
@@ -140,7 +140,7 @@ char TChessboard::TryAddToDLFU(char squareArg)
         if (recompute) m_nHeuristicsParams = CalcHeuristicsParams<false>();
         return result;
     };
-    // 4-5. Refused pawns and a full list.
+    // Refused pawns and a full list.
     const bool pawnLike = IsBlackPawn(m_arBoard[s]) ||
                           ((!atRoot || auxParent) && FigureWasPawn(*this, s));
     if (pawnLike && !info.m_bDLFUInclPawns) return finish(-1);
@@ -201,7 +201,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
         (m_nPliesLeft != m_nTaskPlies || !ShouldUseSweepingWhiteRook()))
         trial |= SH_KEYWHITEFIGURE;
     m_nSpecialHeuristics = trial;
-    // 2-3. No one-colour play, safe mode.
+    // No one-colour play, safe mode.
     m_byFlags = (unsigned char)(m_byFlags & ~3u);
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     if (problem) problem->m_bSafeMode = 1;

@@ -41,7 +41,7 @@ bool TChessboard::IsWhiteRookCutOff(char square) const
 {
     // Already at work around the black king.
     if (DoesRookAttackAroundBlackKing<true>((unsigned char)square)) return false;
-    // 2-3. The rook lifted, every square it reaches in one move: a safe one from which it
+    // The rook lifted, every square it reaches in one move: a safe one from which it
     // attacks around the king means it is not cut off. A black piece is a capture square.
     TChessboard lifted = *this;
     lifted.m_arBoard[(unsigned char)square] = 0;

@@ -234,7 +234,7 @@ unsigned char TChessboard::FindMoves4WhiteThatForceMoveBack(TMove* out) const
     unsigned char found = 0;
     // White's move on the child slot.
     const bool first = AnyWhiteMovePicked(*this, candidates, count, [&](TChessboard& child, int i) {
-        // 4-6. Black's replies: a sure defence, or a reply White does not answer, refutes.
+        // Black's replies: a sure defence, or a reply White does not answer, refutes.
         TMove replies[kMoves];
         const int n = short_mates::GenerateReplies(child, replies);
         const auto refutes = [&](TChessboard& grand, int j) {

@@ -140,7 +140,7 @@ TChessboard::TZugzwangTriangles TChessboard::GetZugzwangTriangles(unsigned char 
     if (!OnBoard(mf, mr)) return record;
     const int m = mr * 8 + mf;
     if ((m_arBoard[m] & WHITE) || !EmptyBetween(*this, m, s)) return record;
-    // 2-3. The queen's square and the two corners of the triangle.
+    // The queen's square and the two corners of the triangle.
     record.squares[ZT_MAIN] = (unsigned char)s;
     const int corners[2] = {mr * 8 + kf, kr * 8 + mf};
     for (int c = 0; c < 2; ++c) {

@@ -523,7 +523,7 @@ unsigned char TChessboard::ShouldUseFindForcedMateWithMateThreat(short W, short 
         return WBc + WNc + WQc >= 2 || 5 * W / 2 > B ? 2 : 4;
     // Far behind in material.
     if (2 * W < B && nW <= 3) return WQc == 0 ? 3 : 2;
-    // 4-6. Minor pieces and at most two rooks around a king Black does not defend.
+    // Minor pieces and at most two rooks around a king Black does not defend.
     const int relief = DLFURelief(*this);
     if (!(relief != 0 && B - relief <= W)) {
         if (WQc == 0 && WRc <= 2 && WBc + WNc + (kings == 2 ? 1 : 0) >= 3) {

@@ -64,7 +64,7 @@ signed char TChessboard::IsCaptureBlackPawnsPosType(char mode) const
         needed = 0;
     }
     const auto runner = [this] { return GetFreeBlackPawn() != NO_SQUARE; };
-    // 4-5. With room, a free black pawn decides.
+    // With room, a free black pawn decides.
     if (mode != 0) return room > needed && runner() ? -1 : 0;
     if (room > needed) return runner() ? 1 : 0;
     // A lone queen against a king shut in on its first rank, off the corner, with the square
@@ -195,7 +195,7 @@ bool TChessboard::IsWhiteRookVsBlackPawnsPosType(unsigned char* out) const
     }
     // The black king above the white one.
     if (n.m_posBlackKing.y <= n.m_posWhiteKing.y) return false;
-    // 5-6. The file of the first pawn on rank 2 that stands in a black pair, with a pawn on rank 3 or 4.
+    // The file of the first pawn on rank 2 that stands in a black pair, with a pawn on rank 3 or 4.
     int f = -1;
     for (int i = 0; i < count && f < 0; ++i)
         if (pawns[i] < 16 && BlackPairOnFile(n, pawns[i] & 7)) f = pawns[i] & 7;
@@ -289,7 +289,7 @@ TGlobalRegister* ReductionRegister(const TChessboard& position)
 
 uint16_t TChessboard::CheckReductionToGlobReg_FreeWhitePawn()
 {
-    // 1-2. The node without the white rook and the black pawns; put back byte for byte below.
+    // The node without the white rook and the black pawns; put back byte for byte below.
     const TChessboard saved(*this);
     const int rook = WhiteRookSquare(*this);
     if (rook < 64) TakePieceOff((char)rook, WR);

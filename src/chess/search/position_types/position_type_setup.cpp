@@ -532,7 +532,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
     }
     // A king that has a single way out from which it would have none is no mover.
     if (t > 0 && IsBlackKingAlmostBlocked<true>() && drop(blackMovers, (unsigned char)bk)) --t;
-    // 12-13. Few movers on both sides.
+    // Few movers on both sides.
     if (w <= 2 && t <= 1) {
         // A black bishop the white king's approach blocks.
         if ((signed char)info.m_cKingBlockedBishop >= 0) return force();
@@ -617,7 +617,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     const unsigned char* c = m_arPieceCount;
     uint32_t& sh = m_nSpecialHeuristics;
 
-    // 1-2. The miniature mark and the quantities of the position. The thread record keeps the
+    // The miniature mark and the quantities of the position. The thread record keeps the
     // mark too: a miniature neither asks the driver for more threads nor lets the key-move pool
     // enlarge its thread count.
     if (miniature) {
@@ -1019,7 +1019,7 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     const uint16_t keep = m_wState & 0x0800;
     problem.m_shLookForQuickerMateDepth = -1;
 
-    // 2-3. The thread record's heuristic settings start afresh.
+    // The thread record's heuristic settings start afresh.
     info.m_setHighwayExcludedSquares.Clear();
     // The analysed board is the root the heuristic parameters are folded from, also when the
     // set-up runs on a board the thread's search did not start from (the dialog's board).
@@ -1382,7 +1382,7 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
 unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice()
 {
     const unsigned char* c = m_arPieceCount;
-    // 1-2. No black queen, or Black's figures outweighed.
+    // No black queen, or Black's figures outweighed.
     if (!c[PC_BQ]) return 0;
     if (BlackFigures(c) >= 2 && 2 * Material(c, 1) - 18 < Material(c, 0)) return 0;
     // Short tasks keep the rule.
@@ -1394,7 +1394,7 @@ unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice()
     if (flights == 1 && FileOf(wk) != FileOf(q) && RankOf(wk) != RankOf(q) &&
         std::abs(FileOf(wk) - FileOf(q)) != std::abs(RankOf(wk) - RankOf(q)))
         return 1;
-    // 5-6. The box around the black king: no white piece but pawns, or enough black figures
+    // The box around the black king: no white piece but pawns, or enough black figures
     // with no white queen near.
     int whitePieces = 0, queens = 0, figures = 0;
     for (int f = std::max(0, FileOf(bk) - 2); f <= std::min(7, FileOf(bk) + 2); ++f) {
@@ -1428,7 +1428,7 @@ std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters
     TProblem& problem = *m_pProblem;
     TThreadInfo& info = GetThreadInfo();
 
-    // 2-4. A fresh stop block, the register sized for the task, no key moves yet.
+    // A fresh stop block, the register sized for the task, no key moves yet.
     problem.ResetStopBlock();
     problem.m_tempRegister.SetBucketCount(TProblem::TempRegisterBucketCount(m_nTaskPlies));
     {
@@ -1441,7 +1441,7 @@ std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters
     problem.m_pCurrentChessboard = this;
     if (problem.m_pfnBoardChangedCallback) problem.m_pfnBoardChangedCallback(&problem, 0);
 
-    // 5-6. The root ordering runs the set-up, marked as a default-heuristics run.
+    // The root ordering runs the set-up, marked as a default-heuristics run.
     TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
     const unsigned char count = mate_search::GenerateWhiteMoves(*this, moves);
     m_byMode = 1;

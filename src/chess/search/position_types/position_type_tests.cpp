@@ -255,7 +255,7 @@ bool TChessboard::ShouldUseSkipPassiveWhiteMoves() const
 {
     const unsigned char* c = m_arPieceCount;
     const int wk = WhiteKingSquare(), bk = BlackKingSquare();
-    // 1-3. A long problem, White's king at home, the black king at the far edge, White ahead
+    // A long problem, White's king at home, the black king at the far edge, White ahead
     // in material with its figures and pawns against Black's.
     if (m_nPliesLeft < 10 || (wk >> 3) > 1 || (bk >> 3) < 6 || c[PC_WQ] + c[PC_WR] < 1) return false;
     const auto material = [&](int o) {
@@ -291,7 +291,7 @@ bool TChessboard::ShouldUseSkipPassiveWhiteMoves() const
     if (walls == 5 && walls + CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr) <= 5 &&
         W <= 3 * B)
         return false;
-    // 7-9. No mate threat yet, Black can still move a figure, and White's attack on the king's
+    // No mate threat yet, Black can still move a figure, and White's attack on the king's
     // field is thin.
     if (CanWhiteThreatMate<2, false, false>() != 0) return false;
     if (HowManyBlackFiguresCanMove<true, 127, 0, false, 0, false, false, 0>() == 0) return false;

@@ -93,7 +93,7 @@ bool TChessboard::InternalIsWhiteQueenVsBlackBishopZugwangPosType() const
 {
     // Every black figure is stuck.
     if (HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() != 0) return false;
-    // 2-3. The lowest black pawn of each file, in square order. A pawn that can still move, or
+    // The lowest black pawn of each file, in square order. A pawn that can still move, or
     //      that a white figure stops, must stand on a file the queen does not reach in time and
     //      away from the white king's neighbouring files, with no such pawn on a neighbouring file.
     const int qf = m_arWhiteFigureSquares[WFS_QUEEN] & 7, wkf = m_posWhiteKing.x;

@@ -139,7 +139,7 @@ bool TChessboard::DoesAlmostStrictLookMaintainable(TMaintainabilityCache* cache)
     if ((m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) &&
         DoesHeuristicsLookMaintainable(SH_DONTLETFIGUREUNBLOCK, cache, depth))
         word |= SH_DONTLETFIGUREUNBLOCK;
-    // 3-5. The almost-strict edge in safe mode, as a test of the strict rule's exceptions.
+    // The almost-strict edge in safe mode, as a test of the strict rule's exceptions.
     TEdgeTrial trial(*this, 1, 1, true, word);
     return DoesHeuristicsLookMaintainable(cache, depth);
 }

@@ -173,7 +173,7 @@ bool TChessboard::WouldKeySquareHeuristicsBeSet(short depth, bool top)
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     }
 
-    // 3-5. White's moves as the ordering keeps them.
+    // White's moves as the ordering keeps them.
     TMove moves[kSideMoves];
     const int n = GenerateWhiteMoves(*this, moves);
     int mate = 0;
@@ -182,7 +182,7 @@ bool TChessboard::WouldKeySquareHeuristicsBeSet(short depth, bool top)
     if (m_nSpecialHeuristics & SH_KEYSQUARE) return true;
     if (depth <= 0 || kept == 0) return false;
 
-    // 6-7. The first white move after which every reply leads on decides.
+    // The first white move after which every reply leads on decides.
     // The moves are played as the ordering left them: a move it marked as leaving Black at
     // most one answer keeps the line's forcing marker, which the ordering below reads.
     for (int i = 0; i < kept; ++i) {

@@ -141,7 +141,7 @@ uint32_t TChessboard::FindSingleQueenMateTargetSquares() const
     for (int f = 0; f < 8; ++f)
         for (int r = 0; r < 8; ++r)
             if (IsSingleQueenMateTargetSquare((char)f, (char)r)) found[count++] = (unsigned char)(r * 8 + f);
-    // 2-3. Inner squares first, corners last; at most four kept.
+    // Inner squares first, corners last; at most four kept.
     if (!count) return 255;
     std::qsort(found, (size_t)count, 1, &SingleQueenMate_CompareSquares);
     uint32_t word = 255;

@@ -54,14 +54,14 @@ bool TChessboard::IsUltimatelyBlockedBlackPawn(signed char pawn, signed char mov
 template <bool Reserved>
 signed char TChessboard::IsPutBlackKingInStalematePosType() const
 {
-    // 1-3. The king, not in check, has one flight square, and from there one way back.
+    // The king, not in check, has one flight square, and from there one way back.
     if (m_chBlackKingChecker != NO_SQUARE) return -1;
     unsigned char grid[9];
     if (GetFreeAroundBlackKing(grid) != 1) return -1;
     const int flight = FirstFlightSquare(*this, grid);
     if (flight < 0 || HowManyFreeAround<false>((unsigned char)(flight & 7), (unsigned char)(flight >> 3)) != 1)
         return -1;
-    // 4-5. No black figure has a move that neither allows a mate in one nor leaves it en prise,
+    // No black figure has a move that neither allows a mate in one nor leaves it en prise,
     // but a black pawn still moves.
     if (HowManyBlackFiguresCanMove<false, 127, 1, false, 2, false, false, 0>() != 0) return -1;
     if (HowManyBlackPawnsCanMove<false>(-1) == 0) return -1;
@@ -314,7 +314,7 @@ void TChessboard::FillMoveInPutBlackKingInStalematePosTypeWithBishop(TMove& move
     const signed char pos = GetPosOfBlackKingTwoSquareIsland((signed char)SquareColor(a), (signed char)a);
     if (pos < 0) return;
     const signed char kingOnPos = BlackKingSquare() == pos ? 1 : 0;
-    // 4-5. A black pawn worth taking; Black's pawn moves with the bishop gone.
+    // A black pawn worth taking; Black's pawn moves with the bishop gone.
     signed char g = -1, first = -1;
     const signed char pawn = AnyBlackPawnWorthCapturingInPutBKInStalematePosType((signed char)a, &g, &first);
     unsigned char n;
@@ -340,7 +340,7 @@ void TChessboard::FillMoveInPutBlackKingInStalematePosTypeWithBishop(TMove& move
             break;
         }
     }
-    // 8-9. The nearer aim: the refuge's square (with the parity that leaves the king its last
+    // The nearer aim: the refuge's square (with the parity that leaves the king its last
     // square taken at the right time) or the pawn; the refuge on equal lengths.
     signed char e = -1;
     unsigned char path[MAX_PATH];

@@ -79,7 +79,7 @@ TChessboard::TSeaSnakeInfo TChessboard::__AreBlackPiecesBlockedForSeaSnake(
 {
     TSeaSnakeInfo record = TSeaSnakeInfo::None();
     {
-        // 1-3. With the kings close, the analysis sees the white king on a triangle square.
+        // With the kings close, the analysis sees the white king on a triangle square.
         TSavedNode saved(*this);
         TChessboard& b = saved.Board();
         bool shifted = false;

@@ -35,7 +35,7 @@ void TChessboard::FillWhiteKingAvailableRange(TCustomSetOfSquares<64>& range, si
 bool TChessboard::FillTurnBackSquaresAndDistances(TSeaSnakeAvailableSquares& record, signed char approach) const
 {
     bool complete = true;
-    // 1-2. The king's region, added to the range in the order found.
+    // The king's region, added to the range in the order found.
     TCustomSetOfSquares<64> region;
     region.Clear();
     signed char chain[64];

@@ -347,7 +347,7 @@ bool TChessboard::IsSeaSnakePhaseForTurnBack(const TSeaSnakeAvailableSquares* re
 const TSeaSnakeAvailableSquares* TMapOfSeaSnakeAvailableSquares::FindOrRetrieve(const TChessboard* board, signed char a,
                                                                                 signed char b)
 {
-    // 1-2. The whole retrieval runs under the cache's lock.
+    // The whole retrieval runs under the cache's lock.
     std::lock_guard<std::recursive_mutex> lock(csMapOfSeaSnakeAvailableSquares);
     if (const TSeaSnakeAvailableSquares* found = Find(board, a, b)) return found;
     if (!board->m_pStack) return nullptr;

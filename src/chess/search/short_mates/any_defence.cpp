@@ -147,7 +147,7 @@ bool TChessboard::CanBlackMate() const
     THeuristicsWordScope restore(self);
     self.m_nSpecialHeuristics = 0;
     self.m_nHeuristicsParams = 0;
-    // 2-3. A check without a legal white answer mates; so does a move to a sure defence.
+    // A check without a legal white answer mates; so does a move to a sure defence.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateReplies(*this, moves);
     return SweepBlackReplies(*this, moves, n, [](TChessboard& next, int) {

@@ -112,7 +112,7 @@ signed char TChessboard::IsModelMate() const
         }
     }
 
-    // 2-5. Every white piece active: the highest grade. Idle line pieces and knights spoil a
+    // Every white piece active: the highest grade. Idle line pieces and knights spoil a
     // double check; idle kings and pawns only lower the grade.
     uint64_t idle = 0;
     for (int square = 0; square < 64; ++square)

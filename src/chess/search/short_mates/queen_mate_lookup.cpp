@@ -39,7 +39,7 @@ const unsigned char* FillMateWithQueenLookup(uint16_t* index)
                 index[k * 64 + q] = QUEEN_LOOKUP_NONE;
                 continue;
             }
-            // 2-3. Reserve the count byte; an aligned queen skips the ray towards the king and
+            // Reserve the count byte; an aligned queen skips the ray towards the king and
             // the ray away from it (neither can give a new check).
             const unsigned offset = used++;
             const bool aligned = OnLineWith(qf, qr, kf, kr);

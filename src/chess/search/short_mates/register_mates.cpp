@@ -67,7 +67,7 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
     static_assert(ShortMateLevel <= 2);
     static_assert(Full || ShortMateLevel != 2, "the level-2 short mate stores what it finds");
     if (!depth) depth = (uint16_t)(node.m_nPliesLeft - 1);
-    // 1-2. Black's answers; none: mated or stalemated already.
+    // Black's answers; none: mated or stalemated already.
     TMove answers[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateReplies(node, answers);
     const bool inCheck = node.m_chBlackKingChecker != NO_SQUARE;

@@ -287,7 +287,7 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
         } else if (child->m_chBlackKingChecker != NO_SQUARE) {
             count = GenerateReplies(*child, replies);
         }
-        // 4-5. Every legal reply must allow a mate in one, or by the form: a forcing second
+        // Every legal reply must allow a mate in one, or by the form: a forcing second
         // move (DepthForm 1, 2), a second move or a deferral after an interjection (3), or a
         // quiet reply that keeps the watched figure blocked (tolerated, 128 and 129). Returns
         // whether the reply refutes the move.
@@ -500,7 +500,7 @@ bool TChessboard::FindMoveThatMatesInThreeMoves() const
     // The register.
     if (const int known = ShortMateRegisterAnswer<WithHeuristics>(*this, 5); known >= 0)
         return known != 0;
-    // 3-6. Every White move against the kept replies, each answered by a mate in two.
+    // Every White move against the kept replies, each answered by a mate in two.
     const int r = MateAgainstOrderedReplies<WithHeuristics>(*this, MateInTwoWithinThreePlies);
     if (r == 1) {
         InsertMate<5, false>(5);

@@ -53,7 +53,7 @@ bool TChessboard::IsStaleMateAfterOneOfWhiteMoves() const
     TCustomSetOfSquares<23> mobile;
     mobile.Clear();
     if (figures) GetAllBlackFiguresThatAreNotPinnedOrBlocked(mobile);
-    // 2-3. The candidates: every move when nothing of Black's can move but the king, the
+    // The candidates: every move when nothing of Black's can move but the king, the
     // captures of a lone mobile figure, or every capture.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     unsigned count = 0;

@@ -42,7 +42,7 @@ void ScoreKingPathInOneColourPlay(const TWhiteCriteriaContext& context, const TC
         score.coarse += t;
 }
 
-// 5-6. The leading pawn on the seventh rank, and the leading pawn Black attacks.
+// The leading pawn on the seventh rank, and the leading pawn Black attacks.
 void ScoreLeadingPawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                       TWhiteMoveScore& score)
 {

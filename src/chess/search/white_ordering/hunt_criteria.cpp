@@ -254,7 +254,7 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
                       TWhiteMoveScore& score)
 {
     const TWhiteOrderingFacts& facts = context.facts;
-    // 1-2. A safe promotion in reach; a figure won (what it wins against what it risks).
+    // A safe promotion in reach; a figure won (what it wins against what it risks).
     if (facts.SafePromotions().Contains(move)) score.coarse -= 5;
     if (facts.FigureCaptures().Contains(move)) score.coarse = (signed char)(score.coarse + score.gain - score.risk - 9);
 
@@ -616,7 +616,7 @@ void ScoreKingCutOff(const TWhiteCriteriaContext& context, const TChessboard& ch
 void ScoreHoldOnPromotionSquare(const TWhiteCriteriaContext& context, const TChessboard& child, int pawn, int held,
                                 TWhiteMoveScore& score);
 
-// 6-7. White's hold on the square in front of Black's free pawn: on its second rank, and
+// White's hold on the square in front of Black's free pawn: on its second rank, and
 // whether the pawn, held, is attacked.
 void ScoreHoldInFront(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move, int pawn,
                       TWhiteMoveScore& score)

@@ -218,7 +218,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
     const int risk = score.risk;
     const bool queenType = facts.QueenType() > 0;
 
-    // 1-2. A queen promotion; Black's safe promotion with check after the move.
+    // A queen promotion; Black's safe promotion with check after the move.
     if (move.PromotionType() == PT_QUEEN) f -= 1;
     if (child.CanBlackPromoteSafelyWithCheck()) c += 5;
 
@@ -228,7 +228,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
         c += risk;
         score.balance = risk;
     } else {
-        // 4-5. What the capture wins; tripled when White has one piece besides the king and
+        // What the capture wins; tripled when White has one piece besides the king and
         // leaves nothing en prise, unless Black's pawns crowd the ranks below the target.
         gain = Value(captured);
         const int whiteMen = Figures(node, 0) + node.m_arPieceCount[B::PC_WP];

@@ -133,7 +133,7 @@ bool TChessboard::IsWhiteMovePassive(const TMove& move) const
         }
     }
 
-    // 3-4. The kings on their home sides; White has a queen or rook and more material.
+    // The kings on their home sides; White has a queen or rook and more material.
     if (kr > 1 || m_posBlackKing.y < 6) return false;
     if (!m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR]) return false;
     const auto material = [this](int colour) {
@@ -422,7 +422,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     if (info.m_nSortWhiteMovesNesting != 1 || info.m_bTopLevelOrdering || info.m_bSortIndicationsOff)
         return false;
 
-    // 1-2. Figures that closed in on the king, a king with at most one flight square, no safe
+    // Figures that closed in on the king, a king with at most one flight square, no safe
     // capture with a mate threat, and blocked figures among which a rook or queen (a queen when
     // it is the only one).
     const bool closedIn = BlackFiguresBesideTheKing(node) > BlackFiguresBesideTheKing(*node.m_pParent);

@@ -177,7 +177,7 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
         }
     }
 
-    // 5-6. Values of the root and the sort indications.
+    // Values of the root and the sort indications.
     const int heavy = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR];
     const int whiteMaterial = Material(*this, 0), blackMaterial = Material(*this, 1);
     problem.m_nWhiteMaterial = (uint16_t)whiteMaterial;

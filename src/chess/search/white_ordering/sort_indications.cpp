@@ -165,11 +165,11 @@ int16_t WhiteMoveNumber(const TChessboard& node)
 
 void TSortIndication::FromString(const char* text)
 {
-    // 1-2. An empty text; blanks at both ends.
+    // An empty text; blanks at both ends.
     if (*text == 0) throw InvalidText();
     std::string rest = Trim(text);
 
-    // 3-5. Check marks, the safe mark and the negation.
+    // Check marks, the safe mark and the negation.
     m_cCheck = 0;
     if (rest.size() >= 2 && rest.compare(rest.size() - 2, 2, "++") == 0) {
         m_cCheck = 2;
@@ -184,7 +184,7 @@ void TSortIndication::FromString(const char* text)
     m_bNot = !rest.empty() && rest[0] == '~';
     if (m_bNot) pos = 1;
 
-    // 6-7. The move number before the first dot.
+    // The move number before the first dot.
     m_shMoveNumber = 0;
     const size_t dot = rest.find('.', pos);
     if (dot != std::string::npos) {
@@ -212,7 +212,7 @@ void TSortIndication::FromString(const char* text)
         return;
     }
 
-    // 10-11. The from square, when a separator follows somewhere, and the separator.
+    // The from square, when a separator follows somewhere, and the separator.
     m_cFrom = 255;
     if (rest.size() - pos >= 2 && IsLetter(rest[pos]) &&
         rest.find_first_of(":>-", pos) != std::string::npos) {
@@ -232,7 +232,7 @@ void TSortIndication::FromString(const char* text)
         }
     }
 
-    // 12-13. The to square and a promotion letter.
+    // The to square and a promotion letter.
     if (rest.size() - pos < 2 || !IsLetter(rest[pos])) ThrowInvalid(text);
     m_cTo = ReadSquare(rest.c_str() + pos, text, true);
     pos += 2;
