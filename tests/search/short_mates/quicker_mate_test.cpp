@@ -48,15 +48,36 @@ TEST(QuickerMate, DispatcherDepthTable)
 
 TEST(QuickerMate, DepthForThePlainPass)
 {
-    // With the user's depth set to a mate in two, a node with 15 plies keeps it.
-    TPosition p("8/8/8/8/2k5/8/8/R6K w - - 0 1", 15);
-    p.problem.m_shLookForQuickerMateDepth = 3;
-    EXPECT_EQ(p.node.GetLFQMDepthForPassTwo(), 3);
-    // A depth beyond a mate in two is taken as it stands; not set is the unbounded search.
-    p.problem.m_shLookForQuickerMateDepth = 5;
-    EXPECT_EQ(p.node.GetLFQMDepthForPassTwo(), 5);
-    p.problem.m_shLookForQuickerMateDepth = -1;
-    EXPECT_EQ(p.node.GetLFQMDepthForPassTwo(), 0xFFFF);
+    struct TCase {
+        const char* what;
+        const char* fen;
+        int plies;
+        int16_t userDepth;
+        uint16_t depth;
+    } const cases[] = {
+        // With the user's depth set to a mate in two, a node with 15 plies keeps it.
+        {"mate in two kept", "8/8/8/8/2k5/8/8/R6K w - - 0 1", 15, 3, 3},
+        // A depth beyond a mate in two is taken as it stands; not set is the unbounded search.
+        {"beyond a mate in two", "8/8/8/8/2k5/8/8/R6K w - - 0 1", 15, 5, 5},
+        {"not set", "8/8/8/8/2k5/8/8/R6K w - - 0 1", 15, -1, 0xFFFF},
+        // A short remaining depth and a king with one free square (h7): the knight can uncover
+        // the rook on a8 against h8, which counts for a mate in two only when the rook cannot
+        // simply be taken, or the uncovering move can block the capture (the bishop to a6).
+        {"uncovered rook safe", "R2N3k/5K2/8/8/8/8/8/8 w - - 0 1", 5, 0, 3},
+        {"uncovered rook taken", "R2N3k/5K2/8/8/8/8/8/r7 w - - 0 1", 5, 0, 0},
+        {"uncovered rook taken, capture blockable", "R1B4k/5K2/8/8/8/8/8/r7 w - - 0 1", 13, 0, 3},
+        // A long remaining depth and a king without room under three white figures: the same
+        // uncovering, when it counts, sends the choice on to the mate in one (the bishop to g7);
+        // when it does not, the user's depth stands.
+        {"long, uncovered rook safe", "R2N3k/5K2/5N1B/8/8/3B4/8/8 w - - 0 1", 19, 0, 1},
+        {"long, uncovered rook taken", "R2N3k/5K2/5N1B/8/8/3B4/8/r7 w - - 0 1", 19, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, c.plies);
+        p.problem.m_shLookForQuickerMateDepth = c.userDepth;
+        EXPECT_EQ(p.node.GetLFQMDepthForPassTwo(), c.depth);
+    }
 }
 
 // On every position after a first move and a reply of the solver's mates in three and four,

@@ -732,10 +732,15 @@ uint16_t TChessboard::GetLFQMDepthForPassTwo() const
     unsigned char grid[9];
     const unsigned f = GetFreeAroundBlackKing(grid);
     const unsigned q = m_arPieceCount[PC_WQ];
+    // A line White can open onto the black king's square counts only when the line piece it
+    // uncovers is safe: Black cannot take it, or the uncovering move can block the capture.
+    const auto canUncoverOnKing = [this] {
+        return IsDiscoveredAttackByWhiteOnPosPossible<true, false>((char)BlackKingSquare());
+    };
     // Short remaining depths: a mate in two or three when the black king has little room.
     if (R <= 13) {
         if (R < 4) return 0;
-        const unsigned d = IsDiscoveredAttackByWhiteOnPosPossible<false, false>((char)BlackKingSquare()) ? 1 : 0;
+        const unsigned d = canUncoverOnKing() ? 1 : 0;
         if (d + (q >= 1 ? 1 : 0) < f) return 0;
         return q + d > 1 ? 5 : 3;
     }
@@ -745,7 +750,7 @@ uint16_t TChessboard::GetLFQMDepthForPassTwo() const
     const unsigned w = WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(nullptr);
     if (f + 5 > w) {
         if (f + 5 - w > 2) return U;
-        if (!IsDiscoveredAttackByWhiteOnPosPossible<false, false>((char)BlackKingSquare())) return U;
+        if (!canUncoverOnKing()) return U;
     }
     if (FindMoveThatMates<0, 0, true>()) return 1;
     if (CanWhiteThreatMate<1, false, false>()) return 13;
