@@ -74,8 +74,10 @@ TEST(DefensiveResources, MovesAndAttackers)
         {"a knight attacked by a pawn", "7k/8/8/8/3n4/2P5/4N3/4K3 w - - 0 1", "d4", "e2", 1},
         {"a defended knight cannot be blocked", "7k/8/8/4p3/3n4/8/4N3/4K3 w - - 0 1", "d4", "e2",
          0},
+        {"a queen that reaches the king's neighbourhood from afar names no square to block",
+         "7k/8/8/8/8/5K2/3NB3/q4N2 w - - 0 1", "a1", nullptr, 0},
     };
-    RunResourceCases(attacker, 4, [](const TChessboard& n, int a, int b) {
+    RunResourceCases(attacker, 5, [](const TChessboard& n, int a, int b) {
         return n.CanBlackAttackerBeAdvantageouslyCapturedOrBlocked((char)a, (char)b);
     });
     const TResourceCase rook[] = {

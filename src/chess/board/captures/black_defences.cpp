@@ -1,5 +1,6 @@
 // Whether a black move leaves its piece safe enough, and whether a white bishop, knight or
 // queen attacks a square after a move.
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 
 #include "chess/board/core/hypothetical_move.h"
@@ -132,6 +133,11 @@ bool TChessboard::CanBlackAttackerBeAdvantageouslyCapturedOrBlocked(char a, char
     const char sf = (char)(s & 7), sr = (char)(s >> 3);
     // The attacker taken.
     if (WhitePawnAttacks(sf, sr) || CanWhiteCaptureSafely<false>(sf, sr)) return true;
+    // Nothing to block without an attacked square on one of the attacker's lines: the caller
+    // passes -1 when the attacker reaches the king's neighbourhood only in a way the square
+    // finder does not name (a queen along a diagonal from afar), and the walk below would
+    // otherwise never meet its end.
+    if (t > 63 || !board_lines::Aligned(s, t)) return false;
     // Only a line piece can be blocked, and only with a square between.
     if (!(m_arBoard[s] & (PT_BISHOP | PT_ROOK)) || (m_arBoard[s] & PT_MASK) == PT_KNIGHT ||
         KingDistance(s, t) <= 1)
