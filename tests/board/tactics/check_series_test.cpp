@@ -315,6 +315,13 @@ TEST(CaptureChecks, OnASquare)
     const TMove none = queen.Root().FindMove4WhiteThatCapturesWithCheck<true>((signed char)Square("d5"));
     EXPECT_EQ(none.from, 0);
     EXPECT_EQ(none.to, 0);
+    // The first move onto the square that checks, whether it checks itself or uncovers a line:
+    // the knight uncovers the bishop's check before the rook comes to check from the square.
+    TLineOfPlay both("4k3/8/2N5/4p3/B7/8/8/4R2K w - - 0 1");
+    TMove onto[16];
+    const int k = both.Root().FindMoves4WhiteOn<false, false>((signed char)Square("e5"), onto);
+    ASSERT_EQ(MovesText(both.Root(), onto, k), "Nc6:e5 Re1:e5");
+    EXPECT_EQ(both.Root().FindMove4WhiteThatCapturesWithCheck<true>((signed char)Square("e5")).from, Square("c6"));
     // A pawn that takes on the eighth rank with check only as a knight.
     TLineOfPlay knight("2r5/1P6/3k4/8/8/8/8/K7 w - - 0 1");
     const int m = Unchanged(knight.Root(), [&](const TChessboard& b) {

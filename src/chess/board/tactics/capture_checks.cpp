@@ -148,7 +148,8 @@ TMove TChessboard::FindMove4WhiteThatCapturesWithCheck(signed char square) const
     TMove moves[64];
     const int n = FindMoves4WhiteOn<false, false>(square, moves);
     const int t = (unsigned char)square, k = BlackKingSquare();
-    // Checks by the moved piece from the square, on the board as it stands.
+    // The first move in list order that checks: by the moved piece from the square, on the
+    // board as it stands, or else by the line it uncovers (a queen's uncovered checks left out).
     for (int i = 0; i < n; ++i) {
         const unsigned char p = m_arBoard[moves[i].from];
         bool checks = false;
@@ -159,12 +160,8 @@ TMove TChessboard::FindMove4WhiteThatCapturesWithCheck(signed char square) const
         else if ((p & PT_MASK) == PT_BISHOP || (p & PT_MASK) == PT_ROOK || (p & PT_MASK) == PT_QUEEN)
             checks = Aligned(t, k) && (OnDiagonal(t, k) ? (p & PT_BISHOP) != 0 : (p & PT_ROOK) != 0) &&
                      EmptyBetween(m_arBoard, t, k);
-        if (checks) return moves[i];
+        if (checks || (p != WQ && WillWhiteMoveBeDiscoveredCheck<false>(moves[i]))) return moves[i];
     }
-    // Checks that the move uncovers, a queen's left out.
-    for (int i = 0; i < n; ++i)
-        if (m_arBoard[moves[i].from] != WQ && WillWhiteMoveBeDiscoveredCheck<false>(moves[i]))
-            return moves[i];
     return TMove{0, 0, 0, 0};
 }
 
