@@ -454,7 +454,9 @@ bool TChessboard::IsMateImpossibleByRules() const
         TCustomSetOfSquares<23> movable{};
         if (HowManyBlackPiecesCanMove<false, true, false, 0, 2, false>(true, &movable) < 2) need += 2;
     }
-    return free >= need && !CanWhiteSafelyCheck<false, true, false, 1, false, false, false>(NO_SQUARE, nullptr);
+    // Each check judged on the node itself: the rule asks whether White has a safe check at all,
+    // not whether the search's own move rules would let it be played.
+    return free >= need && !CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(NO_SQUARE, nullptr);
 }
 
 bool TChessboard::CanWhiteKingTakeThreeFreeSquaresFromBlackKing() const
