@@ -47,15 +47,6 @@ bool WhitePawnOnSeventh(const TChessboard& n)
     return false;
 }
 
-// Whether a white pawn stands next to the black king.
-bool WhitePawnNextToBlackKing(const TChessboard& n)
-{
-    const int k = n.BlackKingSquare();
-    for (int s = 0; s < 64; ++s)
-        if (n.m_arBoard[s] == WP && KingDistance(s, k) == 1) return true;
-    return false;
-}
-
 // The white figures (queens, rooks, bishops, knights) that are blocked.
 unsigned BlockedWhiteFigures(const TChessboard& n)
 {
@@ -228,7 +219,7 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
     else if (!wq)
         cap = true;
     else if (figures == 1)
-        cap = KingDistance(WhiteKingSquare(), BlackKingSquare()) >= 4 && !WhitePawnNextToBlackKing(*this);
+        cap = KingDistance(WhiteKingSquare(), BlackKingSquare()) >= 4 && !AnyWhitePawnsInBlackKingsNeighbourhood();
     else
         cap = false;
     if (cap) B = std::min<uint16_t>(B, 11);
