@@ -162,6 +162,13 @@ TEST(VariantIndications, LinePlayedAsIndicationList)
     TChessboard done = root;
     done.m_nPliesLeft = 0;
     EXPECT_EQ(Line(L"x", L"Qb1-a1").ToSortIndications(done), "");
+    // The line is played as the user would play it, not under the search's rules: a capture
+    // that leaves king and bishop against the bare king goes on.
+    TProblem bare;
+    ASSERT_TRUE(test_support::SetUpMateProblem(bare, "k7/8/7n/8/8/8/8/2B3K1 w - - 0 1", 3));
+    TChessboard& start = *bare.GetChessboard();
+    start.PrepareFindMate(5, false, nullptr);
+    EXPECT_EQ(Line(L"x", L"Bc1:h6 Ka8-b7 Bh6-g7").ToSortIndications(start), "1.Bc1:h6; 2.Bh6-g7");
 }
 
 }  // namespace

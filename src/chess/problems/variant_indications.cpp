@@ -22,16 +22,18 @@ std::string TVariant::ToSortIndications(const TChessboard& board) const
     std::string text;
     const TChessboard* node = &board;
     TChessboard local[2];
+    // The moves are made as moves outside the search: the search's own refusals (a bare king,
+    // knights only, one-colour play) would cut a legal line short.
     for (size_t i = 0; i < m_vecMoves.size() && node->m_nPliesLeft != 0; ++i) {
         TChessboard* child = node->MakeChildCopy(local[i & 1]);
         TMove move = m_vecMoves[i];
         if ((i & 1) != 0) {
-            if (child->MakeBlackMove<0, false, false>(move, false) <= 0) break;
+            if (child->MakeBlackMove<1, false, false>(move, false) <= 0) break;
         } else {
             const unsigned char piece = node->m_arBoard[move.from];
             const bool capture = node->m_arBoard[move.to] != 0 ||
                                  (piece == WP && (move.from & 7) != (move.to & 7));
-            if (!child->MakeWhiteMove<0, false, false>(move)) break;
+            if (!child->MakeWhiteMove<1, false, false>(move)) break;
             char description[16];
             move.GetMoveDescription(description, piece, capture);
             if (!text.empty()) text += "; ";
