@@ -308,8 +308,16 @@ TEST(Interposing, WhitePieceStopsTheOnlyAttacker)
         {"two unpinned attackers", "3r4/7k/8/1N5b/8/8/8/K2Q4 w - - 0 1", "b5", "d1", 0},
         {"a pinned second attacker leaves the rook alone", "3r4/8/8/1N6/8/R4b1k/8/K2Q4 w - - 0 1",
          "b5", "d1", 1},
+        // A pawn reaches an empty square of the line only by pushing onto it.
+        {"a pawn whose diagonal crosses the line", "7k/1b6/8/8/8/3P4/6R1/K7 w - - 0 1", "d3",
+         "g2", 0},
+        {"a pawn pushes onto the line", "7k/1b6/8/8/8/4P3/6R1/K7 w - - 0 1", "e3", "g2", 1},
+        {"a pawn's double step reaches the line", "7k/1b6/8/8/8/8/4P1R1/K7 w - - 0 1", "e2",
+         "g2", 1},
+        {"the double step is blocked", "7k/1b6/8/8/8/4N3/4P1R1/K7 w - - 0 1", "e2", "g2", 0},
+        {"a pinned pawn may not push", "7k/1b6/7b/8/8/4P3/6R1/2K5 w - - 0 1", "e3", "g2", 0},
     };
-    RunResourceCases(cases, 3, [](const TChessboard& n, int a, int b) {
+    RunResourceCases(cases, 8, [](const TChessboard& n, int a, int b) {
         return n.CanWhitePieceBlockAttackOn<true>((char)a, (char)b);
     });
 }

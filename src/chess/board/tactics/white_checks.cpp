@@ -27,6 +27,19 @@ inline bool MayGo(const TChessboard& b, int from, int to)
     return !WhitePinnedFor(b, from, to);
 }
 
+// Whether the white piece on s can move onto the empty square x by its movement, pins not
+// judged. A pawn gets onto an empty square only by pushing (one step, or two from its
+// starting rank over an empty square); its diagonal, which the attack test counts, needs a
+// piece to take there.
+bool ReachesEmptySquare(const TChessboard& b, int s, int x)
+{
+    if (b.m_arBoard[s] == WP)
+        return x == s + 8 || (s < 16 && x == s + 16 && !b.m_arBoard[s + 8]);
+    return b.IsSquareAttackedBy<TChessboard::INCL_PINNED, false, TChessboard::INCL_KING,
+                                TChessboard::EXCL_PINNED, TChessboard::EXCL_BATTERIES>(
+        (unsigned char)x, (unsigned char)s);
+}
+
 
 // A white pawn promoting on x (from s) checks the black king k: as a line piece with the
 // pawn's square empty, or, with the king on rank 5 or 6, as a knight.
@@ -302,10 +315,7 @@ bool TChessboard::CanWhitePieceBlockAttackOn(char piece, char target) const
     if (!board_lines::Aligned(a, t) || KingDistance(a, t) == 1) return false;
     const int step = StepTowards(t, a);
     for (int x = t + step; x != a; x += step)
-        if (IsSquareAttackedBy<kMovement, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
-                (unsigned char)x, (unsigned char)s) &&
-            MayGo(*this, s, x))
-            return true;
+        if (ReachesEmptySquare(*this, s, x) && MayGo(*this, s, x)) return true;
     return false;
 }
 
