@@ -13,7 +13,6 @@ using namespace board_lines;
 namespace {
 
 constexpr unsigned char kOffBoard = 128;
-constexpr uint32_t kDontLetFigureUnblock = 0x80;
 
 inline int Cell(int dx, int dy)
 {
@@ -384,7 +383,7 @@ bool TChessboard::IsHowManyFreeAroundBlackKingAfterBlackMoveOKForCheckOutVerific
     const unsigned char& nFree, char& cQueenNearBlackKing, char& cQueenNearWhiteKing)
 {
     if (nFree > 2) return true;
-    if (nFree == 0 || (m_nSpecialHeuristics & kDontLetFigureUnblock)) return false;
+    if (nFree == 0 || (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
     // The black queens' reach, worked out once per node.
     if (cQueenNearBlackKing < 0 || cQueenNearWhiteKing < 0) {
         bool nearBlack = false, nearWhite = false;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kDontLetFigureUnblock = 0x80;
-
 // The square of the black piece that gives the check White passed in, or 255 (a double check
 // names no square).
 inline int PassedChecker(const TChessboard& node)
@@ -61,7 +59,7 @@ bool WhiteMatesAfter(const TChessboard& node, TChessboard& child)
 // blocked for Black.
 bool IsTreatedAsBlocked(const TChessboard& node, int s)
 {
-    if ((node.m_nSpecialHeuristics & kDontLetFigureUnblock) && node.m_pStack) {
+    if ((node.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK) && node.m_pStack) {
         bool kept = false;
         for (unsigned char sq : node.m_arDLFUSquares) kept = kept || sq == s;
         if (kept && !node.GetThreadInfo().m_setAdditionalDLFU.Contains((unsigned char)s)) return true;
@@ -242,7 +240,7 @@ signed char TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEn
     TChessboard local;
     const TChessboard* node = BlackToMove(*this, local);
     const int checker = PassedChecker(*node);
-    const bool dlfu = bDLFU && (node->m_nSpecialHeuristics & kDontLetFigureUnblock) && m_pStack;
+    const bool dlfu = bDLFU && (node->m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) && m_pStack;
     signed char count = 0;
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = node->m_arBoard[s];
