@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -408,6 +409,88 @@ TEST_F(ReachedPositions, APauseInTheHandOverToTheNextJobHoldsTheWholeSolution)
     EXPECT_NE(shown->IsMate(false), 0);
     EXPECT_TRUE(m_gui.boxes.empty()) << Narrow(m_gui.boxes.empty() ? L"" : m_gui.boxes.front());
 }
+
+// The whole solution of sample 10 shown, paused and resumed while a job, out of the running set
+// already, still plays its move on the board (held at a post of its animation): before its move
+// is made or after. That job goes on to start the next one itself; the Resume starts none beside
+// it (no second search of the problem, no second engine on a node whose side to move is about to
+// change, no "pending" refusal when the job hands over), and the line is played to the mate. A
+// Resume that comes only once the paused job has ended, without handing over, starts the next
+// job itself.
+struct THeldMove {
+    const char* name;
+    bool defence;     // the best-defence job is held (or the problem's own job)
+    int pliesLeft;    // of the shown board where the job is held
+    bool beforeMove;  // held before the move is made (or after)
+    bool resumeAtEnd;  // resumed once the job has ended (or while it is held)
+};
+void PrintTo(const THeldMove& held, std::ostream* os) { *os << held.name; }
+
+class PauseWhileAJobPlaysItsMove : public ReachedPositions, public ::testing::WithParamInterface<THeldMove> {};
+
+TEST_P(PauseWhileAJobPlaysItsMove, TheNextJobStartsOnce)
+{
+    // 0 the hold is awaited, 1 the job is held, 2 it is let go.
+    static std::atomic<int> stage;
+    static THeldMove held;
+    stage = 0;
+    held = GetParam();
+    m_gui.onPost = [] {
+        const TChessboard* shown = g_pCurrentChessboard.load();
+        if (IsGuiThread() || AnimateSolutionMove_pending == 0 || (EngineThreadProc_BlackMoves_pending != 0) != held.defence ||
+            !shown || shown->m_nPliesLeft != held.pliesLeft || g_bAnimatingMove != held.beforeMove)
+            return;
+        int awaited = 0;
+        if (!stage.compare_exchange_strong(awaited, 1)) return;
+        while (stage.load() != 2) std::this_thread::yield();
+    };
+    TProblem& problem = SetUpCurrentProblem(kSample10Fen, 4);
+    g_bShowWholeSolution = 1;
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil([] { return stage == 1; }));
+    EXPECT_FALSE(IsProblemRunning(1, false));
+    PauseSolvingCurrentProblem(false);
+    EXPECT_EQ(g_bShowWholeSolution, 2);
+    if (held.resumeAtEnd) {
+        stage = 2;
+        ASSERT_TRUE(PumpUntil([this] { return EnginesIdle() && !g_bEngineThreadProcRunning; }));
+        EXPECT_EQ(g_bShowWholeSolution, 2);
+        EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, held.pliesLeft - (held.beforeMove ? 1 : 0));
+    }
+    ContinueSolvingCurrentProblem();
+    EXPECT_EQ(g_bShowWholeSolution, 1);
+    stage = 2;
+
+    ASSERT_TRUE(PumpUntil([this] { return g_bShowWholeSolution == 0 && EnginesIdle(); }));
+    m_gui.onPost = nullptr;
+    JoinCompletedEngineThreads();
+    EXPECT_TRUE(m_gui.boxes.empty()) << Narrow(m_gui.boxes.empty() ? L"" : m_gui.boxes.front());
+    EXPECT_EQ(std::count(m_gui.statuses.begin(), m_gui.statuses.end(), L"Initial position type check..."), 1)
+        << "the problem's own search ran once";
+    // The seven plies of the main variant, each made once on the node before it.
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nPliesLeft, 0);
+    EXPECT_NE(shown->IsMate(false), 0);
+    std::vector<TMove> line;
+    const TChessboard* node = shown;
+    for (; node && node != problem.GetChessboard(); node = node->m_pParent) {
+        ASSERT_NE(node->m_pParent, nullptr);
+        EXPECT_EQ(node->m_pParent->m_nPliesLeft, node->m_nPliesLeft + 1);
+        line.insert(line.begin(), node->m_lastMove);
+    }
+    EXPECT_EQ(node, problem.GetChessboard());
+    ASSERT_EQ(line.size(), 7u);
+    EXPECT_EQ(line[0], (TMove{SquareAt('a', 8), SquareAt('h', 8), 0, 0}));
+    EXPECT_EQ(line[1], (TMove{SquareAt('e', 3), SquareAt('d', 4), 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReachedPositions, PauseWhileAJobPlaysItsMove,
+    ::testing::Values(THeldMove{"KeyNotYetMade", false, 7, true, false}, THeldMove{"KeyMade", false, 6, false, false},
+                      THeldMove{"DefenceNotYetMade", true, 6, true, false},
+                      THeldMove{"DefenceMade", true, 5, false, false},
+                      THeldMove{"KeyMadeResumedAtTheEnd", false, 6, false, true}),
+    [](const ::testing::TestParamInfo<THeldMove>& param) { return std::string(param.param.name); });
 
 // Every engine job counts the solved positions of its own search only: the job of the
 // problem's position, the best-defence job after the key and the mating job after Black's reply

@@ -123,6 +123,28 @@ private:
     bool m_bHeld = false;
 };
 
+// The whole solution shown is carried on by its own jobs: each job started for it starts the
+// next one at its end, once its move is on the board. A job leaves the running set before that
+// (while it reports and plays its move), so the running set cannot tell whether the showing
+// still has a job that will carry it on: a Resume in that span that started a job of its own
+// would start a second search, or a second engine on a node whose side to move is about to
+// change, and the finishing job's own start would then be refused as pending. The job that
+// still has to hand the showing over is therefore named here (by its ticket, 0 none) with its
+// problem. Both are written under the start/stop flag; only a job that ends without handing
+// over (no move found, a failure, another problem shown) takes its ticket back without it.
+std::atomic<uint64_t> s_nWholeSolutionOwner{0};
+int s_nWholeSolutionOwnerProblem = -1;
+uint64_t s_nLastJobTicket = 0;
+// The ticket of the job running on this thread (0: a job that does not carry the showing).
+thread_local uint64_t t_nJobTicket = 0;
+
+// True when a job of the problem has yet to hand the whole solution over. Under the start/stop
+// flag.
+bool WholeSolutionHasOwner(int problemId)
+{
+    return s_nWholeSolutionOwner.load() != 0 && s_nWholeSolutionOwnerProblem == problemId;
+}
+
 // Engine threads started and not yet joined; those still recorded when the process ends are
 // joined then.
 struct MapEngineThreads : std::map<std::thread::id, std::thread> {
@@ -333,7 +355,6 @@ void __EngineThreadProc(TProblem& problem)
 {
     const int id = problem.m_nId;
     g_bIsCurrentProblemRunningOrFinalizing = true;
-    const unsigned char wholeSolutionAtStart = g_bShowWholeSolution;
 
     // Per-run state.
     ForgetSelectedHeuristics();
@@ -413,10 +434,12 @@ void __EngineThreadProc(TProblem& problem)
 
     if (GetCurrentProblem() == &problem) {
         ShowResultOfCurrentProblem(problem, keys, elapsed, info, bruteForcePass);
-        // The whole solution goes on with the next job when the key move was made.
-        if (wholeSolutionAtStart == 1 && g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
+        // The whole solution goes on with the next job when the key move was made. The shown
+        // board is read only while the whole solution is shown: otherwise the user may be making
+        // a move on it already.
+        if (g_bShowWholeSolution != 0 && GetCurrentProblem() == &problem) {
             const TChessboard* shown = problem.GetCurrentChessboard();
-            ContinueWholeSolution(!keys.empty() && shown && shown->m_nPliesLeft > 0);
+            HandOverWholeSolution(!keys.empty() && shown && shown->m_nPliesLeft > 0, 100);
         }
     } else {
         ShowResultOfOtherProblem(problem, keys, bruteForcePass);
@@ -642,134 +665,182 @@ std::size_t EngineThreadCount()
 
 namespace {
 
-// The start of a job for the current problem; true when an engine thread was started. The next
-// job of a whole solution shown (nextOfWholeSolution) starts only while the showing goes on: a
-// pause or a stop that came since the last job played its move is kept, and the user's Resume
-// starts the job later.
-bool StartJob(bool allSolutions, char bruteForce, bool nextOfWholeSolution)
+// The thread of a job for the problem, started under the start/stop flag. A job started while
+// the whole solution is shown carries the showing on.
+void StartJobThread(int problemId, std::function<void()> proc)
 {
-    std::wstring refusal;
-    {
-        const TStartStopGuard guard;
-        if (!guard) return false;
-        JoinCompletedEngineThreads();
-        if (nextOfWholeSolution && g_bShowWholeSolution != 1) return false;
-        g_bBruteForce = static_cast<unsigned char>(bruteForce);
-        TProblem* problem = GetCurrentProblem();
-        if (!problem || IsProblemBeingStopped(problem->m_nId)) return false;
-        if (IsGuiThread() && IsBatchJobRunning()) return false;
+    uint64_t ticket = 0;
+    if (g_bShowWholeSolution == 1) {
+        ticket = ++s_nLastJobTicket;
+        s_nWholeSolutionOwner = ticket;
+        s_nWholeSolutionOwnerProblem = problemId;
+    }
+    StartEngineThread([ticket, proc = std::move(proc)] {
+        t_nJobTicket = ticket;
+        proc();
+        // A job that ended without handing the showing over carries it no longer.
+        uint64_t expected = ticket;
+        if (ticket) s_nWholeSolutionOwner.compare_exchange_strong(expected, 0);
+    });
+}
 
-        // A paused animation or whole-solution chain resumes.
-        if (g_bVariantAnimationPending >= 2 || g_bShowWholeSolution >= 2) {
-            const TChessboard* shown = g_pCurrentChessboard.load();
-            if (g_bShowWholeSolution < 2 || !shown || shown->m_nPliesLeft == 0) {
-                if (g_bShowWholeSolution >= 2) g_bShowWholeSolution = 0;
-                if (g_bVariantAnimationPending >= 2) g_bVariantAnimationPending = 1;
-                UpdateMenuVisibility();
-                InvalidateMainWindow(false);
-                return false;
-            }
-            g_bShowWholeSolution = 1;
+// A paused whole solution goes on, under the start/stop flag; true when the caller is to start
+// its next job. Its job paused in the search is resumed; a job that left the search but has not
+// yet handed the showing over is let do so (it finds the showing going on again); only when no
+// job of the problem will carry it on is the next job started here.
+bool ResumeWholeSolution(TProblem& problem)
+{
+    g_bShowWholeSolution = 1;
+    if (IsProblemRunning(problem.m_nId, false)) {
+        ResumeJob(problem);
+        return false;
+    }
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    if (WholeSolutionHasOwner(problem.m_nId) || !shown || shown->m_nPliesLeft == 0) {
+        if (!WholeSolutionHasOwner(problem.m_nId)) g_bShowWholeSolution = 0;
+        if (g_bVariantAnimationPending >= 2) g_bVariantAnimationPending = 1;
+        UpdateMenuVisibility();
+        InvalidateMainWindow(false);
+        return false;
+    }
+    InvalidateMainWindow(false);
+    return true;
+}
+
+// The start of a job for the current problem, under the start/stop flag; true when an engine
+// thread was started. A refusal to be shown once the flag is released is left in refusal.
+bool StartJobLocked(bool allSolutions, char bruteForce, std::wstring& refusal)
+{
+    JoinCompletedEngineThreads();
+    g_bBruteForce = static_cast<unsigned char>(bruteForce);
+    TProblem* problem = GetCurrentProblem();
+    if (!problem || IsProblemBeingStopped(problem->m_nId)) return false;
+    if (IsGuiThread() && IsBatchJobRunning()) return false;
+
+    // A paused animation or whole-solution chain resumes.
+    if (g_bVariantAnimationPending >= 2 || g_bShowWholeSolution >= 2) {
+        if (g_bShowWholeSolution < 2) {
+            g_bVariantAnimationPending = 1;
+            UpdateMenuVisibility();
             InvalidateMainWindow(false);
-            // The chain's job, paused with it, goes on: its own end carries the chain on.
-            if (IsCurrentProblemRunning()) {
-                ResumeJob(*problem);
-                return false;
-            }
+            return false;
         }
+        if (!ResumeWholeSolution(*problem)) return false;
+    }
 
-        if (IsCurrentProblemRunning()) {
-            refusal = LangText(L"Poszukiwanie rozwiązania bieżącego problemu jest w toku",
-                                 L"Search for solution of the current problem is pending",
-                                 L"Пошук розв'язку поточної задачі триває");
-        } else if (!g_bForceLock && g_pCurrentChessboard.load() == problem->GetChessboard() &&
-                   !StartStopSetPosition()) {
-            return false;
-        } else if (TChessboard* shown = g_pCurrentChessboard.load();
-                   shown != problem->GetChessboard() && shown != nullptr) {
-            // A position reached by moves on the board: White to move is answered by the
-            // auxiliary-mate engine, Black to move by the best-defence engine.
-            if (shown->m_nPliesLeft & 1) {
-                SetRunning(true, problem->m_nId);
-                InvalidateMainWindow(false);
-                problem->UpdateMultiSolution(allSolutions);
-                pAuxChessboard = shown;
-                {
-                    // The moves panel reads the shown node's task while it draws, and in a
-                    // whole solution this start runs on the thread of the job before.
-                    const TPaintLock paint;
-                    shown->m_nTaskPlies = shown->m_nPliesLeft;
-                }
-                ClearStopForNewJob(*problem);
-                StartEngineThread([] { EngineThreadProc_AuxMate(); });
-                return true;
-            } else if (shown->m_nPliesLeft > 0) {
-                SetRunning(true, problem->m_nId);
-                InvalidateMainWindow(false);
-                g_bFindBlackBestDefenceQuick = !allSolutions;
-                if (EngineThreadProc_BlackMoves_pending.load() != 0) std::this_thread::yield();
-                ClearStopForNewJob(*problem);
-                StartEngineThread([] { EngineThreadProc_BlackMoves(); });
-                return true;
-            }
-            return false;
-        } else {
-            // The main procedure.
+    if (IsCurrentProblemRunning()) {
+        refusal = LangText(L"Poszukiwanie rozwiązania bieżącego problemu jest w toku",
+                             L"Search for solution of the current problem is pending",
+                             L"Пошук розв'язку поточної задачі триває");
+        return false;
+    }
+    if (!g_bForceLock && g_pCurrentChessboard.load() == problem->GetChessboard() && !StartStopSetPosition())
+        return false;
+    if (TChessboard* shown = g_pCurrentChessboard.load(); shown != problem->GetChessboard() && shown != nullptr) {
+        // A position reached by moves on the board: White to move is answered by the
+        // auxiliary-mate engine, Black to move by the best-defence engine.
+        if (shown->m_nPliesLeft & 1) {
             SetRunning(true, problem->m_nId);
             InvalidateMainWindow(false);
-            problem->m_nRequestedSolutionMode = allSolutions ? SM_ALL_SOLUTIONS : SM_ONE_SOLUTION;
-            problem->m_nRequestedThreads = static_cast<unsigned char>(std::min<uint64_t>(g_nThreads, 255));
-            pProblemBeingSolved = problem;
-            if (g_bClearRegisterOnStartSolving && !g_bUseBook && problem->m_wstrPinnedTmpReg.empty()) {
-                g_bCleaningTempReg = true;
-                UpdateProgressInfo(LangText(
-                    L"Usuwanie danych tymczasowych z pamięci...\n(opcja czyszczenia tych danych przy starcie jest włączona)",
-                    L"Removing temporary data from memory...\n(the option to clear this data on start solving is on)",
-                    L"Видалення тимчасових даних з пам'яті...\n(увімкнено опцію очищення цих даних при старті)"));
-                RepaintProgressInfo(nullptr);
-                problem->m_tempRegister.clear(0);
-                g_bCleaningTempReg = false;
+            problem->UpdateMultiSolution(allSolutions);
+            pAuxChessboard = shown;
+            {
+                // The moves panel reads the shown node's task while it draws, and in a
+                // whole solution this start runs on the thread of the job before.
+                const TPaintLock paint;
+                shown->m_nTaskPlies = shown->m_nPliesLeft;
             }
-            // The job holds the problem busy from here on, so that a stop coming before its
-            // search begins waits for it and is not lost.
             ClearStopForNewJob(*problem);
-            problem->m_bIdle = 0;
-            g_bPreparingChessboard = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            StartEngineThread([problem] { EngineThreadProc(problem); });
+            StartJobThread(problem->m_nId, [] { EngineThreadProc_AuxMate(); });
             return true;
         }
+        if (shown->m_nPliesLeft > 0) {
+            SetRunning(true, problem->m_nId);
+            InvalidateMainWindow(false);
+            g_bFindBlackBestDefenceQuick = !allSolutions;
+            if (EngineThreadProc_BlackMoves_pending.load() != 0) std::this_thread::yield();
+            ClearStopForNewJob(*problem);
+            StartJobThread(problem->m_nId, [] { EngineThreadProc_BlackMoves(); });
+            return true;
+        }
+        return false;
     }
-    MessageBoxWxW(JobParentWindow(), refusal.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
-    return false;
+    // The main procedure.
+    SetRunning(true, problem->m_nId);
+    InvalidateMainWindow(false);
+    problem->m_nRequestedSolutionMode = allSolutions ? SM_ALL_SOLUTIONS : SM_ONE_SOLUTION;
+    problem->m_nRequestedThreads = static_cast<unsigned char>(std::min<uint64_t>(g_nThreads, 255));
+    pProblemBeingSolved = problem;
+    if (g_bClearRegisterOnStartSolving && !g_bUseBook && problem->m_wstrPinnedTmpReg.empty()) {
+        g_bCleaningTempReg = true;
+        UpdateProgressInfo(LangText(
+            L"Usuwanie danych tymczasowych z pamięci...\n(opcja czyszczenia tych danych przy starcie jest włączona)",
+            L"Removing temporary data from memory...\n(the option to clear this data on start solving is on)",
+            L"Видалення тимчасових даних з пам'яті...\n(увімкнено опцію очищення цих даних при старті)"));
+        RepaintProgressInfo(nullptr);
+        problem->m_tempRegister.clear(0);
+        g_bCleaningTempReg = false;
+    }
+    // The job holds the problem busy from here on, so that a stop coming before its search
+    // begins waits for it and is not lost.
+    ClearStopForNewJob(*problem);
+    problem->m_bIdle = 0;
+    g_bPreparingChessboard = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    StartJobThread(problem->m_nId, [problem] { EngineThreadProc(problem); });
+    return true;
+}
+
+void ShowRefusal(const std::wstring& refusal)
+{
+    if (!refusal.empty())
+        MessageBoxWxW(JobParentWindow(), refusal.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
 }
 
 }  // namespace
 
 void SolveCurrentProblem(bool allSolutions, char bruteForce)
 {
-    StartJob(allSolutions, bruteForce, false);
+    std::wstring refusal;
+    {
+        const TStartStopGuard guard;
+        if (!guard) return;
+        StartJobLocked(allSolutions, bruteForce, refusal);
+    }
+    ShowRefusal(refusal);
 }
 
-bool StartNextJobOfWholeSolution()
+bool HandOverWholeSolution(bool moreToShow, unsigned waitMs)
 {
-    return StartJob(false, 0, true);
+    const uint64_t ticket = t_nJobTicket;
+    if (ticket == 0 || s_nWholeSolutionOwner.load() != ticket) return false;
+    if (moreToShow && waitMs && g_bShowWholeSolution == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    std::wstring refusal;
+    bool started = false;
+    {
+        const TStartStopGuard guard;
+        if (!guard || s_nWholeSolutionOwner.load() != ticket) return false;
+        s_nWholeSolutionOwner = 0;
+        if (!moreToShow) {
+            // The line is played out: the showing ends, also when it was paused.
+            const bool paused = g_bShowWholeSolution >= 2;
+            g_bShowWholeSolution = 0;
+            InvalidateMainWindow(false);
+            if (paused) UpdateMenuVisibility();
+        } else if (g_bShowWholeSolution == 1) {
+            started = StartJobLocked(false, 0, refusal);
+        }
+        // Paused meanwhile: the hand-over is declined, and the user's Resume starts the next
+        // job, since no job carries the showing any more.
+    }
+    ShowRefusal(refusal);
+    return started;
 }
 
 void StartSolvingTimerUnlessPaused(const TProblem& problem)
 {
     if (!problem.m_bPauseRequested.load()) StartSolvingTimer(problem.m_nId, true);
-}
-
-void ContinueWholeSolution(bool moreToShow)
-{
-    if (moreToShow) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        StartNextJobOfWholeSolution();
-    } else {
-        g_bShowWholeSolution = 0;
-        InvalidateMainWindow(false);
-    }
 }
 
 void StopSolvingCurrentProblem()
@@ -889,37 +960,28 @@ void PauseSolvingCurrentProblem(bool)
 
 void ContinueSolvingCurrentProblem()
 {
-    bool startChain = false;
+    std::wstring refusal;
     {
         const TStartStopGuard guard;
         if (!guard) return;
         TProblem* problem = GetCurrentProblem();
-        const bool jobRuns = problem && IsProblemRunning(problem->m_nId, false);
-        if (g_bShowWholeSolution || g_bVariantAnimationPending) {
-            if (g_bShowWholeSolution >= 2) {
-                g_bShowWholeSolution = 1;
-                const TChessboard* shown = g_pCurrentChessboard.load();
-                if (jobRuns) {
-                    // The chain's job, paused with it, goes on: its own end carries the chain
-                    // on. The next job starts here only when none runs.
-                    ResumeJob(*problem);
-                } else if (shown && shown->m_nPliesLeft > 0) {
-                    InvalidateMainWindow(false);
-                    startChain = true;
-                } else {
-                    g_bShowWholeSolution = 0;
-                }
-            }
-            if (!startChain) {
+        if (g_bShowWholeSolution >= 2) {
+            // The showing goes on: by its own job when one still carries it, or by a job
+            // started here.
+            if (!StartJobLocked(false, 0, refusal)) {
                 if (g_bVariantAnimationPending >= 2) g_bVariantAnimationPending = 1;
                 UpdateMenuVisibility();
                 InvalidateMainWindow(false);
             }
-        } else if (jobRuns) {
+        } else if (g_bShowWholeSolution || g_bVariantAnimationPending) {
+            if (g_bVariantAnimationPending >= 2) g_bVariantAnimationPending = 1;
+            UpdateMenuVisibility();
+            InvalidateMainWindow(false);
+        } else if (problem && IsProblemRunning(problem->m_nId, false)) {
             ResumeJob(*problem);
         }
     }
-    if (startChain) SolveCurrentProblem(false, 0);
+    ShowRefusal(refusal);
 }
 
 void StopOrContinueSolving(uint16_t x)

@@ -86,12 +86,12 @@ void UpdateMenuVisibility();
 // at once. A start on the GUI thread while a regression test or a script runs does nothing:
 // the batch job drives the solves then (the test's own starts come from its thread).
 void SolveCurrentProblem(bool allSolutions, char bruteForce);
-// The next step of the whole solution shown by a chain of jobs, once a job has played its move:
-// with more to show the next job starts after a short pause, otherwise the showing ends.
-void ContinueWholeSolution(bool moreToShow);
-// Starts the next job of the whole solution shown, unless the showing was paused or stopped
-// meanwhile (the user's Resume starts it then); true when it was started.
-bool StartNextJobOfWholeSolution();
+// The hand-over of the whole solution shown by a chain of jobs, called by a job of the chain on
+// its own thread once it has played its move: with more to show the next job starts (after
+// waitMs), otherwise the showing ends. A showing paused meanwhile is left to the user's Resume,
+// which then starts the next job itself. Does nothing for a job that does not carry the
+// showing; true when the next job was started.
+bool HandOverWholeSolution(bool moreToShow, unsigned waitMs);
 // Starts the solving timer of a job whose search begins, unless the user paused the job as it
 // started: the timer stands still while the job is paused.
 void StartSolvingTimerUnlessPaused(const TProblem& problem);

@@ -762,13 +762,10 @@ void __EngineThreadProc_BlackMoves()
                                        L"Program detected position repetition.\nFor performance reasons every position repetition is assumed to prevent possibility of mate within the required stipulation and program stops analysis in such case.",
                                        L"Програма виявила повторення позиції.\nЗ міркувань продуктивності передбачається, що кожне повторення позиції запобігає можливість сполучення в межах необхідної умови, і в такому випадку програма припиняє аналіз."),
                               LangInformationCaption(), MB_ICONINFORMATION);
-            } else if (g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
-                if (shown && shown->m_nPliesLeft > 0) {
-                    InvalidateMainWindow(false);
-                    chained = StartNextJobOfWholeSolution();
-                } else {
-                    g_bShowWholeSolution = 0;
-                }
+            } else if (g_bShowWholeSolution != 0 && GetCurrentProblem() == &problem) {
+                const bool more = shown && shown->m_nPliesLeft > 0;
+                if (more) InvalidateMainWindow(false);
+                chained = HandOverWholeSolution(more, 0);
             }
         } else {
             // The user went to another problem: the defence is made on that problem's board.
@@ -1224,8 +1221,8 @@ void __EngineThreadProc_AuxMate()
                 AnimateSolutionMove(out.result[0], AnimationStepMs(), &g_bIsCurrentProblemRunningOrFinalizing);
                 UpdateMenuVisibility();
                 const TChessboard* shown = g_pCurrentChessboard.load();
-                if (g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem)
-                    ContinueWholeSolution(shown && shown->m_nPliesLeft > 0);
+                if (g_bShowWholeSolution != 0 && GetCurrentProblem() == &problem)
+                    HandOverWholeSolution(shown && shown->m_nPliesLeft > 0, 100);
             }
         } else {
             // The user went to another problem.
