@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t SH_DONTLETFIGUREUNBLOCK = 0x80;
 // A required global register names the pieces besides the two kings, one per square from a2
 // up to e8 (the white king stands on f8).
 constexpr size_t MAX_REQUIRED_PIECES = 53;
@@ -310,7 +309,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                     for (std::string l = GetLexem(&cur, true, false); l != ")";
                          l = GetLexem(&cur, true, false))
                         entry += l;
-                    if (bit == SH_DONTLETFIGUREUNBLOCK && CountSquares(entry) > 8)
+                    if (bit == TChessboard::SH_DONTLETFIGUREUNBLOCK && CountSquares(entry) > 8)
                         throw "At most 8 squares can be kept blocked: " + entry;
                 } else if (Upper(arg) == "OFF") {
                     m_mapHardcodedHeuristics[bit] = "OFF";
