@@ -37,6 +37,27 @@ TEST(QuickerCapture, BlacksAnswerCountsAgainstTheGain)
     }
 }
 
+// Rg1xg5 wins the knight (3). Black can then push b2-b1=Q: the bishop on d3 takes the queen
+// and the knight on d2 takes back, a promotion worth 3 - 1 = 2 to Black, which counts against
+// the gain like an immediate capture.
+TEST(QuickerCapture, BlacksExchangeOnThePromotionSquareCountsAgainstTheGain)
+{
+    constexpr const char* fen = "4k3/8/8/6n1/8/3B4/1p1n4/6RK w - - 0 1";
+    TPosition premise(fen, 9);
+    const TChessboard& after = Play(premise.node, "Rg1:g5");
+    EXPECT_EQ(after.CanBlackPromoteSafely<true>(), 2);
+    EXPECT_EQ(after.CanBlackPromoteSafely<false>(), 0);
+    struct TCase {
+        short target;
+        unsigned char found;
+    } const cases[] = {{1, 1}, {3, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.target);
+        TPosition p(fen, 9);
+        EXPECT_EQ((p.node.LookForQuickerCapture<0, 3, false, false>(1, c.target, 0, nullptr, -1)), c.found);
+    }
+}
+
 TEST(QuickerCapture, CompletionRules)
 {
     struct TCase {

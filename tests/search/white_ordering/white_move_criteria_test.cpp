@@ -579,8 +579,11 @@ TEST(WhiteMoveCriteria, KingMovesByEnding)
         // The king nearer the e2 pawn in front of its promotion square, Black's only pawn.
         {"queen_ending_king_approaches_the_pawn", "5Q2/8/8/8/8/6K1/1k2p3/8", SquareMove("g3", "f2"), 13, {-7, -1}},
         // The king takes e2 within the look-ahead with the a2 and f2 pawns left on the second
-        // rank, f2 beside it.
-        {"queen_ending_probe_capture_beside_pawns", "8/8/8/Q7/8/8/pk1Kpp2/8", SquareMove("d2", "e2"), 13, {-1, 0}},
+        // rank, f2 beside it (its step from two to three squares from the black king costs a
+        // fine point). With the black king on b2 instead, a2-a1=Q Qa5xa1 Kb2xa1 wins White's
+        // queen for the pawn: Kxe2 wins nothing and gets nothing for it.
+        {"queen_ending_probe_capture_beside_pawns", "8/8/8/Q7/8/1k6/p2Kpp2/8", SquareMove("d2", "e2"), 13, {-1, 1}},
+        {"queen_ending_capture_allows_a_promotion_exchange", "8/8/8/Q7/8/8/pk1Kpp2/8", SquareMove("d2", "e2"), 13, {0, 0}},
         // The approach by the path length (17 plies): with the black king three from c2 in
         // front of the lone c3 pawn the approach waits; a quiet step away from the e2 pawn
         // beside its king, one longer on the path (coarse 1, fine 2), costs fine 2 more.

@@ -127,8 +127,11 @@ unsigned char TChessboard::LookForQuickerCapture(unsigned char plies, short targ
         // Whether this gain completes the task.
         bool counts = after >= target;
         if (counts) {
+            // Black's best answer: an immediate capture, or a promotion valued with the
+            // exchange on its square (a new queen White takes and Black takes back still
+            // wins Black the capturer less the pawn).
             const short answer = std::max<short>(next->CanBlackCapture<true, 0, false>().first,
-                                                 next->CanBlackPromoteSafely<false>());
+                                                 next->CanBlackPromoteSafely<true>());
             counts = after - answer >= target;
             if (counts && rule == 1) counts = BlackFigures(*next) == 0;
             if (counts && rule == 2) counts = after - answer > 10 || BlackFigures(*next) == 0;
