@@ -6,6 +6,7 @@
 
 namespace {
 
+using short_mate_support::Play;
 using short_mate_support::TPosition;
 
 bool SameMove(const TMove& a, const TMove& b) { return a.from == b.from && a.to == b.to && a.promotion == b.promotion; }
@@ -67,6 +68,26 @@ TEST(ReturnToZugzwang, AMateInTwoCountsOnlyWhenItStartsWithACheck)
     ASSERT_TRUE((reply->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>()));
     ASSERT_FALSE((reply->__FindMoveThatMatesInTwoMoves<0, 1, 0, false>()));
     EXPECT_FALSE(node->IsReturnToZugzwang());
+}
+
+// Two white queens against a black pawn on b2: b2-b1=Q loses the new queen to the bishop on d3,
+// and the knight's recapture on b1 does not bring Black level with two queens, so the position
+// counts as good as the return. A queen that stays on b1 would match them.
+TEST(ReturnToZugzwang, TwoQueensCountUnlessBlackPromotesAQueenThatStays)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool equivalent;
+    } const cases[] = {
+        {"the new queen falls, the knight takes back", "k7/8/8/7Q/8/3B3Q/1p1n4/7K w - - 0 1", true},
+        {"nothing covers b1", "k7/8/8/7Q/8/7Q/1p1n4/7K w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5);
+        EXPECT_EQ(Play(p.node, "Qh5-h4").IsReturnToZugzwangEquivalent(), c.equivalent);
+    }
 }
 
 TEST(ForceCaptureBlackRook, ChecksAndThreatsThatWinTheRook)

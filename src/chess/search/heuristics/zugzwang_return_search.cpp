@@ -281,9 +281,11 @@ bool TChessboard::CanBlackOnlyShieldKingWithEnPrise() const
 bool TChessboard::IsReturnToZugzwangEquivalent() const
 {
     const unsigned char* c = m_arPieceCount;
-    // A queen (or two) Black can neither take nor match by a promotion.
-    if (!c[PC_BR] && c[PC_WQ] == 1 && QueenOutOfReach(*this) && !CanBlackPromoteSafely<true>()) return true;
-    if (c[PC_WQ] >= 2 && !CanBlackPromoteSafely<true>()) return true;
+    // A queen (or two) Black can neither take nor match by a promotion. Only a new queen
+    // that stays matches: one that White takes, even at a loss in the exchange, leaves
+    // White's queens on the board.
+    if (!c[PC_BR] && c[PC_WQ] == 1 && QueenOutOfReach(*this) && !CanBlackPromoteSafely<false>()) return true;
+    if (c[PC_WQ] >= 2 && !CanBlackPromoteSafely<false>()) return true;
     // Mate.
     if (!InCheck(*this)) return false;
     if (!FindOneValidMove4BlackWhenChecked()) return true;
