@@ -171,6 +171,8 @@ TEST(PromotionLikelihood, VeryLikelyPromotions)
     const TChessboard two = NodeFromFen("k7/8/8/1P4P1/8/8/8/7K w - - 0 1");
     EXPECT_TRUE(two.WhiteHaveMoreThanOnePromotablePawn((char)Square("g5")));
     EXPECT_FALSE(NodeFromFen("k7/8/1p6/1P4P1/8/8/8/7K w - - 0 1").WhiteHaveMoreThanOnePromotablePawn((char)Square("g5")));
+    // A leader on its starting rank, another pawn on the third: that pawn's own step to e4.
+    EXPECT_TRUE(NodeFromFen("k7/8/8/8/8/4P3/1P6/7K w - - 0 1").WhiteHaveMoreThanOnePromotablePawn((char)Square("b2")));
     // The white king below the seventh rank does not help a promotion.
     EXPECT_FALSE(NodeFromFen("k7/6P1/5K2/8/8/8/8/8 w - - 0 1").MoveByWhiteKingHelpsPromote<false>());
 }

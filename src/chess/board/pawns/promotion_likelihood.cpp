@@ -163,6 +163,10 @@ bool TChessboard::WhiteHaveMoreThanOnePromotablePawn(char square) const
     if (r >= 7) return false;
     for (int s = Sq(0, r); s < 56; ++s) {
         if (s == (unsigned char)square || m_arBoard[s] != WP) continue;
+        // Each pawn's own next rank, not the next rank of the pawn passed in: the most
+        // advanced pawn ranks a pawn on its starting rank level with one on the rank above,
+        // so a second-rank pawn may come in while another pawn stands on the third rank,
+        // whose push square would then be that pawn's own, occupied square.
         const int f = s & 7, y = (s >> 3) + 1;
         if (!m_arBoard[Sq(f, y)] && !IsSquareAttackedByBlack<true>((char)f, (char)y)) return true;
         for (int g : {f - 1, f + 1})
