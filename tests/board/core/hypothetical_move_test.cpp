@@ -57,13 +57,30 @@ TEST(HypotheticalMove, PlayedInPlaceMatchesThePositionBuiltFromScratch)
 // A move that leaves the mover's own king attacked keeps both check states as they were.
 TEST(HypotheticalMove, IllegalMoveKeepsTheCheckStates)
 {
-    TChessboard b = PlacementBoard("4k3/4r3/8/8/8/8/4B3/4K3");  // the bishop is pinned
-    b.m_chBlackKingChecker = 17;  // marker values that a recomputation would overwrite
-    b.m_chWhiteKingChecker = 42;
-    MakeMoveInPlace(b, MoveOf("e2", "b5"));
-    EXPECT_EQ(b.m_chWhiteKingChecker, 42);
-    EXPECT_EQ(b.m_chBlackKingChecker, 17);
-    EXPECT_EQ(b.m_arBoard[SquareOf("b5")], WB);
+    const struct {
+        const char* name;
+        const char* placement;
+        TMove move;
+        const char* arrived;
+    } cases[] = {
+        {"a pinned bishop leaves the file", "4k3/4r3/8/8/8/8/4B3/4K3", MoveOf("e2", "b5"), "b5"},
+        // e5xd6 (checking the king on e7) takes the d5 pawn off the bishop's diagonal to a2,
+        // though e5 itself lies on no line of the white king.
+        {"en passant opens a line through the taken pawn", "8/4kb2/8/3pP3/8/8/K7/8",
+         MoveOf("e5", "d6"), "d6"},
+        {"the same for Black", "8/k7/8/8/3Pp3/8/4KB2/8", MoveOf("e4", "d3"), "d3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard b = PlacementBoard(c.placement);
+        b.m_chBlackKingChecker = 17;  // marker values that a recomputation would overwrite
+        b.m_chWhiteKingChecker = 42;
+        const unsigned char piece = b.m_arBoard[c.move.from];
+        MakeMoveInPlace(b, c.move);
+        EXPECT_EQ(b.m_chWhiteKingChecker, 42);
+        EXPECT_EQ(b.m_chBlackKingChecker, 17);
+        EXPECT_EQ(b.m_arBoard[SquareOf(c.arrived)], piece);
+    }
 }
 
 struct TQueryCase {

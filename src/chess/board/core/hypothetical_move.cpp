@@ -39,9 +39,12 @@ void MakeMoveInPlace(TChessboard& board, const TMove& move)
     board.RestorePiece((signed char)to, arriving);
 
     // Check states, unless the move leaves the mover's own king attacked. An en-passant
-    // capture whose from-square sees no line of the king cannot expose it.
+    // capture empties two squares, its from-square and the taken pawn's square (its
+    // to-square only fills), so it can expose the king only when one of the two lies on a
+    // line of the king; the test is skipped when neither does.
     bool ownKingAttacked = false;
-    if (enPassant < 0 || board_lines::Aligned(from, ownKing)) {
+    if (enPassant < 0 || board_lines::Aligned(from, ownKing) ||
+        board_lines::Aligned(enPassant, ownKing)) {
         ownKingAttacked = white ? board.IsSquareAttackedByBlack<true>(board.m_posWhiteKing.x,
                                                                       board.m_posWhiteKing.y)
                                 : board.IsSquareAttackedByWhite<true>(board.m_posBlackKing.x,
