@@ -92,6 +92,30 @@ TEST(AdvancedWhitePawns, PathsAndTheMostAdvancedPawn)
     EXPECT_FALSE(free.IsAdvancedWhitePawnWithFreePathToPromo(4, 3));
 }
 
+TEST(AdvancedWhitePawns, CheckingPawnsPathIsJudgedWithTheCheckGone)
+{
+    // The g7 pawn checks the king on h8. Once it is off g7 the king is out of check, so every
+    // black piece may take on g8, not only the king (which the white king keeps off it). The
+    // bishop covers h8 once the pawn is gone, so the capture of the king's square never makes
+    // the answer: the push alone does. A pawn whose leaving uncovers a rook on the king leaves
+    // Black only the king's captures.
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool promotes;
+    } const cases[] = {
+        {"the rook takes on g8 behind the checking pawn", "7k/5KP1/5b2/8/8/8/8/6r1 b - - 0 1", false},
+        {"nothing but the king reaches g8", "7k/5KP1/5b2/8/8/8/8/8 b - - 0 1", true},
+        {"the push uncovers a check on the king", "5K2/5RPk/8/8/8/8/8/6r1 b - - 0 1", true},
+        {"the same without the uncovered check", "5K2/6Pk/8/8/8/8/8/6r1 b - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = NodeFromFen(c.fen);
+        EXPECT_EQ(Intact(b, [&] { return b.IsAdvancedWhitePawnWithFreePathToPromo(6, 6); }), c.promotes);
+    }
+}
+
 TEST(AdvancedWhitePawns, PawnsThatCanMove)
 {
     struct TCase {

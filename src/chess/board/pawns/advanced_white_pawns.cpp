@@ -27,10 +27,13 @@ int BlackFigures(const TChessboard& b)
     return c[TB::PC_BQ] + c[TB::PC_BR] + c[TB::PC_BB] + c[TB::PC_BN];
 }
 
-// Whether Black could take on (x, y) were the white pawn on `pawn` gone.
+// Whether Black could take on (x, y) were the white pawn on `pawn` gone. Its leaving shows in
+// the black king's check state: a line it uncovers on the king leaves only the king's own
+// captures, and a check it gave itself ends, so every black piece may take again.
 bool BlackTakesWithoutPawn(const TChessboard& b, int pawn, int x, int y)
 {
-    TLiftedByte lifted(b, pawn);
+    TTakenOffWithChecks off(b, pawn);
+    off.EndChecksOfTakenPiece();
     return b.CouldBlackCapture<false, 0, false>((char)x, (char)y);
 }
 
