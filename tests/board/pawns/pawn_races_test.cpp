@@ -157,6 +157,8 @@ TEST(FreeWhitePawns, AfterAWhiteCapture)
         // After dxe5 the king steps to f7, inside the squares of both pawns.
         {"a pawn's capture that the king answers", "6k1/8/8/4n2P/3P4/8/8/4K3 w - - 0 1", "e5",
          false},
+        // Taking the checking queen also ends the check: b8=Q, guarded by the knight, is sure.
+        {"taking the queen that checks", "8/kP1N4/8/8/7q/8/8/7K w - - 0 1", "h4", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

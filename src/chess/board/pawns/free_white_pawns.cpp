@@ -243,8 +243,9 @@ bool TChessboard::WhiteHaveFreePawnAfterWhiteCaptureOn(char square) const
             return child.WillWhiteHaveFreePawn<false>(-1);
         });
     }
-    // Otherwise the piece is only taken off.
-    TTakenOff off(*this, s);
+    // Otherwise the piece is only taken off; a check it gave ends with it.
+    TTakenOffWithChecks off(*this, s);
+    off.EndChecksOfTakenPiece();
     return IsWhitePromotionSure_Internal<false>() || AnyFreePawnInTime(*this);
 }
 
