@@ -32,6 +32,40 @@ TEST(BlackPromotionMoves, MovesThatEnableAPromotion)
     EXPECT_EQ(open.Node().DoesItEnableBlackPromotion((char)Square("b2")), 0);
 }
 
+// The questions asked with the b2 pawn gone see the lines its leaving opens onto either king.
+TEST(BlackPromotionMoves, ThePawnsLeavingOpensLinesOnTheKings)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* move;
+        char code;
+    } const cases[] = {
+        // Before the knight's move b1=Q already uncovered a check by the a1 bishop, so the
+        // e1 rook did not hold the square then: nothing enabled.
+        {"the rook's guard was void before the move", "7k/8/8/8/3K4/8/1p6/b3Rn2 b - - 0 1",
+         "Nf1-d2", 0},
+        // b1=Q uncovers the a2 queen's check on d2: the e1 rook cannot take on b1.
+        {"the promotion uncovers a check on the white king", "q6k/8/8/8/8/8/1p1K4/4R3 b - - 0 1",
+         "Qa8-a2", 2},
+        // With b2 gone the c1 bishop checks a3, so of Black's pieces only the king could
+        // take on b1 after Bxb2, and the knight's new guard of b1 does not count.
+        {"the pawn's leaving uncovers a check on the black king",
+         "8/8/8/8/4n3/k7/1p1N4/2B4K b - - 0 1", "Ne4-c3", 0},
+        // Kxc3 removes the checker, but there b1=Q uncovers the a1 bishop's check, so the
+        // knight's guard of b1 does not meet the promotion.
+        {"the capture of the checker walks into the pawn's line", "2r4k/8/8/8/8/3K4/1p1N4/b7 b - - 0 1",
+         "Rc8-c3", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        ASSERT_TRUE(line.Play(c.move));
+        const TChessboard& node = line.Node();
+        EXPECT_EQ(Intact(node, [&] { return node.DoesItEnableBlackPromotion((char)Square("b2")); }), c.code);
+    }
+}
+
 // White in check tries its captures of the checker in the node-stack slot below the node; the
 // slot holds what it held before once the question is answered.
 TEST(BlackPromotionMoves, TheCapturesOfTheCheckerLeaveTheNextSlotAsItWas)

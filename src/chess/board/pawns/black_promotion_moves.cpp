@@ -60,16 +60,19 @@ char TChessboard::DoesItEnableBlackPromotion(char pawn) const
             if (!child->MakeWhiteMove<0, false, false>(capture)) continue;
             bool covers;
             {
-                TTakenOff off(*child, s);
+                TTakenOffWithChecks off(*child, s);
                 covers = child->CouldWhiteCapture((char)f, 0);
             }
             if (covers) return 0;
         }
     }
-    // Before Black's move White covered the promotion square.
+    // Before Black's move White covered the promotion square. The pawn is taken off with the
+    // check states brought up to date here and below: a line its leaving opens onto a king
+    // decides which captures count. Whether Black was in check is the position's own state.
     {
-        TTakenOff off(*parent, s);
-        if (parent->m_chBlackKingChecker == NO_SQUARE) {
+        const bool blackWasChecked = parent->m_chBlackKingChecker != NO_SQUARE;
+        TTakenOffWithChecks off(*parent, s);
+        if (!blackWasChecked) {
             if (!parent->CouldWhiteCapture((char)f, 0)) return 0;
         } else {
             unsigned char list[32];
@@ -84,7 +87,7 @@ char TChessboard::DoesItEnableBlackPromotion(char pawn) const
     }
     bool blackRetakes;
     {
-        TTakenOff off(*this, s);
+        TTakenOffWithChecks off(*this, s);
         blackRetakes = CouldBlackCapture<false, 0, false>((char)f, 0);
     }
     const bool whiteTakesPawn = CouldWhiteCapture((char)f, 1);
@@ -93,7 +96,7 @@ char TChessboard::DoesItEnableBlackPromotion(char pawn) const
     if (CouldWhiteCapture((char)f, 0) && !CouldBlackCapture<false, 0, false>((char)f, 0)) return 0;
     if (whiteTakesPawn) return 1;
     {
-        TTakenOff off(*this, s);
+        TTakenOffWithChecks off(*this, s);
         if (CouldWhiteCapture((char)f, 0)) return 1;
     }
     if (m_chWhiteKingChecker != NO_SQUARE) return 2;
