@@ -161,6 +161,10 @@ TEST(PromotionGuards, SafeCaptureThatGuardsAPromotionSquare)
         {"Black's only rook and no queen", "7k/8/8/Q2r4/8/8/8/K7 w - - 0 1", 3},
         {"Black keeps a queen", "7k/7q/8/Q2r4/8/8/8/K7 w - - 0 1", 2},
         {"the rook is defended", "7k/8/8/Q2r3q/8/8/8/K7 w - - 0 1", 0},
+        // Rfxd5 lets the h5 rook in behind, but it also uncovers the b1 bishop's check on h7:
+        // only the king could take back, and it is far.
+        {"the capture uncovers a check on the black king", "8/7k/8/3r1R1r/8/8/8/KB6 w - - 0 1", 2},
+        {"the same capture without the check", "8/7k/8/3r1R1r/8/8/8/K7 w - - 0 1", 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -150,7 +150,9 @@ unsigned char TChessboard::CanWhiteCaptureSafelyAndPreventPromoOn(char square) c
             for (int i = 0; i < n && !found; ++i) {
                 const int s = capturers[i];
                 if ((m_arBoard[s] & PT_KNIGHT) || !(m_arBoard[s] & kind)) continue;
-                TTakenOff capturer(*this, s);
+                // A check the capturer's leaving uncovers leaves Black only the king's
+                // capture on t.
+                TTakenOffWithChecks capturer(*this, s);
                 found = !BlackCaptures(*this, t);
             }
         }
