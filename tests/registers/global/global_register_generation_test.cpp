@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <memory>
 #include <string>
@@ -535,8 +536,7 @@ TEST(GlobalRegisters, QuotaEvictsTheLeastRecentlyReleasedUnpinnedRegisters)
 namespace {
 
 // Looks the board's type up with the lookup that may load on a loader thread, from a ".lz4"
-// file above 1 MiB that decodes to nothing (a file is decoded into memory only when disk access
-// is not forced), and waits until the thread has reported the
+// file above 1 MiB that decodes to nothing, and waits until the thread has reported the
 // failure and marked its entry finished.
 void LoadInBackground(TGlobalRegisters& registry, const char* fen, const char* type)
 {
@@ -570,6 +570,48 @@ TEST(GlobalRegisters, LoaderThreadsAreJoinedByLaterLoadsAndWhenTheRegistryGoes)
     LoadInBackground(dir.m_registry, kqk, "Q");
     LoadInBackground(dir.m_registry, krk, "R");
     EXPECT_EQ(TGlobalRegister::JoinLoaderThreads(), 1u);
+}
+
+// A ".lz4" file larger than 1 MiB is decoded on a loader thread by the lookup that may load in
+// the background, also when disk access is forced (then only the pass after the packed forms
+// reaches the file); the data is there once the thread has reported. Any other lookup decodes
+// the file on its own thread.
+TEST(GlobalRegisters, ALargeLz4FileIsDecodedOnALoaderThreadAlsoWhenDiskAccessIsForced)
+{
+    const uint64_t code = TypeCode("QR");
+    const uint64_t n = TGlobalRegister(code).GetDataSize();
+    std::vector<unsigned char> values(n);
+    std::mt19937 random(7);
+    for (unsigned char& v : values) v = (unsigned char)(random() % 21);  // barely compressible
+    unsigned char* packed = nullptr;
+    size_t packedSize = 0;
+    ASSERT_TRUE((CLZ4Codec::LZ4Compress<false, true, 0, false, false>(values.data(), n, packed, packedSize)));
+    const std::vector<unsigned char> file(packed, packed + packedSize);
+    std::free(packed);
+    ASSERT_GT(file.size(), 1048576u);
+    for (const bool forced : {true, false})
+        for (const int mode : {2, 1}) {
+            SCOPED_TRACE(std::string(forced ? "disk access forced" : "memory first") + ", mode " +
+                         std::to_string(mode));
+            TRegisterWorkDir dir;
+            TRegisterWorkDir::WriteFile("Precalc/QR.precalc.lz4", file);
+            g_bGlobalRegisterForceDiskAccess = forced;
+            TProblem problem;
+            TChessboard& board = Board(problem, "4k3/8/8/8/8/8/8/R2QK3 w - - 0 1", 4);
+            TGlobalRegister* reg = nullptr;
+            if (mode == 2) {
+                ASSERT_EQ((dir.m_registry.GetRegister<2, true, true, true>(board)), GR_REGISTER_BEING_LOADED);
+                for (int i = 0; i < 20000 && !dir.m_registry.IsKnown(code); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                reg = dir.m_registry.m_mapRegisters[code];
+            } else {
+                reg = dir.m_registry.GetRegister<1, true, true, true>(board);
+                if (reg) dir.m_registry.ReleasePin(reg);
+            }
+            ASSERT_NE(reg, nullptr);
+            for (const uint64_t index : {uint64_t{0}, uint64_t{123457}, n - 1})
+                EXPECT_EQ(reg->IsMateByIndex(index), values[index] ? 2 * values[index] - 1 : 0) << index;
+        }
 }
 
 TEST(GlobalRegisterGeneration, LongestMatesAreFoundCachedAndBrowsed)

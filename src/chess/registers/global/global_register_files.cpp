@@ -178,8 +178,12 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
     const std::wstring R = GetFileName(0, false, false), R2 = GetFileName(0, false, true);
     const std::wstring W = GetFileName(2, false, false), W2 = GetFileName(2, false, true);
     const std::wstring Z = GetFileName(3, false, false), Z2 = GetFileName(3, false, true);
-    // The ".lz4" form first, then the raw file in memory.
-    if (memory) {
+    // A pass over the ".lz4" files: one larger than 1 MiB is decoded on a loader thread when the
+    // caller allows it (2), a smaller one here (1); 0 when none exists or decodes. Both passes
+    // below run it, so that a lookup that may load in the background never decodes a large
+    // file on its own thread, also when disk access is forced and only the second pass runs.
+    bool decodeFailed = false;
+    auto lz4Pass = [&]() -> int {
         for (const std::wstring* name : {&L, &L2}) {
             if (!Exists(*name)) continue;
             if (bAllowAsync && FileSize(*name) > 1048576) {
@@ -187,8 +191,14 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
                 return 2;
             }
             if (DecodeFrom(*name)) return 1;
-            retry = true;
+            decodeFailed = true;
         }
+        return 0;
+    };
+    // The ".lz4" form first, then the raw file in memory.
+    if (memory) {
+        if (const int result = lz4Pass()) return result;
+        retry = decodeFailed;
         if (Exists(R2)) return LoadRaw(R2, retry);
         if (Exists(R)) return LoadRaw(R, retry);
     }
@@ -200,8 +210,7 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
     }
     // Second pass over ".lz4", then the raw file.
     if (retry) {
-        for (const std::wstring* name : {&L, &L2})
-            if (Exists(*name) && DecodeFrom(*name)) return 1;
+        if (const int result = lz4Pass()) return result;
         if (Exists(R2)) return LoadRaw(R2, true);
         if (Exists(R)) return LoadRaw(R, true);
         return 0;
