@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -557,6 +558,86 @@ TEST(GlobalRegister, AShortReadBeforeTheBucketConversionIsAnError)
     EXPECT_TRUE(s_sText == L"Error reading data from disk" || s_sText == L"Błąd odczytu danych") << wstring2string(s_sText);
     EXPECT_EQ(s_sCaption, LangErrorCaption());
     EXPECT_EQ(reg.m_pData, nullptr);
+}
+
+namespace {
+
+// The message boxes shown while the scope lives, on this thread as the window's thread: each
+// one's text and flags are kept, and every question is answered with `answer`.
+class TShownMessages {
+public:
+    explicit TShownMessages(int answer = IDNO)
+    {
+        s_pShown = &m_shown;
+        s_nAnswer = answer;
+        m_pPrevious = GetGuiServiceBackend();
+        InstallGuiServiceBackend(&s_backend);
+        g_nGuiThreadId = std::this_thread::get_id();
+    }
+    ~TShownMessages()
+    {
+        g_nGuiThreadId = std::thread::id();
+        InstallGuiServiceBackend(m_pPrevious);
+        s_pShown = nullptr;
+    }
+    TShownMessages(const TShownMessages&) = delete;
+    TShownMessages& operator=(const TShownMessages&) = delete;
+
+    std::vector<std::pair<std::wstring, int>> m_shown;
+
+    // The questions (yes/no boxes) among them.
+    std::vector<std::wstring> Questions() const
+    {
+        std::vector<std::wstring> out;
+        for (const auto& [text, type] : m_shown)
+            if ((type & 7) == MB_YESNO) out.push_back(text);
+        return out;
+    }
+
+private:
+    static inline std::vector<std::pair<std::wstring, int>>* s_pShown = nullptr;
+    static inline int s_nAnswer = IDNO;
+    static inline const TGuiServiceBackend s_backend =
+        MessageBoxBackend([](unsigned long, const std::wstring& text, const std::wstring&, int type) -> int {
+            if (s_pShown) s_pShown->push_back({text, type});
+            return (type & 7) == MB_YESNO ? s_nAnswer : IDOK;
+        });
+    const TGuiServiceBackend* m_pPrevious = nullptr;
+};
+
+}  // namespace
+
+// A load that leaves a three-letter type's raw file on disk offers as many conversions as the
+// option asks: the run-length buckets, then the LZW form, then the bucketed LZ4 form; answered
+// "no", the register stays loaded from the file.
+TEST(GlobalRegister, ADiskModeLoadAsksAsManyConversionQuestionsAsTheOptionSays)
+{
+    const uint8_t savedAsk = g_bAskForGlobalRegisterRecompression;
+    const struct {
+        uint8_t ask, packed;
+        size_t questions;
+    } cases[] = {{0, 3, 0}, {1, 2, 1}, {1, 3, 1}, {2, 2, 2}, {2, 3, 2}, {3, 3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("ask " + std::to_string(c.ask) + ", packed " + std::to_string(c.packed));
+        TRegisterWorkDir dir;
+        TGlobalRegister reg(TypeCode("QRB"));
+        const std::filesystem::path raw = reg.GetFileName(0, false, false);
+        { std::ofstream create(raw); }
+        std::filesystem::resize_file(raw, reg.GetDataSize());  // zeros, kept sparse
+        g_bGlobalRegisterForceDiskAccess = true;
+        g_bOptionUseDataPackedForRandomAccess = c.packed;
+        g_bAskForGlobalRegisterRecompression = c.ask;
+        TShownMessages shown;
+        EXPECT_EQ(reg.Load(false, false), 1);
+        EXPECT_NE(reg.m_pDataFile, nullptr);
+        const std::vector<std::wstring> questions = shown.Questions();
+        ASSERT_EQ(questions.size(), c.questions);
+        const wchar_t* kinds[] = {L"(simple for random access)", L"(LZW for random access)",
+                                  L"(LZ4e for random access)"};
+        for (size_t i = 0; i < questions.size(); ++i)
+            EXPECT_NE(questions[i].find(kinds[i]), std::wstring::npos) << wstring2string(questions[i]);
+    }
+    g_bAskForGlobalRegisterRecompression = savedAsk;
 }
 
 // Packed data damaged in one byte still loads (its buckets decode when first read); every

@@ -511,6 +511,8 @@ bool TGlobalRegister::DecodeFromPackedLZ4(const std::wstring&, bool)
     return false;
 }
 
+// The option AskForGlobalRegisterRecompression gives how many of the three conversions are
+// offered: 1 the run-length buckets, 2 also the LZW form, 3 also the bucketed LZ4 form.
 void TGlobalRegister::AskForReconversion(const std::wstring& name, int level)
 {
     if (g_bAskForGlobalRegisterRecompression == 0) return;
@@ -528,7 +530,7 @@ void TGlobalRegister::AskForReconversion(const std::wstring& name, int level)
     const uint64_t n = GetDataSize();
     const uint16_t flags = (uint16_t)(2 * m_bCombinations + 4 * (m_nEntryWidth > 1));
     // The LZW form.
-    if (level >= 2 && g_bOptionUseDataPackedForRandomAccess >= 2 && letters > 2 &&
+    if (level >= 2 && g_bAskForGlobalRegisterRecompression >= 2 && letters > 2 &&
         ask(Polish() ? L"Czy przygotować spakowaną wersję (LZW for random access) danych pliku " + name
                      : L"Should prepare a compressed version (LZW for random access) of file" + name)) {
         std::unique_ptr<CRandomAccessPackedBufferBase> buffer;
@@ -547,7 +549,7 @@ void TGlobalRegister::AskForReconversion(const std::wstring& name, int level)
         if (!ok) GlobalRegisterMessage(L"An error occurred.", LangInformationCaption(), MB_ICONINFORMATION);
     }
     // The bucketed LZ4 form.
-    if (level >= 3 && g_bOptionUseDataPackedForRandomAccess >= 3 && letters > 2 &&
+    if (level >= 3 && g_bAskForGlobalRegisterRecompression >= 3 && letters > 2 &&
         ask(L"Czy przygotować spakowaną wersję (LZ4e for random access) danych pliku " + name) && m_pDataFile) {
         std::wstring target;
         std::rewind(m_pDataFile);
