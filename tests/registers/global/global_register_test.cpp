@@ -15,6 +15,7 @@
 #include "chess/registers/global/combination_mapping.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/global/position_type.h"
+#include "chess/registers/codecs/lz4_codec.h"
 #include "chess/registers/codecs/random_access_lzw.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"
@@ -638,6 +639,63 @@ TEST(GlobalRegister, ADiskModeLoadAsksAsManyConversionQuestionsAsTheOptionSays)
             EXPECT_NE(questions[i].find(kinds[i]), std::wstring::npos) << wstring2string(questions[i]);
     }
     g_bAskForGlobalRegisterRecompression = savedAsk;
+}
+
+// A ".lz4" file that does not decode to the type's data is refused with one warning that names
+// it, however many passes of the load reach it; a damaged file in each location gives one
+// warning for each.
+TEST(GlobalRegister, ADamagedLz4FileIsRefusedWithOneWarningPerFile)
+{
+    TGlobalRegister probe(TypeCode("Q"));
+    const uint64_t n = probe.GetDataSize();
+    std::vector<unsigned char> values(n);
+    for (uint64_t i = 0; i < n; ++i) values[i] = (unsigned char)((i * 7 + i / 13) % 19);
+    auto compress = [](const unsigned char* data, size_t size) {
+        unsigned char* packed = nullptr;
+        size_t packedSize = 0;
+        EXPECT_TRUE((CLZ4Codec::LZ4Compress<false, true, 0, false, false>(data, size, packed, packedSize)));
+        std::vector<unsigned char> out(packed, packed + packedSize);
+        std::free(packed);
+        return out;
+    };
+    std::vector<unsigned char> truncated = compress(values.data(), n);
+    truncated.resize(truncated.size() / 2);
+    const std::vector<unsigned char> smaller = compress(values.data(), 1000);  // names 1000 bytes
+    const std::wstring savedPath = g_sPrecalcPath;
+    const struct {
+        const char* name;
+        const std::vector<unsigned char>& bytes;
+        const wchar_t* warning;
+        bool forced, secondLocation;
+    } cases[] = {
+        {"truncated", truncated, L"Damaged data file", false, false},
+        {"truncated, disk access forced", truncated, L"Damaged data file", true, false},
+        {"of another size", smaller, L"Data file size and/or its header seems improper", false, false},
+        {"of another size, disk access forced", smaller, L"Data file size and/or its header seems improper",
+         true, false},
+        {"truncated in both locations", truncated, L"Damaged data file", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        g_sPrecalcPath = c.secondLocation ? RegisterFilesDirectory() + L"Second" : L"";
+        std::filesystem::create_directories("Second");
+        TGlobalRegister reg(TypeCode("Q"));
+        std::vector<std::wstring> files = {reg.GetFileName(1, false, false)};
+        if (c.secondLocation) files.push_back(reg.GetFileName(1, false, true));
+        for (const std::wstring& file : files) TRegisterWorkDir::WriteFile(wstring2string(file), c.bytes);
+        g_bGlobalRegisterForceDiskAccess = c.forced;
+        TShownMessages shown;
+        EXPECT_EQ(reg.Load(false, false), 0);
+        EXPECT_EQ(reg.m_pData, nullptr);
+        ASSERT_EQ(shown.m_shown.size(), files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::wstring& text = shown.m_shown[i].first;
+            EXPECT_NE(text.find(c.warning), std::wstring::npos) << wstring2string(text);
+            EXPECT_NE(text.find(files[i]), std::wstring::npos) << wstring2string(text);
+        }
+    }
+    g_sPrecalcPath = savedPath;
 }
 
 // Packed data damaged in one byte still loads (its buckets decode when first read); every

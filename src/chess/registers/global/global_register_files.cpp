@@ -182,23 +182,27 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
     // caller allows it (2), a smaller one here (1); 0 when none exists or decodes. Both passes
     // below run it, so that a lookup that may load in the background never decodes a large
     // file on its own thread, also when disk access is forced and only the second pass runs.
-    bool decodeFailed = false;
+    // A file that failed to decode in the first pass is not read again in the second: nothing
+    // has changed for it in between, and the user would be told twice of the same file.
+    bool failed[2] = {false, false};
     auto lz4Pass = [&]() -> int {
-        for (const std::wstring* name : {&L, &L2}) {
-            if (!Exists(*name)) continue;
-            if (bAllowAsync && FileSize(*name) > 1048576) {
-                DecodeFromAsync(*name);
+        const std::wstring* names[2] = {&L, &L2};
+        for (int i = 0; i < 2; ++i) {
+            const std::wstring& name = *names[i];
+            if (failed[i] || !Exists(name)) continue;
+            if (bAllowAsync && FileSize(name) > 1048576) {
+                DecodeFromAsync(name);
                 return 2;
             }
-            if (DecodeFrom(*name)) return 1;
-            decodeFailed = true;
+            if (DecodeFrom(name)) return 1;
+            failed[i] = true;
         }
         return 0;
     };
     // The ".lz4" form first, then the raw file in memory.
     if (memory) {
         if (const int result = lz4Pass()) return result;
-        retry = decodeFailed;
+        retry = failed[0] || failed[1];
         if (Exists(R2)) return LoadRaw(R2, retry);
         if (Exists(R)) return LoadRaw(R, retry);
     }
@@ -363,8 +367,11 @@ bool TGlobalRegister::DecodeFrom(const std::wstring& name)
         std::free(file);
         return false;
     }
-    // A plain container names its uncompressed size: a wrong one is refused before anything
-    // is unpacked.
+    // A file that does not decode to the type's data is refused, and the user is told which
+    // file it is: otherwise the data would be missing without a word, and the searches would
+    // go on slower, without it, with nothing to say that the file needs to be replaced. A
+    // plain container names its uncompressed size: a wrong one is refused before anything is
+    // unpacked.
     const auto* bytes = reinterpret_cast<const unsigned char*>(file);
     if (size >= CLZ4Codec::HEADER_SIZE && bytes[0] == 'L' && bytes[1] == 'Z' && bytes[2] == '4') {
         const unsigned char* at = bytes + (bytes[3] == '2' ? 12 : 4);
@@ -381,11 +388,10 @@ bool TGlobalRegister::DecodeFrom(const std::wstring& name)
     std::free(file);
     if (!ok || decodedLength != expected) {
         std::free(decoded);
-        GlobalRegisterMessage(ok ? L"Data file size and/or its header seems improper:\n\n" + name +
-                                       L"\n\nFile size=" + std::to_wstring(decodedLength) +
-                                       L"\nExpected file size=" + std::to_wstring(expected)
-                                 : L"Damaged data file:\n\n" + name,
-                              LangWarningCaption(), MB_ICONEXCLAMATION);
+        if (ok)
+            ReportImproperSize(name, decodedLength, expected);
+        else
+            GlobalRegisterMessage(L"Damaged data file:\n\n" + name, LangWarningCaption(), MB_ICONEXCLAMATION);
         return false;
     }
     m_pData = decoded;
