@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 #include "registers/support/global_register_test_support.h"
+#include "search/support/allocation_faults.h"
 #include "util/support/message_box_backend.h"
 #include "search/support/mate_problem.h"
 
@@ -696,6 +698,42 @@ TEST(GlobalRegister, ADamagedLz4FileIsRefusedWithOneWarningPerFile)
         }
     }
     g_sPrecalcPath = savedPath;
+}
+
+// Memory that runs out while the bucket conversion builds its image ends the conversion with
+// its error message and false, whichever allocation fails, unless the conversion gets over it;
+// none escapes the conversion.
+TEST(GlobalRegister, TheBucketConversionReportsMemoryRunningOutAsAnError)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    TRegisterWorkDir dir;
+    struct TFixture {
+        TGlobalRegister reg{TypeCode("Q")};
+        TShownMessages shown{IDYES};
+        bool result = true;
+    };
+    auto make = [] {
+        auto fixture = std::make_unique<TFixture>();
+        TGlobalRegister& reg = fixture->reg;
+        reg.m_bTwoBitData = false;
+        reg.m_nDataBytes = reg.GetDataSize();
+        reg.m_pData = static_cast<unsigned char*>(std::malloc(reg.m_nDataBytes));
+        for (uint64_t i = 0; i < reg.m_nDataBytes; ++i) reg.m_pData[i] = (unsigned char)(i / 5 % 19);
+        fixture->shown.m_shown.reserve(8);
+        return fixture;
+    };
+    const std::wstring target = RegisterFilesDirectory() + L"Q.precalc";
+    const unsigned long passedOn = test_support::FailEachAllocation(
+        make, [&target](TFixture& f) { f.result = f.reg.ConvertDataToBuckets(target); },
+        [](TFixture& f) {
+            if (f.result) return;  // got over it (a log line not written)
+            ASSERT_FALSE(f.shown.m_shown.empty());
+            const std::wstring& text = f.shown.m_shown.back().first;
+            EXPECT_TRUE(text == L"An error occurred" || text == L"Wystąpił błąd") << wstring2string(text);
+        });
+    EXPECT_EQ(passedOn, 0u);
+    // The run in which nothing failed wrote the image.
+    EXPECT_TRUE(std::filesystem::exists(RegisterFilesDirectory() + L"Q.precalc.packed.lz4"));
 }
 
 // Packed data damaged in one byte still loads (its buckets decode when first read); every

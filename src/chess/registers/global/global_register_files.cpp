@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -589,38 +590,47 @@ bool TGlobalRegister::ConvertDataToBuckets(const std::wstring& name)
         m_nDataBytes = n;
     }
     if (!m_pData || m_nDataBytes < n) return false;
-    // The payload and the bucket offsets.
-    const uint64_t buckets = (n - 1) / BUCKET_ENTRIES + 1;
-    std::vector<uint32_t> offsets(buckets, 0);
-    std::vector<unsigned char> payload;
-    for (uint64_t i = 0; i < n;) {
-        const unsigned char value = m_pData[i];
-        if (value >= 0x80 && value != 0xFF) return false;
-        payload.push_back(value);
-        const uint64_t bucketEnd = (i / BUCKET_ENTRIES) * BUCKET_ENTRIES + BUCKET_ENTRIES - 1;
-        uint64_t j = 1;
-        while (j < 128 && i + j < n && i + j <= bucketEnd && m_pData[i + j] == value) ++j;
-        if (j >= 2) payload.push_back((unsigned char)(j + 126));
-        i += j;
-        if (i - 1 == bucketEnd && i < n) offsets[i / BUCKET_ENTRIES] = (uint32_t)payload.size();
-    }
-    const uint64_t size = 4 * buckets + payload.size() + 8;
-    wchar_t question[96];
-    std::swprintf(question, 96, L"Possible mem.save ratio = %0.2f%%. Continue?", size * 100.0 / (double)n);
-    if (GlobalRegisterMessage(question, LangQuestionCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    // The image.
-    std::vector<unsigned char> image;
-    image.reserve(size);
-    auto put32 = [&image](uint32_t v) {
-        for (int k = 0; k < 4; ++k) image.push_back((unsigned char)(v >> (8 * k)));
-    };
-    put32((uint32_t)size);
-    put32((uint32_t)buckets);
-    for (uint32_t offset : offsets) put32(offset);
-    image.insert(image.end(), payload.begin(), payload.end());
-    std::wstring target;
-    if (!GetFileNamePackedFromLZ4(name, target, false) ||
-        !CLZ4Codec::LZ4CompressAndSave<false>(image.data(), image.size(), target))
+    // The payload and the image are as large as the data: memory that runs out on the way
+    // ends the conversion as any other failure to write the file does.
+    auto failed = [&fail] {
         return fail(Polish() ? L"Wystąpił błąd" : L"An error occurred", LangInformationCaption());
+    };
+    try {
+        // The payload and the bucket offsets.
+        const uint64_t buckets = (n - 1) / BUCKET_ENTRIES + 1;
+        std::vector<uint32_t> offsets(buckets, 0);
+        std::vector<unsigned char> payload;
+        for (uint64_t i = 0; i < n;) {
+            const unsigned char value = m_pData[i];
+            if (value >= 0x80 && value != 0xFF) return false;
+            payload.push_back(value);
+            const uint64_t bucketEnd = (i / BUCKET_ENTRIES) * BUCKET_ENTRIES + BUCKET_ENTRIES - 1;
+            uint64_t j = 1;
+            while (j < 128 && i + j < n && i + j <= bucketEnd && m_pData[i + j] == value) ++j;
+            if (j >= 2) payload.push_back((unsigned char)(j + 126));
+            i += j;
+            if (i - 1 == bucketEnd && i < n) offsets[i / BUCKET_ENTRIES] = (uint32_t)payload.size();
+        }
+        const uint64_t size = 4 * buckets + payload.size() + 8;
+        wchar_t question[96];
+        std::swprintf(question, 96, L"Possible mem.save ratio = %0.2f%%. Continue?", size * 100.0 / (double)n);
+        if (GlobalRegisterMessage(question, LangQuestionCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+        // The image.
+        std::vector<unsigned char> image;
+        image.reserve(size);
+        auto put32 = [&image](uint32_t v) {
+            for (int k = 0; k < 4; ++k) image.push_back((unsigned char)(v >> (8 * k)));
+        };
+        put32((uint32_t)size);
+        put32((uint32_t)buckets);
+        for (uint32_t offset : offsets) put32(offset);
+        image.insert(image.end(), payload.begin(), payload.end());
+        std::wstring target;
+        if (!GetFileNamePackedFromLZ4(name, target, false) ||
+            !CLZ4Codec::LZ4CompressAndSave<false>(image.data(), image.size(), target))
+            return failed();
+    } catch (const std::bad_alloc&) {
+        return failed();
+    }
     return true;
 }
