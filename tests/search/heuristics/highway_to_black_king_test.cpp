@@ -18,8 +18,8 @@ using B = TChessboard;
 
 // Black's rook and bishop are walled in by their own pawns on a8-b8, the black king has
 // flights, White's queen checks safely from h2 and the king walks the long diagonal. The
-// kings' distance, the plies (the king's path may take half of them), a third free white figure, a black check and a free black
-// figure each decide on their own.
+// kings' distance, the plies (the king's path may take half of them), a third free white figure and
+// a second free black figure (the black king is not counted) each decide on their own.
 TEST(HighwayToBlackKing, WhenTheMarchApplies)
 {
     struct TCase {
@@ -34,7 +34,8 @@ TEST(HighwayToBlackKing, WhenTheMarchApplies)
         {"too_few_plies", "rb5k/p1p5/8/8/8/8/2Q5/K7 w - - 0 1", 9, false},
         {"no_black_rook_or_queen", "1b5k/p1p5/8/8/8/8/2Q5/K7 w - - 0 1", 19, false},
         {"three_free_white_figures", "rb5k/p1p5/8/8/8/8/2Q5/KRN5 w - - 0 1", 19, false},
-        {"black_bishop_free", "r6k/p1p5/1b6/8/8/8/2Q5/K7 w - - 0 1", 19, false},
+        {"one_black_knight_free", "rb5k/p1p5/8/4n3/8/8/2Q5/K7 w - - 0 1", 19, true},
+        {"black_rook_and_bishop_free", "r6k/p1p5/8/3b4/8/8/2Q5/K7 w - - 0 1", 19, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,6 +44,21 @@ TEST(HighwayToBlackKing, WhenTheMarchApplies)
         EXPECT_EQ(p.node.ShouldUseHighwayToBlackKing(false), c.applies);
         EXPECT_FALSE(p.node.ShouldUseHighwayToBlackKing(true));  // the rule is off
     }
+}
+
+// Under the rule that keeps the bishop on d5 blocked, the bishop is not counted among Black's
+// free figures (it is no additional figure), so the free rook alone does not stop the march;
+// listed as an additional figure, the bishop counts again.
+TEST(HighwayToBlackKing, AFigureKeptBlockedIsNotCounted)
+{
+    TPosition p("r6k/p1p5/8/3b4/8/8/2Q5/K7 w - - 0 1", 19);
+    p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+    std::memset(p.node.m_arDLFUSquares, 255, sizeof p.node.m_arDLFUSquares);
+    p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = Sq("d5");
+    p.info.m_nDLFUCount = 1;
+    EXPECT_TRUE(p.node.ShouldUseHighwayToBlackKing(true));
+    p.info.m_setAdditionalDLFU.Insert(Sq("d5"));
+    EXPECT_FALSE(p.node.ShouldUseHighwayToBlackKing(true));
 }
 
 // The highway after forcing moves, under the rule that keeps the bishop on b8 blocked (its only

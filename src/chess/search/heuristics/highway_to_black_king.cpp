@@ -216,7 +216,9 @@ bool TChessboard::ShouldUseHighwayToBlackKing(bool dlfuVariant) const
     }
     if (!blocked && AnyWhiteFiguresBlockingPromotionOfBlackPawns<true>()) blocked = 1;
     if ((unsigned char)(c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] - blocked) > 2) return false;
-    if (HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<true, 2, false, false>() > 1) return false;
+    // At most one black figure, the king aside, may move without allowing mate in one or
+    //    hanging; a figure kept blocked counts only when it is also an additional DLFU figure.
+    if (HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<false, 0, false, true>() > 1) return false;
     if (GetNextSquareForWhiteKingInHighwayToBlack<0>() < 0) return false;
     {
         TChessboard& self = const_cast<TChessboard&>(*this);
