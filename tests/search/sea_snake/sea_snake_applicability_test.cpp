@@ -91,6 +91,18 @@ TEST(SeaSnakeApplicability, TheCheapFilters)
     EXPECT_FALSE(TSnakeBoard("3k4/8/2P1P3/8/8/8/8/4K1N1 w - - 0 1", 21).board.IsBlackKingVsTwoWhitePawnsPosType());
 }
 
+// Black's last count leaves out a figure that can move only where it hangs: the knight on a8
+// reaches b6 and c7, both taken by the rook on c6, so with the three free bishops Black has
+// fewer than four figures to play with.
+TEST(SeaSnakeApplicability, AFigureThatOnlyHangsIsLeftOut)
+{
+    TSnakeBoard b("n6k/8/2R5/5b1b/8/8/8/K4b2 w - - 0 1", 21);
+    EXPECT_TRUE(b.board.AreTherePrerequisitesForSeaSnake<false>());
+    // With the rook on c5 the knight has b6 to go to, and counts.
+    TSnakeBoard stepsAway("n6k/8/8/2R2b1b/8/8/8/K4b2 w - - 0 1", 21);
+    EXPECT_FALSE(stepsAway.board.AreTherePrerequisitesForSeaSnake<false>());
+}
+
 TEST(SeaSnakeApplicability, MapsOfControllingPiecesCompareBySquares)
 {
     using TMaps = std::map<char, std::map<char, TCustomSetOfSquares<23>>>;

@@ -127,7 +127,10 @@ bool TChessboard::AreTherePrerequisitesForSeaSnake() const
             if (moves > 2) return false;
         }
         if (CanBlackSafelyCheckAfterAnyMoveByWhiteKing<true, true>()) return false;
-        return HowManyBlackFiguresCanMove<false, 127, 1, false, 0, false, false, 0>() < 4;
+        // Fewer than four black figures with a move that allows no mate in one, no safe white
+        //    promotion and does not leave the figure hanging; the first figure that can only
+        //    hang is not counted.
+        return HowManyBlackFiguresCanMove<false, 127, 1, false, 1, true, false, 0>() < 4;
     }
 }
 template bool TChessboard::AreTherePrerequisitesForSeaSnake<false>() const;
