@@ -146,6 +146,7 @@ TEST(QueenBishopZugzwang, ShapeAndStuckBlackForces)
         {"a free pawn next to the queen's file", "8/8/8/1p6/Q7/8/b7/k1K5", true, false},
         {"a free pawn beside the white king's file", "8/3p4/8/8/Q7/8/b7/k1K5", true, false},
         {"a pawn held by the white king is passed over", "8/8/8/8/Q7/8/b1p5/k1K5", true, true},
+        {"the black king can step to b1", "8/8/8/Q7/8/2K5/b7/k7", true, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -91,8 +91,9 @@ bool TChessboard::IsWhiteQueenVsBlackBishopZugwangPosTypeBasicCheck() const
 
 bool TChessboard::InternalIsWhiteQueenVsBlackBishopZugwangPosType() const
 {
-    // Every black figure is stuck.
-    if (HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() != 0) return false;
+    // Every black figure is stuck, and so is the black king: a king that can still step is
+    //    no zugzwang.
+    if (HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() != 0) return false;
     // The lowest black pawn of each file, in square order. A pawn that can still move, or
     //      that a white figure stops, must stand on a file the queen does not reach in time and
     //      away from the white king's neighbouring files, with no such pawn on a neighbouring file.
