@@ -42,6 +42,8 @@ TEST(KingRoom, PlainHalfWeightedAndSecondRingCounts)
     EXPECT_EQ((centre.HowManyFreeAroundWhiteKing<true, false>()), 1);
 }
 
+// The extended measure in mode 0, in the heuristics' form and in the doubtful-mate checks'
+// form; they differ only where a white rook or queen can take the line of three with one move.
 TEST(KingRoom, ExtendedMeasure)
 {
     struct TCase {
@@ -49,41 +51,47 @@ TEST(KingRoom, ExtendedMeasure)
         const char* fen;
         unsigned char limit;
         bool edgeHalf;
-        int expected;
+        int plain, doubtful;
     };
     const TCase cases[] = {
         // Four flight squares, three of them on file g; a rook on file f waits behind them.
         {"row of three on a file, rook below on the file beyond", "8/8/8/7k/7p/8/8/K4R2 w - - 0 1", 3,
-         false, 3},
-        {"the same without a rook or queen", "8/8/8/7k/7p/8/8/K4N2 w - - 0 1", 3, false, 4},
-        // No major on file f, but the rook on b1 can take file g by b1-g1.
-        {"a rook that can take the file of three", "8/8/8/7k/7p/8/8/KR6 w - - 0 1", 3, false, 3},
+         false, 3, 3},
+        {"the same without a rook or queen", "8/8/8/7k/7p/8/8/K4N2 w - - 0 1", 3, false, 4, 4},
+        // No major on file f, but the rook on b1 can take file g by b1-g1: only the doubtful
+        // form counts that.
+        {"a rook that can take the file of three", "8/8/8/7k/7p/8/8/KR6 w - - 0 1", 3, false, 4, 3},
         {"the same while Black can take the other rook", "Rr6/8/8/7k/7p/8/8/KR6 w - - 0 1", 3,
-         false, 4},
+         false, 4, 4},
         // The rook on a1 can take the seventh rank by a1-a7.
-        {"a rook that can take the rank of three", "4kb2/8/8/8/8/8/8/R6K w - - 0 1", 3, false, 3},
+        {"a rook that can take the rank of three", "4kb2/8/8/8/8/8/8/R6K w - - 0 1", 3, false, 4, 3},
         // Three on the seventh rank; the leftward scan of the sixth reaches the rook on a6.
         {"row of three on a rank, rook at the far end", "4kb2/8/R7/8/8/8/8/K7 w - - 0 1", 3, false,
-         3},
+         3, 3},
         // Five flight squares, d8 and f8 on the edge.
-        {"edge squares weigh half", "4k3/8/8/8/8/8/8/K7 w - - 0 1", 3, true, 4},
-        {"edge squares weigh fully", "4k3/8/8/8/8/8/8/K7 w - - 0 1", 3, false, 5},
+        {"edge squares weigh half", "4k3/8/8/8/8/8/8/K7 w - - 0 1", 3, true, 4, 4},
+        {"edge squares weigh fully", "4k3/8/8/8/8/8/8/K7 w - - 0 1", 3, false, 5, 5},
         // The knight on e5 hides c5 and d4 from the rook and bishop; undefended and attacked
         // twice, it is taken off for the recount, and e5 itself is then covered.
         {"a loose knight attacked twice is taken off", "8/6B1/8/3kn2R/8/8/8/K7 w - - 0 1", 0, false,
-         5},
-        {"a knight attacked once stays", "8/8/8/3kn2R/8/8/8/K7 w - - 0 1", 0, false, 7},
+         5, 5},
+        {"a knight attacked once stays", "8/8/8/3kn2R/8/8/8/K7 w - - 0 1", 0, false, 7, 7},
         {"at or below the limit the first count stands", "8/8/8/3kn2R/8/8/8/K7 w - - 0 1", 7, false,
-         7},
+         7, 7},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = NodeFromFen(c.fen);
-        const int n = Intact(b, [&] {
+        const int plain = Intact(b, [&] {
             return c.edgeHalf ? b.HowManyFreeAroundBlackKingExt<false, true>(c.limit, 0)
                               : b.HowManyFreeAroundBlackKingExt<false, false>(c.limit, 0);
         });
-        EXPECT_EQ(n, c.expected);
+        const int doubtful = Intact(b, [&] {
+            return c.edgeHalf ? b.HowManyFreeAroundBlackKingExt<true, true>(c.limit, 0)
+                              : b.HowManyFreeAroundBlackKingExt<true, false>(c.limit, 0);
+        });
+        EXPECT_EQ(plain, c.plain);
+        EXPECT_EQ(doubtful, c.doubtful);
     }
 }
 

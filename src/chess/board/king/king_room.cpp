@@ -89,9 +89,10 @@ bool BlackCanTakeAnotherMajor(const TChessboard& b, int keep)
 }
 
 // The special case of four flight squares with a limit of three: a white rook or queen
-// already waits on the line beyond a row of three, or can take the line of the three with
-// one move while Black wins none of White's other majors, so the king's room is three in
-// effect.
+// already waits on the line beyond a row of three, so the king's room is three in effect.
+// The doubtful-mate checks' form also accepts a rook or queen that can take the line of the
+// three with one move while Black wins none of White's other majors.
+template <bool DoubtfulForm>
 bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
 {
     const int wq = b.m_arPieceCount[TB::PC_WQ], wr = b.m_arPieceCount[TB::PC_WR];
@@ -105,7 +106,7 @@ bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
         OnEdge(list[3]))
         return true;
     const unsigned char* board = b.m_arBoard;
-    int controller;
+    int controller = -1;
     if (d == 1 || d == -1) {
         const int x = f + 2 * d;
         if (x >= 0 && x < 8) {
@@ -113,7 +114,8 @@ bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
             if (WhiteMajorAt(board, FirstOccupiedFrom(board, x, r + 1, 0, 1))) return true;
             if (WhiteMajorAt(board, FirstOccupiedFrom(board, x, r - 1, 0, -1))) return true;
         }
-        controller = (signed char)b.CanWhiteMajorControlLine<false>((char)(f + d), (char)r);
+        if constexpr (DoubtfulForm)
+            controller = (signed char)b.CanWhiteMajorControlLine<false>((char)(f + d), (char)r);
     } else {
         const int y = r + 2 * (d > 0 ? 1 : -1);
         if (y >= 0 && y < 8) {
@@ -121,7 +123,8 @@ bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
             if (WhiteMajorAt(board, FirstOccupiedFrom(board, f + 1, y, 1, 0))) return true;
             if (WhiteMajorAt(board, FirstOccupiedFrom(board, f - 1, y, -1, 0))) return true;
         }
-        controller = (signed char)b.CanWhiteMajorControlRow<false>((char)f, (char)(r + d / 8));
+        if constexpr (DoubtfulForm)
+            controller = (signed char)b.CanWhiteMajorControlRow<false>((char)f, (char)(r + d / 8));
     }
     if (controller >= 0 && !BlackCanTakeAnotherMajor(b, controller)) return true;
     return wq >= 1 && wq + wr >= 2 && b.BlackFiguresControllingBlackKingsNeighborhood<true>() == 0;
@@ -344,7 +347,7 @@ unsigned char TChessboard::HowManyFreeAroundBlackKingExt(unsigned char limit, si
         if (n <= limit) return (unsigned char)n;
         // Four squares of which three in a row that a rook or queen already waits behind.
         if (limit == 3 && n == 4 && m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] >= 1 &&
-            RoomOfFourCountsAsThree(*this, list))
+            RoomOfFourCountsAsThree<DoubtfulForm>(*this, list))
             return 3;
         // A second look with the loose black pieces next to the king taken off, those that
         //    no other black piece defends and White attacks twice. The black king, lifted,
