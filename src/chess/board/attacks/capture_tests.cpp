@@ -164,10 +164,12 @@ bool TChessboard::CouldBlackCapture(char file, char rank) const
     static_assert(Mode == 0 || Mode == 2, "captures are judged plainly or as safe captures");
     const int t = rank * 8 + file, king = BlackKingSquare();
     const int distance = KingDistance(king, t);
-    // Case B: in check from elsewhere: only the king can answer.
+    // In check from a piece other than the one on t: another piece taking on t would leave
+    //    the king in check, so only the king itself, standing next to t, may take there.
     if (!IgnoreCheck && m_chBlackKingChecker != NO_SQUARE && m_chBlackKingChecker != t)
         return distance == 1 && KingCanTake<false>(*this, t);
-    // Case A.
+    // Not in check, or t holds the checker: the king takes when it stands next to t and t is
+    //    not covered (unless NoKing leaves the king out); then the other pieces, then en passant.
     if (!NoKing && distance <= 1 && KingCanTake<false>(*this, t)) return true;
     if constexpr (Mode == 2) {
         if (BlackCapturesSafely(*this, t)) return true;
