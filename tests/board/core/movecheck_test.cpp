@@ -59,22 +59,27 @@ TEST(CheckStateUpdates, AfterAPieceIsLifted)
     struct TCase {
         const char* name;
         const char* fen;
+        const char* lifted;
         unsigned char before;
         unsigned char after;
     };
     const TCase cases[] = {
-        {"the only piece between rook and king", "4r1k1/8/8/8/4N3/8/8/4K3 w", 255, Square("e8")},
-        {"the lifted piece was the checker", "4r1k1/8/8/8/4r3/8/8/4K3 w", Square("e4"),
+        {"the only piece between rook and king", "4r1k1/8/8/8/4N3/8/8/4K3 w", "e4", 255,
          Square("e8")},
-        {"another piece gives check", "4r1k1/8/8/8/4N3/3n4/8/4K3 w", Square("d3"), 64},
+        {"the lifted piece was the checker", "4r1k1/8/8/8/4r3/8/8/4K3 w", "e4", Square("e4"),
+         Square("e8")},
+        {"another piece gives check", "4r1k1/8/8/8/4N3/3n4/8/4K3 w", "e4", Square("d3"), 64},
+        {"the lifted checker uncovers nothing", "6k1/8/8/8/4r3/8/8/4K3 w", "e4", Square("e4"), 255},
+        {"a lifted knight that checked", "6k1/8/8/8/8/3n4/8/4K3 w", "d3", Square("d3"), 255},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         TChessboard node = line.Node();
         ASSERT_EQ(node.m_chWhiteKingChecker, c.before);
-        node.m_arBoard[Square("e4")] = 0;
-        node.UpdateKingCheckedFlagsAfterTakeOff((char)Square("e4"));
+        const int lifted = Square(c.lifted);
+        node.m_arBoard[lifted] = 0;
+        node.UpdateKingCheckedFlagsAfterTakeOff((char)lifted);
         EXPECT_EQ(node.m_chWhiteKingChecker, c.after);
         EXPECT_EQ(node.m_chBlackKingChecker, NO_SQUARE);
     }

@@ -61,7 +61,14 @@ void TChessboard::UpdateKingCheckedFlagsAfterTakeOff(char square)
     auto update = [&](const TPos& king, unsigned char& state, unsigned char enemy) {
         if (king.ToSquare() == sq) return;
         const int checker = LinePieceBehind(*this, king.x, king.y, sq, enemy);
-        if (checker < 0) return;
+        // A king checked by the piece taken off is out of check, unless the emptied square
+        // uncovers a line piece behind it: the questions asked with a piece lifted are about
+        // the position once the piece has gone, and a check by an empty square would send
+        // them into their in-check branches.
+        if (checker < 0) {
+            if (state == sq) state = NO_SQUARE;
+            return;
+        }
         state = state == NO_SQUARE || state == sq ? (unsigned char)checker : 64;
     };
     update(m_posBlackKing, m_chBlackKingChecker, WHITE);
@@ -71,7 +78,7 @@ void TChessboard::UpdateKingCheckedFlagsAfterTakeOff(char square)
 bool TChessboard::IsMoveValid(TMove move) const
 {
     const bool white = IsWhiteToMove();
-    // A piece of the side to move; 2. its generated moves; 3. the move among them.
+    // A piece of the side to move, one of its generated moves, and legal once made.
     if (move.from > 63 || move.to > 63) return false;
     if (!(m_arBoard[move.from] & (white ? WHITE : BLACK))) return false;
     TMove moves[32];

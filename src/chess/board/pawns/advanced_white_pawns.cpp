@@ -33,7 +33,6 @@ int BlackFigures(const TChessboard& b)
 bool BlackTakesWithoutPawn(const TChessboard& b, int pawn, int x, int y)
 {
     TTakenOffWithChecks off(b, pawn);
-    off.EndChecksOfTakenPiece();
     return b.CouldBlackCapture<false, 0, false>((char)x, (char)y);
 }
 

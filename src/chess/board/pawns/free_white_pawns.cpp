@@ -243,9 +243,9 @@ bool TChessboard::WhiteHaveFreePawnAfterWhiteCaptureOn(char square) const
             return child.WillWhiteHaveFreePawn<false>(-1);
         });
     }
-    // Otherwise the piece is only taken off; a check it gave ends with it.
+    // Otherwise the piece is only taken off; a check it gave ends with it (the refresh puts
+    // the king out of a check by the emptied square).
     TTakenOffWithChecks off(*this, s);
-    off.EndChecksOfTakenPiece();
     return IsWhitePromotionSure_Internal<false>() || AnyFreePawnInTime(*this);
 }
 

@@ -103,14 +103,6 @@ public:
         m_board.m_chWhiteKingChecker = m_chWhite;
         m_board.m_chBlackKingChecker = m_chBlack;
     }
-    // The refresh only records lines the emptied square uncovers; a king checked by the piece
-    // taken off itself still names its square. This puts such a king out of check, for
-    // questions about the position once the piece has gone (moved away or been captured).
-    void EndChecksOfTakenPiece()
-    {
-        for (unsigned char* checker : {&m_board.m_chWhiteKingChecker, &m_board.m_chBlackKingChecker})
-            if (*checker == m_nSquare) *checker = NO_SQUARE;
-    }
     TTakenOffWithChecks(const TTakenOffWithChecks&) = delete;
     TTakenOffWithChecks& operator=(const TTakenOffWithChecks&) = delete;
 
