@@ -492,6 +492,86 @@ INSTANTIATE_TEST_SUITE_P(
                       THeldMove{"KeyMadeResumedAtTheEnd", false, 6, false, true}),
     [](const ::testing::TestParamInfo<THeldMove>& param) { return std::string(param.param.name); });
 
+// The whole solution shown (Alt+F5) of a line that cannot go on ends with the job that could
+// not carry it on, and the menu's last refresh sees the showing ended and no job running (Stop
+// and Pause go off, Solve comes back): the problem's own job finds no key (sample 10, a
+// published #4, set as a mate in three), the mating job finds no mate after a wrong first move
+// that Black refutes, Black's defence repeats the problem's position (each with its box); and
+// a line that mates before its last ply ends at the mate, quietly (no engine is started for the
+// mated side, which would find no move and say so).
+struct TEndedLine {
+    const char* name;
+    const char* fen;
+    int moves;
+    std::vector<TMove> played;  // on the board before the showing starts
+    const wchar_t* box;         // the start of the one box shown, or none
+    bool mate;                  // the showing ends on a mated board
+};
+void PrintTo(const TEndedLine& line, std::ostream* os) { *os << line.name; }
+
+class AWholeSolutionThatCannotGoOn : public ReachedPositions, public ::testing::WithParamInterface<TEndedLine> {};
+
+TEST_P(AWholeSolutionThatCannotGoOn, EndsWithItsLastJobAndTheMenuSaysIdle)
+{
+    static std::atomic<int> lastShowing;
+    static std::atomic<bool> lastRunning;
+    lastShowing = -1;
+    struct TMenuHook {
+        TMenuHook()
+        {
+            g_pfnUpdateMenuVisibility = [] {
+                lastShowing = g_bShowWholeSolution.load();
+                lastRunning = IsProblemRunning(1, false);
+            };
+        }
+        ~TMenuHook() { g_pfnUpdateMenuVisibility = nullptr; }
+    } menuHook;
+    const TEndedLine& line = GetParam();
+    SetUpCurrentProblem(line.fen, line.moves);
+    for (const TMove& move : line.played) PlayOnBoard(move);
+    g_bShowWholeSolution = 1;
+    SolveCurrentProblem(false, 0);
+    // Every job of the showing has ended (a job starting the next records it first).
+    ASSERT_TRUE(PumpUntil([] {
+        JoinCompletedEngineThreads();
+        return EngineThreadCount() == 0;
+    }));
+    EXPECT_EQ(g_bShowWholeSolution, 0);
+    EXPECT_EQ(lastShowing.load(), 0);
+    EXPECT_FALSE(lastRunning.load());
+    if (line.box) {
+        ASSERT_EQ(m_gui.boxes.size(), 1u);
+        EXPECT_EQ(m_gui.boxes[0].rfind(line.box, 0), 0u) << Narrow(m_gui.boxes[0]);
+    } else {
+        EXPECT_TRUE(m_gui.boxes.empty()) << Narrow(m_gui.boxes.empty() ? L"" : m_gui.boxes.front());
+    }
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->IsMate(false) != 0, line.mate);
+    if (line.mate) {
+        EXPECT_GT(shown->m_nPliesLeft, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReachedPositions, AWholeSolutionThatCannotGoOn,
+    ::testing::Values(
+        TEndedLine{"NoKey", kSample10Fen, 3, {}, L"Not found any solutions for #3", false},
+        // Rc2-h2 lets the black king out: after Black's refutation White has no mate left.
+        TEndedLine{"NoMateAfterTheRefutation", kKingKeyFen, 3, {TMove{SquareAt('c', 2), SquareAt('h', 2), 0, 0}},
+                   L"No solution found", false},
+        // The king shuttles h8-g8-h8 back to the problem's position while the rook goes a1-b1-a1.
+        TEndedLine{"RepeatedPosition",
+                   "7k/7p/4K2P/8/8/B7/8/R7 w - - 0 1",
+                   4,
+                   {TMove{SquareAt('a', 1), SquareAt('b', 1), 0, 0}, TMove{SquareAt('h', 8), SquareAt('g', 8), 0, 0},
+                    TMove{SquareAt('b', 1), SquareAt('a', 1), 0, 0}},
+                   L"Program detected position repetition", false},
+        // A #2 set as a mate in three: after Rc3-c8+ Black's only reply Ng7-e8 is mated at once
+        // by Bd1-h5, with two plies of the task left.
+        TEndedLine{"MateBeforeTheLastPly", "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 3,
+                   {TMove{SquareAt('c', 3), SquareAt('c', 8), 0, 0}}, nullptr, true}),
+    [](const ::testing::TestParamInfo<TEndedLine>& param) { return std::string(param.param.name); });
+
 // Every engine job counts the solved positions of its own search only: the job of the
 // problem's position, the best-defence job after the key and the mating job after Black's reply
 // each start the count again.

@@ -130,8 +130,8 @@ private:
 // would start a second search, or a second engine on a node whose side to move is about to
 // change, and the finishing job's own start would then be refused as pending. The job that
 // still has to hand the showing over is therefore named here (by its ticket, 0 none) with its
-// problem. Both are written under the start/stop flag; only a job that ends without handing
-// over (no move found, a failure, another problem shown) takes its ticket back without it.
+// problem. Both are written under the start/stop flag, also by a job that ends without handing
+// over (no move found, a failure, another problem shown): it ends the showing as it goes.
 std::atomic<uint64_t> s_nWholeSolutionOwner{0};
 int s_nWholeSolutionOwnerProblem = -1;
 uint64_t s_nLastJobTicket = 0;
@@ -437,10 +437,8 @@ void __EngineThreadProc(TProblem& problem)
         // The whole solution goes on with the next job when the key move was made. The shown
         // board is read only while the whole solution is shown: otherwise the user may be making
         // a move on it already.
-        if (g_bShowWholeSolution != 0 && GetCurrentProblem() == &problem) {
-            const TChessboard* shown = problem.GetCurrentChessboard();
-            HandOverWholeSolution(!keys.empty() && shown && shown->m_nPliesLeft > 0, 100);
-        }
+        if (g_bShowWholeSolution != 0 && GetCurrentProblem() == &problem)
+            HandOverWholeSolution(!keys.empty() && WholeSolutionGoesOnFrom(problem.GetCurrentChessboard()), 100);
     } else {
         ShowResultOfOtherProblem(problem, keys, bruteForcePass);
     }
@@ -480,6 +478,7 @@ void EngineThreadProc(TProblem* problem)
     ReleaseUnusedRegisterMemory();
     problem->m_bIdle = 1;
     g_bIsCurrentProblemRunningOrFinalizing = false;
+    EndWholeSolutionOfJob();
     CountEngineThreadProc(id, false);
     MarkEngineThreadCompleted();
 }
@@ -678,9 +677,6 @@ void StartJobThread(int problemId, std::function<void()> proc)
     StartEngineThread([ticket, proc = std::move(proc)] {
         t_nJobTicket = ticket;
         proc();
-        // A job that ended without handing the showing over carries it no longer.
-        uint64_t expected = ticket;
-        if (ticket) s_nWholeSolutionOwner.compare_exchange_strong(expected, 0);
     });
 }
 
@@ -823,11 +819,13 @@ bool HandOverWholeSolution(bool moreToShow, unsigned waitMs)
         if (!guard || s_nWholeSolutionOwner.load() != ticket) return false;
         s_nWholeSolutionOwner = 0;
         if (!moreToShow) {
-            // The line is played out: the showing ends, also when it was paused.
-            const bool paused = g_bShowWholeSolution >= 2;
+            // The line is played out, or the problem's job found no key: the showing ends, also
+            // when it was paused. The menu's last refresh came while the showing was still on
+            // (when the job left the running set), so it is refreshed again: Stop and Pause go
+            // off, Solve comes back on.
             g_bShowWholeSolution = 0;
             InvalidateMainWindow(false);
-            if (paused) UpdateMenuVisibility();
+            UpdateMenuVisibility();
         } else if (g_bShowWholeSolution == 1) {
             started = StartJobLocked(false, 0, refusal);
         }
@@ -836,6 +834,35 @@ bool HandOverWholeSolution(bool moreToShow, unsigned waitMs)
     }
     ShowRefusal(refusal);
     return started;
+}
+
+void EndWholeSolutionOfJob()
+{
+    const uint64_t ticket = t_nJobTicket;
+    t_nJobTicket = 0;
+    if (ticket == 0 || s_nWholeSolutionOwner.load() != ticket) return;
+    const TStartStopGuard guard;
+    uint64_t expected = ticket;
+    if (!guard) {
+        s_nWholeSolutionOwner.compare_exchange_strong(expected, 0);
+        return;
+    }
+    if (s_nWholeSolutionOwner.load() != ticket) return;
+    // The job ended without handing the showing over (no move found, a repeated position, a
+    // failure, a stop, another problem shown): nothing will carry the line on, so the showing
+    // ends here rather than staying on with no job, which would keep the menu busy until Stop.
+    // What the job had to say it has said in its own box.
+    s_nWholeSolutionOwner = 0;
+    g_bShowWholeSolution = 0;
+    InvalidateMainWindow(false);
+    UpdateMenuVisibility();
+}
+
+bool WholeSolutionGoesOnFrom(const TChessboard* shown)
+{
+    // A mate before the last ply ends the line as the last ply does: a job for the side that
+    // is mated would find no move and say so.
+    return shown && shown->m_nPliesLeft > 0 && shown->IsMate(false) == 0;
 }
 
 void StartSolvingTimerUnlessPaused(const TProblem& problem)

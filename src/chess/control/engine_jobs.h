@@ -92,6 +92,12 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce);
 // which then starts the next job itself. Does nothing for a job that does not carry the
 // showing; true when the next job was started.
 bool HandOverWholeSolution(bool moreToShow, unsigned waitMs);
+// Called by a job on its own thread as it ends, before the thread counts as completed: a job
+// that still carries the whole solution shown (it did not hand it over) ends the showing.
+void EndWholeSolutionOfJob();
+// Whether the whole solution shown goes on from the shown board: plies are left and the side
+// to move is not mated.
+bool WholeSolutionGoesOnFrom(const TChessboard* shown);
 // Starts the solving timer of a job whose search begins, unless the user paused the job as it
 // started: the timer stands still while the job is paused.
 void StartSolvingTimerUnlessPaused(const TProblem& problem);

@@ -763,7 +763,7 @@ void __EngineThreadProc_BlackMoves()
                                        L"Програма виявила повторення позиції.\nЗ міркувань продуктивності передбачається, що кожне повторення позиції запобігає можливість сполучення в межах необхідної умови, і в такому випадку програма припиняє аналіз."),
                               LangInformationCaption(), MB_ICONINFORMATION);
             } else if (g_bShowWholeSolution != 0 && GetCurrentProblem() == &problem) {
-                const bool more = shown && shown->m_nPliesLeft > 0;
+                const bool more = WholeSolutionGoesOnFrom(shown);
                 if (more) InvalidateMainWindow(false);
                 chained = HandOverWholeSolution(more, 0);
             }
@@ -801,6 +801,7 @@ void __EngineThreadProc_BlackMoves()
 void EngineThreadProc_BlackMoves()
 {
     __EngineThreadProc_BlackMoves();
+    EndWholeSolutionOfJob();
     MarkEngineThreadCompleted();
 }
 
@@ -1222,7 +1223,7 @@ void __EngineThreadProc_AuxMate()
                 UpdateMenuVisibility();
                 const TChessboard* shown = g_pCurrentChessboard.load();
                 if (g_bShowWholeSolution != 0 && GetCurrentProblem() == &problem)
-                    HandOverWholeSolution(shown && shown->m_nPliesLeft > 0, 100);
+                    HandOverWholeSolution(WholeSolutionGoesOnFrom(shown), 100);
             }
         } else {
             // The user went to another problem.
@@ -1254,5 +1255,6 @@ void __EngineThreadProc_AuxMate()
 void EngineThreadProc_AuxMate()
 {
     __EngineThreadProc_AuxMate();
+    EndWholeSolutionOfJob();
     MarkEngineThreadCompleted();
 }
