@@ -572,6 +572,45 @@ INSTANTIATE_TEST_SUITE_P(
                    {TMove{SquareAt('c', 3), SquareAt('c', 8), 0, 0}}, nullptr, true}),
     [](const ::testing::TestParamInfo<TEndedLine>& param) { return std::string(param.param.name); });
 
+// The whole solution of sample 10: the problem's own job hands the showing over to the
+// best-defence job and ends. The problem counts as finalizing while that job runs (the window
+// leaves the moves panel out meanwhile): the job that ended leaves the flag to the one it
+// started. The best-defence job is held before its search by a paint being prepared.
+TEST_F(ReachedPositions, TheJobThatTookTheWholeSolutionOverKeepsTheProblemFinalizing)
+{
+    static std::atomic<bool> held;
+    held = false;
+    struct TMenuHook {
+        TMenuHook()
+        {
+            g_pfnUpdateMenuVisibility = [] {
+                const TChessboard* shown = g_pCurrentChessboard.load();
+                if (!held && !IsGuiThread() && IsProblemRunning(1, false) && shown && shown->m_nPliesLeft == 6) {
+                    g_bWMPaintPending = true;
+                    held = true;
+                }
+            };
+        }
+        ~TMenuHook()
+        {
+            g_pfnUpdateMenuVisibility = nullptr;
+            g_bWMPaintPending = false;
+        }
+    } menuHook;
+    SetUpCurrentProblem(kSample10Fen, 4);
+    g_bShowWholeSolution = 1;
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil(
+        [] { return held && !g_bEngineThreadProcRunning && EngineThreadProc_BlackMoves_pending.load() != 0; }));
+    EXPECT_TRUE(g_bIsCurrentProblemRunningOrFinalizing);
+    g_bWMPaintPending = false;
+    ASSERT_TRUE(PumpUntil([this] { return g_bShowWholeSolution == 0 && EnginesIdle(); }));
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nPliesLeft, 0);
+    EXPECT_NE(shown->IsMate(false), 0);
+    EXPECT_TRUE(m_gui.boxes.empty()) << Narrow(m_gui.boxes.empty() ? L"" : m_gui.boxes.front());
+}
+
 // Every engine job counts the solved positions of its own search only: the job of the
 // problem's position, the best-defence job after the key and the mating job after Black's reply
 // each start the count again.

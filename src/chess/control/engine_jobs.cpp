@@ -350,8 +350,9 @@ void ShowResultOfOtherProblem(TProblem& problem, const TMoves<TMove>& keys, bool
     DisplaySolveThreadCompleteMsg(problem, keys, after, bruteForcePass);
 }
 
-// The work of a main job on the problem it was started for.
-void __EngineThreadProc(TProblem& problem)
+// The work of a main job on the problem it was started for; true when it handed the whole
+// solution shown over to the next job.
+bool __EngineThreadProc(TProblem& problem)
 {
     const int id = problem.m_nId;
     g_bIsCurrentProblemRunningOrFinalizing = true;
@@ -438,10 +439,12 @@ void __EngineThreadProc(TProblem& problem)
         // board is read only while the whole solution is shown: otherwise the user may be making
         // a move on it already.
         if (g_bShowWholeSolution != 0 && GetCurrentProblem() == &problem)
-            HandOverWholeSolution(!keys.empty() && WholeSolutionGoesOnFrom(problem.GetCurrentChessboard()), 100);
+            return HandOverWholeSolution(!keys.empty() && WholeSolutionGoesOnFrom(problem.GetCurrentChessboard()),
+                                         100);
     } else {
         ShowResultOfOtherProblem(problem, keys, bruteForcePass);
     }
+    return false;
 }
 
 // The thread procedure of a main job: the work, every failure reported, then the thread is
@@ -451,8 +454,9 @@ void EngineThreadProc(TProblem* problem)
     const int id = problem->m_nId;
     CountEngineThreadProc(id, true);
     std::wstring error;
+    bool handedOver = false;
     try {
-        __EngineThreadProc(*problem);
+        handedOver = __EngineThreadProc(*problem);
     } catch (const std::string& text) {
         error = string2wstring(text);
     } catch (const ChessException& e) {
@@ -477,7 +481,9 @@ void EngineThreadProc(TProblem* problem)
     // problem's register itself stays for the next solve, within its memory limit.
     ReleaseUnusedRegisterMemory();
     problem->m_bIdle = 1;
-    g_bIsCurrentProblemRunningOrFinalizing = false;
+    // The job that took the whole solution over raised the finalizing flag for its own run
+    // already (usually before this one gets here): it is that job's to clear.
+    if (!handedOver) g_bIsCurrentProblemRunningOrFinalizing = false;
     EndWholeSolutionOfJob();
     CountEngineThreadProc(id, false);
     MarkEngineThreadCompleted();
