@@ -22,8 +22,9 @@ std::string TVariant::ToSortIndications(const TChessboard& board) const
     std::string text;
     const TChessboard* node = &board;
     TChessboard local[2];
-    // The moves are made as moves outside the search: the search's own refusals (a bare king,
-    // knights only, one-colour play) would cut a legal line short.
+    // The moves are made as moves outside the search: the search's own refusals (bishops or
+    // knights only, the single-queen mate's king rule, Black's sure defences) would cut a
+    // legal line short.
     for (size_t i = 0; i < m_vecMoves.size() && node->m_nPliesLeft != 0; ++i) {
         TChessboard* child = node->MakeChildCopy(local[i & 1]);
         TMove move = m_vecMoves[i];

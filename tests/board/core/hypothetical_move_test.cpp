@@ -69,6 +69,9 @@ TEST(HypotheticalMove, IllegalMoveKeepsTheCheckStates)
         {"en passant opens a line through the taken pawn", "8/4kb2/8/3pP3/8/8/K7/8",
          MoveOf("e5", "d6"), "d6"},
         {"the same for Black", "8/k7/8/8/3Pp3/8/4KB2/8", MoveOf("e4", "d3"), "d3"},
+        // The rook's check along the seventh rank stays: e5, d5 and d6 lie on no line of h7.
+        {"en passant that leaves a check from elsewhere", "8/r6K/8/3pP3/8/8/8/k7",
+         MoveOf("e5", "d6"), "d6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,8 @@ void MakeMoveInPlace(TChessboard& board, const TMove& move)
     const unsigned char piece = board.m_arBoard[from];
     const bool white = (piece & WHITE) != 0;
     const int ownKing = white ? board.WhiteKingSquare() : board.BlackKingSquare();
+    const bool ownKingInCheck =
+        (white ? board.m_chWhiteKingChecker : board.m_chBlackKingChecker) != NO_SQUARE;
 
     // What arrives on the to-square, and the pawn taken en passant.
     int enPassant = -1;
@@ -41,9 +43,10 @@ void MakeMoveInPlace(TChessboard& board, const TMove& move)
     // Check states, unless the move leaves the mover's own king attacked. An en-passant
     // capture empties two squares, its from-square and the taken pawn's square (its
     // to-square only fills), so it can expose the king only when one of the two lies on a
-    // line of the king; the test is skipped when neither does.
+    // line of the king; the test is skipped when neither does and the king was not in check
+    // before (a check from elsewhere stays whatever the capture empties).
     bool ownKingAttacked = false;
-    if (enPassant < 0 || board_lines::Aligned(from, ownKing) ||
+    if (enPassant < 0 || ownKingInCheck || board_lines::Aligned(from, ownKing) ||
         board_lines::Aligned(enPassant, ownKing)) {
         ownKingAttacked = white ? board.IsSquareAttackedByBlack<true>(board.m_posWhiteKing.x,
                                                                       board.m_posWhiteKing.y)
