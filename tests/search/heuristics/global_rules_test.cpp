@@ -195,6 +195,11 @@ TEST(GlobalRules, MateImpossibleByRules)
         SCOPED_TRACE(c.why);
         EXPECT_EQ(position.node.IsMateImpossibleByRules(), c.expected);
     }
+    // The safe check is judged on the node itself: a search that lets White move onto the
+    // light squares only would refuse the dark bishop's checks, but the rule still sees them.
+    TRulesPosition lightOnly("1n5r/pp6/8/4k3/8/8/8/K1B5 w - - 0 1", 9);
+    lightOnly.node.m_byFlags = (unsigned char)((lightOnly.node.m_byFlags & ~3) | 1);
+    EXPECT_FALSE(lightOnly.node.IsMateImpossibleByRules());
     const bool saved = g_bUseGlobalRules;
     g_bUseGlobalRules = false;
     TRulesPosition position(base, 9);
