@@ -36,7 +36,9 @@ bool MayStoreDoubtful(const TChessboard& node)
 }
 
 // Records the node as doubtful (or, with notDoubtful, as not doubtful) at depth d under its
-// heuristics key, the one-colour marker placed as every register access does.
+// heuristics key, the one-colour marker placed as every register access does. The tag names the
+// level that records (7 White's, 8 Black's); both store alike.
+template <unsigned long tag>
 void RecordDoubtful(const TChessboard& node, uint16_t d, bool doubtfulVerdict)
 {
     if (!MayStoreDoubtful(node)) return;
@@ -44,7 +46,7 @@ void RecordDoubtful(const TChessboard& node, uint16_t d, bool doubtfulVerdict)
     std::memcpy(board, node.m_arBoard, 64);
     bool placed = false;
     if (!TChessboard::PlaceOneColourMarker(board, node.m_byFlags, placed)) return;
-    node.m_pProblem->m_tempRegister.InsertDoubtful<false, 0>(d, board, node.m_nSpecialHeuristics,
+    node.m_pProblem->m_tempRegister.InsertDoubtful<false, tag>(d, board, node.m_nSpecialHeuristics,
                                                               node.m_nHeuristicsParams, doubtfulVerdict);
 }
 
@@ -222,7 +224,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
         info.m_cAlmostStrictSquare = savedSquare;
         info.m_shAlmostStrictPly = savedPly;
         if (result == MATED) {
-            RecordDoubtful(*this, (uint16_t)(d + 1), false);
+            RecordDoubtful<7>(*this, (uint16_t)(d + 1), false);
             return MATED;
         }
         if (result == DOUBTFUL) {
@@ -248,10 +250,10 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             RepetitionMark(info, plies) = (uint16_t)(repetition | 1);
             return INTERRUPTED;
         }
-        RecordDoubtful(*this, plies, true);
+        RecordDoubtful<7>(*this, plies, true);
         return DOUBTFUL;
     }
-    RecordDoubtful(*this, plies, true);
+    RecordDoubtful<7>(*this, plies, true);
     return skipped ? DOUBTFUL : NO_MATE;
 }
 
@@ -354,7 +356,7 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
             (signed char)child->IsMateByTempReg<true, 0, false, false>(child->m_nPliesLeft);
         if (known == 1) continue;
         if (known == 0) {
-            RecordDoubtful(*child, child->m_nPliesLeft, true);
+            RecordDoubtful<8>(*child, child->m_nPliesLeft, true);
             return DOUBTFUL;
         }
         if (d - 1 >= 6 && ShortMate(*child)) continue;
@@ -370,7 +372,7 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
             }
             return DOUBTFUL;
         }
-        RecordDoubtful(*child, child->m_nPliesLeft, true);
+        RecordDoubtful<8>(*child, child->m_nPliesLeft, true);
         return result;
     }
 

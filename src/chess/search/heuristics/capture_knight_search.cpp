@@ -110,7 +110,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     // shallow probes pass the node over.
     if (plies >= 3 && m_nTaskPlies >= 7 && StopLevelFor(problem, info.m_shThreadId) < 2 &&
         SchedulerState(info) <= 1 && !info.m_bNoDoubtfulStoreA && !info.m_chSubSearchState && IsComparable())
-        TempRegInsertDoubtful(*this, plies - depth == info.m_shCaptureKnightPlyBase ? plies : depth);
+        TempRegInsertDoubtful<9>(*this, plies - depth == info.m_shCaptureKnightPlyBase ? plies : depth);
     return 0;
 }
 

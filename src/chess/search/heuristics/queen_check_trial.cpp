@@ -161,7 +161,7 @@ void RecordFailure(TChessboard& node)
     // The thread's switches that keep a search's results out of the doubtful records.
     const TThreadInfo& info = node.GetThreadInfo();
     if (info.m_bNoDoubtfulStoreA || info.m_chSubSearchState) return;
-    TempRegInsertDoubtful(node, node.m_nPliesLeft);
+    TempRegInsertDoubtful<11>(node, node.m_nPliesLeft);
 }
 
 bool WhiteLevel(TChessboard& node)

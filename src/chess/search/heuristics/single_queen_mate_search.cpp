@@ -302,7 +302,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     if ((m_nSpecialHeuristics || (m_byMode <= 1 && !problem.m_bSafeMode)) && m_nPliesLeft >= 3 &&
         m_nTaskPlies >= 7 && StopLevelFor(problem, info.m_shThreadId) < 2 && SchedulerState(info) <= 1 &&
         !info.m_bNoDoubtfulStoreA && !info.m_chSubSearchState && IsComparable())
-        TempRegInsertDoubtful(*this, m_nPliesLeft);
+        TempRegInsertDoubtful<3>(*this, m_nPliesLeft);
     return undecided ? -1 : 0;
 }
 

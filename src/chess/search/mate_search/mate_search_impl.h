@@ -267,10 +267,12 @@ inline bool TempRegInsertNoMate(const TChessboard& node, uint16_t depth)
     return node.InsertNoMate<0>(depth);
 }
 // A verdict that rests on the special heuristics in force: kept under their key, so that the
-// pass without them searches the node again.
+// pass without them searches the node again. The tag names the calling search (0: the white
+// level of the mate search); every tag stores alike.
+template <unsigned long tag = 0>
 inline bool TempRegInsertDoubtful(const TChessboard& node, uint16_t depth)
 {
-    return node.InsertMateDoubtful<0>(depth);
+    return node.InsertMateDoubtful<tag>(depth);
 }
 // Empties the main table and every doubtful sub-register (the tables lose their slots).
 inline void TempRegClear(TProblem& problem) { problem.m_tempRegister.clear(0); }
