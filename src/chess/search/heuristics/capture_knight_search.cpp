@@ -102,7 +102,7 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
         if (!success) continue;
         move = candidate;
         move.promotion &= 0x1F;
-        TempRegInsertMate(*this, (uint16_t)(info.m_bQuickerMateShorter ? plies + 2 * info.m_shQuickerMateFound : plies));
+        TempRegInsertMate<9>(*this, (uint16_t)(info.m_bQuickerMateShorter ? plies + 2 * info.m_shQuickerMateFound : plies));
         return 1;
     }
 

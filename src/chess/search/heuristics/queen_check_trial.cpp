@@ -176,7 +176,7 @@ bool WhiteLevel(TChessboard& node)
         // extension allows.
         const TThreadInfo& info = node.GetThreadInfo();
         const int extension = info.m_bQuickerMateShorter ? 2 * info.m_shQuickerMateFound : 0;
-        TempRegInsertMate(node, (uint16_t)(node.m_nPliesLeft + extension));
+        TempRegInsertMate<11>(node, (uint16_t)(node.m_nPliesLeft + extension));
         return true;
     }
     RecordFailure(node);

@@ -286,7 +286,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
         if (r != 1) continue;
         // A mate accepted thanks to a quicker-mate extension is stored at the depth the
         // extension allows.
-        TempRegInsertMate(*this, (uint16_t)(m_nPliesLeft + (info.m_bQuickerMateShorter ? 2 * info.m_shQuickerMateFound : 0)));
+        TempRegInsertMate<3>(*this, (uint16_t)(m_nPliesLeft + (info.m_bQuickerMateShorter ? 2 * info.m_shQuickerMateFound : 0)));
         if constexpr (!root) return 1;
         if (m_nPliesLeft != m_nTaskPlies) return 1;
         TMove key = moves[i];

@@ -258,9 +258,12 @@ inline bool TempRegMainTableKnowsMate(const TChessboard& node)
     return node.m_pProblem->m_tempRegister.TTemporaryChessboardRegister<false>::IsMate(
                node.m_nPliesLeft, board, TRegisterCombinedMap::GetHash(board)) == TR_MATE;
 }
+// Stores that White mates within depth plies from the node. The tag names the calling search (0: the
+// white level of the mate search); every tag stores alike.
+template <unsigned long tag = 0>
 inline bool TempRegInsertMate(const TChessboard& node, uint16_t depth)
 {
-    return node.InsertMate<0, false>(depth);
+    return node.InsertMate<tag, false>(depth);
 }
 inline bool TempRegInsertNoMate(const TChessboard& node, uint16_t depth)
 {

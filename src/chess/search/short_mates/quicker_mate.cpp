@@ -462,7 +462,7 @@ namespace {
 // only, so that is what is stored then.
 bool StoreProbeMate(TChessboard& node, uint16_t plies, bool allowanceUsed)
 {
-    node.InsertMate<0, false>(allowanceUsed ? node.m_nPliesLeft : plies);
+    node.InsertMate<16, false>(allowanceUsed ? node.m_nPliesLeft : plies);
     return true;
 }
 
