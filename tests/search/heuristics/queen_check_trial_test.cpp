@@ -187,12 +187,17 @@ struct TSeen {
     uint8_t strict = 0;
     bool rootIsTrialRoot = false;
     uint32_t buckets = 0;
+    uint32_t subregisterBuckets = 0;
+    bool storesShortDepths = false;
     bool keptEntryVisible = false;
 };
 TSeen s_queenTrialSeen;
 TChessboard* s_pNode = nullptr;
 int s_nDepth = 0;
 bool s_bCopyFails = false;
+// After the first copy is seen, the register in place switches short depths off, as an emptying
+// that frees too little does.
+bool s_bTrialEmpties = false;
 unsigned char s_arKept[64] = {};
 
 // Asked before each allocation while the trial runs: the node stack of a worker is the one
@@ -207,7 +212,10 @@ void WatchTheCopy(std::size_t size)
         info.m_pSearchRootBoard == &s_pNode->m_pStack->m_pBoards[s_nDepth + 1];
     TAggregatedTemporaryChessboardRegister& reg = s_pNode->m_pProblem->m_tempRegister;
     s_queenTrialSeen.buckets = reg.m_table.m_nBuckets;
+    s_queenTrialSeen.subregisterBuckets = reg.m_nSubregisterBuckets;
+    if (s_queenTrialSeen.copies == 1) s_queenTrialSeen.storesShortDepths = reg.m_bStoreShortDepths;
     s_queenTrialSeen.keptEntryVisible = reg.IsMate(9, s_arKept, 0, 0) == 1;
+    if (s_bTrialEmpties) reg.m_bStoreShortDepths = false;
     if (s_bCopyFails) throw std::logic_error("the copy failed");
 }
 
@@ -265,6 +273,39 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
         EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 0);
         EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
+    }
+}
+
+// The trial's register takes the problem's place whole: sub-registers made in the trial get the
+// trial's 16,384 slots, short depths are stored in the trial whatever the problem's register
+// does, and an emptying inside the trial that switches short depths off leaves the problem's
+// switch and its sub-register slot count (17 plies: 524,288) as they were.
+TEST(QueenCheckTrial, TheTrialsRegisterSettingsStayWithTheTrial)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    const TTrialPosition& position = kTrialPositions[1];
+    for (const bool problemStoresShortDepths : {false, true}) {
+        SCOPED_TRACE(problemStoresShortDepths ? "problem stores short depths" : "problem does not");
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, position.fen, 17);
+        ClearTrialSlots(node);
+        problem.m_tempRegister.m_bStoreShortDepths = problemStoresShortDepths;
+        s_queenTrialSeen = {};
+        s_pNode = &node;
+        s_nDepth = position.depth;
+        s_bCopyFails = false;
+        s_bTrialEmpties = true;
+        const auto answer = [&] {
+            test_support::TAllocationFaults watch(WatchTheCopy);
+            return node.CanEnableDontLetBlackQueenCheckTwice();
+        }();
+        s_bTrialEmpties = false;
+        EXPECT_EQ(answer, position.answer);
+        ASSERT_GT(s_queenTrialSeen.copies, 0);
+        EXPECT_EQ(s_queenTrialSeen.subregisterBuckets, 16384u);
+        EXPECT_TRUE(s_queenTrialSeen.storesShortDepths);
+        EXPECT_EQ(problem.m_tempRegister.m_bStoreShortDepths.load(), problemStoresShortDepths);
+        EXPECT_EQ(problem.m_tempRegister.m_nSubregisterBuckets.load(), 524288u);
     }
 }
 

@@ -27,6 +27,32 @@ int64_t SteadyMs()
 uint32_t Low(uint64_t key) { return (uint32_t)key; }
 uint32_t High(uint64_t key) { return (uint32_t)(key >> 32); }
 
+// The write locks of two registers for an exchange of their contents. The exchange may meet
+// another thread inside either register: a pinned file read quietly on the GUI thread into a
+// problem whose analysis runs, or a look-up of a search thread. The aggregate locks come before
+// the table locks and each pair in address order, so that two exchanges sharing a register
+// cannot wait for each other.
+class TExchangeLocks {
+public:
+    TExchangeLocks(TAggregatedTemporaryChessboardRegister& a, TAggregatedTemporaryChessboardRegister& b)
+        : m_first(std::less<const void*>()(&a, &b) ? a : b),
+          m_second(&m_first == &a ? b : a),
+          m_firstAggregate(m_first.m_lockSubproblems),
+          m_secondAggregate(m_second.m_lockSubproblems),
+          m_firstTable(m_first.m_lockTable),
+          m_secondTable(m_second.m_lockTable)
+    {
+    }
+
+private:
+    TAggregatedTemporaryChessboardRegister& m_first;
+    TAggregatedTemporaryChessboardRegister& m_second;
+    TRegisterWriteLock m_firstAggregate;
+    TRegisterWriteLock m_secondAggregate;
+    TRegisterWriteLock m_firstTable;
+    TRegisterWriteLock m_secondTable;
+};
+
 }  // namespace
 
 TAggregatedTemporaryChessboardRegister::TAggregatedTemporaryChessboardRegister()
@@ -376,6 +402,7 @@ void TAggregatedTemporaryChessboardRegister::SetBucketCount(uint32_t buckets)
 
 void TAggregatedTemporaryChessboardRegister::Swap(TAggregatedTemporaryChessboardRegister& other)
 {
+    const TExchangeLocks locks(*this, other);
     TTemporaryChessboardRegister<false>::Swap(other);
     m_mapDoubtfulRegisters.swap(other.m_mapDoubtfulRegisters);
     m_nDoubtfulCount = other.m_nDoubtfulCount.exchange(m_nDoubtfulCount.load());
@@ -389,18 +416,7 @@ void TAggregatedTemporaryChessboardRegister::Swap(TAggregatedTemporaryChessboard
 
 void Swap(TAggregatedTemporaryChessboardRegister& a, TAggregatedTemporaryChessboardRegister& b)
 {
-    // The exchange may meet another thread inside either register: a pinned file read quietly
-    // on the GUI thread into a problem whose analysis runs, or a look-up of a search thread.
-    // It holds the write locks of both registers, the aggregate locks before the table locks
-    // and each pair in address order, so that two exchanges sharing a register cannot wait for
-    // each other.
-    const bool aFirst = std::less<const void*>()(&a, &b);
-    TAggregatedTemporaryChessboardRegister& first = aFirst ? a : b;
-    TAggregatedTemporaryChessboardRegister& second = aFirst ? b : a;
-    TRegisterWriteLock firstAggregate(first.m_lockSubproblems);
-    TRegisterWriteLock secondAggregate(second.m_lockSubproblems);
-    TRegisterWriteLock firstTable(first.m_lockTable);
-    TRegisterWriteLock secondTable(second.m_lockTable);
+    const TExchangeLocks locks(a, b);
     a.m_mapDoubtfulUsers.swap(b.m_mapDoubtfulUsers);
     a.m_mapDoubtfulRegisters.swap(b.m_mapDoubtfulRegisters);
     std::swap(a.m_table.m_nBuckets, b.m_table.m_nBuckets);

@@ -89,6 +89,9 @@ public:
     // their contents; a table that cannot be rebuilt with the new count keeps its old slots
     // and entries. New sub-registers get the same count.
     void SetBucketCount(uint32_t buckets);
+    // Exchanges the whole of two registers under the write locks of both: contents, base parts
+    // (limits, counters, the short-depth switch), the time of the last emptying, the problem
+    // and the slot count of new sub-registers. Sub-registers keep their aggregate pointer.
     void Swap(TAggregatedTemporaryChessboardRegister& other);
     void Log(const char* text, unsigned int a, unsigned int b);
 
@@ -137,5 +140,5 @@ private:
 };
 
 // Exchanges only the stored contents of two registers (tables, sub-registers, use counts),
-// under the write locks of both.
+// under the write locks of both; limits, switches and the rest stay with each register.
 void Swap(TAggregatedTemporaryChessboardRegister& a, TAggregatedTemporaryChessboardRegister& b);

@@ -440,7 +440,9 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
     const unsigned char* c = node.m_arPieceCount;
 
     // The trial's own register; the problem's gets the standard slot count (keeping its
-    // entries) and is exchanged with it until the trial is over, whatever happens.
+    // entries) and is exchanged with it whole until the trial is over, whatever happens: the
+    // trial's sub-registers get the trial's slot count, and an emptying inside the trial leaves
+    // the problem's limits and short-depth switch as they were.
     TAggregatedTemporaryChessboardRegister trial;
     trial.m_pProblem = &problem;
     trial.UpdateMemSettings();
@@ -472,10 +474,10 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
         {
             info.m_bKeepKingOnEdgeStrict = strict;
             info.m_pSearchRootBoard = searchRoot;
-            Swap(problem.m_tempRegister, trial);
+            problem.m_tempRegister.Swap(trial);
         }
     };
-    Swap(problem.m_tempRegister, trial);
+    problem.m_tempRegister.Swap(trial);
     TRestore restore{problem, trial, info, info.m_pSearchRootBoard, info.m_bKeepKingOnEdgeStrict};
     info.m_pSearchRootBoard = &root;
     root.m_nPliesLeft = root.m_nTaskPlies = (uint16_t)depth;
