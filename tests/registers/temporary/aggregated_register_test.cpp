@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 #include "registers/support/register_test_support.h"
 #include "search/support/allocation_faults.h"
@@ -93,6 +94,25 @@ TEST(AggregatedRegister, ASubRegisterMadeBeforeSizingGetsAValidTable)
     EXPECT_TRUE(TRegisterCombinedMap::IsValidBucketCount(
         reg.m_mapDoubtfulRegisters.begin()->second->m_table.m_nBuckets));
     EXPECT_EQ(reg.IsMate(9, MakeKey(1).m_arBoard, HEUR, PARAMS), (char)0xFF);
+}
+
+// A doubtful entry that cannot be recorded for want of memory, whichever allocation of its new
+// sub-register fails (the sub-register, its slots, its first entry, its place in the map),
+// leaves the doubtful count equal to the entries the sub-registers hold.
+TEST(AggregatedRegister, AFailedNewSubRegisterLeavesTheDoubtfulCountRight)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    const TKey key = MakeKey(1);
+    const unsigned long passedOn = test_support::FailEachAllocation(
+        [] { return std::make_unique<TRegister>(); },
+        [&](TRegister& reg) { reg.InsertDoubtful<false, 0>(9, key.m_arBoard, HEUR, PARAMS, true); },
+        [&](TRegister& reg) {
+            uint32_t held = 0;
+            for (const auto& entry : reg.m_mapDoubtfulRegisters) held += entry.second->GetElementsCount();
+            EXPECT_EQ(reg.GetDoubtfulElementsCount(), held);
+            EXPECT_EQ(reg.IsMate(9, key.m_arBoard, HEUR, PARAMS) == (char)0xFF, held == 1);
+        });
+    EXPECT_EQ(passedOn, 0u) << "the insert keeps a shortage to itself";
 }
 
 // A new slot count keeps every entry of the main table and the sub-registers; when the new

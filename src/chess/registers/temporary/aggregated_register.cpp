@@ -165,9 +165,12 @@ void TAggregatedTemporaryChessboardRegister::InsertDoubtful(uint16_t d, const un
         const uint32_t subBuckets = m_nSubregisterBuckets.load(std::memory_order_relaxed);
         sub->Init(TRegisterCombinedMap::IsValidBucketCount(subBuckets) ? subBuckets : DEFAULT_SUBREGISTER_BUCKETS,
                   false);
-        sub->m_pAggregated = this;
-        __InsertIntoSubregister(*sub, d, board, bDoubtful);
+        const uint32_t created = __InsertIntoSubregister(*sub, d, board, bDoubtful);
         m_mapDoubtfulRegisters.emplace(key, sub.get());
+        // Bound to this aggregate and counted only once the map holds it: a sub-register the
+        // map could not take goes without leaving its entry in the count.
+        sub->m_pAggregated = this;
+        m_nDoubtfulCount.fetch_add(created);
         sub.release();
     } catch (const std::bad_alloc&) {
         // The position is not recorded; the locks are gone before the emptying runs.
