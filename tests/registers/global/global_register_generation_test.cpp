@@ -533,6 +533,35 @@ TEST(GlobalRegisters, QuotaEvictsTheLeastRecentlyReleasedUnpinnedRegisters)
     (void)older;
 }
 
+// Moving between problems clears the registry but spares a load that outlasts the wait: once
+// that load ends, lookups of its type find its register, and the other registers are gone.
+TEST(GlobalRegisters, AClearThatSparesASlowLoadKeepsThatRegisterReachable)
+{
+    TRegisterWorkDir dir;
+    auto* loading = new TGlobalRegister(TypeCode("Q"));
+    loading->m_pData = static_cast<unsigned char*>(std::calloc(loading->GetDataSize(), 1));
+    loading->m_nDataBytes = loading->GetDataSize();
+    dir.m_registry.AddToMapAllocatedRegisters(loading);
+    {
+        std::lock_guard<std::mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
+        TGlobalRegisters::s_setRegistersBeingLoaded[TypeCode("Q")] = 0;
+    }
+    auto* available = new TGlobalRegister(TypeCode("R"));
+    dir.m_registry.InstallRegister(available);
+    dir.m_registry.ReleasePin(available);
+
+    dir.m_registry.clear(false, 1);
+    EXPECT_TRUE(dir.m_registry.m_mapRegisters.empty());
+    EXPECT_EQ(dir.m_registry.m_mapAllocatedRegisters.size(), 1u);
+    EXPECT_EQ(dir.m_registry.m_mapAllocatedRegisters.count(loading), 1u);
+
+    dir.m_registry.MarkRegisterLoaded(loading, true);
+    TProblem problem;
+    TChessboard& board = Board(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 4);
+    EXPECT_EQ((dir.m_registry.GetRegister<1, true, true, false>(board)), loading);
+    dir.m_registry.ReleasePin(loading);
+}
+
 namespace {
 
 // Looks the board's type up with the lookup that may load on a loader thread, from a ".lz4"

@@ -412,10 +412,16 @@ void TGlobalRegisters::clear(bool bKeepInUse, uint32_t waitSeconds)
     }
     std::lock_guard<std::recursive_mutex> lock(m_csRegisters);
     std::lock_guard<std::recursive_mutex> allocated(m_csAllocatedRegisters);
+    // A register still loading sits only among the allocated ones, under its code, until its
+    // load ends: that entry must stay, or the finished load could never be pinned again.
     TGlobalRegister* sparedRegister = nullptr;
     if (haveSpared) {
-        const auto it = m_mapRegisters.find(spared);
-        if (it != m_mapRegisters.end()) sparedRegister = it->second;
+        for (const auto& [reg, usage] : m_mapAllocatedRegisters) {
+            if (reg && reg->m_nPosType == spared) {
+                sparedRegister = reg;
+                break;
+            }
+        }
     }
     for (auto it = m_mapRegisters.begin(); it != m_mapRegisters.end();) {
         TGlobalRegister* reg = it->second;
@@ -441,8 +447,7 @@ void TGlobalRegisters::clear(bool bKeepInUse, uint32_t waitSeconds)
                 ++it;
                 continue;
             }
-            // Registers being loaded on another thread's lookup are spared with their code;
-            // any other entry belongs to a register already deleted above.
+            // Every other entry belongs to a register deleted above.
             it = m_mapAllocatedRegisters.erase(it);
         }
     }
