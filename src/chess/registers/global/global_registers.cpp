@@ -391,19 +391,24 @@ void TGlobalRegisters::clear(bool bKeepInUse, uint32_t waitSeconds)
     bool haveSpared = false;
     for (;;) {
         const auto start = std::chrono::system_clock::now();
+        bool timedOut = false;
         for (;;) {
             {
                 std::lock_guard<std::mutex> loading(s_registersBeingLoadedCS);
                 if (s_setRegistersBeingLoaded.empty()) break;
             }
-            if (waitSeconds > 0 && std::chrono::system_clock::now() - start >= std::chrono::seconds(waitSeconds))
+            if (waitSeconds > 0 && std::chrono::system_clock::now() - start >= std::chrono::seconds(waitSeconds)) {
+                timedOut = true;
                 break;
+            }
             sched_yield();
         }
         creation.lock();
         std::lock_guard<std::mutex> loading(s_registersBeingLoadedCS);
         if (s_setRegistersBeingLoaded.empty()) break;
-        if (waitSeconds > 0 && s_setRegistersBeingLoaded.size() == 1) {
+        // Only a load that outlasted the whole wait is spared; one that began after the set
+        // was seen empty gets the full wait of its own.
+        if (timedOut && s_setRegistersBeingLoaded.size() == 1) {
             spared = s_setRegistersBeingLoaded.begin()->first;
             haveSpared = true;
             break;
