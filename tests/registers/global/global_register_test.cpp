@@ -289,6 +289,18 @@ TEST(GlobalRegister, BlockedPieceRawFilesHoldOneByteEntries)
     EXPECT_EQ(reg.IsMateByIndex(reg.GetDataSize() - 1), 0);
 }
 
+// The memory a two-bit register is counted with: a quarter byte per entry, except for a type
+// with blocked pieces, which counts a byte per entry.
+TEST(GlobalRegister, TwoBitDataCountsAQuarterByteUnlessTheTypeHasBlockedPieces)
+{
+    TProblem problem;
+    TGlobalRegister blocked = BlockedRegister(BlockedStructure(problem, "k7/8/8/4p3/8/1pP5/1P6/3QK3 w - - 0 1"));
+    TGlobalRegister free(TypeCode("QRB"));
+    blocked.m_bTwoBitData = free.m_bTwoBitData = true;
+    EXPECT_EQ(blocked.GetDataSizeInMem(), blocked.GetDataSize());
+    EXPECT_EQ(free.GetDataSizeInMem(), free.GetDataSize() / 4);
+}
+
 // Decoding an index of a type with blocked pieces gives back the board it was taken from, and
 // every index that decodes to a placement encodes to itself.
 TEST(GlobalRegister, BlockedPieceTypesDecodeTheirIndexes)

@@ -479,7 +479,9 @@ uint64_t TGlobalRegister::GetDataSizeInMem() const
 {
     if (m_pDataFile) return 0;
     const uint64_t n = GetDataSize();
-    if (m_sPosType.size() <= 2) return n;
+    // Types with blocked pieces and types of at most two letters count one byte per entry,
+    // whatever form their data is in.
+    if (!m_setBlockedSquares.empty() || m_sPosType.size() <= 2) return n;
     if (m_bTwoBitData) return n / 4;
     switch (m_nStorageForm) {
         case SF_PLAIN: return n * m_nEntryWidth;
