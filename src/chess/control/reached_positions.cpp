@@ -877,10 +877,11 @@ bool GlobalRegisterAnswer(TChessboard& node, uint16_t stipulation, TAuxMateOutco
         bool anyReply = false, holds = false;
         const TReplySweep sweep = SweepBlackReplies(*child, replies, n, [&](TChessboard& after, int) {
             anyReply = true;
-            TGlobalRegister* reg = after.CanUseGlobalRegister() && g_globalRegisters
-                                       ? g_globalRegisters->GetRegister<1, true, true, false>(after)
-                                       : nullptr;
-            const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(reg);
+            // The register selected for the reply, as the search selects one: a larger position
+            // passes only through the single-queen-mate gate.
+            TChessboard::TGlobalRegisterPtr<true, true, true> pinned;
+            if (after.CanUseGlobalRegister()) pinned = after.ShouldUseGlobalRegister<1, true>();
+            TGlobalRegister* reg = (after.m_wState & 0x800) ? pinned.get() : nullptr;
             if (!reg || reg == GR_REGISTER_BEING_LOADED) {
                 if (after.IsTrivialPosWithoutMateAfterMakeBlackMove<true>()) holds = true;
                 else decided = false;
