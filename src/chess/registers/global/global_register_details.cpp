@@ -157,7 +157,10 @@ template <class TMap>
 unsigned char TChessboard::GetPositionDetailsByGlobalReg(TGlobalRegister* reg, TMap& details)
 {
     if (m_nPliesLeft < 2) return 0;
-    // Keeps the position's own register resident while the moves are valued.
+    // Keeps the position's own register resident while the moves are valued. This lookup, and
+    // those of the moves' positions, allow the codes of types with blocked pieces: without them
+    // a single-queen-mate position of more than five pieces would find no register, and its
+    // details would say less than the search reads from the same data.
     TGlobalRegisterPtr<true, true, true> own;
     if (!reg && CanUseGlobalRegister() && g_globalRegisters)
         own = TGlobalRegisterPtr<true, true, true>(g_globalRegisters->GetRegister<1, true, true, false>(*this));
