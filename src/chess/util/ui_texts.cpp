@@ -406,3 +406,67 @@ UI_TEXT(LangTmpRegFittedFrom, L"\n\nW zadanym rozmiarze pliku zmieściły się p
         L"\n\nЗазначений розмір файлу відповідає шаховим позиціям від #")
 
 UI_TEXT(LangTmpRegFittedTo, L" do #", L" to #", L" до #")
+
+// --- Generation of register data ---
+
+UI_TEXT(LangGenErrorCaption, L"Wystąpił błąd podczas generowania danych", L"An error occurred during data generation",
+        L"Під час генерування даних сталася помилка")
+
+UI_TEXT(LangGenFileExistsUpTo, L"Plik już istnieje i zawiera dane do #",
+        L"The file already exists and contains up to #", L"Файл уже існує і містить дані до #")
+
+UI_TEXT(LangGenFileExistsContinue,
+        L".\nAby kontynuować wypełnianie danych od następnego poziomu, wybierz 'Tak', a aby wypełnić "
+        L"zawartość od bieżącego #n, wybierz 'Nie'.",
+        L".\nTo continue filling in the data from the next level, select 'Yes' or to fill in the contents "
+        L"from the current #n select 'No'.",
+        L".\nЩоб продовжити заповнення даних з наступного рівня, виберіть 'Так', а щоб заповнити вміст "
+        L"з поточного #n, виберіть 'Ні'.")
+
+UI_TEXT(LangGenErrorCompressingTo, L"Błąd kompresji do ", L"Error compressing to ", L"Помилка стиснення до ")
+
+UI_TEXT(LangGenButMainFileCreated, L", ale główny plik został utworzony: ", L", but the main file created: ",
+        L", але основний файл створено: ")
+
+UI_TEXT(LangGenErrorAllocatingMemory, L"Błąd przydziału pamięci.", L"Error allocating memory.",
+        L"Помилка виділення пам'яті.")
+
+UI_TEXT(LangGenWrongPromotionType, L"Błąd generowania plików x: niewłaściwy typ pozycji",
+        L"Error in generation of x-files: wrong posType", L"Помилка генерування x-файлів: неправильний тип позиції")
+
+UI_TEXT(LangGenAskPackedRandomAccess,
+        L"Opcja używania skompresowanych danych \"o dostępie swobodnym\" (ini: UseDataPackedForRandomAccess) "
+        L"jest włączona - spowalnia to generowanie danych.\nCzy chcesz kontynuować?\n\nUWAGA: wybierz "
+        L"ANULUJ, aby kontynuować ze zmienionym ustawieniem wymuszającym rozpakowanie danych do pamięci "
+        L"(dla lepszej wydajności)",
+        L"Option to use compressed data \"random access\" (ini: UseDataPackedForRandomAccess) is on - it "
+        L"slows down data generation process.\nDo you want to continue?\n\nNOTE: Select CANCEL, to "
+        L"continue with changed setting to force unpack data to memory (for better performance)",
+        L"Опція використання стиснутих даних \"з довільним доступом\" (ini: UseDataPackedForRandomAccess) "
+        L"увімкнена - це сповільнює генерування даних.\nБажаєте продовжити?\n\nПРИМІТКА: виберіть "
+        L"СКАСУВАТИ, щоб продовжити зі зміненим параметром, який примусово розпаковує дані в пам'ять "
+        L"(для кращої продуктивності)")
+
+UI_TEXT(LangGenAskForceDiskAccess,
+        L"Włączona jest opcja używania danych z dysku (ini: GlobalRegisterForceDiskAccess), która znacznie "
+        L"spowalnia generowanie danych.\nCzy chcesz kontynuować?\n\nWybierz ANULUJ, aby kontynuować ze "
+        L"zmienioną wartością parametru (aby wczytać dane do pamięci)",
+        L"There is an option on to use data from disk (ini: GlobalRegisterForceDiskAccess) that "
+        L"significatly slows down data generation.\nDo you want to continue?\n\nSelect CANCEL to "
+        L"continue with adjusted value of the parameter (to load data into memory)",
+        L"Увімкнена опція використання даних з диска (ini: GlobalRegisterForceDiskAccess), яка значно "
+        L"сповільнює генерування даних.\nБажаєте продовжити?\n\nВиберіть СКАСУВАТИ, щоб продовжити зі "
+        L"зміненим значенням параметра (щоб завантажити дані в пам'ять)")
+
+UI_TEXT(LangGenFileAlreadyExists, L"Plik już istnieje: ", L"File already exists: ", L"Файл уже існує: ")
+
+UI_TEXT(LangGenErrorCreatingFile, L"Błąd tworzenia pliku ", L"Error creating file ", L"Помилка створення файлу ")
+
+UI_TEXT(LangGenErrorCreatingCompressedFile, L"Błąd tworzenia skompresowanego pliku ",
+        L"Error creating compressed file ", L"Помилка створення стиснутого файлу ")
+
+UI_TEXT(LangGenErrorLoadingSubregister, L"Błąd wczytywania podrejestru.", L"Error loading subregister.",
+        L"Помилка завантаження підреєстру.")
+
+UI_TEXT(LangGenErrorCompressingData, L"Wystąpił błąd podczas kompresji danych",
+        L"An error occurred during data compression", L"Під час стиснення даних сталася помилка")

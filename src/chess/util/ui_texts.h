@@ -107,3 +107,22 @@ const wchar_t* LangTmpRegErrorWriting();
 const wchar_t* LangTmpRegFileCreated();
 const wchar_t* LangTmpRegFittedFrom();
 const wchar_t* LangTmpRegFittedTo();
+
+// Generation of register data.
+const wchar_t* LangGenErrorCaption();
+// Before and after the largest level an unfinished file holds.
+const wchar_t* LangGenFileExistsUpTo();
+const wchar_t* LangGenFileExistsContinue();
+// Before the compressed file's name, and before the main file's name after it.
+const wchar_t* LangGenErrorCompressingTo();
+const wchar_t* LangGenButMainFileCreated();
+const wchar_t* LangGenErrorAllocatingMemory();
+const wchar_t* LangGenWrongPromotionType();
+const wchar_t* LangGenAskPackedRandomAccess();
+const wchar_t* LangGenAskForceDiskAccess();
+// Each of these is followed by a file's name.
+const wchar_t* LangGenFileAlreadyExists();
+const wchar_t* LangGenErrorCreatingFile();
+const wchar_t* LangGenErrorCreatingCompressedFile();
+const wchar_t* LangGenErrorLoadingSubregister();
+const wchar_t* LangGenErrorCompressingData();

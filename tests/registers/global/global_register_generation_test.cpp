@@ -26,6 +26,7 @@
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/files.h"
 #include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
 #include "registers/support/blocked_queen_oracle.h"
 #include "registers/support/dtm_oracle.h"
 #include "registers/support/global_register_test_support.h"
@@ -936,6 +937,13 @@ TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPi
     ASSERT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), 1) << wstring2string(GetLastGlobalRegisterMessage());
     EXPECT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), 0);  // the file exists
     EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(L"File already exists: ", 0), 0u);
+    // The generator's messages follow the language of the interface.
+    const int64_t language = g_lCurrentLanguage;
+    g_lCurrentLanguage = 0;
+    EXPECT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), 0);
+    g_lCurrentLanguage = language;
+    EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(L"Plik już istnieje: ", 0), 0u)
+        << wstring2string(GetLastGlobalRegisterMessage());
 
     TGlobalRegister x(TypeCode("X"));
     ASSERT_EQ(x.Load(true, false), 1);

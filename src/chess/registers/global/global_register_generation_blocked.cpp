@@ -36,7 +36,6 @@
 namespace {
 
 constexpr unsigned char UNDECIDED = 255;
-const wchar_t* const kGenerationCaption = L"An error occurred during data generation";
 
 // Lookups of the node's line take the codes of the types with blocked pieces while it lives.
 struct TStructureCodes {
@@ -172,7 +171,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
     target->m_pData = static_cast<unsigned char*>(std::malloc(n));
     if (!target->m_pData) {
         delete target;
-        GlobalRegisterMessage(L"Error allocating memory.", LangInformationCaption(), MB_ICONINFORMATION);
+        GlobalRegisterMessage(LangGenErrorAllocatingMemory(), LangInformationCaption(), MB_ICONINFORMATION);
         return 0;
     }
     std::memset(target->m_pData, UNDECIDED, n);
@@ -199,9 +198,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
                     for (uint64_t i = 1; i < n; ++i)
                         if (data[i] != UNDECIDED && data[i] > value) value = data[i];
                     const std::wstring text =
-                        L"The file already exists and contains up to #" + std::to_wstring(value) +
-                        L".\nTo continue filling in the data from the next level, select 'Yes' or to fill in the "
-                        L"contents from the current #n select 'No'.";
+                        LangGenFileExistsUpTo() + std::to_wstring(value) + LangGenFileExistsContinue();
                     const int answer = GlobalRegisterMessage(text, LangQuestionCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
                     if (answer == IDCANCEL) return -1;
                     level = answer == IDYES ? (int)value + 1 : (int)value;
@@ -254,14 +251,14 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
             // The raw file after every level.
             if (std::filesystem::exists(raw, error)) MakeBackup(raw, true);
             if (!SaveFile(raw.c_str(), data, n)) {
-                GlobalRegisterMessage(L"Error opening file " + raw, kGenerationCaption, MB_ICONINFORMATION);
+                GlobalRegisterMessage(LangTmpRegErrorOpeningForWrite() + raw, LangGenErrorCaption(), MB_ICONINFORMATION);
                 return 0;
             }
             // Nothing left undecided: the compressed form too.
             if (complete || level == 255) {
                 const std::wstring packed = target->GetFileName(1, false, false);
                 if (!CLZ4Codec::LZ4CompressAndSave<false>(data, n, packed)) {
-                    GlobalRegisterMessage(L"Error compressing to " + packed + L", but the main file created: " + raw,
+                    GlobalRegisterMessage(LangGenErrorCompressingTo() + packed + LangGenButMainFileCreated() + raw,
                                           LangInformationCaption(), MB_ICONINFORMATION);
                 }
                 return 1;
@@ -270,7 +267,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
         }
         return 0;
     } catch (const std::string& text) {
-        GlobalRegisterMessage(string2wstring(text), kGenerationCaption, MB_ICONINFORMATION);
+        GlobalRegisterMessage(string2wstring(text), LangGenErrorCaption(), MB_ICONINFORMATION);
         std::error_code error;
         std::filesystem::remove(raw, error);
         return 0;

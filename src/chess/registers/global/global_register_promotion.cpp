@@ -74,7 +74,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
     }
     const bool white = square >= 56;
     if (squares != 1 || type.find(white ? 'X' : 'x') == std::string::npos)
-        return inform(L"Error in generation of x-files: wrong posType");
+        return inform(LangGenWrongPromotionType());
     if (!g_globalRegisters) return 0;
 
     // Options that slow the generation down: go on, stop, or go on with them off.
@@ -88,13 +88,9 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
         return answer != IDNO;
     };
     if (!goOn(g_bOptionUseDataPackedForRandomAccess,
-              L"Option to use compressed data \"random access\" (ini: UseDataPackedForRandomAccess) is on - it "
-              L"slows down data generation process.\nDo you want to continue?\n\nNOTE: Select CANCEL, to "
-              L"continue with changed setting to force unpack data to memory (for better performance)") ||
+LangGenAskPackedRandomAccess()) ||
         !goOn(g_bGlobalRegisterForceDiskAccess,
-              L"There is an option on to use data from disk (ini: GlobalRegisterForceDiskAccess) that "
-              L"significatly slows down data generation.\nDo you want to continue?\n\nSelect CANCEL to "
-              L"continue with adjusted value of the parameter (to load data into memory)"))
+LangGenAskForceDiskAccess()))
         return -1;
 
     // The register's layout.
@@ -123,9 +119,9 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
 
     // A new file only.
     const std::wstring raw = GetFileName(0, false, false);
-    if (FileExists(raw)) return inform(L"File already exists: " + raw);
+    if (FileExists(raw)) return inform(LangGenFileAlreadyExists() + raw);
     std::unique_ptr<unsigned char, decltype(&std::free)> data(static_cast<unsigned char*>(std::malloc(n)), &std::free);
-    if (!data) return inform(L"Error allocating memory.");
+    if (!data) return inform(LangGenErrorAllocatingMemory());
     std::memset(data.get(), 0, n);
     std::vector<bool> seen(n, false);
 
@@ -156,7 +152,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
         chosen.m_arBoard[square] = piece;
         chosen.m_pParent = nullptr;
         chosen.m_pProblem = nullptr;
-        if (!chosen.FillKingInfo<false, true>(false)) return inform(L"Error loading subregister.");
+        if (!chosen.FillKingInfo<false, true>(false)) return inform(LangGenErrorLoadingSubregister());
         // A choice with which White cannot mate gives no mate wherever it is legal.
         const bool noMate = WhiteCannotMate(chosen);
         TGlobalRegister* sub = nullptr;
@@ -165,7 +161,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
             TCustomSetOfSquares<64> blocked, capturable;
             known = g_globalRegisters->IsKnown(Chessboard2PositionType<false, false>(chosen, blocked, capturable));
             sub = g_globalRegisters->GetRegister<1, false, false, false>(chosen);
-            if (!sub || sub == GR_REGISTER_BEING_LOADED) return inform(L"Error loading subregister.");
+            if (!sub || sub == GR_REGISTER_BEING_LOADED) return inform(LangGenErrorLoadingSubregister());
         }
         struct TDropSub {
             TGlobalRegister* reg;
@@ -207,18 +203,18 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
     // The header and the raw file.
     data.get()[0] = (uint8_t)((m_bPawns && m_bPawnsOn48 ? HB_PAWNS_ON_48 : 0) | (m_bCombinations ? HB_COMBINATIONS : 0));
     FILE* file = std::fopen(wstring2string(raw).c_str(), "wb");
-    if (!file) return inform(L"Error creating file " + raw);
+    if (!file) return inform(LangGenErrorCreatingFile() + raw);
     const bool written = std::fwrite(data.get(), 1, n, file) == n;
     std::fclose(file);
     if (!written) {
         DeleteFile(raw.c_str());
-        return inform(L"Error writing to file " + raw);
+        return inform(LangTmpRegErrorWriting() + raw);
     }
     // The compressed form: LZ4 for small types, the random-access LZW form for larger ones.
     if (type.size() <= 3) {
         const std::wstring lz4 = GetFileName(1, false, false);
         if (!CLZ4Codec::LZ4CompressAndSave<false>(data.get(), n, lz4))
-            inform(L"Error creating compressed file " + lz4 + L", but the main file created: " + raw);
+            inform(LangGenErrorCreatingCompressedFile() + lz4 + LangGenButMainFileCreated() + raw);
     } else {
         std::wstring target;
         const uint16_t flags = (uint16_t)(m_bCombinations ? HB_COMBINATIONS : 0);
@@ -227,7 +223,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
         const bool ok = source && GetFileNamePackedFromLZ4(GetFileName(1, false, false), target, true) &&
                         buffer.LZWCompressAndSaveFromFile(target, source, n, flags);
         if (source) std::fclose(source);
-        if (!ok) GlobalRegisterMessage(L"An error occurred during data compression", LangInformationCaption(),
+        if (!ok) GlobalRegisterMessage(LangGenErrorCompressingData(), LangInformationCaption(),
                                        MB_ICONINFORMATION);
     }
     return 1;
