@@ -57,31 +57,40 @@ TEST(HypotheticalMove, PlayedInPlaceMatchesThePositionBuiltFromScratch)
 // A move that leaves the mover's own king attacked keeps both check states as they were.
 TEST(HypotheticalMove, IllegalMoveKeepsTheCheckStates)
 {
+    // The mover's check byte holds its real state (the legality test is skipped for an
+    // en-passant capture only while the mover is not in check); the opponent's holds a marker
+    // that a recomputation would overwrite.
     const struct {
         const char* name;
         const char* placement;
         TMove move;
         const char* arrived;
+        const char* moverChecker;
     } cases[] = {
-        {"a pinned bishop leaves the file", "4k3/4r3/8/8/8/8/4B3/4K3", MoveOf("e2", "b5"), "b5"},
+        {"a pinned bishop leaves the file", "4k3/4r3/8/8/8/8/4B3/4K3", MoveOf("e2", "b5"), "b5",
+         nullptr},
         // e5xd6 (checking the king on e7) takes the d5 pawn off the bishop's diagonal to a2,
         // though e5 itself lies on no line of the white king.
         {"en passant opens a line through the taken pawn", "8/4kb2/8/3pP3/8/8/K7/8",
-         MoveOf("e5", "d6"), "d6"},
-        {"the same for Black", "8/k7/8/8/3Pp3/8/4KB2/8", MoveOf("e4", "d3"), "d3"},
+         MoveOf("e5", "d6"), "d6", nullptr},
+        {"the same for Black", "8/k7/8/8/3Pp3/8/4KB2/8", MoveOf("e4", "d3"), "d3", nullptr},
         // The rook's check along the seventh rank stays: e5, d5 and d6 lie on no line of h7.
         {"en passant that leaves a check from elsewhere", "8/r6K/8/3pP3/8/8/8/k7",
-         MoveOf("e5", "d6"), "d6"},
+         MoveOf("e5", "d6"), "d6", "a7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TChessboard b = PlacementBoard(c.placement);
-        b.m_chBlackKingChecker = 17;  // marker values that a recomputation would overwrite
-        b.m_chWhiteKingChecker = 42;
         const unsigned char piece = b.m_arBoard[c.move.from];
+        const bool white = (piece & WHITE) != 0;
+        const unsigned char mover = c.moverChecker ? (unsigned char)SquareOf(c.moverChecker) : NO_SQUARE;
+        unsigned char& own = white ? b.m_chWhiteKingChecker : b.m_chBlackKingChecker;
+        unsigned char& other = white ? b.m_chBlackKingChecker : b.m_chWhiteKingChecker;
+        own = mover;
+        other = 17;
         MakeMoveInPlace(b, c.move);
-        EXPECT_EQ(b.m_chWhiteKingChecker, 42);
-        EXPECT_EQ(b.m_chBlackKingChecker, 17);
+        EXPECT_EQ(white ? b.m_chWhiteKingChecker : b.m_chBlackKingChecker, mover);
+        EXPECT_EQ(white ? b.m_chBlackKingChecker : b.m_chWhiteKingChecker, 17);
         EXPECT_EQ(b.m_arBoard[SquareOf(c.arrived)], piece);
     }
 }
