@@ -709,6 +709,21 @@ TEST(GlobalRegister, ADamagedLz4FileIsRefusedWithOneWarningPerFile)
             EXPECT_NE(text.find(files[i]), std::wstring::npos) << wstring2string(text);
         }
     }
+    // A register with a file name of its own has one location whatever PrecalcPath says: its
+    // damaged file is read, and reported, once.
+    {
+        TRegisterWorkDir dir;
+        g_sPrecalcPath = RegisterFilesDirectory() + L"Second";
+        TGlobalRegister reg(TypeCode("Q"));
+        reg.m_sFileName = L"Own.lz4";
+        TRegisterWorkDir::WriteFile(wstring2string(reg.GetFileName(1, false, false)), truncated);
+        g_bGlobalRegisterForceDiskAccess = false;
+        TShownMessages shown;
+        EXPECT_EQ(reg.Load(false, false), 0);
+        int damaged = 0;
+        for (const auto& message : shown.m_shown) damaged += message.first.find(L"Damaged data file") != std::wstring::npos;
+        EXPECT_EQ(damaged, 1);
+    }
     g_sPrecalcPath = savedPath;
 }
 

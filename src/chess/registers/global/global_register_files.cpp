@@ -190,7 +190,9 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
         const std::wstring* names[2] = {&L, &L2};
         for (int i = 0; i < 2; ++i) {
             const std::wstring& name = *names[i];
-            if (failed[i] || !Exists(name)) continue;
+            // A register with a name of its own, or a type with blocked pieces, has no second
+            // location: both names are one file, read once.
+            if (failed[i] || (i == 1 && L2 == L) || !Exists(name)) continue;
             if (bAllowAsync && FileSize(name) > 1048576) {
                 DecodeFromAsync(name);
                 return 2;

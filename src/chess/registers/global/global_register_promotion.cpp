@@ -87,10 +87,8 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
         if (answer == IDCANCEL) option = 0;
         return answer != IDNO;
     };
-    if (!goOn(g_bOptionUseDataPackedForRandomAccess,
-LangGenAskPackedRandomAccess()) ||
-        !goOn(g_bGlobalRegisterForceDiskAccess,
-LangGenAskForceDiskAccess()))
+    if (!goOn(g_bOptionUseDataPackedForRandomAccess, LangGenAskPackedRandomAccess()) ||
+        !goOn(g_bGlobalRegisterForceDiskAccess, LangGenAskForceDiskAccess()))
         return -1;
 
     // The register's layout.
