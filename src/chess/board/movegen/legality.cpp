@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr unsigned SH_SINGLEQUEENMATE = 0x100000;
-
 template <bool White>
 bool AttackedByEnemy(const TChessboard& b, int sq)
 {
@@ -215,7 +213,7 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
                 kept[n++] = m;
         }
     } else {
-        const bool sqmRule = White && (b.m_nSpecialHeuristics & SH_SINGLEQUEENMATE) && b.m_pStack &&
+        const bool sqmRule = White && (b.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && b.m_pStack &&
                              b.m_pStack->m_threadInfo.m_setSQMFixedPieces.m_nCount;
         // The pins are found once for the node; a pinned piece may move only along its pin,
         // away from or towards the king on the same ray.
