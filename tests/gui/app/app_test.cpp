@@ -483,6 +483,9 @@ TEST(Application, MenuBarHoldsEveryCommandWithItsLabelAndAccelerator)
 TEST(Application, MenuStateFollowsTheSolvingJob)
 {
     TProblem& problem = ShowPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8);
+    // No question about another thread count: on a machine with few cores the long solve
+    // would otherwise wait for an answer this test does not give.
+    problem.m_bFixedThreadCount = 1;
     UpdateMenuVisibility();
     Serve(50);
     for (int id : {ID_PROBLEM_SOLVE, ID_PROBLEM_SOLVE_ALL_SOLUTIONS, ID_TEMP_REG_CLEAR})
