@@ -289,6 +289,26 @@ TEST(GlobalRegister, BlockedPieceRawFilesHoldOneByteEntries)
     EXPECT_EQ(reg.IsMateByIndex(reg.GetDataSize() - 1), 0);
 }
 
+// In disk mode a ".packed.lz4" beside the raw data does not end the load: the raw file is
+// still loaded into memory by the second pass.
+TEST(GlobalRegister, APackedLz4FileLeavesTheRawDataUsableInDiskMode)
+{
+    TRegisterWorkDir dir;
+    std::filesystem::create_directories("Precalc");
+    TGlobalRegister reg(TypeCode("Q"));
+    TRegisterWorkDir::WriteFile(wstring2string(reg.GetFileName(0, false, false)),
+                                std::vector<unsigned char>(reg.GetDataSize(), 0));
+    TRegisterWorkDir::WriteFile(wstring2string(reg.GetFileName(3, false, false)), {1, 2, 3});
+    const auto savedPacked = g_bOptionUseDataPackedForRandomAccess;
+    const auto savedDisk = g_bGlobalRegisterForceDiskAccess;
+    g_bOptionUseDataPackedForRandomAccess = 3;
+    g_bGlobalRegisterForceDiskAccess = true;
+    EXPECT_EQ(reg.Load(false, false), 1);
+    EXPECT_EQ(reg.IsMateByIndex(0), 0);
+    g_bOptionUseDataPackedForRandomAccess = savedPacked;
+    g_bGlobalRegisterForceDiskAccess = savedDisk;
+}
+
 // The memory a two-bit register is counted with: a quarter byte per entry, except for a type
 // with blocked pieces, which counts a byte per entry.
 TEST(GlobalRegister, TwoBitDataCountsAQuarterByteUnlessTheTypeHasBlockedPieces)

@@ -213,7 +213,10 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
     if (g_bOptionUseDataPackedForRandomAccess >= 2) {
         if (Exists(W2)) return DecodeFromPackedLZW(W2, retry, false) ? 1 : 0;
         if (Exists(W)) return DecodeFromPackedLZW(W, retry, false) ? 1 : 0;
-        if (g_bOptionUseDataPackedForRandomAccess >= 3 && (Exists(Z2) || Exists(Z))) return 0;
+        // A ".packed.lz4" ends the load only when no second pass follows: in disk mode the
+        // program's own conversions write that file beside the raw data, and ending there
+        // would leave the type without data for good although its ".lz4" or raw file is intact.
+        if (g_bOptionUseDataPackedForRandomAccess >= 3 && (Exists(Z2) || Exists(Z)) && !retry) return 0;
     }
     // Second pass over ".lz4", then the raw file.
     if (retry) {
@@ -225,7 +228,8 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
     // The LZW form unpacked whole.
     if (g_bOptionUseDataPackedForRandomAccess > 1) return 0;
     std::wstring used = W2;
-    if (!(Exists(W2) && DecodeFromPackedLZW(W2, false, false))) {
+    // One file when both locations name it (a type with blocked pieces): read once.
+    if (W2 == W || !(Exists(W2) && DecodeFromPackedLZW(W2, false, false))) {
         used = W;
         if (!Exists(W) || !DecodeFromPackedLZW(W, false, false)) return 0;
     }
