@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -502,6 +504,61 @@ TEST_F(EngineJobs, CommandsGivenWhileAStopWaitsReturnAtOnce)
     EXPECT_FALSE(g_bStopPending);
     EXPECT_TRUE(m_gui.boxes.empty());
 }
+
+// A whole solution stopped while its job searches: a command served in the stop's wait that
+// itself waits for the job's thread to end (closing the window, discarding a changed problem)
+// sees the job end, though the stop holds the start/stop flag meanwhile. The job is held at its
+// first post until the command is given. Once the job has ended, the menu says idle. A watchdog
+// ends the process on a hang.
+struct TWaitInAStop {
+    const char* name;
+    void (*wait)();
+};
+void PrintTo(const TWaitInAStop& wait, std::ostream* os) { *os << wait.name; }
+
+class AWaitForTheJobInAStopOfAWholeSolution : public EngineJobs,
+                                              public ::testing::WithParamInterface<TWaitInAStop> {};
+
+TEST_P(AWaitForTheJobInAStopOfAWholeSolution, SeesTheJobEnd)
+{
+    TWatchdog watchdog(std::chrono::minutes(1), "a wait for the job inside a stop's wait hangs");
+    static std::atomic<bool> held, given, waited;
+    static void (*wait)();
+    held = given = waited = false;
+    wait = GetParam().wait;
+    const test_support::TMenuRefreshRecord menu;
+    m_gui.onPost = [] {
+        if (std::this_thread::get_id() == g_nGuiThreadId || held.exchange(true)) return;
+        while (!given.load()) std::this_thread::yield();
+    };
+    m_gui.onYield = [] {
+        if (given.exchange(true)) return;
+        wait();
+        waited = true;
+    };
+    SetUpCurrentProblem(kEndlessFen, 8);
+    g_bShowWholeSolution = 1;
+    SolveCurrentProblem(false, 0);
+    while (!held.load()) std::this_thread::yield();
+    StopSolvingCurrentProblem();
+    EXPECT_TRUE(waited.load());
+    ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
+    watchdog.Finish();
+    m_gui.onYield = nullptr;
+    // The menu's last word is that nothing is shown or runs any more.
+    EXPECT_EQ(g_bShowWholeSolution, 0);
+    EXPECT_EQ(menu.LastShowing(), 0);
+    EXPECT_FALSE(menu.LastRunning());
+    g_bShowWholeSolution = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineJobs, AWaitForTheJobInAStopOfAWholeSolution,
+                         ::testing::Values(TWaitInAStop{"TheCloseWaitingForEveryEngineThread", WaitForAllEngineThreads},
+                                           TWaitInAStop{"TheDiscardStoppingAndWaiting",
+                                                        StopSolvingCurrentProblemAndWait}),
+                         [](const ::testing::TestParamInfo<TWaitInAStop>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // A pause given while a job starts, before its search has begun, holds the search once it
 // begins (the search's fresh stop block keeps it), with the solving timer standing still; Resume

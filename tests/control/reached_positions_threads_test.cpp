@@ -513,19 +513,7 @@ class AWholeSolutionThatCannotGoOn : public ReachedPositions, public ::testing::
 
 TEST_P(AWholeSolutionThatCannotGoOn, EndsWithItsLastJobAndTheMenuSaysIdle)
 {
-    static std::atomic<int> lastShowing;
-    static std::atomic<bool> lastRunning;
-    lastShowing = -1;
-    struct TMenuHook {
-        TMenuHook()
-        {
-            g_pfnUpdateMenuVisibility = [] {
-                lastShowing = g_bShowWholeSolution.load();
-                lastRunning = IsProblemRunning(1, false);
-            };
-        }
-        ~TMenuHook() { g_pfnUpdateMenuVisibility = nullptr; }
-    } menuHook;
+    const test_support::TMenuRefreshRecord menu;
     const TEndedLine& line = GetParam();
     SetUpCurrentProblem(line.fen, line.moves);
     for (const TMove& move : line.played) PlayOnBoard(move);
@@ -537,8 +525,8 @@ TEST_P(AWholeSolutionThatCannotGoOn, EndsWithItsLastJobAndTheMenuSaysIdle)
         return EngineThreadCount() == 0;
     }));
     EXPECT_EQ(g_bShowWholeSolution, 0);
-    EXPECT_EQ(lastShowing.load(), 0);
-    EXPECT_FALSE(lastRunning.load());
+    EXPECT_EQ(menu.LastShowing(), 0);
+    EXPECT_FALSE(menu.LastRunning());
     if (line.box) {
         ASSERT_EQ(m_gui.boxes.size(), 1u);
         EXPECT_EQ(m_gui.boxes[0].rfind(line.box, 0), 0u) << Narrow(m_gui.boxes[0]);

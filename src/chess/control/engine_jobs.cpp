@@ -113,10 +113,29 @@ public:
         s_nStartStopHolder = std::thread::id();
         g_bIsStartStopPauseSolveCurrentProblemRunning.store(false, std::memory_order_release);
     }
+    // For a job that carries the whole solution (its ticket): it takes the flag only while its
+    // ticket still names it, and gives up after maxWaitMs (0: no limit). A holder of the flag
+    // may be waiting for this very job: a Stop serves the window's events while it waits, and a
+    // close, a file opened or changes discarded there wait for every job's thread to end. The
+    // Stop gives the ticket up before it waits, which lets the job go on without the flag; a
+    // holder that keeps the ticket and stays (a box shown by a start) is outwaited by the limit.
+    TStartStopGuard(const std::atomic<uint64_t>& owner, uint64_t ticket, unsigned maxWaitMs)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (g_bIsStartStopPauseSolveCurrentProblemRunning.exchange(true, std::memory_order_acquire)) {
+            if (owner.load() != ticket) return;
+            if (maxWaitMs && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(maxWaitMs))
+                return;
+            std::this_thread::yield();
+        }
+        s_nStartStopHolder = std::this_thread::get_id();
+        m_bHeld = true;
+    }
     TStartStopGuard(const TStartStopGuard&) = delete;
     TStartStopGuard& operator=(const TStartStopGuard&) = delete;
 
-    // False for a command that came in while its own thread is inside another.
+    // False for a command that came in while its own thread is inside another, or for a job
+    // that gave up waiting.
     explicit operator bool() const { return m_bHeld; }
 
 private:
@@ -821,7 +840,7 @@ bool HandOverWholeSolution(bool moreToShow, unsigned waitMs)
     std::wstring refusal;
     bool started = false;
     {
-        const TStartStopGuard guard;
+        const TStartStopGuard guard(s_nWholeSolutionOwner, ticket, 0);
         if (!guard || s_nWholeSolutionOwner.load() != ticket) return false;
         s_nWholeSolutionOwner = 0;
         if (!moreToShow) {
@@ -847,7 +866,9 @@ void EndWholeSolutionOfJob()
     const uint64_t ticket = t_nJobTicket;
     t_nJobTicket = 0;
     if (ticket == 0 || s_nWholeSolutionOwner.load() != ticket) return;
-    const TStartStopGuard guard;
+    // A holder of the flag that does not let go decides the showing itself: the job gives its
+    // ticket back and ends.
+    const TStartStopGuard guard(s_nWholeSolutionOwner, ticket, 1000);
     uint64_t expected = ticket;
     if (!guard) {
         s_nWholeSolutionOwner.compare_exchange_strong(expected, 0);
@@ -855,7 +876,7 @@ void EndWholeSolutionOfJob()
     }
     if (s_nWholeSolutionOwner.load() != ticket) return;
     // The job ended without handing the showing over (no move found, a repeated position, a
-    // failure, a stop, another problem shown): nothing will carry the line on, so the showing
+    // failure, another problem shown): nothing will carry the line on, so the showing
     // ends here rather than staying on with no job, which would keep the menu busy until Stop.
     // What the job had to say it has said in its own box.
     s_nWholeSolutionOwner = 0;
@@ -880,6 +901,10 @@ void StopSolvingCurrentProblem()
 {
     const TStartStopGuard guard;
     if (!guard) return;
+    // No job carries a whole solution on past a stop. The ticket goes before the wait below: a
+    // job ending meanwhile then needs no flag, which this stop holds while a command served in
+    // its wait may be waiting for that job's thread.
+    s_nWholeSolutionOwner = 0;
     // A chain or an animation ends.
     if (g_bShowWholeSolution || g_bVariantAnimationPending) {
         g_bShowWholeSolution = 0;

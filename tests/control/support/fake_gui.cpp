@@ -1,6 +1,9 @@
 #include "control/support/fake_gui.h"
 
+#include <atomic>
 #include <thread>
+
+#include "chess/control/engine_jobs.h"
 
 namespace test_support {
 namespace {
@@ -79,6 +82,27 @@ TPaintLockHook::TPaintLockHook()
 }
 
 TPaintLockHook::~TPaintLockHook() { g_pfnPaintLock = nullptr; }
+
+namespace {
+std::atomic<int> s_nLastShowing{-1};
+std::atomic<bool> s_bLastRunning{false};
+}  // namespace
+
+TMenuRefreshRecord::TMenuRefreshRecord()
+{
+    s_nLastShowing = -1;
+    s_bLastRunning = false;
+    g_pfnUpdateMenuVisibility = [] {
+        s_nLastShowing = g_bShowWholeSolution.load();
+        s_bLastRunning = IsProblemRunning(1, false);
+    };
+}
+
+TMenuRefreshRecord::~TMenuRefreshRecord() { g_pfnUpdateMenuVisibility = nullptr; }
+
+int TMenuRefreshRecord::LastShowing() { return s_nLastShowing.load(); }
+
+bool TMenuRefreshRecord::LastRunning() { return s_bLastRunning.load(); }
 
 void UninstallFakeGui()
 {

@@ -57,6 +57,18 @@ public:
     static std::mutex& Mutex();
 };
 
+// For the life of the object, records what each refresh of the menu saw: the whole-solution
+// state (-1 before the first refresh) and whether the job of problem 1 ran.
+class TMenuRefreshRecord {
+public:
+    TMenuRefreshRecord();
+    ~TMenuRefreshRecord();
+    TMenuRefreshRecord(const TMenuRefreshRecord&) = delete;
+    TMenuRefreshRecord& operator=(const TMenuRefreshRecord&) = delete;
+    static int LastShowing();
+    static bool LastRunning();
+};
+
 // Serves the posts of the engine threads until the condition holds; false when the limit
 // passed first.
 template <class TCondition>
