@@ -560,6 +560,40 @@ INSTANTIATE_TEST_SUITE_P(
                    {TMove{SquareAt('c', 3), SquareAt('c', 8), 0, 0}}, nullptr, true}),
     [](const ::testing::TestParamInfo<TEndedLine>& param) { return std::string(param.param.name); });
 
+// The test whether a whole solution goes on lifts the black king off the shown node for a
+// moment when a line piece checks it; the canvas, which draws the node under the paint lock
+// (and tests it for mate there too), never finds the king's square empty. The engine's test runs
+// a fixed number of rounds while a reader standing for the canvas looks at the square.
+TEST_F(ReachedPositions, TheTestWhetherAWholeSolutionGoesOnLiftsNoKingTheCanvasSees)
+{
+    const test_support::TPaintLockHook paintLock;
+    std::mutex& paint = test_support::TPaintLockHook::Mutex();
+    // A #2 set as a mate in three: Rc3-c8+ Ng7-e8 Rc8xe8# mates with two plies of the task left.
+    SetUpCurrentProblem("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 3);
+    for (const TMove& move : {TMove{SquareAt('c', 3), SquareAt('c', 8), 0, 0},
+                              TMove{SquareAt('g', 7), SquareAt('e', 8), 0, 0},
+                              TMove{SquareAt('c', 8), SquareAt('e', 8), 0, 0}})
+        PlayOnBoard(move);
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    ASSERT_NE(shown->m_chBlackKingChecker, NO_SQUARE);
+    ASSERT_FALSE(WholeSolutionGoesOnFrom(shown));
+    const unsigned char kingSquare = SquareAt('h', 8);
+    const auto king = shown->m_arBoard[kingSquare];
+    std::atomic<bool> done{false};
+    std::thread engine([&] {
+        for (int round = 0; round < 20000; ++round) WholeSolutionGoesOnFrom(shown);
+        done = true;
+    });
+    int seenEmpty = 0;
+    while (!done.load()) {
+        const std::lock_guard<std::mutex> lock(paint);
+        if (shown->m_arBoard[kingSquare] != king) ++seenEmpty;
+    }
+    engine.join();
+    EXPECT_EQ(seenEmpty, 0);
+    EXPECT_EQ(shown->m_arBoard[kingSquare], king);
+}
+
 // The whole solution of sample 10: the problem's own job hands the showing over to the
 // best-defence job and ends. The problem counts as finalizing while that job runs (the window
 // leaves the moves panel out meanwhile): the job that ended leaves the flag to the one it

@@ -888,8 +888,12 @@ void EndWholeSolutionOfJob()
 bool WholeSolutionGoesOnFrom(const TChessboard* shown)
 {
     // A mate before the last ply ends the line as the last ply does: a job for the side that
-    // is mated would find no move and say so.
-    return shown && shown->m_nPliesLeft > 0 && shown->IsMate(false) == 0;
+    // is mated would find no move and say so. The test lifts the king off the shown node for a
+    // moment, and the canvas tests the same node for mate while it draws: under the paint lock,
+    // neither sees the other's lift nor puts a lifted king's empty square back.
+    if (!shown || shown->m_nPliesLeft == 0) return false;
+    const TPaintLock paint;
+    return shown->IsMate(false) == 0;
 }
 
 void StartSolvingTimerUnlessPaused(const TProblem& problem)

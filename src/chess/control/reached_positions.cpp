@@ -162,10 +162,17 @@ private:
 // the move it plays and for the next job, as if it had searched the shown node itself. The copy
 // keeps the node's stack and parent, so its children are made in the shown node's stack, as
 // the shown node's are; the stack's thread record, which the search may point at the copy,
-// points at the shown node again.
+// points at the shown node again. The copy is taken under the paint lock too: the mate test of
+// the canvas lifts the shown node's king for a moment.
 class TWorkNode {
 public:
-    explicit TWorkNode(TChessboard& shown) : m_shown(shown), m_copy(shown) {}
+    explicit TWorkNode(TChessboard& shown)
+        : m_shown(shown), m_copy([&shown] {
+              const TPaintLock paint;
+              return shown;
+          }())
+    {
+    }
     ~TWorkNode() { GiveBack(); }
     TWorkNode(const TWorkNode&) = delete;
     TWorkNode& operator=(const TWorkNode&) = delete;

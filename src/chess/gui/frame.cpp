@@ -367,10 +367,15 @@ void MyFrame::InitMenu()
 namespace {
 
 // Whether the shown board has Black to move, in check and without a legal move: a whole main
-// variant shown up to there has ended.
+// variant shown up to there has ended. The test lifts the black king for a moment, as the
+// engine's test of the same node does, so it runs under the paint lock. This thread may hold
+// that lock already (an event served inside a paint): the lock is then only tried, and the
+// line counts as going on; the job that ends it refreshes the menu again.
 bool IsShownLineAtMate(const TChessboard& shown)
 {
     if (shown.IsWhiteToMove() || shown.m_chBlackKingChecker == NO_SQUARE) return false;
+    std::unique_lock<std::mutex> paint(csWMPaint, std::try_to_lock);
+    if (!paint.owns_lock()) return false;
     try {
         return !shown.FindOneValidMove4BlackWhenChecked();
     } catch (...) {
