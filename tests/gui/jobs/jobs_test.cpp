@@ -179,8 +179,8 @@ TEST(Jobs, ARightPressOnStartPausesNoSearchOfTheSolutionDescription)
 // mate in four given as #12 on four threads: the search asks for more threads after its root
 // ordering, and what follows does not end by itself. The two pawns that block each other on the
 // h file keep the position from being a miniature, which never asks.) The reported time is at least the second
-// solved after the answer and at most the whole time less the question's; neither bound
-// depends on how fast the machine solves.
+// solved after the answer (less a scheduling allowance) and at most the whole time less the
+// question's; neither bound depends on how fast the machine solves.
 TEST(Jobs, TimeOfTheThreadCountQuestionIsNoSolvingTime)
 {
     const uint64_t threads = g_nThreads;
@@ -236,7 +236,11 @@ TEST(Jobs, TimeOfTheThreadCountQuestionIsNoSolvingTime)
     EXPECT_EQ(late.m_nClockAtAnswer, late.m_nClockAtOpen);
     const double reported = ReportedSeconds(StatusText());
     ASSERT_GE(reported, 0) << wxString(StatusText());
-    EXPECT_GE(reported, solvedAfterAnswer - 0.01) << wxString(StatusText());
+    // The solving clock starts again when the engine takes up the search after the answer, and
+    // the Stop takes effect when its command is served: on a loaded machine either can come a
+    // little later than this thread sees it, so half a second is allowed (the question was open
+    // for two; a time that left out the solving after the answer would be near zero).
+    EXPECT_GE(reported, solvedAfterAnswer - 0.5) << wxString(StatusText());
     EXPECT_LE(reported, wall - late.m_dOpenSeconds + 0.01) << wxString(StatusText());
 }
 
