@@ -124,6 +124,40 @@ TEST(AdvantageousCaptures, OtherForms)
     }));
 }
 
+// A black pawn held by the no-advance mark counts as a black figure wherever the exchange is
+// judged or the capture is free, worth a pawn there; a white pawn, which takes figures without
+// judging the exchange, leaves it out as it leaves out the plain pawn.
+TEST(AdvantageousCaptures, APawnHeldByTheNoAdvanceMark)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* capturer;
+        bool held, plain;
+    };
+    const TCase cases[] = {
+        {"a knight takes it undefended", "k7/8/8/3p4/8/2N5/8/7K", "c3", true, false},
+        {"a knight leaves it defended by a pawn", "k7/8/4p3/3p4/8/2N5/8/7K", "c3", false, false},
+        {"the king takes it undefended", "k7/8/8/3p4/3K4/8/8/8", "d4", true, false},
+        {"a white pawn takes no pawn for a gain", "k7/8/8/3p4/2P5/8/8/7K", "c4", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard plain = PlacementBoard(c.placement);
+        const TChessboard held = HoldBlackPawn(plain, "d5");
+        const char s = SquareChar(c.capturer);
+        EXPECT_EQ(Intact(held, [&] { return held.CanWhitePieceCaptureAdvantageously<false>(s); }),
+                  c.held);
+        EXPECT_EQ(plain.CanWhitePieceCaptureAdvantageously<false>(s), c.plain);
+    }
+    // Won by the knight with nothing left hanging, the held pawn is a black figure won.
+    const TChessboard plain = PlacementBoard("k7/8/8/3p4/8/2N5/8/7K");
+    const TChessboard held = HoldBlackPawn(plain, "d5");
+    EXPECT_TRUE(
+        Intact(held, [&] { return held.CanWhiteCaptureAdvantageouslyBlackFigure<true>(); }));
+    EXPECT_FALSE(plain.CanWhiteCaptureAdvantageouslyBlackFigure<true>());
+}
+
 TEST(BlackCaptures, CaptureTestsHonourTheCheck)
 {
     // Black in check by the knight on c3; the white rook a8 hangs to the black rook a1.

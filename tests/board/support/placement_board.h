@@ -12,6 +12,10 @@
 // states filled in. whiteToMove chooses an odd or even number of plies left.
 TChessboard PlacementBoard(std::string_view placement, bool whiteToMove = true);
 
+// The board with its black pawn on `square` held by the no-advance mark (0xA2): the pawn may
+// still capture but never advance, and the piece counts leave it out as the node's own
+// bookkeeping does.
+TChessboard HoldBlackPawn(TChessboard b, std::string_view square);
 
 // Square from algebraic text such as "e4".
 constexpr unsigned char SquareOf(std::string_view name)

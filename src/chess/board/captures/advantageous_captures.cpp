@@ -8,9 +8,20 @@
 
 namespace {
 
+// A black figure by its code, 0x84 or above: a bishop, rook, queen or knight, and also a black
+// pawn held by the no-advance mark (0xA2). Taking the held pawn in is harmless wherever the
+// exchange is judged or the capture is free, since its value is read as a pawn's.
 inline bool IsBlackFigure(unsigned char p)
 {
-    return (p & BLACK) && (p & (PT_BISHOP | PT_ROOK | PT_KNIGHT));
+    return p >= BB;
+}
+
+// What a white pawn takes without judging the exchange: only a real figure is sure to be worth
+// more than the pawn. A held pawn is worth a pawn, and taking it as a figure here would call a
+// pawn-for-pawn trade a gain, so it is left out as the plain pawn is.
+inline bool IsBlackFigureForPawn(unsigned char p)
+{
+    return IsBlackFigure(p) && p != (BP | BLACK_PAWN_NO_ADVANCE);
 }
 
 inline bool IsBlackPawn(unsigned char p)
@@ -109,7 +120,7 @@ bool TChessboard::CanWhitePieceCaptureAdvantageously(char square) const
         return false;
     }
     case WP:
-        return WhitePawnTakes(*this, s, IsBlackFigure);
+        return WhitePawnTakes(*this, s, IsBlackFigureForPawn);
     case WN:
         for (int i = 0; i < 8; ++i) {
             const int x = f + g_arKnightDiffsX[i], y = r + g_arKnightDiffsY[i];
