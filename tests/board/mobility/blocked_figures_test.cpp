@@ -233,6 +233,13 @@ TEST(BlockedFigures, EasyUnblocking)
                      .CanBlackBlockedFigureBeEasilyUnblocked(SquareChar("b7")));
     EXPECT_TRUE(PlacementBoard("8/2b5/1p6/8/8/8/8/k6K")
                     .CanBlackBlockedFigureBeEasilyUnblocked(SquareChar("c7")));
+    // A pawn held by the no-advance mark frees the bishop only by a capture, never by a push.
+    const TChessboard pawn = PlacementBoard("8/2b5/1p6/8/8/8/8/k6K");
+    EXPECT_FALSE(
+        HoldBlackPawn(pawn, "b6").CanBlackBlockedFigureBeEasilyUnblocked(SquareChar("c7")));
+    const TChessboard capture = PlacementBoard("8/2b5/1p6/2N5/8/8/8/k6K");
+    EXPECT_TRUE(
+        HoldBlackPawn(capture, "b6").CanBlackBlockedFigureBeEasilyUnblocked(SquareChar("c7")));
     // A pinned knight never steps aside; a bishop pinned along its step still does.
     const TChessboard pinnedKnight = PlacementBoard("8/8/8/B7/8/2n5/3k4/7K");
     EXPECT_FALSE(

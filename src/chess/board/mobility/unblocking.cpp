@@ -56,7 +56,10 @@ bool TChessboard::CanBlackBlockedFigureBeEasilyUnblockedBy(char, char blocker) c
     switch (p & PT_MASK) {
     case PT_PAWN: {
         if (r == 0) return false;
-        if (!m_arBoard[b - 8] && !IsBlackMoveStoppedByPin(*this, f, r, f, r - 1)) return true;
+        // A pawn held by the no-advance mark has its captures only: it never steps forward.
+        if (!(p & BLACK_PAWN_NO_ADVANCE) && !m_arBoard[b - 8] &&
+            !IsBlackMoveStoppedByPin(*this, f, r, f, r - 1))
+            return true;
         for (int dx = -1; dx <= 1; dx += 2)
             if (OnBoard(f + dx, r - 1) && IsWhitePiece(m_arBoard[Sq(f + dx, r - 1)]) &&
                 !IsBlackMoveStoppedByPin(*this, f, r, f + dx, r - 1))
