@@ -232,6 +232,39 @@ TEST(GlobalRules, PatternPredicates)
     EXPECT_FALSE(TRulesPosition("8/8/8/4k3/8/2NK4/3B4/8 w - - 0 1", 9).node.IsLowImpactOfMinorFiguresOnBK<true>());
 }
 
+// Whether Black has a spare move besides its king's: two mobile pieces are enough, a single
+// one only when White cannot take it and, for a pawn, when the white king does not guard its
+// push. A pawn held by the no-advance mark (here on d5) is a pawn in this rule too; with
+// nothing to take it has no move.
+TEST(GlobalRules, AnyBlackPieceMove)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool held;
+        bool expected;
+    } const cases[] = {
+        {"two mobile knights, both en prise", "k7/8/8/3n1n2/8/8/8/K2Q4 w - - 0 1", false, true},
+        {"a single mobile knight White can take", "k7/8/8/3n4/8/8/8/K2Q4 w - - 0 1", false, false},
+        {"the king alone", "k7/8/8/8/8/8/8/K2Q4 w - - 0 1", false, false},
+        {"a single pawn free to push", "8/8/4k3/3p4/8/8/8/K7 w - - 0 1", false, true},
+        {"the same pawn held", "8/8/4k3/3p4/8/8/8/K7 w - - 0 1", true, false},
+        {"a pawn whose push square the white king guards", "8/8/4k3/3p4/2K5/8/8/8 w - - 0 1", false,
+         false},
+        {"the same pawn held, whose one move takes the king", "8/8/4k3/3p4/2K5/8/8/8 w - - 0 1",
+         true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRulesPosition position(c.fen, 9);
+        if (c.held) {
+            position.node.m_arBoard[35] |= BLACK_PAWN_NO_ADVANCE;
+            --position.node.m_arPieceCount[B::PC_BP];
+        }
+        EXPECT_EQ((position.node.CanAnyBlackPieceMove<false, true, true, true>()), c.expected);
+    }
+}
+
 // The patterns read the men near the black king off a table of boxes and ask "none" or "more
 // than one" of a mask: both against the box cut from file and rank ranges at the board's edge
 // and the plain count, on every square and on random men.

@@ -536,7 +536,9 @@ bool TChessboard::CanAnyBlackPieceMove() const
     if (count == 0) return false;
     // A single mobile piece White can take is no spare move.
     if (CouldWhiteCapture((char)(movable & 7), (char)(movable >> 3))) return false;
-    if (m_arBoard[movable] != BP) return true;
+    // A pawn held by the no-advance mark is judged as the pawn it is, not as a figure whose
+    // single move would count at once.
+    if ((m_arBoard[movable] & ~BLACK_PAWN_NO_ADVANCE) != BP) return true;
     // A single pawn whose push square the white king guards.
     const int push = movable - 8, wk = WhiteKingSquare();
     if (KingDistance(push, wk) != 1) return true;
@@ -548,7 +550,7 @@ bool TChessboard::CanAnyBlackPieceMove() const
         if (IsSquareAttackedByBlack<true>((char)(push & 7), (char)(push >> 3))) return true;
     }
     if ((wk >> 3) >= 6) return false;
-    return m_arBoard[wk + 8] == BP;
+    return (m_arBoard[wk + 8] & ~BLACK_PAWN_NO_ADVANCE) == BP;
 }
 
 template unsigned char TChessboard::Check3MovesToMate<true, true>() const;
