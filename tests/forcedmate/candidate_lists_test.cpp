@@ -227,7 +227,8 @@ TEST(ForcedMateLineTests, SolvedAncestor)
 }
 
 // The starting position again, one black pawn captured: on the second rank wherever the black
-// king stands, on the third only with the king next to it; other captures do not count.
+// king stands, on the third only with the king next to it; other captures, a pawn held by the
+// no-advance mark among them, do not count.
 TEST(ForcedMateLineTests, StartingPositionWithOnePawnCaptured)
 {
     struct TCase {
@@ -244,6 +245,7 @@ TEST(ForcedMateLineTests, StartingPositionWithOnePawnCaptured)
         {"7k/8/8/8/8/8/p7/4K3 w - - 0 1", 8, 0x20, BP, false},
         {"7k/8/8/8/8/8/p7/4K3 w - - 0 1", 8, 0x14, BP, false},
         {"7k/8/8/8/8/8/n7/4K3 w - - 0 1", 8, 0x10, BN, false},
+        {"7k/8/8/8/8/8/p7/4K3 w - - 0 1", 8, 0x10, BP | BLACK_PAWN_NO_ADVANCE, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);

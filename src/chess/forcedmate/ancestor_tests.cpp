@@ -34,7 +34,9 @@ template <char chLinePlies, bool bReserved2, bool bReserved3>
 bool TChessboard::IsStartingPosRepWithOnePieceCaptured() const
 {
     const TThreadInfo& info = GetThreadInfo();
-    if ((m_byFlags & 0x3C) != 0x10 || (info.m_arCapturedByWhite[0] & ~BLACK_PAWN_NO_ADVANCE) != BP) return false;
+    // White's one capture must have taken a plain black pawn: a pawn held by the no-advance mark
+    // is left out here as the piece counts leave it out.
+    if ((m_byFlags & 0x3C) != 0x10 || info.m_arCapturedByWhite[0] != BP) return false;
     const int q = info.m_arCaptureSquaresByWhite[0];
     if (q >= 16 && KingDistance(q, BlackKingSquare()) > 1) return false;
     const TChessboard* root = info.m_pSearchRootBoard;
