@@ -97,6 +97,36 @@ TEST(BlockedFigures, SingleFigures)
     EXPECT_TRUE(guarded.IsBlackQueenBlocked<true>(SquareChar("a8")));
 }
 
+// No move at all: a rook or queen is closed in by its own pieces (a rook beside it closed in
+// as well), a pawn is stopped. A pawn held by the no-advance mark (on d4) never pushes, so only
+// a white piece to take frees it.
+TEST(BlockedFigures, AbsolutelyBlocked)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* square;
+        bool held;
+        bool expected;
+    } const cases[] = {
+        {"two rooks closed in together", "rrb4k/pp6/8/8/8/8/8/7K", "a8", false, true},
+        {"the rook beside it has room", "rr5k/pp6/8/8/8/8/8/7K", "a8", false, false},
+        {"a queen open on a diagonal", "qn5k/p7/8/8/8/8/8/7K", "a8", false, false},
+        {"a queen closed on both", "qn5k/pp6/8/8/8/8/8/7K", "a8", false, true},
+        {"a pawn stopped", "7k/8/8/8/3p4/3P4/8/7K", "d4", false, true},
+        {"a pawn free to push", "7k/8/8/8/3p4/8/8/7K", "d4", false, false},
+        {"a held pawn with nothing to take", "7k/8/8/8/3p4/8/8/7K", "d4", true, true},
+        {"a held pawn with a knight to take", "7k/8/8/8/3p4/4N3/8/7K", "d4", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard b = PlacementBoard(c.placement);
+        if (c.held) b = HoldBlackPawn(b, c.square);
+        EXPECT_EQ(b.IsBlackFigureAbsolutelyBlocked<false>(FileChar(c.square), RankChar(c.square)),
+                  c.expected);
+    }
+}
+
 TEST(BlockedFigures, GoodSquaresAndGuards)
 {
     TCustomSetOfSquares<23> guards{};
