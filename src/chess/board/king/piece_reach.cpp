@@ -540,6 +540,8 @@ unsigned char TChessboard::BlackFiguresInBlackKingNeighborhood(char square) cons
     for (int r = std::max(kr - 2, 0); r <= std::min(kr + 2, 7); ++r)
         for (int f = std::max(kf - 2, 0); f <= std::min(kf + 2, 7); ++f) {
             const unsigned char p = m_arBoard[Sq(f, r)];
+            // The codes above the plain pawn's: a pawn held by the no-advance mark counts too,
+            // as one more black piece crowding the king, which is what the count measures.
             if (!(p & BLACK) || p <= BP) continue;
             if (Sq(f, r) == s && IsSquareAttackedByWhite<true>((char)f, (char)r)) continue;
             ++count;

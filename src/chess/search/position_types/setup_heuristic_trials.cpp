@@ -31,7 +31,8 @@ int BlackPiecesAround(const TChessboard& b, int square, int reach)
     return n;
 }
 
-// The black pawns on the squares from..to.
+// The black pawns on the squares from..to. A pawn held by the no-advance mark is left out, as
+// the piece counts leave it out: it cannot walk on to promote, the threat these tests weigh.
 int BlackPawnsOn(const TChessboard& b, int from, int to)
 {
     int n = 0;

@@ -74,7 +74,8 @@ signed char TChessboard::IsPutBlackKingInStalematePosType() const
     const signed char mover = (signed char)movers.m_arSquares[0];
     const unsigned char type = m_arBoard[mover] & PT_MASK;
     if (!(m_arBoard[mover] & WHITE) || (type != PT_KNIGHT && type != PT_BISHOP)) return -1;
-    // Every black pawn ends blocked.
+    // Every black pawn ends blocked. The plain pawns are matched against Black's pawn count,
+    // which leaves out a pawn held by the no-advance mark: such a pawn never walks down its file.
     if (m_arPieceCount[PC_BP]) {
         int blocked = 0;
         for (int sq = 0; sq < 64; ++sq)
