@@ -266,6 +266,62 @@ TEST(MakeMove, PliesAndCheckStatesAtTheEndsOfTheLine)
     EXPECT_EQ((slot.MakeBlackMove<1, false, false>(step, false)), 0);
 }
 
+// The per-ply counter of the child's ply is cleared by the makers of the search, of moves made
+// outside it and of Black's moves in a shown variant; White's moves of a shown variant, the
+// look-ahead makers and those of the register search leave it.
+TEST(MakeMove, WhichMakersClearThePerPlyCounter)
+{
+    using TMaker = bool (*)(TChessboard&, TMove&);
+    struct TCase {
+        const char* name;
+        bool white;
+        TMaker make;
+        bool clears;
+    };
+    const TCase cases[] = {
+        {"white, search", true,
+         [](TChessboard& b, TMove& m) { return b.MakeWhiteMove<0, false, false>(m); }, true},
+        {"white, outside", true,
+         [](TChessboard& b, TMove& m) { return b.MakeWhiteMove<1, false, false>(m); }, true},
+        {"white, variant", true,
+         [](TChessboard& b, TMove& m) { return b.MakeWhiteMove<2, false, false>(m); }, false},
+        {"white, look", true,
+         [](TChessboard& b, TMove& m) { return b.MakeWhiteMove<0, false, true>(m); }, false},
+        {"white, user look", true,
+         [](TChessboard& b, TMove& m) { return b.MakeWhiteMove<1, false, true>(m); }, false},
+        {"white, register", true,
+         [](TChessboard& b, TMove& m) { return b.MakeWhiteMove<0, true, false>(m); }, false},
+        {"black, search", false,
+         [](TChessboard& b, TMove& m) { return b.MakeBlackMove<0, false, false>(m, false) != 0; },
+         true},
+        {"black, outside", false,
+         [](TChessboard& b, TMove& m) { return b.MakeBlackMove<1, false, false>(m, false) != 0; },
+         true},
+        {"black, variant", false,
+         [](TChessboard& b, TMove& m) { return b.MakeBlackMove<2, false, false>(m, false) != 0; },
+         true},
+        {"black, register", false,
+         [](TChessboard& b, TMove& m) { return b.MakeBlackMove<0, true, true>(m, false) != 0; },
+         false},
+    };
+    for (const TCase& c : cases)
+        for (const bool pass : {false, true}) {
+            if (pass && c.white) continue;
+            SCOPED_TRACE(std::string(c.name) + (pass ? ", null move" : ""));
+            TLineOfPlay line(c.white ? "4k3/8/8/8/8/8/8/R3K3 w" : "4k3/r7/8/8/8/8/8/4K3 b");
+            TChessboard child = line.Node();
+            child.m_pParent = &line.Node();
+            TThreadInfo& info = line.Node().GetThreadInfo();
+            const uint16_t ply = line.Node().m_nPliesLeft - 1;
+            info.m_arRepetitionDepth[ply] = 9;
+            TMove move = pass      ? TMove{Square("e8"), Square("e8"), 0, 0}
+                         : c.white ? TMove{Square("a1"), Square("a2"), 0, 0}
+                                   : TMove{Square("a7"), Square("a6"), 0, 0};
+            ASSERT_TRUE(c.make(child, move));
+            EXPECT_EQ(info.m_arRepetitionDepth[ply], c.clears ? 0 : 9);
+        }
+}
+
 TEST(MakeMove, OnlyTheFirstThreeCapturesOfASideAreRecorded)
 {
     TLineOfPlay line("4k3/pppp4/8/8/8/8/8/RRRR2K1 w");

@@ -62,6 +62,12 @@ inline void ResetPlyCounter(TChessboard& b)
         info->m_arRepetitionDepth[b.m_nPliesLeft] = 0;
 }
 
+// Black's moves clear the per-ply counter in the search, outside it and while a stored variant
+// is shown: the variant's black moves are made as moves outside the search are, less the tests
+// after a material change. White's moves of a shown variant leave the counter alone.
+template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
+constexpr bool kBlackResetsPlyCounter = !GlobalRegister && !LookOnly && Mode <= 2;
+
 // Whether the white figures fit the figure list again: at most one queen and two each of
 // rooks, bishops and knights, two bishops only on squares of different colours.
 bool WhiteFiguresFitList(const TChessboard& b)
@@ -222,7 +228,8 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     // The null move: a pass that changes nothing else.
     if (from == to) {
         --m_nPliesLeft;
-        if constexpr (!GlobalRegister && !LookOnly && Mode <= 1) ResetPlyCounter(*this);
+        if constexpr (kBlackResetsPlyCounter<Mode, GlobalRegister, LookOnly>)
+            ResetPlyCounter(*this);
         m_lastMove = move;
         m_chWhiteKingChecker = NO_SQUARE;
         return 1;
@@ -343,7 +350,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     if (after < 0) result = after;
 
     // The per-ply counter.
-    if constexpr (!GlobalRegister && !LookOnly && Mode <= 1) ResetPlyCounter(*this);
+    if constexpr (kBlackResetsPlyCounter<Mode, GlobalRegister, LookOnly>) ResetPlyCounter(*this);
     return result;
 }
 
