@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "chess/board/core/chess_exception.h"
 #include "chess/problems/problem.h"
@@ -88,6 +89,34 @@ TEST(Variant, AFailedReadLeavesTheVariantAsItWas)
     EXPECT_THROW(v.FromString(L"{new} e2-e4 [note]", false), ChessException);
     EXPECT_EQ(v.m_wstrName, L"kept");
     EXPECT_EQ(v.m_vecMoves.size(), 1u);
+    // A "}" before the first "{" is no name: the text is refused whole.
+    for (const wchar_t* text : {L"}new{ e2-e4", L"e2-e4 } {new} e7-e5"}) {
+        SCOPED_TRACE(problem_text::ToUtf8(text));
+        EXPECT_THROW(v.FromString(text, false), std::length_error);
+        EXPECT_EQ(v.m_wstrName, L"kept");
+        EXPECT_EQ(v.m_vecMoves.size(), 1u);
+    }
+}
+
+// Only a whole "{" ... "}" pair is a name; one brace alone is skipped like any other character
+// between moves, as is any character outside ASCII, whatever its low byte.
+TEST(Variant, CharactersBetweenMovesAreSkipped)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* name;
+    } cases[] = {
+        {L"} e2-e4 e7-e5", L""},           {L"{x}} e2-e4 e7-e5", L"x"},
+        {L"{x} e2-e4 \u0100 e7-e5", L"x"}, {L"{x} e2-e4 \u010A e7-e5", L"x"},
+        {L"{x} e2-e4 \u0145 e7-e5", L"x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(problem_text::ToUtf8(c.text));
+        const TVariant v = Read(c.text);
+        EXPECT_EQ(v.m_wstrName, c.name);
+        ASSERT_EQ(v.m_vecMoves.size(), 2u);
+        EXPECT_EQ(v.m_vecMoves[1].m_strDescription, "e7-e5");
+    }
 }
 
 TEST(Variant, MirrorSwapsFilesAndStopsAtCastling)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <memory>
+#include <stdexcept>
 
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
@@ -218,6 +219,10 @@ bool TVariant::GetMoveDescAndComment(const wchar_t*& cursor, std::wstring& descr
                                      std::wstring& comment) const
 {
     const wchar_t* p = cursor;
+    // Each wide character is judged whole, not by its low byte alone: by the low byte, a
+    // character such as U+0145 (low byte 'E') would start a move and fail the read, and U+0100
+    // or U+010A (low bytes 0 and line feed) would end the text, dropping the moves after it
+    // without a word.
     while (!IsAsciiAlnum(*p)) {
         if (*p == 0 || *p == L'\n' || *p == L'\r') {
             cursor = p;
@@ -246,9 +251,13 @@ void TVariant::FromString(const std::wstring& text, bool translateMainName)
 {
     std::wstring name;
     size_t start = 0;
-    size_t open = text.find(L'{');
-    size_t close = open == std::wstring::npos ? std::wstring::npos : text.find(L'}', open);
-    if (close != std::wstring::npos) {
+    const size_t open = text.find(L'{');
+    const size_t close = text.find(L'}');
+    // A "}" before the first "{" closes a name that never opened: no variant text, and the
+    // variant keeps what it held.
+    if (open != std::wstring::npos && close != std::wstring::npos && close < open)
+        throw std::length_error("Variant text closes its name before opening it");
+    if (open != std::wstring::npos && close != std::wstring::npos) {
         name = text.substr(open + 1, close - open - 1);
         if (translateMainName) name = CurrentLangIfMainVariant(name);
         start = close + 1;
