@@ -29,6 +29,12 @@ TEST(BlackKingMoves, DrivenBackByACheck)
     const TChessboard block = NodeFromFen("8/4n3/8/R3k3/8/3PP3/8/7K b - - 0 1");
     EXPECT_FALSE(block.BlackKingMustRecede<false>());
     EXPECT_FALSE((block.IsBlackKingForcedToMoveToEdge<4, true>()));
+    // The only safe step, b5-a4 between the pawns a5 and a3, runs into Qc4 mate: the queen's
+    // diagonal a6-c4 passes the square b5 the king has left. (Double check, so neither a
+    // capture nor an interposition is asked.)
+    const TChessboard edge = NodeFromFen("8/1K6/Q3N3/pk6/8/p7/8/1R6 b - - 0 1");
+    EXPECT_TRUE(Intact(edge, [&] { return edge.BlackKingMustRecede<false>(); }));
+    EXPECT_TRUE(edge.BlackKingMustRecede<true>());
 }
 
 TEST(BlackKingMoves, StepsOffTheEdgeAndTowardsTheCentre)

@@ -69,12 +69,14 @@ bool TChessboard::BlackKingMustRecede() const
             }
         }
     }
-    // A safe step down or sideways.
+    // A safe step down or sideways. Both tests judge the king on its new square, so its old
+    // square is empty for both: a queen's line to the mating square can run through it.
     static constexpr int steps[5][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}};
+    TLiftedByte lifted(*this, king);
     for (const auto& d : steps) {
         const int f = kf + d[0], r = kr + d[1];
         if (!FreeForKing(*this, f, r)) continue;
-        if (AttackedWithKingLifted(*this, f, r)) continue;
+        if (IsSquareAttackedByWhite_DontUsePositions<true>((char)f, (char)r)) continue;
         if (!IsObviousMateInWhQPosTypeAfterBlackKingRecedesTo((char)f, (char)r)) return false;
     }
     return true;
