@@ -103,6 +103,22 @@ TEST(SeaSnakeApplicability, AFigureThatOnlyHangsIsLeftOut)
     EXPECT_FALSE(stepsAway.board.AreTherePrerequisitesForSeaSnake<false>());
 }
 
+// Both forms remember the square of the movable black figure they found: the first one in
+// square order, the bishop on f1, for the form that needs only one.
+TEST(SeaSnakeApplicability, TheMovableFigureFoundIsRemembered)
+{
+    for (const bool one : {true, false}) {
+        SCOPED_TRACE(one ? "one figure" : "two figures");
+        TSnakeBoard b("n6k/8/2R5/5b1b/8/8/8/K4b2 w - - 0 1", 21);
+        b.Info().m_cLastMovableBlackFigure = 0xEE;
+        if (one)
+            b.board.AreTherePrerequisitesForSeaSnake<true>();
+        else
+            b.board.AreTherePrerequisitesForSeaSnake<false>();
+        EXPECT_EQ(b.Info().m_cLastMovableBlackFigure, one ? Sq("f1") : Sq("f5"));
+    }
+}
+
 TEST(SeaSnakeApplicability, MapsOfControllingPiecesCompareBySquares)
 {
     using TMaps = std::map<char, std::map<char, TCustomSetOfSquares<23>>>;

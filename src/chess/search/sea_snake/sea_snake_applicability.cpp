@@ -114,7 +114,7 @@ bool TChessboard::AreTherePrerequisitesForSeaSnake() const
         if (IsBlackPawn(m_arBoard[s]) && IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(static_cast<signed char>(s)))
             return false;
     if constexpr (Flag) {
-        if (HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() == 0) return false;
+        if (HowManyBlackFiguresCanMove<false, 1, 0, true, 0, false, false, 0>() == 0) return false;
         return !CanBlackSafelyCheckAfterAnyMoveByWhiteKing<true, true>();
     } else {
         const signed char movable = HowManyBlackFiguresCanMove<false, 2, 0, true, 0, false, false, 0>();
