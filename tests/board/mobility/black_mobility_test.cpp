@@ -191,6 +191,15 @@ TEST(BlackMobility, FiguresKeptBlocked)
     const TChessboard knight = PlacementBoard("n6k/2P5/1P6/8/8/8/8/K7");
     EXPECT_TRUE(knight.IsItFreeDLFU<true>(SquareChar("a8")));
     EXPECT_FALSE(PlacementBoard("n6k/2p5/1P6/8/8/8/8/K7").IsItFreeDLFU<true>(SquareChar("a8")));
+    // A white figure on the square, with all the room a black one would need, is never free.
+    for (const char* placement :
+         {"R6k/8/8/8/8/8/8/K7", "N6k/8/8/8/8/8/8/K7", "7k/8/8/3Q4/8/8/8/K7"}) {
+        SCOPED_TRACE(placement);
+        const TChessboard white = PlacementBoard(placement);
+        const char square = SquareChar(placement[0] == '7' ? "d5" : "a8");
+        EXPECT_FALSE(white.IsItFreeDLFU<false>(square));
+        EXPECT_FALSE(white.IsItFreeDLFU<true>(square));
+    }
 }
 
 TEST(BlackMobility, OnlyTheRookNextToTheKingIsFree)

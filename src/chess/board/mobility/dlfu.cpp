@@ -30,6 +30,9 @@ template <bool Reserved>
 bool TChessboard::IsItFreeDLFU(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
+    // Only black figures are judged: a white figure on a listed square (the listed figure
+    // taken there) is no figure kept blocked, and it is never free.
+    if (!IsBlackPiece(m_arBoard[s])) return false;
     const unsigned char type = m_arBoard[s] & PT_MASK;
     if (type == PT_KNIGHT) {
         int open = 0;
