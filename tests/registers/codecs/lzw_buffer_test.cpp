@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -166,16 +169,36 @@ TEST(LZWBuffer, WholeArrayOperations)
     EXPECT_THROW(buffer.Update(1, 1), std::string);
 }
 
-TEST(LZWBuffer, ReaderGivesUpWhenNoSlotFrees)
+// With every slot in use a reader waits, however long, until one is freed; a read that fails
+// on damaged data gives its slot back like any other.
+TEST(LZWBuffer, ReaderWaitsUntilASlotFrees)
 {
     std::vector<uint16_t> values(100, 1);
     TReader16 buffer(true);
     ASSERT_TRUE(buffer.LZWCompress(values.size(), values.data(), false, 0, 0, 1));
     for (int i = 0; i < 8; ++i) buffer.AllocateSlot(0);
-    buffer.m_nSlotWaitMs = 20;
-    EXPECT_THROW(buffer.Get(3, false), std::runtime_error);
+    std::atomic<bool> done{false};
+    uint32_t value = 0;
+    std::thread reader([&] {
+        value = buffer.Get(3, false);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done);
     buffer.FreeSlot(4);
-    EXPECT_EQ(buffer.Get(3, false), 1u);
+    reader.join();
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(buffer.m_arSlots[4].m_nInUse, 0xFFFFFFFFu);
+    for (unsigned i = 0; i < 8; ++i)
+        if (i != 4) buffer.FreeSlot(i);
+
+    const std::filesystem::path fixtures = TARNWICK_CODEC_FIXTURES;
+    TReader16 damaged(true);
+    ASSERT_TRUE(damaged.Load((fixtures / "code_beyond_dictionary.packed.lzw").wstring(), false));
+    EXPECT_THROW(damaged.Get(1, false), std::string);
+    std::set<uint64_t> indexes;
+    EXPECT_THROW(damaged.GetMaxValueIndexes(indexes, 1), std::string);
+    for (const auto& slot : damaged.m_arSlots) EXPECT_EQ(slot.m_nInUse, 0xFFFFFFFFu);
 }
 
 // A small valid file (three elements 1, 2, 3, simple dictionary, two-byte elements) and

@@ -4,7 +4,6 @@
 #include <sys/types.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -38,6 +37,25 @@ void Put64(unsigned char* p, uint64_t v)
 {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
+
+// A decoding slot held for one bucket: freed on every way out of the scope, a thrown error
+// included, since readers waiting for a slot wait until one is freed.
+template <class TBuffer>
+class TSlotHold {
+public:
+    TSlotHold(TBuffer& buffer, uint32_t nBucket)
+        : m_buffer(buffer), m_nSlot(buffer.AllocateSlot(nBucket))
+    {
+    }
+    ~TSlotHold() { m_buffer.FreeSlot(m_nSlot); }
+    TSlotHold(const TSlotHold&) = delete;
+    TSlotHold& operator=(const TSlotHold&) = delete;
+    auto& Slot() const { return m_buffer.m_arSlots[m_nSlot]; }
+
+private:
+    TBuffer& m_buffer;
+    unsigned m_nSlot;
+};
 
 uint32_t Get32(const unsigned char* p)
 {
@@ -372,8 +390,10 @@ uint32_t LZW_CLASS::DecompressBucket(uint32_t nWanted, const unsigned char* pCod
 LZW_TEMPLATE
 unsigned LZW_CLASS::AllocateSlot(uint32_t nBucket, bool)
 {
+    // Waits as long as it takes: a reader holds its slot for one bucket decode only and frees
+    // it on every way out (TSlotHold), so a slot always comes free, however many readers
+    // queue; a time limit would only fail a reader of a busy buffer.
     std::unique_lock<std::mutex> lock(m_csSlots);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nSlotWaitMs);
     for (;;) {
         for (unsigned i = 0; i < nSlots; ++i) {
             if (m_arSlots[i].m_nInUse == 0xFFFFFFFF) {
@@ -381,13 +401,7 @@ unsigned LZW_CLASS::AllocateSlot(uint32_t nBucket, bool)
                 return i;
             }
         }
-        if (m_cvSlots.wait_until(lock, deadline) == std::cv_status::timeout &&
-            std::chrono::steady_clock::now() >= deadline) {
-            bool bFree = false;
-            for (unsigned i = 0; i < nSlots; ++i) bFree = bFree || m_arSlots[i].m_nInUse == 0xFFFFFFFF;
-            if (!bFree)
-                throw std::runtime_error("No LZW decoding slot became free in time");
-        }
+        m_cvSlots.wait(lock);
     }
 }
 
@@ -446,12 +460,13 @@ uint32_t LZW_CLASS::Get(uint64_t nIndex, bool bWholeBucket)
     if (nIndex >= m_nElements) throw std::runtime_error("LZW buffer index out of range");
     auto nBucket = static_cast<uint32_t>(nIndex / nBucketSize);
     auto nPosition = static_cast<uint32_t>(nIndex % nBucketSize);
-    unsigned nSlot = AllocateSlot(nBucket);
-    TSlot& slot = m_arSlots[nSlot];
-    uint32_t nDecoded =
-        DecompressBucket(nBucket, bWholeBucket ? int64_t{-1} : int64_t{nPosition}, slot);
-    uint32_t nValue = nDecoded > nPosition ? slot.m_pElements[nPosition] : 0;
-    FreeSlot(nSlot);
+    uint32_t nDecoded, nValue;
+    {
+        TSlotHold hold(*this, nBucket);
+        TSlot& slot = hold.Slot();
+        nDecoded = DecompressBucket(nBucket, bWholeBucket ? int64_t{-1} : int64_t{nPosition}, slot);
+        nValue = nDecoded > nPosition ? slot.m_pElements[nPosition] : 0;
+    }
     if (nDecoded <= nPosition)
         throw std::string("Damaged LZW data in bucket " + std::to_string(nBucket));
     return nValue;
@@ -473,15 +488,12 @@ std::pair<void*, uint64_t> LZW_CLASS::DecompressAllToMem()
     if (pArray == nullptr) return {nullptr, 0};
     uint64_t nDone = 0;
     for (uint32_t b = 0; b < m_nBuckets; ++b) {
-        unsigned nSlot = AllocateSlot(b);
-        TSlot& slot = m_arSlots[nSlot];
+        TSlotHold hold(*this, b);
+        TSlot& slot = hold.Slot();
         uint32_t nCount = DecompressBucket(b, -1, slot);
-        if (nCount == BucketElementCount(b)) {
-            std::memcpy(pArray + nDone, slot.m_pElements.get(), nCount * sizeof(TElement));
-            nDone += nCount;
-        }
-        FreeSlot(nSlot);
         if (nCount != BucketElementCount(b)) break;
+        std::memcpy(pArray + nDone, slot.m_pElements.get(), nCount * sizeof(TElement));
+        nDone += nCount;
     }
     if (nDone * sizeof(TElement) != nBytes) {
         try {
@@ -507,13 +519,11 @@ uint32_t LZW_CLASS::GetMaxValueIndexes(std::set<uint64_t>& setIndexes, uint32_t 
     constexpr TElement F = std::numeric_limits<TElement>::max();
     uint32_t nMax = 0;
     for (uint32_t b = 0; b < m_nBuckets; ++b) {
-        unsigned nSlot = AllocateSlot(b);
-        TSlot& slot = m_arSlots[nSlot];
+        TSlotHold hold(*this, b);
+        TSlot& slot = hold.Slot();
         uint32_t nCount = DecompressBucket(b, -1, slot);
-        if (nCount != BucketElementCount(b)) {
-            FreeSlot(nSlot);
+        if (nCount != BucketElementCount(b))
             throw std::string("Damaged LZW data in bucket " + std::to_string(b));
-        }
         uint64_t nBase = static_cast<uint64_t>(b) * nBucketSize;
         for (uint32_t i = 0; i < nCount; ++i) {
             TElement v = slot.m_pElements[i];
@@ -526,7 +536,6 @@ uint32_t LZW_CLASS::GetMaxValueIndexes(std::set<uint64_t>& setIndexes, uint32_t 
                 setIndexes.insert(nBase + i);
             }
         }
-        FreeSlot(nSlot);
     }
     return nMax;
 }

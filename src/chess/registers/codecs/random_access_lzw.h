@@ -160,8 +160,7 @@ public:
     template <bool bReserved1, bool bReserved2>
     uint32_t DecompressBucket(uint32_t nWanted, const unsigned char* pCoded, uint64_t nCoded,
                               uint32_t nBucketCount, TSlot& slot);
-    // Takes the lowest free slot, waiting for one at most m_nSlotWaitMs milliseconds;
-    // throws std::runtime_error when none became free.
+    // Takes the lowest free slot, waiting until one is freed when all are in use.
     unsigned AllocateSlot(uint32_t nBucket, bool bReserved = false);
     void FreeSlot(unsigned nSlot);
     // Decodes a bucket up to nPosition (or whole for -1) into the slot; the element count,
@@ -185,7 +184,6 @@ public:
     std::condition_variable m_cvSlots;
     std::recursive_mutex m_csWholeBuffer;
     std::recursive_mutex m_csCache;
-    uint64_t m_nSlotWaitMs = 600000;  // longest wait for a decoding slot
 };
 
 extern template class CStaticDictionary<uint16_t, 4096, 65536>;
