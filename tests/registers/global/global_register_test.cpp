@@ -937,7 +937,8 @@ TEST(GlobalRegister, EveryPlacementOfTwoSmallTypesHasExactlyOneIndex)
 }
 
 // The shared placement cursor hands out each placement once: for KQK the white king on its
-// ten triangle squares, the kings apart, the queen on a square of its own.
+// ten triangle squares, the kings apart, the queen on a square of its own. Past four pieces
+// it hands out the kings and the first four only.
 TEST(GlobalRegister, PlacementCursorVisitsEveryPlacementOnce)
 {
     TGlobalRegister reg(TypeCode("Q"));
@@ -976,6 +977,25 @@ TEST(GlobalRegister, PlacementCursorVisitsEveryPlacementOnce)
                     p != b)
                     ++brute;
     EXPECT_EQ(count, brute);
+
+    // A type of five pieces: the cursor hands out the kings and the first four pieces, and
+    // only those are tested for a clash, so a placement of them comes once for each of the 64
+    // squares of the fifth piece, the kings' and the other pieces' squares included. The
+    // cursor is set just before the white king a1, the black king h8 and the pieces on b1, c1,
+    // d1 and g1.
+    TGlobalRegister five(TypeCode("QRBNR"));
+    five.InitPiecePositions(false, pawnFlags, five.GetDataSize(), 1, 0, 0);
+    TGlobalRegister::s_nLastBlackKingPos = 63;
+    const unsigned char before[5] = {1, 2, 3, 5, 63};
+    std::memcpy(TGlobalRegister::s_arLastPiecesPos, before, sizeof before);
+    int handedOut = 0;
+    while (five.GetNextPiecePositions(wk, coded, bk, pieces, 1, pawnFlags) && pieces[3] == 6) {
+        ASSERT_EQ(wk, 0);
+        ASSERT_EQ(bk, 63);
+        ASSERT_EQ(pieces[0] + pieces[1] + pieces[2], 1 + 2 + 3);
+        ++handedOut;
+    }
+    EXPECT_EQ(handedOut, 64);
 }
 
 TEST(GlobalRegister, CombinationsOdometersAndBlockedSets)

@@ -167,8 +167,10 @@ int TGlobalRegister::GetNextPiecePositions(unsigned char& whiteKing, unsigned ch
             pawns ? (unsigned char)((digit / 4) * 8 + digit % 4) : GR_whiteKingsPos[digit];
         const unsigned char wk = s_nLastWhiteKingPos, bk = s_nLastBlackKingPos;
         if (!KingsApart(wk, bk)) continue;
+        // Only the squares handed out are tested: the first four pieces (fewer when the type
+        // has fewer; the entries past the type's pieces stay as they are and are no squares).
         bool clash = false;
-        for (size_t p = 0; p < count && !clash; ++p) {
+        for (size_t p = 0; p < std::min<size_t>(count, 4) && !clash; ++p) {
             const unsigned char sq = s_arLastPiecesPos[p];
             clash = sq == wk || sq == bk;
             for (size_t q = 0; q < p && !clash; ++q) clash = s_arLastPiecesPos[q] == sq;
