@@ -1195,6 +1195,14 @@ TEST(GlobalRegisterGeneration, SubpositionBoundOfABlockedType)
     EXPECT_EQ(reg->GetMaxMateForSubpositionsCustom(root, {}), 7);
     EXPECT_EQ(dir.m_registry.m_mapRegisters[sub->m_nPosType], sub);  // a known register stays
     EXPECT_EQ(root.GetThreadInfo().m_cSingleQueenMateState, -1);
+    // Past twenty items every subset is still looked at: the three free pawns, the two kings'
+    // squares (a subset without a king is no position and ends at once) and sixteen empty
+    // squares given as capturable, two million subsets.
+    std::set<unsigned char> many = {(unsigned char)root.WhiteKingSquare(),
+                                    (unsigned char)root.BlackKingSquare()};
+    for (int sq = 0; many.size() < 18; ++sq)
+        if (!root.m_arBoard[sq]) many.insert((unsigned char)sq);
+    EXPECT_EQ(reg->GetMaxMateForSubpositionsCustom(root, many), 7);
     // A name whose free pawns carry no moved-back square cannot say where they stand.
     try {
         StructureRegister(root, true)->GetMaxMateForSubpositionsCustom(root, {});
