@@ -269,7 +269,12 @@ bool TChessboard::FromFEN(const char* fen, bool* castlingMismatch, bool* enPassa
     if (!ParsePlacement(placement, squares)) return false;
 
     // Store the squares and rebuild; a refused position leaves the node as it was unless
-    // the caller accepts invalid positions.
+    // the caller accepts invalid positions. The callers that refuse them read into the
+    // problem's own board (a paste, a problem description taken over) and go on with it after
+    // the refusal: left with the refused squares (two kings of a side, a pawn on the last
+    // rank) beside king squares, counts and check state that the failed rebuild left half
+    // made, that board would be shown, played on and solved as a position it is not. The
+    // board-text reader, which accepts them, puts the whole node back itself when it fails.
     const TChessboard saved = *this;
     std::memcpy(m_arBoard, squares, sizeof(m_arBoard));
     try {
