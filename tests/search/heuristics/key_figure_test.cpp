@@ -219,9 +219,11 @@ TEST(KeyWhiteFigure, SteppedOffKeyRookLeftOutOfTheFiguresThatCanMove)
         TThreadInfo& info = t.node.GetThreadInfo();
         info.m_cKeyWhiteFigure = (signed char)Sq("e1");
         info.m_bKeyWhiteFigurePinned = 1;
-        t.node.m_nSpecialHeuristics = key ? TChessboard::SH_KEYWHITEFIGURE : 0;
+        t.node.m_nSpecialHeuristics = key ? static_cast<unsigned>(TChessboard::SH_KEYWHITEFIGURE) : 0u;
         TChessboard* node = AfterBlackMove(t, "e8", "d8");
-        if (key) ASSERT_EQ(node->__GetKeyWhiteFigure(), 0x100u | Sq("e1"));
+        if (key) {
+            ASSERT_EQ(node->__GetKeyWhiteFigure(), 0x100u | Sq("e1"));
+        }
         EXPECT_EQ((node->HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), key ? 0 : 1);
     }
 }
