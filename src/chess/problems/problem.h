@@ -582,6 +582,10 @@ public:
     unsigned char m_nKeyLine = 255;
     uint16_t m_nKeyDiagonal = 65535;
     int32_t m_nRunResult = 0;
+    // The counts of the position the search starts from (the problem's own when the search
+    // runs from a position reached in a line), kings among the pieces other than pawns: 0 both
+    // colours' pieces, 1 their pawns, 2 and 3 White's pieces and pawns, 4 and 5 Black's, 6 all
+    // men, 7 White's men, 8 Black's men, 9 Black's queens.
     unsigned char m_arHeuristicBytes[10] = {};
     unsigned char m_nShortMateVerifyDepth = 0;
     // Safe mode: positions reached by repetition are not entered into the register, and the

@@ -715,3 +715,52 @@ TEST(ExpectedRootOrder, FirstDifferenceIsMarkedAndReported)
 }
 
 }  // namespace
+// A search from a position reached in a line judges its keys by the pieces of the position the
+// problem starts from. Among many pieces a key's material loss counts for nothing and a rook's
+// gain in room counts: Bb1-g6, which hxg6 takes, is keyed without the bishop's loss, and
+// Ra1-a2, whose room grows from one square to eight, by two answers less.
+TEST(RootOrdering, KeysJudgedByThePiecesAtTheStartOfTheSearch)
+{
+    const char* reached = "k7/7p/8/8/8/P7/8/RB4K1";
+    struct TCase {
+        const char* name;
+        const char* start;  // the problem's position the search counts
+        int rookKey, bishopKey;
+    } const cases[] = {
+        {"the_reached_position_itself", reached, 14, 209},
+        {"a_start_of_many_pieces", "kqrrbnn1/7p/8/8/8/P7/8/RBQRNNK1", 12, 194},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode start(c.start, 7);
+        TNode t(reached, 7);
+        t.node.PrepareFindMate(7, false, &start.node);
+        TMove moves[64];
+        int out = 0;
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        const int kept = t.node.SortWhiteMoves_TopLevel(n, moves, out);
+        std::map<TMove, int> keys;
+        for (int i = 0; i < kept; ++i) keys[moves[i]] = (unsigned char)moves[i].ranking;
+        EXPECT_EQ(keys[SquareMove("a1", "a2")], c.rookKey);
+        EXPECT_EQ(keys[SquareMove("b1", "g6")], c.bishopKey);
+    }
+
+    // A problem that no search has prepared (the problem search chooses heuristics so) has no
+    // counts: its root's own pieces stand in, and the keys are those of a prepared search.
+    std::vector<TMove> keyed[2];
+    for (const bool prepared : {true, false}) {
+        TNode t("kqrrbnn1/7p/8/8/8/P7/8/RBQRNNK1", 7);
+        t.node.m_nTaskPlies = 7;
+        if (!prepared) std::fill(std::begin(t.problem.m_arHeuristicBytes), std::end(t.problem.m_arHeuristicBytes), 0);
+        TMove moves[64];
+        int out = 0;
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        const int kept = t.node.SortWhiteMoves_TopLevel(n, moves, out);
+        keyed[prepared].assign(moves, moves + kept);
+    }
+    ASSERT_EQ(keyed[0].size(), keyed[1].size());
+    for (size_t i = 0; i < keyed[0].size(); ++i) {
+        EXPECT_EQ(keyed[0][i], keyed[1][i]) << i;
+        EXPECT_EQ(keyed[0][i].ranking, keyed[1][i].ranking) << i;
+    }
+}

@@ -185,10 +185,20 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
     const int16_t n = WhiteMoveNumber(*this);
     const TSortIndications& indications = problem.m_sortIndications2;
     const bool useIndications = info.m_nQuickerMateNesting == 0 && indications.AppliesAt(n);
-    int whitePieces = 1, allPieces = 2;  // kings included, pawns not
-    for (int i = PC_WQ; i <= PC_BN; ++i) {
-        allPieces += m_arPieceCount[i];
-        if (i % 2 == 0) whitePieces += m_arPieceCount[i];
+    // The pieces other than pawns, kings included, of the problem's position at the start of
+    // the search: a search from a position reached in a line judges material losses and the
+    // rook's room by the problem it belongs to, not by what is left at its own root. The
+    // choice of heuristics for a problem no search has prepared (the problem search's) finds
+    // no counts (the white king always counts, so 0 means none were taken): reading them
+    // would treat the fullest board as empty, so the root's own pieces stand in.
+    int whitePieces = problem.m_arHeuristicBytes[2], allPieces = problem.m_arHeuristicBytes[0];
+    if (!whitePieces) {
+        whitePieces = 1;
+        allPieces = 2;
+        for (int i = PC_WQ; i <= PC_BN; ++i) {
+            allPieces += m_arPieceCount[i];
+            if (i % 2 == 0) whitePieces += m_arPieceCount[i];
+        }
     }
     const unsigned char blackControl = SquaresControlledByBlackInBlackKingsNeighborhood<true, true, true>();
     const unsigned char whiteControl = SquaresControlledByWhiteInBlackKingsNeighborhood<true>();
