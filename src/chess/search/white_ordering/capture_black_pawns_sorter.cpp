@@ -7,6 +7,7 @@
 
 #include "chess/board/core/chessboard.h"
 #include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/white_ordering/criteria_support.h"
 
 
 namespace {
@@ -184,20 +185,11 @@ void TChessboard::SortWhiteMoves_CaptureBlackPawnsPosType(
                     halve = KingDistance(blackKing, q) <= reach ||
                             C.CanWhiteQueensAttackOnBeBlocked((signed char)q);
                 }
-                if (!halve && to == p && notInCheck) {
-                    const int wf = C.m_posWhiteKing.x, wr = C.m_posWhiteKing.y;
-                    const int bf = C.m_posBlackKing.x, br = C.m_posBlackKing.y;
-                    if (wr == br && br <= 3 && std::abs(wf - bf) == 2) {
-                        const int m = (wf + bf) / 2;
-                        if (C.m_arBoard[br * 8 + m] == BP && C.m_arBoard[(br + 2) * 8 + m] == BP &&
-                            !C.m_arBoard[(br + 1) * 8 + m]) {
-                            for (int s = 0; s < 64 && !halve; ++s)
-                                halve = m_arBoard[s] == WQ &&
-                                        CanWhiteQueenSafelyAttackKeepingAttackOn(
-                                            (signed char)s, (signed char)blackKing, (signed char)q);
-                        }
-                    }
-                }
+                if (!halve && to == p && notInCheck && white_criteria::KingsAcrossPawnChain(C))
+                    halve = white_criteria::AnyWhiteQueen(*this, [&](int queen) {
+                        return CanWhiteQueenSafelyAttackKeepingAttackOn(
+                            (signed char)queen, (signed char)blackKing, (signed char)q);
+                    });
                 divisor = halve ? 2 : queenRace();
             }
         } else {

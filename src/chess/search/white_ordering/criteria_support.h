@@ -1,5 +1,6 @@
 #pragma once
-// Small board questions the criteria files of White's ordering share. Included only by them.
+// Small board questions the criteria files and the sorters of White's ordering share. Included only
+// by them.
 
 #include <cstdlib>
 
