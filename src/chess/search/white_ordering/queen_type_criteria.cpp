@@ -510,9 +510,10 @@ void ScoreHoldingQueen(const TWhiteCriteriaContext& context, const TChessboard& 
     if (Rank(to) == 0) {
         score.fine -= 6;
     } else if (KingDistance(wk, bk) != 2 && node.m_arPieceCount[B::PC_WQ]) {
-        const int queen = WhiteQueenOf(node);
-        if (queen >= 0 && node.WhiteQueenPinsBlackPawnBeforePromo<true>((char)queen)) score.fine -= 6;
-        else score.coarse -= 4;
+        if (AnyWhiteQueen(node, [&](int queen) { return node.WhiteQueenPinsBlackPawnBeforePromo<true>((char)queen); }))
+            score.fine -= 6;
+        else
+            score.coarse -= 4;
     } else {
         score.coarse -= 4;
     }
