@@ -242,48 +242,59 @@ TEST(WhiteMoveOrdering, LoneFigureRuleAtTheRootOnly)
     }
 }
 
-// With the key white figure kept, White's ordering drops the moves that take the key rook off
-// its line below the root and puts them last at the root; a move the sort indications ask for
-// stays. The rook a8 pins the knight b8 against the king h8: its moves down the a-file leave
-// the line, the capture on b8 keeps to it.
+// With the key white figure kept, the count of Black's replies drops the moves that take the
+// key rook off its line below the root and puts them last at the root; a move the sort
+// indications ask for stays. The criteria pass leaves the rule to the count: it keeps and ranks
+// every such move. The rook a8 pins the knight b8 against the king h8: its moves down the
+// a-file leave the line, the capture on b8 keeps to it.
 TEST(WhiteMoveOrdering, MovesOffTheKeyFiguresLine)
 {
+    constexpr uint32_t count = TChessboard::SH_FINDFORCEDMATE;  // the count orders the node
     struct TCase {
         const char* name;
+        const char* placement;
+        uint32_t heuristics;
         bool root;
         const char* indication;
         int dropped;
-        signed char offLineRanking;
+        int offLineRanking;  // the ranking byte read unsigned; -1: ranked as the criteria score it
     } const cases[] = {
-        {"below_the_root", false, nullptr, 6, 127},
-        {"at_the_root", true, nullptr, 0, 124},
-        {"indicated_below_the_root", false, "4.Ra8-a4", 5, 127},
+        {"counted_below_the_root", "Rn5k/8/8/8/8/8/8/K7", count, false, nullptr, 6, 255},
+        {"counted_at_the_root", "Rn5k/8/8/8/8/8/8/KBNN4", count, true, nullptr, 0, 252},
+        {"counted_indicated_below_the_root", "Rn5k/8/8/8/8/8/8/K7", count, false, "4.Ra8-a4", 5, 255},
+        {"criteria_below_the_root", "Rn5k/8/8/8/8/8/8/K7", 0, false, nullptr, 0, -1},
+        {"criteria_at_the_root", "Rn5k/8/8/8/8/8/8/K7", 0, true, nullptr, 0, -1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TNode t("Rn5k/8/8/8/8/8/8/K7", 13);
+        TNode t(c.placement, 13);
         if (c.root) t.node.m_nTaskPlies = 13;
         if (c.indication) t.problem.m_sortIndications2.FromString(c.indication);
         TThreadInfo& info = t.node.GetThreadInfo();
         info.m_cKeyWhiteFigure = (signed char)SquareMove("a8", "a8").from;
         info.m_cKeyWhiteFigure2 = SquareMove("b8", "b8").from;
         info.m_bKeyWhiteFigurePinned = 1;
-        t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
+        t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE | c.heuristics;
         TMove moves[64];
         const int n = mate_search::GenerateWhiteMoves(t.node, moves);
         int mate = 0;
         unsigned char best = 0;
         const int kept = t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
+        EXPECT_EQ(info.m_bWhiteOrderingByAnswers != 0, c.heuristics == count);
         EXPECT_EQ(kept, n - c.dropped);
         for (int i = 0; i < n; ++i) {
             const TMove& m = moves[i];
             const bool offLine = m.from == SquareMove("a8", "a8").from && (m.to & 7) == 0;
             if (!offLine) continue;
             SCOPED_TRACE(i);
-            if (c.indication && m == SquareMove("a8", "a4"))
+            if (c.offLineRanking < 0) {
+                EXPECT_NE(m.ranking, 124);
                 EXPECT_LT(i, kept);
-            else
-                EXPECT_EQ(m.ranking, c.offLineRanking);
+            } else if (c.indication && m == SquareMove("a8", "a4")) {
+                EXPECT_LT(i, kept);
+            } else {
+                EXPECT_EQ((unsigned char)m.ranking, c.offLineRanking);
+            }
         }
     }
 }

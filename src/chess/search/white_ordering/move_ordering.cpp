@@ -730,19 +730,6 @@ int TChessboard::SortWhiteMoves(int nMoves, TMove* moves, int& nMateFound, unsig
                 --kept;
                 continue;
             }
-            // The key white figure keeps to its line: a move that takes it off is dropped (at the
-            // root it only goes last) unless the sort indications ask for it.
-            if (setUp.keyFigure < 64 &&
-                !IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics((signed char)setUp.keyFigure, move) &&
-                !(useIndications && indications.IsIndicated(moveNumber, move, child) > 0)) {
-                if (m_nPliesLeft == m_nTaskPlies) {
-                    move.ranking = 124;
-                } else {
-                    move.ranking = 127;
-                    --kept;
-                }
-                continue;
-            }
             // Early verdicts.
             if (checkRepetition && child->CheckPositionRepetition()) {
                 move.ranking = 126;
