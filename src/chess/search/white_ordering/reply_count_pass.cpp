@@ -407,10 +407,13 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         if (n <= 0) {
             verdict.queenCheck = true;
         } else {
+            // The position after the answer is judged also when the answer reaches a sure
+            // defence there: the queen may still check from it. Only an answer the make refuses
+            // (none that survived the count) leaves no position to judge.
             TChessboard local;
             TChessboard* answered = after.MakeChildCopy(local);
             TMove answer = rec.m_lastAnswer;
-            verdict.queenCheck = answered->MakeBlackMove<0, false, false>(answer, false) > 0 &&
+            verdict.queenCheck = answered->MakeBlackMove<0, false, false>(answer, false) != 0 &&
                                  (answered->m_arBoard[move.to] & WHITE) &&
                                  answered->CanWhiteSafelyCheck<true, false, false, (char)1, false, false, false>(
                                      move.to, nullptr);
@@ -426,7 +429,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
             TChessboard local;
             TChessboard* answered = after.MakeChildCopy(local);
             TMove answer = rec.m_lastAnswer;
-            if (answered->MakeBlackMove<0, false, false>(answer, false) > 0)
+            if (answered->MakeBlackMove<0, false, false>(answer, false) != 0)
                 verdict.deepCheck = answered->CanSafelyCheckDeep<3, true>(3);
         }
     }
