@@ -396,13 +396,25 @@ TEST(ReplyCounting, NullMoveThatLeavesARookHanging)
 
 // Nd4-b3 uncovers the queen's check along the long diagonal; Bb8-e5 blocks it, attacks the
 // queen and stands guarded by the knight g4, and the queen has neither a safe check nor a gain:
-// an answer that chases the checking queen from a better square.
+// an answer that chases the checking queen from a better square. With the white king off the
+// first rank the queen still checks safely from h1, and the bishop chases nothing.
 TEST(ReplyCounting, ChaserOfAQueenThatChecksByDiscovery)
 {
-    TNode t("1b5k/p7/8/8/3N2n1/8/P7/Q3K3", 13);
-    TChessboard::THowManyAnswersInfo info(SquareMove("d4", "b3"));
-    ASSERT_GT((t.node.HowManyAnswers<false, false, false>(info, true, false, false, false)), 0);
-    EXPECT_TRUE(info.m_bQueenChaserImproved);
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool chased;
+    } const cases[] = {
+        {"queen_without_a_safe_check", "1b5k/p7/8/8/3N2n1/8/P7/Q3K3", true},
+        {"queen_checks_safely_from_h1", "1b5k/p7/8/8/3N2n1/8/P3K3/Q7", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 13);
+        TChessboard::THowManyAnswersInfo info(SquareMove("d4", "b3"));
+        ASSERT_GT((t.node.HowManyAnswers<false, false, false>(info, true, false, false, false)), 0);
+        EXPECT_EQ(info.m_bQueenChaserImproved, c.chased);
+    }
 }
 
 // The deep count at the root of a long task (few answers, no check) becomes the depth-3 count

@@ -757,7 +757,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
              (KingDistance(answer.to, node->BlackKingSquare()) == 1 &&
               after->IsSquareAttackedByWhite3<EInclKing(1), EInclPinned(1), EOneIsEnough(0), EInclBatteries(1)>(
                   (char)(answer.to & 7), (char)(answer.to >> 3), scratch) <= 1)) &&
-            !node->CanWhiteSafelyCheck<false, false, false, 1, false, true, false>(255, nullptr) &&
+            !node->CanWhiteSafelyCheck<false, false, false, 1, false, true, false>(checkingQueen, nullptr) &&
             !node->CanWhitePieceCaptureAdvantageously<false>((char)checkingQueen) &&
             node->HasBlackFigureImprovedItsPosition())
             info.m_bQueenChaserImproved = true;
