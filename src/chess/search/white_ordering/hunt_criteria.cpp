@@ -162,6 +162,8 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
         const bool nearer = KingDistance(child.WhiteKingSquare(), child.BlackKingSquare()) <
                             KingDistance(node.WhiteKingSquare(), bk);
         if (!nearer) {
+            // The queen stands best only on White's first two ranks, so the square above it is
+            // always on the board.
             const int queen = WhiteQueenOf(node);
             if (score.gain == 0 || queen < 0 || node.m_arBoard[queen + 8] != BP) {
                 score.fine -= 2;
