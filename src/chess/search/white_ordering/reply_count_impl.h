@@ -25,7 +25,8 @@ struct TReplyCountFacts {
     bool loneBlackFigure = false;
     int pinnedCount = 0;
     int lowestBlackPawn = -1;
-    bool promotedPieceLost = false;
+    // White's previous move bore the root's blocking-sacrifice mark and Black took on its square.
+    bool interferenceTaken = false;
     bool previousMoveForcing = false;
     int baseAttacks = 0;
     // The king-zone attacks (variant 2 next to the edge).

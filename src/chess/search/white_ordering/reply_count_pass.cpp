@@ -178,11 +178,12 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
     r.loneBlackFigure = facts.BlackFigures() == 1 && (lowestPawn < 0 || lowestPawn > 15);
     r.lowestBlackPawn = lowestPawn;
 
-    // White's promotion just taken; Black's last move answering a forcing move of White's.
+    // White's interference just taken (the root's mark of a blocking sacrifice on the move
+    // that led here); Black's last move answering a forcing move of White's.
     const TChessboard* parent = node.m_pParent;
     const TMove last = node.m_lastMove;
     if (parent && !last.IsNull()) {
-        r.promotedPieceLost = (parent->m_lastMove.promotion & 0x40) && parent->m_lastMove.to == last.to;
+        r.interferenceTaken = (parent->m_lastMove.promotion & 0x40) && parent->m_lastMove.to == last.to;
         const unsigned char there = node.m_arBoard[last.to];
         if (node.m_nPliesLeft < node.m_nTaskPlies && (parent->m_lastMove.promotion & kFewRepliesMark) && there != BK &&
             there != BP)
@@ -677,8 +678,9 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
             a = v + 4 * std::max(u, promotion ? 9 : value);
         v = captured || rec.m_shMinKingAreaAfterCapture >= f.kingArea - 6 ? a : 2 * a;
     }
-    // The piece White just promoted is lost.
-    if (f.promotedPieceLost && !node.DoesItTryToUsePlachuttaBlocking(move, node.m_lastMove.to)) v += 16;
+    // The interference White just offered was taken: later, unless the move goes on to use
+    // the interference on the square of the capture.
+    if (f.interferenceTaken && !node.DoesItTryToUsePlachuttaBlocking(move, node.m_lastMove.to)) v += 16;
     // Promotions: a queen Black cannot take or that checks comes early, an underpromotion late.
     if (promotion)
         v = PromotionValue(v, promotion,
@@ -851,6 +853,8 @@ int FinalRanking(const TChessboard& node, const TMove& move, const TChessboard::
     // Under the tablebase a quick win comes first: the factor grows with the tablebase value.
     const unsigned char t = call.tablebase ? TablebaseValue(*call.tablebase, move) : 255;
     if (t != 255) w *= (t + 1) / 4;
+    // Written as a byte, a negative value would wrap to 255, 254 and below: the codes of a
+    // dropped move and of a repetition or stalemate. It is searched first instead.
     return std::clamp(w, 0, 253);
 }
 
@@ -1110,8 +1114,8 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
                 break;
             }
     } else if (QueenRaysApply(node, moves)) {
-        // Two equal queen moves next to the black king: the one with the longer free ray
-        // behind its target first.
+        // Two equal queen moves next to the black king: the one whose ray from its target away
+        // from the king holds fewer squares Black leaves free goes first.
         if (kept == 2 && count > 2 && Ranking(moves[2]) <= Ranking(moves[0])) return finish();
         const unsigned char* c = node.m_arPieceCount;
         const int bk = node.BlackKingSquare();
