@@ -609,6 +609,25 @@ TEST(BlackCriteria, KeySetsWithAndWithoutCriteria)
     }
 }
 
+// Black's pass in one-colour play that leaves White's king hemmed in on the edge comes a point
+// earlier, as a moved piece would: the king f2 takes g1 and g2 from the king h1, the bishop b8
+// takes h2, and White has no check. Three steps away (e2) the king takes nothing.
+TEST(BlackCriteria, PassThatHemsTheWhiteKingIn)
+{
+    struct TCase {
+        const char* placement;
+        const char* king;
+        int minor;
+    } const cases[] = {{"1b6/8/8/8/8/8/P4k2/7K", "f2", -1}, {"1b6/8/8/8/8/8/P3k3/7K", "e2", 0}};
+    const auto pass = [](TChessboard& node) { node.m_byFlags |= 1; };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.placement);
+        const TAnswerOutcome o = RankOne<kBlackLevelFull>(c.placement, 20, c.king, c.king, pass);
+        EXPECT_EQ(o.major, 0);
+        EXPECT_EQ(o.minor, c.minor);
+    }
+}
+
 }  // namespace
 
 // Captures and the threats they remove. The queen takes the rook d5 with check: the rook with

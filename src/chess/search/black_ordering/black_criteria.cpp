@@ -253,8 +253,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
 
-        // The white king hemmed in on the edge by the moved piece.
-        if (!reduced && g_arDistFromEdge64[nodeWK] == 0 && !nullMove &&
+        // The white king hemmed in on the edge by the moved piece. Black's pass counts too: the
+        // king it leaves standing two steps from White's king takes squares from it all the
+        // same, and White, to move, still has to get out.
+        if (!reduced && g_arDistFromEdge64[nodeWK] == 0 &&
             child.BlackPieceAttacksWhiteKingsNeighborhood(F(to), R(to)) &&
             child.HowManyFreeAroundWhiteKing<false, false>() <= 1 && !child.CanWhiteKingGetOutOfEdge() &&
             !child.CouldWhiteCapture(F(to), R(to)) &&
