@@ -222,9 +222,12 @@ TEST(BlackCriteria, KingEscortsPassedPawn)
 // The squares around a king step. Kd4 newly attacks White's undefended leading pawn c4: when
 // the pawn can step on to c5 where Black cannot take it, the attack is worth little (minor -1);
 // when the bishop e7 would take it there, the pawn is caught (major -1). The king steps from
-// e2 beside its pawn d4, which the rook a4 attacks and nothing else guards, onto the square in
-// front of it: quietly it stands in the pawn's way (minor +2); taking the knight there it comes
-// from two squares away to a hanging pawn (major -1).
+// e2 beside its pawn d4, which the queen a4 attacks and nothing else guards, onto the square in
+// front of it, the queen holding d1: quietly it stands in the pawn's way (minor +2); taking the
+// knight there it comes from two squares away to a hanging pawn (major -1). Against a rook a4
+// the pawn runs on under the king's cover, free though contested: a free pawn that stays free
+// costs the step nothing, and one missing from the free set that the step leaves free brings
+// it forward (minor -4).
 TEST(BlackCriteria, KingStepAmongPawns)
 {
     struct TCase {
@@ -233,18 +236,26 @@ TEST(BlackCriteria, KingStepAmongPawns)
         const char* to;
         unsigned char captured;
         const char* leadingPawn;
+        const char* freePawn;  // in the free set of the node before the step
         int major, minor;
-    } const cases[] = {{"8/8/8/8/2P1k3/8/8/7K", "e4", "d4", 0, "c4", 0, -1},
-                       {"8/4b3/8/8/2P1k3/8/8/7K", "e4", "d4", 0, "c4", -1, 0},
-                       {"7K/8/8/8/R2p4/8/4k3/8", "e2", "d3", 0, nullptr, 0, 2},
-                       {"7K/8/8/8/R2p4/3N4/4k3/8", "e2", "d3", 2, nullptr, -1, 0}};
+    } const cases[] = {{"8/8/8/8/2P1k3/8/8/7K", "e4", "d4", 0, "c4", nullptr, 0, -1},
+                       {"8/4b3/8/8/2P1k3/8/8/7K", "e4", "d4", 0, "c4", nullptr, -1, 0},
+                       {"7K/8/8/8/Q2p4/8/4k3/8", "e2", "d3", 0, nullptr, nullptr, 0, 2},
+                       {"7K/8/8/8/Q2p4/3N4/4k3/8", "e2", "d3", 2, nullptr, nullptr, -1, 0},
+                       {"7K/8/8/8/R2p4/8/4k3/8", "e2", "e3", 0, nullptr, "d4", 0, 0},
+                       {"7K/8/8/8/R2p4/8/4k3/8", "e2", "d3", 0, nullptr, nullptr, 0, -4}};
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.placement);
+        SCOPED_TRACE(testing::Message() << c.placement << " K" << c.to);
         TNode t(c.placement, 20);
         TChessboard* after = test_support::AfterBlackMove(t, c.from, c.to);
         TCustomSetOfSquares<23> free, nearly;
         free.Clear();
         nearly.Clear();
+        if (c.freePawn) {
+            free.Insert((unsigned char)Sq(c.freePawn));
+            const int p = Sq(c.freePawn);
+            EXPECT_EQ((after->IsBlackPawnFree2<false, false>((char)(p & 7), (char)(p >> 3), nullptr)), -1);
+        }
         short major = 0, minor = 0;
         unsigned char captured = c.captured;
         char lastMinor = 0;

@@ -422,7 +422,8 @@ void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
                     }
                 } else if (p == BP) {
                     const bool isFree = InSet(freePawns, s);
-                    const bool freeNow = after->IsBlackPawnFree2<false, false>((char)sf, (char)sr, nullptr) > 0;
+                    // A pawn that gets through only thanks to Black's cover is still free.
+                    const bool freeNow = after->IsBlackPawnFree2<false, false>((char)sf, (char)sr, nullptr) != 0;
                     const auto pinned = [&](const TChessboard& b) {
                         return sf != b.m_posBlackKing.x &&
                                b.InternalIsBlackPinned((char)sf, (char)sr, (char)sf, (char)(sr - 1));
