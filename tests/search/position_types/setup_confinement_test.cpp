@@ -98,4 +98,17 @@ TEST(SetUpConfinement, BlockedFiguresOfTheShootOutPositionAreKeptBlocked)
     EXPECT_TRUE(listed);
 }
 
+// A king without flight squares off the edge, its field held by five white pieces, four of
+// them on lines, two of them knights: the edge heuristic in its strict form, whether the queen
+// bears on the field from the corner h8 or from g7 on the same diagonal.
+TEST(SetUpConfinement, AttackerInTheCornerCountsAsAnyOther)
+{
+    for (const char* fen : {"7Q/5N2/8/3k4/B7/1N6/8/2R1R2K w - - 0 1", "8/5NQ1/8/3k4/B7/1N6/8/2R1R2K w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        TPosition p(fen, 7);
+        EXPECT_EQ(Confine(p, 0), B::SH_KEEPKINGONTHEEDGE);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, 1);
+    }
+}
+
 }  // namespace

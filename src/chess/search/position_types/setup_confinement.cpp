@@ -33,7 +33,10 @@ bool AnyAdvancedWhitePawn(const TChessboard& b)
 }
 
 // The white pieces that attack the squares next to the black king, each once: only plain
-// attackers (neither pinned nor behind another piece), no pawn.
+// attackers (neither pinned nor behind another piece), no pawn. An entry without marks is the
+// attacker's square, h8 included: a queen or rook attacking from the corner hems the king in
+// as much as from any other square, so leaving h8 out would let the choice of confinement
+// turn on which corner White's piece stands in.
 TCustomSetOfSquares<23> UniqueAttackers(const TChessboard& b)
 {
     TCustomSetOfSquares<23> set{};
@@ -47,7 +50,7 @@ TCustomSetOfSquares<23> UniqueAttackers(const TChessboard& b)
                                                                B::INCL_BATTERIES>((char)f, (char)r, list);
             for (unsigned char i = 0; i < n; ++i) {
                 const unsigned char sq = list[i];
-                if (sq > 62 || b.m_arBoard[sq] == WP) continue;
+                if ((sq & (B::ATTACKER_PINNED | B::ATTACKER_BATTERY)) || b.m_arBoard[sq] == WP) continue;
                 set.Insert(sq);
             }
         }
