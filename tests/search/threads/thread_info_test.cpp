@@ -78,7 +78,8 @@ TEST(ThreadInfo, SeaSnakeRecordsStartEmptyAndTravelWithACopy)
 }
 
 // A new solve forgets an earlier solve's sea snake, the user's flag included, but keeps a
-// zigzagging pendulum's area; the mate search from a reached position keeps it all.
+// zigzagging pendulum's area; so does the mate search from a reached position, whose squares
+// would belong to another position, while it keeps the user's choice of the heuristic.
 TEST(ThreadInfo, InitForgetsTheSeaSnakeOfAnEarlierSolve)
 {
     TThreadInfo info;
@@ -90,22 +91,34 @@ TEST(ThreadInfo, InitForgetsTheSeaSnakeOfAnEarlierSolve)
         info.m_bSeaSnakeInfoGiven = info.m_bSeaSnakeCompletionFailed = true;
         info.m_bSeaSnakeLikePos = info.m_bPendulumCanCheck = true;
         info.m_cSeaSnakeTurnBackMode = 2;
+        info.m_bSeaSnakeEnabled = false;
+    };
+    const auto expectForgotten = [&info] {
+        EXPECT_FALSE(info.m_seaSnakeInfo.IsSeaSnake());
+        EXPECT_EQ(info.m_seaSnakeInfo.m_cPendulumSquare1, -1);
+        EXPECT_EQ(info.m_seaSnakeInfo.m_cApproachSquare, -1);
+        EXPECT_TRUE(info.m_seaSnakeInfo.m_pendulumArea.Contains(41));
+        EXPECT_FALSE(info.m_bSeaSnakeInfoGiven);
+        EXPECT_FALSE(info.m_bSeaSnakeCompletionFailed);
+        EXPECT_FALSE(info.m_bSeaSnakeLikePos);
+        EXPECT_FALSE(info.m_bPendulumCanCheck);
+        EXPECT_EQ(info.m_cSeaSnakeTurnBackMode, 0);
     };
     fill();
     info.Init<true>(true);
-    EXPECT_TRUE(info.m_seaSnakeInfo.IsSeaSnake());
-    EXPECT_TRUE(info.m_bSeaSnakeInfoGiven);
-    EXPECT_EQ(info.m_cSeaSnakeTurnBackMode, 2);
+    {
+        SCOPED_TRACE("search from a reached position");
+        expectForgotten();
+        EXPECT_FALSE(info.m_bSeaSnakeEnabled);
+    }
 
+    fill();
     info.Init<false>(true);
-    EXPECT_FALSE(info.m_seaSnakeInfo.IsSeaSnake());
-    EXPECT_EQ(info.m_seaSnakeInfo.m_cApproachSquare, -1);
-    EXPECT_TRUE(info.m_seaSnakeInfo.m_pendulumArea.Contains(41));
-    EXPECT_FALSE(info.m_bSeaSnakeInfoGiven);
-    EXPECT_FALSE(info.m_bSeaSnakeCompletionFailed);
-    EXPECT_FALSE(info.m_bSeaSnakeLikePos);
-    EXPECT_FALSE(info.m_bPendulumCanCheck);
-    EXPECT_EQ(info.m_cSeaSnakeTurnBackMode, 0);
+    {
+        SCOPED_TRACE("new solve");
+        expectForgotten();
+        EXPECT_TRUE(info.m_bSeaSnakeEnabled);
+    }
 }
 
 TEST(ThreadInfo, InitKeepsRootsOnlyWhenAsked)

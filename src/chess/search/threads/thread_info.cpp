@@ -408,6 +408,25 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shUnwindDepth = -1;
     m_cUnwindCode = -2;
 
+    // Every search starts without a sea snake, the mate search from a reached position too:
+    // the squares held here belong to the position the last search set up, for that search
+    // another position (the solve's root, or an earlier reached position), and the heuristics
+    // it restores carry no squares of their own. Its set-up finds a sea snake again on its
+    // own position; under restored heuristics the move generation, finding no squares, gives
+    // the heuristic up and tries every move, where old squares would steer White's king by
+    // another position's pendulum. A zigzagging pendulum's area is read only with its flag
+    // and stays; the user's squares come after this from the heuristics dialog.
+    {
+        const TCustomSetOfSquares<23> area = m_seaSnakeInfo.m_pendulumArea;
+        m_seaSnakeInfo = TSeaSnakeInfo::None();
+        m_seaSnakeInfo.m_pendulumArea = area;
+    }
+    m_bSeaSnakeInfoGiven = false;
+    m_bSeaSnakeCompletionFailed = false;
+    m_bSeaSnakeLikePos = false;
+    m_bPendulumCanCheck = false;
+    m_cSeaSnakeTurnBackMode = 0;
+
     if constexpr (!bKeepRootAnalysis) {
         m_keyMove.from = m_keyMove.to = m_keyMove.promotion = 0;
         for (signed char& count : m_arBlockedBlackFigures) count = -1;
@@ -419,20 +438,9 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
         m_nRootBlockedBlackFigures = 0;
         m_nRootMovableBlackPieces = 0;
         m_nBlockedWhiteFigures = 0;
+        // The user's choice of the sea snake holds for one solve; the mate search from a
+        // reached position keeps it with the root analysis.
         m_bSeaSnakeEnabled = true;
-        // The sea snake of an earlier solve is gone (a zigzagging pendulum's area is read only
-        // with its flag and stays); the user's squares come after this from the heuristics
-        // dialog. The mate search from a reached position keeps them with the root analysis.
-        {
-            const TCustomSetOfSquares<23> area = m_seaSnakeInfo.m_pendulumArea;
-            m_seaSnakeInfo = TSeaSnakeInfo::None();
-            m_seaSnakeInfo.m_pendulumArea = area;
-        }
-        m_bSeaSnakeInfoGiven = false;
-        m_bSeaSnakeCompletionFailed = false;
-        m_bSeaSnakeLikePos = false;
-        m_bPendulumCanCheck = false;
-        m_cSeaSnakeTurnBackMode = 0;
         m_chBlackPawnDuoFile = 255;
         m_chStalemateSquarePiece = 0;
         m_nStalemateDLFUCount = 0;

@@ -468,8 +468,9 @@ struct TChessboard::TThreadInfo : TThreadInfoState {
 
     // Resets the record for a new search. Unless bKeepRoots, the two root pointers are cleared.
     // Init<true> keeps the analysis of the root position (blocked-figure counts, key move,
-    // position type results); every caller but the mate search from a reached position uses
-    // Init<false>.
+    // position type results) and the user's choice of the sea snake; every caller but the
+    // mate search from a reached position uses Init<false>. Both forget the sea snake's
+    // squares and flags.
     template <bool bKeepRootAnalysis>
     void Init(bool bKeepRoots);
 
