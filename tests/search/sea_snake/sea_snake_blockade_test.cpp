@@ -279,4 +279,29 @@ TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
     }
 }
 
+// The white king's square for a pendulum White can win: the bishop b6 cannot be taken where it
+// stands, but on its other square a5, where it would take the knight, the rook a1 takes it, and
+// from f6 (the nearest to the king e1 of the squares with a quick mate after every black
+// answer) White mates at once. The node is left as it was.
+TEST(SeaSnakeBlockade, VulnerablePendulumTakesWhatStandsOnItsOtherSquare)
+{
+    TSnakeBoard b("7k/8/1b6/N7/8/8/8/R3K3 w - - 0 1", 15);
+    TChessboard::TSeaSnakeInfo info = TChessboard::TSeaSnakeInfo::None();
+    info.m_cPendulumSquare2 = (signed char)Sq("b6");
+    info.m_cPendulumSquare1 = (signed char)Sq("a5");
+    info.m_cPendulumPiece = (signed char)BB;
+    unsigned char before[sizeof(TChessboard)];
+    std::memcpy(before, &b.board, sizeof before);
+    EXPECT_EQ(b.board.GetPosForWhiteKingIfVulnerablePendulum(info), Sq("f6"));
+    EXPECT_EQ(std::memcmp(before, &b.board, sizeof before), 0);
+
+    // The same squares once the bishop has taken the knight: the king's squares of the rook's
+    // capture on a5, the first of them f6.
+    TSnakeBoard taken("7k/8/8/b7/8/8/8/R3K3 w - - 0 1", 15);
+    TCustomSetOfSquares<64> squares{};
+    taken.board.GetWhiteKingPosForFastMateAfter(squares, TMove{(unsigned char)Sq("a1"), (unsigned char)Sq("a5"), 0, 0});
+    ASSERT_GT(squares.m_nCount, 0);
+    EXPECT_EQ(squares[0], Sq("f6"));
+}
+
 }  // namespace

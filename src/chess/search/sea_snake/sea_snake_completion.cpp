@@ -35,7 +35,8 @@ bool KingReaches(const TChessboard& b, int to, const signed char* available)
                TChessboard::TSeaSnakeInfoEx::NO_PATH) != TChessboard::TSeaSnakeInfoEx::NO_PATH;
 }
 
-// Moves the piece on `from` to the empty `to` of a saved node (nothing else recomputed).
+// Moves the piece on `from` of a saved node to `to`, over whatever stood there, and leaves
+// `from` empty (nothing else recomputed: for tests that read only the board's squares).
 void Shift(TChessboard& b, int from, int to)
 {
     b.m_arBoard[to] = b.m_arBoard[from];
@@ -173,11 +174,11 @@ signed char TChessboard::GetApproachableNeighbour(signed char square2, signed ch
                 const bool onTwo = m_arBoard[(unsigned char)square2] == piece, onOne = m_arBoard[(unsigned char)square1] == piece;
                 if ((n == square2 && !onTwo) || (n == square1 && !onOne)) continue;
                 if (onTwo || onOne) {
+                    // The pendulum swings to its other square, taking what stands there; the
+                    // square it leaves is empty, so a black line through it reaches n again.
                     TSavedNode saved(*this);
                     const int from = onTwo ? square2 : square1, to = onTwo ? square1 : square2;
-                    const unsigned char kept = saved.Board().m_arBoard[to];
-                    saved.Board().m_arBoard[to] = saved.Board().m_arBoard[from];
-                    saved.Board().m_arBoard[from] = kept == piece ? 0 : kept;
+                    Shift(saved.Board(), from, to);
                     if (saved.Board().IsSquareAttackedByBlack<true>((char)f, (char)r)) continue;
                 }
                 if (there == 0 || sea_snake::IsBlackPawn(there) || there == WK) TryUpdateAvailableSquare<Mode>(map, (signed char)f, (signed char)r, info);
@@ -306,8 +307,16 @@ signed char TChessboard::GetPosForWhiteKingIfVulnerablePendulum(TSeaSnakeInfo& i
             TSavedNode saved(*this);
             TChessboard& b = saved.Board();
             if (at != target) {
-                if (b.m_arBoard[target]) continue;
-                Shift(b, at, target);
+                // The pendulum moves there, taking what stands on the square (as a rule a
+                // white piece it could capture); the counts and the figure list follow, as
+                // White's captures tried next read them. With no pendulum to move, or a king
+                // on the square, there is nothing to try.
+                const unsigned char taken = b.m_arBoard[target];
+                const unsigned char pendulum = b.m_arBoard[at];
+                if (!IsBlack(pendulum) || (taken & PT_MASK) == PT_KING) continue;
+                if (taken) b.TakePieceOff((char)target, taken);
+                b.TakePieceOff((char)at, pendulum);
+                b.RestorePiece((char)target, pendulum);
             }
             unsigned char capturers[32];
             const int n = b.CanWhiteCapture<false>((char)FileOf(target), (char)RankOf(target), capturers);
