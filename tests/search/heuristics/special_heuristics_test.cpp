@@ -270,6 +270,33 @@ TEST(BlockedFigureList, PromotedQueenCountsAsAPawn)
     }
 }
 
+// The relaxation's shrink takes the knight a8 off the list by swapping it behind the bishop
+// c8 and lowering the count, so a8 still stands in the node's byte above the count. The knight
+// is no longer guarded: listing it again is accepted and takes that slot over.
+TEST(BlockedFigureList, FigureTheShrinkTookOffCanBeListedAgain)
+{
+    TPosition p("n1b1k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+    p.info.m_nDLFUCount = 2;
+    p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+    p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("c8");
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    p.info.m_bMayShrinkDLFU = 1;
+    p.info.m_setBlockedFiguresA.Clear();
+    p.info.m_setBlockedFiguresA.Insert((unsigned char)Sq("a8"));
+    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+    ASSERT_EQ(p.info.m_nDLFUCount, 1);
+    EXPECT_EQ(p.node.m_arDLFUSquares[0], Sq("c8"));
+    ASSERT_EQ(p.node.m_arDLFUSquares[1], Sq("a8"));
+
+    EXPECT_EQ((p.node.TryAddToDLFU<true, true>((char)Sq("a8"))), 1);
+    EXPECT_EQ(p.info.m_nDLFUCount, 2);
+    EXPECT_EQ(p.info.m_arDLFUSquares[1], Sq("a8"));
+    EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    // Listed now, it is refused a second time.
+    EXPECT_EQ((p.node.TryAddToDLFU<true, true>((char)Sq("a8"))), -1);
+}
+
 // A probe that runs its search records the depth it searched; the mark shows whether it did.
 constexpr unsigned char kNotSearched = 77;
 

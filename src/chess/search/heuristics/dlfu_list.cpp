@@ -119,7 +119,12 @@ char TChessboard::TryAddToDLFU(char squareArg)
     const bool auxParent = m_pProblem && m_pProblem->m_bAuxMate && m_pParent;
     const bool wasOn = (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0;
 
-    // Already listed, or switch the rule on.
+    // Already listed, or switch the rule on. Only the entries in use count as listed: the
+    // relaxation's shrink swaps a removed entry behind the last one in use and lowers the
+    // count, so its square can still stand in the node's bytes above the count. That figure
+    // is no longer guarded; refusing it there would leave it unguarded while answering as
+    // if it were, and appending at the count takes the stale slot over, so no figure is
+    // listed twice.
     if (wasOn) {
         for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
             if (m_arDLFUSquares[i] == s) return -1;

@@ -118,9 +118,14 @@ void SetKeepOnEdge(TChessboard& b, uint8_t strict, uint8_t allowExc)
 
 // Takes entry n off the blocked-figure list of the node and the thread record; the entries
 // behind it (with their root squares) move down, and the rule goes off with the last entry.
-// The root squares move with their entries: left in place, entry i would be paired with the
-// root square of the entry removed, and the heuristic parameters (which fold each entry with
-// its root square) would key the doubtful sub-registers by another figure's origin.
+// The root squares move with their entries because every reader pairs entry i with root
+// square i: the heuristic parameters of a list switched on in the search fold each entry by
+// its root square (left in place, the doubtful sub-registers would be keyed by another
+// figure's origin), the doubtful-mate test watches for entry i's figure leaving its root
+// square, and reply counting asks whether entry i's root square is one of the figures added
+// during the search. The freed slot at the end is 255 in all three lists, as every slot
+// above the count is, so no removed figure's square is left behind to be read as listed.
+// The set-up's removal of the sea-snake squares from the list moves the root squares alike.
 void RemoveDLFUEntry(TChessboard& b, int n)
 {
     TChessboard::TThreadInfo& info = b.GetThreadInfo();
