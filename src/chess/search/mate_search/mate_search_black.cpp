@@ -59,6 +59,9 @@ enum class EPoll { Go, Leave };
             }
             return RearmSavedRequest(node) ? EPoll::Go : EPoll::Leave;
         }
+        // Only a pause holds the node. A level-2 request that is no live next-move request
+        // for it (a copy request just served, an expired request) lets the reply go on.
+        if (StopLevelFor(problem, self) != 1) return EPoll::Go;
         SleepMs(100);
     }
     return EPoll::Go;

@@ -597,6 +597,10 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
                     if (!shared) i = NextCandidate(problem, moves, count, i);
                     break;
                 }
+                // Only a pause holds the node. A level-2 request that is no live next-move
+                // request for it (a copy request just served, an expired request) lets the
+                // candidate go on.
+                if (StopLevelFor(problem, self) != 1) break;
                 SleepMs(100);
             }
             const TMove& candidate = moves[i];

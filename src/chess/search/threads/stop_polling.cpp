@@ -121,16 +121,24 @@ bool StopBlockHolds(TProblem& problem, int16_t thread)
 bool TChessboard::IsStopThreadOrNextMove() const
 {
     TProblem& problem = *m_pProblem;
+    const int16_t self = GetThreadInfo().m_shThreadId;
     if (problem.m_nStopLevel.load(std::memory_order_relaxed) < 2) return false;
+    problem.LockStop();
+    const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
+    const bool addressed =
+        AddressedTo(problem.m_shStopThread.load(std::memory_order_relaxed), self);
+    problem.UnlockStop();
+    if (level <= 1 || !addressed) return false;
+    if (level != 2) return true;
+    // A level-2 request is looked at once more before it is served: a request the window
+    // withdrew, replaced or handed to another thread meanwhile is not served from the first
+    // look (a copy would copy a line nobody asked for and put the saved request back over
+    // the new one); the thread leaves its subtree as for any request that reached it.
     uint8_t kind = 0;
     uint16_t depth = 0;
     uint64_t time = 0;
-    switch (PendingRequest(problem, GetThreadInfo().m_shThreadId, kind, depth, time)) {
-    case ERequest::None: return false;
-    case ERequest::Stop: return true;
-    case ERequest::NextMove: return ServeNextMoveRequest(*this, problem, kind, depth, time);
-    }
-    return false;
+    if (PendingRequest(problem, self, kind, depth, time) != ERequest::NextMove) return true;
+    return ServeNextMoveRequest(*this, problem, kind, depth, time);
 }
 
 bool TChessboard::IsThreadNextMove() const
