@@ -126,6 +126,21 @@ TEST(MateSearchRoot, StopsAtTheRequestedNumberOfSolutions)
     }
 }
 
+// A mate in one tries White's checks piece by piece from a1 up, each piece's direct checks
+// before the checks it uncovers; the first mate in that order is the one a single-solution
+// search names. The knight on e5 mates by every move that uncovers the bishop's line and does
+// not block the rook's file, and directly (with the bishop's check) by Ne5-f7.
+TEST(MateSearchRoot, AMateInOneTriesTheDirectChecksOfAPieceFirst)
+{
+    const char* fen = "7k/7p/8/4N3/8/8/8/B1K3R1 w - - 0 1";
+    const TSolveResult all = Solve(fen, 1);
+    EXPECT_EQ(all.keys,
+              (std::set<std::string>{"Ne5-c4", "Ne5-c6", "Ne5-d3", "Ne5-d7", "Ne5-f3", "Ne5-f7"}));
+    const TSolveResult single = Solve(fen, 1, SM_ONE_SOLUTION);
+    EXPECT_EQ(single.result, 1);
+    EXPECT_EQ(single.order, std::vector<std::string>{"Ne5-f7"});
+}
+
 TEST(MateSearchRoot, RefusesAKingInCheckOnTheWrongSide)
 {
     struct TCase {
@@ -172,32 +187,44 @@ TEST(MateSearchRoot, PreparationFlagSelectsWhetherALineKeepsItsCaptureCounters)
     }
 }
 
-// Key moves reported to the window before a stop that another thread places.
-int s_nReported = 0;
+// The window's progress, called after every key move searched; another thread places the stop
+// at the first call that finds at least `s_nStopAtKeys` key moves reported.
+int s_nReported = 0;  // progress calls
+int s_nAtStop = 0;    // the call that placed the stop (0: none yet)
+std::size_t s_nStopAtKeys = 0;
 TProblem* s_pStopped = nullptr;
 
 void StopFromAnotherThread(TChessboard*, TChessboard*)
 {
-    if (++s_nReported == 1) std::thread([] { s_pStopped->StopAllThreads(); }).join();
+    ++s_nReported;
+    if (s_nAtStop == 0 && s_pStopped->m_solutions.size() >= s_nStopAtKeys) {
+        s_nAtStop = s_nReported;
+        std::thread([] { s_pStopped->StopAllThreads(); }).join();
+    }
 }
 
-// The stop arrives after the first key move searched: the search returns what it found then
-// and searches no further key move, in this pass or a later one.
+// The stop arrives after a key move searched: the search returns what it found then and
+// searches no further key move, in this pass or a later one. The quick pass reports progress
+// also after the key moves it leaves open, so the window follows it before its keys.
 TEST(MateSearchRoot, StopFromAnotherThreadEndsTheSearch)
 {
     struct TCase {
         const char* name;
         const char* fen;
         int moves;
+        std::size_t stopAtKeys;
         signed char result;
         std::size_t keys;
+        bool openKeysFirst;  // progress came for open key moves before the stop
     } const cases[] = {
-        {"after_a_mating_key", "6k1/5ppp/8/8/8/8/8/RRR3K1 w - - 0 1", 1, 1, 1},
-        {"key_proven_by_the_quick_pass", "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 2, 1, 1},
-        {"key_of_a_mate_in_three_proven_by_the_quick_pass", "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, 1, 1},
+        {"after_a_mating_key", "6k1/5ppp/8/8/8/8/8/RRR3K1 w - - 0 1", 1, 1, 1, 1, false},
+        {"key_proven_by_the_quick_pass", "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 2, 1, 1, 1, true},
+        {"key_of_a_mate_in_three_proven_by_the_quick_pass", "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3,
+         1, 1, 1, true},
+        {"before_any_key_of_the_quick_pass", "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 2, 0, 0, 0, false},
         // A mate in five is beyond the quick pass: the first key move the black level
         // searches does not mate, and the stop comes before the keys.
-        {"before_the_key", "8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 5, 0, 0},
+        {"before_the_key", "8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 5, 0, 0, 0, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +234,8 @@ TEST(MateSearchRoot, StopFromAnotherThreadEndsTheSearch)
         root.PrepareFindMate(2 * c.moves - 1, false, nullptr);
         problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
         s_nReported = 0;
+        s_nAtStop = 0;
+        s_nStopAtKeys = c.stopAtKeys;
         s_pStopped = &problem;
         TChessboard::ProgressCallback = StopFromAnotherThread;
         TMoves<TMove> solutions;
@@ -215,7 +244,9 @@ TEST(MateSearchRoot, StopFromAnotherThreadEndsTheSearch)
         TChessboard::ProgressCallback = nullptr;
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(solutions.size(), c.keys);
-        EXPECT_EQ(s_nReported, 1);
+        ASSERT_GT(s_nAtStop, 0);
+        EXPECT_EQ(s_nReported, s_nAtStop) << "progress after the stop";
+        EXPECT_EQ(s_nAtStop > 1, c.openKeysFirst);
     }
 }
 

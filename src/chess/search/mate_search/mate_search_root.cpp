@@ -89,16 +89,6 @@ unsigned char RemoveSolutions(TMove* moves, unsigned char count, const TMoves<TM
     return kept;
 }
 
-// White's checking moves: the only key moves of a mate in one.
-unsigned char KeepCheckingMoves(const TChessboard& node, TMove* moves, unsigned char count)
-{
-    unsigned char kept = 0;
-    VisitWhiteMoves<0, false, true>(node, moves, count, [&](TChessboard& child, int i) {
-        if (child.m_chBlackKingChecker != NO_SQUARE) moves[kept++] = moves[i];
-    });
-    return kept;
-}
-
 unsigned char AllBlackMoves(const TChessboard& node, TMove* moves)
 {
     unsigned char n = GenerateBlackMoves(node, moves);
@@ -379,9 +369,13 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         return -4;
 
     // Candidate key moves.
+    // A mate in one has only White's checks for key moves, piece by piece from a1 up and
+    // each piece's direct checks first: the order decides which mate a single-solution search
+    // names. A check that leaves White's king attacked is refused when it is made.
     TMove moves[MOVE_LIST_CAPACITY + 1];
-    unsigned char count = GenerateWhiteMoves(*this, moves);
-    if (m_nPliesLeft == 1) count = KeepCheckingMoves(*this, moves, count);
+    unsigned char count = m_nPliesLeft == 1
+                              ? (unsigned char)(FindWhiteMovesThatCheck(moves) - moves)
+                              : GenerateWhiteMoves(*this, moves);
 
     // Root ordering. Below three moves the ordering does not ask the user for the
     // heuristics, so the root asks itself.
@@ -637,8 +631,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                         restore();
                         return mated ? 1 : 0;
                     }
-                    if (verdict == 0) continue;
-                    results[i] = 1;
+                    // A key move the quick pass leaves open was searched all the same: the
+                    // window's progress follows it as it follows every searched key move.
+                    if (verdict > 0) results[i] = 1;
                 } else {
                     // e. The full search of the key move.
                     if (current == 1 && (m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) &&
