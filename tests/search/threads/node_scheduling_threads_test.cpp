@@ -339,4 +339,39 @@ TEST(NodeScheduling, ASingleScheduledThreadKeepsTheKeys)
     test_support::ExpectNothingLeftRunning();
 }
 
+// The probing instance of the white level (the dual-zugzwang test's final search, the reply
+// counting of the white-move ordering) schedules its node's candidates on the terms of the
+// search's own instance, and leaves the mating move a scheduled thread found in the thread's
+// mating-move slot for its caller. The node is the root of the quiet king's mate in two, taken
+// as a mate in nine: deep enough for a scheduler, and mated by its first candidate.
+TEST(NodeScheduling, TheProbingWhiteLevelSchedulesLikeTheSearch)
+{
+    for (const bool probe : {false, true}) {
+        SCOPED_TRACE(probe ? "probing instance" : "search instance");
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, QUIET_KING_KEY, 9));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(17, false, nullptr);
+        problem.m_nMultithreadingLevels = 0;
+        problem.m_nSchedulerLevels = 1;
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_quickMateMove = TMove{0, 0, 0, 0};
+        const uint64_t before = TScheduler::s_nStartedThreads.load();
+        const signed char mated = probe ? root.FindMate_WhiteMoves<false, 0, true>(true)
+                                        : root.FindMate_WhiteMoves<false, 0, false>(true);
+        EXPECT_EQ(mated, 1);
+        EXPECT_GT(TScheduler::s_nStartedThreads.load(), before) << "no candidate scheduled";
+        if (probe) {
+            const TMove found = info.m_quickMateMove;
+            ASSERT_FALSE(found.IsNull()) << "no mating move left for the caller";
+            TChessboard local;
+            TChessboard* after = mate_search::WhiteMoveOnCopy(root, found, local);
+            ASSERT_NE(after, nullptr) << "not a legal white move";
+            EXPECT_EQ((after->FindMate_BlackMoves<false, 0>()), 1)
+                << test_support::KeyMoveText(root, found);
+        }
+    }
+    test_support::ExpectNothingLeftRunning();
+}
+
 }  // namespace

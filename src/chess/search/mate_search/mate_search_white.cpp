@@ -546,17 +546,22 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
                 count = kept;
             }
         }
-        // A split over level threads (only of a complete list that no heuristic restricted; a
-        // level thread's shared-list node splits only as the extra split of its thread).
+        // A split over level threads, only of a complete list that no heuristic restricted (a
+        // level thread's shared-list node splits only as the extra split of its thread). A list
+        // a heuristic cut is searched here: the split books the failure of all its threads as a
+        // proven no-mate, since each thread searches its share as a complete list and knows
+        // nothing of the moves the heuristic left out, and for a cut list that failure proves
+        // nothing; booked so, it would refute the node in every later search.
         if (full && skipped == 0) {
             signed char split = 0;
             if (__SplitWhiteNode<bLog, nMode, bProbe>(count, moves, bUseTempRegister, removed, exact,
                                                       shared != nullptr, split))
                 return split;
         }
-        // The time-slice scheduler of the node, when it gets one.
+        // The time-slice scheduler of the node, when it gets one; the probing instance gets one
+        // on the same terms.
         std::unique_ptr<TScheduler> scheduler;
-        if (full && !shared && !bProbe && nMode == 0) {
+        if (full && !shared && nMode == 0) {
             bool end = false;
             signed char endVerdict = 0;
             scheduler = CreateNodeScheduler(*this, best, exact, end, endVerdict);
@@ -567,6 +572,15 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         if (scheduler)
             scheduling = std::make_unique<TScheduling>(*this, *scheduler, moves, count, skipped,
                                                        repetitions, nodesAtEntry, sorted);
+        // The node's verdict from its scheduler. The probing instance leaves the mating move a
+        // scheduled thread found in the thread's mating-move slot, as its mate-in-one finder
+        // does at the last ply: the dual-zugzwang test hands that move to its caller.
+        auto scheduledVerdict = [&](int verdict) {
+            if constexpr (bProbe)
+                if (verdict == 1 && scheduling->MatingIndex() >= 0)
+                    info.m_quickMateMove = moves[scheduling->MatingIndex()];
+            return verdict;
+        };
         info.m_arMoveCount[plies] = count;
         info.m_arMoveList[plies] = moves;
 
@@ -659,7 +673,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
                     scheduler.reset();
                     continue;
                 }
-                if (verdict != TScheduling::GO_ON) return (signed char)verdict;
+                if (verdict != TScheduling::GO_ON) return (signed char)scheduledVerdict(verdict);
                 if (!searchInline) continue;
             }
             info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
@@ -685,7 +699,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
 
         // The candidates still under the scheduler, the next batch, or the verdict.
         if (scheduling) {
-            const int verdict = scheduling->Finish();
+            const int verdict = scheduledVerdict(scheduling->Finish());
             scheduling.reset();
             scheduler.reset();
             if (verdict != TScheduling::GO_ON) return (signed char)verdict;

@@ -89,6 +89,10 @@ public:
     // no stop test and nothing logged.
     int Finish() { return Collect(false, false, false); }
 
+    // The index in the node's list of the candidate whose mate gave the node its verdict 1,
+    // else -1.
+    int MatingIndex() const { return m_nMatingIndex; }
+
 private:
     // The ply record: the candidate being started, and the candidate the node's threads are
     // searching (the lowest started one neither paused nor finished), else the same index.
@@ -164,6 +168,7 @@ private:
         if (!m_node.FindMate_WhiteMoves_ProcessResult(v, m_skipped, m_repetitions, at, m_moves,
                                                       m_nodesAtEntry))
             return GO_ON;
+        m_nMatingIndex = at;
         if (live) LogLateMate<bLog>(m_node, m_sorted, at, (unsigned char)m_count, m_moves);
         return 1;
     }
@@ -176,6 +181,7 @@ private:
     unsigned char& m_repetitions;
     uint64_t* m_nodesAtEntry;
     bool m_sorted;
+    int m_nMatingIndex = -1;
 };
 
 }  // namespace mate_search
