@@ -4,6 +4,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -147,6 +148,31 @@ TEST(SingleQueenMateSearch, TheRootVerificationMarksTheProblemSolved)
         EXPECT_FALSE(solutions.empty());
         EXPECT_EQ(root.p.problem.m_bSolutionFound, enabled ? 1 : 0);
     }
+}
+
+// The verified key moves are shown to the window's callback, every one with its text and the
+// problem's text, once the verification holds in all-solutions mode; they go to the caller's
+// list but not to the problem's partial solutions, which keep only what the passes prove.
+std::vector<std::string> s_shown;
+
+void ShowSolution(TMove, const char* text, int, const wchar_t* userData)
+{
+    s_shown.push_back(std::string(text ? text : "(none)") + (userData ? "" : " without user data"));
+}
+
+TEST(SingleQueenMateSearch, TheRootVerificationShowsItsKeysToTheWindowOnly)
+{
+    TRoot root;
+    root.p.problem.m_pfnPartialSolutionCallback = ShowSolution;
+    s_shown.clear();
+    TMoves<TMove> solutions;
+    ASSERT_TRUE(root.p.node.VerifySingleQueenMate(&solutions));
+    std::vector<std::string> listed;
+    for (const TMove& m : solutions) listed.push_back(root.p.Text(m));
+    ASSERT_GE(listed.size(), 2u);
+    EXPECT_EQ(s_shown, listed);
+    EXPECT_TRUE(root.p.problem.m_solutions.empty());
+    root.p.problem.m_pfnPartialSolutionCallback = nullptr;
 }
 
 // Every white node with one ply left is a mate-in-one leaf: it raises the leaves counter with

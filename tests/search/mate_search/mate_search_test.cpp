@@ -187,6 +187,26 @@ TEST(MateSearchRoot, PreparationFlagSelectsWhetherALineKeepsItsCaptureCounters)
     }
 }
 
+// Whatever the flag, the preparation rebuilds the white figure list from the squares: a rook
+// moved on the board by hand is found on its new square, which the attack tests read.
+TEST(MateSearchRoot, PreparationRebuildsTheWhiteFigureListWithEitherFlag)
+{
+    for (const bool flag : {false, true}) {
+        SCOPED_TRACE(flag ? "flag" : "no flag");
+        TProblem problem;
+        ASSERT_TRUE(
+            test_support::SetUpMateProblem(problem, "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3));
+        TChessboard& node = *problem.GetChessboard();
+        node.PrepareFindMate(5, flag, nullptr);
+        node.m_arBoard[10] = 0;   // the rook leaves c2
+        node.m_arBoard[15] = WR;  // for h2
+        node.PrepareFindMate(5, flag, nullptr);
+        EXPECT_EQ(node.m_bWhiteFigureSquaresValid, 1);
+        EXPECT_EQ(node.m_arWhiteFigureSquares[0], 15);
+        EXPECT_TRUE(node.IsSquareAttackedByWhite<true>(7, 7));  // h8, along the h-file
+    }
+}
+
 // The window's progress, called after every key move searched; another thread places the stop
 // at the first call that finds at least `s_nStopAtKeys` key moves reported.
 int s_nReported = 0;  // progress calls

@@ -106,14 +106,22 @@ std::string MoveText(const TChessboard& root, const TMove& move)
     return text;
 }
 
+// Shows a proven key move through the problem's callback, with its text (and the problem's
+// text as the user data when `userData` is set).
+void ReportToCallback(const TChessboard& root, TProblem& problem, const TMove& move, bool userData)
+{
+    if (problem.m_pfnPartialSolutionCallback)
+        problem.m_pfnPartialSolutionCallback(
+            move, MoveText(root, move).c_str(), problem.m_nId,
+            userData ? problem.m_wstrDescription.c_str() : nullptr);
+}
+
 // Reports a proven key move: to the problem's partial solutions (unless the search is a nested
 // one, whose key moves are not the problem's) and to its callback.
 void ReportSolution(const TChessboard& root, TProblem& problem, const TMove& move, bool userData)
 {
     if (!problem.m_bNestedAllSolutions) problem.PartialSolutionFound(move);
-    if (problem.m_pfnPartialSolutionCallback)
-        problem.m_pfnPartialSolutionCallback(move, MoveText(root, move).c_str(), problem.m_nId,
-                                             userData ? problem.m_wstrDescription.c_str() : nullptr);
+    ReportToCallback(root, problem, move, userData);
 }
 
 // The quick pass for one key move, on the node after it: 1 when every black reply is mated
@@ -210,9 +218,12 @@ signed char KeyMatesInRealPosition(const TChessboard& saved, const TMove& key)
 void TChessboard::PrepareFindMate(int plies, bool clearLineFlags, const TChessboard* source)
 {
     m_nPliesLeft = m_nTaskPlies = (uint16_t)plies;
-    // Both rebuilds fill the white figure list; the flag's rebuild also clears the capture
-    // counters of the flags byte on a node below a root (a position reached in a line), the
-    // other one only on a root.
+    // The flag picks the rebuild of the derived fields, and every rebuild fills the white
+    // figure list: one that left the list as it was would leave the figures' old squares to the
+    // attack tests and generators, which read a list marked complete without looking at the
+    // board. So the flag selects what the two rebuilds differ in: whether the capture counters
+    // of the flags byte are cleared also on a node below a root (a position reached in a
+    // line), or only on a root.
     if (clearLineFlags)
         FillKingInfo<true, true>(false);
     else
@@ -275,10 +286,14 @@ bool TChessboard::VerifySingleQueenMate(TMoves<TMove>* solutions)
         return false;
     }
     TProblem& problem = *m_pProblem;
+    // The verified key moves go to the caller's list, which the driver reads, and to the
+    // window's callback, as a key-move worker reports its single-queen mates. The problem's
+    // partial solutions are the record of the key moves the passes prove one by one, with the
+    // stop at a dual or at three or four solutions that it applies to all threads.
     for (const TMove& move : info.m_solutionMoves) solutions->push_back(move);
     if (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) {
         if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
-        for (const TMove& move : *solutions) ReportSolution(*this, problem, move, true);
+        for (const TMove& move : *solutions) ReportToCallback(*this, problem, move, true);
     }
     return true;
 }
