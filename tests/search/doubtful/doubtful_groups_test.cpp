@@ -45,7 +45,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     };
     const auto plainEdge = [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict = 0; };
     const auto quicker = [](TPosition& p) { p.info.m_nQuickerMateNesting = 1; };
-    const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
+    const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nFiguresWhiteMayLose = n; }; };
     const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertSurroundedParam = 1; };
     const auto relaxOn = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nRelaxEdgeOnCaptures = n; }; };
     const auto slack = [](TPosition& p) { p.info.m_shKingsNearSlack = 2; };
@@ -929,7 +929,7 @@ TEST(DoubtfulGroups, MaterialIsCountedFromTheProblemsStart)
     };
     const TCase cases[] = {
         {"second figure lost", "8/8/8/4k3/3N4/2N5/8/R6K w - - 0 1", {"Ra1-b1", "Ke5:d4", "Kh1-g1", "Kd4:c3"}, 2,
-         B::SH_DONTLOSEANYFIGURES, [](TPosition& p) { p.info.m_bDontLoseFiguresExtra = 1; }, 1},
+         B::SH_DONTLOSEANYFIGURES, [](TPosition& p) { p.info.m_nFiguresWhiteMayLose = 1; }, 1},
         {"queen promoted again", "8/4k3/4P3/8/8/8/pp5K/3R4 w - - 0 1",
          {"Kh2-g3", "a2-a1Q", "Kg3-h3", "Qa1-c1", "Rd1:c1", "b2-b1Q", "Kh3-g3", "Qb1-b4"}, 6,
          B::SH_DONTLETPROMOTEDQUEENMOVE, [](TPosition& p) { p.info.m_nRootUnblockedBlackFigures = 0; }, 1},
@@ -990,6 +990,30 @@ signed char GroupsOneByOne(TChessboard& node, doubtful::TCheck& check,
     }
     return doubtful::PASS_ON;
 }
+// Two bishops with a queen Black is bound to win (pinned on d2 by the bishop on b4, attacked by
+// the knight, every square it can go to covered): the root analysis keeps White's figures and
+// grants the one figure White is to lose. When the knight takes the queen, that loss is the
+// one granted and the rule against losing figures lets the reply pass; a second loss is
+// judged.
+TEST(DoubtfulGroups, TheRootAnalysisGrantsTheQueenBlackWins)
+{
+    TPosition p("4k3/8/8/2p5/1b6/1n6/3Q4/2B1KB2 w - - 0 1", 13, 13);
+    p.node.AnalyzeMiniature(true, false, nullptr);
+    ASSERT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLOSEANYFIGURES);
+    EXPECT_EQ(p.info.m_nFiguresWhiteMayLose, 1);
+    p.node.m_nSpecialHeuristics = B::SH_DONTLOSEANYFIGURES;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    TChessboard& queenTaken = Play(Play(p.node, "Bf1-e2"), "Nb3:d2");
+    TMove reply = queenTaken.m_lastMove;
+    p.info.m_nLogHeuristic = 0;
+    EXPECT_EQ((queenTaken.IsMateDoubtful<true, false>(&reply)), 0) << "reason " << p.info.m_nLogHeuristic;
+    TChessboard& bishopTaken = Play(Play(queenTaken, "Be2-c4"), "Nd2:c4");
+    reply = bishopTaken.m_lastMove;
+    p.info.m_nLogHeuristic = 0;
+    EXPECT_EQ((bishopTaken.IsMateDoubtful<true, false>(&reply)), 1);
+    EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLOSEANYFIGURES);
+}
+
 
 // The dispatch asks the first tests of the promoted-queen, queen-checks-twice and edge groups
 // itself and skips the call where a test fails. On the replies of random positions, under the

@@ -716,7 +716,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 } else {
                     sh |= SH_DONTLOSEANYFIGURES;
                 }
-                if (qc) info.m_nDontLoseAllowance = 1;
+                if (qc) info.m_nFiguresWhiteMayLose = 1;
             }
         }
         // Rook and two bishops against more.
@@ -1076,7 +1076,7 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     info.m_bDLFUFromRoot = 0;
     info.m_bNoDoubtfulStoreA = 0;
     info.m_chSubSearchState = 0;
-    info.m_nDontLoseAllowance = 0;
+    info.m_nFiguresWhiteMayLose = 0;
     info.m_bMiniatureEdgeCase = 0;
     info.m_chBlackPawnDuoFile = 255;
     info.m_setSeparatedBishopPawns.Clear();

@@ -403,7 +403,7 @@ struct TThreadInfoState {
     uint16_t m_shRootWhiteMaterial;
     uint16_t m_shRootBlackMaterial;
     uint16_t m_shRootWhitePawnsOn7th;
-    uint8_t m_nDontLoseAllowance;       // white figures the don't-lose rule lets White give
+    uint8_t m_nFiguresWhiteMayLose;     // figures White may lose before the don't-lose rule judges a loss
     uint8_t m_chBlackPawnDuoFile;       // left file of a pair of passed black pawns; 255 none
     uint8_t m_bMiniatureEdgeCase;
     uint8_t m_bSweepingWhiteBishopSortInd;  // the set-up chose the sweeping white bishop's order
