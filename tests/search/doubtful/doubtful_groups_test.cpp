@@ -497,6 +497,62 @@ TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
     }
 }
 
+// White with pawns only, against a black king, bishop and rook walled in by their pawns: a
+// pawn on the fifth rank keeps the line trusted while a black figure or the king can still
+// move (here the bishop, once e7 is empty), and leaves it doubtful while only pawns can; a
+// pawn on the fourth rank never keeps it. Black's pass in one-colour play is judged like any
+// reply.
+TEST(DoubtfulGroups, WhiteWithoutFiguresAgainstKeptFigures)
+{
+    constexpr const char* STUCK = "5brk/p3p1pp/8/4P3/8/8/8/K7 w - - 0 1";
+    constexpr const char* BISHOP_FREE = "5brk/p5pp/8/4P3/8/8/8/K7 w - - 0 1";
+    constexpr const char* FOURTH_RANK = "5brk/p5pp/8/8/4P3/8/8/K7 w - - 0 1";
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* black;  // nullptr: Black passes
+        bool doubtful;
+    } const cases[] = {
+        {"every black figure stuck", STUCK, "a7-a6", true},
+        {"the bishop can move", BISHOP_FREE, "a7-a6", false},
+        {"the pawn on the fourth rank", FOURTH_RANK, "a7-a6", true},
+        {"Black passes, every black figure stuck", STUCK, nullptr, true},
+        {"Black passes, the bishop can move", BISHOP_FREE, nullptr, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9, 9);
+        p.info.m_nDLFUCount = 1;
+        p.info.m_bDLFUEff = true;
+        p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUSquares[0] = 62;
+        std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
+        p.node.m_arDLFUSquares[0] = 62;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& black = Play(p.node, "Ka1-b1");
+        TChessboard* white = &black;
+        if (c.black) {
+            white = &Play(black, c.black);
+        } else {
+            white = &black.m_pStack->m_pBoards[black.m_nPliesLeft];
+            *white = black;
+            white->m_pParent = &black;
+            const unsigned char k = black.BlackKingSquare();
+            TMove pass{k, k, 0, 0};
+            ASSERT_GT((white->MakeBlackMove<0, false, false>(pass, false)), 0);
+        }
+        TMove reply = white->m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const signed char result = white->IsMateDoubtful<true, false>(&reply);
+        if (c.doubtful) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETFIGUREUNBLOCK);
+        } else {
+            EXPECT_NE(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETFIGUREUNBLOCK) << "result " << (int)result;
+        }
+    }
+}
+
 // Released kept-blocked figures under the blocked-figure heuristic alone (with the listed
 // extra heuristic bits): the line's moves from the root, the kept figures' first squares (the
 // last reply's figure follows to its new square by hand), and the verdict.
@@ -564,6 +620,11 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
          {"Kb1:a1", "Bf7-g8", "Bb5:a4", "Rb8-b4"}, 9, 0, {57}, none, -2, -1},
         {"two figures up, guarded king, one queen", "1r5k/6p1/8/1n5b/2Q5/6K1/4R3/4n3 w - - 0 1",
          {"Qc4:b5", "Bh5-g6", "Re2:e1", "Rb8-g8"}, 9, 0, {57}, none, 1, -1},
+        // A figure down against the start, but with a sure promotion to count: the walled-in
+        // king's release is judged by the searches whose mates stand, and the smothered mate
+        // Nf7 settles it.
+        {"a figure down, a sure promotion", "1b4nk/4P1pp/p6N/8/8/2N5/8/1K6 w - - 0 1",
+         {"Nc3-b5", "a6:b5", "Kb1-a2", "Bb8-e5"}, 7, 0, {57}, none, -2, -1},
         {"released pawn", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0, {52}, none, 1, -1},
         {"released pawn, sweeping bishop", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0,
          {52}, sweepingBishop, 2, -1},

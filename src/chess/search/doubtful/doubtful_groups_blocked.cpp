@@ -34,13 +34,14 @@ bool ReachedBefore(const TChessboard& node, int square)
 }
 
 // White's figure balance against the problem's start; with `bonus`, raised by one for a sure
-// promotion when it is 0 or 1.
+// promotion when it is at most 1 (a balance already below the start's counts the coming queen
+// too).
 int MaterialGain(const TGroupContext& x, bool bonus = true)
 {
     const TChessboard& b = x.node;
     const TStartCounts start = StartCounts(x);
     int g = (WhiteFigureCount(b) - BlackFigureCount(b)) - (start.whiteFigures - start.blackFigures);
-    if (bonus && (g == 0 || g == 1) && b.IsWhitePromotionSure_Internal<false>()) ++g;
+    if (bonus && g <= 1 && b.IsWhitePromotionSure_Internal<false>()) ++g;
     return g;
 }
 
@@ -116,7 +117,7 @@ int PressureOnBlackKing(const TChessboard& b, bool corner)
 
 // What a mate found by one of the chain's searches means for the entry.
 enum class EOnMate {
-    NextEntry,      // the release is accepted
+    NextEntry,      // the release is accepted, and a partial short mate leaves no mark
     PartialOrMate,  // a partial short mate marks the check and accepts; else the mate stands (-2)
 };
 
@@ -137,8 +138,11 @@ signed char ForcingChain(TGroupContext& x, signed char index, EOnMate onChecks, 
     }
     bool partial = false;
     if (b.FindMoveThatMatesInTwoMovesWrapper<0, CandidateSet, DepthForm>(partial, index)) {
-        if (partial) x.check.partial = true;
-        if (onTwoMoves == EOnMate::NextEntry || partial) return PASS_ON;
+        if (onTwoMoves == EOnMate::NextEntry) return PASS_ON;
+        if (partial) {
+            x.check.partial = true;
+            return PASS_ON;
+        }
         return -2;
     }
     if (b.__CanWhiteForceDLFUReturn((signed char)x.to)) return PASS_ON;
@@ -343,7 +347,7 @@ signed char ReleasedMinorFigure(TGroupContext& x, int i, int home)
 signed char KeptBlockedFigures(TGroupContext& x)
 {
     TChessboard& b = x.node;
-    if (!x.info || x.nullMove) return PASS_ON;
+    if (!x.info) return PASS_ON;
     TThreadInfo& info = *x.info;
     // Under the sweeping white bishop's pattern a nearly bare, boxed-in king is left alone, and
     // a boxed-in king with few pawns may release its pawns freely.
@@ -353,15 +357,20 @@ signed char KeptBlockedFigures(TGroupContext& x)
         if (BlackFigureCount(b) <= 1 && free < 2) return PASS_ON;
         skipPawns = b.m_arPieceCount[TChessboard::PC_BP] <= 4 && free < 2;
     }
-    // White without figures: only a far advanced pawn keeps the heuristic's promise.
+    // White without figures: only a far advanced pawn keeps the heuristic's promise. This holds
+    // for every reply, Black's pass in one-colour play too: the pass moves no figure, but White's
+    // lack of material is there all the same.
     if (!WhiteFigureCount(b)) {
         int top = -1;
         for (int s = 63; s >= 0 && top < 0; --s)
             if (b.m_arBoard[s] == WP) top = s;
         if (top < 0 || (top >> 3) <= 3) return 1;
-        // A pawn on the fifth rank is no promise while a black figure can still move to stop it.
+        // A pawn on the fifth rank keeps it only while some black figure or the black king can
+        // move: the tests below then judge each kept figure that Black releases. With only
+        // pawns able to move, Black's replies are pawn moves (or a pass) that no test here
+        // judges, so the mate is not trusted.
         if ((top >> 3) == 4 &&
-            b.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() > 0)
+            b.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() <= 0)
             return 1;
     }
     const int n = std::min<int>(info.m_nDLFUCount, 8);
