@@ -48,7 +48,11 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nFiguresWhiteMayLose = n; }; };
     const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertSurroundedParam = 1; };
     const auto relaxOn = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nRelaxEdgeOnCaptures = n; }; };
-    const auto slack = [](TPosition& p) { p.info.m_shKingsNearSlack = 2; };
+    // Inside a quicker-mate trial whose mates may run two moves longer.
+    const auto extension = [](TPosition& p) {
+        p.info.m_nQuickerMateNesting = 1;
+        p.info.m_shQuickerMateFound = 2;
+    };
     // The key white figure on `square`, pinning along a file or rank, under the plain edge.
     const auto keyFigure = [](signed char square) {
         return [square](TPosition& p) {
@@ -97,13 +101,13 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
         {"corner, moves", "7K/8/8/8/3k4/8/6R1/7R w - - 0 1", "Kh8-g8", "Kd4-c3", 7, 9,
          B::SH_KEEPKINGNEARCORNER, corner(-2), 0, 0},
         // The kings too far apart for the moves left, the black king with room; or close; or far
-        // apart by no more than the slack of extra king moves.
+        // apart by no more than the moves a quicker-mate trial's extension adds.
         {"kings far apart", "8/8/8/4k3/8/8/6R1/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,
          B::SH_AREKINGSNEAR, none, 1, (int32_t)B::SH_AREKINGSNEAR},
         {"kings near", "8/8/8/4k3/8/2K5/6R1/7R w - - 0 1", "Kc3-c2", "Ke5-e4", 5, 9,
          B::SH_AREKINGSNEAR, none, 0, 0},
-        {"kings far apart within the slack", "8/8/8/4k3/8/8/6R1/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,
-         B::SH_AREKINGSNEAR, slack, 0, 0},
+        {"kings far apart within a quicker mate's extension", "8/8/8/4k3/8/8/6R1/K6R w - - 0 1", "Ka1-b1",
+         "Ke5-e6", 5, 9, B::SH_AREKINGSNEAR, extension, 0, 0},
         // The plain edge: a step along the edge is kept, a step off it is doubtful.
         {"edge kept", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-h8", 11, 13,
          B::SH_KEEPKINGONTHEEDGE, plainEdge, 0, 0},

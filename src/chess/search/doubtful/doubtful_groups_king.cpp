@@ -450,8 +450,10 @@ signed char KingsNear(TGroupContext& x)
     if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK)) return PASS_ON;
     if (cnt[TChessboard::PC_WQ] && (WhiteFigureCount(b) != 1 || WhitePawnPromotesAtOnce(b))) return PASS_ON;
     const int bk = b.BlackKingSquare(), wk = b.WhiteKingSquare();
-    const int slack = x.info ? x.info->m_shKingsNearSlack : 0;
-    if (KingDistance(bk, wk) <= (b.m_nPliesLeft + 1) / 2 + slack + 1) return PASS_ON;
+    // Inside a quicker-mate trial a mate may run longer than the trial's depth by the trial's
+    // extension, and the white king has those moves to walk as well.
+    const int extension = x.info ? x.info->m_shQuickerMateFound : 0;
+    if (KingDistance(bk, wk) <= (b.m_nPliesLeft + 1) / 2 + extension + 1) return PASS_ON;
     if (b.CanSuspendAKNBecausOfFreeWhitePawn<true>()) return PASS_ON;
     // A pawn shield below a black king on the edge.
     if (OnEdge(bk) && (bk >> 3) >= 2) {

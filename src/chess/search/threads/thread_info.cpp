@@ -308,7 +308,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shEdgeD = 0;
     m_shEdgeM = 0;
     m_bPawnOnlyException = 0;
-    m_shKingsNearSlack = 0;
     m_bSkipDeferIfNoBalanceChange = 1;
     m_bAutoDynRelax = 1;
     m_bInclCorner = 0;

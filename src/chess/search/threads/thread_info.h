@@ -195,9 +195,6 @@ struct TThreadInfoState {
     // m_shEdgeD moves later, at m_shEdgeM plies left (set where the rule broke).
     uint16_t m_shEdgeD;
     uint16_t m_shEdgeM;
-    // Extra white-king moves that SH_AREKINGSNEAR allows beyond half the remaining plies
-    // before the kings count as too far apart. Nothing sets it today: it stays 0.
-    uint16_t m_shKingsNearSlack;
     // The pawn-only exception of the edge rules: Black without figures gets the exception of
     // m_shEdgeD moves only while White has a pawn that many ranks from the eighth.
     // Nothing sets it today: it stays cleared, and the exception is granted as before.
