@@ -301,4 +301,32 @@ TEST(QuickerMate, BoundAfterTheCaptureOfBlacksLastQueen)
     }
 }
 
+// Away from the task's first moves and without an edge heuristic, a lone white queen limits the
+// bound to 11 plies when it stands four or more squares from the black king (and no white
+// pawn stands beside that king); where the white king stands does not matter.
+TEST(QuickerMate, BoundUnderALoneQueen)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint16_t bound;
+    } const cases[] = {
+        {"queen far, kings near", "k7/8/1K6/8/8/8/7Q/8 w - - 0 1", 11},
+        {"queen near, kings far", "k7/8/8/2Q5/8/8/8/7K w - - 0 1", 13},
+        {"queen far, a white pawn beside the king", "k7/P7/1K6/8/8/8/7Q/8 w - - 0 1", 13},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 19, 25);
+        p.node.m_nSpecialHeuristics = TChessboard::SH_AREKINGSNEAR;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        // Asked as at a node below the root: the root's mark that ties the bound to the reply
+        // counting's depth is off.
+        p.node.m_wState2 &= (uint16_t)~0x4;
+        bool endAtOnce = true;
+        EXPECT_EQ(p.node.QuickerMateBound(0, endAtOnce), c.bound);
+        EXPECT_FALSE(endAtOnce);
+    }
+}
+
 }  // namespace
