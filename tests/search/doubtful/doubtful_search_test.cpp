@@ -213,6 +213,36 @@ TEST(DoubtfulSearch, APreliminaryForcedMatePassPlaysEveryWhiteMove)
     }
 }
 
+// White's only move, Kh2, is passive: the king a step from home while Black's king stands on
+// its last rank and White is ahead. From four plies of depth on, with passive moves skipped,
+// it is dropped as any passive move is, and the line stays open (doubtful); without the skip
+// it is searched like any other move.
+TEST(DoubtfulSearch, ALonePassiveMoveIsDropped)
+{
+    const char* fen = "k7/8/8/8/8/4p1r1/4P1P1/5BRK w - - 0 1";
+    struct TCase {
+        const char* name;
+        bool skipPassive;
+        uint16_t depth;
+        unsigned char result;
+    } const cases[] = {
+        {"skipped", true, 4, 1},
+        {"searched", false, 4, 0},
+        {"searched below four plies", true, 2, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(fen, 9, 9);
+        TMove moves[256];
+        ASSERT_EQ(LegalMoves(p.node, moves), 1);
+        p.info.m_bSkipPassiveWhiteMoves = c.skipPassive;
+        p.node.m_nSpecialHeuristics = B::SH_SKIPWORSTWHITEMOVES;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        ASSERT_TRUE(p.node.IsWhiteMovePassive(moves[0]));
+        EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(c.depth), c.result);
+    }
+}
+
 // Whether Black can make the position doubtful: a lone king against king and rook far away
 // reaches positions the material rules call mate-impossible; the forced-mate heuristic is set
 // aside for the question and put back.

@@ -169,7 +169,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
         skipped = true;
     } else {
         n = GenerateWhiteMoves(*this, moves);
-        if (d >= 4 && n > 1) {
+        if (d >= 4) {
             const int kept = SortWhiteMovesInLFQMD(n, moves);
             if (kept < n) skipped = true;
             n = kept;
