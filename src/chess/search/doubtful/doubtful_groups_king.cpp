@@ -556,6 +556,9 @@ signed char WithinExtendedEdge(TGroupContext& x)
     // Not strict.
     if (g_arDistFromEdge64[bk] <= 1) return PASS_ON;
     if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK) == PT_QUEEN) return PASS_ON;
+    // The relaxation by captured figures or an advanced pawn is asked whatever the switch
+    // "applicable for ext.edge version ONLY" says: that switch keeps the relaxation to the
+    // extended edge, so it turns the relaxation off for the plain edge and never for this rule.
     if (ExtEdgeSuspended(x)) return PASS_ON;
     if (!BlackFigureCount(b) && WhiteFigureCount(b) >= 1 && extCorner(bk)) return PASS_ON;
     if (b.m_wState2 & 0x100) return b.m_nPliesLeft < info.m_shEdgeM ? 1 : PASS_ON;
