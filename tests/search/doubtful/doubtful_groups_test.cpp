@@ -705,6 +705,43 @@ TEST(DoubtfulGroups, OrderingPhaseEndsOnTheDoubtfulSearch)
     }
 }
 
+// In the window over the answers that change the position's nature, under the zugzwang
+// heuristic, a king step onto a square of the thread's zugzwang-triangles record takes part like
+// a capture would: the doubtful search after Ke8-e7 finds the king off the edge doubtful. The
+// same step takes no part while the record holds no triangle, or without the heuristic.
+TEST(DoubtfulGroups, OrderingPhaseLooksAtAnswersOntoZugzwangSquares)
+{
+    struct TCase {
+        const char* name;
+        uint32_t word;
+        bool triangle;
+        int expected;  // 0: the one answer kept
+    } const cases[] = {
+        {"onto a zugzwang square", B::SH_ZUGZWANG | B::SH_KEEPKINGONTHEEDGE, true, -1},
+        {"no triangle recorded", B::SH_ZUGZWANG | B::SH_KEEPKINGONTHEEDGE, false, 0},
+        {"without the zugzwang heuristic", B::SH_KEEPKINGONTHEEDGE, true, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("4k3/8/8/8/8/8/8/K6R w - - 0 1", 15, 15);
+        p.node.m_nSpecialHeuristics = c.word;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        p.node.m_byMode = 1;
+        auto& record = p.info.m_zugzwangRecord;
+        std::fill(std::begin(record.m_arQueenSquares), std::end(record.m_arQueenSquares), 255);
+        std::fill(std::begin(record.m_arRookSquares), std::end(record.m_arRookSquares), 255);
+        if (c.triangle) {
+            record.m_arQueenSquares[0] = 34;  // c5, the mirror square
+            record.m_arQueenSquares[1] = 52;  // e7, a corner
+            record.m_arQueenSquares[3] = 43;  // d6, the queen's square
+        }
+        TChessboard& black = Play(p.node, "Rh1-h2");
+        ASSERT_EQ(black.m_nPliesLeft, 14);
+        TMove answers[1] = {test_support::SquareMove("e8", "e7")};
+        EXPECT_EQ(black.DoubtfulPhaseOfBlackOrdering(answers, 1), c.expected ? c.expected : 1);
+    }
+}
+
 // A next-move request for a level deeper than the doubtful search cuts that search short (code
 // 3). Cut short in the look at the answers after the first, the node's repetition mark stays as
 // it was; cut short in the window over the answers that change the material (the capture

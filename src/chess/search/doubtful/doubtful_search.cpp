@@ -555,13 +555,15 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
         if (!child) continue;
         if (!extraDeep) {
             const char tf = (char)(answer.to & 7), tr = (char)(answer.to >> 3);
-            // Under the zugzwang heuristic an answer that steps onto a zugzwang square of the
-            // child would take part as well, but no board keeps zugzwang squares of its own: the
-            // squares belong to the problem's registered zugzwang positions, boards after White's
-            // move, and say where their pawns may differ. So no answer takes part on that ground.
+            // Under the zugzwang heuristic an answer that steps onto a zugzwang square takes
+            // part as well: a square of the thread's zugzwang-triangles record (the queen's
+            // square, the triangles' corners, the black rook's square and its corners), which
+            // every board of the thread carries in its heuristic data.
+            const bool onZugzwangSquare = (word & SH_ZUGZWANG) && info.m_zugzwangRecord.HoldsSquare(answer.to);
             const bool takesPart =
                 (taken && taken != PT_PAWN && taken != PT_KING) || answer.PromotionType() ||
                 ((piece & PT_MASK) == PT_PAWN && child->IsBlackPawnFree2<false, false>(tf, tr, nullptr) != 0) ||
+                onZugzwangSquare ||
                 (piece == BK && (word & SH_ASSERTBLACKKINGSURROUNDED) &&
                  child->IsAssertBKSLikelyToTriggerSoon(2, tf, tr));
             if (!takesPart) continue;
