@@ -21,6 +21,17 @@ using short_mate_support::Play;
 using short_mate_support::TPosition;
 using B = TChessboard;
 
+// One black figure on `square` kept blocked by the blocked-figure heuristic, followed where it
+// goes (eff) or by its first square.
+void KeepOneFigure(TPosition& p, unsigned char square, bool eff = true)
+{
+    p.info.m_nDLFUCount = 1;
+    p.info.m_bDLFUEff = eff;
+    p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUSquares[0] = square;
+    std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
+    p.node.m_arDLFUSquares[0] = square;
+}
+
 TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
 {
     struct TCase {
@@ -74,15 +85,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
         };
     };
     // One kept-blocked figure on b8, followed where it goes (eff) or by its first square.
-    const auto keptOnB8 = [](bool eff) {
-        return [eff](TPosition& p) {
-            p.info.m_nDLFUCount = 1;
-            p.info.m_bDLFUEff = eff;
-            p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUSquares[0] = 57;
-            std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
-            p.node.m_arDLFUSquares[0] = 57;
-        };
-    };
+    const auto keptOnB8 = [](bool eff) { return [eff](TPosition& p) { KeepOneFigure(p, 57, eff); }; };
     const TCase cases[] = {
         // A black rook along the key file is doubtful even where White mates at once; one that
         // enters the file is not.
@@ -473,11 +476,7 @@ TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
     for (const bool keyRook : {false, true}) {
         SCOPED_TRACE(keyRook ? "key white figure" : "no key white figure");
         TPosition p("4k3/8/2n5/4b3/8/8/8/4R2K w - - 0 1", 7, 9);
-        p.info.m_nDLFUCount = 1;
-        p.info.m_bDLFUEff = true;
-        p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUSquares[0] = 42;
-        std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
-        p.node.m_arDLFUSquares[0] = 42;
+        KeepOneFigure(p, 42);
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         if (keyRook) {
             p.info.m_cKeyWhiteFigure = 4;
@@ -526,11 +525,7 @@ TEST(DoubtfulGroups, WhiteWithoutFiguresAgainstKeptFigures)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9, 9);
-        p.info.m_nDLFUCount = 1;
-        p.info.m_bDLFUEff = true;
-        p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUSquares[0] = 62;
-        std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
-        p.node.m_arDLFUSquares[0] = 62;
+        KeepOneFigure(p, 62);
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         TChessboard& black = Play(p.node, "Ka1-b1");
@@ -886,11 +881,7 @@ TEST(DoubtfulGroups, KeptRookSteppingIntoAPawnsAttack)
     for (const bool pawn : {true, false}) {
         SCOPED_TRACE(pawn ? "c3 pawn" : "no pawn");
         TPosition p(pawn ? "1r5k/8/8/8/8/2P5/8/2N4K w - - 0 1" : "1r5k/8/8/8/8/8/8/2N4K w - - 0 1", 7, 9);
-        p.info.m_nDLFUCount = 1;
-        p.info.m_bDLFUEff = true;
-        p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUSquares[0] = 57;
-        std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
-        p.node.m_arDLFUSquares[0] = 57;
+        KeepOneFigure(p, 57);
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         TChessboard& white = Play(Play(p.node, "Kh1-g1"), "Rb8-b4");
