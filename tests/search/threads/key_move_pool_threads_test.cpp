@@ -18,7 +18,9 @@
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/thread_registry.h"
+#include "chess/util/memory_info.h"
 #include "chess/util/options.h"
+#include "search/support/allocation_faults.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/mate_problem.h"
 
@@ -451,6 +453,126 @@ TEST(KeyMovePool, DeepDualZugzwangKeyBeforeTheWorkersStart)
     ASSERT_EQ(r.keys.size(), 1u);
     EXPECT_TRUE(r.keys.count("Qd5-g8") || r.keys.count("Qd5-d8")) << *r.keys.begin();
     EXPECT_EQ(ThreadCreator::StartedThreads(), started);
+    ExpectNoMainThreadsRunning();
+}
+
+// What the pool's calling thread hands the progress hook while it prepares the root: the
+// nodes of each call, or its node array when it names no node. The first call for the pool's
+// own board or without one stops the problem, so that the run ends before any worker starts.
+struct TPreparationReport {
+    const TChessboard* node;
+    const TChessboard* nodes;
+};
+std::thread::id s_preparingThread;
+TProblem* s_pPreparingProblem = nullptr;
+const TChessboard* s_pPreparingPool = nullptr;
+std::vector<TPreparationReport> s_preparationReports;
+void RecordPreparation(TChessboard* node, TChessboard* nodes)
+{
+    if (std::this_thread::get_id() != s_preparingThread || (node && node != s_pPreparingPool))
+        return;
+    s_preparationReports.push_back({node, nodes});
+    s_pPreparingProblem->StopAllThreads();
+}
+
+// A root of more than twenty plies gets the zugzwang test, and the progress hook then gets the
+// node array the test searched on, whether or not the test found a key (the mutual zugzwang's
+// key is reported, all solutions being asked, and the run goes on; the queen against the free
+// rook has none); a root of nineteen plies has neither.
+TEST(KeyMovePool, TheZugzwangTestOfADeepRootReportsItsNodes)
+{
+    const int32_t limit = TChessboard::nSolveMaxSeconds;
+    TChessboard::nSolveMaxSeconds = 5;
+    struct TCase {
+        const char* fen;
+        int moves;
+    };
+    for (const TCase c : {TCase{"k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 11},
+                          TCase{"k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 10},
+                          TCase{"k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 11}}) {
+        const int moves = c.moves;
+        SCOPED_TRACE(std::string(c.fen) + ", #" + std::to_string(moves));
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, moves));
+        TChessboard& root = *problem.GetChessboard();
+        const int plies = 2 * moves - 1;
+        root.PrepareFindMate(plies, false, nullptr);
+        problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        TMultiThreadChessboard pool(root, 2);
+        s_preparingThread = std::this_thread::get_id();
+        s_pPreparingProblem = &problem;
+        s_pPreparingPool = &pool;
+        s_preparationReports.clear();
+        const uint64_t started = ThreadCreator::StartedThreads();
+        TChessboard::ProgressCallback = RecordPreparation;
+        TMoves<TMove> solutions;
+        bool timedOut = false;
+        const signed char result =
+            pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
+        TChessboard::ProgressCallback = nullptr;
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(ThreadCreator::StartedThreads(), started);
+        const bool deep = plies > 20;
+        ASSERT_EQ(s_preparationReports.size(), deep ? 2u : 1u);
+        if (deep) {
+            EXPECT_EQ(s_preparationReports[0].node, nullptr);
+            EXPECT_EQ(s_preparationReports[0].nodes, pool.m_pStack->m_pBoards);
+        }
+        // The last report is the preparation's last step.
+        EXPECT_EQ(s_preparationReports.back().node, &pool);
+        EXPECT_EQ(s_preparationReports.back().nodes, nullptr);
+    }
+    TChessboard::nSolveMaxSeconds = limit;
+    ExpectNoMainThreadsRunning();
+}
+
+// Fails twice an allocation of one move on the pool's calling thread once the run stops its
+// workers: the first solution is appended then.
+const TProblem* s_pStoppingProblem = nullptr;
+std::atomic<int> s_appendFailures{0};
+void FailTheAppendAfterTheStop(std::size_t size)
+{
+    if (std::this_thread::get_id() != test_support::TAllocationFaults::Owner() ||
+        size != sizeof(TMove))
+        return;
+    if (s_pStoppingProblem->m_nStopLevel.load() < 3 ||
+        s_pStoppingProblem->m_shStopThread.load() != TProblem::ALL_THREADS ||
+        s_appendFailures.load() >= 2)
+        return;
+    s_appendFailures.fetch_add(1);
+    throw std::bad_alloc();
+}
+
+// In first-solution mode the key a worker proved is appended once the workers are collected:
+// running out of memory then is counted and the append tried again, and the key is not lost.
+TEST(KeyMovePool, TheFirstSolutionSurvivesRunningOutOfMemoryWhenItIsAppended)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3));
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(5, false, nullptr);
+    problem.m_nSolutionMode = SM_ONE_SOLUTION;
+    const TChessboard position = root;
+    TMultiThreadChessboard pool(root, 2);
+    TMoves<TMove> solutions;
+    bool timedOut = false;
+    const uint64_t started = ThreadCreator::StartedThreads();
+    const int64_t reported = g_lBadAllocReported.load();
+    s_pStoppingProblem = &problem;
+    s_appendFailures = 0;
+    signed char result = 0;
+    {
+        test_support::TAllocationFaults faults(FailTheAppendAfterTheStop);
+        EXPECT_NO_THROW(
+            (result = pool.FindMateMultiThread<false, false>(5, &solutions, false, &timedOut)));
+    }
+    EXPECT_GT(ThreadCreator::StartedThreads(), started) << "the workers proved the key";
+    EXPECT_EQ(s_appendFailures.load(), 2);
+    EXPECT_EQ(g_lBadAllocReported.load() - reported, 2);
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(solutions.size(), 1u);
+    EXPECT_EQ(test_support::KeyMoveText(position, solutions[0]), "Kc3-b3");
     ExpectNoMainThreadsRunning();
 }
 

@@ -19,6 +19,7 @@
 #include "chess/search/threads/thread_registry.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/multithread_counters.h"
+#include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"
 
@@ -493,6 +494,10 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         if (IsItDualZugzwang<0>(&waiting) &&
             known(info.m_lastResultMove.IsNull() ? waiting : info.m_lastResultMove))
             return 1;
+        // The progress hook gets the node array the zugzwang test searched on, whether or not
+        // the test found a key, as a spawner hands it the array of each thread it collected.
+        if (const auto progress = ProgressCallbackFor(&problem))
+            progress(nullptr, m_pStack->m_pBoards);
     }
 
     // Tail.
@@ -685,8 +690,15 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
                 if (child->m_nResult.load() == TChildChessboard::FAILED && failure.empty())
                     failure = child->m_strError;
                 if (child->m_nResult.load() == TChildChessboard::MATE && found.empty() &&
-                    !child->m_results.empty())
-                    found.push_back(child->m_results[0]);
+                    !child->m_results.empty()) {
+                    // The workers are collected and their proofs would go with them: running
+                    // out of memory while the key is appended is counted and the append tried
+                    // again, never the key lost.
+                    const TMove key = child->m_results[0];
+                    RetryOnBadAlloc([&] { found.push_back(key); });
+                    if (solutions && !ListHolds(*solutions, key))
+                        RetryOnBadAlloc([&] { solutions->push_back(key); });
+                }
             }
         }
         // The block's destructor joins every thread before the workers are freed.
