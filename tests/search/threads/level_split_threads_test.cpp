@@ -10,9 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/level_threads.h"
@@ -107,6 +109,73 @@ TEST(LevelSplits, AnAuxiliarySplitCutByTheBudgetKeepsItsOwnIds)
         ExpectNothingLeftRunning();
     }
     g_nThreads = threads;
+}
+
+// The node arrays the progress hook is handed without a board.
+std::mutex s_spawnReportsLock;
+std::vector<const TChessboard*> s_spawnReports;
+void RecordSpawnReport(TChessboard* node, TChessboard* nodes)
+{
+    if (node) return;
+    std::lock_guard<std::mutex> lock(s_spawnReportsLock);
+    s_spawnReports.push_back(nodes);
+}
+
+// Whether a spawn proves the mate (a thread's mate stops the others), every thread comes back
+// without one, or a stop aimed at the spawning thread cuts the threads while they search, the
+// progress hook gets each thread's node array once.
+TEST(LevelSplits, TheSpawnReportsEachThreadsNodes)
+{
+    struct TCase {
+        const char* fen;
+        int plies;
+        bool stopped;
+        signed char result;
+    };
+    const TCase cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, false, 1},
+        {"k7/8/8/8/8/8/8/K6R w - - 0 1", 3, false, 0},
+        // An opening with no mate in five: the threads search far longer than the stop takes.
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", 9, true,
+         LEVEL_SPLIT_STOPPED},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        TChessboard& node = test_support::PreparedRoot(problem, c.fen, c.plies);
+        node.m_nTaskPlies = (uint16_t)(node.m_nPliesLeft + 2);  // one full move played before
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_shThreadId = 1;
+        info.m_nThreadsPerLevel = 4;
+        TMove moves[256];
+        const int n = LegalMoves(node, moves);
+        s_spawnReports.clear();
+        const uint64_t before = g_nLevelThreadsStarted.load();
+        std::thread stopper;
+        if (c.stopped)
+            stopper = std::thread([&] {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (g_nLevelThreadsStarted.load() - before < 4 &&
+                       std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                problem.TrySetStopThread(3, 1);
+            });
+        TChessboard::ProgressCallback = RecordSpawnReport;
+        const signed char result = node.FindMate_WhiteMoves_MultiThread<false, 0, false>(
+            (unsigned char)n, moves, false, false);
+        TChessboard::ProgressCallback = nullptr;
+        if (stopper.joinable()) stopper.join();
+        EXPECT_EQ(result, c.result);
+        const uint64_t started = g_nLevelThreadsStarted.load() - before;
+        EXPECT_EQ(started, 4u);
+        EXPECT_EQ(s_spawnReports.size(), started);
+        const std::set<const TChessboard*> arrays(s_spawnReports.begin(), s_spawnReports.end());
+        EXPECT_EQ(arrays.size(), s_spawnReports.size()) << "one call per thread";
+        EXPECT_EQ(arrays.count(node.m_pStack->m_pBoards), 0u) << "the threads' own arrays";
+        EXPECT_EQ(arrays.count(nullptr), 0u);
+        ExpectNothingLeftRunning();
+    }
 }
 
 // Processors left idle near the end of a two-level solve take additional splits: the hardware
