@@ -6,11 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
+#include "chess/util/memory_info.h"
+#include "search/support/allocation_faults.h"
 #include "search/support/mate_problem.h"
 
 namespace {
@@ -247,6 +254,52 @@ TEST_F(SchedulerTest, StopsAddressedToTheMoveOrToAllThreads)
     s.SetMoveRunState(0, 1);
     m_problem.StopAllThreads();
     EXPECT_TRUE(s.IsStop(0));
+    Forget();
+}
+
+// Running out of memory while the move joins the moves waited for is counted and the insertion
+// tried again: the wait still collects the result of the move's thread, which ends meanwhile.
+TEST_F(SchedulerTest, RunningOutOfMemoryWhileAMoveIsWaitedForIsRetried)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    TChessboard::TScheduler& s = Make(2, 6, 1);
+    Start(0);
+    s.m_arMoveResults[0] = 1;
+    s.m_arMovePromises[0] = std::promise<bool>();
+    s.m_arMoveFutures[0] = s.m_arMovePromises[0].get_future();
+    s.m_arMovePromises[0].set_value(true);
+    // The move's thread sets its finished flag once the wait met the failure (or, should the
+    // wait never allocate, after a deadline, so that a fault fails the test instead of hanging).
+    std::atomic<const test_support::TFailNthAllocation*> fault{nullptr};
+    std::thread finisher([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const test_support::TFailNthAllocation* f = fault.load();
+            if ((f && f->Failed()) || std::chrono::steady_clock::now() > deadline) break;
+            std::this_thread::yield();
+        }
+        s.m_arFinished[0] = 1;
+    });
+    const int64_t reported = g_lBadAllocReported.load();
+    signed char result = -2;
+    bool threw = false, failed = false;
+    {
+        test_support::TFailNthAllocation failure(1);
+        fault = &failure;
+        try {
+            result = s.WaitForScheduledThread(0);
+        } catch (...) {
+            threw = true;  // the thread is joined below whatever the wait throws
+        }
+        finisher.join();
+        failed = failure.Failed();
+        fault = nullptr;
+    }
+    EXPECT_TRUE(failed) << "the wait allocates";
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(g_lBadAllocReported.load() - reported, 1);
+    EXPECT_TRUE(s.m_setWaiting.empty());
     Forget();
 }
 

@@ -465,7 +465,9 @@ signed char TChessboard::TScheduler::WaitForScheduledThread(uint8_t i)
         RethrowMoveFailure(i);
         return m_arMoveResults[i].load();
     }
-    m_setWaiting.insert(i);
+    // As with every set insertion of the scheduler, running out of memory is counted and the
+    // insertion tried again: the move's thread is started, and its result is to be collected.
+    RetryOnBadAlloc([&] { m_setWaiting.insert(i); });
     const TThreadInfo& own = m_pBoard->GetThreadInfo();
     auto held = [&] { return m_bPaused || LoadState(own) == 1; };
     int32_t seconds = 0;
