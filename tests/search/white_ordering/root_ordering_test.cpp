@@ -468,6 +468,38 @@ TEST(RootOrdering, FullOrderingPutsTheMarkedKeysFirst)
     g_nOptionLichessLevels = levels;
 }
 
+// The progress hook's calls made by nodes of the searches the root ordering runs.
+int s_orderingProgressCalls = 0;
+void CountOrderingProgress(TChessboard* node, TChessboard*)
+{
+    if (node) ++s_orderingProgressCalls;
+}
+
+// The root ordering counts as a white-move ordering on its thread, for every exit: the white
+// levels of the deep searches it runs below a root of 21 plies do not report progress, as
+// inside any white-move ordering, and the count is back at zero when it returns.
+TEST(RootOrdering, TheSearchesOfTheRootOrderingRunInsideAWhiteMoveOrdering)
+{
+    const int16_t levels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = 0;
+    for (const char* placement : {"6k1/8/6K1/8/8/8/8/R7", "8/8/8/4k3/8/8/8/3QK3"}) {
+        SCOPED_TRACE(placement);
+        TNode t(placement, 21);
+        t.node.m_nTaskPlies = 21;
+        TMove moves[64];
+        int out = -1;
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        s_orderingProgressCalls = 0;
+        TChessboard::ProgressCallback = CountOrderingProgress;
+        EXPECT_GT(t.node.SortWhiteMoves_TopLevel(n, moves, out), 0);
+        TChessboard::ProgressCallback = nullptr;
+        EXPECT_EQ(s_orderingProgressCalls, 0);
+        EXPECT_EQ(t.node.GetThreadInfo().m_nSortWhiteMovesNesting, 0);
+        EXPECT_EQ(t.node.GetThreadInfo().m_nTopLevelOrderingNesting, 0);
+    }
+    g_nOptionLichessLevels = levels;
+}
+
 // A position that looked like a sea snake whose completion failed, the sea snake not chosen:
 // the root's state word gets 0x200 and the solve runs in safe mode. (The heuristics restored
 // from an earlier mate keep the position-type analysis, which clears the flag, out of it.)

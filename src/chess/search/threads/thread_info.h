@@ -181,12 +181,13 @@ struct TThreadInfoState {
     uint64_t m_arOwnNodes[2];
     uint8_t m_nQuickerMateDoubtfulNesting;
     TChessboard* m_pQuickerMateDoubtfulRoot;
-    // Nesting of the white-move and black-move orderings, which search positions of their own.
+    // Nesting of the white-move orderings (the root ordering included) and of the black-move
+    // orderings, which search positions of their own.
     uint8_t m_nSortWhiteMovesNesting;
     uint8_t m_nSortBlackMovesNesting;
     TChessboard* m_pSortBlackMovesOuterBoard;  // the node of the outermost black-move ordering
     uint8_t m_bTopLevelOrdering;        // the root ordering is running
-    uint8_t m_nTopLevelOrderingNesting;
+    uint8_t m_nTopLevelOrderingNesting;  // the root ordering's share of the white-move nesting
     uint8_t m_bWhiteOrderingByAnswers;  // the white-move ordering ranks by reply counts
     uint8_t m_bSortIndicationsOff;      // the orderings ignore the sort indications
 

@@ -419,7 +419,10 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     if (!c[B::PC_BQ] && black <= white) return false;
     if (node.m_chWhiteKingChecker != NO_SQUARE || !node.m_pParent || node.m_nPliesLeft >= node.m_nTaskPlies)
         return false;
-    if (info.m_nSortWhiteMovesNesting != 1 || info.m_bTopLevelOrdering || info.m_bSortIndicationsOff)
+    // Only an ordering that runs inside no other node ordering: the root ordering's share of
+    // the nesting count does not count.
+    if (info.m_nSortWhiteMovesNesting - info.m_nTopLevelOrderingNesting != 1 ||
+        info.m_bTopLevelOrdering || info.m_bSortIndicationsOff)
         return false;
 
     // Figures that closed in on the king, a king with at most one flight square, no safe

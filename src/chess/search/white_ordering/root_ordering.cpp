@@ -116,7 +116,10 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
 
-    // Entry: the root-ordering flag and its nesting counter come back on every exit.
+    // Entry: the root-ordering flag and the nesting counters come back on every exit. The root
+    // ordering counts as a white-move ordering on this thread, so that the searches it runs
+    // neither split over threads nor report progress, as inside every white-move ordering; its
+    // own counter tells the node ordering which of the nesting is the root ordering's.
     struct TEntry {
         TThreadInfo& info;
         const uint8_t flag;
@@ -124,11 +127,13 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
         {
             info.m_bTopLevelOrdering = 1;
             ++info.m_nTopLevelOrderingNesting;
+            ++info.m_nSortWhiteMovesNesting;
         }
         ~TEntry()
         {
             info.m_bTopLevelOrdering = flag;
             --info.m_nTopLevelOrderingNesting;
+            --info.m_nSortWhiteMovesNesting;
         }
     } entry(info);
     out = 0;
