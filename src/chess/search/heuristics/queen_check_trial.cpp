@@ -278,6 +278,15 @@ TDeepCopy MakeDeepCopy(TChessboard& node)
     info.m_pParentBoards = slots;
     info.m_bEasyMultithreadingStop = 0;
 
+    // The worker searches the tree the single-threaded trial searches, so its line of nodes
+    // ends where the trial's does. An ancestor in the calling thread's stack is linked to the
+    // same slot of the new stack whatever it is: the trial root, set up in a slot with the
+    // trial's depth and heuristics and no parent, stays the top of the worker's line and its
+    // search root. Put in its place, the new board (a copy of the thread's root board, with
+    // the problem's depth and heuristics word) would become the parent of the worker's first
+    // nodes and the root against which castling rights and the doubtful-mate tests judge them.
+    // Only an ancestor outside the stack, which the calling thread may change while the worker
+    // runs, becomes the new board.
     copy.node = &s.m_pBoards[&node - slots];
     TChessboard* n = copy.node;
     while (TChessboard* parent = n->m_pParent) {
