@@ -997,6 +997,12 @@ bool KeepsRegisterAtStart(const TProblem& problem)
     return settings && settings->m_nClearRegister == 0;
 }
 
+bool SetsNoSpecialHeuristics(const TProblem& problem)
+{
+    const auto* settings = static_cast<const TSolveSettingsOverride*>(problem.m_pSolveParams);
+    return settings && settings->m_nNoHeuristics > 0;
+}
+
 TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* solvingTimeMs,
                                         bool useStoredAnswer,
                                         TSolutionAdditionalInfo* additionalInfo,

@@ -32,6 +32,9 @@ struct TSolveSettingsOverride {
 // Whether the settings published for the current run ask the search to keep the temporary
 // register at its start (the brute-force run of SolveBruteForce).
 bool KeepsRegisterAtStart(const TProblem& problem);
+// Whether they ask the position-type analysis to set no special heuristics (the brute-force
+// run of SolveBruteForce).
+bool SetsNoSpecialHeuristics(const TProblem& problem);
 
 // The revision number the program writes into the solved-problems store.
 constexpr int32_t PROGRAM_REVISION = 1041;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/problems/solve.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
@@ -75,15 +76,29 @@ TEST(PositionTypeSetUp, SafeModeStartsFromTheOptions)
     g_bOptionAddRepPosToRegister = option;
 }
 
-// A brute-force pass keeps no heuristics and searches in the mode without them.
+// The brute-force run, whose published settings ask for no special heuristics, keeps none and
+// searches in the mode without them; the settings of the hybrid run's first phase leave the
+// heuristics to the set-up.
 TEST(PositionTypeSetUp, BruteForcePassEndsWithoutHeuristics)
 {
-    TPosition p("k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 11);
-    p.problem.m_bBruteForcePass = 1;
-    RunSetUp(p);
-    EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
-    EXPECT_EQ(p.node.m_nHeuristicsParams, 0u);
-    EXPECT_EQ(p.node.m_byMode, 2);
+    for (const signed char noHeuristics : {1, -1}) {
+        SCOPED_TRACE(int(noHeuristics));
+        TPosition p("k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 11);
+        TSolveSettingsOverride settings;
+        settings.m_nNoHeuristics = noHeuristics;
+        p.problem.m_pSolveParams = &settings;
+        RunSetUp(p);
+        p.problem.m_pSolveParams = nullptr;
+        if (noHeuristics > 0) {
+            EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
+            EXPECT_EQ(p.node.m_nHeuristicsParams, 0u);
+            EXPECT_EQ(p.node.m_byMode, 2);
+        } else {
+            EXPECT_NE(p.node.m_nSpecialHeuristics, 0u);
+            EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+            EXPECT_NE(p.node.m_byMode, 2);
+        }
+    }
 }
 
 // The choices of the miniature analysis for a few kinds of small positions.

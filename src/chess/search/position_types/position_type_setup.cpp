@@ -16,6 +16,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
+#include "chess/problems/solve.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/heuristics/queen_check_trial.h"
@@ -1250,8 +1251,9 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
         !(m_nSpecialHeuristics & (SH_REDUCTIONTOGLOBREGPOS | SH_SINGLEQUEENMATE | SH_DONTLETFIGUREUNBLOCK)) &&
         c[PC_WR] + c[PC_WQ] + c[PC_WB] + c[PC_WN] + c[PC_WP] == 1)
         problem.m_bSafeMode = 1;
-    // The brute-force pass runs without heuristics.
-    if (problem.m_bBruteForcePass) {
+    // A run whose published settings ask for no special heuristics (the brute-force run)
+    // searches without them.
+    if (SetsNoSpecialHeuristics(problem)) {
         m_nSpecialHeuristics = 0;
         m_nHeuristicsParams = 0;
         m_byMode = 2;
