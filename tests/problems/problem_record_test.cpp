@@ -144,7 +144,15 @@ TEST_F(ProblemCollection, ProblemsReadFromAFileShareOneBoardUntilShown)
     EXPECT_EQ(problems.FindByFEN("k7/8/2K5/8/8/8/8/7R"), &a);
     EXPECT_EQ(problems.GetProblemsByFEN().at("k7/8/2K5/8/8/8/8/7R"), problems.m_mapProblems[9]);
 
+    // The multithreading levels come from the option as it stands when the problem gets its
+    // own board: a problem read before the user changed the levels is searched with the new
+    // ones, also by the searches that prepare no solve of their own.
+    const uint8_t levels = g_nOptionMultithreadingLevels;
+    g_nOptionMultithreadingLevels = (uint8_t)(levels + 2);
     ASSERT_TRUE(a.LazyChessboardCreation());
+    EXPECT_EQ(a.m_nMultithreadingLevels, levels + 2);
+    EXPECT_EQ(b.m_nMultithreadingLevels, levels);
+    g_nOptionMultithreadingLevels = levels;
     EXPECT_NE(a.GetChessboard(), b.GetChessboard());
     EXPECT_EQ(a.GetChessboard()->m_arBoard[7], WR);
     // The board shown for the problem is its own board from then on, not the placeholder that
