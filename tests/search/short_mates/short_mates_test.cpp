@@ -925,6 +925,34 @@ TEST(MateInOne, ExtensionsStayWithinTheMateInTwo)
     EXPECT_GT(extendedThree, 0);
 }
 
+// White in check: the third extension also serves the evasions that check by promoting or by
+// uncovering a line, as it serves those moves out of check. Neither evasion mates at once, but
+// every defence allows a mate in one: the extended finder sees the mate in two with three plies
+// left and nothing with one.
+TEST(MateInOne, TheThirdExtensionServesCheckingEvasions)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+    } const cases[] = {
+        // e7:f8Q+ takes the checking queen; Kh8-h7 is Black's only answer, and Qf8-g7 mates.
+        {"promotion_taking_the_checker", "5q1k/4PK2/8/8/8/8/8/8 w - - 0 1"},
+        // Pawn and knight check the king on e1 at once; a king step off the first rank
+        // uncovers the rook on c1 against the king on h1.
+        {"king_uncovering_a_rook", "8/8/8/7B/6N1/6R1/B1n2p2/2R1K2k w - - 0 1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 3);
+        ASSERT_NE(p.node.m_chWhiteKingChecker, NO_SQUARE);
+        ASSERT_EQ((p.node.FindMoveThatMates<0, 0, true>()), 0);
+        ASSERT_TRUE(PlainMatesWithin(p.node, 2));
+        EXPECT_EQ((p.node.FindMoveThatMates<0, 3, true>()), 1);
+        TPosition single(c.fen, 1);
+        EXPECT_EQ((single.node.FindMoveThatMates<0, 3, true>()), 0);
+    }
+}
+
 TEST(Stalemate, WhiteMovesThatStalemate)
 {
     struct TCase {

@@ -140,11 +140,13 @@ public:
 
     unsigned char Run()
     {
-        // White in check: the evasions are the only candidates. At the first move of a line
-        // in the third one-colour mode the move maker lifts the cut-off black bishop before it
-        // makes the move, so this board shows neither the checks nor the flights of the
-        // position the move reaches: every move is made, without the flight test (and without
-        // extension mode 3's extended checks, which the geometry marks).
+        // White in check: the evasions are the only candidates; those that promote, uncover a
+        // line or take en passant with a checking pawn keep mode 3's extension, as they have it
+        // out of check. At the first move of a line in the third one-colour mode the move maker
+        // lifts the cut-off black bishop before it makes the move, so this board shows neither
+        // the checks nor the flights of the position the move reaches: every move is made,
+        // without the flight test (and without extension mode 3's extended checks, which the
+        // geometry marks).
         const bool inCheck = m_node.m_chWhiteKingChecker != NO_SQUARE;
         const bool everyMove =
             (m_node.m_byFlags & 3) == 3 && m_node.m_nPliesLeft == m_node.m_nTaskPlies;
@@ -157,7 +159,9 @@ public:
                     move.promotion &= 0x1F;
                     move.ranking = 0;
                 }
-                if (everyMove ? Made(move) : !KingStepCannotCheck(move) && Try(move)) return 1;
+                if (everyMove ? Made(move)
+                              : !KingStepCannotCheck(move) && Try(move, ExtendedEvasion(move)))
+                    return 1;
                 if constexpr (Ext == 3)
                     if (inCheck && QuietCaptureMates(move)) return 1;
             }
@@ -261,6 +265,24 @@ private:
     {
         if (m_b[move.from] != WK || KingDistance(move.from, move.to) != 1) return false;
         return !MasksLine(move.from) || StaysOnLine(move.from, move.to, m_ks);
+    }
+
+    // Mode 3, White in check: whether the evasion is a candidate of the kinds the extension
+    // serves out of check too, so that answering the check does not lose the extension: a
+    // promotion, a move of a piece that masks a white line piece's line onto the black king (it
+    // uncovers a check as it leaves), or an en-passant capture whose pawn lands next to the
+    // black king diagonally below it (the capturing pawn checks).
+    bool ExtendedEvasion(const TMove& move) const
+    {
+        if constexpr (Ext != 3) {
+            return false;
+        } else {
+            if (move.promotion & 0x1F) return true;
+            if (MasksLine(move.from)) return true;
+            const bool enPassant = (m_b[move.from] & PT_MASK) == PT_PAWN && !m_b[move.to] &&
+                                   ((move.from ^ move.to) & 7);
+            return enPassant && (move.to >> 3) + 1 == m_kr && std::abs((move.to & 7) - m_kf) == 1;
+        }
     }
 
     // A mate was found: true ends the search; the listing mode notes the move and goes on.
