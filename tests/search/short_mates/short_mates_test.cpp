@@ -984,6 +984,7 @@ TEST(Stalemate, GivenMove)
         const char* fen;
         unsigned char from, to, promotion;
         bool stalemate;
+        unsigned char oneColourFlags = 0;
     } const cases[] = {
         // g8 without a piece named becomes a queen, whose diagonal takes a2.
         {"8/6P1/8/8/8/8/2K5/k7 w - - 0 1", 54, 62, 0, true},
@@ -991,10 +992,17 @@ TEST(Stalemate, GivenMove)
         {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 50, 0, true},
         // A check is no stalemate.
         {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 58, 0, false},
+        // Ra1-h1 pins the bishop on h7 against its king, which has no square left.
+        {"7k/5K1b/8/8/8/8/8/R7 w - - 0 1", 0, 7, 0, true},
+        // Under one-colour play Black may pass: no move stalemates, whether or not the colour
+        // of the play allows the move (c7 is dark, a light-square mode refuses Qc1-c7).
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 50, 0, false, 1},
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 50, 0, false, 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 5);
+        p.node.m_byFlags = (unsigned char)((p.node.m_byFlags & ~3) | c.oneColourFlags);
         unsigned char before[sizeof(TChessboard)];
         std::memcpy(before, &p.node, sizeof before);
         EXPECT_EQ(p.node.IsStaleMateIfMove(TMove{c.from, c.to, c.promotion, 0}), c.stalemate);

@@ -1,9 +1,11 @@
 // Stalemate tests: whether some White move stalemates Black, and whether a given White move
-// does. Candidates are made on copies; the node is left as it was.
+// does. The first makes its candidates on copies, the second plays its move on the node and
+// copies the node back; the node is left as it was.
 #include "chess/board/core/chessboard.h"
 
 #include <cstdlib>
 
+#include "chess/board/core/hypothetical_move.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 
@@ -92,13 +94,32 @@ bool TChessboard::IsStaleMateAfterOneOfWhiteMoves() const
 
 bool TChessboard::IsStaleMateIfMove(TMove move) const
 {
-    // The move on a copy: a promotion without a piece becomes a queen. A move that leaves the
-    // white king attacked stalemates nothing.
-    TChessboard local;
-    TChessboard* child = MakeChildCopy(local);
-    if (!child->MakeWhiteMove<1, false, true>(move)) return false;
-    if (child->m_chBlackKingChecker != NO_SQUARE) return false;
-    TMove moves[MOVE_LIST_CAPACITY + 1];
-    const unsigned char n = GenerateBlackMoves(*child, moves);
-    return child->FilterOutIllegalBlackMoves<false>(moves, n) == 0;
+    // The move is played on the node itself, piece by piece (a promotion without a piece makes
+    // a queen), and the node is copied back when the question is answered. No move maker makes
+    // it: the question is what the move leaves Black, and the move maker's search rules (which
+    // moves the search tries, and the flags and heuristics it updates on the way) do not bear
+    // on that.
+    // A node of one-colour play stalemates nothing: there Black may pass, and the pass is a
+    // move like any other for the search that asks.
+    if (m_byFlags & 3) return false;
+    const THypotheticalMove played(*this, move);
+    const TChessboard& after = played.Board();
+    // A move that leaves the white king attacked cannot be played: it stalemates nothing.
+    if (after.IsSquareAttackedByBlack<true>(after.m_posWhiteKing.x, after.m_posWhiteKing.y))
+        return false;
+    if (after.m_chBlackKingChecker != NO_SQUARE) return false;
+    if (after.AnyFreeAround<true, true>((unsigned char)after.m_posBlackKing.x,
+                                        (unsigned char)after.m_posBlackKing.y))
+        return false;
+    for (int s = 0; s < 64; ++s) {
+        const unsigned char piece = after.m_arBoard[s];
+        if (!(piece & BLACK)) continue;
+        const unsigned char kind = piece & PT_MASK;
+        if (kind == PT_KING) continue;
+        if (kind == PT_PAWN
+                ? after.CanBlackPawnMove((char)s)
+                : after.CanBlackFigureMove<true, false, false>((char)(s & 7), (char)(s >> 3)))
+            return false;
+    }
+    return true;
 }
