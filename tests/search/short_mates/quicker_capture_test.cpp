@@ -58,6 +58,27 @@ TEST(QuickerCapture, BlacksExchangeOnThePromotionSquareCountsAgainstTheGain)
     }
 }
 
+// e5xd6 en passant takes the pawn on d5 although it lands on an empty square: a pawn gained,
+// enough for a target of 1 and not for one of 2.
+TEST(QuickerCapture, APawnTakenEnPassantCountsAPawn)
+{
+    constexpr const char* fen = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1";
+    struct TCase {
+        short target;
+        unsigned char found;
+    } const cases[] = {{1, 1}, {2, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.target);
+        TPosition p(fen, 9);
+        TMove list[256];
+        EXPECT_EQ((p.node.LookForQuickerCapture<0, 3, false, false>(1, c.target, 0, list, -1)),
+                  c.found);
+        if (c.found) {
+            EXPECT_EQ(p.Text(list[0]), "e5:d6");
+        }
+    }
+}
+
 TEST(QuickerCapture, CompletionRules)
 {
     struct TCase {

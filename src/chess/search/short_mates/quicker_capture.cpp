@@ -39,26 +39,44 @@ short PromotionGain(const TMove& move, short pawn)
     return (move.promotion & PT_MASK) && move.from != move.to && v ? (short)(v - pawn) : 0;
 }
 
+// The square of the piece the move takes on `before`: its destination, or for a pawn that
+// changes file onto an empty square (en passant) the square beside it on its own rank; -1 for
+// a quiet or null move. The balances count what leaves the board, so a pawn taken en passant
+// counts a pawn although its taker lands on an empty square.
+int CapturedSquare(const TChessboard& before, const TMove& move)
+{
+    if (move.from == move.to) return -1;
+    if (before.m_arBoard[move.to]) return move.to;
+    const bool enPassant =
+        (before.m_arBoard[move.from] & PT_MASK) == PT_PAWN && ((move.from ^ move.to) & 7);
+    return enPassant ? (move.from & ~7) | (move.to & 7) : -1;
+}
+unsigned char CapturedPiece(const TChessboard& before, const TMove& move)
+{
+    const int square = CapturedSquare(before, move);
+    return square >= 0 ? before.m_arBoard[square] : 0;
+}
+
 // What a black move takes from White: the captured piece (a pawn on the seventh rank counts
 // `seventh`) and what a promotion adds.
 short BlackLoss(const TChessboard& before, const TMove& move, short seventh)
 {
-    if (move.from == move.to) return 0;
-    const unsigned char taken = before.m_arBoard[move.to];
+    const unsigned char taken = CapturedPiece(before, move);
     short loss = 0;
     if (taken & WHITE) loss = taken == WP && (move.to >> 3) == 6 ? seventh : ValueOf(taken);
     return (short)(loss + PromotionGain(move, 1));
 }
 
-// Whether the square holds a black pawn on the fourth rank or higher with at least two more
-// black pawns on its file between the second rank and the rank below it (a tripled group far
-// up the board), counted in `n` after the pawn is gone.
-bool FarTripledPawn(const TChessboard& n, int square, unsigned char taken)
+// Whether White's move from `before` took a black pawn on the fourth rank or higher with at
+// least two more black pawns on its file between the second rank and the rank below it (a
+// tripled group far up the board), counted in `after`, where the pawn is gone.
+bool TookFarTripledPawn(const TChessboard& before, const TChessboard& after, const TMove& move)
 {
-    if (taken != BP || (square >> 3) < 3) return false;
+    const int square = CapturedSquare(before, move);
+    if (square < 0 || before.m_arBoard[square] != BP || (square >> 3) < 3) return false;
     int more = 0;
     for (int r = 1; r < (square >> 3); ++r)
-        if (n.m_arBoard[r * 8 + (square & 7)] == BP) ++more;
+        if (after.m_arBoard[r * 8 + (square & 7)] == BP) ++more;
     return more >= 2;
 }
 
@@ -120,7 +138,9 @@ unsigned char TChessboard::LookForQuickerCapture(unsigned char plies, short targ
         TChessboard local;
         TChessboard* next = MakeChildCopy(local);
         TMove move = moves[i];
-        const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
+        // The gain counts what the move takes off the board: a pawn taken en passant is a
+        // pawn gained, though the square the capture lands on was empty.
+        const unsigned char taken = CapturedPiece(*this, moves[i]);
         if (!next->MakeWhiteMove<0, false, false>(move)) continue;
         const short gain = (short)((taken & BLACK ? ValueOf(taken) : 0) + PromotionGain(moves[i], seventh));
         const short after = (short)(balance + gain);
@@ -138,12 +158,10 @@ unsigned char TChessboard::LookForQuickerCapture(unsigned char plies, short targ
         }
         if (counts && accept) counts = GetThreadInfo().m_pfnQuickerCaptureTest(next);
         if (counts && after <= 1) {
-            counts = !FarTripledPawn(*next, moves[i].to, taken);
-            if (counts && m_pParent && m_pParent->m_pParent) {
-                const TMove previous = m_pParent->m_lastMove;  // White's move into the parent
-                counts = previous.from == previous.to ||
-                         !FarTripledPawn(*m_pParent, previous.to, m_pParent->m_pParent->m_arBoard[previous.to]);
-            }
+            counts = !TookFarTripledPawn(*this, *next, moves[i]);
+            if (counts && m_pParent && m_pParent->m_pParent)  // White's move into the parent
+                counts =
+                    !TookFarTripledPawn(*m_pParent->m_pParent, *m_pParent, m_pParent->m_lastMove);
         }
         if (counts && figureCapture && !list) counts = gain >= 2;
         if (!counts) {
@@ -294,7 +312,7 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
         const unsigned char n = BlackMoves(*this, moves);
         if (n == 0) return 1;
         const auto escapes = [&](TChessboard& next, int i) {
-            const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
+            const unsigned char taken = CapturedPiece(*this, moves[i]);
             const short after = (short)(balance - ((taken & WHITE) ? ValueOf(taken) : 0) -
                                         PromotionGain(moves[i], 1));
             if ((taken & WHITE) && IsFigure(taken)) {
@@ -303,9 +321,9 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
                                     next.FindMoveThatMates<0, 0, true>() != 0;
                 if (!goesOn) return true;
             }
-            // A quiet check by light material against a roomy white king is not followed.
-            if (next.m_chWhiteKingChecker != NO_SQUARE &&
-                (!taken || moves[i].from == moves[i].to) && !m_arPieceCount[PC_BQ] &&
+            // A quiet check by light material against a roomy white king is not followed (a
+            // pawn taken en passant makes the check no quiet one).
+            if (next.m_chWhiteKingChecker != NO_SQUARE && !taken && !m_arPieceCount[PC_BQ] &&
                 !m_arPieceCount[PC_BR] && next.HowManyFreeAroundWhiteKing<false, false>() >= 4 &&
                 !next.CanBlackCapturePawnNearPromo((char)moves[i].to) &&
                 !next.CanBlackAttackUndefendedPromoPos((char)moves[i].to))
@@ -377,7 +395,7 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
         return std::find(moves, moves + i, moves[i]) == moves + i;
     };
     const auto promotes = [&](TChessboard& next, int i) {
-        const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
+        const unsigned char taken = CapturedPiece(*this, moves[i]);
         const short after = (short)(balance + ((taken & BLACK) ? ValueOf(taken) : 0) + PromotionGain(moves[i], 1));
         if (!next.LookForQuickerSafePromotion<Reserved1, Reserved2>((uint16_t)(plies - 1), nullptr,
                                                                     after))
