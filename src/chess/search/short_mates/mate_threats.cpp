@@ -213,6 +213,11 @@ bool TChessboard::FindPiecesThatDirectlyAssistInMating(TCustomSetOfSquares<23>& 
                 } else if (outsideCount == 1) {
                     AddSquare(assist, (unsigned char)outside);
                 }
+                // The second round fails on a square nobody guards, or on one that two or more
+                // pieces still outside the set guard (which of them takes part stays open). A
+                // square whose guards are all in the set is no failure: it is held by the net
+                // already named, and the first round leaves just such squares behind, as it adds
+                // the single outside guard of a square that a listed piece also guards.
                 if (round == 1 && (n == 0 || outsideCount > 1)) failed = true;
             }
     }
