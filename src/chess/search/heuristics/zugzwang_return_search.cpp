@@ -102,7 +102,12 @@ bool HarmlessForReturn(const TChessboard& n, const TChessboard& child, const TMo
         return child.CanWhiteCaptureSafely<false>(File(m.to), Rank(m.to));
     }
     if (MatesInOne(child)) return true;
-    // A mate in two counts only when White's first move gives check (within three plies).
+    // A mate in two counts only when White's first move gives check (within three plies): the
+    // return test asks the two-move finder's checks-only form, which the finder keeps for it
+    // and for the doubtful-mate checks, not its plain form. The test runs after each black
+    // move at each white candidate of a search up to seven moves deep, and a harmless move is
+    // one White answers by force; a quiet first move would cost a full two-move search per
+    // white move there, for a verdict that only orders White's moves.
     if (child.m_nPliesLeft >= 3 && short_mates::TwoMoveTestWithin<0, 1, 0>(child, 3)) return true;
     const unsigned char* c = child.m_arPieceCount;
     if (c[TChessboard::PC_BR] == 1 && !c[TChessboard::PC_BQ]) {
