@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "chess/forcedmate/long_repetition.h"
+#include "chess/registers/global/global_register.h"
+#include "chess/search/doubtful/doubtful_impl.h"
 #include "chess/search/threads/thread_info.h"
+#include "registers/support/global_register_test_support.h"
 #include "search/support/brute_force_mate.h"
 #include "search/support/short_mate_support.h"
 
@@ -40,6 +43,38 @@ TEST(DoubtfulSearch, SubRegisterLookUp)
     reg.InsertDoubtful<false, 0>(9, board, heur, params, true);
     EXPECT_EQ(reg.IsNotDoubtful(9, 5, board, heur, params), 0);
     EXPECT_EQ(reg.IsNotDoubtful(11, 5, board, heur, params), 1);
+}
+
+// A position's type counts as covered only by a register the registry holds for it: a type
+// whose data failed to load keeps an entry without a register, and no register answers it, so
+// the doubtful search and the extra-deep probe of Black's ordering still run there.
+TEST(DoubtfulSearch, OnlyALoadedRegisterCoversAType)
+{
+    enum class EEntry { None, FailedLoad, Loaded };
+    struct TCase {
+        const char* name;
+        EEntry entry;
+        bool covered;
+    } const cases[] = {
+        {"no_entry", EEntry::None, false},
+        {"failed_load", EEntry::FailedLoad, false},
+        {"loaded_register", EEntry::Loaded, true},
+    };
+    const uint64_t rook = test_support::TypeCode("R");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TRegisterWorkDir dir(false);
+        if (c.entry == EEntry::FailedLoad) dir.m_registry.m_mapRegisters[rook] = nullptr;
+        if (c.entry == EEntry::Loaded) {
+            auto* reg = new TGlobalRegister(rook);
+            reg->m_pData = static_cast<unsigned char*>(std::calloc(reg->GetDataSize(), 1));
+            reg->m_nDataBytes = reg->GetDataSize();
+            dir.m_registry.InstallRegister(reg);
+            dir.m_registry.ReleasePin(reg);
+        }
+        TPosition p("8/8/8/4k3/8/8/8/K6R w - - 0 1", 9, 13);
+        EXPECT_EQ(doubtful::GlobalRegisterCoversType(p.node), c.covered);
+    }
 }
 
 // A black node without answers: stalemate is no mate (2), mate is White's (0).

@@ -95,7 +95,9 @@ bool YieldsToNextMove(const TChessboard& node)
            info.m_pQuickerMateDoubtfulRoot->m_nPliesLeft < problem.m_nRequestDepth;
 }
 
-// Whether a global register is loaded for the node's position type.
+// Whether a global register is loaded for the node's position type. A type whose data failed
+// to load keeps its entry, without a register, so that it is not tried again: no register
+// answers its positions, and it counts as not covered.
 bool GlobalRegisterCoversType(const TChessboard& node)
 {
     if (!g_globalRegisters) return false;
@@ -103,7 +105,8 @@ bool GlobalRegisterCoversType(const TChessboard& node)
     const uint64_t type = Chessboard2PositionType<false, false>(node, blocked, capturable);
     if (!type) return false;
     std::lock_guard<std::recursive_mutex> lock(g_globalRegisters->m_csRegisters);
-    return g_globalRegisters->m_mapRegisters.count(type) != 0;
+    const auto entry = g_globalRegisters->m_mapRegisters.find(type);
+    return entry != g_globalRegisters->m_mapRegisters.end() && entry->second != nullptr;
 }
 
 bool RecentPromotionOrFigureCapture(const TChessboard& node, int plies, bool wholeSpan)
