@@ -508,6 +508,23 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     EXPECT_EQ(p.info.m_nStalemateDLFUCount, 0);
 }
 
+// The set-up's trial searches run under settings of the thread record that the choice is
+// still changing, which the heuristics key of a register entry does not hold: while it runs,
+// no doubtful verdict goes into the temporary register, and the gate is open again afterwards.
+// Both positions leave doubtful entries behind when the trials may store them (the first is a
+// published mate in six).
+TEST(PositionTypeSetUp, TheTrialSearchesStoreNoDoubtfulVerdicts)
+{
+    for (const char* fen :
+         {"8/6pN/4p1p1/4p1Pk/8/B3P1K1/8/8 w - - 0 1", "3R4/8/5R1K/4P3/P7/6p1/8/1B5k w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        TPosition p(fen, 13);
+        RunSetUp(p);
+        EXPECT_EQ(p.problem.m_tempRegister.GetDoubtfulElementsCount(), 0u);
+        EXPECT_EQ(p.info.m_bClassifyingPosition, 0);
+    }
+}
+
 // The wrong-bishop flag of the second state word: a lone edge pawn whose promotion square
 // White's bishop does not cover. An earlier run's flag does not survive a right bishop or a
 // pawn off the edge.

@@ -91,7 +91,9 @@ bool Store(const TChessboard& node, uint16_t d, bool bMate)
 template <unsigned long tag>
 bool TChessboard::InsertMateDoubtful(uint16_t d) const
 {
-    if (!MayStore(*this)) return false;
+    // The position classification's trial searches store no doubtful verdicts: they run under
+    // settings the choice of the heuristics is still changing.
+    if (!MayStore(*this) || GetThreadInfo().m_bClassifyingPosition) return false;
     // The sub-register keys the position with the one-colour marker as the look-ups do.
     unsigned char board[64];
     std::memcpy(board, m_arBoard, 64);

@@ -22,11 +22,14 @@ namespace {
 // Results of the doubtful search.
 constexpr unsigned char MATED = 0, DOUBTFUL = 1, NO_MATE = 2, INTERRUPTED = 3;
 
-// Whether the doubtful sub-register may take a verdict of the node.
+// Whether the doubtful sub-register may take a verdict of the node: none while the position
+// classification runs its trial searches, whose settings the choice of the heuristics is still
+// changing.
 bool MayStoreDoubtful(const TChessboard& node)
 {
     if (node.m_nTaskPlies < 7 || node.m_nPliesLeft < 3 || !node.m_pStack) return false;
     const TThreadInfo& info = node.GetThreadInfo();
+    if (info.m_bClassifyingPosition) return false;
     const TProblem& problem = *node.m_pProblem;
     const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);

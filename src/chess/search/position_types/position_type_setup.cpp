@@ -1019,6 +1019,21 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     TProblem& problem = *m_pProblem;
     const unsigned char* c = m_arPieceCount;
 
+    // While the heuristics are being chosen, the trial searches (the quicker mates, the
+    // orderings and their doubtful checks) run under settings of the thread record that the
+    // choice is still changing and that the heuristics key of a register entry does not hold:
+    // a doubtful verdict stored now would be read by the solve under the same key but other
+    // settings. The doubtful stores stay shut until the classification ends, on every way out.
+    struct TClassifying {
+        explicit TClassifying(TThreadInfo& i) : info(i), previous(i.m_bClassifyingPosition)
+        {
+            info.m_bClassifyingPosition = 1;
+        }
+        ~TClassifying() { info.m_bClassifyingPosition = previous; }
+        TThreadInfo& info;
+        const uint8_t previous;
+    } classifying(info);
+
     // Safe mode from the options; the global-register flag survives.
     problem.m_bSafeMode =
         g_bOptionAddRepPosToRegister ? (unsigned char)((problem.m_nOptions & PO_SAFEMODE) ? 1 : 0) : 1;

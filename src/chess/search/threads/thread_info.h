@@ -157,6 +157,9 @@ struct TThreadInfoState {
     // only while the sub-search state (0 to 2) is 0.
     uint8_t m_bNoDoubtfulStoreA;
     uint8_t m_chSubSearchState;
+    // Set while the position classification chooses the heuristics at the root: its trial
+    // searches store no doubtful verdicts (see TChessboard::GetPositionType).
+    uint8_t m_bClassifyingPosition;
 
     // Nesting of the auxiliary searches.
     uint8_t m_nDoubtfulNesting;
