@@ -448,7 +448,8 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
         count = known.mateCount;
         std::copy(known.mates, known.mates + count, moves);
     }
-    if (known.hasMove && (known.depth == r || known.decided)) {
+    const bool knownFixed = known.hasMove && (known.depth == r || known.decided);
+    if (knownFixed) {
         moves[0] = known.move;
         count = 1;
     }
@@ -573,7 +574,7 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
         }
     }
 
-    // Nothing known: the deeper short mates over all moves, then a search of the node.
+    // Nothing written: the deeper short mates over all moves, where nothing decided the node.
     if (written == 0 && !known.decided && !(node->m_wState2 & 0x4) && count > 0) {
         // A candidate an earlier mode wrote is not tried again: it mates within the longer
         // mode as well, and its line would stand twice.
@@ -589,46 +590,49 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
             }
             if (mode < 6 ? enough(written) : written > 0) break;
         }
-        if (written == 0 && m_nStopLevel.load() != 3) {
-            TMoves<TMove> found;
-            if (count == 1 && known.hasMove && moves[0] == known.move) {
-                found.push_back(known.move);
-            } else {
-                // The search runs on a copy outside the thread's board stack: it makes its
-                // children in the slot below the node's, where a copy in that slot would be
-                // overwritten by its own first child.
-                TChessboard copy;
-                // The thread record comes back on every way out: a failed search goes on to
-                // the caller, which may run the description again.
-                struct TRestoreThreadInfo {
-                    TThreadInfo& info;
-                    const TThreadInfo saved;
-                    ~TRestoreThreadInfo() { info = saved; }
-                } restore{node->GetThreadInfo(), node->GetThreadInfo()};
-                if (known.depth > 0 && known.depth < r) {
-                    copy = *node;
-                    copy.FindMate<false>(known.depth, &found, false, false, false, false, false, 1);
-                }
-                if (found.empty()) {
-                    copy = *node;
-                    copy.FindMate<false>(r, &found, false, false, false, false, false, 1);
-                }
+    }
+    // Still nothing: the known continuation, else a search of the node. A node that a register
+    // or the tablebase decided goes on here too: what decided it skips only the short-mate
+    // tries, and its continuation is still to be written.
+    if (written == 0 && m_nStopLevel.load() != 3) {
+        TMoves<TMove> found;
+        if (knownFixed) {
+            found.push_back(known.move);
+        } else {
+            // The search runs on a copy outside the thread's board stack: it makes its
+            // children in the slot below the node's, where a copy in that slot would be
+            // overwritten by its own first child.
+            TChessboard copy;
+            // The thread record comes back on every way out: a failed search goes on to
+            // the caller, which may run the description again.
+            struct TRestoreThreadInfo {
+                TThreadInfo& info;
+                const TThreadInfo saved;
+                ~TRestoreThreadInfo() { info = saved; }
+            } restore{node->GetThreadInfo(), node->GetThreadInfo()};
+            if (known.depth > 0 && known.depth < r) {
+                copy = *node;
+                copy.FindMate<false>(known.depth, &found, false, false, false, false, false, 1);
             }
-            if (!found.empty()) {
-                m_vecSolDetailsLine.resize(lineLength);
-                m_mapSolDetailsLoggedPositions[key] = m_vecSolDetailsLine;
+            if (found.empty()) {
+                copy = *node;
+                copy.FindMate<false>(r, &found, false, false, false, false, false, 1);
             }
-            for (const TMove& move : found) {
-                TChessboard childLocal;
-                TChessboard* child = WhiteMoveOn(*node, move, childLocal);
-                if (!child) continue;
-                if (written > 0) text += "\n" + Tabs(2 * n - 3);
-                m_vecSolDetailsLine.resize(lineLength);
-                m_vecSolDetailsLine.push_back(move);
-                text += WhiteMoveText(*node, move);
-                if (PrepareSolutionDescription(child, text) >= 2) result = 2;
-                ++written;
-            }
+        }
+        if (!found.empty()) {
+            m_vecSolDetailsLine.resize(lineLength);
+            m_mapSolDetailsLoggedPositions[key] = m_vecSolDetailsLine;
+        }
+        for (const TMove& move : found) {
+            TChessboard childLocal;
+            TChessboard* child = WhiteMoveOn(*node, move, childLocal);
+            if (!child) continue;
+            if (written > 0) text += "\n" + Tabs(2 * n - 3);
+            m_vecSolDetailsLine.resize(lineLength);
+            m_vecSolDetailsLine.push_back(move);
+            text += WhiteMoveText(*node, move);
+            if (PrepareSolutionDescription(child, text) >= 2) result = 2;
+            ++written;
         }
     }
     return result;
