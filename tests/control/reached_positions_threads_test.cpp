@@ -688,6 +688,48 @@ TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
     EXPECT_TRUE(m_gui.boxes.empty());
 }
 
+// A mating job that ends without a mate still says so in the status bar, with its solving time
+// in place of the search's last progress text: after Black's refutation of a wrong first move
+// (White has no mate left), and when the user stops a search of the opening position set as a
+// mate in eight (while it searches).
+TEST_F(ReachedPositions, AMatingJobWithoutAMateEndsWithItsTimeInTheStatusBar)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        int moves;
+        TMove white, black;  // the black move null: the best-defence engine answers
+        bool stop;
+    } cases[] = {
+        {"refuted", kKingKeyFen, 3, {SquareAt('c', 2), SquareAt('h', 2), 0, 0}, {0, 0, 0, 0}, false},
+        {"stopped", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8,
+         {SquareAt('e', 2), SquareAt('e', 4), 0, 0}, {SquareAt('e', 7), SquareAt('e', 5), 0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem& problem = SetUpCurrentProblem(c.fen, c.moves);
+        PlayOnBoard(c.white);
+        if (c.black.from == 0 && c.black.to == 0) SolveShown();
+        else PlayOnBoard(c.black);
+        ASSERT_TRUE(g_pCurrentChessboard.load()->IsWhiteToMove());
+        m_gui.status = L"Pass 1 of 3...";
+        SolveCurrentProblem(false, 0);
+        if (c.stop) {
+            // The stop comes once the search runs (a stop before it would not reach it).
+            ASSERT_TRUE(PumpUntil([&problem] { return problem.m_nNodesTotal.load() + problem.m_nNodesAnalyzed.load() > 0; }));
+            StopSolvingCurrentProblem();
+        }
+        ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
+        JoinCompletedEngineThreads();
+        const std::wstring& status = m_gui.status;
+        EXPECT_EQ(status.rfind(L" (", 0), 0u) << Narrow(status);
+        ASSERT_GT(status.size(), 6u) << Narrow(status);
+        EXPECT_EQ(status.substr(status.size() - 6), L" sec.)") << Narrow(status);
+        problemsToSolve.Clear();
+        m_gui.boxes.clear();
+    }
+}
+
 // After the key Rc3-c8+ of the #2 Black has one legal reply, Ng7-e8, mated by Bd1-h5. The
 // quick search takes the only reply as the answer; the thorough one counts it only when the
 // problem's register proves the mate, and otherwise searches, which finds the mate after it.
@@ -840,6 +882,8 @@ TEST_F(ReachedPositions, GlobalRegisterAnswerCountsAPawnTooFarAwayAsNoMate)
     SolveShown();
     EXPECT_EQ(m_gui.boxes, std::vector<std::wstring>{L"No solution found"});
     EXPECT_EQ(problem.m_nNodesTotal, 0u);
+    // The status bar says where the answer came from, also without a mate.
+    EXPECT_EQ(m_gui.status, L" (from register)");
 }
 
 }  // namespace

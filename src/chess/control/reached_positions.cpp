@@ -1192,7 +1192,9 @@ void __EngineThreadProc_AuxMate()
                 node->FindDirectThreatAfter(out.result[0], 7, threats);
                 if (!threats.empty()) FillThreatInfo(threat, threats, true);
             }
-            std::wstring solution = *std::atomic_load(&out.text);
+            // Without a mate the details stand for the solution: what the registers knew of
+            // longer mates, or nothing.
+            std::wstring solution = out.result.empty() ? registerDetails : *std::atomic_load(&out.text);
             if (!out.result.empty() && solution.empty()) {
                 const std::vector<unsigned char> flags = MateFlagsOf(out.result, *node);
                 solution = GetMovesDescription(out.result, flags.data(), node, false);
@@ -1203,6 +1205,12 @@ void __EngineThreadProc_AuxMate()
                 problem.m_solvedProblemsRegister.Insert(plies, node->m_arBoard, out.found,
                                                         out.result.empty() ? nullptr : &out.result[0], true);
             InvalidateMainWindow(false);
+            // The status bar says how the job ended also when it found no mate, or was stopped:
+            // the search's last progress text would stand there otherwise, as if it still ran.
+            const std::wstring how =
+                registerAnswer ? std::wstring(LangText(L" (z rejestru)", L" (from register)", L" (з реєстру)"))
+                               : SolvingTimeText(ms);
+            UpdateProgressInfo((solution + how + threat).c_str());
             if (out.result.empty()) {
                 g_bIsCurrentProblemRunningOrFinalizing = false;
                 std::wstring details = registerDetails;
@@ -1221,12 +1229,7 @@ void __EngineThreadProc_AuxMate()
                                   LangText(L"Wynik poszukiwania mata", L"Result of analysis", L"Результат аналізу"),
                                   MB_ICONINFORMATION);
             } else {
-                // The first move is played.
-                const std::wstring how =
-                    registerAnswer ? std::wstring(LangText(L" (z rejestru)", L" (from register)", L" (з реєстру)"))
-                                   : SolvingTimeText(ms);
-                UpdateProgressInfo((solution + how + threat).c_str());
-                // The job is over once the move is on the board.
+                // The first move is played; the job is over once the move is on the board.
                 AnimateSolutionMove(out.result[0], AnimationStepMs(), &g_bIsCurrentProblemRunningOrFinalizing);
                 UpdateMenuVisibility();
                 const TChessboard* shown = g_pCurrentChessboard.load();
