@@ -1419,13 +1419,13 @@ void OpenProblems(const wchar_t* given, bool newFile)
         return;
     }
     const std::wstring readErrors = problemsToSolve.ReadErrorsMessage();
-    // The first problem becomes current.
+    // The first problem becomes current. The history of the new file starts with the first
+    // problem the user goes on to: there is nothing viewed before the one the file opens with.
     if (!problemsToSolve.m_mapProblems.empty()) {
         SetCurrentProblem(problemsToSolve.m_mapProblems.begin()->first);
         BackupCurrentProblem(false);
         ShowCurrentProblemBoard();
         ShowMainVariantOfShownProblem(true);
-        AddToNavigationHistory(problemsToSolve.m_mapProblems.begin()->first);
     }
     SetTitleFromAnyThread(programName + L" - " + name);
     UpdateProgressInfo(GetOpenedFileDescription().c_str());

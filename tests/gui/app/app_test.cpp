@@ -3062,20 +3062,28 @@ TEST(Application, FilesAreOpenedSavedAsAndTheViewedProblemsRemembered)
     EXPECT_EQ(g_pMyFrame.load()->GetTitle().ToStdWstring(), programName + L" - " + three);
     EXPECT_FALSE(IsDirty());
 
-    // Viewed 1, 2, 3; back twice to 1, then on to 2: the forward part (3) is cut.
-    NavigateBetweenProblems(1, false, true, true);
-    NavigateBetweenProblems(1, false, true, true);
-    EXPECT_EQ(g_vecNavigationHistory, (std::vector<int>{1, 2, 3}));
+    // The problem the file opens with is no entry of the history: there is nothing to go back
+    // to yet. Then viewed 2, 3; back twice, which ends at 2, the first entry; on to 3 again;
+    // back to 2 and "previous" to 1: the forward part (3) is cut.
+    EXPECT_TRUE(g_vecNavigationHistory.empty());
+    EXPECT_EQ(g_lNavigationHistoryCurrentPos, -1);
+    EXPECT_FALSE(IsMenuItemEnabled(ID_PREVIOUSLY_VIEWED_PROBLEM));
     GoToPreviouslyViewedProblem();
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+    NavigateBetweenProblems(1, false, true, true);
+    NavigateBetweenProblems(1, false, true, true);
+    EXPECT_EQ(g_vecNavigationHistory, (std::vector<int>{2, 3}));
     GoToPreviouslyViewedProblem();
     GoToPreviouslyViewedProblem();  // nothing before the first
-    EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
-    ReturnToNextViewedProblem();
     EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
+    ReturnToNextViewedProblem();
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 3);
     GoToPreviouslyViewedProblem();
-    NavigateBetweenProblems(1, false, true, true);
-    EXPECT_EQ(g_vecNavigationHistory, (std::vector<int>{1, 2}));
+    NavigateBetweenProblems(-1, false, true, true);
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+    EXPECT_EQ(g_vecNavigationHistory, (std::vector<int>{2, 1}));
     EXPECT_EQ(g_lNavigationHistoryCurrentPos, 1);
+    NavigateBetweenProblems(1, false, true, true);
 
     // A problem appended with "next" and then discarded leaves the file and the history.
     NavigateBetweenProblems(1, false, true, true);
@@ -3092,7 +3100,7 @@ TEST(Application, FilesAreOpenedSavedAsAndTheViewedProblemsRemembered)
     }
     EXPECT_EQ(GetCurrentProblem()->m_nId, 3);
     EXPECT_EQ(problemsToSolve.m_mapProblems.count(4), 0u);
-    EXPECT_EQ(g_vecNavigationHistory, (std::vector<int>{1, 2, 3, 3}));
+    EXPECT_EQ(g_vecNavigationHistory, (std::vector<int>{2, 1, 2, 3, 3}));
 
     // Save as: the new file holds the change, the old one stays, the title follows.
     const std::string before = ReadText("three.cp");
