@@ -267,11 +267,23 @@ void CopySnapshot(TUndoInfo& info, const TChessboard& board)
     info.m_sortIndications = problem->m_sortIndications;
 }
 
-bool SameVariants(const TVariants& a, const TVariants& b)
+// The dirty test compares what the file would hold: names, move texts and comments.
+bool SameVariantTexts(const TVariants& a, const TVariants& b)
 {
     if (a.size() != b.size()) return false;
     for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
         if (i->first != j->first || !AreVariantsTheSame(i->second, j->second, true, true)) return false;
+    return true;
+}
+
+// Undo and redo compare the moves themselves (squares, promotion) and their comments: a move
+// written another way is the same move, and its variant no change that would take back the
+// moves made on the board or empty the redo list of moves.
+bool EqualVariants(const TVariants& a, const TVariants& b)
+{
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (i->first != j->first || !(i->second == j->second)) return false;
     return true;
 }
 
@@ -621,7 +633,7 @@ bool OnlyDescAndOrTagsDifferOnTopOfUndoStack()
     if (top.m_nStipulation / 2 + 1 != (problem->m_nHalfMoves + 1) / 2) return false;
     if (std::memcmp(top.m_arSquares, problem->GetChessboard()->m_arBoard, 64) != 0) return false;
     if (top.m_sDescription == problem->m_wstrDescription && top.m_setTags == problem->m_setKeywords) return false;
-    return SameVariants(top.m_variants, problem->m_variants);
+    return EqualVariants(top.m_variants, problem->m_variants);
 }
 template bool OnlyDescAndOrTagsDifferOnTopOfUndoStack<false>();
 template bool OnlyDescAndOrTagsDifferOnTopOfUndoStack<true>();
@@ -655,7 +667,7 @@ void ApplyTopSnapshot(std::deque<TUndoInfo>& from, std::deque<TUndoInfo>& to, bo
     const TUndoInfo top = from.back();
     // The moves made are taken back; the redo list survives only a change that keeps the
     // position and the variants.
-    const bool sameVariants = SameVariants(top.m_variants, problem->m_variants);
+    const bool sameVariants = EqualVariants(top.m_variants, problem->m_variants);
     int movesTakenBack = 0;
     if (!running) {
         const bool sameSquares = std::memcmp(top.m_arSquares, own->m_arBoard, 64) == 0;
@@ -714,7 +726,7 @@ bool IsDirty()
         return true;
     if (!SameSortIndications(sortIndications_CPB, problem->m_sortIndications)) return true;
     if (tmpRegFilename_CPB != problem->m_wstrPinnedTmpReg) return true;
-    if (!SameVariants(variants_CPB, problem->m_variants)) return true;
+    if (!SameVariantTexts(variants_CPB, problem->m_variants)) return true;
     return tags_CPB != problem->m_setKeywords;
 }
 

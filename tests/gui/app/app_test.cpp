@@ -2671,6 +2671,43 @@ TEST(Application, UndoAndRedoOfPositionEdits)
     Click(410, 450);
 }
 
+// A stored variant whose move is only written another way (the same squares, the same comment)
+// is no change of the variants: undoing a description edit keeps the moves made on the board and
+// the redo list of moves, and while the problem is being solved the undo counts as one of the
+// description alone.
+TEST(Application, UndoTakesAVariantWrittenAnotherWayAsTheSame)
+{
+    TProblem& problem = PutPositionWithTwoVariants();
+    ClearUndoStack();
+    Repaint();
+    const int id = problem.m_nId;
+    const std::wstring main = wszMainVariant[problem_text::Language()];
+    TVariants before = problem.m_variants;
+    ASSERT_EQ(before.at(main).m_vecMoves.at(0).m_strDescription, "Rc3-c8");
+    before.at(main).m_vecMoves[0].m_strDescription = "Rc8";
+    problem.m_wstrDescription = L"as it was";
+    AddToUndoStack(problem.GetChessboard(), true, nullptr, &before);
+    problem.m_wstrDescription = L"edited";
+    Drag({{175, 415}, {275, 315}});  // Bd1-f3
+    Drag({{325, 115}, {225, 165}});  // Ng7-e6
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 1);
+    ASSERT_TRUE(MoveBack(true, true));
+    ASSERT_EQ(g_mapMovedBack[id].size(), 1u);
+    EXPECT_TRUE(OnlyDescAndOrTagsDifferOnTopOfUndoStack<false>());
+
+    UndoLastChange();
+    EXPECT_EQ(problem.m_wstrDescription, L"as it was");
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nPliesLeft, 2);
+    EXPECT_EQ(shown->m_lastMove, (TMove{3, 21, 0, 0}));  // Bd1-f3 stays on the board
+    ASSERT_EQ(g_mapMovedBack[id].size(), 1u);
+    EXPECT_EQ(g_mapMovedBack[id][0], (TMove{54, 44, 0, 0}));  // Ng7-e6 is still to redo
+    EXPECT_EQ(problem.m_variants.at(main).m_vecMoves.at(0).m_strDescription, "Rc3-c8");
+    MoveBackAll(true, true);
+    problem.m_variants.clear();
+    ClearUndoStack();
+}
+
 TEST(Application, StipulationButtonLengthensAndShortensTheTask)
 {
     TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
