@@ -20,6 +20,7 @@
 #include "chess/gui/clipboard_commands.h"
 #include "chess/gui/dialog_texts.h"
 #include "chess/gui/heuristics_dialog.h"
+#include "chess/gui/position_commands.h"
 #include "chess/gui/precalc_commands.h"
 #include "chess/gui/small_dialogs.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
@@ -283,6 +284,7 @@ void MyFrame::wxMain()
     TarnwickInit();
     ApplyThreadCountRule(g_nCPUs, g_nTotalCPUs);
     WriteLog("Program opened (%s)", wstring2string(g_sModuleFileName).c_str());
+    WarnAboutReleaseWithAsserts();
     InitSignum();
     // The file, with the canvas repainted while it loads.
     const std::wstring fileName = directory + L"myChessProblems.cp";

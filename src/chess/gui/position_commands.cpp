@@ -152,6 +152,8 @@ void OpenSolutionModesHelp()
     OpenHelpPage("solution_modes.html");
 }
 
+void WarnAboutReleaseWithAsserts() {}
+
 void TrySolveInBruteForce()
 {
     if (MessageBoxWxW(hMainWindow,

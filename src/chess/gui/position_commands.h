@@ -25,6 +25,9 @@ void ShowReadMe();
 void OpenFAQ();
 void OpenHints();
 void OpenSolutionModesHelp();
+// The start-up's word about a release build that kept its internal checks, which would make
+// solving slow. No build of this program keeps them in a release, so there is nothing to say.
+void WarnAboutReleaseWithAsserts();
 
 // Explain the brute-force modes, ask, and start the job.
 void TrySolveInBruteForce();
