@@ -877,6 +877,8 @@ bool SaveProblems()
     return WriteOpenFile();
 }
 
+bool WasLastSaveDeclined() { return s_bSaveDeclined; }
+
 bool SaveProblemsAs(const wchar_t* name)
 {
     s_bSaveDeclined = false;

@@ -101,6 +101,9 @@ bool SaveProblems();
 // Saves the open file under a new name: the given one, or one asked for with the save dialog
 // when name is null. False when no name was given or nothing was saved.
 bool SaveProblemsAs(const wchar_t* name = nullptr);
+// Whether the last save wrote nothing because the user declined it (no name chosen, a
+// duplicate position or a file read with errors not to be saved over): no failure to report.
+bool WasLastSaveDeclined();
 // Opens the named problem file, or one chosen in the open dialog (save dialog with newFile,
 // which creates the file empty). Running jobs are stopped and changes of the current problem
 // saved or discarded first, when the user agrees.

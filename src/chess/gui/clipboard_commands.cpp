@@ -951,11 +951,13 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
                 if (GetCurrentProblem() == current) break;
                 current = GetCurrentProblem();
             }
-            if (!SaveProblems())
+            // A save the user declined is no write error: the problems stay in the open file,
+            // unsaved, and the command ends without a word.
+            if (SaveProblems())
+                InformationBox((std::to_wstring(added) + L" new problem(s) added.").c_str());
+            else if (!WasLastSaveDeclined())
                 MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
                               LangErrorCaption(), MB_ICONEXCLAMATION);
-            else
-                InformationBox((std::to_wstring(added) + L" new problem(s) added.").c_str());
         }
     } catch (...) {
         const std::string error = ExceptionText(std::current_exception());

@@ -3443,6 +3443,43 @@ TEST(Application, BulkPasteThatKeepsNoCandidateLeavesTheProblemAsItWas)
     RestoreCurrentProblemBackup();
 }
 
+// Bulk paste whose save the user declines: two copies of one #1 are both kept (the file holds
+// neither), so the save finds the second a duplicate of the first and asks; "No" leaves both
+// problems in the open file, unsaved, and no write error is reported.
+TEST(Application, BulkPasteWhoseSaveIsDeclinedReportsNoWriteError)
+{
+    NavigateBetweenProblems(GetLastProblemId(), true, true, true);
+    ASSERT_NE(GetCurrentProblem(), nullptr);
+    ShowPosition("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", 2);
+    const std::size_t before = problemsToSolve.m_mapProblems.size();
+    const std::string file = wstring2string(problemsToSolve.m_wstrFileName);
+    ASSERT_FALSE(file.empty());
+    const std::string saved = ReadText(std::filesystem::path(file).filename().string());
+    const std::string text = ">>\nFEN: k7/8/1K6/8/8/8/8/7R\n#1\n1953\n>>\nFEN: k7/8/1K6/8/8/8/8/7R\n#1\n1954\n";
+    CopyTextToClipboard(text);
+    std::string now;
+    ASSERT_TRUE(PumpUntil([&] { return GetTextFromClipboard(now) && now == text; }));
+    TDialogAnswerer answerer({{"Bulk copy/paste is an operation that adds new problems*", wxID_OK},
+                              {"The same position already exists*", wxID_NO},
+                              {"*", wxID_OK}});
+    PostCommand(ID_BULK_PASTE);
+    ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered >= 2 && !g_bBulkPastePending; },
+                          std::chrono::seconds(60)));
+    Serve(100);
+    std::vector<std::string> shown;
+    for (const wxString& message : answerer.m_vecMessages) shown.push_back(message.ToStdString());
+    // The question before the paste and the duplicate question, nothing after them.
+    EXPECT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown.back().rfind("The same position already exists", 0), 0u) << shown.back();
+    EXPECT_EQ(problemsToSolve.m_mapProblems.size(), before + 1);
+    EXPECT_EQ(GetCurrentProblem()->GetChessboard()->GetFENCode(true), "k7/8/1K6/8/8/8/8/7R");
+    EXPECT_TRUE(IsDirty());
+    EXPECT_EQ(ReadText(std::filesystem::path(file).filename().string()), saved);
+    // The problem appended goes again.
+    RestoreCurrentProblemBackup();
+    EXPECT_EQ(problemsToSolve.m_mapProblems.size(), before);
+}
+
 // --- The problem search ---
 
 // Acts on the open "Find" dialog at each tick of the timer, until the action says it is done.
