@@ -40,6 +40,36 @@ TEST(BestDefenceChoice, MostAnalysedDefenceParryingTheThreat)
     for (const auto& c : cases) EXPECT_EQ(MostAnalysedDefence(list, c.analysed), c.chosen) << c.name;
 }
 
+// The chosen defence heads the recorded answers once: it takes the first place (the answer
+// recorded there goes), and a record of it further down goes too, wherever it stands; the
+// other answers keep their order. A choice already first changes nothing, and an empty list
+// gets the choice alone.
+TEST(BestDefenceChoice, TheChosenDefenceHeadsTheRecordedAnswersOnce)
+{
+    const TMove a{60, 52, 0, 0}, b{50, 42, 0, 0}, c{50, 34, 0, 0}, d{12, 4, 0, 0};
+    const struct {
+        const char* name;
+        std::vector<TMove> recorded;
+        TMove choice;
+        std::vector<TMove> result;
+    } cases[] = {
+        {"recorded last", {a, b, c}, c, {c, b}},
+        {"recorded in the middle", {a, b, c, d}, b, {b, c, d}},
+        {"not recorded", {a, b}, d, {d, b}},
+        {"already first", {a, b}, a, {a, b}},
+        {"nothing recorded", {}, c, {c}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TProblem problem;
+        for (const TMove& move : test.recorded) problem.m_vecBlacksAnswers.push_back({move, false});
+        PutChosenDefenceFirst(problem, test.choice);
+        std::vector<TMove> result;
+        for (const auto& answer : problem.m_vecBlacksAnswers) result.push_back(answer.move);
+        EXPECT_EQ(result, test.result);
+    }
+}
+
 // The mate lengths the auxiliary-mate engine tries: the short ones, the node's own, a length
 // the register proves, and 13 for long tasks unless the register's length was restored with
 // its heuristics or the node is the position of the zugzwang-triangle manoeuvre.

@@ -754,8 +754,9 @@ TEST_F(ReachedPositions, TheOnlyReplyToAForcedMateIsNoDefenceInBothModes)
     }
 }
 
-// Two rooks mate in two whatever Black does after Ke1-d2; the longest defence chosen is one the
-// search had recorded too: the status names each move once, the one played first.
+// Two rooks mate in two whatever Black does after Ke1-d2: the status names each move once, the
+// one played first. (A search that ends in a mate after every reply leaves one recorded answer
+// at most; how a choice recorded further down is taken out is shown on the list itself.)
 TEST_F(ReachedPositions, BestLooksNamesEachDefenceOnce)
 {
     SetUpCurrentProblem("8/R7/8/R7/3k4/8/8/4K3 w - - 0 1", 3);

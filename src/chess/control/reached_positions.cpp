@@ -422,6 +422,21 @@ std::wstring MakeSolutionStringFromParts(const std::map<uint16_t, std::vector<st
 // ------------------------------------------------------------------------------------------
 // The best-defence engine.
 
+void PutChosenDefenceFirst(TProblem& problem, const TMove& choice)
+{
+    auto& answers = problem.m_vecBlacksAnswers;
+    if (answers.empty()) {
+        problem.AddBlacksAnswer(choice, false);
+    } else if (!(answers[0].move == choice)) {
+        // The choice takes the first place; where it was recorded further down, it goes from
+        // there, so that the result names each move once.
+        answers.erase(std::remove_if(answers.begin() + 1, answers.end(),
+                                     [&choice](const TProblem::TBlacksAnswer& a) { return a.move == choice; }),
+                      answers.end());
+        answers[0].move = choice;
+    }
+}
+
 void __EngineThreadProc_BlackMoves()
 {
     // Start: never beside the auxiliary-mate worker or an animation.
@@ -665,17 +680,7 @@ void __EngineThreadProc_BlackMoves()
             }
             if (!fromRegister && !stopped && plies > 12 && node->IsComparable())
                 problem.m_solvedProblemsRegister.InsertDefence(plies, node->m_arBoard, !matesAfterEveryReply, &choice, true);
-            auto& answers = problem.m_vecBlacksAnswers;
-            if (answers.empty()) {
-                problem.AddBlacksAnswer(choice, false);
-            } else if (!(answers[0].move == choice)) {
-                // The choice takes the first place; where it was recorded further down, it goes
-                // from there, so that the result names each move once.
-                answers.erase(std::remove_if(answers.begin() + 1, answers.end(),
-                                             [&choice](const TProblem::TBlacksAnswer& a) { return a.move == choice; }),
-                              answers.end());
-                answers[0].move = choice;
-            }
+            PutChosenDefenceFirst(problem, choice);
             for (const TProblem::TBlacksAnswer& answer : problem.m_vecBlacksAnswers) resultList.push_back(answer.move);
         }
 

@@ -15,6 +15,7 @@
 #include "chess/board/core/move.h"
 
 class TChessboard;
+class TProblem;
 
 // Quick (true) or thorough (false) best-defence search; the starter sets it to the opposite of
 // its all-solutions argument.
@@ -46,6 +47,11 @@ TMoveWithDescription TryAvoidUnderPromoBestDefence(std::vector<std::pair<TMoveWi
 // there is none.
 int MostAnalysedDefence(const std::vector<std::pair<TMoveWithDescription, bool>>& list,
                         const std::map<TMove, int64_t>& analysed);
+
+// The defence the best-defence engine chose becomes the first of the problem's recorded
+// answers, in place of the one recorded first, and leaves the place where it was recorded
+// further down: the result lists each move once, the chosen one first.
+void PutChosenDefenceFirst(TProblem& problem, const TMove& choice);
 
 // The mate lengths in plies the auxiliary-mate engine tries for a node with White to move,
 // given the shortest mate its problem's register proves (0 or less: none) and whether saved
