@@ -167,4 +167,38 @@ TEST(WhiteCaptures, CaptureThatLeavesNoFigureEnPrise)
     }
 }
 
+// A black pawn held by the no-advance mark is one more black piece White can win: the most
+// valuable capture counts it at a pawn's value, below any real figure, and a safe capture of
+// it is a capture that leaves no white figure en prise. The plain pawn is no figure here.
+TEST(WhiteCaptures, APawnHeldByTheNoAdvanceMark)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int valuePlain, valueHeld;
+        bool safePlain, safeHeld;
+    };
+    const TCase cases[] = {
+        {"a knight takes it undefended", "k7/8/8/3p4/8/2N5/8/7K w - - 0 1", 0, 1, false, true},
+        {"defended by a pawn: legal, not safe", "k7/8/4p3/3p4/8/2N5/8/7K w - - 0 1", 0, 1, false,
+         false},
+        {"a rook within reach outbids it", "k7/8/8/3p4/8/2N5/7K/3r4 w - - 0 1", 5, 5, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool held : {false, true}) {
+            TLineOfPlay line(c.fen);
+            if (held) line.Node() = HoldBlackPawn(line.Node(), "d5");
+            EXPECT_EQ(Unchanged(line.Node(),
+                                [](const TChessboard& b) { return b.CanWhiteCapture<true>(); }),
+                      held ? c.valueHeld : c.valuePlain);
+            EXPECT_EQ(Unchanged(line.Node(),
+                                [](const TChessboard& b) {
+                                    return b.CanWhiteCaptureSafely<true, true, 2>();
+                                }),
+                      held ? c.safeHeld : c.safePlain);
+        }
+    }
+}
+
 }  // namespace

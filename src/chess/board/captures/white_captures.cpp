@@ -10,9 +10,13 @@
 
 namespace {
 
+// A black figure by its code, 0x84 or above: a bishop, rook, queen or knight, and also a black
+// pawn held by the no-advance mark (0xA2). The held pawn is taken in as one more black piece
+// White can win: its value is read as a pawn's, so it never outbids a real figure, and a
+// safe capture of it is a safe capture all the same.
 bool IsBlackFigure(unsigned char p)
 {
-    return (p & BLACK) && (p & PT_MASK) != PT_PAWN && (p & PT_MASK) != PT_KING;
+    return p >= BB;
 }
 
 // Whether the white king could take on the square: next to it and, lifted, not stepping into
