@@ -12,6 +12,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
 #include "board/support/unchanged_node.h"
 #include "chess/board/core/chessboard.h"
 
@@ -205,6 +206,51 @@ TEST(MaterialEstimates, VulnerableFiguresAndHighLosses)
     };
     RunResourceCases(
         loss, 2, [](const TChessboard& n, int, int) { return n.WillFigureLossBeHighForWhite(); });
+}
+
+// A black pawn held by the no-advance mark (d5) is a black figure worth a pawn: listed when it
+// hangs, never as won when it is defended (a white pawn's capture of it is an even trade), and
+// its value joins Black's free figure material when it can capture.
+TEST(MaterialEstimates, APawnHeldByTheNoAdvanceMark)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* listedPlain;
+        const char* listedHeld;
+    };
+    const TCase cases[] = {
+        {"undefended, a knight attacks it", "7k/8/8/3p4/8/2N5/8/K7 w - - 0 1", "", "d5:0"},
+        {"defended, a white pawn attacks it", "7k/8/4p3/3p4/2P5/8/8/K7 w - - 0 1", "", ""},
+        {"undefended, a white pawn attacks it", "7k/8/8/3p4/2P5/8/8/K7 w - - 0 1", "", "d5:0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool held : {false, true}) {
+            TLineOfPlay line(c.fen);
+            if (held) line.Node() = HoldBlackPawn(line.Node(), "d5");
+            unsigned char squares[16], flags[16];
+            const int n = Unchanged(line.Node(), [&](const TChessboard& b) {
+                return b.FindUndefendedBlackFigures<TChessboard::ALL_ATTACKERS>(squares, flags);
+            });
+            std::string text;
+            for (int i = 0; i < n; ++i)
+                text +=
+                    (i ? " " : "") + SquaresText(squares + i, 1) + ":" + std::to_string(flags[i]);
+            EXPECT_EQ(text, held ? c.listedHeld : c.listedPlain);
+            EXPECT_EQ(line.Node().FindUndefendedBlackFigures<TChessboard::ONE_IS_ENOUGH>(nullptr,
+                                                                                         nullptr),
+                      n > 0);
+        }
+    }
+    // Three white minor pieces (half as much again: 13) against a free queen and bishop (12):
+    // the held pawn, free to take the c4 pawn, makes Black's free material enough.
+    TLineOfPlay plain("4k3/8/b7/q2p4/2P5/8/8/1NB3NK w - - 0 1");
+    EXPECT_FALSE(plain.Node().WillFigureLossBeHighForWhite());
+    TLineOfPlay held("4k3/8/b7/q2p4/2P5/8/8/1NB3NK w - - 0 1");
+    held.Node() = HoldBlackPawn(held.Node(), "d5");
+    EXPECT_TRUE(Unchanged(held.Node(),
+                          [](const TChessboard& b) { return b.WillFigureLossBeHighForWhite(); }));
 }
 
 TEST(MaterialEstimates, HighestPossibleMaterialChange)

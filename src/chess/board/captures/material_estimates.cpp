@@ -6,16 +6,21 @@
 
 namespace {
 
+// A black figure by its code, 0x84 or above: a bishop, rook, queen or knight, and also a black
+// pawn held by the no-advance mark (0xA2), which counts at a pawn's value.
 bool IsBlackFigureCode(unsigned char p)
 {
-    return (p & BLACK) && (p & (PT_BISHOP | PT_ROOK | PT_KNIGHT));
+    return p >= BB;
 }
 
 // A defended black figure White still wins: a white pawn attacks it, or it is a queen with a
-// usable white attacker worth less than a queen's trade.
+// usable white attacker worth less than a queen's trade. A defended held pawn is never won so:
+// a white pawn that takes it is taken back, a pawn for a pawn, and calling that a win would
+// list a gain that is none.
 bool WinsDefendedFigure(const TChessboard& b, int s)
 {
     const char f = (char)(s & 7), r = (char)(s >> 3);
+    if (b.m_arBoard[s] == (BP | BLACK_PAWN_NO_ADVANCE)) return false;
     if (b.WhitePawnAttacks(f, r)) return true;
     if (b.m_arBoard[s] != BQ) return false;
     unsigned char list[32];
