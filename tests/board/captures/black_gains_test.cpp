@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "board/support/unchanged_node.h"
 #include "chess/board/core/chessboard.h"
 
@@ -80,6 +81,40 @@ TEST(BlackGains, UncoveredBlackFigures)
     ASSERT_EQ(open.Node().GetUncoveredFigures<true>(Square("c3"), targets, attackers), 1);
     EXPECT_EQ(GainSquareName(targets[0]) + GainSquareName(attackers[0]), "f6a1");
     EXPECT_EQ(open.Node().GetUncoveredFigures<true>(Square("f6"), targets, attackers), 0);
+}
+
+// A black pawn held by the no-advance mark on f6 counts among the black figures the move
+// uncovered when it is left undefended, never when a pawn defends it; a plain pawn never
+// counts. The list of uncovered figures records no pawn of either kind.
+TEST(BlackGains, UncoveredPawnHeldByTheNoAdvanceMark)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* plain;
+        const char* held;
+    };
+    const TCase cases[] = {
+        {"undefended", "4k3/8/5p2/8/8/2n5/8/B3K3 b - - 0 1", "-", "f6"},
+        {"defended by a pawn", "4k3/6p1/5p2/8/8/2n5/8/B3K3 b - - 0 1", "-", "-"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool held : {false, true}) {
+            TLineOfPlay line(c.fen);
+            if (held) line.Node() = HoldBlackPawn(line.Node(), "f6");
+            ASSERT_TRUE(line.Play("Nc3-b1"));
+            EXPECT_EQ(GainSquareName(Unchanged(line.Node(),
+                                               [](const TChessboard& b) {
+                                                   return b.IsBlackUncoverForAdvantageousCapture();
+                                               })),
+                      held ? c.held : c.plain);
+        }
+    }
+    TLineOfPlay open("4k3/8/5p2/8/8/8/8/B3K3 w - - 0 1");
+    open.Node() = HoldBlackPawn(open.Node(), "f6");
+    unsigned char targets[8], attackers[8];
+    EXPECT_EQ(open.Node().GetUncoveredFigures<true>(Square("c3"), targets, attackers), 0);
 }
 
 TEST(BlackGains, FigureAndSquareCaptures)

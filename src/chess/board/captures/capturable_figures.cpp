@@ -7,9 +7,19 @@
 
 namespace {
 
+// A black knight, bishop, rook or queen by its type: what the uncovered-figure list records
+// beyond the emptied square ("black and not a pawn"), where a pawn of either kind ends the line.
 bool IsBlackFigure(unsigned char p)
 {
     return (p & BLACK) && (p & PT_MASK) != PT_PAWN && (p & PT_MASK) != PT_KING;
+}
+
+// A black figure by its code, above 0x83: the figures, and also a black pawn held by the
+// no-advance mark (0xA2). Black's uncovering move gives White a gain on it too when it is left
+// undefended; at a pawn's value it never counts as worth more than the white line piece.
+bool IsBlackFigureCode(unsigned char p)
+{
+    return p >= BB;
 }
 
 bool IsWhiteFigure(unsigned char p)
@@ -234,7 +244,7 @@ char TChessboard::IsBlackUncoverForAdvantageousCapture() const
             const bool fits = df && dr ? px == WB || px == WQ : px == WR || px == WQ;
             if (!fits || WhitePinnedFor(*this, x, s)) continue;
             const int y = FirstOccupied(m_arBoard, sf, sr, -df, -dr);
-            if (y < 0 || !IsBlackFigure(m_arBoard[y])) continue;
+            if (y < 0 || !IsBlackFigureCode(m_arBoard[y])) continue;
             // Worth more than the white piece, or undefended.
             if (ValueOf(px) < ValueOf(m_arBoard[y])) return (char)y;
             TTakenOffWithChecks lifted(*this, x);
