@@ -6,6 +6,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -187,6 +188,84 @@ TEST(PromotionGuards, SafeCaptureThatGuardsAPromotionSquare)
     EXPECT_FALSE(Intact(king, [&] {
         return king.CanWhiteCaptureWithoutLettingAnyPawnGetPromoted((char)Square("e2"), (char)Square("e3"));
     }));
+}
+
+// A black pawn held by the no-advance mark on a2 promotes only by a capture: a white figure
+// that alone guards a1 stops nothing, one that alone guards the b1 square it captures on stops
+// it, and a white capture that gives up the guard of b1 lets it through. A knight may take a
+// held pawn to guard d1, but the pawn it takes is no black figure, Black's last one least of all.
+TEST(PromotionGuards, APawnHeldByTheNoAdvanceMark)
+{
+    struct TPrevents {
+        const char* name;
+        const char* fen;
+        const char* figure;
+        bool plain, held;
+    };
+    const TPrevents prevents[] = {
+        {"the rook alone guards a1", "R7/7k/8/8/4K3/8/p7/8 w - - 0 1", "a8", true, false},
+        {"the rook alone guards b1, where the pawn captures", "1R6/7k/8/8/4K3/8/p7/1N6 w - - 0 1",
+         "b8", false, true},
+    };
+    for (const TPrevents& c : prevents) {
+        SCOPED_TRACE(c.name);
+        for (const bool held : {false, true}) {
+            TChessboard b = NodeFromFen(c.fen);
+            if (held) b = HoldBlackPawn(b, "a2");
+            EXPECT_EQ(
+                Intact(b,
+                       [&] {
+                           return b.DoesWhiteFigurePreventPromotion<true>((char)Square(c.figure));
+                       }),
+                held ? c.held : c.plain);
+        }
+    }
+    struct TCapture {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool plain, held;
+    };
+    const TCapture captures[] = {
+        {"the rook leaves a1", "R2n4/7k/8/8/4K3/8/p7/8 w - - 0 1", "a8", "d8", false, true},
+        {"the rook leaves b1", "1R1n4/7k/8/8/4K3/8/p7/1N6 w - - 0 1", "b8", "d8", false, false},
+    };
+    for (const TCapture& c : captures) {
+        SCOPED_TRACE(c.name);
+        for (const bool held : {false, true}) {
+            TChessboard b = NodeFromFen(c.fen);
+            if (held) b = HoldBlackPawn(b, "a2");
+            EXPECT_EQ(Intact(b,
+                             [&] {
+                                 return b.CanWhiteCaptureWithoutLettingAnyPawnGetPromoted(
+                                     (char)Square(c.from), (char)Square(c.to));
+                             }),
+                      held ? c.held : c.plain);
+        }
+    }
+    struct TGuard {
+        const char* name;
+        const char* fen;
+        int plain, held;
+    };
+    const TGuard guards[] = {
+        {"the knight takes it on c3", "k7/8/8/8/8/2p5/8/1N5K w - - 0 1", 0, 1},
+        {"Black has one figure besides it", "k5r1/8/8/8/8/2p5/8/1N5K w - - 0 1", 0, 1},
+    };
+    for (const TGuard& c : guards) {
+        SCOPED_TRACE(c.name);
+        for (const bool held : {false, true}) {
+            TChessboard b = NodeFromFen(c.fen);
+            if (held) b = HoldBlackPawn(b, "c3");
+            EXPECT_EQ(Intact(b,
+                             [&] {
+                                 return (int)b.CanWhiteCaptureSafelyAndPreventPromoOn<false>(
+                                     (char)Square("d1"));
+                             }),
+                      held ? c.held : c.plain);
+        }
+    }
 }
 
 TEST(ImmediatePromotions, CapturesThatPromote)

@@ -8,34 +8,55 @@
 
 namespace {
 
+// A black figure by its type: a bishop, rook, queen or knight. What a guarding capture took is
+// judged by it: a pawn held by the no-advance mark is left out, since taking it as a figure
+// would call it Black's last figure whenever Black has one figure left, and a pawn taken is no
+// figure taken.
 inline bool IsBlackFigure(unsigned char p)
 {
     return (p & BLACK) && (p & PT_MASK) > PT_PAWN;
 }
 
+// A black figure by its code, above 0x83: the figures, and also a black pawn held by the
+// no-advance mark (0xA2), which a white knight may take to guard a promotion square as it may
+// take a figure.
+inline bool IsBlackFigureCode(unsigned char p)
+{
+    return p >= BB;
+}
+
+// A black pawn, plain or held by the no-advance mark: both promote from the second rank.
+inline bool IsBlackPawnCode(unsigned char p)
+{
+    return (p & ~BLACK_PAWN_NO_ADVANCE) == BP;
+}
+
 // The promotion squares of the black pawn on p (second rank): the push when free, the
-// captures of white pieces; returns their number.
+// captures of white pieces; returns their number. A pawn held by the no-advance mark has no
+// push (the move maker refuses it), so the square in front of it is none of its squares.
 int PromotionTargets(const unsigned char* board, int p, int* out)
 {
     int n = 0;
-    if (!board[p - 8]) out[n++] = p - 8;
+    if (board[p] == BP && !board[p - 8]) out[n++] = p - 8;
     if (p != 8 && (board[p - 9] & WHITE)) out[n++] = p - 9;
     if (p != 15 && (board[p - 7] & WHITE)) out[n++] = p - 7;
     return n;
 }
 
-// The black pawn on p lifted with Black's pawn count lowered, for one test.
+// The black pawn on p lifted, for one test, with Black's pawn count lowered when it counts the
+// pawn: a pawn held by the no-advance mark is not in the count and leaves it as it is.
 class TLiftedBlackPawn {
 public:
-    TLiftedBlackPawn(const TChessboard& b, int p) : m_b(const_cast<TChessboard&>(b)), m_p(p)
+    TLiftedBlackPawn(const TChessboard& b, int p)
+        : m_b(const_cast<TChessboard&>(b)), m_p(p), m_code(b.m_arBoard[p])
     {
         m_b.m_arBoard[p] = 0;
-        --m_b.m_arPieceCount[TB::PC_BP];
+        if (m_code == BP) --m_b.m_arPieceCount[TB::PC_BP];
     }
     ~TLiftedBlackPawn()
     {
-        m_b.m_arBoard[m_p] = BP;
-        ++m_b.m_arPieceCount[TB::PC_BP];
+        m_b.m_arBoard[m_p] = m_code;
+        if (m_code == BP) ++m_b.m_arPieceCount[TB::PC_BP];
     }
     TLiftedBlackPawn(const TLiftedBlackPawn&) = delete;
     TLiftedBlackPawn& operator=(const TLiftedBlackPawn&) = delete;
@@ -43,6 +64,7 @@ public:
 private:
     TChessboard& m_b;
     int m_p;
+    unsigned char m_code;
 };
 
 // Whether the white figure on g is the only piece of either side covering t (the pawn that
@@ -78,7 +100,7 @@ bool TChessboard::DoesWhiteFigurePreventPromotion(char square) const
     static_assert(Reserved, "only the plain form exists");
     const int g = (unsigned char)square;
     for (int p = 8; p < 16; ++p) {
-        if (m_arBoard[p] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[p])) continue;
         int targets[3];
         const int n = PromotionTargets(m_arBoard, p, targets);
         int guarded = -1;
@@ -120,7 +142,7 @@ unsigned char TChessboard::CanWhiteCaptureSafelyAndPreventPromoOn(char square) c
         const int group = g_arKnightGroup[q];
         for (int i = 0; i < g_arKnightGroupLen[group]; ++i) {
             const int c = q + g_arKnightGroupDiffs[group][i];
-            if (!IsBlackFigure(m_arBoard[c])) continue;
+            if (!IsBlackFigureCode(m_arBoard[c])) continue;
             const int cg = g_arKnightGroup[c];
             bool knight = false;
             for (int j = 0; j < g_arKnightGroupLen[cg] && !knight; ++j) {
@@ -191,11 +213,12 @@ bool TChessboard::CanWhiteCaptureWithoutLettingAnyPawnGetPromoted(char from, cha
     const int f = (unsigned char)from, t0 = (unsigned char)to;
     unsigned char* board = const_cast<unsigned char*>(m_arBoard);
     for (int p = 8; p < 16; ++p) {
-        if (m_arBoard[p] != BP || p == t0) continue;
-        // The targets as they are before White's capture.
+        if (!IsBlackPawnCode(m_arBoard[p]) || p == t0) continue;
+        // The targets as they are before White's capture; a pawn held by the no-advance mark
+        // promotes only by a capture.
         int targets[3], n = 0;
         if ((p & 7) > 0 && (m_arBoard[p - 9] & WHITE)) targets[n++] = p - 9;
-        if (!m_arBoard[p - 8]) targets[n++] = p - 8;
+        if (m_arBoard[p] == BP && !m_arBoard[p - 8]) targets[n++] = p - 8;
         if ((p & 7) < 7 && (m_arBoard[p - 7] & WHITE)) targets[n++] = p - 7;
         for (int i = 0; i < n; ++i) {
             const int t = targets[i];
