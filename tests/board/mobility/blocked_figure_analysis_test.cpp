@@ -9,6 +9,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -131,6 +132,34 @@ TEST(BlockedFigureAnalysis, APawnInCheckStillUnblocksItsNeighbour)
     ASSERT_TRUE(line.Play("Rh1-e1"));
     ASSERT_NE(line.Node().m_chBlackKingChecker, NO_SQUARE);
     EXPECT_TRUE(line.Node().CanBlackPawnUnblockBlackFigure());  // a7-a6
+}
+
+// A black pawn held by the no-advance mark frees the blocked rook beside it by a capture,
+// never by a push, and it does so whether or not a plain pawn stands elsewhere on the board.
+TEST(BlockedFigureAnalysis, AHeldPawnUnblocksOnlyByACapture)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool held, expected;
+    } const cases[] = {
+        {"a plain pawn pushes", "rn2k3/p7/8/8/8/8/6K1/8 b - - 0 1", false, true},
+        {"a held pawn does not push", "rn2k3/p7/8/8/8/8/6K1/8 b - - 0 1", true, false},
+        {"a held pawn captures, no other pawn", "rn2k3/p7/1P6/8/8/8/6K1/8 b - - 0 1", true, true},
+        {"a held pawn captures, a plain pawn elsewhere", "rn2k3/p6p/1P6/8/8/8/6K1/8 b - - 0 1",
+         true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& root = line.Root();
+        if (c.held) root = HoldBlackPawn(root, "a7");
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_setBlockedSquares.Clear();
+        info.m_setBlockedSquares.Insert((unsigned char)Square("a8"));
+        SetBlockedFigureList(root, {"a8"});
+        EXPECT_EQ(Intact(root, [&] { return root.CanBlackPawnUnblockBlackFigure(); }), c.expected);
+    }
 }
 
 // The root counts White's blocked figures: the knight on a1 is not stuck, but both its jump

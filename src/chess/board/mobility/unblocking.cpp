@@ -2,6 +2,7 @@
 // simply step aside, or a black pawn that can move stands where a blocked figure would step.
 #include "chess/board/core/chessboard.h"
 
+#include "chess/board/core/static_tables.h"
 #include "chess/board/mobility/blocking_impl.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -84,13 +85,22 @@ bool TChessboard::CanBlackBlockedFigureBeEasilyUnblockedBy(char, char blocker) c
 
 bool TChessboard::CanBlackPawnUnblockBlackFigure() const
 {
-    if (!m_pStack || !m_arPieceCount[PC_BP]) return false;
+    // Black's pawns are those the scan below takes, a pawn held by the no-advance mark among
+    // them (it frees a figure by a capture), so the quick answer for a board without pawns
+    // looks for a held pawn too: the pawn count leaves it out, and a board whose pawns are all
+    // held would be answered otherwise than the same held pawn beside a plain one.
+    if (!m_pStack) return false;
+    if (!m_arPieceCount[PC_BP] && !memchr64<false>(m_arBoard, BP | BLACK_PAWN_NO_ADVANCE))
+        return false;
     const TThreadInfo& info = GetThreadInfo();
     const TCustomSetOfSquares<16>& blocked = info.m_setBlockedSquares;  // the root's blocked figures
     if (!info.m_nDLFUCount || !blocked.m_nCount) return false;
     for (int i = 0; i < blocked.m_nCount; ++i) {
         const int g = blocked[i];
         const unsigned char figure = m_arBoard[g];
+        // Only a figure on the listed square is looked at: a held pawn that has come there by
+        // a capture is none of the four kinds the squares beside it are judged by, and the
+        // last case below stands for the queen.
         if (!IsBlackFigureCode(figure)) continue;
         for (int c = 0; c < 64; ++c) {
             if ((m_arBoard[c] & (BLACK | PT_MASK)) != BP) continue;
