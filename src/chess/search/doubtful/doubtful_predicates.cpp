@@ -456,8 +456,12 @@ bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
             if ((m_arBoard[r * 8 + f] & BLACK) || IsSquareAttackedByWhite<true>((char)f, (char)r)) continue;
             if (differs(bk, r * 8 + f)) return false;
         }
-    // The pawns.
-    for (int s = 8; s < 64 && m_arPieceCount[PC_BP]; ++s) {
+    // The pawns, a pawn held by the no-advance mark among them with its captures: the pawn
+    // count leaves the held pawn out, so a board whose pawns are all held is looked at too,
+    // or its captures would not count as Black's other moves.
+    const bool pawns =
+        m_arPieceCount[PC_BP] || memchr64<false>(m_arBoard, BP | BLACK_PAWN_NO_ADVANCE) != nullptr;
+    for (int s = 8; s < 64 && pawns; ++s) {
         if ((m_arBoard[s] & ~BLACK_PAWN_NO_ADVANCE) != BP) continue;
         const int f = s & 7;
         if (!m_arBoard[s - 8] && !(m_arBoard[s] & BLACK_PAWN_NO_ADVANCE) && counted(s, s - 8) && differs(s, s - 8))
