@@ -60,6 +60,8 @@ bool BlackPawnHasMove(const TChessboard& b, int s)
 {
     const int f = s & 7, r = s >> 3;
     const auto allowed = [&](int t) { return !Pins || !b.IsBlackPinned((char)f, (char)r, (char)(t & 7), (char)(t >> 3)); };
+    // Only a plain pawn pushes: the move maker refuses the straight step of a pawn held by the
+    // no-advance mark, so a push counted for it would be a move Black does not have.
     if (b.m_arBoard[s] == BP && !b.m_arBoard[s - 8] && allowed(s - 8)) return true;
     for (const int df : {-1, 1})
         if (WhiteOnCaptureSquare(b, s, df) && allowed(s - 8 + df)) return true;
@@ -164,6 +166,7 @@ unsigned char TChessboard::FindPossibleMovesForBlackPawn(char square, unsigned c
     const unsigned char checker = m_chBlackKingChecker;
     unsigned char n = 0;
     if (checker == NO_SQUARE) {
+        // No push for a pawn held by the no-advance mark: the move maker refuses it.
         if (m_arBoard[s] == BP && !m_arBoard[s - 8] && allowed(s - 8)) {
             out[n++] = (unsigned char)(s - 8);
             if (r == 6 && !m_arBoard[s - 16]) out[n++] = (unsigned char)(s - 16);

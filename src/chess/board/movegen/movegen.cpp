@@ -415,7 +415,10 @@ unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* m
         case BK:
             return BlackKingStepsAndCastling(*this, square, moves);
         case BP:
-        // A pawn that may not advance still captures: its captures are listed, its pushes not.
+        // A pawn held by the no-advance mark is generated as a pawn: the move maker refuses
+        // only its pushes (the generator lists none), and its captures are legal moves. Left
+        // out of the dispatch it would have no moves at all, and the search would take a
+        // position whose one defence is that capture for a mate or a stalemate.
         case BP | BLACK_PAWN_NO_ADVANCE:
             return FindMovesBlackPawn<false>((char)(square & 7), (char)(square >> 3), moves);
         case BB:
