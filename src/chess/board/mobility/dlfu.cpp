@@ -174,6 +174,10 @@ bool TChessboard::IsTheOnlyBlackNonDLFUARookAdjacentToBlackKing() const
     const unsigned char* c = m_arPieceCount;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] != DLFUCount(*this) + 1) return false;
     for (int s = 0; s < 64; ++s) {
+        // The figures by their kind: a pawn held by the no-advance mark has a code above the
+        // figures' lowest, but it is neither a listed figure nor a rook, and taking it in would
+        // answer false whenever one stands on the board, though the count above counts figures
+        // only.
         if (!IsBlackFigureCode(m_arBoard[s])) continue;
         bool listed = false;
         for (unsigned char sq : m_arDLFUSquares) listed = listed || sq == s;
