@@ -151,6 +151,10 @@ void TChessboard::TryUsePassWithHeuristicsInFFM()
     const unsigned char* c = m_arPieceCount;
     const int bk = BlackKingSquare();
     const bool promoted = (m_nSpecialHeuristics & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE)) != 0;
+    // The custom-pass flag is folded into the heuristic parameters, and whoever changes a
+    // folded parameter stores the parameters anew in the same node: without that the root
+    // would carry the parameters of the plain pass into the custom one, and the doubtful
+    // registers, keyed by the heuristics and their parameters, would mix the two passes.
     auto setCustom = [&](uint8_t relaxations) {
         info.m_bFFMPassWithHeuristics = 1;
         info.m_nFFMCustomRelaxations = relaxations;
