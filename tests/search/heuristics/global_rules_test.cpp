@@ -234,31 +234,39 @@ TEST(GlobalRules, PatternPredicates)
 
 // Whether Black has a spare move besides its king's: two mobile pieces are enough, a single
 // one only when White cannot take it and, for a pawn, when the white king does not guard its
-// push. A pawn held by the no-advance mark (here on d5) is a pawn in this rule too; with
-// nothing to take it has no move.
+// push, or, when nothing else settles it, when a black pawn stands right above the white king.
+// A pawn held by the no-advance mark is a pawn in this rule too: on d5 with nothing to take it
+// has no move, and above the white king it counts as the plain pawn does.
 TEST(GlobalRules, AnyBlackPieceMove)
 {
     struct TCase {
         const char* name;
         const char* fen;
-        bool held;
+        const char* held;  // square of the pawn held by the no-advance mark, or null
         bool expected;
     } const cases[] = {
-        {"two mobile knights, both en prise", "k7/8/8/3n1n2/8/8/8/K2Q4 w - - 0 1", false, true},
-        {"a single mobile knight White can take", "k7/8/8/3n4/8/8/8/K2Q4 w - - 0 1", false, false},
-        {"the king alone", "k7/8/8/8/8/8/8/K2Q4 w - - 0 1", false, false},
-        {"a single pawn free to push", "8/8/4k3/3p4/8/8/8/K7 w - - 0 1", false, true},
-        {"the same pawn held", "8/8/4k3/3p4/8/8/8/K7 w - - 0 1", true, false},
-        {"a pawn whose push square the white king guards", "8/8/4k3/3p4/2K5/8/8/8 w - - 0 1", false,
+        {"two mobile knights, both en prise", "k7/8/8/3n1n2/8/8/8/K2Q4 w - - 0 1", nullptr, true},
+        {"a single mobile knight White can take", "k7/8/8/3n4/8/8/8/K2Q4 w - - 0 1", nullptr,
          false},
+        {"the king alone", "k7/8/8/8/8/8/8/K2Q4 w - - 0 1", nullptr, false},
+        {"a single pawn free to push", "8/8/4k3/3p4/8/8/8/K7 w - - 0 1", nullptr, true},
+        {"the same pawn held", "8/8/4k3/3p4/8/8/8/K7 w - - 0 1", "d5", false},
+        {"a pawn whose push square the white king guards", "8/8/4k3/3p4/2K5/8/8/8 w - - 0 1",
+         nullptr, false},
         {"the same pawn held, whose one move takes the king", "8/8/4k3/3p4/2K5/8/8/8 w - - 0 1",
-         true, false},
+         "d5", false},
+        {"the guarded push, a black pawn above the white king", "7k/8/8/3p4/4p3/4K3/8/8 w - - 0 1",
+         nullptr, true},
+        {"the guarded push, a held pawn above the white king", "7k/8/8/3p4/4p3/4K3/8/8 w - - 0 1",
+         "e4", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TRulesPosition position(c.fen, 9);
         if (c.held) {
-            position.node.m_arBoard[35] |= BLACK_PAWN_NO_ADVANCE;
+            const int sq = (c.held[1] - '1') * 8 + (c.held[0] - 'a');
+            ASSERT_EQ(position.node.m_arBoard[sq], BP);
+            position.node.m_arBoard[sq] |= BLACK_PAWN_NO_ADVANCE;
             --position.node.m_arPieceCount[B::PC_BP];
         }
         EXPECT_EQ((position.node.CanAnyBlackPieceMove<false, true, true, true>()), c.expected);
