@@ -5,6 +5,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -85,6 +86,52 @@ TEST(PawnBlocking, PawnThatJustMoved)
         ASSERT_TRUE(line.Play(c.move));
         const TChessboard& b = line.Node();
         EXPECT_EQ(Intact(b, [&] { return b.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>(); }), c.expected);
+    }
+}
+
+// A black pawn held by the no-advance mark is a black pawn to these tests. Around a bishop on
+// a2 it shuts a square as the plain pawn does (count 2 is not passive). After a pawn's move it
+// stops a pawn pushed behind it for good, and its capture that promotes is a promotion.
+TEST(PawnBlocking, APawnHeldByTheNoAdvanceMark)
+{
+    struct TPassive {
+        const char* name;
+        const char* held;
+    };
+    const TPassive passive[] = {
+        {"the pawn on the bishop's diagonal held", "b3"},
+        {"the pawn beyond the free square held", "c2"},
+    };
+    for (const TPassive& c : passive) {
+        SCOPED_TRACE(c.name);
+        const TChessboard plain = NodeFromFen("7k/8/8/8/8/1p6/b1p5/7K w - - 0 1");
+        EXPECT_FALSE(plain.IsBlackBishopVeryPassive<true>((char)Square("a2")));
+        const TChessboard held = HoldBlackPawn(plain, c.held);
+        EXPECT_FALSE(held.IsBlackBishopVeryPassive<true>((char)Square("a2")));
+    }
+    struct TMoved {
+        const char* name;
+        const char* fen;
+        const char* held;
+        const char* move;
+        unsigned char expected;
+    };
+    const TMoved moved[] = {
+        {"pushed behind a plain pawn", "7K/8/8/4p3/8/8/4p3/k7 b - - 0 1", nullptr, "e5-e4", 1},
+        {"pushed behind a held pawn", "7K/8/8/4p3/8/8/4p3/k7 b - - 0 1", "e2", "e5-e4", 1},
+        {"a plain pawn's capture that promotes, taken back", "7k/8/8/8/8/8/pK6/1N6 b - - 0 1",
+         nullptr, "a2-b1Q", 1},
+        {"a held pawn's capture that promotes, taken back", "7k/8/8/8/8/8/pK6/1N6 b - - 0 1", "a2",
+         "a2-b1Q", 1},
+    };
+    for (const TMoved& c : moved) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen, 10);
+        if (c.held) line.Node() = HoldBlackPawn(line.Node(), c.held);
+        ASSERT_TRUE(line.Play(c.move));
+        const TChessboard& b = line.Node();
+        EXPECT_EQ(Intact(b, [&] { return b.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>(); }),
+                  c.expected);
     }
 }
 

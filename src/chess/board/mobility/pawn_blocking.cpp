@@ -25,6 +25,12 @@ bool IsPawnCode(unsigned char p)
     return p && (p & PT_MASK) == PT_PAWN;
 }
 
+// A black pawn, plain or held by the no-advance mark.
+bool IsBlackPawnCode(unsigned char p)
+{
+    return (p & ~BLACK_PAWN_NO_ADVANCE) == BP;
+}
+
 }  // namespace
 
 bool TChessboard::IsThereBlackBlockedPawnAtLine(char file) const
@@ -61,7 +67,11 @@ bool TChessboard::IsBlackBishopVeryPassive(char square) const
                                                       {{-2, 0}, {-2, 2}, {0, 2}},
                                                       {{0, -2}, {2, -2}, {2, 0}},
                                                       {{0, 2}, {2, 0}, {2, 2}}};
-    const auto open = [&](int x, int y) { return OnBoard(x, y) && m_arBoard[Sq(x, y)] != BP; };
+    // A pawn held by the no-advance mark holds its square as the plain pawn does: the bishop
+    // cannot go there, and the held pawn leaves it only by a capture.
+    const auto open = [&](int x, int y) {
+        return OnBoard(x, y) && !IsBlackPawnCode(m_arBoard[Sq(x, y)]);
+    };
     int count = 1;
     for (int i = 0; i < 4; ++i) {
         if (!open(f + kDiagonals[i][0], r + kDiagonals[i][1])) continue;
@@ -131,9 +141,11 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
     static_assert(PawnRush && RushResult == 2, "only the form with the pawn rush exists");
     const int to = m_lastMove.to, from = m_lastMove.from;
     const int f = to & 7, r = to >> 3, ff = from & 7, fr = from >> 3;
-    // A promotion: whether White takes the new piece safely.
-    if (m_arBoard[to] != BP) {
-        if (m_pParent && m_pParent->m_arBoard[from] == BP)
+    // A promotion: whether White takes the new piece safely. A pawn held by the no-advance
+    // mark is a black pawn like the plain one: its capture is judged as a pawn's capture and
+    // its capture that promotes as a promotion.
+    if (!IsBlackPawnCode(m_arBoard[to])) {
+        if (m_pParent && IsBlackPawnCode(m_pParent->m_arBoard[from]))
             return CanWhiteCaptureSafely<false>((char)f, (char)r) ? 1 : 0;
         return 0;
     }
@@ -148,7 +160,8 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
                 continue;
             }
             const unsigned char p = m_arBoard[Sq(f, k)];
-            if (k != r && p == BP) return 1;
+            // A black pawn in front stops the pushed one for good, a held one all the more.
+            if (k != r && IsBlackPawnCode(p)) return 1;
             if ((p & WHITE) && !BlackPawnAttacks((char)f, (char)k)) return 1;
         }
         // The white king reaching the promotion square in time.
