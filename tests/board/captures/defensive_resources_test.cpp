@@ -251,6 +251,14 @@ TEST(MaterialEstimates, APawnHeldByTheNoAdvanceMark)
     held.Node() = HoldBlackPawn(held.Node(), "d5");
     EXPECT_TRUE(Unchanged(held.Node(),
                           [](const TChessboard& b) { return b.WillFigureLossBeHighForWhite(); }));
+    // With the black king kept on the edge, three black pawns on the first three ranks make
+    // the loss high; held, the c3 pawn is no pawn walking on to promote.
+    for (const bool c3Held : {false, true}) {
+        TLineOfPlay line("4k3/8/8/8/n7/ppp5/8/RR2K3 w - - 0 1");
+        if (c3Held) line.Node() = HoldBlackPawn(line.Node(), "c3");
+        line.Node().m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGONTHEEDGE;
+        EXPECT_EQ(line.Node().WillFigureLossBeHighForWhite(), !c3Held);
+    }
 }
 
 TEST(MaterialEstimates, HighestPossibleMaterialChange)
