@@ -19,7 +19,12 @@ using namespace white_criteria;
 bool IsWhite(unsigned char piece) { return (piece & WHITE) != 0; }
 bool IsBlack(unsigned char piece) { return (piece & BLACK) != 0; }
 bool IsWhiteFigure(unsigned char piece) { return IsWhite(piece) && piece != WK && piece != WP; }
-bool IsBlackFigure(unsigned char piece) { return IsBlack(piece) && piece != BK && piece != BP; }
+// A black knight, bishop, rook or queen, by type: a pawn held by the no-advance mark is a pawn
+// to these criteria, as it is to Black's figure count they weigh together with it.
+bool IsBlackFigure(unsigned char piece)
+{
+    return IsBlack(piece) && piece != BK && (piece & PT_MASK) != PT_PAWN;
+}
 int Value(unsigned char piece) { return s_arFigureValues[piece & PT_MASK]; }
 
 int Figures(const TChessboard& b, int colour)
