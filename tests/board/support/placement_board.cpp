@@ -109,12 +109,3 @@ TChessboard PlacementBoard(std::string_view placement, bool whiteToMove)
         b.IsSquareAttackedByWhite2(b.m_posBlackKing.x, b.m_posBlackKing.y, nullptr, nullptr);
     return b;
 }
-
-TChessboard HoldBlackPawn(TChessboard b, std::string_view square)
-{
-    const unsigned char sq = SquareOf(square);
-    if (b.m_arBoard[sq] != BP) throw std::invalid_argument("no black pawn to hold");
-    b.m_arBoard[sq] |= BLACK_PAWN_NO_ADVANCE;
-    --b.m_arPieceCount[TChessboard::PC_BP];
-    return b;
-}

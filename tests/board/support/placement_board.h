@@ -3,6 +3,7 @@
 // the position, so that cross-checks can run on random placements the FEN reader refuses
 // (both kings in check, more pieces than a game allows).
 
+#include <stdexcept>
 #include <string_view>
 
 #include "chess/board/core/chessboard.h"
@@ -11,11 +12,6 @@
 // piece counts, the white figure list (valid when the figures fit its slots) and both check
 // states filled in. whiteToMove chooses an odd or even number of plies left.
 TChessboard PlacementBoard(std::string_view placement, bool whiteToMove = true);
-
-// The board with its black pawn on `square` held by the no-advance mark (0xA2): the pawn may
-// still capture but never advance, and the piece counts leave it out as the node's own
-// bookkeeping does.
-TChessboard HoldBlackPawn(TChessboard b, std::string_view square);
 
 // Square from algebraic text such as "e4".
 constexpr unsigned char SquareOf(std::string_view name)
@@ -36,4 +32,17 @@ constexpr char FileChar(std::string_view name)
 constexpr char RankChar(std::string_view name)
 {
     return (char)(SquareOf(name) >> 3);
+}
+
+// The board with its black pawn on `square` held by the no-advance mark (0xA2): the pawn may
+// still capture but never advance, and the piece counts leave it out as the node's own
+// bookkeeping does. Defined here, not with the placement reader, so that the tests of other
+// folders, which do not link this folder's helpers, can hold a pawn too.
+inline TChessboard HoldBlackPawn(TChessboard b, std::string_view square)
+{
+    const unsigned char sq = SquareOf(square);
+    if (b.m_arBoard[sq] != BP) throw std::invalid_argument("no black pawn to hold");
+    b.m_arBoard[sq] |= BLACK_PAWN_NO_ADVANCE;
+    --b.m_arPieceCount[TChessboard::PC_BP];
+    return b;
 }

@@ -1,13 +1,13 @@
 // The small predicates the doubtful-mate groups ask about one reply of Black.
 #include <gtest/gtest.h>
 
+#include "board/support/placement_board.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
 
 using short_mate_support::Play;
 using short_mate_support::TPosition;
-using B = TChessboard;
 
 // Whether the given reply is Black's only move, as the approximate count of Black's moves
 // sees it: the king's steps to unguarded squares, the pawns' steps and captures, a line
@@ -40,12 +40,7 @@ TEST(DoubtfulPredicates, OnlyValidBlackMoveWhenNotChecked)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
         TChessboard& node = Play(p.node, c.white);
-        if (c.held) {
-            const int sq = (c.held[1] - '1') * 8 + (c.held[0] - 'a');
-            ASSERT_EQ(node.m_arBoard[sq], BP);
-            node.m_arBoard[sq] |= BLACK_PAWN_NO_ADVANCE;
-            --node.m_arPieceCount[B::PC_BP];
-        }
+        if (c.held) node = HoldBlackPawn(node, c.held);
         TMove move{c.from, c.to, 0, 0};
         EXPECT_EQ(node.IsItTheOnlyValidMoveForBlackWhenNotChecked<true>(move), c.expected);
     }

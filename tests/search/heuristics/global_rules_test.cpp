@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "board/support/placement_board.h"
 #include "board/support/placement_text.h"
 #include "chess/board/core/board_masks.h"
 #include "chess/util/options.h"
@@ -263,12 +264,7 @@ TEST(GlobalRules, AnyBlackPieceMove)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TRulesPosition position(c.fen, 9);
-        if (c.held) {
-            const int sq = (c.held[1] - '1') * 8 + (c.held[0] - 'a');
-            ASSERT_EQ(position.node.m_arBoard[sq], BP);
-            position.node.m_arBoard[sq] |= BLACK_PAWN_NO_ADVANCE;
-            --position.node.m_arPieceCount[B::PC_BP];
-        }
+        if (c.held) position.node = HoldBlackPawn(position.node, c.held);
         EXPECT_EQ((position.node.CanAnyBlackPieceMove<false, true, true, true>()), c.expected);
     }
 }
