@@ -152,15 +152,15 @@ TEST_F(ProblemSearch, CountsAndTagsNarrowTheMatches)
     EXPECT_EQ(Search(c), (std::set<int32_t>{4}));
 }
 
-// A pattern that does not compile: the message, no matches, the completion still reported.
+// A pattern that does not compile: no matches, the completion still reported, and no box of
+// the engine's own: the result alone tells what is wrong with the pattern.
 TEST_F(ProblemSearch, ABadRegularExpressionFindsNothingAndSaysSo)
 {
     Search(Text(L"rooks"));
     for (const wchar_t* pattern : {L"(", L"[a-", L"a{2,1}"}) {
         m_messages.clear();
         EXPECT_EQ(Search(Text(pattern, true)), std::set<int32_t>{}) << wstring2string(pattern);
-        EXPECT_EQ(m_messages, std::vector<std::wstring>{L"An error occurred during search."});
-        // The result tells what is wrong with the pattern.
+        EXPECT_TRUE(m_messages.empty()) << wstring2string(pattern);
         EXPECT_EQ(searchInfo.m_sError.rfind(L"Illegal regular expression.\n\nError details:\n", 0), 0u);
         EXPECT_GT(searchInfo.m_sError.size(), std::wcslen(L"Illegal regular expression.\n\nError details:\n"));
         // The log of the earlier search is emptied all the same.
@@ -197,7 +197,8 @@ TEST_F(ProblemSearch, NoPatternHangsTheSearch)
     EXPECT_EQ(Search(Text(L"^łÓDŹ mini", true, true)), std::set<int32_t>{});
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(Search(Text(L"(a)\\1", true)), std::set<int32_t>{});
-    EXPECT_EQ(m_messages, std::vector<std::wstring>{L"An error occurred during search."});
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(searchInfo.m_sError.rfind(L"Illegal regular expression.\n\nError details:\n", 0), 0u);
 }
 
 TEST_F(ProblemSearch, SimilarPositionsFindTheShiftedCopyButNotTheSearchedPosition)

@@ -514,9 +514,11 @@ void SearchProblem(const TSearchCriteria& criteria)
         TProblemSearch(criteria).Run();
     } catch (const TIllegalPattern& pattern) {
         // The result says what was wrong with the pattern, where an empty result would tell of
-        // problems that do not match it.
+        // problems that do not match it. That text is the one message of this failure: the
+        // caller shows it once the search has ended, and the general "An error occurred during
+        // search." before it would only be a second box for the same mistake that tells the
+        // user nothing about what to correct.
         searchInfo.Clear();
-        MessageBoxWxW(hMainWindow, L"An error occurred during search.", LangInformationCaption(), 64);
         searchInfo.m_sError = std::wstring(LangErrInvalidRegExp()) + string2wstring(pattern.what());
     } catch (...) {
         searchInfo.Clear();

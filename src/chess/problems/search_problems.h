@@ -105,8 +105,9 @@ constexpr const char* kSearchProblemsLog = "SearchProblems.log";
 constexpr const char* kSearchHeuristicsLog = "SearchHeuristics.log";
 
 // Matches every problem of problemsToSolve against the criteria and leaves the result in
-// searchInfo; lets no exception escape (a failure shows "An error occurred during search."; a
-// pattern that does not compile also leaves its error in searchInfo.m_sError).
+// searchInfo; lets no exception escape (a failure shows "An error occurred during search.",
+// except a pattern that does not compile: it shows nothing and leaves its error in
+// searchInfo.m_sError for the caller to show).
 void SearchProblem(const TSearchCriteria& criteria);
 
 // The automatic heuristic set-up on a problem of the open file: the word W and the SafeMode

@@ -3618,8 +3618,8 @@ TEST(Application, FindDialogSearchesTheFileAndF3WalksTheMatches)
     }
     EXPECT_EQ(nLastTimeMateTo, 2);
 
-    // "knight (" as a regular expression: the engine's message, then what is wrong with the
-    // pattern, and no matches.
+    // "knight (" as a regular expression: one message, what is wrong with the pattern, and no
+    // matches; the dialog has closed and keeps the pattern for the next Find.
     {
         TDialogAnswerer answerer({{"*", wxID_OK}});
         TFindDriver driver([](SearchProblemsDlg& dialog) {
@@ -3631,10 +3631,10 @@ TEST(Application, FindDialogSearchesTheFileAndF3WalksTheMatches)
             return true;
         });
         RunFind(driver);
-        ASSERT_EQ(answerer.m_vecMessages.size(), 2u);
-        EXPECT_EQ(answerer.m_vecMessages[0], "An error occurred during search.");
-        EXPECT_EQ(answerer.m_vecMessages[1], "Illegal regular expression.\n\nError details:\nmissing ): knight (");
+        ASSERT_EQ(answerer.m_vecMessages.size(), 1u);
+        EXPECT_EQ(answerer.m_vecMessages[0], "Illegal regular expression.\n\nError details:\nmissing ): knight (");
     }
+    EXPECT_EQ(sLastSearchString, L"knight (");
     EXPECT_TRUE(searchInfo.m_setProblemIds.empty());
     EXPECT_FALSE(g_pMyFrame.load()->GetMenuBar()->IsEnabled(ID_FIND_NEXT));
 
