@@ -1,5 +1,5 @@
-// Problem descriptions copied from problem databases: the stipulation line of a YACPDB entry,
-// the year of a line and the stipulation applied to the problem.
+// Problem descriptions copied from problem databases: the stipulation line and the piece lists
+// of a YACPDB entry, the year of a line and the stipulation applied to the problem.
 
 #include <gtest/gtest.h>
 
@@ -46,6 +46,36 @@ TEST(ProblemDescriptions, YearIsTheFirstWholeNumberInRange)
         ProblemInfo info;
         FromProblemDesc(std::wstring(L"P1000001\n") + c.line + L"\n", info);
         EXPECT_EQ(info.m_nYear, c.year);
+    }
+}
+
+// The pieces of a position come from a YACPDB entry's piece lists ("white: [...]"); lists of
+// another form give no position, whatever else of the text is read.
+TEST(ProblemDescriptions, PiecesComeFromTheListsOfAYacpdbEntry)
+{
+    const struct {
+        const wchar_t* text;
+        const char* fen;
+        const wchar_t* authors;
+        int year, stipulation;
+    } cases[] = {
+        {L"---\nauthors:\n  - Loyd, Samuel\nsource:\n  date: 1858\nalgebraic:\n  white: [Kh6, Rc3, Bd1]\n"
+         L"  black: [Kh8, Ng7]\nstipulation: \"#2\"\n",
+         "7k/6n1/7K/8/8/2R5/8/3B4", L"Samuel Loyd", 1858, 2},
+        // Only one side's list: no position.
+        {L"---\nauthors:\n  - Loyd, Samuel\n  white: [Kh6, Rc3, Bd1]\nstipulation: \"#2\"\n", "", L"Samuel Loyd", 0, 2},
+        // Two pieces on one square: no position.
+        {L"---\n  white: [Kh6, Rc3, Bc3]\n  black: [Kh8, Ng7]\n", "", L"", 0, 0},
+        {L"Samuel Loyd\nChess Monthly 1858\nWhite: Kh6 Rc3 Bd1\nBlack: Kh8 Ng7\n#2\n", "", L"", 1858, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+        ProblemInfo info;
+        FromProblemDesc(c.text, info);
+        EXPECT_EQ(info.m_strFEN, c.fen);
+        EXPECT_EQ(info.m_wstrAuthors, c.authors);
+        EXPECT_EQ(info.m_nYear, c.year);
+        EXPECT_EQ(info.m_nStipulation, c.stipulation);
     }
 }
 

@@ -2123,17 +2123,26 @@ TEST(Application, PasteReadsPositionsMovesProblemTextsAndDatabaseTexts)
     for (const wxString& message : unexpected.m_vecMessages) ADD_FAILURE() << message;
 }
 
+// Kh6 Rc3 Bd1 against Kh8 Ng7 in the given number of moves, described "Kept", with 1. Rc3-c8+
+// made on the board and the undo stack empty: what a paste that changes nothing leaves.
+TProblem& ShowPositionWithACheckMade(int moves)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", moves);
+    g_bForceLock = true;
+    MoveBackAll(true, true);
+    ClearUndoStack();
+    problem.SetDescription(L"Kept");
+    EXPECT_TRUE(MakeMoveOnShownBoard(TMove{18, 58, 0, 0}, true));
+    return problem;
+}
+
 // A text that no reading understands changes nothing: the box says "Operation failed", the
 // undo entry of the paste is popped and the board keeps the moves made. Nothing in a pasted
 // problem text names a file that is then read: its pinned register line is not taken.
 TEST(Application, APasteThatCannotBeReadChangesNothing)
 {
-    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
-    g_bForceLock = true;
-    MoveBackAll(true, true);
-    ClearUndoStack();
-    problem.SetDescription(L"Kept");
-    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{18, 58, 0, 0}, true));
+    TProblem& problem = ShowPositionWithACheckMade(2);
+    ASSERT_FALSE(HasFailure());
     const TChessboard* before = g_pCurrentChessboard.load();
     // Unknown words, an illegal move, a placement cut short, one without slashes with a rank of
     // nine squares, a broken problem text.
@@ -2167,6 +2176,54 @@ TEST(Application, APasteThatCannotBeReadChangesNothing)
     PasteText("#2\n//@tmpreg=100,pasted.tmpReg\n{  Description: Pinned\n  FEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}");
     EXPECT_EQ(problem.m_wstrDescription, L"Pinned");
     EXPECT_TRUE(problem.m_wstrPinnedTmpReg.empty());
+}
+
+// A problem description from which no position is read (its pieces given in a form the reader
+// does not take) changes nothing, neither the board with its moves nor the description nor
+// the stipulation, and the status bar says why; the same problem as a YACPDB entry, whose
+// piece lists the reader takes, is read whole. A text of known tags, one of them ending in a
+// number as a database id does, still offers the tags.
+TEST(Application, APastedDescriptionWithoutAPositionChangesNothing)
+{
+    TProblem& problem = ShowPositionWithACheckMade(3);
+    ASSERT_FALSE(HasFailure());
+    auto unexpected = std::make_unique<TDialogAnswerer>(std::map<wxString, int>{{"*", wxID_OK}});
+    for (const char* text : {"Samuel Loyd\nChess Monthly 1858\nWhite: Kh6 Rc3 Bd1\nBlack: Kh8 Ng7\n#2\n",
+                             "123456\nJan Kowalski\nDie Schwalbe 1961\n#2\n"}) {
+        SCOPED_TRACE(text);
+        UpdateProgressInfo(L"");
+        PasteText(text);
+        Serve(100);
+        EXPECT_EQ(StatusText(), L"No position found in the pasted text.");
+        EXPECT_EQ(GetUndoStackSize(), 0u);
+        EXPECT_EQ(ShownPlacement(), "2R4k/6n1/7K/8/8/8/8/3B4");
+        EXPECT_EQ(MovesMadeAsString(false, nullptr), "1. Rc3-c8+ ");
+        EXPECT_EQ(problem.m_wstrDescription, L"Kept");
+        EXPECT_EQ(problem.m_nHalfMoves, 5);
+    }
+    MoveBackAll(true, true);
+
+    PasteText("---\nauthors:\n  - Loyd, Samuel\nsource:\n  name: Chess Monthly\n  date: 1858\nalgebraic:\n"
+              "  white: [Kh6, Rc3, Bd1]\n  black: [Kh8, Ng7]\nstipulation: \"#2\"\n");
+    EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
+    EXPECT_EQ(problem.m_wstrDescription, L"Samuel Loyd, 1858");
+    EXPECT_EQ(problem.m_nHalfMoves, 3);
+    for (const wxString& message : unexpected->m_vecMessages) ADD_FAILURE() << message;
+    unexpected.reset();
+
+    const std::set<std::wstring> known = g_setKeywords;
+    g_setKeywords.insert({L"miniature", L"Tourney 1999"});
+    problem.m_setKeywords.clear();
+    {
+        TDialogAnswerer answerer({{"Do you want to add tags/labels 'Tourney 1999, miniature' ?", wxID_OK}});
+        PasteText("miniature, Tourney 1999");
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+        Serve(50);
+    }
+    EXPECT_EQ(problem.m_setKeywords, (std::set<std::wstring>{L"miniature", L"Tourney 1999"}));
+    EXPECT_EQ(problem.m_wstrDescription, L"Samuel Loyd, 1858");
+    g_setKeywords = known;
+    problem.m_setKeywords.clear();
 }
 
 // Copy gives the problem text of the system's own form, and pasting it back into a new
