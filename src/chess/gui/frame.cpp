@@ -38,6 +38,7 @@
 #include "chess/registers/global/global_registers.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
+#include "chess/util/instance_lock.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 #include "chess/gui/script_runner.h"
@@ -278,6 +279,8 @@ void MyFrame::wxMain()
     g_sChessGUILogFileName = directory + L"ravivOvE.log";
     g_sModuleFileName = L"TWK";
     GetOptionsFromIni();
+    // Another instance working in this folder is told of as the options ask.
+    const std::wstring instanceNote = WarnAboutSecondInstance(directory);
     // The tablebase client starts on the default host: another host of the options reconnects it.
     if (g_sTablebaseHost != TABLEBASE_HOST) TChessboard::s_liChess.Connect(g_sTablebaseHost.c_str());
     // The start-up message of the maker's server, whose host the options name.
@@ -300,7 +303,7 @@ void MyFrame::wxMain()
     // The frame builds its menu, then the canvas shows itself.
     PostToFrame(AppInitCompleteEventType);
     while (g_pMyCanvas.load() == nullptr && !g_bClosingApp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    UpdateProgressInfo(status.c_str());
+    UpdateProgressInfo((instanceNote.empty() ? status : instanceNote + L" " + status).c_str());
     ShowQueuedStartupMessages();
     // Idle until the window closes.
     while (!g_bClosingApp) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -188,6 +188,24 @@ UI_TEXT(LangOptionsDlgWarnIfNotFirstInstance,
         L"Warn if not the first instance of program",
         L"Попереджати, якщо це не перший екземпляр програми")
 
+UI_TEXT(LangWrnNotFirstInstance,
+        L"Inna instancja tego programu działa już w tym folderze.\n\nInstancje nie widzą nawzajem swoich zmian: "
+        L"mogą nadpisać swoją pracę w tych samych plikach (pliki .cp z problemami szachowymi, opcje, dane "
+        L"tymczasowe), a limity pamięci w opcjach są przewidziane dla jednej instancji, więc dwie mogą zająć "
+        L"więcej pamięci, niż ma komputer.",
+        L"Another instance of this program is already running in this folder.\n\nInstances do not see each "
+        L"other's changes: they might overwrite each other's work in the same files (the .cp files of chess "
+        L"problems, the options, the temporary data), and the memory limits of the options are meant for one "
+        L"instance, so two can take more memory than the machine has.",
+        L"Інший екземпляр цієї програми вже працює в цій теці.\n\nЕкземпляри не бачать змін один одного: вони "
+        L"можуть перезаписати роботу один одного в тих самих файлах (файли .cp із шаховими задачами, параметри, "
+        L"тимчасові дані), а обмеження пам'яті в параметрах розраховані на один екземпляр, тож два можуть "
+        L"зайняти більше пам'яті, ніж має комп'ютер.")
+
+UI_TEXT(LangInfoNotFirstInstance, L"Inna instancja programu działa w tym folderze.",
+        L"Another instance of the program is running in this folder.",
+        L"Інший екземпляр програми працює в цій теці.")
+
 UI_TEXT(LangOptionsDlgEnableManualEngineControl, L"Włącz ręczne sterowanie silnikiem",
         L"Enable manual engine control", L"Увімкнути ручне керування рушієм")
 

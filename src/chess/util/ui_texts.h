@@ -50,6 +50,9 @@ const wchar_t* LangOptionsDlgAlwaysDisplayMainVariant();
 const wchar_t* LangOptionsDlgMinimizeToSysTray();
 const wchar_t* LangOptionsDlgWriteFullLog();
 const wchar_t* LangOptionsDlgWarnIfNotFirstInstance();
+// Another instance works in the same folder: the warning box and the status-bar note.
+const wchar_t* LangWrnNotFirstInstance();
+const wchar_t* LangInfoNotFirstInstance();
 const wchar_t* LangOptionsDlgEnableManualEngineControl();
 const wchar_t* LangOptionsDlgUsePredefinedSettings();
 const wchar_t* LangOptionsDlgAutoSave();

@@ -23,6 +23,7 @@
 extern std::string g_strStartTestDir;
 extern std::string g_strDefaultFileBytes;
 extern const int kLargeFileProblems;
+extern int g_nSecondInstanceOption;
 
 namespace {
 
@@ -114,6 +115,34 @@ TEST(StartWithAGoodDefaultFile, TheFirstProblemIsUnchangedWhenStartUpEnds)
                           std::chrono::seconds(10)));
     wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, ID_EXIT));
     ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
+}
+
+// Started in a folder that another instance holds: nothing with the option 0, a note before
+// the start-up's text in the status bar with 1, one warning box with 2.
+TEST(StartAsASecondInstance, SaysSoAsTheOptionAsks)
+{
+    s_pRecorder = new TMessageRecorder;
+    const auto status = [] {
+        MyFrame* frame = g_pMyFrame;
+        return frame && frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0) : wxString();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return g_bAppInitialized && status().Contains("Num. of problems in this file: 2"); },
+                          std::chrono::seconds(30)));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    const wxString note = "Another instance of the program is running in this folder. Num. of problems";
+    EXPECT_EQ(status().StartsWith(note), g_nSecondInstanceOption == 1) << status();
+    if (g_nSecondInstanceOption == 2) {
+        ASSERT_EQ(s_pRecorder->m_vecSeen.size(), 1u);
+        EXPECT_TRUE(s_pRecorder->m_vecSeen[0].StartsWith(
+            "Warning|Another instance of this program is already running in this folder.\n\n"))
+            << s_pRecorder->m_vecSeen[0];
+    } else {
+        EXPECT_TRUE(s_pRecorder->m_vecSeen.empty()) << s_pRecorder->m_vecSeen[0];
+    }
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load()->GetMenuBar() != nullptr; }, std::chrono::seconds(10)));
+    wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, ID_EXIT));
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
+    delete s_pRecorder;
 }
 
 // Without a working directory there are no options, no problem file and no registers to start

@@ -3,16 +3,21 @@
 // application object starts on this (the GUI) thread and the tests run against its window.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "chess/util/instance_lock.h"
 #include "support/app_test_run.h"
 
 std::string g_strStartTestDir;
+int g_nSecondInstanceOption = -1;
 std::string g_strDefaultFileBytes;
 extern const int kLargeFileProblems = 40000;
 
@@ -41,13 +46,37 @@ std::string DefaultFileBytes(const std::string& kind)
     return bytes;
 }
 
+// Another instance in the folder: a process of its own that claims it and holds it until it
+// is killed (or this process ends).
+pid_t StartOtherInstance(const std::string& directory)
+{
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        const char claimed = IsAnotherInstanceRunningIn(std::wstring(directory.begin(), directory.end())) ? 'n' : 'y';
+        if (write(ready[1], &claimed, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char claimed = 0;
+    if (read(ready[0], &claimed, 1) != 1 || claimed != 'y') {
+        if (pid > 0) kill(pid, SIGKILL);
+        return -1;
+    }
+    close(ready[0]);
+    return pid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: test_app_start empty|truncated|random|large|good|removed\n");
+        std::fprintf(stderr, "usage: test_app_start empty|truncated|random|large|good|removed|second0|second1|second2\n");
         return 1;
     }
     char pattern[] = "/tmp/tarnwick_start_XXXXXX";
@@ -62,6 +91,25 @@ int main(int argc, char** argv)
         rmdir(pattern);
         ::testing::GTEST_FLAG(filter) = "StartInARemovedDirectory.*";
         return RunTestsInApplication(1, argv);
+    }
+    if (kind.rfind("second", 0) == 0) {
+        // The program starts in a folder that another instance holds, with the second-instance
+        // option the kind names.
+        g_nSecondInstanceOption = std::atoi(kind.c_str() + 6);
+        std::ofstream(g_strStartTestDir + "/options.ini")
+            << "[chess]\nWarnAboutSecondInstanceOfProgram=" << g_nSecondInstanceOption << "\n";
+        g_strDefaultFileBytes = DefaultFileBytes("good");
+        std::ofstream(g_strStartTestDir + "/myChessProblems.cp", std::ios::binary) << g_strDefaultFileBytes;
+        const pid_t other = StartOtherInstance(g_strStartTestDir);
+        if (other <= 0) {
+            std::fprintf(stderr, "The other instance did not start.\n");
+            return 1;
+        }
+        ::testing::GTEST_FLAG(filter) = "StartAsASecondInstance.*";
+        const int result = RunTestsInApplication(1, argv);
+        kill(other, SIGKILL);
+        waitpid(other, nullptr, 0);
+        return result;
     }
     g_strDefaultFileBytes = DefaultFileBytes(kind);
     // A large good file runs the loading tests, a small good one the start-up's end, the

@@ -1,0 +1,25 @@
+#pragma once
+// One instance of the program per working folder: every instance claims the folder it works
+// in, and one started in a folder that another instance holds can say so. Two instances on
+// the same folder work on the same problem file, options and temporary data without seeing
+// each other's changes, and each sizes its memory as if it ran alone.
+
+#include <string>
+
+// The file in the working folder on which the claim is held. It stays there after the program
+// ends: removing it on exit could take it from under an instance that has just opened it, which
+// would then hold a claim on a file no later instance can find.
+constexpr const wchar_t* kInstanceLockFileName = L"instance.lock";
+
+// Claims the folder for this process until the process ends (an exclusive lock on the lock
+// file, which the system releases with the process however it ends, so a crashed instance
+// leaves no stale claim). True when another running process holds the folder; false when this
+// process holds it now or already did, and when the lock file cannot be made (a folder the
+// program cannot write to: no instance can be told from another there).
+bool IsAnotherInstanceRunningIn(const std::wstring& directory);
+
+// At start-up: claims the working folder and, when another instance already runs in it, acts
+// on the option WarnAboutSecondInstanceOfProgram: 0 says nothing, 1 gives the status-bar note
+// as the result, any other value queues the warning box for the end of start-up. The result is
+// empty when there is nothing for the status bar.
+std::wstring WarnAboutSecondInstance(const std::wstring& directory);
