@@ -48,6 +48,33 @@ TEST(DLFUMoves, OtherBlockedFiguresOnlyWhenNotListed)
     EXPECT_EQ((root.CanUnblockFigure<true>((char)Square("d7"), (char)Square("d5"))), 2);
 }
 
+// A listed figure that White has taken leaves a white piece on its listed square: a black move
+// beside that square frees nothing, whether or not the white piece has room of its own.
+TEST(DLFUMoves, AListedSquareHeldByWhiteFreesNothing)
+{
+    const char* const cases[] = {
+        "4k3/8/2n5/2R5/8/8/8/4K3 b - - 0 1",      // the rook on c5 with room
+        "4k3/8/2n5/1PRP4/2P5/8/8/4K3 b - - 0 1",  // the same rook hemmed in by its pawns
+    };
+    for (const char* fen : cases) {
+        SCOPED_TRACE(fen);
+        TLineOfPlay line(fen);
+        TChessboard& root = line.Root();
+        SetBlockedFigureList(root, {"c5"});
+        EXPECT_EQ((root.CanUnblockFigure<false>((char)Square("c6"), (char)Square("e7"))), 0);
+        // The same square on the list of blocked figures only.
+        TThreadInfo& info = root.GetThreadInfo();
+        SetBlockedFigureList(root, {});
+        info.m_setBlockedSquares.Clear();
+        info.m_setBlockedSquares.Insert(Square("c5"));
+        EXPECT_EQ((root.CanUnblockFigure<true>((char)Square("c6"), (char)Square("e7"))), 0);
+    }
+    // A black rook hemmed in there is freed by the knight's leaving c6 (c7 behind it is empty).
+    TLineOfPlay black("4k3/8/2n5/1prp4/2p5/8/8/4K3 b - - 0 1");
+    SetBlockedFigureList(black.Root(), {"c5"});
+    EXPECT_EQ((black.Root().CanUnblockFigure<false>((char)Square("c6"), (char)Square("e7"))), 2);
+}
+
 TEST(DLFUMoves, SquaresThatShutAListedFigureIn)
 {
     // A listed black pawn: the square in front of it.

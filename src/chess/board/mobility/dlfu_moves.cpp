@@ -71,6 +71,11 @@ bool ReachedDuringTheLine(const TChessboard& node, int sq)
 
 }  // namespace
 
+// A slot counts only while a black figure stands on its square. With the figures taken to stand
+// on their listed squares, a listed figure that White has captured leaves a white piece there:
+// a black move beside it frees no figure kept blocked, yet the room test, which judges black
+// figures only, calls that piece not free, and its kind would be read as a blocked figure's
+// and answer 1 or 2.
 template <bool OtherBlocked>
 unsigned char TChessboard::CanUnblockFigure(char from, char to) const
 {
@@ -85,7 +90,7 @@ unsigned char TChessboard::CanUnblockFigure(char from, char to) const
             const int e = info.m_arDLFUSquares[i];
             const int l = relaxed ? m_arDLFUSquares[i] : e;
             if (l == kNone || e >= 64) continue;
-            if (l == a || IsItFreeDLFU<false>((char)l)) continue;
+            if (l == a || !IsBlackFigureCode(m_arBoard[l]) || IsItFreeDLFU<false>((char)l)) continue;
             const int r = FreedThrough(*this, e, l, a, b, relaxed, relaxed && l != e);
             if (r >= 0) return (unsigned char)r;
         }
@@ -105,7 +110,7 @@ unsigned char TChessboard::CanUnblockFigure(char from, char to) const
                     ReachedDuringTheLine(*this, g))
                     continue;
             }
-            if (g == a || IsItFreeDLFU<false>((char)g)) continue;
+            if (g == a || !IsBlackFigureCode(m_arBoard[g]) || IsItFreeDLFU<false>((char)g)) continue;
             const int r = FreedThrough(*this, g, g, a, b, relaxed, false);
             if (r >= 0) return (unsigned char)r;
         }
