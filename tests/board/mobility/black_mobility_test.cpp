@@ -1,6 +1,7 @@
 // Black's mobility: one piece's moves without an immediate mate, the counts of movable pieces
 // and figures (with White's pass first when White is to move), Black's single move, and the
 // tests that watch the figures kept blocked.
+#include <cstring>
 #include <initializer_list>
 
 #include <gtest/gtest.h>
@@ -183,11 +184,20 @@ TEST(BlackMobility, FiguresKeptBlocked)
     ASSERT_TRUE(boxed.Play(SquareOf("a7"), SquareOf("a6")));
     EXPECT_FALSE(boxed.Node().IsDLFUUnblockedByLastMove(0, 0));  // a7 leads nowhere
 
-    // Free figures: a rook with one long open file is not; a knight with two jumps onto
-    // white pieces is.
-    const TChessboard rook = PlacementBoard("rb5k/p7/8/8/8/8/8/K7");
-    EXPECT_FALSE(rook.IsItFreeDLFU<false>(SquareChar("a8")));
-    EXPECT_TRUE(PlacementBoard("r6k/8/8/8/8/8/8/K7").IsItFreeDLFU<false>(SquareChar("a8")));
+    // Free figures: a rook needs two open directions (two empty squares each), one long open
+    // file is not enough; a knight with two jumps onto white pieces is free.
+    const struct {
+        const char* placement;
+        bool free;
+    } rooks[] = {{"rb5k/p7/8/8/8/8/8/K7", false},  // no open direction
+                 {"rb5k/8/8/8/8/8/8/K7", false},   // the a-file only
+                 {"r6k/8/8/8/8/8/8/K7", true}};    // the a-file and the eighth rank
+    for (const auto& c : rooks) {
+        SCOPED_TRACE(c.placement);
+        const TChessboard rook = PlacementBoard(c.placement);
+        EXPECT_EQ(rook.IsItFreeDLFU<false>(SquareChar("a8")), c.free);
+        EXPECT_EQ(rook.IsItFreeDLFU<true>(SquareChar("a8")), c.free);
+    }
     const TChessboard knight = PlacementBoard("n6k/2P5/1P6/8/8/8/8/K7");
     EXPECT_TRUE(knight.IsItFreeDLFU<true>(SquareChar("a8")));
     EXPECT_FALSE(PlacementBoard("n6k/2p5/1P6/8/8/8/8/K7").IsItFreeDLFU<true>(SquareChar("a8")));
@@ -297,6 +307,36 @@ TEST(BlackMobility, FiguresWhoseOnlyMovesHang)
     EXPECT_EQ((b.HowManyBlackFiguresCanMove<true, 127, 1, false, 0, false, false, 2>()), all - 1);
     EXPECT_TRUE(b.IsSquareBlocked4Black((char)Square("a8")));
     EXPECT_FALSE(b.IsSquareBlocked4Black((char)Square("h8")));
+}
+
+// The blocked filter passes over a figure kept blocked unless it is also a candidate for
+// being kept blocked; a node without a thread record has no candidates.
+TEST(BlackMobility, BlockedFilterPassesOverFiguresKeptBlocked)
+{
+    const char* const placement = "r6k/8/8/8/8/8/8/K5n1";
+    auto count = [](const TChessboard& b) {
+        return Intact(b, [&] { return b.HowManyBlackFiguresCanMove<true, 127, 1, false, 0, false, false, 2>(); });
+    };
+    auto keepRook = [](TChessboard& b) {
+        std::memset(b.m_arDLFUSquares, 0xFF, sizeof b.m_arDLFUSquares);
+        b.m_arDLFUSquares[0] = SquareOf("a8");
+        b.m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
+    };
+    TChessboard alone = PlacementBoard(placement, false);
+    ASSERT_EQ(alone.m_pStack, nullptr);
+    // The filter passes over the king too (its own square ends the chain of a square blocked
+    // for Black), so the rook and the knight are counted.
+    EXPECT_EQ(count(alone), 2);
+    keepRook(alone);
+    EXPECT_EQ(count(alone), 1);
+
+    TLineOfPlay line("r6k/8/8/8/8/8/8/K5n1 b - - 0 1");
+    TChessboard& root = line.Root();
+    keepRook(root);
+    root.GetThreadInfo().m_setAdditionalDLFU.Clear();
+    EXPECT_EQ(count(root), 1);
+    root.GetThreadInfo().m_setAdditionalDLFU.Insert(SquareOf("a8"));
+    EXPECT_EQ(count(root), 2);
 }
 
 // A black pawn whose forward chain of pawns ends on its own king is blocked; a pawn of the

@@ -56,13 +56,16 @@ bool WhiteMatesAfter(const TChessboard& node, TChessboard& child)
 
 // Whether the figure on s is one the blocked filter passes over: a figure kept blocked by
 // the heuristic (unless it is also a candidate for being kept blocked) or one on a square
-// blocked for Black.
+// blocked for Black. A node without a stack has no thread record and so no candidates: its
+// figures kept blocked are all passed over.
 bool IsTreatedAsBlocked(const TChessboard& node, int s)
 {
-    if ((node.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK) && node.m_pStack) {
+    if (node.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK) {
         bool kept = false;
         for (unsigned char sq : node.m_arDLFUSquares) kept = kept || sq == s;
-        if (kept && !node.GetThreadInfo().m_setAdditionalDLFU.Contains((unsigned char)s)) return true;
+        const bool candidate =
+            node.m_pStack && node.GetThreadInfo().m_setAdditionalDLFU.Contains((unsigned char)s);
+        if (kept && !candidate) return true;
     }
     return node.IsSquareBlocked4Black((char)s);
 }
@@ -182,6 +185,7 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
         }
         if (!counts) continue;
         ++count;
+        // The square lives in the thread record, which a node without a stack does not have.
         if (bRememberSquare && m_pStack) GetThreadInfo().m_cLastMovableBlackFigure = (uint8_t)s;
         if (count == chLimit) return count;
     }
