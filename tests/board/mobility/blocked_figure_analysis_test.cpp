@@ -312,6 +312,45 @@ TEST(DontLetFigureUnblock, ListMirroredCandidatesAddedUpToEight)
     EXPECT_EQ(info.m_bDLFUInclPawns, 1);  // a7 is a pawn
 }
 
+// A single candidate that would leave Black no figure outside the list is added only when
+// White cannot soon bring a new queen to bear, when the black king in a corner is in no danger
+// from White's safe checks, or when Black has a pawn about to promote.
+TEST(DontLetFigureUnblock, ASingleCandidateThatWouldListBlacksLastFigure)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* candidate;
+        bool added;
+    } const cases[] = {
+        {"no white queen, no promotion", "nk6/ppp5/8/8/8/8/8/4K3 w - - 0 1", "a8", true},
+        {"a white pawn promotes at once, king off the corner", "nk6/ppp1P3/8/8/8/8/8/4K3 w - - 0 1", "a8", false},
+        {"a white pawn promotes at once, cornered king without flight", "kn6/pp2P3/8/8/8/8/8/4K3 w - - 0 1", "b8",
+         true},
+        {"cornered king without flight", "kn6/pp6/8/8/8/8/8/3QK3 w - - 0 1", "b8", true},
+        {"cornered king without flight, though Nc7 checks safely", "kn6/pp6/8/3N4/8/8/8/3QK3 w - - 0 1", "b8", true},
+        {"cornered king, White has no safe check", "k7/8/8/4n3/8/8/6PP/6KQ w - - 0 1", "e5", true},
+        {"cornered king keeps a flight after every safe check", "k7/8/8/4n3/8/8/8/3QK3 w - - 0 1", "e5", true},
+        {"a safe check takes the cornered king's last flight", "k7/8/1K6/8/7Q/8/8/4n3 w - - 0 1", "e1", false},
+        {"the same with a black pawn about to promote", "k7/8/1K6/8/7Q/8/p7/4n3 w - - 0 1", "e1", true},
+        {"king off the corner without flight", "nk6/ppp5/8/8/8/7Q/8/4K3 w - - 0 1", "a8", false},
+        {"king off the corner, a black pawn about to promote", "nk6/ppp5/8/8/8/7Q/p7/4K3 w - - 0 1", "a8", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& root = line.Root();
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_nDLFUCount = 0;
+        info.m_setAdditionalDLFU.Clear();
+        info.m_setAdditionalDLFU.Insert(Square(c.candidate));
+        root.ApplyDontLetFigureUnblock();
+        EXPECT_EQ(info.m_nDLFUCount == 1, c.added);
+        EXPECT_EQ(root.m_arDLFUSquares[0], c.added ? Square(c.candidate) : 255);
+        EXPECT_EQ((root.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) != 0, c.added);
+    }
+}
+
 TEST(DontLetFigureUnblock, AFigureThatMovedIsTracedToItsRootSquare)
 {
     TLineOfPlay line("r3k3/8/8/8/8/8/8/4K3 w - - 0 1");
