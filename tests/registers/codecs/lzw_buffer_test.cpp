@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -188,7 +189,7 @@ TEST(LZWBuffer, ReaderWaitsUntilASlotFrees)
     buffer.FreeSlot(4);
     reader.join();
     EXPECT_EQ(value, 1u);
-    EXPECT_EQ(buffer.m_arSlots[4].m_nInUse, 0xFFFFFFFFu);
+    EXPECT_EQ(buffer.m_arSlots[4].m_nInUse.load(), 0xFFFFFFFFu);
     for (unsigned i = 0; i < 8; ++i)
         if (i != 4) buffer.FreeSlot(i);
 
@@ -198,7 +199,37 @@ TEST(LZWBuffer, ReaderWaitsUntilASlotFrees)
     EXPECT_THROW(damaged.Get(1, false), std::string);
     std::set<uint64_t> indexes;
     EXPECT_THROW(damaged.GetMaxValueIndexes(indexes, 1), std::string);
-    for (const auto& slot : damaged.m_arSlots) EXPECT_EQ(slot.m_nInUse, 0xFFFFFFFFu);
+    for (const auto& slot : damaged.m_arSlots) EXPECT_EQ(slot.m_nInUse.load(), 0xFFFFFFFFu);
+}
+
+// A marker that names no bucket of the buffer (not below the bucket count) marks a free slot,
+// whatever its value, in both kinds of buffer.
+TEST(LZWBuffer, AMarkerBeyondTheBucketsIsFree)
+{
+    std::vector<uint16_t> values(100, 7);
+    // Takes a slot on another thread: the slot taken, or -1 when none came within two seconds
+    // (a slot is then freed so that the waiting reader can end).
+    auto allocate = [](auto& buffer) {
+        auto taken = std::async(std::launch::async, [&buffer] { return (int)buffer.AllocateSlot(0); });
+        if (taken.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return taken.get();
+        buffer.FreeSlot(0);
+        taken.get();
+        return -1;
+    };
+    TReader16 eight(true);
+    ASSERT_TRUE(eight.LZWCompress(values.size(), values.data(), false, 0, 0, 1));
+    ASSERT_EQ(eight.m_nBuckets, 1u);
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(eight.AllocateSlot(0), (unsigned)i);
+    eight.m_arSlots[7].m_nInUse = 1;
+    EXPECT_EQ(allocate(eight), 7);
+    for (unsigned i = 0; i < 8; ++i) eight.FreeSlot(i);
+
+    TWriter16 one(true);
+    ASSERT_TRUE(one.LZWCompress(values.size(), values.data(), false, 0, 0, 1));
+    one.m_arSlots[0].m_nInUse = 5;
+    EXPECT_EQ(allocate(one), 0);
+    one.FreeSlot(0);
+    EXPECT_EQ(one.Get(42, false), 7u);
 }
 
 // A small valid file (three elements 1, 2, 3, simple dictionary, two-byte elements) and

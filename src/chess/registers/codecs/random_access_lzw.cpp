@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "chess/registers/codecs/codec_platform.h"
 #include "chess/util/files.h"
@@ -388,31 +389,54 @@ uint32_t LZW_CLASS::DecompressBucket(uint32_t nWanted, const unsigned char* pCod
 }
 
 LZW_TEMPLATE
+bool LZW_CLASS::IsSlotFree(const TSlot& slot) const
+{
+    return slot.m_nInUse.load(std::memory_order_relaxed) >= m_nBuckets;
+}
+
+LZW_TEMPLATE
 unsigned LZW_CLASS::AllocateSlot(uint32_t nBucket, bool)
 {
     // Waits as long as it takes: a reader holds its slot for one bucket decode only and frees
     // it on every way out (TSlotHold), so a slot always comes free, however many readers
     // queue; a time limit would only fail a reader of a busy buffer.
-    std::unique_lock<std::mutex> lock(m_csSlots);
-    for (;;) {
-        for (unsigned i = 0; i < nSlots; ++i) {
-            if (m_arSlots[i].m_nInUse == 0xFFFFFFFF) {
-                m_arSlots[i].m_nInUse = nBucket;
-                return i;
-            }
+    if constexpr (nSlots == 1) {
+        // One reader at a time: the marker goes from free to the bucket in one atomic step,
+        // and a second reader yields until the holder's release store gives it back.
+        std::atomic<uint32_t>& marker = m_arSlots[0].m_nInUse;
+        for (;;) {
+            uint32_t seen = marker.load(std::memory_order_relaxed);
+            if (seen >= m_nBuckets &&
+                marker.compare_exchange_weak(seen, nBucket, std::memory_order_acquire, std::memory_order_relaxed))
+                return 0;
+            std::this_thread::yield();
         }
-        m_cvSlots.wait(lock);
+    } else {
+        std::unique_lock<std::mutex> lock(m_csSlots);
+        for (;;) {
+            for (unsigned i = 0; i < nSlots; ++i) {
+                if (IsSlotFree(m_arSlots[i])) {
+                    m_arSlots[i].m_nInUse.store(nBucket, std::memory_order_relaxed);
+                    return i;
+                }
+            }
+            m_cvSlots.wait(lock);
+        }
     }
 }
 
 LZW_TEMPLATE
 void LZW_CLASS::FreeSlot(unsigned nSlot)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_csSlots);
-        m_arSlots[nSlot].m_nInUse = 0xFFFFFFFF;
+    if constexpr (nSlots == 1) {
+        m_arSlots[nSlot].m_nInUse.store(0xFFFFFFFF, std::memory_order_release);
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(m_csSlots);
+            m_arSlots[nSlot].m_nInUse.store(0xFFFFFFFF, std::memory_order_relaxed);
+        }
+        m_cvSlots.notify_one();
     }
-    m_cvSlots.notify_one();
 }
 
 LZW_TEMPLATE

@@ -11,6 +11,7 @@
 //   24 u16  flags word of the writer's caller; 26 u16 0; 28 u32 0
 //   32 B x u64 file offset of each bucket's codes, then the coded buckets
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -116,7 +117,9 @@ public:
         std::unique_ptr<TDictionary> m_pDictionary;
         std::unique_ptr<TElement[]> m_pElements;  // one bucket
         std::vector<unsigned char> m_arReadBuffer;
-        uint32_t m_nInUse = 0xFFFFFFFF;  // bucket index while a reader holds the slot
+        // The bucket index while a reader holds the slot; free when not below the bucket
+        // count (all ones when given back).
+        std::atomic<uint32_t> m_nInUse{0xFFFFFFFF};
     };
 
     // Builds the simple dictionary (true) or the full one.
@@ -162,6 +165,8 @@ public:
                               uint32_t nBucketCount, TSlot& slot);
     // Takes the lowest free slot, waiting until one is freed when all are in use.
     unsigned AllocateSlot(uint32_t nBucket, bool bReserved = false);
+    // Whether the slot's marker names no bucket.
+    bool IsSlotFree(const TSlot& slot) const;
     void FreeSlot(unsigned nSlot);
     // Decodes a bucket up to nPosition (or whole for -1) into the slot; the element count,
     // or 0 when the bucket is damaged.
@@ -180,6 +185,12 @@ public:
     FILE* m_pFile = nullptr;
     size_t m_nReadBufferSize = 0;
     TSlot m_arSlots[nSlots];
+    // The eight-slot instances' allocator waits for a freed slot by blocking on the condition
+    // variable instead of spinning with the lock held, and a condition variable waits on a
+    // plain mutex only (a recursive one taken twice by a waiter would never be released).
+    // Freeing a slot takes the same lock: a slot freed and announced between a waiter's look
+    // at the slots and its wait would otherwise go unseen, and the waiter would sleep on with
+    // a free slot until some later reader happened to free another.
     std::mutex m_csSlots;
     std::condition_variable m_cvSlots;
     std::recursive_mutex m_csWholeBuffer;
