@@ -43,7 +43,7 @@ std::wstring RegisterFilesDirectory();
 // Serialises the seek-and-read lookups of every register that reads its file per lookup.
 extern std::mutex g_csIsMateByIndex;
 // Guards the placement cursor of InitPiecePositions and GetNextPiecePositions.
-extern std::mutex g_csGetNextPiecePositions;
+extern std::recursive_mutex g_csGetNextPiecePositions;
 // Guards the messages of failed positions that the generators collect (s_vecGenerateMsgs).
 extern std::mutex g_csGenerate_MainLoop_Msgs;
 // Whether the longest-mate browser uses the cache files (no option key).

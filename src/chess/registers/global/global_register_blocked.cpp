@@ -192,6 +192,10 @@ bool TGlobalRegister::GetPositionFromIndexWithBlockedPieces(uint64_t index, TChe
         board.m_arBoard[square] = PieceOfTypeLetter(letters[i].letter);
     }
     if (!PutBlockedPieces(board, occupied)) return false;
+    // The king fields follow the placed kings, as in the decoding of the other types: the
+    // index of these types reads the black king (its letter k) from the fields, so a board
+    // left with the fields of its previous position would give another position's index,
+    // and the window's next step through the indexes would start from there.
     for (unsigned char sq = 0; sq < 64; ++sq) {
         if (board.m_arBoard[sq] == WK) board.m_posWhiteKing = TPos::FromSquare(sq);
         if (board.m_arBoard[sq] == BK) board.m_posBlackKing = TPos::FromSquare(sq);

@@ -297,7 +297,8 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
                 if (!TGlobalRegister::s_bGenerationUncertain.load()) target.SetMateByIndex(index, 0);
                 continue;
             }
-            // The position.
+            // The position. A promotion type's index has the layout of a type with pawns (its
+            // promoting pawn is one), though its X or x sets no pawn flag.
             const bool built = m_bPawns || m_bXType ? GetPositionFromIndex<true, 0, true>(index, node)
                                                     : GetPositionFromIndex<true, 0, false>(index, node);
             node.m_nPliesLeft = node.m_nTaskPlies = (uint16_t)(2 * level + 1);

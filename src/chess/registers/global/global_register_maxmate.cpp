@@ -23,6 +23,16 @@ namespace {
 constexpr size_t SCAN_CHUNK = 0x40000;
 constexpr size_t CACHE_BLOCK = 2048;
 
+// The position of a stored index. The index of a promotion type is laid out as one of a type
+// with pawns (32 white-king places), since its promoting pawn is one; but its X or x is no
+// pawn letter, so a promotion type without other pawns has no pawn flag, and choosing the
+// layout by the flag alone would place its kings and pieces wrongly.
+bool PositionOfStoredIndex(const TGlobalRegister& reg, uint64_t index, TChessboard& board)
+{
+    return reg.m_bPawns || reg.m_bXType ? reg.GetPositionFromIndex<true, 0, true>(index, board)
+                                        : reg.GetPositionFromIndex<true, 0, false>(index, board);
+}
+
 }  // namespace
 
 std::string TGlobalRegister::GetMaxMateIndexesCacheFileName() const
@@ -80,8 +90,7 @@ short TGlobalRegister::GetMaxMateIndexes(std::set<uint64_t>& indexes, uint32_t l
     auto add = [&](uint64_t index) {
         if (indexes.size() >= limit) return false;
         if (duplicates) {
-            const bool built = m_bPawns || m_bXType ? GetPositionFromIndex<true, 0, true>(index, board)
-                                                    : GetPositionFromIndex<true, 0, false>(index, board);
+            const bool built = PositionOfStoredIndex(*this, index, board);
             if (!built) return true;
             std::array<unsigned char, 64> squares;
             std::copy(board.m_arBoard, board.m_arBoard + 64, squares.begin());
@@ -193,8 +202,7 @@ short TGlobalRegister::GetNextMaxMatePosition(TChessboard& board, std::set<uint6
     for (;;) {
         if (it == indexes.end()) return 0;
         const uint64_t index = *it;
-        const bool built = m_bPawns || m_bXType ? GetPositionFromIndex<true, 0, true>(index, board)
-                                                : GetPositionFromIndex<true, 0, false>(index, board);
+        const bool built = PositionOfStoredIndex(*this, index, board);
         bool fits = built;
         for (int i = 0; pawns && fits && i < pawns->Size(); ++i) fits = board.m_arBoard[(*pawns)[i]] == BP;
         ++it;
@@ -219,8 +227,7 @@ short TGlobalRegister::GetPrevMaxMatePosition(TChessboard& board, std::set<uint6
     auto candidate = std::prev(it, 2);
     for (;;) {
         const uint64_t index = *candidate;
-        const bool built = m_bPawns || m_bXType ? GetPositionFromIndex<true, 0, true>(index, board)
-                                                : GetPositionFromIndex<true, 0, false>(index, board);
+        const bool built = PositionOfStoredIndex(*this, index, board);
         bool fits = built;
         for (int i = 0; pawns && fits && i < pawns->Size(); ++i) fits = board.m_arBoard[(*pawns)[i]] == BP;
         if (!pawns || fits) {

@@ -7,7 +7,7 @@
 #include "chess/registers/global/position_type.h"
 #include "chess/util/options.h"
 
-std::mutex g_csGetNextPiecePositions;
+std::recursive_mutex g_csGetNextPiecePositions;
 
 unsigned char TGlobalRegister::s_nLastWhiteKingPosCoded = 0;
 unsigned char TGlobalRegister::s_whiteKingPosCount = 10;
@@ -136,7 +136,7 @@ int TGlobalRegister::GetNextPiecePositions(unsigned char& whiteKing, unsigned ch
                                            unsigned char& blackKing, unsigned char* pieces, uint64_t threads,
                                            const bool* pawnFlags) const
 {
-    std::unique_lock<std::mutex> lock(g_csGetNextPiecePositions, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> lock(g_csGetNextPiecePositions, std::defer_lock);
     if (threads > 1) lock.lock();
     const size_t count = std::min<size_t>(m_sPosType.size(), 8);
     const bool pawns = s_whiteKingPosCount == 32;
@@ -167,8 +167,10 @@ int TGlobalRegister::GetNextPiecePositions(unsigned char& whiteKing, unsigned ch
             pawns ? (unsigned char)((digit / 4) * 8 + digit % 4) : GR_whiteKingsPos[digit];
         const unsigned char wk = s_nLastWhiteKingPos, bk = s_nLastBlackKingPos;
         if (!KingsApart(wk, bk)) continue;
-        // Only the squares handed out are tested: the first four pieces (fewer when the type
-        // has fewer; the entries past the type's pieces stay as they are and are no squares).
+        // Only the squares handed out are tested, the first four pieces, and of those only the
+        // type's own: the entries past its pieces keep their start values (a1, or a2 for a
+        // pawn flag), so testing them would make every placement of a type with one or two
+        // pieces clash, and for three pieces every placement with a man on that square.
         bool clash = false;
         for (size_t p = 0; p < std::min<size_t>(count, 4) && !clash; ++p) {
             const unsigned char sq = s_arLastPiecesPos[p];
