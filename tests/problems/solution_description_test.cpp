@@ -109,7 +109,7 @@ TEST(SolutionDescriptionRegisters, RootOfASingleQueenMateRegisterIsMarkedWithIts
             TCustomSetOfSquares<64> blocked, capturable;
             root.GetSQMSetBlockedPieces(blocked, capturable);
             TGlobalRegister maker(Chessboard2PositionType_SQM(root, blocked, capturable), root, blocked, false);
-            ASSERT_EQ(maker.GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1);
+            ASSERT_EQ(maker.GenerateWithBlockedPieces(problem, 0, blocked, capturable, nullptr), 1);
             ASSERT_NE(maker.m_sPosType.find('+'), std::string::npos);
             // The solve that proved the mate has loaded the register: a waiting look-up.
             TChessboard probe = root;
@@ -140,7 +140,7 @@ TEST(SolutionDescriptionRegisters, NodesBelowARootOfASingleQueenMateRegisterAreL
     TCustomSetOfSquares<64> blocked, capturable;
     root.GetSQMSetBlockedPieces(blocked, capturable);
     TGlobalRegister maker(Chessboard2PositionType_SQM(root, blocked, capturable), root, blocked, false);
-    ASSERT_EQ(maker.GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1);
+    ASSERT_EQ(maker.GenerateWithBlockedPieces(problem, 0, blocked, capturable, nullptr), 1);
     TChessboard probe = root;
     ASSERT_TRUE((probe.ShouldUseGlobalRegister<1, true>()));
     TMoves<TMove> keys;

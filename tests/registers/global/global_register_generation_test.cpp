@@ -31,6 +31,7 @@
 #include "registers/support/dtm_oracle.h"
 #include "registers/support/global_register_test_support.h"
 #include "search/support/mate_problem.h"
+#include "util/support/message_box_backend.h"
 
 using test_support::TRegisterWorkDir;
 using test_support::TypeCode;
@@ -910,6 +911,45 @@ TEST(GlobalRegisterGeneration, ALevelSkipsTheDecidedEntriesOfATwoBitTarget)
     EXPECT_EQ(ones, decided);
 }
 
+namespace {
+
+// The message boxes shown on this thread while the scope lives, this thread taken as the
+// window's: every one is answered with `answer`, and the window the last one was shown over
+// is kept.
+class TAnsweredMessages {
+public:
+    explicit TAnsweredMessages(int answer)
+    {
+        s_pCurrent = this;
+        m_nAnswer = answer;
+        m_pPrevious = GetGuiServiceBackend();
+        InstallGuiServiceBackend(&s_backend);
+        g_nGuiThreadId = std::this_thread::get_id();
+    }
+    ~TAnsweredMessages()
+    {
+        g_nGuiThreadId = std::thread::id();
+        InstallGuiServiceBackend(m_pPrevious);
+        s_pCurrent = nullptr;
+    }
+    TAnsweredMessages(const TAnsweredMessages&) = delete;
+    TAnsweredMessages& operator=(const TAnsweredMessages&) = delete;
+
+    unsigned long m_nParent = 0;
+
+private:
+    int m_nAnswer = IDOK;
+    const TGuiServiceBackend* m_pPrevious = nullptr;
+    static inline TAnsweredMessages* s_pCurrent = nullptr;
+    static inline const TGuiServiceBackend s_backend =
+        MessageBoxBackend([](unsigned long parent, const std::wstring&, const std::wstring&, int) -> int {
+            s_pCurrent->m_nParent = parent;
+            return s_pCurrent->m_nAnswer;
+        });
+};
+
+}  // namespace
+
 TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPiece)
 {
     // Type X: a white pawn on the eighth rank and the kings, combined from the queen and rook
@@ -923,24 +963,30 @@ TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPi
     TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 2);
     {
         TGlobalRegister none(TypeCode("X"));
-        EXPECT_EQ(none.GenerateX(problem, TypeCode("X"), "X", nullptr), 0);  // no pawn on the eighth rank
+        EXPECT_EQ(none.GenerateX(problem, 0, TypeCode("X"), "X", nullptr), 0);  // no pawn on the eighth rank
         EXPECT_EQ(GetLastGlobalRegisterMessage(), L"Error in generation of x-files: wrong posType");
     }
     root.m_arBoard[63] = WP;
     TGlobalRegister maker(TypeCode("X"));
     // The option that slows generation down is asked about; without a window the answer is No.
     g_bOptionUseDataPackedForRandomAccess = 1;
-    EXPECT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), -1);
+    EXPECT_EQ(maker.GenerateX(problem, 0, TypeCode("X"), "X", nullptr), -1);
     EXPECT_EQ(g_bOptionUseDataPackedForRandomAccess, 1);
+    {
+        // The question shows over the window the generator is given.
+        const TAnsweredMessages messages(IDNO);
+        EXPECT_EQ(maker.GenerateX(problem, 0x5A17, TypeCode("X"), "X", nullptr), -1);
+        EXPECT_EQ(messages.m_nParent, 0x5A17u);
+    }
     g_bOptionUseDataPackedForRandomAccess = 0;
     g_bGlobalRegisterForceDiskAccess = false;
-    ASSERT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), 1) << wstring2string(GetLastGlobalRegisterMessage());
-    EXPECT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), 0);  // the file exists
+    ASSERT_EQ(maker.GenerateX(problem, 0, TypeCode("X"), "X", nullptr), 1) << wstring2string(GetLastGlobalRegisterMessage());
+    EXPECT_EQ(maker.GenerateX(problem, 0, TypeCode("X"), "X", nullptr), 0);  // the file exists
     EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(L"File already exists: ", 0), 0u);
     // The generator's messages follow the language of the interface.
     const int64_t language = g_lCurrentLanguage;
     g_lCurrentLanguage = 0;
-    EXPECT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), 0);
+    EXPECT_EQ(maker.GenerateX(problem, 0, TypeCode("X"), "X", nullptr), 0);
     g_lCurrentLanguage = language;
     EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(L"Plik już istnieje: ", 0), 0u)
         << wstring2string(GetLastGlobalRegisterMessage());
@@ -1111,7 +1157,7 @@ TEST(GlobalRegisterGeneration, BlockedPieceTypeAgreesWithAnIndependentTable)
     root.GetSQMSetBlockedPieces(blocked, capturable);
     EXPECT_EQ(capturable.Size(), 0);
     const auto maker = StructureRegister(root);
-    ASSERT_EQ(maker->GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1)
+    ASSERT_EQ(maker->GenerateWithBlockedPieces(problem, 0, blocked, capturable, nullptr), 1)
         << wstring2string(GetLastGlobalRegisterMessage());
     const std::string raw = wstring2string(maker->GetFileName(0, false, false));
     EXPECT_EQ(raw.rfind(wstring2string(RegisterFilesDirectory()) + "CustomPrecalc/", 0), 0u) << raw;
@@ -1142,11 +1188,103 @@ TEST(GlobalRegisterGeneration, BlockedPieceTypeAgreesWithAnIndependentTable)
     // A second run finds the file: without a window the question is answered No, so the level
     // of its largest value is repeated, which decides nothing new and changes nothing.
     const auto again = StructureRegister(root);
-    EXPECT_EQ(again->GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1);
+    EXPECT_EQ(again->GenerateWithBlockedPieces(problem, 0, blocked, capturable, nullptr), 1);
     EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(
                   L"The file already exists and contains up to #" + std::to_wstring(oracle.Longest()) + L".", 0),
               0u);
     EXPECT_EQ(TRegisterWorkDir::ReadFile(raw), bytes);
+}
+
+// A second run over a file an earlier run left unfinished asks, over the window it is given,
+// whether to go on from the level above the file's longest mate (Yes), to repeat that level
+// (No), or to leave the file as it is (Cancel).
+TEST(GlobalRegisterGeneration, ContinuingABlockedPieceFileFollowsTheAnswer)
+{
+    TRegisterWorkDir dir;
+    std::filesystem::create_directories("CustomPrecalc");
+    TProblem problem;
+    TChessboard& root = Board(problem, kWalledIn, 5);
+    TCustomSetOfSquares<64> blocked, capturable;
+    root.GetSQMSetBlockedPieces(blocked, capturable);
+    ASSERT_EQ(StructureRegister(root)->GenerateWithBlockedPieces(problem, 0, blocked, capturable, nullptr), 1);
+    const std::string raw = wstring2string(StructureRegister(root)->GetFileName(0, false, false));
+    const std::vector<unsigned char> complete = TRegisterWorkDir::ReadFile(raw);
+    // Indexes that stand for no placement keep 255.
+    int longest = 0;
+    for (size_t i = 1; i < complete.size(); ++i)
+        if (complete[i] != 255) longest = std::max<int>(longest, complete[i]);
+    ASSERT_GE(longest, 2);
+    // The run stopped before its last level: the longest mates are still undecided.
+    std::vector<unsigned char> unfinished = complete, repeated = complete;
+    for (size_t i = 1; i < complete.size(); ++i)
+        if (complete[i] == longest) unfinished[i] = 255, repeated[i] = 0;
+
+    const struct {
+        const char* name;
+        int answer, result;
+        const std::vector<unsigned char>& file;
+        int plies;  // of the last level that tried a position, 0 for none
+    } cases[] = {
+        {"Yes: the longest mates are found at the next level", IDYES, 1, complete, 2 * longest - 1},
+        // The repeated level finds nothing new, and the closing level gives the rest no mate.
+        {"No: the level of the file's longest mate again", IDNO, 1, repeated, 2 * (longest - 1) - 1},
+        {"Cancel: the file stays as it is", IDCANCEL, -1, unfinished, 0},
+    };
+    constexpr unsigned long kWindow = 0x5A17;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir::WriteFile(raw, unfinished);
+        const TAnsweredMessages messages(c.answer);
+        problem.m_nHalfMoves = 0;
+        EXPECT_EQ(StructureRegister(root)->GenerateWithBlockedPieces(problem, kWindow, blocked, capturable, nullptr),
+                  c.result);
+        EXPECT_EQ(messages.m_nParent, kWindow);
+        EXPECT_EQ(problem.m_nHalfMoves, c.plies);
+        EXPECT_TRUE(TRegisterWorkDir::ReadFile(raw) == c.file);
+    }
+}
+
+// A level that decides nothing ends the generation only once it lies above the longest mate of
+// the types without one of the free pawns: mates there can lead to mates found only at later
+// levels here. Each level sets the problem's plies, so they tell the last level tried.
+TEST(GlobalRegisterGeneration, LevelsThatDecideNothingGoOnUpToTheSubpositionBound)
+{
+    const TBlockedQueenOracle oracle("5brr/4p1pb/4P1p1/6K1/8/8/8/8");
+    std::vector<unsigned char> alone;
+    for (const bool withBound : {false, true}) {
+        SCOPED_TRACE(withBound ? "a type without the pawn g6 mates in up to 7" : "no such type");
+        TRegisterWorkDir dir;
+        std::filesystem::create_directories("CustomPrecalc");
+        TProblem problem;
+        TChessboard& root = Board(problem, kWalledIn, 5);
+        if (withBound) {
+            // Its longest mate sits at an index that stands for no position, so no line of the
+            // generation can reach it.
+            TChessboard without = root;
+            without.m_arBoard[46] = 0;
+            ASSERT_TRUE((without.FillKingInfo<false, true>(false)));
+            TGlobalRegister* sub = StructureRegister(without).release();
+            sub->m_pData = static_cast<unsigned char*>(std::calloc(sub->GetDataSize(), 1));
+            sub->m_nDataBytes = sub->GetDataSize();
+            TChessboard scratch = without;
+            uint64_t none = 1;
+            while (sub->GetPositionFromIndexWithBlockedPieces(none, scratch)) ++none;
+            ASSERT_LT(none, sub->GetDataSize());
+            sub->m_pData[none] = 7;
+            dir.m_registry.InstallRegister(sub);
+            dir.m_registry.ReleasePin(sub);
+        }
+        TCustomSetOfSquares<64> blocked, capturable;
+        root.GetSQMSetBlockedPieces(blocked, capturable);
+        const auto maker = StructureRegister(root);
+        ASSERT_EQ(maker->GenerateWithBlockedPieces(problem, 0, blocked, capturable, nullptr), 1)
+            << wstring2string(GetLastGlobalRegisterMessage());
+        const int last = withBound ? 8 : oracle.Longest() + 1;
+        EXPECT_EQ(problem.m_nHalfMoves, 2 * last - 1);
+        const std::vector<unsigned char> bytes = TRegisterWorkDir::ReadFile(wstring2string(maker->GetFileName(0, false, false)));
+        if (!withBound) alone = bytes;
+        else EXPECT_TRUE(bytes == alone) << "the levels past the longest mate decide nothing";
+    }
 }
 
 // Types whose blocked pieces stand on other squares can share a code: a register answers only

@@ -222,14 +222,17 @@ public:
     // position of the type) level by level into its raw file, continuing a file an earlier run
     // left unfinished, and writes the ".lz4" form once no position is left undecided. A black
     // pawn of the capturable set may be taken by the queen; the registers of the types without
-    // it must exist. 1 complete, 0 failed (the reason shown), -1 cancelled or stopped.
-    int GenerateWithBlockedPieces(TProblem& problem, const TCustomSetOfSquares<64>& Reserved,
+    // it must exist. Its messages show over hWindow, whose messages a pause serves. 1 complete,
+    // 0 failed (the reason shown), -1 cancelled or stopped.
+    int GenerateWithBlockedPieces(TProblem& problem, unsigned long hWindow, const TCustomSetOfSquares<64>& Reserved,
                                   const TCustomSetOfSquares<64>& capturable, TProgressCallback callback);
     // Writes the promotion file of a type with a pawn on its promotion square (the problem's
     // board holds a position of the type): each entry combined from the registers of the four
     // promotion choices, kept only where every choice gives the same value, else undetermined.
-    // 1 on success, 0 on failure (with its message), -1 when an option question is answered No.
-    int GenerateX(TProblem& problem, uint64_t code, const std::string& type, TProgressCallback callback);
+    // The questions about options that slow it down show over hWindow. 1 on success, 0 on
+    // failure (with its message), -1 when an option question is answered No.
+    int GenerateX(TProblem& problem, unsigned long hWindow, uint64_t code, const std::string& type,
+                  TProgressCallback callback);
 
     // --- Longest mates (global_register_maxmate.cpp) ---
 

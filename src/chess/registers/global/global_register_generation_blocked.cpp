@@ -129,7 +129,7 @@ short TGlobalRegister::GetMaxMateForSubpositionsCustom(const TChessboard& node,
     return best;
 }
 
-int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomSetOfSquares<64>&,
+int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long hWindow, const TCustomSetOfSquares<64>&,
                                                const TCustomSetOfSquares<64>& capturableSquares,
                                                TProgressCallback callback)
 {
@@ -171,7 +171,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
     target->m_pData = static_cast<unsigned char*>(std::malloc(n));
     if (!target->m_pData) {
         delete target;
-        GlobalRegisterMessage(LangGenErrorAllocatingMemory(), LangInformationCaption(), MB_ICONINFORMATION);
+        GlobalRegisterMessage(LangGenErrorAllocatingMemory(), LangInformationCaption(), MB_ICONINFORMATION, hWindow);
         return 0;
     }
     std::memset(target->m_pData, UNDECIDED, n);
@@ -199,9 +199,12 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
                         if (data[i] != UNDECIDED && data[i] > value) value = data[i];
                     const std::wstring text =
                         LangGenFileExistsUpTo() + std::to_wstring(value) + LangGenFileExistsContinue();
-                    const int answer = GlobalRegisterMessage(text, LangQuestionCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
+                    const int answer =
+                        GlobalRegisterMessage(text, LangQuestionCaption(), MB_YESNOCANCEL | MB_ICONQUESTION, hWindow);
                     if (answer == IDCANCEL) return -1;
                     level = answer == IDYES ? (int)value + 1 : (int)value;
+                    // A file without any mate yet (largest value 0) answered No would repeat
+                    // level 0, a mate in -1 plies: the levels start at 1.
                     if (level < 1) level = 1;
                     if (level > 255) level = 255;
                 }
@@ -210,10 +213,10 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
             bool complete = true;
             uint64_t decided = 0;
             for (uint64_t index = 0; index < n; ++index) {
-                // The pause only sleeps: no window has messages to serve on the generation
-                // tool's thread.
+                // A pause lets the caller's window serve its messages between the sleeps.
                 while (problem.m_nStopLevel.load() != 0) {
                     if (problem.m_nStopLevel.load() == 3) return -1;
+                    HandlePendingMessages(hWindow);
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
                 if (data[index] != UNDECIDED) continue;
@@ -229,6 +232,10 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
                 node.m_byFlags = 0;
                 node.m_nSpecialHeuristics = 0;
                 node.m_wState = node.m_wState2 = 0;
+                // A placement with the black king in check cannot arise with White to move:
+                // like an invalid one it holds no position and gets 0, as in the generation of
+                // the other types. Left undecided it would either keep each level from counting
+                // as complete or reach a finished file as "not determined".
                 if (!node.FillKingInfo<false, true>(true) || node.m_chBlackKingChecker != NO_SQUARE) {
                     data[index] = 0;
                     continue;
@@ -251,7 +258,8 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
             // The raw file after every level.
             if (std::filesystem::exists(raw, error)) MakeBackup(raw, true);
             if (!SaveFile(raw.c_str(), data, n)) {
-                GlobalRegisterMessage(LangTmpRegErrorOpeningForWrite() + raw, LangGenErrorCaption(), MB_ICONINFORMATION);
+                GlobalRegisterMessage(LangTmpRegErrorOpeningForWrite() + raw, LangGenErrorCaption(), MB_ICONINFORMATION,
+                                      hWindow);
                 return 0;
             }
             // Nothing left undecided: the compressed form too.
@@ -259,7 +267,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
                 const std::wstring packed = target->GetFileName(1, false, false);
                 if (!CLZ4Codec::LZ4CompressAndSave<false>(data, n, packed)) {
                     GlobalRegisterMessage(LangGenErrorCompressingTo() + packed + LangGenButMainFileCreated() + raw,
-                                          LangInformationCaption(), MB_ICONINFORMATION);
+                                          LangInformationCaption(), MB_ICONINFORMATION, hWindow);
                 }
                 return 1;
             }
@@ -267,7 +275,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
         }
         return 0;
     } catch (const std::string& text) {
-        GlobalRegisterMessage(string2wstring(text), LangGenErrorCaption(), MB_ICONINFORMATION);
+        GlobalRegisterMessage(string2wstring(text), LangGenErrorCaption(), MB_ICONINFORMATION, hWindow);
         std::error_code error;
         std::filesystem::remove(raw, error);
         return 0;

@@ -58,7 +58,7 @@ bool WhiteCannotMate(const TChessboard& board)
 
 }  // namespace
 
-int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::string& type,
+int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_t code, const std::string& type,
                                TProgressCallback callback)
 {
     auto inform = [](const std::wstring& text) {
@@ -81,9 +81,10 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
     TRestoreOption<uint8_t> packed(g_bOptionUseDataPackedForRandomAccess);
     TRestoreOption<bool> disk(g_bGlobalRegisterForceDiskAccess);
     // Asks about an option that is on: false when the answer is No; Cancel switches it off.
-    auto goOn = [](auto& option, const wchar_t* text) {
+    auto goOn = [hWindow](auto& option, const wchar_t* text) {
         if (!option) return true;
-        const int answer = GlobalRegisterMessage(text, LangQuestionCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer =
+            GlobalRegisterMessage(text, LangQuestionCaption(), MB_YESNOCANCEL | MB_ICONQUESTION, hWindow);
         if (answer == IDCANCEL) option = 0;
         return answer != IDNO;
     };
@@ -184,6 +185,8 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
                 const short h = sub->IsMate(node);
                 m = h > 0 ? (short)(h / 2 + 1) : h;
             }
+            // One byte holds mates up to 254 moves: 255 is the undetermined marker, so a mate
+            // in 255 stored would read as unknown.
             if (m > 254) throw std::string("TODO: convert to short data!!");
             const uint8_t value = m < 0 ? UNDETERMINED : (uint8_t)m;
             if (!seen[index]) {
@@ -214,6 +217,9 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
         if (!CLZ4Codec::LZ4CompressAndSave<false>(data.get(), n, lz4))
             inform(LangGenErrorCreatingCompressedFile() + lz4 + LangGenButMainFileCreated() + raw);
     } else {
+        // One-byte entries, without reading the width back from the file's flags byte: the
+        // file was just written here with one byte per entry (no value above 254), and its
+        // header never carries the two-byte bit.
         std::wstring target;
         const uint16_t flags = (uint16_t)(m_bCombinations ? HB_COMBINATIONS : 0);
         RandomAccessLZWBuffer::CRandomAccessLZWBuffer<uint8_t, 16384, 0, 1, false, 0> buffer(true);

@@ -42,7 +42,7 @@ uint64_t GlobalRegisterNowMs()
         .count();
 }
 
-int GlobalRegisterMessage(const std::wstring& text, const std::wstring& caption, int flags)
+int GlobalRegisterMessage(const std::wstring& text, const std::wstring& caption, int flags, unsigned long parent)
 {
     {
         std::lock_guard<std::mutex> lock(s_csLastMessage);
@@ -50,7 +50,7 @@ int GlobalRegisterMessage(const std::wstring& text, const std::wstring& caption,
     }
     WriteLog("Global registers: %s", wstring2string(text).c_str());
     try {
-        return MessageBoxWxW(0, text.c_str(), caption.c_str(), flags);
+        return MessageBoxWxW(parent, text.c_str(), caption.c_str(), flags);
     } catch (const std::runtime_error&) {
         return (flags & 7) == MB_YESNO || (flags & 7) == MB_YESNOCANCEL ? IDNO : IDOK;
     }

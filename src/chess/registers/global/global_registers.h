@@ -100,8 +100,10 @@ bool AnyCastlingRightAlive(const TChessboard& node);
 uint64_t GlobalRegisterNowMs();
 
 // Shows a message of the global registers (through the message-box service when a window
-// exists) and keeps it as the last message; questions are answered No without a window.
-int GlobalRegisterMessage(const std::wstring& text, const std::wstring& caption, int flags);
+// exists, over the parent window; 0 names the main window) and keeps it as the last message;
+// questions are answered No without a window.
+int GlobalRegisterMessage(const std::wstring& text, const std::wstring& caption, int flags,
+                          unsigned long parent = 0);
 // The last message shown (tests and diagnostics).
 std::wstring GetLastGlobalRegisterMessage();
 
