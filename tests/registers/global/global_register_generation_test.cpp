@@ -30,8 +30,8 @@
 #include "registers/support/blocked_queen_oracle.h"
 #include "registers/support/dtm_oracle.h"
 #include "registers/support/global_register_test_support.h"
+#include "registers/support/shown_messages.h"
 #include "search/support/mate_problem.h"
-#include "util/support/message_box_backend.h"
 
 using test_support::TRegisterWorkDir;
 using test_support::TypeCode;
@@ -911,45 +911,6 @@ TEST(GlobalRegisterGeneration, ALevelSkipsTheDecidedEntriesOfATwoBitTarget)
     EXPECT_EQ(ones, decided);
 }
 
-namespace {
-
-// The message boxes shown on this thread while the scope lives, this thread taken as the
-// window's: every one is answered with `answer`, and the window the last one was shown over
-// is kept.
-class TAnsweredMessages {
-public:
-    explicit TAnsweredMessages(int answer)
-    {
-        s_pCurrent = this;
-        m_nAnswer = answer;
-        m_pPrevious = GetGuiServiceBackend();
-        InstallGuiServiceBackend(&s_backend);
-        g_nGuiThreadId = std::this_thread::get_id();
-    }
-    ~TAnsweredMessages()
-    {
-        g_nGuiThreadId = std::thread::id();
-        InstallGuiServiceBackend(m_pPrevious);
-        s_pCurrent = nullptr;
-    }
-    TAnsweredMessages(const TAnsweredMessages&) = delete;
-    TAnsweredMessages& operator=(const TAnsweredMessages&) = delete;
-
-    unsigned long m_nParent = 0;
-
-private:
-    int m_nAnswer = IDOK;
-    const TGuiServiceBackend* m_pPrevious = nullptr;
-    static inline TAnsweredMessages* s_pCurrent = nullptr;
-    static inline const TGuiServiceBackend s_backend =
-        MessageBoxBackend([](unsigned long parent, const std::wstring&, const std::wstring&, int) -> int {
-            s_pCurrent->m_nParent = parent;
-            return s_pCurrent->m_nAnswer;
-        });
-};
-
-}  // namespace
-
 TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPiece)
 {
     // Type X: a white pawn on the eighth rank and the kings, combined from the queen and rook
@@ -974,9 +935,9 @@ TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPi
     EXPECT_EQ(g_bOptionUseDataPackedForRandomAccess, 1);
     {
         // The question shows over the window the generator is given.
-        const TAnsweredMessages messages(IDNO);
+        const TShownMessages messages(IDNO);
         EXPECT_EQ(maker.GenerateX(problem, 0x5A17, TypeCode("X"), "X", nullptr), -1);
-        EXPECT_EQ(messages.m_nParent, 0x5A17u);
+        EXPECT_EQ(messages.m_nLastParent, 0x5A17u);
     }
     g_bOptionUseDataPackedForRandomAccess = 0;
     g_bGlobalRegisterForceDiskAccess = false;
@@ -1133,6 +1094,24 @@ std::unique_ptr<TGlobalRegister> StructureRegister(const TChessboard& board, boo
                                              blocked, withoutPawnTargets);
 }
 
+// The walled-in structure as a problem in a work directory of its own, with the sets of its
+// blocked and capturable pieces, ready for a generation of its register.
+struct TWalledInGeneration {
+    TRegisterWorkDir dir;
+    TProblem problem;
+    TChessboard& root;
+    TCustomSetOfSquares<64> blocked, capturable;
+    TWalledInGeneration() : root(Board(problem, kWalledIn, 5))
+    {
+        std::filesystem::create_directories("CustomPrecalc");
+        root.GetSQMSetBlockedPieces(blocked, capturable);
+    }
+    int Generate(unsigned long window = 0)
+    {
+        return StructureRegister(root)->GenerateWithBlockedPieces(problem, window, blocked, capturable, nullptr);
+    }
+};
+
 // The board with the queen and the black king on the given squares instead.
 TChessboard WithQueenAndKing(const TChessboard& root, int queen, int king)
 {
@@ -1149,12 +1128,11 @@ TChessboard WithQueenAndKing(const TChessboard& root, int queen, int king)
 
 TEST(GlobalRegisterGeneration, BlockedPieceTypeAgreesWithAnIndependentTable)
 {
-    TRegisterWorkDir dir;
-    std::filesystem::create_directories("CustomPrecalc");
-    TProblem problem;
-    TChessboard& root = Board(problem, kWalledIn, 5);
-    TCustomSetOfSquares<64> blocked, capturable;
-    root.GetSQMSetBlockedPieces(blocked, capturable);
+    TWalledInGeneration walledIn;
+    TProblem& problem = walledIn.problem;
+    TChessboard& root = walledIn.root;
+    const TCustomSetOfSquares<64>& blocked = walledIn.blocked;
+    const TCustomSetOfSquares<64>& capturable = walledIn.capturable;
     EXPECT_EQ(capturable.Size(), 0);
     const auto maker = StructureRegister(root);
     ASSERT_EQ(maker->GenerateWithBlockedPieces(problem, 0, blocked, capturable, nullptr), 1)
@@ -1200,14 +1178,9 @@ TEST(GlobalRegisterGeneration, BlockedPieceTypeAgreesWithAnIndependentTable)
 // (No), or to leave the file as it is (Cancel).
 TEST(GlobalRegisterGeneration, ContinuingABlockedPieceFileFollowsTheAnswer)
 {
-    TRegisterWorkDir dir;
-    std::filesystem::create_directories("CustomPrecalc");
-    TProblem problem;
-    TChessboard& root = Board(problem, kWalledIn, 5);
-    TCustomSetOfSquares<64> blocked, capturable;
-    root.GetSQMSetBlockedPieces(blocked, capturable);
-    ASSERT_EQ(StructureRegister(root)->GenerateWithBlockedPieces(problem, 0, blocked, capturable, nullptr), 1);
-    const std::string raw = wstring2string(StructureRegister(root)->GetFileName(0, false, false));
+    TWalledInGeneration walledIn;
+    ASSERT_EQ(walledIn.Generate(), 1);
+    const std::string raw = wstring2string(StructureRegister(walledIn.root)->GetFileName(0, false, false));
     const std::vector<unsigned char> complete = TRegisterWorkDir::ReadFile(raw);
     // Indexes that stand for no placement keep 255.
     int longest = 0;
@@ -1234,12 +1207,11 @@ TEST(GlobalRegisterGeneration, ContinuingABlockedPieceFileFollowsTheAnswer)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TRegisterWorkDir::WriteFile(raw, unfinished);
-        const TAnsweredMessages messages(c.answer);
-        problem.m_nHalfMoves = 0;
-        EXPECT_EQ(StructureRegister(root)->GenerateWithBlockedPieces(problem, kWindow, blocked, capturable, nullptr),
-                  c.result);
-        EXPECT_EQ(messages.m_nParent, kWindow);
-        EXPECT_EQ(problem.m_nHalfMoves, c.plies);
+        const TShownMessages messages(c.answer);
+        walledIn.problem.m_nHalfMoves = 0;
+        EXPECT_EQ(walledIn.Generate(kWindow), c.result);
+        EXPECT_EQ(messages.m_nLastParent, kWindow);
+        EXPECT_EQ(walledIn.problem.m_nHalfMoves, c.plies);
         EXPECT_TRUE(TRegisterWorkDir::ReadFile(raw) == c.file);
     }
 }
@@ -1253,14 +1225,11 @@ TEST(GlobalRegisterGeneration, LevelsThatDecideNothingGoOnUpToTheSubpositionBoun
     std::vector<unsigned char> alone;
     for (const bool withBound : {false, true}) {
         SCOPED_TRACE(withBound ? "a type without the pawn g6 mates in up to 7" : "no such type");
-        TRegisterWorkDir dir;
-        std::filesystem::create_directories("CustomPrecalc");
-        TProblem problem;
-        TChessboard& root = Board(problem, kWalledIn, 5);
+        TWalledInGeneration walledIn;
         if (withBound) {
             // Its longest mate sits at an index that stands for no position, so no line of the
             // generation can reach it.
-            TChessboard without = root;
+            TChessboard without = walledIn.root;
             without.m_arBoard[46] = 0;
             ASSERT_TRUE((without.FillKingInfo<false, true>(false)));
             TGlobalRegister* sub = StructureRegister(without).release();
@@ -1271,19 +1240,19 @@ TEST(GlobalRegisterGeneration, LevelsThatDecideNothingGoOnUpToTheSubpositionBoun
             while (sub->GetPositionFromIndexWithBlockedPieces(none, scratch)) ++none;
             ASSERT_LT(none, sub->GetDataSize());
             sub->m_pData[none] = 7;
-            dir.m_registry.InstallRegister(sub);
-            dir.m_registry.ReleasePin(sub);
+            walledIn.dir.m_registry.InstallRegister(sub);
+            walledIn.dir.m_registry.ReleasePin(sub);
         }
-        TCustomSetOfSquares<64> blocked, capturable;
-        root.GetSQMSetBlockedPieces(blocked, capturable);
-        const auto maker = StructureRegister(root);
-        ASSERT_EQ(maker->GenerateWithBlockedPieces(problem, 0, blocked, capturable, nullptr), 1)
-            << wstring2string(GetLastGlobalRegisterMessage());
+        ASSERT_EQ(walledIn.Generate(), 1) << wstring2string(GetLastGlobalRegisterMessage());
         const int last = withBound ? 8 : oracle.Longest() + 1;
-        EXPECT_EQ(problem.m_nHalfMoves, 2 * last - 1);
-        const std::vector<unsigned char> bytes = TRegisterWorkDir::ReadFile(wstring2string(maker->GetFileName(0, false, false)));
-        if (!withBound) alone = bytes;
-        else EXPECT_TRUE(bytes == alone) << "the levels past the longest mate decide nothing";
+        EXPECT_EQ(walledIn.problem.m_nHalfMoves, 2 * last - 1);
+        const std::vector<unsigned char> bytes =
+            TRegisterWorkDir::ReadFile(wstring2string(StructureRegister(walledIn.root)->GetFileName(0, false, false)));
+        if (!withBound) {
+            alone = bytes;
+        } else {
+            EXPECT_TRUE(bytes == alone) << "the levels past the longest mate decide nothing";
+        }
     }
 }
 

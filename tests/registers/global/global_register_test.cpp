@@ -23,6 +23,7 @@
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 #include "registers/support/global_register_test_support.h"
+#include "registers/support/shown_messages.h"
 #include "search/support/allocation_faults.h"
 #include "util/support/message_box_backend.h"
 #include "search/support/mate_problem.h"
@@ -594,53 +595,6 @@ TEST(GlobalRegister, AShortReadBeforeTheBucketConversionIsAnError)
     EXPECT_EQ(s_sCaption, LangErrorCaption());
     EXPECT_EQ(reg.m_pData, nullptr);
 }
-
-namespace {
-
-// The message boxes shown while the scope lives, on this thread as the window's thread: each
-// one's text and flags are kept, and every question is answered with `answer`.
-class TShownMessages {
-public:
-    explicit TShownMessages(int answer = IDNO)
-    {
-        s_pShown = &m_shown;
-        s_nAnswer = answer;
-        m_pPrevious = GetGuiServiceBackend();
-        InstallGuiServiceBackend(&s_backend);
-        g_nGuiThreadId = std::this_thread::get_id();
-    }
-    ~TShownMessages()
-    {
-        g_nGuiThreadId = std::thread::id();
-        InstallGuiServiceBackend(m_pPrevious);
-        s_pShown = nullptr;
-    }
-    TShownMessages(const TShownMessages&) = delete;
-    TShownMessages& operator=(const TShownMessages&) = delete;
-
-    std::vector<std::pair<std::wstring, int>> m_shown;
-
-    // The questions (yes/no boxes) among them.
-    std::vector<std::wstring> Questions() const
-    {
-        std::vector<std::wstring> out;
-        for (const auto& [text, type] : m_shown)
-            if ((type & 7) == MB_YESNO) out.push_back(text);
-        return out;
-    }
-
-private:
-    static inline std::vector<std::pair<std::wstring, int>>* s_pShown = nullptr;
-    static inline int s_nAnswer = IDNO;
-    static inline const TGuiServiceBackend s_backend =
-        MessageBoxBackend([](unsigned long, const std::wstring& text, const std::wstring&, int type) -> int {
-            if (s_pShown) s_pShown->push_back({text, type});
-            return (type & 7) == MB_YESNO ? s_nAnswer : IDOK;
-        });
-    const TGuiServiceBackend* m_pPrevious = nullptr;
-};
-
-}  // namespace
 
 // A load that leaves a three-letter type's raw file on disk offers as many conversions as the
 // option asks: the run-length buckets, then the LZW form, then the bucketed LZ4 form; answered
