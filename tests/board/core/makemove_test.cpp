@@ -384,4 +384,46 @@ TEST(MakeMove, TakingWhitesLastPieceIsASureDefenceInTheSearch)
     }
 }
 
+// A sure defence is a move made: the best-defence search goes on searching such a reply at its
+// root, so the child is a whole node whether the verdict came with the king's step (the bare
+// king in front of the rook pawn) or from the position reached (White's last piece taken, with
+// check): last move, plies, both check states and the per-ply counter of its ply.
+TEST(MakeMove, SureDefenceLeavesAWholeChild)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint16_t state;  // of the parent's first state word: 0x0400 a bare black king
+        const char* from;
+        const char* to;
+        unsigned char whiteChecker;
+    };
+    const TCase cases[] = {
+        {"the king steps in front of the rook pawn", "8/8/8/8/1k6/8/P7/K7 b - - 0 1", 0x0400, "b4",
+         "b5", NO_SQUARE},
+        {"White's last piece taken with check", "k6r/8/8/8/8/8/8/K6Q b - - 0 1", 0, "h8", "h1",
+         Square("h1")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen, 10);
+        TChessboard& parent = line.Node();
+        parent.m_wState |= c.state;
+        const uint16_t plies = parent.m_nPliesLeft;
+        TThreadInfo& info = parent.GetThreadInfo();
+        info.m_arRepetitionDepth[plies - 1] = 7;
+        TChessboard child = parent;
+        child.m_pParent = &parent;
+        TMove move{Square(c.from), Square(c.to), 0, 0};
+        ASSERT_EQ((child.MakeBlackMove<0, false, false>(move, false)), -1);
+        EXPECT_EQ(child.m_nPliesLeft, plies - 1);
+        EXPECT_EQ(child.m_lastMove.from, Square(c.from));
+        EXPECT_EQ(child.m_lastMove.to, Square(c.to));
+        EXPECT_EQ(child.m_chWhiteKingChecker, c.whiteChecker);
+        EXPECT_EQ(child.m_chBlackKingChecker, NO_SQUARE);
+        EXPECT_EQ(info.m_arRepetitionDepth[plies - 1], 0)
+            << "the per-ply counter of the child's ply";
+    }
+}
+
 }  // namespace

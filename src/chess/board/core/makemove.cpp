@@ -312,6 +312,10 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     if (type == PT_KING) {
         m_posBlackKing = TPos::FromSquare((unsigned char)to);
         if (!legal && IsSquareAttackedByWhite<true>((char)(to & 7), (char)(to >> 3))) return 0;
+        // A sure defence (-1) is kept and the move made to the end: the best-defence search
+        // keeps searching such a reply at its root and logs it from the child, so the child
+        // must be the whole node (last move, check states, plies, per-ply counter), not one
+        // left half made here.
         result = Rules::OnKingMove(*this, move);
         if (result == 0) return 0;
     } else if (!legal) {
@@ -345,7 +349,8 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     // Black's king cannot be in check after Black's legal move.
     m_chBlackKingChecker = NO_SQUARE;
 
-    // Search rules on the position reached.
+    // Search rules on the position reached. A sure defence found here still gets the per-ply
+    // counter below: the child is searched on at the best-defence root like any other.
     const signed char after = Rules::AfterCheckState(*this, move, captured);
     if (after < 0) result = after;
 
