@@ -261,6 +261,13 @@ struct TBlackMoveRules {
     // 0 refuses, -1 makes the move a sure defence, 1 goes on.
     static signed char OnKingMove(TChessboard& b, const TMove& move)
     {
+        // The key-figure test comes first: White's answers that force the king back are looked
+        // for under the edge heuristics as the line held them when the king moved, before the
+        // doubtful-mate marker below may mark the line as breaking them.
+        if constexpr (!GlobalRegister && !LookOnly) {
+            if (b.m_nSpecialHeuristics & TChessboard::SH_KEYWHITEFIGURE)
+                b.DropKeyWhiteFigureIfKingLeftLine(move);
+        }
         // Only a move the doubtful-mate verification marked is watched.
         if constexpr (!GlobalRegister) {
             if ((move.promotion & black_move_rules::DOUBTFUL_MARK) && b.m_pStack)
@@ -284,10 +291,6 @@ struct TBlackMoveRules {
     // single-queen-mate set-up. -1 makes the move a sure defence.
     static signed char AfterCheckState(TChessboard& b, const TMove& move, unsigned char captured)
     {
-        if constexpr (!GlobalRegister && !LookOnly) {
-            if ((b.m_nSpecialHeuristics & TChessboard::SH_KEYWHITEFIGURE) && b.m_arBoard[move.to] == BK)
-                b.DropKeyWhiteFigureIfKingLeftLine();
-        }
         // The material-change tests; without a change of material only a promotion asks the
         // global registers. A stored variant being shown (mode 2) runs none of them.
         if constexpr (Mode <= 1) {

@@ -316,7 +316,7 @@ bool TChessboard::CanWhitePieceReturnForcingBlackMoveBackAfter(signed char from,
     return SweepBlackReplies(*child, replies, n, fails, asked) == TReplySweep::Exhausted;
 }
 
-void TChessboard::DropKeyWhiteFigureIfKingLeftLine()
+void TChessboard::DropKeyWhiteFigureIfKingLeftLine(const TMove& move)
 {
     if (!m_pStack) return;
     TThreadInfo& info = GetThreadInfo();
@@ -332,8 +332,17 @@ void TChessboard::DropKeyWhiteFigureIfKingLeftLine()
     const int df = FileOf(bk) - FileOf(key), dr = RankOf(bk) - RankOf(key);
     const bool onLine = info.m_bKeyWhiteFigurePinned == 1 ? (df == 0 || dr == 0) : std::abs(df) == std::abs(dr);
     if (onLine) return;
+    // The king's move is still being made: White's answers are looked for on the position it
+    // leaves, with the move stored, White's check state, Black's turn over and the black king
+    // out of check. The plies go back up afterwards, for the move maker to lower them itself.
+    m_lastMove = move;
+    DoesThisBlackMoveCheck();
+    --m_nPliesLeft;
+    m_chBlackKingChecker = NO_SQUARE;
     TMove back;
-    if (m_nPliesLeft >= 3 && FindMoves4WhiteThatForceMoveBack<-1, 1, true, true>(&back)) return;
-    m_nSpecialHeuristics &= ~(uint32_t)SH_KEYWHITEFIGURE;
-    m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    if (m_nPliesLeft < 3 || !FindMoves4WhiteThatForceMoveBack<-1, 1, true, true>(&back)) {
+        m_nSpecialHeuristics &= ~(uint32_t)SH_KEYWHITEFIGURE;
+        m_nHeuristicsParams = CalcHeuristicsParams<true>();
+    }
+    ++m_nPliesLeft;
 }
