@@ -238,6 +238,10 @@ struct TBlackMoveRules {
     // dual-zugzwang probe's first black move, where a pawn's spare tempo is left out).
     static bool OnPawnMove(TChessboard& b, const TMove& move)
     {
+        // The no-advance bit is part of the pawn's code: such a pawn never steps straight,
+        // whatever made the move. So the refusal holds in every instance, the register search's
+        // too: there the generators never list the push, and the test costs one byte; dropped
+        // there, a push from any other source would move a held pawn on.
         if ((b.m_arBoard[move.from] & BLACK_PAWN_NO_ADVANCE) && (move.from & 7) == (move.to & 7))
             return false;
         if constexpr (!GlobalRegister) {
