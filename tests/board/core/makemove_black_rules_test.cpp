@@ -10,6 +10,7 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/makemove_black_rules.h"
 #include "chess/search/threads/thread_info.h"
+#include "registers/support/global_register_test_support.h"
 
 namespace {
 
@@ -331,6 +332,43 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
         EXPECT_EQ(node.m_nHeuristicsParams, node.CalcHeuristicsParams<false>());
         if (c.queenFreed) {
             EXPECT_EQ(node.m_arBoard[Square("h1")], WB) << "the bishop is back";
+        }
+    }
+}
+
+// Which of Black's moves ask the global registers (a registry that answers nothing clears the
+// register flag a node took over from its parent): moves outside the search after a capture or
+// a promotion; the moves of a stored variant being shown, which run no tests of a change of
+// material, after a promotion only. A quiet move never asks.
+TEST(BlackMoveRules, RegisterCheckAfterACaptureOrAPromotion)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        unsigned char promotion;
+        bool askedOutside, askedShown;
+    } const cases[] = {
+        {"promotion", "4k3/8/8/8/8/8/p7/4K3 b", "a2", "a1", PT_QUEEN, true, true},
+        {"capture", "4k3/8/8/8/8/8/1r6/1B2K3 b", "b2", "b1", 0, true, false},
+        {"quiet move", "4k3/8/8/8/8/8/1r6/1B2K3 b", "b2", "c2", 0, false, false},
+    };
+    test_support::TRegisterWorkDir dir;
+    for (const TCase& c : cases) {
+        for (const bool shown : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (shown ? ", variant shown" : ", outside the search"));
+            TLineOfPlay line(c.fen);
+            TChessboard& parent = line.Node();
+            parent.m_wState |= 0x0800;
+            TChessboard child = parent;
+            child.m_pParent = &parent;
+            TMove move{Square(c.from), Square(c.to), c.promotion, 0};
+            const int made = shown ? child.MakeBlackMove<2, false, false>(move, false)
+                                   : child.MakeBlackMove<1, false, false>(move, false);
+            ASSERT_EQ(made, 1);
+            EXPECT_EQ((child.m_wState & 0x0800) == 0, shown ? c.askedShown : c.askedOutside);
         }
     }
 }

@@ -19,8 +19,9 @@
 namespace {
 
 // The global-register check after a change of material (see black_move_rules). Look-only
-// moves, the generator's moves and the moves of a stored variant being shown (mode 2) leave
-// the flag alone.
+// moves and the register search's moves leave the flag alone, and so does this form in the
+// moves of a stored variant being shown (mode 2): there White's moves never ask, and Black's
+// ask only after a promotion and in the single-queen-mate set-up, each by its own call.
 template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
 void CheckGlobalRegister(TChessboard& b)
 {
@@ -296,8 +297,11 @@ struct TBlackMoveRules {
     static signed char AfterCheckState(TChessboard& b, const TMove& move, unsigned char captured)
     {
         // The material-change tests; without a change of material only a promotion asks the
-        // global registers. A stored variant being shown (mode 2) runs none of them.
-        if constexpr (Mode <= 1) {
+        // global registers. A stored variant being shown (mode 2) runs none of the tests, so
+        // there a promotion is the only move that asks.
+        if constexpr (Mode == 2) {
+            if (move.promotion & PT_MASK) black_move_rules::CheckGlobalRegister(b);
+        } else {
             const bool changed = MaterialChanged(b, captured);
             if (changed) {
                 if constexpr (GlobalRegister) {
