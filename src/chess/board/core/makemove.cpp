@@ -13,8 +13,13 @@
 
 namespace {
 
-// The promotion type of a pawn move onto the last rank. A move without a type promotes to a
-// queen: otherwise the pawn would be left on the last rank.
+// The promotion type of a pawn move onto the last rank. A move without a type (a move text
+// read without a promotion letter) promotes to a queen: otherwise the pawn would be left on
+// the last rank, a position no rebuild accepts. The type is written into the move itself, so
+// the child's last move and the caller's move both name the promotion that was made: the
+// later tests of the line read a promotion from the last move's type, and a caller that keeps
+// the move it made (the zugzwang positions of the heuristics dialog are keyed by it) must find
+// it equal to the generators' queen promotion, which always carries its type.
 inline unsigned char PromotionTypeOf(TMove& move)
 {
     unsigned char type = move.promotion & PT_MASK;
@@ -144,10 +149,11 @@ bool TChessboard::MakeWhiteMove(TMove& move)
 
     // By the moved piece: castling rook, figure list, and the legality test.
     if (type == PT_KING) {
-        if (from == 4 && std::abs(to - from) == 2) {
-            const unsigned char corner = to == 6 ? 7 : 0;
+        // Castling: the king leaves the e-file by exactly two files.
+        if ((from & 7) == 4 && std::abs((to & 7) - 4) == 2) {
+            const unsigned char corner = to > from ? 7 : 0;
             if (!CornerKeepsRight(*this, corner)) return false;
-            const unsigned char rookTo = to == 6 ? 5 : 3;
+            const unsigned char rookTo = to > from ? 5 : 3;
             m_arBoard[corner] = 0;
             m_arBoard[rookTo] = WR;
             unsigned char* slots = m_arWhiteFigureSquares + WFS_ROOK;
@@ -264,11 +270,11 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     }
     m_arBoard[from] = 0;
 
-    // Castling moves the rook as well.
-    if (type == PT_KING && from == 60 && std::abs(to - from) == 2) {
-        const unsigned char corner = to == 62 ? 63 : 56;
+    // Castling (the king leaves the e-file by two files or more) moves the rook as well.
+    if (type == PT_KING && (from & 7) == 4 && std::abs((to & 7) - 4) >= 2) {
+        const unsigned char corner = to > from ? 63 : 56;
         if (!CornerKeepsRight(*this, corner)) return 0;
-        const unsigned char rookTo = to == 62 ? 61 : 59;
+        const unsigned char rookTo = to > from ? 61 : 59;
         m_arBoard[corner] = 0;
         m_arBoard[rookTo] = BR;
         if (m_nSpecialHeuristics & 0x80)  // the DLFU heuristic keeps the rook's square
