@@ -77,6 +77,7 @@ TEST(Fen, CastlingMismatchReportsRightsTheCodeDoesNotName)
         {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", true},
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", false},
         {"4k3/8/8/8/8/8/8/4K2R", false},              // placement alone: every letter counts
+        {"4k3/8/8/8/8/8/8/4K2R  ", false},            // blanks at the end start no field
         {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", false},  // a letter without the right is fine
         {"r3k3/8/8/8/8/8/8/4K3 w K - 0 1", true},     // black's queen side
         {"8/8/8/8/8/8/8/K6k w KQ - 0 1", false},
@@ -146,8 +147,7 @@ TEST(Fen, RefusedCodesLeaveTheNodeUnchangedAndGiveTheirReason)
         node.FromFEN(c.fen, nullptr, nullptr, true, &reason);
         EXPECT_EQ(reason, c.reason);
         // The scratch-node test agrees.
-        EXPECT_FALSE(TChessboard::IsValidYACPDBCode(c.fen, &reason));
-        EXPECT_EQ(reason, c.reason);
+        EXPECT_FALSE(TChessboard::IsValidYACPDBCode(c.fen));
     }
     std::string reason = "left from before";
     TChessboard node = before;

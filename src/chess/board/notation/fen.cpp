@@ -192,7 +192,9 @@ int TChessboard::GetFENCodeFromBoard(char* buf, const unsigned char* board)
             }
             if (empty) buf[n++] = (char)('0' + empty);
             empty = 0;
-            // Every pawn code, the black pawn that may not advance included, is written 'p'.
+            // Every pawn code, the black pawn that may not advance included, is written 'p'. The
+            // letter of the held pawn's type would be the blank that move texts give pawns, and a
+            // placement with a blank in it can no longer be read back.
             char letter = (code & PT_MASK) == PT_PAWN ? 'P' : FigureLetter(code & PT_MASK);
             if (code & BLACK) letter = (char)(letter - 'A' + 'a');
             buf[n++] = letter;
@@ -239,8 +241,11 @@ bool TChessboard::FromFEN(const char* fen, bool* castlingMismatch, bool* enPassa
 {
     if (castlingMismatch) *castlingMismatch = false;
     if (refusal) refusal->clear();
-    if (!fen) return false;
-    // Blanks at the end carry no field; a blank at the start leaves the placement empty.
+    // The fields are located after the blanks at the end are cut off: such a blank starts no
+    // field. Located in the text as given, a placement followed by a blank would count as a
+    // code whose castling field names no right, and every right of its position would be
+    // reported as one the code denies, while the same placement without the blank names them
+    // all. A blank at the start still leaves the placement empty.
     std::string text(fen);
     text.erase(text.find_last_not_of(' ') + 1);
 
@@ -273,8 +278,10 @@ bool TChessboard::FromFEN(const char* fen, bool* castlingMismatch, bool* enPassa
     // problem's own board (a paste, a problem description taken over) and go on with it after
     // the refusal: left with the refused squares (two kings of a side, a pawn on the last
     // rank) beside king squares, counts and check state that the failed rebuild left half
-    // made, that board would be shown, played on and solved as a position it is not. The
-    // board-text reader, which accepts them, puts the whole node back itself when it fails.
+    // made, that board would be shown, played on and solved as a position it is not. The two
+    // readers that accept them deal with the node themselves: the board-text reader puts the
+    // whole node back when it fails, and the problem-file reader rebuilds the node once more
+    // after the problem's body is read.
     const TChessboard saved = *this;
     std::memcpy(m_arBoard, squares, sizeof(m_arBoard));
     try {
@@ -323,14 +330,14 @@ size_t TChessboard::IsValidFENPosOnly(const std::string& text)
     return complete() ? text.size() : 0;
 }
 
-bool TChessboard::IsValidYACPDBCode(const std::string& text, std::string* refusal)
+bool TChessboard::IsValidYACPDBCode(const std::string& text)
 {
     TChessboard node;
     std::memset(static_cast<void*>(&node), 0, sizeof(node));
     node.Init();
     auto stack = MakeChessboardStack(&node);
     node.m_pStack = stack.get();
-    return node.FromFEN(text.c_str(), nullptr, nullptr, false, refusal);
+    return node.FromFEN(text.c_str(), nullptr, nullptr, false);
 }
 
 bool TChessboard::FromChessboardId(const char* id)
