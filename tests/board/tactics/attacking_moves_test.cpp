@@ -242,6 +242,24 @@ TEST(AttackingMoves, CastlingRookLines)
     EXPECT_EQ(BlackPiece(fresh.Node(), "e8", "f3"), "0-0");
 }
 
+// The black moves that come to attack two squares judge every listed castling on its own:
+// with Ke8, Ra8, Rh8 and a knight on b7 both castlings attack h8 (the king from g8, the rook
+// from d8), and only the long one's king on c8 also covers b7. Whichever square is named
+// first, the long castling is kept, and nothing else does both.
+TEST(AttackingMoves, CastlingThatAttacksTwoSquares)
+{
+    TLineOfPlay line("r3k2r/1n6/8/8/8/8/8/4K3 b");
+    const TChessboard& node = line.Node();
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "b7 first" : "h8 first");
+        const signed char h8 = (signed char)SquareOf("h8"), b7 = (signed char)SquareOf("b7");
+        TMove moves[250];
+        const int n = swapped ? node.CanBlackAttackBoth<true>(b7, h8, moves)
+                              : node.CanBlackAttackBoth<true>(h8, b7, moves);
+        EXPECT_EQ(MovesText(node, moves, n), "0-0-0");
+    }
+}
+
 TEST(AttackingMoves, WholeSides)
 {
     TMove moves[250];

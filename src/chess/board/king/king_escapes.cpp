@@ -195,7 +195,8 @@ signed char TChessboard::FindBlackKingsDistanceToExtCenter(char square, signed c
     int best = 64;
     ForEachNeighbour(x & 7, x >> 3, [&](int nx, int ny) {
         const int q = Sq(nx, ny);
-        // With ThroughCapture a white piece the king could take on its first step is a way too.
+        // With ThroughCapture a white piece the king could take on its second step (the
+        // neighbours of a square one step from the start) is a way too.
         const bool open = !m_arBoard[q] || (ThroughCapture && depth == 1 && (m_arBoard[q] & WHITE));
         if (dist[q] == -2 || !open) return false;
         const int d = FindBlackKingsDistanceToExtCenter<Reserved, ThroughCapture>(

@@ -297,11 +297,13 @@ unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, G
         if (s == home) {
             // Both castlings are listed when both attack the target (a square of the back
             // rank): a caller of the list judges every listed move on its own, whether White
-            // takes on arrival or whether the move still works after White's next move, and
-            // the two castlings leave king and rook on other squares (g- and f-file against c-
-            // and d-file), so a white move that rules out the short castling may leave the
-            // long one. Listing the long castling only when the short one fails would lose it
-            // there. Asked for one answer, the short castling's hit returns first anyway.
+            // takes on arrival or whether it attacks a second square too, and the two castlings
+            // leave king and rook on other squares (g- and f-file against c- and d-file). With
+            // Black's Ke8, Ra8, Rh8 and a knight on b7, both castlings attack h8 (the king from
+            // g8, the rook from d8), and only the long one's king on c8 also covers b7: the test
+            // of two squares keeps the long castling, and would find nothing had it been listed
+            // only when the short one fails. Asked for one answer, the short castling's hit
+            // returns first anyway.
             if (CastlingAttacks<White>(b, x, true) && hits.Hit(s, s + 2)) return 1;
             if (CastlingAttacks<White>(b, x, false) && hits.Hit(s, s - 2)) return 1;
         }
