@@ -370,7 +370,8 @@ TEST(GlobalRegisterGeneration, ACaptureInsideAnExtendedQuickerMateSearchTakesReg
 // Which of the move makers asks the registry after a move (the look-up that reads KQK from
 // its file, as inside an extended quicker-mate search): the search and the moves made outside
 // it after a capture, and after any black move of a line whose material changed before (the
-// second state word's trivial-position mark); the moves of a stored variant being shown never.
+// second state word's trivial-position mark); the moves of a stored variant being shown only
+// at a black promotion, not after a capture.
 TEST(GlobalRegisterGeneration, TheMoveMakersAskTheRegistryAfterAChangeOfMaterial)
 {
     struct TCase {
