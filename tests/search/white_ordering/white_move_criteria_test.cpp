@@ -1325,3 +1325,26 @@ TEST(WhiteMoveCriteria, LookAheadStopsWhereTheTaskEnds)
         EXPECT_EQ(node->SortWhiteMoves(n, moves, mate, best, false, nullptr), n);
     }
 }
+
+// A move whose value comes out below the indication base is written as 0 and stays 0 when the
+// base comes off again (no move was indicated): it is searched before the illegal move. The
+// white king on its highway takes the a2 pawn far from the black king, which is left with a
+// single pawn step and no mate against it: the capture halves the value to 0, the king's step
+// takes 1 off, and with no square of the highway to go to a move without check doubles it.
+TEST(ReplyCountPass, MoveBelowTheIndicationBaseStaysAmongTheMovesToSearch)
+{
+    TNode t("7k/7p/7P/3B4/4p3/8/p7/K7", 13);
+    t.node.m_wState2 |= 0x4000;
+    TMove moves[] = {SquareMove("a1", "b1"), SquareMove("a1", "a2")};
+    const TWhiteOrderingFacts facts(t.node);
+    TReplyCountCall call;
+    call.base = 1;
+    unsigned char fewReplies = 0;
+    int result = -1;
+    EXPECT_TRUE(RankByReplyCount(t.node, 2, moves, call, facts, fewReplies, result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(moves[0], SquareMove("a1", "a2"));
+    EXPECT_EQ((unsigned char)moves[0].ranking, 0);
+    EXPECT_EQ(moves[1], SquareMove("a1", "b1"));
+    EXPECT_EQ((unsigned char)moves[1].ranking, 255);
+}

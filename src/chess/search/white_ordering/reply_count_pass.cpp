@@ -854,7 +854,8 @@ int FinalRanking(const TChessboard& node, const TMove& move, const TChessboard::
     const unsigned char t = call.tablebase ? TablebaseValue(*call.tablebase, move) : 255;
     if (t != 255) w *= (t + 1) / 4;
     // Written as a byte, a negative value would wrap to 255, 254 and below: the codes of a
-    // dropped move and of a repetition or stalemate. It is searched first instead.
+    // dropped move and of a repetition or stalemate. It is written as 0, among the moves searched
+    // first, and stays 0 when the indication base comes off again after the loop.
     return std::clamp(w, 0, 253);
 }
 
@@ -1090,10 +1091,14 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
         SetRanking(move, FinalRanking(node, plain, rec, v, call));
     }
 
-    // Without any indicated move the base comes off again.
+    // Without any indicated move the base comes off again. A 0 stays 0: it is the value of a
+    // move that came out below the base, and taking 1 off would wrap it to 255, the code of a
+    // dropped move, so that it sorted behind the dropped moves while still counted among the
+    // moves to search, and a dropped move took its place.
     if (call.base && !indicated && !call.tablebase)
         for (int i = 0; i < count; ++i)
-            if (!dropped[(size_t)i]) SetRanking(moves[i], Ranking(moves[i]) - 1);
+            if (!dropped[(size_t)i] && Ranking(moves[i]) != 0)
+                SetRanking(moves[i], Ranking(moves[i]) - 1);
 
     // The sort, unsigned and keeping equal values in their order.
     std::stable_sort(moves, moves + count,
