@@ -470,6 +470,39 @@ TEST(ReplyCounting, BlockedFigureToleratedWithinOneSquare)
     EXPECT_EQ(escaping(true), strict - 2);
 }
 
+// A black pawn step opens its square to a held figure only when a black figure stands on the
+// held square and attacks the pawn's square: e4-e3 frees e4 for the bishop held on d5, not for
+// a black pawn kept on the list there nor for a white bishop that took the held figure.
+TEST(ReplyCounting, PawnStepThatUnblocksAHeldFigure)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        int unblocking;
+    } const cases[] = {
+        {"black_bishop", "7k/8/8/3b4/4p3/8/R7/K7", 1},
+        {"black_pawn", "7k/8/8/3p4/4p3/8/R7/K7", 0},
+        {"white_bishop", "7k/8/8/3B4/4p3/8/R7/K7", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 13);
+        TThreadInfo& thread = t.node.GetThreadInfo();
+        t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
+        std::fill(std::begin(t.node.m_arDLFUSquares), std::end(t.node.m_arDLFUSquares),
+                  (unsigned char)255);
+        const unsigned char d5 = 35;
+        t.node.m_arDLFUSquares[0] = d5;
+        thread.m_nDLFUCount = 1;
+        thread.m_arDLFUSquares[0] = thread.m_arDLFUOrigSquares[0] = d5;
+        t.node.m_byMode = 2;  // no doubtful-mate stop on the first answer
+        TChessboard::THowManyAnswersInfo info(SquareMove("a2", "a3"));
+        ASSERT_GT((t.node.HowManyAnswers<false, false, false>(info, true, false, false, false)), 0);
+        EXPECT_GE(info.m_cPawnAnswers, 1);
+        EXPECT_EQ(info.m_cUnblockingPawnAnswers, c.unblocking);
+    }
+}
+
 // Few free white figures: fewer than three, or three of which one is shut in.
 TEST(ReplyCounting, FewFreeWhiteFigures)
 {

@@ -44,14 +44,17 @@ bool SweepStaysOpen(const TChessboard& node, const TMove& sweep)
 }
 
 // Whether the black pawn's answer opens its square to a figure the blocked-figure rule holds:
-// a figure on one of the node's held squares that attacks the square and may go there.
+// a black figure on one of the node's held squares that attacks the square and may go there.
+// A black pawn kept on the list, or a white piece that took a held figure, is no held figure.
 bool OpensSquareToHeldFigure(const TChessboard& node, const TThreadInfo& thread, const TMove& answer)
 {
     if (!(node.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK) || !thread.m_nDLFUCount)
         return false;
     for (int k = 0; k < thread.m_nDLFUCount && k < 8; ++k) {
         const unsigned char sq = node.m_arDLFUSquares[k];
-        if (sq >= 64 || sq == answer.from || !node.m_arBoard[sq]) continue;
+        if (sq >= 64 || sq == answer.from || !(node.m_arBoard[sq] & BLACK) ||
+            !IsFigure(node.m_arBoard[sq]))
+            continue;
         if (!node.IsSquareAttackedBy<TChessboard::EInclPinned(1), false, TChessboard::EInclKing(1),
                                      TChessboard::EInclPinned(0), TChessboard::EInclBatteries(0)>(answer.from, sq))
             continue;
