@@ -13,6 +13,7 @@
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/problems/problem.h"
+#include "chess/search/short_mates/short_mates_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/search/white_ordering/criteria_support.h"
 #include "chess/search/white_ordering/move_ordering.h"
@@ -863,16 +864,10 @@ int FinalRanking(const TChessboard& node, const TMove& move, const TChessboard::
 
 int LargestFlightCountAfterAnswers(const TChessboard& after)
 {
-    TMove answers[256];
-    int n = 0;
-    if (after.m_chBlackKingChecker != NO_SQUARE) {
-        n = after.FindMoves4BlackWhenChecked(answers);
-    } else {
-        for (int sq = 0; sq < 64 && n < 200; ++sq)
-            if (after.m_arBoard[sq] & BLACK) n += after.FindMoves4BlackByIndex<false>((unsigned char)sq, answers + n);
-        const unsigned char bk = (unsigned char)after.BlackKingSquare();
-        if (after.m_byFlags & 3) answers[n++] = TMove{bk, bk, 0, 0};
-    }
+    // Every black piece's moves, as the reply count listed them on the same node into a list
+    // of the same size.
+    TMove answers[mate_search::MOVE_LIST_CAPACITY + 1];
+    int n = short_mates::GenerateReplies(after, answers);
     n = after.FilterOutIllegalBlackMoves<false>(answers, (unsigned char)n);
     int most = 0;
     for (int i = 0; i < n; ++i) {
