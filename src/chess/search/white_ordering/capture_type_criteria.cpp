@@ -120,7 +120,9 @@ void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChe
     }
 
     // The sweeping rook: the king's capture between two black pawns of a file that Black
-    // no longer covers.
+    // no longer covers. The bounds on the target keep the squares below and above it on the
+    // board: a black pawn never stands on the first or the last rank, so they change no
+    // answer, and without them a target on an edge rank would read outside the board.
     if ((node.m_nSpecialHeuristics & B::SH_SWEEPINGWHITEROOK) && piece == WK && node.m_arBoard[d] == BP &&
         node.m_arPieceCount[B::PC_WR] && d >= 8 && d < 56 && node.m_arBoard[d - 8] == BP &&
         node.m_arBoard[d + 8] == BP && !AttackedByBlack(child, d - 8) && !AttackedByBlack(child, d + 8))
