@@ -503,8 +503,11 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
     }
 
     // Material left en prise: a pawn move that leaves a piece hanging, else the sacrifice
-    // test (for White's null move, judged as the king's step onto its own square: what it
-    // leaves hanging is lost all the same).
+    // test. White's null move is judged as the king's step onto its own square, the move the
+    // after-node records: what it leaves hanging is lost all the same. The move as given would
+    // do for no null move: any move from a square to itself is one, and the root hands it in
+    // as a1-a1, so the test would weigh the distance of a1 from the black king and whatever
+    // stands on a1, a square the null move never touched.
     bool pawnPromotes = false;
     if (!move.IsNull() && after->m_arBoard[move.to] == WP) {
         info.m_bLosesMaterial = after->DoesWhiteMoveLeaveUndefended() != 0;
