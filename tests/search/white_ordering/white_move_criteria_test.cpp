@@ -16,6 +16,7 @@
 #include "chess/search/white_ordering/reply_count_pass.h"
 #include "chess/search/white_ordering/white_move_criteria.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
+#include "board/support/placement_board.h"
 #include "search/support/ordering_node.h"
 #include "support/squares.h"
 
@@ -1347,4 +1348,46 @@ TEST(ReplyCountPass, MoveBelowTheIndicationBaseStaysAmongTheMovesToSearch)
     EXPECT_EQ((unsigned char)moves[0].ranking, 0);
     EXPECT_EQ(moves[1], SquareMove("a1", "b1"));
     EXPECT_EQ((unsigned char)moves[1].ranking, 255);
+}
+
+// A black pawn held by the no-advance mark is a pawn to the capture next to the black king: the
+// bishop takes the knight a6 beside the king on a5, and with only the king and the knight in the
+// king's 5 x 5 box the value is divided by the knight's strength. A pawn on c3, plain or held,
+// leaves that as it is.
+TEST(ReplyCountPass, HeldPawnAddsNoPieceBesideTheKing)
+{
+    TNode bare("8/1B6/n2N4/k7/p7/8/4K3/8", 13);
+    const int alone = RankedAlone(bare.node, SquareMove("b7", "a6"));
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "plain");
+        TNode t("8/1B6/n2N4/k7/p7/2p5/4K3/8", 13);
+        if (held) t.node = HoldBlackPawn(t.node, "c3");
+        EXPECT_EQ(RankedAlone(t.node, SquareMove("b7", "a6")), alone);
+    }
+}
+
+// With the white king's highway in use, the rook's check from d5 below the black pawn on d6,
+// next to the bishop held on c7, is worth three quarters: for a pawn held by the no-advance
+// mark on d6 as for a plain one.
+TEST(ReplyCountPass, CheckBelowAHeldPawnNextToAHeldFigure)
+{
+    const auto ranking = [](bool held, bool listed) {
+        TNode t("8/2b5/3p4/7k/8/8/8/K2R4", 13);
+        if (held) t.node = HoldBlackPawn(t.node, "d6");
+        t.node.m_wState2 |= 0x4000;
+        t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
+        std::fill(std::begin(t.node.m_arDLFUSquares), std::end(t.node.m_arDLFUSquares),
+                  (unsigned char)255);
+        if (listed) {
+            TThreadInfo& thread = t.node.GetThreadInfo();
+            const unsigned char c7 = 50;
+            t.node.m_arDLFUSquares[0] = c7;
+            thread.m_nDLFUCount = 1;
+            thread.m_arDLFUSquares[0] = thread.m_arDLFUOrigSquares[0] = c7;
+        }
+        return RankedAlone(t.node, SquareMove("d1", "d5"));
+    };
+    const int plain = ranking(false, true);
+    EXPECT_LT(plain, ranking(false, false));
+    EXPECT_EQ(ranking(true, true), plain);
 }

@@ -507,9 +507,11 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
     // The white king's highway to the black king.
     if (node.m_wState2 & 0x4000) {
         const int to = move.to;
-        if ((node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) && to < 48 && after.m_chBlackKingChecker == to &&
-            node.m_arBoard[to + 8] == BP && !BlackCouldCapture(after, to) && node.GetThreadInfo().m_nDLFUCount) {
-            // A check from below a black pawn next to a figure that is to stay blocked.
+        if ((node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) && to < 48 &&
+            after.m_chBlackKingChecker == to && IsBlackPawnCode(node.m_arBoard[to + 8]) &&
+            !BlackCouldCapture(after, to) && node.GetThreadInfo().m_nDLFUCount) {
+            // A check from below a black pawn next to a figure that is to stay blocked; a pawn
+            // held by the no-advance mark stands above the checker as a plain pawn does.
             const int above = to + 8, listed = std::min<int>(8, node.GetThreadInfo().m_nDLFUCount);
             for (int i = 0; i < listed; ++i) {
                 const unsigned char sq = node.m_arDLFUSquares[i];
@@ -558,7 +560,9 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
                 for (int ff = std::max(0, File(bk) - 2); ff <= std::min(7, File(bk) + 2); ++ff)
                     for (int rr = std::max(0, Rank(bk) - 2); rr <= std::min(7, Rank(bk) + 2); ++rr) {
                         const unsigned char q = node.m_arBoard[rr * 8 + ff];
-                        if ((q & BLACK) && q != BP) ++near;
+                        // A pawn held by the no-advance mark is a pawn: it adds no piece
+                        // to the king's company.
+                        if ((q & BLACK) && !IsBlackPawnCode(q)) ++near;
                     }
                 if (near == 1 || near == 2) {
                     v /= s;
