@@ -105,6 +105,20 @@ TEST(CaptureBlackPawnsSorter, QueenOffTheLineKeepsNothing)
     EXPECT_EQ(halved.Total(), plain.Total() / 2);
 }
 
+// The positive side of the pawn chain rule: a queen that can attack the black king on f4 and
+// keep b1 in view halves the strong change of Na4xb2 (-5 whole, -2 halved) without any special
+// move, from each of the squares that give it both.
+TEST(CaptureBlackPawnsSorter, QueenKeepingTheSquareBelowInViewHalvesTheChange)
+{
+    const char b2 = 9;
+    for (const char* placement :
+         {"8/8/4p3/8/N2Kpk2/8/1p6/7Q", "8/8/4p3/8/N2Kpk2/8/1p6/3Q4", "8/8/4p3/8/N2Kpk2/8/1p6/4Q3",
+          "8/8/4p3/8/N2Kpk2/8/1p6/6Q1", "8/8/4p3/8/N2Kpk2/3Q4/1p6/8"}) {
+        SCOPED_TRACE(placement);
+        EXPECT_EQ(SorterScores(placement, "a4", "b2", b2, 0).Total(), -2);
+    }
+}
+
 TEST(WhiteMoveTests, SafeCaptureThatThreatensMate)
 {
     struct TCase {
