@@ -718,6 +718,14 @@ TEST(WhiteMoveCriteria, Checks)
     EXPECT_EQ(Score("8/8/3k4/8/8/p7/4p3/4Q2K", SquareMove("e1", "d2"), ScoreChecks).coarse, -4);
 }
 
+// The white-queen type's group, with the move's check noted as the ordering notes it.
+void ScoreQueenTypeOfMove(const TWhiteCriteriaContext& context, const TChessboard& child,
+                          const TMove& move, TWhiteMoveScore& score)
+{
+    score.check = child.m_chBlackKingChecker != NO_SQUARE;
+    ScoreQueenType(context, child, move, score);
+}
+
 // The queen ending: the queen against Black's advanced pawn on d3 (its next square d2), Black's
 // lone minor piece, and the room left to the black king.
 TEST(WhiteMoveCriteria, QueenEnding)
@@ -742,12 +750,23 @@ TEST(WhiteMoveCriteria, QueenEnding)
         {"room_one_file_less", "7k/8/8/8/8/8/P7/K4Q2", SquareMove("f1", "g1"), 17, {-1, 0}},
         {"room_not_looked_at", "7k/8/8/8/8/8/P7/K4Q2", SquareMove("f1", "g1"), 13, {0, 0}},
     };
-    const auto queenType = [](const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
-                              TWhiteMoveScore& score) {
-        score.check = child.m_chBlackKingChecker != NO_SQUARE;
-        ScoreQueenType(context, child, move, score);
+    ExpectScoredWithPlies(cases, ScoreQueenTypeOfMove);
+}
+
+// Without white pawns, the queen move onto the square from which it holds Black's pawns (not
+// held from where it stood): fine -6 on the first rank, or when the queen pinned the c2 pawn
+// against its king before the move; coarse -4 otherwise, and always with the kings two apart.
+// (Qc1 also takes the coarse -4 of the queen's own rules.)
+TEST(WhiteMoveCriteria, QueenOntoItsHoldingSquare)
+{
+    const TPliesCase cases[] = {
+        {"first_rank", "7K/8/8/2Q5/8/3k4/2p5/8", SquareMove("c5", "c1"), 13, {-4, -6}},
+        {"pinning_before", "7K/8/8/8/8/8/Q1pk4/8", SquareMove("a2", "b2"), 13, {0, -6}},
+        {"no_pin", "7K/8/8/1Q6/8/8/2pk4/8", SquareMove("b5", "b2"), 13, {-4, 0}},
+        {"two_apart", "8/8/8/1Q6/5K2/8/2pk4/8", SquareMove("b5", "b2"), 13, {-4, 0}},
+        {"two_apart_pinning", "8/8/8/8/5K2/8/Q1pk4/8", SquareMove("a2", "b2"), 13, {-4, 0}},
     };
-    ExpectScoredWithPlies(cases, queenType);
+    ExpectScoredWithPlies(cases, ScoreQueenTypeOfMove);
 }
 
 // The ordering of a node the criteria rank puts the safe capture of the lone knight first;
