@@ -2,6 +2,8 @@
 // A search node for the ordering tests: a problem whose board holds a placement, prepared for
 // the search with a given number of remaining plies (even: Black to move), and a move helper.
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "search/support/mate_problem.h"
@@ -38,6 +40,19 @@ struct TOrderingNode {
         node.m_nSpecialHeuristics = 0;
     }
 };
+
+// The blocked-figure rule on the node, holding the figure on `square` alone: the node's list
+// and the thread's (its start square too) name that square and nothing else.
+inline void HoldOneFigure(TOrderingNode& t, unsigned char square)
+{
+    TThreadInfo& thread = t.node.GetThreadInfo();
+    t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
+    std::fill(std::begin(t.node.m_arDLFUSquares), std::end(t.node.m_arDLFUSquares),
+              (unsigned char)255);
+    t.node.m_arDLFUSquares[0] = square;
+    thread.m_nDLFUCount = 1;
+    thread.m_arDLFUSquares[0] = thread.m_arDLFUOrigSquares[0] = square;
+}
 
 // Black plays `from`-`to` on the node; the node after it (White to move, with its parent and
 // last move) is left in the stack slot of the node's children.

@@ -452,14 +452,9 @@ TEST(ReplyCounting, BlockedFigureToleratedWithinOneSquare)
 {
     auto escaping = [](bool relaxed) {
         TNode t("2b4k/8/8/8/8/8/R7/K7", 13);
-        TThreadInfo& thread = t.node.GetThreadInfo();
-        t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
-        std::fill(std::begin(t.node.m_arDLFUSquares), std::end(t.node.m_arDLFUSquares), (unsigned char)255);
         const unsigned char c8 = 58;
-        t.node.m_arDLFUSquares[0] = c8;
-        thread.m_nDLFUCount = 1;
-        thread.m_arDLFUSquares[0] = thread.m_arDLFUOrigSquares[0] = c8;
-        thread.m_bDLFURelaxed = relaxed ? 1 : 0;
+        test_support::HoldOneFigure(t, c8);
+        t.node.GetThreadInfo().m_bDLFURelaxed = relaxed ? 1 : 0;
         t.node.m_byMode = 2;  // no doubtful-mate stop on the first answer
         TChessboard::THowManyAnswersInfo info(SquareMove("a2", "a3"));
         t.node.HowManyAnswers<false, false, false>(info, true, false, false, false);
@@ -487,14 +482,8 @@ TEST(ReplyCounting, PawnStepThatUnblocksAHeldFigure)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 13);
-        TThreadInfo& thread = t.node.GetThreadInfo();
-        t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
-        std::fill(std::begin(t.node.m_arDLFUSquares), std::end(t.node.m_arDLFUSquares),
-                  (unsigned char)255);
         const unsigned char d5 = 35;
-        t.node.m_arDLFUSquares[0] = d5;
-        thread.m_nDLFUCount = 1;
-        thread.m_arDLFUSquares[0] = thread.m_arDLFUOrigSquares[0] = d5;
+        test_support::HoldOneFigure(t, d5);
         t.node.m_byMode = 2;  // no doubtful-mate stop on the first answer
         TChessboard::THowManyAnswersInfo info(SquareMove("a2", "a3"));
         ASSERT_GT((t.node.HowManyAnswers<false, false, false>(info, true, false, false, false)), 0);

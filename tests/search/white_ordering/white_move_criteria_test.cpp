@@ -1091,14 +1091,21 @@ TEST(ReplyCountPass, LoneRookOfAnOwnBoardThatHoldsItsSquaresAlone)
     EXPECT_TRUE(LoneRookFacesFreeFigures(root, SquareMove("a1", "a2"), false));
 }
 
+// The reply-count pass over the node's moves with the call's settings; returns the number of
+// moves to search.
+int RankedByReplies(TChessboard& node, TMove* moves, int count, const TReplyCountCall& call)
+{
+    const TWhiteOrderingFacts facts(node);
+    unsigned char fewReplies = 0;
+    int result = -1;
+    EXPECT_TRUE(RankByReplyCount(node, count, moves, call, facts, fewReplies, result));
+    return result;
+}
+
 // The reply-count ranking of a move that is the node's only one.
 int RankedAlone(TChessboard& node, TMove move)
 {
-    const TWhiteOrderingFacts facts(node);
-    TReplyCountCall call;
-    unsigned char fewReplies = 0;
-    int result = -1;
-    EXPECT_TRUE(RankByReplyCount(node, 1, &move, call, facts, fewReplies, result));
+    RankedByReplies(node, &move, 1, TReplyCountCall{});
     return (unsigned char)move.ranking;
 }
 
@@ -1356,13 +1363,9 @@ TEST(ReplyCountPass, MoveBelowTheIndicationBaseStaysAmongTheMovesToSearch)
     TNode t("7k/7p/7P/3B4/4p3/8/p7/K7", 13);
     t.node.m_wState2 |= 0x4000;
     TMove moves[] = {SquareMove("a1", "b1"), SquareMove("a1", "a2")};
-    const TWhiteOrderingFacts facts(t.node);
     TReplyCountCall call;
     call.base = 1;
-    unsigned char fewReplies = 0;
-    int result = -1;
-    EXPECT_TRUE(RankByReplyCount(t.node, 2, moves, call, facts, fewReplies, result));
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(RankedByReplies(t.node, moves, 2, call), 1);
     EXPECT_EQ(moves[0], SquareMove("a1", "a2"));
     EXPECT_EQ((unsigned char)moves[0].ranking, 0);
     EXPECT_EQ(moves[1], SquareMove("a1", "b1"));
@@ -1386,27 +1389,19 @@ TEST(ReplyCountPass, HeldPawnAddsNoPieceBesideTheKing)
 }
 
 // With the white king's highway in use, the rook's check from d5 below the black pawn on d6,
-// next to the bishop held on c7, is worth three quarters: for a pawn held by the no-advance
-// mark on d6 as for a plain one.
+// next to the bishop held on c7, is worth three quarters (a held square far off, a8, leaves the
+// check as it is): for a pawn held by the no-advance mark on d6 as for a plain one.
 TEST(ReplyCountPass, CheckBelowAHeldPawnNextToAHeldFigure)
 {
-    const auto ranking = [](bool held, bool listed) {
+    const unsigned char c7 = 50, a8 = 56;
+    const auto ranking = [](bool held, unsigned char square) {
         TNode t("8/2b5/3p4/7k/8/8/8/K2R4", 13);
         if (held) t.node = HoldBlackPawn(t.node, "d6");
         t.node.m_wState2 |= 0x4000;
-        t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
-        std::fill(std::begin(t.node.m_arDLFUSquares), std::end(t.node.m_arDLFUSquares),
-                  (unsigned char)255);
-        if (listed) {
-            TThreadInfo& thread = t.node.GetThreadInfo();
-            const unsigned char c7 = 50;
-            t.node.m_arDLFUSquares[0] = c7;
-            thread.m_nDLFUCount = 1;
-            thread.m_arDLFUSquares[0] = thread.m_arDLFUOrigSquares[0] = c7;
-        }
+        test_support::HoldOneFigure(t, square);
         return RankedAlone(t.node, SquareMove("d1", "d5"));
     };
-    const int plain = ranking(false, true);
-    EXPECT_LT(plain, ranking(false, false));
-    EXPECT_EQ(ranking(true, true), plain);
+    const int plain = ranking(false, c7);
+    EXPECT_LT(plain, ranking(false, a8));
+    EXPECT_EQ(ranking(true, c7), plain);
 }
