@@ -140,6 +140,73 @@ TEST(AttackerLists, WhiteKnightsFollowTheFigureList)
     EXPECT_EQ(ListText(list, AttackerList(b, WHITE, PLAIN, SquareOf("d5"), list)), "c3 e3");
 }
 
+// A black pawn held by the no-advance mark attacks and defends as a pawn does, also when it
+// is Black's only pawn and so the pawn count, which leaves it out, is 0: in the attacker lists
+// (with the bishop behind it as a battery), in the boolean attack tests and in the capture
+// tests built on them.
+TEST(AttackerLists, APawnHeldByTheNoAdvanceMarkAsBlacksOnlyPawn)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* held;
+        const char* target;
+        TListOptions options;
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {"the pawn takes the rook in the corner", "k7/8/8/8/8/8/1p6/R5K1", "b2", "a1", PLAIN, "b2"},
+        {"one is enough finds it",
+         "k7/8/8/8/8/8/1p6/R5K1",
+         "b2",
+         "a1",
+         {false, false, true, false},
+         "b2"},
+        {"a bishop behind it",
+         "k7/6b1/5p2/8/8/8/8/7K",
+         "f6",
+         "e5",
+         {false, false, false, true},
+         "f6 g7/b"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = HoldBlackPawn(PlacementBoard(c.placement), c.held);
+        ASSERT_EQ(b.m_arPieceCount[TChessboard::PC_BP], 0);
+        unsigned char list[32];
+        const unsigned char t = SquareOf(c.target);
+        EXPECT_EQ(ListText(list, AttackerList(b, BLACK, c.options, t, list)), c.expected);
+        const char f = (char)(t & 7), r = (char)(t >> 3);
+        EXPECT_TRUE(b.IsSquareAttackedByBlack<true>(f, r));
+        EXPECT_TRUE(b.BlackPawnAttacks(f, r));
+        EXPECT_TRUE((b.CouldBlackCapture<false, 0, false>(f, r)));
+    }
+    // Black's pawn captures as a whole: the held pawn takes the rook.
+    const TChessboard corner = HoldBlackPawn(PlacementBoard("k7/8/8/8/8/8/1p6/R5K1"), "b2");
+    EXPECT_TRUE(corner.CanBlackPawnCapture());
+}
+
+// The boards of the placements, each followed, when it has black pawns, by the same board with
+// every one of them held by the no-advance mark, so that Black's pawn count is 0 while its
+// pawns still attack.
+template <size_t N>
+std::vector<std::pair<std::string, TChessboard>> PlainAndHeld(const char* (&placements)[N])
+{
+    std::vector<std::pair<std::string, TChessboard>> boards;
+    for (const char* placement : placements) {
+        const TChessboard plain = PlacementBoard(placement);
+        boards.emplace_back(placement, plain);
+        TChessboard held = plain;
+        for (int s = 0; s < 64; ++s)
+            if (held.m_arBoard[s] == BP)
+                held =
+                    HoldBlackPawn(held, std::string{(char)('a' + (s & 7)), (char)('1' + (s >> 3))});
+        if (held.m_arPieceCount[TChessboard::PC_BP] != plain.m_arPieceCount[TChessboard::PC_BP])
+            boards.emplace_back(std::string(placement) + ", every black pawn held", held);
+    }
+    return boards;
+}
+
 std::vector<int> ListedSquares(const unsigned char* list, int n, bool withBatteries)
 {
     std::vector<int> v;
@@ -161,9 +228,8 @@ TEST(AttackerLists, AgreeWithPlainAttacksAndPinsEverywhere)
         "q3k3/1b3r2/2P5/4N3/r1BRK2q/8/4Q3/b3r3",
         "4k3/3pqp2/4n3/1B5B/4R3/8/8/4K3",
     };
-    for (const char* placement : placements) {
-        SCOPED_TRACE(placement);
-        const TChessboard b = PlacementBoard(placement);
+    for (const auto& [name, b] : PlainAndHeld(placements)) {
+        SCOPED_TRACE(name);
         for (unsigned char side : {WHITE, BLACK}) {
             const int king = side == WHITE ? b.WhiteKingSquare() : b.BlackKingSquare();
             for (int t = 0; t < 64; ++t) {

@@ -84,25 +84,29 @@ TEST(BlackGains, UncoveredBlackFigures)
 }
 
 // A black pawn held by the no-advance mark on f6 counts among the black figures the move
-// uncovered when it is left undefended, never when a pawn defends it; a plain pawn never
-// counts. The list of uncovered figures records no pawn of either kind.
+// uncovered when it is left undefended, never when a pawn defends it, a held one too when both
+// are Black's only pawns; a plain pawn never counts. The list of uncovered figures records no
+// pawn of either kind.
 TEST(BlackGains, UncoveredPawnHeldByTheNoAdvanceMark)
 {
     struct TCase {
         const char* name;
         const char* fen;
+        const char* defenderHeld;  // a second pawn held along with f6, or nullptr
         const char* plain;
         const char* held;
     };
     const TCase cases[] = {
-        {"undefended", "4k3/8/5p2/8/8/2n5/8/B3K3 b - - 0 1", "-", "f6"},
-        {"defended by a pawn", "4k3/6p1/5p2/8/8/2n5/8/B3K3 b - - 0 1", "-", "-"},
+        {"undefended", "4k3/8/5p2/8/8/2n5/8/B3K3 b - - 0 1", nullptr, "-", "f6"},
+        {"defended by a pawn", "4k3/6p1/5p2/8/8/2n5/8/B3K3 b - - 0 1", nullptr, "-", "-"},
+        {"defended by a held pawn", "4k3/6p1/5p2/8/8/2n5/8/B3K3 b - - 0 1", "g7", "-", "-"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool held : {false, true}) {
             TLineOfPlay line(c.fen);
             if (held) line.Node() = HoldBlackPawn(line.Node(), "f6");
+            if (held && c.defenderHeld) line.Node() = HoldBlackPawn(line.Node(), c.defenderHeld);
             ASSERT_TRUE(line.Play("Nc3-b1"));
             EXPECT_EQ(GainSquareName(Unchanged(line.Node(),
                                                [](const TChessboard& b) {
@@ -195,8 +199,7 @@ TEST(BlackGains, ForcedCaptureWithinPlies)
     const TCase cases[] = {
         {"a knight's check forks king and rook", "4k3/8/8/4n3/8/8/1R6/4K3 b - - 0 1", "b2", 3,
          true},
-        {"a pawn covers the forking square", "4k3/8/8/4n3/8/8/1RP5/4K3 b - - 0 1", "b2", 3,
-         false},
+        {"a pawn covers the forking square", "4k3/8/8/4n3/8/8/1RP5/4K3 b - - 0 1", "b2", 3, false},
         {"at once", "4k3/8/8/8/2n5/8/1R6/4K3 b - - 0 1", "b2", 1, true},
         {"no plies left", "4k3/8/8/8/2n5/8/1R6/4K3 b - - 0 1", "b2", 0, false},
     };

@@ -66,9 +66,13 @@ public:
                 if (OneIsEnough) return 1;
             }
         }
-        // Pawns, each followed by the bishops and queens behind it.
+        // Pawns, each followed by the bishops and queens behind it. White's are skipped when
+        // it has none. Black's two squares are looked at whatever its pawn count says: the
+        // count leaves out a pawn held by the no-advance mark, which attacks and defends as a
+        // pawn does, and reading the two squares costs less than asking the board whether such
+        // a pawn stands anywhere.
         int pawnRank = m_r + S::pawnDy;
-        if (pawnRank >= 1 && pawnRank <= 6 && cnt[S::PC(TChessboard::PC_WP)]) {
+        if (pawnRank >= 1 && pawnRank <= 6 && (!White || cnt[TChessboard::PC_WP])) {
             for (int dx : {-1, 1}) {
                 int pf = m_f + dx;
                 if (pf < 0 || pf > 7) continue;

@@ -38,9 +38,11 @@ bool LinePieceTakesSafely(const TChessboard& b, int from, int target, bool diago
 
 }  // namespace
 
+// The whole board is scanned, whatever Black's pawn count says: the count leaves out a pawn
+// held by the no-advance mark, which still captures, and asking the board whether such a pawn
+// stands anywhere would cost the same scan.
 bool TChessboard::CanBlackPawnCapture() const
 {
-    if (!m_arPieceCount[PC_BP]) return false;
     for (int s = 8; s < 64; ++s) {
         if (!IsBlackPawnAttacker(m_arBoard[s])) continue;
         const int f = s & 7, r = s >> 3;

@@ -75,9 +75,12 @@ bool TChessboard::WhitePawnAttacks(char file, char rank) const
            PawnCaptures<true>(*this, file, rank, file + 1);
 }
 
+// Black's pawn count is not asked: it leaves out a pawn held by the no-advance mark, which
+// captures as a pawn does, and the two squares cost less to read than a search of the board
+// for such a pawn.
 bool TChessboard::BlackPawnAttacks(char file, char rank) const
 {
-    if (rank > 5 || !m_arPieceCount[PC_BP]) return false;
+    if (rank > 5) return false;
     return PawnCaptures<false>(*this, file, rank, file - 1) ||
            PawnCaptures<false>(*this, file, rank, file + 1);
 }
