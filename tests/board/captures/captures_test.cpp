@@ -125,8 +125,9 @@ TEST(AdvantageousCaptures, OtherForms)
 }
 
 // A black pawn held by the no-advance mark counts as a black figure wherever the exchange is
-// judged or the capture is free, worth a pawn there; a white pawn, which takes figures without
-// judging the exchange, leaves it out as it leaves out the plain pawn.
+// judged or the capture is free, worth a pawn there; a white pawn, which takes real figures
+// without judging the exchange, wins the held pawn only when nothing takes back, as a line
+// piece does. A plain pawn is never a figure won.
 TEST(AdvantageousCaptures, APawnHeldByTheNoAdvanceMark)
 {
     struct TCase {
@@ -139,7 +140,16 @@ TEST(AdvantageousCaptures, APawnHeldByTheNoAdvanceMark)
         {"a knight takes it undefended", "k7/8/8/3p4/8/2N5/8/7K", "c3", true, false},
         {"a knight leaves it defended by a pawn", "k7/8/4p3/3p4/8/2N5/8/7K", "c3", false, false},
         {"the king takes it undefended", "k7/8/8/3p4/3K4/8/8/8", "d4", true, false},
-        {"a white pawn takes no pawn for a gain", "k7/8/8/3p4/2P5/8/8/7K", "c4", false, false},
+        {"a white pawn takes it undefended", "k7/8/8/3p4/2P5/8/8/7K", "c4", true, false},
+        {"a white pawn leaves it defended by a pawn", "k7/8/4p3/3p4/2P5/8/8/7K", "c4", false,
+         false},
+        {"a white pawn leaves it next to the black king", "8/8/2k5/3p4/2P5/8/8/7K", "c4", false,
+         false},
+        {"a white pawn pinned along its rank leaves it", "k7/8/8/3p4/K1P4r/8/8/8", "c4", false,
+         false},
+        {"a bishop takes it undefended", "k7/8/8/3p4/8/1B6/8/7K", "b3", true, false},
+        {"a rook takes it undefended", "k7/8/8/3p4/8/8/8/3R3K", "d1", true, false},
+        {"a queen leaves it defended by a pawn", "k7/8/4p3/3p4/8/8/8/3Q3K", "d1", false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +166,13 @@ TEST(AdvantageousCaptures, APawnHeldByTheNoAdvanceMark)
     EXPECT_TRUE(
         Intact(held, [&] { return held.CanWhiteCaptureAdvantageouslyBlackFigure<true>(); }));
     EXPECT_FALSE(plain.CanWhiteCaptureAdvantageouslyBlackFigure<true>());
+    // In check from the rook, the king takes the held pawn beside it: a black figure won.
+    const TChessboard checkedPlain = PlacementBoard("k7/8/8/3p4/3K3r/8/8/8");
+    const TChessboard checkedHeld = HoldBlackPawn(checkedPlain, "d5");
+    ASSERT_EQ(checkedHeld.m_chWhiteKingChecker, SquareOf("h4"));
+    EXPECT_TRUE(Intact(
+        checkedHeld, [&] { return checkedHeld.CanWhiteCaptureAdvantageouslyBlackFigure<true>(); }));
+    EXPECT_FALSE(checkedPlain.CanWhiteCaptureAdvantageouslyBlackFigure<true>());
 }
 
 TEST(BlackCaptures, CaptureTestsHonourTheCheck)

@@ -16,29 +16,20 @@ inline bool IsBlackFigure(unsigned char p)
     return p >= BB;
 }
 
-// What a white pawn takes without judging the exchange: only a real figure is sure to be worth
-// more than the pawn. A held pawn is worth a pawn, and taking it as a figure here would call a
-// pawn-for-pawn trade a gain, so it is left out as the plain pawn is.
-inline bool IsBlackFigureForPawn(unsigned char p)
-{
-    return IsBlackFigure(p) && p != (BP | BLACK_PAWN_NO_ADVANCE);
-}
-
 inline bool IsBlackPawn(unsigned char p)
 {
     return (p & BLACK) && (p & PT_MASK) == PT_PAWN;
 }
 
-// Whether the white pawn on s may take, as far as a pin allows, a piece the predicate accepts
-// on one of the two squares diagonally in front of it.
+// Whether the white pawn on s may take, as far as a pin allows, a piece on one of the two
+// squares diagonally in front of it that the predicate accepts, given that square.
 template <class TAccept>
 bool WhitePawnTakes(const TChessboard& b, int s, TAccept accept)
 {
     const int f = s & 7, r = s >> 3;
     for (int dx = -1; dx <= 1; dx += 2) {
         const int x = f + dx, y = r + 1;
-        if (OnBoard(x, y) && accept(b.m_arBoard[Sq(x, y)]) && !WhitePinnedFor(b, s, Sq(x, y)))
-            return true;
+        if (OnBoard(x, y) && !WhitePinnedFor(b, s, Sq(x, y)) && accept(Sq(x, y))) return true;
     }
     return false;
 }
@@ -120,7 +111,14 @@ bool TChessboard::CanWhitePieceCaptureAdvantageously(char square) const
         return false;
     }
     case WP:
-        return WhitePawnTakes(*this, s, IsBlackFigureForPawn);
+        // A real figure is worth more than the pawn, so it is won whatever defends it. A pawn
+        // held by the no-advance mark is worth a pawn: taking it is a gain only when nothing
+        // takes back (a pawn for a pawn is none), so that capture is judged as the line
+        // pieces' captures are.
+        return WhitePawnTakes(*this, s, [&](int target) {
+            const unsigned char p = m_arBoard[target];
+            return p == (BP | BLACK_PAWN_NO_ADVANCE) ? wins(target) : IsBlackFigure(p);
+        });
     case WN:
         for (int i = 0; i < 8; ++i) {
             const int x = f + g_arKnightDiffsX[i], y = r + g_arKnightDiffsY[i];
@@ -176,7 +174,8 @@ bool TChessboard::CanWhitePieceCaptureEqual(char square) const
         return (m_arBoard[checker] & PT_MASK) == type && (m_arBoard[checker] & BLACK) &&
                WhiteMayTake(*this, s, checker);
     // Not in check.
-    if (type == PT_PAWN) return WhitePawnTakes(*this, s, IsBlackPawn);
+    if (type == PT_PAWN)
+        return WhitePawnTakes(*this, s, [&](int target) { return IsBlackPawn(m_arBoard[target]); });
     for (int t = 0; t < 64; ++t)
         if (sameKind(m_arBoard[t]) && WhiteMayTake(*this, s, t)) return true;
     return false;
