@@ -252,12 +252,15 @@ TEST(MaterialEstimates, APawnHeldByTheNoAdvanceMark)
     EXPECT_TRUE(Unchanged(held.Node(),
                           [](const TChessboard& b) { return b.WillFigureLossBeHighForWhite(); }));
     // With the black king kept on the edge, three black pawns on the first three ranks make
-    // the loss high; held, the c3 pawn is no pawn walking on to promote.
+    // the loss high; held, the c3 pawn still counts, since it promotes by its captures. With
+    // the edge heuristic off the knight alone is far too little.
     for (const bool c3Held : {false, true}) {
+        SCOPED_TRACE(c3Held ? "c3 held" : "c3 plain");
         TLineOfPlay line("4k3/8/8/8/n7/ppp5/8/RR2K3 w - - 0 1");
         if (c3Held) line.Node() = HoldBlackPawn(line.Node(), "c3");
+        EXPECT_FALSE(line.Node().WillFigureLossBeHighForWhite());
         line.Node().m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGONTHEEDGE;
-        EXPECT_EQ(line.Node().WillFigureLossBeHighForWhite(), !c3Held);
+        EXPECT_TRUE(line.Node().WillFigureLossBeHighForWhite());
     }
 }
 

@@ -134,13 +134,13 @@ bool TChessboard::WillFigureLossBeHighForWhite() const
     // One or two white figures.
     if (fw == 1) return true;
     if (fw == 2 && (hw == 0 || fb + (hb >= 2) > 3)) return true;
-    // With the black king kept on the edge, three black pawns close to promotion. The plain
-    // pawns only: a pawn held by the no-advance mark is one of the black figures here (its
-    // code is above the figures' lowest, and the sum of free figure material below takes it),
-    // and it never walks on to promote, the threat counted here.
+    // With the black king kept on the edge, three black pawns close to promotion, a pawn held
+    // by the no-advance mark among them: it still promotes by its captures. That the sum of
+    // free figure material below takes it in as well counts nothing twice, since this test
+    // answers on its own.
     if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && fb > 0) {
         int pawns = 0;
-        for (int s = 0; s < 24; ++s) pawns += m_arBoard[s] == BP;
+        for (int s = 0; s < 24; ++s) pawns += IsBlackPawnAttacker(m_arBoard[s]);
         if (pawns >= 3) return true;
     }
     // Enough black figure material, enough of it free to move.
