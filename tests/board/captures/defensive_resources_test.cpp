@@ -287,6 +287,40 @@ TEST(MaterialEstimates, HighestPossibleMaterialChange)
     });
 }
 
+// A black pawn held by the no-advance mark as Black's only pawn (so the pawn count is 0) is a
+// pawn White wins by taking it, and on the second rank it promotes at once by a capture but
+// never by the push its mark refuses. The bound form answers the same.
+TEST(MaterialEstimates, HighestChangeWithAPawnHeldByTheNoAdvanceMark)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        int plain, heldChange;
+    };
+    const TCase cases[] = {
+        {"White: a knight takes it", "k7/8/8/3p4/8/2N5/8/7K w - - 0 1", "d5", 1, 1},
+        {"Black: it takes the rook and promotes", "k7/8/8/8/8/8/1p6/R6K b - - 0 1", "b2", 9, 9},
+        {"Black: only a push onto the empty square", "k7/8/8/8/8/8/1p6/7K b - - 0 1", "b2", 9, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(held ? "held" : "plain");
+            TLineOfPlay line(c.fen);
+            if (held) line.Node() = HoldBlackPawn(line.Node(), c.held);
+            const int expected = held ? c.heldChange : c.plain;
+            EXPECT_EQ(Unchanged(line.Node(),
+                                [](const TChessboard& b) {
+                                    return (int)b.GetHighestPossibleMaterialChange();
+                                }),
+                      expected);
+            EXPECT_TRUE(line.Node().IsPossibleMaterialChangeAtLeast(expected));
+            EXPECT_FALSE(line.Node().IsPossibleMaterialChangeAtLeast(expected + 1));
+        }
+    }
+}
+
 // Over the perft trees, for either side to move: the material change reaches a bound exactly
 // when the highest possible change is at least that bound, for bounds from below nothing to
 // above a queen; the trees give each of the five values.

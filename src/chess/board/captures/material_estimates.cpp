@@ -176,7 +176,9 @@ bool AnyTakeable(const TChessboard& b, unsigned char code, unsigned char code2, 
 // The most the side to move can win at once (9 for a promotion or a queen taken, 5 for a
 // rook, 3 for a bishop or knight, 1 for a pawn), looked for only down to the value `least`
 // (at least 1): 0 when nothing worth that much can be won. White's queens and rooks come from
-// the figure list when it is valid.
+// the figure list when it is valid. A black pawn held by the no-advance mark is a pawn here:
+// White wins a pawn by taking it, and on the second rank it promotes by its captures. Black's
+// pawn count leaves it out, so the board is scanned for Black's pawns whatever that count says.
 unsigned char HighestMaterialChangeFrom(const TChessboard& b, int least)
 {
     const unsigned char* c = b.m_arPieceCount;
@@ -192,11 +194,13 @@ unsigned char HighestMaterialChangeFrom(const TChessboard& b, int least)
         if (least > 3) return 0;
         if ((c[TChessboard::PC_BB] || c[TChessboard::PC_BN]) && AnyTakeable(b, BB, BN, takes)) return 3;
         if (least > 1) return 0;
-        return c[TChessboard::PC_BP] && AnyTakeable(b, BP, 0, takes) ? 1 : 0;
+        return AnyTakeable(b, BP, BP | BLACK_PAWN_NO_ADVANCE, takes) ? 1 : 0;
     }
     // Black the same way.
     for (int s = 8; s < 16; ++s)
-        if (board[s] == BP && b.CanBlackPromoteImmediately<true, false>((unsigned char)s)) return 9;
+        if (IsBlackPawnAttacker(board[s]) &&
+            b.CanBlackPromoteImmediately<true, false>((unsigned char)s))
+            return 9;
     auto takes = [&](int s) { return b.CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3)); };
     unsigned char majors[10];
     for (int i = 0, n = WhiteSquaresOf(b, WQ, majors); i < n; ++i)

@@ -38,8 +38,10 @@ bool TChessboard::CanBlackPromoteImmediately(unsigned char square) const
     const int s = square, f = s & 7;
     if (m_chBlackKingChecker == NO_SQUARE) {
         // The push, then the captures, each onto a square White cannot take on with the pawn
-        // gone from its square.
-        const int targets[3] = {s - 8, f ? s - 9 : -1, f != 7 ? s - 7 : -1};
+        // gone from its square. A pawn held by the no-advance mark has no push (the move maker
+        // refuses it), so it promotes only by its captures.
+        const bool pushes = !(m_arBoard[s] & BLACK_PAWN_NO_ADVANCE);
+        const int targets[3] = {pushes ? s - 8 : -1, f ? s - 9 : -1, f != 7 ? s - 7 : -1};
         for (int i = 0; i < 3; ++i) {
             const int t = targets[i];
             if (t < 0) continue;
