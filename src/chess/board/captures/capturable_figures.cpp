@@ -7,11 +7,13 @@
 
 namespace {
 
-// A black knight, bishop, rook or queen by its type: what the uncovered-figure list records
-// beyond the emptied square ("black and not a pawn"), where a pawn of either kind ends the line.
-bool IsBlackFigure(unsigned char p)
+// A black piece other than a pawn by its type: what the uncovered-figure list records beyond
+// the emptied square, where a pawn of either kind ends the line. The black king passes too:
+// a line piece that sees it through the square gives check, which the only caller, asking
+// after Black's legal move, never meets.
+bool IsBlackNonPawn(unsigned char p)
 {
-    return (p & BLACK) && (p & PT_MASK) != PT_PAWN && (p & PT_MASK) != PT_KING;
+    return (p & BLACK) && (p & PT_MASK) != PT_PAWN;
 }
 
 // A black figure by its code, above 0x83: the figures, and also a black pawn held by the
@@ -192,7 +194,7 @@ unsigned char TChessboard::GetUncoveredFigures(unsigned char square, unsigned ch
         if (WhitePinnedFor(*this, w, s)) return;
         const int df = Sgn((s & 7) - (w & 7)), dr = Sgn((s >> 3) - (w >> 3));
         const int y = FirstOccupied(m_arBoard, s & 7, s >> 3, df, dr);
-        if (y < 0 || !IsBlackFigure(m_arBoard[y])) return;
+        if (y < 0 || !IsBlackNonPawn(m_arBoard[y])) return;
         if (__CanWhiteAdvantageouslyCapture<false>((char)(y & 7), (char)(y >> 3),
                                                    (unsigned char)w) < 0)
             return;
