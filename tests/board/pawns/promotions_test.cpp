@@ -193,7 +193,8 @@ TEST(PromotionGuards, SafeCaptureThatGuardsAPromotionSquare)
 // A black pawn held by the no-advance mark on a2 promotes only by a capture: a white figure
 // that alone guards a1 stops nothing, one that alone guards the b1 square it captures on stops
 // it, and a white capture that gives up the guard of b1 lets it through. A knight may take a
-// held pawn to guard d1, but the pawn it takes is no black figure, Black's last one least of all.
+// held pawn to guard d1, and the pawn it takes counts as a black figure taken, but never as
+// Black's last figure or last rook, which are counted by their four kinds.
 TEST(PromotionGuards, APawnHeldByTheNoAdvanceMark)
 {
     struct TPrevents {
@@ -250,8 +251,8 @@ TEST(PromotionGuards, APawnHeldByTheNoAdvanceMark)
         int plain, held;
     };
     const TGuard guards[] = {
-        {"the knight takes it on c3", "k7/8/8/8/8/2p5/8/1N5K w - - 0 1", 0, 1},
-        {"Black has one figure besides it", "k5r1/8/8/8/8/2p5/8/1N5K w - - 0 1", 0, 1},
+        {"the knight takes it on c3", "k7/8/8/8/8/2p5/8/1N5K w - - 0 1", 0, 2},
+        {"Black's only figure and rook besides it", "k5r1/8/8/8/8/2p5/8/1N5K w - - 0 1", 0, 2},
     };
     for (const TGuard& c : guards) {
         SCOPED_TRACE(c.name);

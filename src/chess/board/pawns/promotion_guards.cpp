@@ -8,18 +8,9 @@
 
 namespace {
 
-// A black figure by its type: a bishop, rook, queen or knight. What a guarding capture took is
-// judged by it: a pawn held by the no-advance mark is left out, since taking it as a figure
-// would call it Black's last figure whenever Black has one figure left, and a pawn taken is no
-// figure taken.
-inline bool IsBlackFigure(unsigned char p)
-{
-    return (p & BLACK) && (p & PT_MASK) > PT_PAWN;
-}
-
 // A black figure by its code, above 0x83: the figures, and also a black pawn held by the
 // no-advance mark (0xA2), which a white knight may take to guard a promotion square as it may
-// take a figure.
+// take a figure, and whose capture counts as that of a black figure.
 inline bool IsBlackFigureCode(unsigned char p)
 {
     return p >= BB;
@@ -200,10 +191,13 @@ unsigned char TChessboard::CanWhiteCaptureSafelyAndPreventPromoOn(char square) c
     unsigned char result = 1;
     for (int i = 0; i < taken.Size(); ++i) {
         const unsigned char p = m_arBoard[taken[i]];
-        if (!IsBlackFigure(p)) continue;
+        if (!IsBlackFigureCode(p)) continue;
+        result = 2;
+        // Black's figures are counted by their four kinds, which leave out a pawn held by the
+        // no-advance mark: such a pawn is never Black's only figure, nor a rook or queen.
+        if (p == (BP | BLACK_PAWN_NO_ADVANCE)) continue;
         const bool major = (p & PT_MASK) == PT_ROOK || (p & PT_MASK) == PT_QUEEN;
         if (figures == 1 || (major && majors == 1)) return 3;
-        result = 2;
     }
     return result;
 }
