@@ -231,6 +231,8 @@ TEST(PromotionGuards, APawnHeldByTheNoAdvanceMark)
     const TCapture captures[] = {
         {"the rook leaves a1", "R2n4/7k/8/8/4K3/8/p7/8 w - - 0 1", "a8", "d8", false, true},
         {"the rook leaves b1", "1R1n4/7k/8/8/4K3/8/p7/1N6 w - - 0 1", "b8", "d8", false, false},
+        {"the rook leaves a1 with check", "R2n4/8/8/8/4K3/8/p7/3k4 w - - 0 1", "a8", "d8", true,
+         true},
     };
     for (const TCapture& c : captures) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // promotion square, and whether a white capture lets no black pawn promote freely.
 #include "chess/board/core/chessboard.h"
 
+#include "chess/board/core/hypothetical_move.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
 
@@ -205,36 +206,48 @@ unsigned char TChessboard::CanWhiteCaptureSafelyAndPreventPromoOn(char square) c
 bool TChessboard::CanWhiteCaptureWithoutLettingAnyPawnGetPromoted(char from, char to) const
 {
     const int f = (unsigned char)from, t0 = (unsigned char)to;
-    unsigned char* board = const_cast<unsigned char*>(m_arBoard);
+    // The promotion targets of Black's pawns on the second rank, as they are before White's
+    // capture; a pawn held by the no-advance mark promotes only by a capture.
+    struct TPawnTargets {
+        int pawn, n, squares[3];
+    } pawns[8];
+    int pawnCount = 0;
     for (int p = 8; p < 16; ++p) {
         if (!IsBlackPawnCode(m_arBoard[p]) || p == t0) continue;
-        // The targets as they are before White's capture; a pawn held by the no-advance mark
-        // promotes only by a capture.
-        int targets[3], n = 0;
-        if ((p & 7) > 0 && (m_arBoard[p - 9] & WHITE)) targets[n++] = p - 9;
-        if (m_arBoard[p] == BP && !m_arBoard[p - 8]) targets[n++] = p - 8;
-        if ((p & 7) < 7 && (m_arBoard[p - 7] & WHITE)) targets[n++] = p - 7;
-        for (int i = 0; i < n; ++i) {
-            const int t = targets[i];
-            // White's capture played on the board bytes; the tests scan the board, but
-            // find the white king by its square, so a capturing king is moved there too.
-            const unsigned char mover = board[f], captured = board[t0];
-            board[f] = 0;
-            board[t0] = mover;
-            TPos& whiteKing = const_cast<TPos&>(m_posWhiteKing);
-            const TPos kingWas = whiteKing;
-            if (mover == WK) whiteKing = TPos::FromSquare(t0);
+        TPawnTargets& entry = pawns[pawnCount];
+        entry.pawn = p;
+        entry.n = 0;
+        if ((p & 7) > 0 && (m_arBoard[p - 9] & WHITE)) entry.squares[entry.n++] = p - 9;
+        if (m_arBoard[p] == BP && !m_arBoard[p - 8]) entry.squares[entry.n++] = p - 8;
+        if ((p & 7) < 7 && (m_arBoard[p - 7] & WHITE)) entry.squares[entry.n++] = p - 7;
+        if (entry.n) ++pawnCount;
+    }
+    if (!pawnCount) return true;
+    // White's capture played on the node with the pieces taken off and put back, so that the
+    // counts and the white king's square agree with the board for the attack tests; the saved
+    // node is copied back at the end.
+    TSavedNode saved(*this);
+    TChessboard& b = saved.Board();
+    const unsigned char mover = b.m_arBoard[f], captured = b.m_arBoard[t0];
+    if (captured) b.TakePieceOff((char)t0, captured);
+    b.TakePieceOff((char)f, mover);
+    b.RestorePiece((char)t0, mover);
+    // Whether the capture checks the black king, asked once, at the first free target.
+    int check = -1;
+    for (int i = 0; i < pawnCount; ++i) {
+        const TPawnTargets& entry = pawns[i];
+        for (int j = 0; j < entry.n; ++j) {
+            const int t = entry.squares[j];
             bool covered;
             {
-                TLiftedByte pawn(*this, p);
-                covered = IsSquareAttackedByWhite_DontUsePositions<true>((char)(t & 7), (char)(t >> 3));
+                TLiftedByte pawn(b, entry.pawn);
+                covered =
+                    b.IsSquareAttackedByWhite_DontUsePositions<true>((char)(t & 7), (char)(t >> 3));
             }
-            const bool check = !covered && IsSquareAttackedByWhite_DontUsePositions<true>(
-                                               m_posBlackKing.x, m_posBlackKing.y);
-            board[t0] = captured;
-            board[f] = mover;
-            whiteKing = kingWas;
-            if (!covered && !check) return false;
+            if (covered) continue;
+            if (check < 0)
+                check = b.IsSquareAttackedByWhite<true>(b.m_posBlackKing.x, b.m_posBlackKing.y);
+            if (!check) return false;
         }
     }
     return true;
