@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -673,6 +674,41 @@ TEST_F(ReachedPositions, TheMateSearchOfAReachedPositionIsMarkedAsSuch)
     ASSERT_GT(searching.load(), 0);
     EXPECT_EQ(marked.load(), searching.load());
     EXPECT_EQ(problem.m_bSearchFromReachedPosition, 0);
+}
+
+// The problem keeps the sea snake chosen for its own position, with its first move Ra2-a1 as
+// the only move after which the manoeuvre applies, and a search from a position reached from
+// it restores those heuristics. After 1.Ra2-a1 Ke5-d5 the reached position, with thirteen
+// plies left, is the mate in five of two rooks whose keys are the ladder's checks Ra1-a5+ and
+// Rh1-h5+ (as a solve of that position as a problem of its own finds). Searched for all
+// solutions, its own key moves are tried at every depth: the mates in five come at their own
+// length, before the longer mates, and none is left out as not being the problem's first move.
+TEST_F(ReachedPositions, AReachedPositionSearchesItsOwnKeysUnderTheProblemsSeaSnake)
+{
+    constexpr const char* kLadder = "8/8/8/3k4/8/8/8/R3K2R w - - 0 1";
+    {
+        TProblem own;
+        ASSERT_TRUE(test_support::SetUpMateProblem(own, kLadder, 5));
+        EXPECT_EQ(test_support::FindKeyMoves(own, 5), (std::set<std::string>{"Ra1-a5", "Rh1-h5"}));
+    }
+    TProblem& problem = SetUpCurrentProblem("8/8/8/4k3/8/8/R7/4K2R w - - 0 1", 8);
+    TChessboard& root = *problem.GetChessboard();
+    root.m_nSpecialHeuristics = TChessboard::SH_SEASNAKE;
+    root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+    problem.m_heuristicsWhenMateFound.Save(root, false);
+    root.m_nSpecialHeuristics = 0;
+    root.m_nHeuristicsParams = 0;
+    const TMove first{SquareAt('a', 2), SquareAt('a', 1), 0, 0};
+    problem.m_seaSnakeOnlyAfter = {first};
+    PlayOnBoard(first);
+    PlayOnBoard(TMove{SquareAt('e', 5), SquareAt('d', 5), 0, 0});
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 13);
+
+    SolveCurrentProblem(true, 0);
+    ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
+    JoinCompletedEngineThreads();
+    EXPECT_EQ(m_gui.status.rfind(L"Ra1-a5+, Rh1-h5+ (#5)  | ", 0), 0u) << Narrow(m_gui.status);
+    EXPECT_TRUE(problem.m_seaSnakeOnlyAfter.empty());
 }
 
 TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)

@@ -1130,6 +1130,15 @@ void __EngineThreadProc_AuxMate()
         const uint16_t savedStateWord = node->m_wState;
         const bool restored = problem.RestoreHeuristicsWhenMateFound(node);
         problem.m_bAuxMateHeuristicsRestored = restored ? 1 : 0;
+        // The sea snake's only-after moves and turn-back maps belong to the problem's own
+        // position: White's first moves there, and the white pieces that control its free black
+        // pieces. The reached position is not that position, and the heuristics restored above
+        // may keep the sea snake on without the choice that would set these anew: the root would
+        // leave open every key move of the reached position that is not one of those first
+        // moves, and the move generation would follow the problem's squares. The search of the
+        // reached position starts without them (the heuristics dialog may give its own).
+        problem.m_seaSnakeOnlyAfter.clear();
+        problem.m_seaSnakeTurnBackMaps.clear();
         TChessboard::ProgressCallback = ProgressCallbackGUI;
         PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
 
