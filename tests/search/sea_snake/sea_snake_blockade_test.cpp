@@ -304,4 +304,30 @@ TEST(SeaSnakeBlockade, VulnerablePendulumTakesWhatStandsOnItsOtherSquare)
     EXPECT_EQ(squares[0], Sq("f6"));
 }
 
+// The white king's square for a pendulum that guards a figure next to the black king: only a
+// black king that has no flight square even without the white king counts. With the king h8
+// walled in by its bishop g8 and the white king g6, lifting the king frees g7 and h7: no square.
+// With the pawns h7 (Black's) and f6 (White's) holding those squares instead, the bishop g8 is
+// guarded by no black piece but the king and attacked by the rook a8 alone, and the first
+// neighbour of g8 that Black does not attack, f8, is the answer. The node is left as it was.
+TEST(SeaSnakeBlockade, DefendingPendulumAsksForFlightSquaresWithoutTheWhiteKing)
+{
+    const struct {
+        const char* fen;
+        int answer;
+    } cases[] = {
+        {"R5bk/8/6K1/8/8/8/8/8 w - - 0 1", -1},
+        {"R5bk/7p/5P2/8/8/8/8/6K1 w - - 0 1", Sq("f8")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TSnakeBoard b(c.fen, 15);
+        TChessboard::TSeaSnakeInfo info = TChessboard::TSeaSnakeInfo::None();
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &b.board, sizeof before);
+        EXPECT_EQ(b.board.GetPosForWhiteKingIfDefendingPendulum(info), c.answer);
+        EXPECT_EQ(std::memcmp(before, &b.board, sizeof before), 0);
+    }
+}
+
 }  // namespace

@@ -254,10 +254,19 @@ bool TChessboard::IsAnySquareAroundAvailable(signed char file, signed char rank,
 signed char TChessboard::GetPosForWhiteKingIfDefendingPendulum(TSeaSnakeInfo& /*Reserved*/) const
 {
     {
+        // The white king off the board: its square empty, and its position moved to the corner
+        // farthest from the black king, from where it covers none of the black king's squares
+        // (a position off the board would be read as a king just beyond the edge). The
+        // flight-square count takes the white king from its position, not from the board:
+        // with the square alone emptied the king would still cover the black king's squares,
+        // and a king hemmed in only by it would count as having no flight square.
         TSavedNode lifted(*this);
-        lifted.Board().m_arBoard[WhiteKingSquare()] = 0;
+        TChessboard& b = lifted.Board();
+        const int bk = BlackKingSquare();
+        b.m_arBoard[WhiteKingSquare()] = 0;
+        b.m_posWhiteKing = TPos{(signed char)(FileOf(bk) < 4 ? 7 : 0), (signed char)(RankOf(bk) < 4 ? 7 : 0)};
         unsigned char grid[64];
-        if (lifted.Board().GetFreeAroundBlackKing(grid) != 0) return -1;
+        if (b.GetFreeAroundBlackKing(grid) != 0) return -1;
     }
     const int bk = BlackKingSquare();
     for (const auto& [df, dr] : kNeighbourOrder) {
