@@ -56,6 +56,9 @@ TChessboard::TSeaSnakeInfoEx TChessboard::FillCompleteSeaSnakeInfo(TSeaSnakeInfo
     TSeaSnakeInfoEx result = TSeaSnakeInfoEx::None();
     CopyBlockingPawns(result, blockingPawns);
     const signed char p0 = info.m_cPendulumSquare2;
+    // A record without pendulum square 2 describes no sea snake: there is nothing to complete,
+    // and every step below reads the board, the attack tests and the availability map at the
+    // pendulum squares, which -1 would take off the board.
     if (!IsSquare(p0)) return result;
     // Without a second square there is no manoeuvre to complete.
     if (info.m_cPendulumSquare1 == -1) info.m_cPendulumSquare1 = GetHalfBlockedSecondSquare(p0, matingPieces, mateCaptureSquares);
@@ -318,8 +321,11 @@ signed char TChessboard::GetPosForWhiteKingIfVulnerablePendulum(TSeaSnakeInfo& i
             if (at != target) {
                 // The pendulum moves there, taking what stands on the square (as a rule a
                 // white piece it could capture); the counts and the figure list follow, as
-                // White's captures tried next read them. With no pendulum to move, or a king
-                // on the square, there is nothing to try.
+                // White's captures tried next read them. Without a black piece to move the
+                // square would only be emptied, and a king there would be taken off: White's
+                // captures would be asked of a board with no pendulum on the square, or with a
+                // king missing, whose king squares and checks no longer describe it. Such a
+                // square is passed over.
                 const unsigned char taken = b.m_arBoard[target];
                 const unsigned char pendulum = b.m_arBoard[at];
                 if (!IsBlack(pendulum) || (taken & PT_MASK) == PT_KING) continue;
@@ -346,6 +352,11 @@ void TChessboard::GetWhiteKingPosForFastMateAfter(TCustomSetOfSquares<64>& out, 
     out.Clear();
     TChessboard local;
     const TChessboard* node = this;
+    // Black's null move, the white move and Black's answers after it each take one ply, and
+    // each trial node lies in the node-stack slot numbered by the plies left. Below those plies
+    // the count of plies, unsigned, would run past zero, and the next trial node would be
+    // placed far beyond the end of the stack: the null move needs a ply, and the move with
+    // Black's answers two.
     if (!IsWhiteToMove()) {
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return;
         TChessboard* pass = MakeChildCopy(local);
