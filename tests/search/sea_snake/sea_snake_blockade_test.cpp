@@ -304,6 +304,40 @@ TEST(SeaSnakeBlockade, VulnerablePendulumTakesWhatStandsOnItsOtherSquare)
     EXPECT_EQ(squares[0], Sq("f6"));
 }
 
+// The approach square beside a pendulum square that Black attacks: the rook c3 swings to its
+// other square d3, taking the knight there, for the test again. The square it leaves is then
+// empty, so the rook c1 reaches c4 up the file: c4 stays attacked and is no approach square.
+// d4, which Black does not attack and whose pendulum square d3 no other black piece defends,
+// is the answer for the king on d5; from b5 the king cannot cross the c-file, which the rooks
+// cover from c2 to c8, and there is none. (A knight left on c3 would shut the file and give c4
+// to either king.) The other black pieces are tolerated ones, so the king's squares are judged
+// by Black's attacks alone.
+TEST(SeaSnakeBlockade, ApproachSquareBesideAnAttackedPendulumSquare)
+{
+    const struct {
+        const char* fen;
+        int answer;
+    } cases[] = {
+        {"7k/8/8/3K4/8/2rN4/8/2r5 w - - 0 1", Sq("d4")},
+        {"7k/8/8/1K6/8/2rN4/8/2r5 w - - 0 1", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TSnakeBoard b(c.fen, 15);
+        b.Info().m_seaSnakeFreeBlackPieces.Insert((unsigned char)Sq("c1"));
+        b.Info().m_seaSnakeFreeBlackPieces.Insert((unsigned char)Sq("h8"));
+        TChessboard::TSeaSnakeInfo info = TChessboard::TSeaSnakeInfo::None();
+        info.m_cPendulumSquare2 = (signed char)Sq("c3");
+        info.m_cPendulumSquare1 = (signed char)Sq("d3");
+        info.m_cPendulumPiece = (signed char)BR;
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &b.board, sizeof before);
+        EXPECT_EQ(b.board.GetApproachableNeighbour<2>(info.m_cPendulumSquare2, info.m_cPendulumSquare1, info),
+                  c.answer);
+        EXPECT_EQ(std::memcmp(before, &b.board, sizeof before), 0);
+    }
+}
+
 // The white king's square for a pendulum that guards a figure next to the black king: only a
 // black king that has no flight square even without the white king counts. With the king h8
 // walled in by its bishop g8 and the white king g6, lifting the king frees g7 and h7: no square.
