@@ -4,6 +4,7 @@
 // sets under heuristics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -271,8 +272,9 @@ TEST(BlockedFigureList, PromotedQueenCountsAsAPawn)
 }
 
 // The relaxation's shrink takes the knight a8 off the list by swapping it behind the bishop
-// c8 and lowering the count, so a8 still stands in the node's byte above the count. The knight
-// is no longer guarded: listing it again is accepted and takes that slot over.
+// c8 and lowering the count; the slot it leaves above the count is 255 in the node and in both
+// thread lists, as every unused slot of the list. The knight is no longer guarded: listing it
+// again is accepted and takes that slot over.
 TEST(BlockedFigureList, FigureTheShrinkTookOffCanBeListedAgain)
 {
     TPosition p("n1b1k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
@@ -287,7 +289,11 @@ TEST(BlockedFigureList, FigureTheShrinkTookOffCanBeListedAgain)
     EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
     ASSERT_EQ(p.info.m_nDLFUCount, 1);
     EXPECT_EQ(p.node.m_arDLFUSquares[0], Sq("c8"));
-    ASSERT_EQ(p.node.m_arDLFUSquares[1], Sq("a8"));
+    EXPECT_EQ(p.info.m_arDLFUSquares[0], Sq("c8"));
+    EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], Sq("c8"));
+    EXPECT_EQ(p.node.m_arDLFUSquares[1], 255);
+    EXPECT_EQ(p.info.m_arDLFUSquares[1], 255);
+    EXPECT_EQ(p.info.m_arDLFUOrigSquares[1], 255);
 
     EXPECT_EQ((p.node.TryAddToDLFU<true, true>((char)Sq("a8"))), 1);
     EXPECT_EQ(p.info.m_nDLFUCount, 2);
@@ -295,6 +301,31 @@ TEST(BlockedFigureList, FigureTheShrinkTookOffCanBeListedAgain)
     EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
     // Listed now, it is refused a second time.
     EXPECT_EQ((p.node.TryAddToDLFU<true, true>((char)Sq("a8"))), -1);
+}
+
+// A figure the shrink took off counts as free for the tests that read all eight of the node's
+// squares. The list holds the knight a8, the bishop h1 and a figure already captured on the
+// line (its node square 255); the shrink takes the knight off, leaving two entries. Black's
+// figures are then the listed bishop, the rook g8 beside the king and the knight: the rook is
+// not the only black figure outside the list next to the king, the knight is one too.
+TEST(BlockedFigureList, FigureTheShrinkTookOffIsNoLongerListed)
+{
+    TPosition p("n5rk/8/8/8/8/8/8/K6b w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+    p.info.m_nDLFUCount = 3;
+    const char* listed[] = {"a8", "h1", "c3"};
+    for (int i = 0; i < 3; ++i) p.info.m_arDLFUSquares[i] = p.info.m_arDLFUOrigSquares[i] = (unsigned char)Sq(listed[i]);
+    p.node.m_arDLFUSquares[0] = Sq("a8");
+    p.node.m_arDLFUSquares[1] = Sq("h1");
+    p.node.m_arDLFUSquares[2] = 255;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    p.info.m_bMayShrinkDLFU = 1;
+    p.info.m_setBlockedFiguresA.Clear();
+    p.info.m_setBlockedFiguresA.Insert((unsigned char)Sq("a8"));
+    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+    ASSERT_EQ(p.info.m_nDLFUCount, 2);
+    EXPECT_EQ(std::count(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + 8, (unsigned char)Sq("a8")), 0);
+    EXPECT_FALSE(p.node.IsTheOnlyBlackNonDLFUARookAdjacentToBlackKing());
 }
 
 // A probe that runs its search records the depth it searched; the mark shows whether it did.

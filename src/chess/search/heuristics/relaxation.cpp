@@ -129,7 +129,10 @@ void DropDLFU(B& n, TThreadInfo& info)
 }
 
 // Takes the entries of the adjacent-blocked set out of the list; drops the rule when nothing
-// is left to take out or the list became empty.
+// is left to take out or the list became empty. A removed entry changes places with the last
+// one in use and its slot, now above the count, becomes 255 in the node and in both thread
+// lists, as the list keeps every unused slot: the tests that scan all eight of the node's
+// squares would otherwise still take the removed figure for one kept blocked.
 void ShrinkDLFU(B& n, TThreadInfo& info)
 {
     if (info.m_setBlockedFiguresA.m_nCount == 0 || info.m_nDLFUCount == 0) {
@@ -146,6 +149,7 @@ void ShrinkDLFU(B& n, TThreadInfo& info)
             std::swap(info.m_arDLFUSquares[i], info.m_arDLFUSquares[last]);
             std::swap(info.m_arDLFUOrigSquares[i], info.m_arDLFUOrigSquares[last]);
             std::swap(n.m_arDLFUSquares[i], n.m_arDLFUSquares[last]);
+            info.m_arDLFUSquares[last] = info.m_arDLFUOrigSquares[last] = n.m_arDLFUSquares[last] = 255;
             --info.m_nDLFUCount;
             removed = true;
             break;
