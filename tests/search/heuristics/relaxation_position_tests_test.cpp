@@ -160,8 +160,9 @@ void ListBlocked(TPosition& p, const std::vector<const char*>& squares, const st
 }
 
 // With a black queen and a black minor figure listed, the list keeps its other entries in
-// ascending square order, each with its origin, and remembers its old size; without either,
-// with one entry or in an auxiliary mate search it stays as it was.
+// ascending square order, each with its origin, and remembers its old size; its unused slots
+// are 255 in both square lists. Without either, with one entry or in an auxiliary mate search
+// it stays as it was.
 TEST(RelaxationPositionTests, BlockedFigureListNarrowedToHeavyFigures)
 {
     const char* fen = "q3k2r/8/8/8/8/8/8/n3K3 w - - 0 1";  // queen a8, rook h8, knight a1
@@ -172,7 +173,7 @@ TEST(RelaxationPositionTests, BlockedFigureListNarrowedToHeavyFigures)
         EXPECT_EQ(p.info.m_nDLFUCountBeforeShrink, 3);
         EXPECT_EQ(p.info.m_nDLFUCount, 2);
         EXPECT_EQ(p.info.m_nDLFUApplyCount, 0);
-        const unsigned char infoSquares[8] = {Sq("a8"), Sq("h8"), 0, 0, 0, 0, 0, 0};
+        const unsigned char infoSquares[8] = {Sq("a8"), Sq("h8"), 255, 255, 255, 255, 255, 255};
         const unsigned char nodeSquares[8] = {Sq("a8"), Sq("h8"), 255, 255, 255, 255, 255, 255};
         EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUSquares, p.info.m_arDLFUSquares + 8),
                   std::vector<unsigned char>(infoSquares, infoSquares + 8));

@@ -186,8 +186,10 @@ bool TryRelaxDontLetFigureUnblock(B& n, TThreadInfo& info)
     unsigned char listed[8]{}, origins[8]{};
     std::memcpy(listed, info.m_arDLFUSquares, 8);
     std::memset(origins, 255, 8);
+    // Emptied, both square lists hold 255 in every slot, as the list keeps its unused slots:
+    // a 0 there would name the square a1 to any reader of the slots above the count.
     std::memset(n.m_arDLFUSquares, 255, 8);
-    std::memset(info.m_arDLFUSquares, 0, 8);
+    std::memset(info.m_arDLFUSquares, 255, 8);
     for (int i = 0; i < count; ++i) {
         // The origin follows its entry.
         for (int j = 0; j < info.m_nDLFUCount && j < 8; ++j)
