@@ -383,7 +383,10 @@ TEST(DontLetFigureUnblock, KnightsLeaveOneAtATimeFarthestFirst)
     ASSERT_EQ(count, 2);
     EXPECT_EQ(ListText(info.m_arDLFUSquares, 2), "a8 h8");
     EXPECT_EQ(root.m_arDLFUSquares[1], Square("h8"));
+    // The freed last slot is 255 in the node and in both thread lists, as every unused slot.
     EXPECT_EQ(root.m_arDLFUSquares[2], 255);
+    EXPECT_EQ(info.m_arDLFUSquares[2], 255);
+    EXPECT_EQ(info.m_arDLFUOrigSquares[2], 255);
     // Then a8, four files from the king, before h8, three files from it.
     root.RemoveKnightsFromDLFU<true>(info.m_arDLFUSquares, count);
     ASSERT_EQ(count, 1);

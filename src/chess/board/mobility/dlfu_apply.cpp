@@ -239,8 +239,11 @@ void TChessboard::RemoveKnightsFromDLFU(unsigned char* list, unsigned char& n)
     }
     --n;
     if (threadList) {
-        // The freed last place holds nothing.
-        list[n] = 0;
+        // The freed last place holds nothing: 255 in the node and in both thread lists, as the
+        // list keeps every slot above its count (a 0 would name the square a1, and the old
+        // last origin would stay behind as a second copy of the entry now before it).
+        list[n] = kNone;
+        GetThreadInfo().m_arDLFUOrigSquares[n] = kNone;
         m_arDLFUSquares[n] = kNone;
     }
 }

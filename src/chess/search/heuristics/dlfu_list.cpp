@@ -1,6 +1,7 @@
 // The list of black figures that must stay blocked: entries added during the search, the
 // maintainability probes that try a heuristics setting for a few moves, and the additional
 // tokens of predefined settings for known compositions.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,14 @@ void TellUser(const std::string& text)
 }
 
 }  // namespace
+
+void ListBlockedBlackFigures(TChessboard& b, TChessboard::TThreadInfo& info)
+{
+    info.m_nDLFUCount = b.FindBlockedBlackFigures(info.m_arDLFUSquares, false);
+    const int used = std::min<int>(info.m_nDLFUCount, 8);
+    std::fill(info.m_arDLFUSquares + used, info.m_arDLFUSquares + 8, (unsigned char)255);
+    std::fill(info.m_arDLFUOrigSquares + used, info.m_arDLFUOrigSquares + 8, (unsigned char)255);
+}
 
 template <bool Reserved, bool recompute>
 char TChessboard::TryAddToDLFU(char squareArg)

@@ -41,5 +41,11 @@ bool ShouldRelaxSHToDontLetKingOutOfEdge2(const TChessboard& n);
 bool SetTreatCornerNeighbourhood2AsSubEdgeIfNeeded(const TChessboard& n, TChessboard::TThreadInfo& info);
 bool TryRelaxDontLetFigureUnblock(TChessboard& n, TChessboard::TThreadInfo& info);
 
+// The blocked black figures the analysis finds (`FindBlockedBlackFigures`) become the thread
+// record's list of figures kept blocked: its count and squares, with every slot above the
+// count 255 in both of its square lists (the analysis clears its candidate array to 0, which
+// would name the square a1 there).
+void ListBlockedBlackFigures(TChessboard& b, TChessboard::TThreadInfo& info);
+
 // The relaxation log line written to TryRelaxSpecialHeuristics.log (without the time stamp).
 constexpr const char* kRelaxationLogFile = "TryRelaxSpecialHeuristics.log";

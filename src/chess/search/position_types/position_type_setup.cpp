@@ -117,33 +117,6 @@ void SetKeepOnEdge(TChessboard& b, uint8_t strict, uint8_t allowExc)
     info.m_bKeepKingOnEdgeAlmostStrict = allowExc;
 }
 
-// Takes entry n off the blocked-figure list of the node and the thread record; the entries
-// behind it (with their root squares) move down, and the rule goes off with the last entry.
-// The root squares move with their entries because every reader pairs entry i with root
-// square i: the heuristic parameters of a list switched on in the search fold each entry by
-// its root square (left in place, the doubtful sub-registers would be keyed by another
-// figure's origin), the doubtful-mate test watches for entry i's figure leaving its root
-// square, and reply counting asks whether entry i's root square is one of the figures added
-// during the search. The freed slot at the end is 255 in all three lists, as every slot
-// above the count is, so no removed figure's square is left behind to be read as listed.
-// The set-up's removal of the sea-snake squares from the list moves the root squares alike.
-void RemoveDLFUEntry(TChessboard& b, int n)
-{
-    TChessboard::TThreadInfo& info = b.GetThreadInfo();
-    const int count = std::min<int>(info.m_nDLFUCount, 8);
-    if (n < 0 || n >= count) return;
-    for (int i = n; i + 1 < count; ++i) {
-        b.m_arDLFUSquares[i] = b.m_arDLFUSquares[i + 1];
-        info.m_arDLFUSquares[i] = info.m_arDLFUSquares[i + 1];
-        info.m_arDLFUOrigSquares[i] = info.m_arDLFUOrigSquares[i + 1];
-    }
-    b.m_arDLFUSquares[count - 1] = info.m_arDLFUSquares[count - 1] = 255;
-    info.m_arDLFUOrigSquares[count - 1] = 255;
-    info.m_nDLFUCount = (uint8_t)(count - 1);
-    if (count == 1) b.m_nSpecialHeuristics &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
-    b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
-}
-
 }  // namespace
 
 bool TChessboard::IsAnyBlackFigureUnderAttack(bool winnable) const
@@ -656,7 +629,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
 
     // The blocked black figures, unless the analysis ran or a list was given.
     if (!info.m_bRootBlockedAnalysis && info.m_nDLFUCount == 0)
-        info.m_nDLFUCount = FindBlockedBlackFigures(info.m_arDLFUSquares, false);
+        ListBlockedBlackFigures(*this, info);
 
     // Tests that read the white figure list.
     if (m_bWhiteFigureSquaresValid) {
@@ -1296,7 +1269,7 @@ unsigned char TChessboard::RemoveDLFUIfNotMaintainable(signed char index,
         // Every entry; a removed one is replaced by the next, which is tested in its place.
         for (int i = 0; i < info.m_nDLFUCount;) {
             if (!DoDLFUsLookMaintainable((unsigned char)(1u << i), extra, cache)) {
-                RemoveDLFUEntry(*this, i);
+                setup_path::RemoveDLFUEntry(*this, i);
                 ++removed;
             } else if (RemoveDLFUIfSpecialCase((unsigned char)i)) {
                 ++removed;
@@ -1309,7 +1282,7 @@ unsigned char TChessboard::RemoveDLFUIfNotMaintainable(signed char index,
     // The entry at index, and whatever slides into its place after a special case.
     while (index < info.m_nDLFUCount) {
         if (!DoDLFUsLookMaintainable((unsigned char)(1u << index), extra, cache)) {
-            RemoveDLFUEntry(*this, index);
+            setup_path::RemoveDLFUEntry(*this, index);
             return (unsigned char)(removed + 1);
         }
         if (!RemoveDLFUIfSpecialCase((unsigned char)index)) break;
@@ -1331,7 +1304,7 @@ bool TChessboard::RemoveDLFUIfSpecialCase(unsigned char index)
     if (info.m_nDLFUCount < 2 || info.m_nDLFUCount != BlackFigures(m_arPieceCount)) return false;
     if (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bKeepKingOnEdgeStrict) return false;
     if (GetFreeAroundBlackKing(nullptr) != HowManyFreeAroundBlackKing_NotEdge()) return false;
-    RemoveDLFUEntry(*this, index);
+    setup_path::RemoveDLFUEntry(*this, index);
     return true;
 }
 

@@ -43,6 +43,34 @@ int CountAround(const TChessboard& b, int radius, bool pawnsOnly)
 int BlackPiecesAround(const TChessboard& b, int radius) { return CountAround(b, radius, false); }
 int BlackPawnsAround(const TChessboard& b, int radius) { return CountAround(b, radius, true); }
 
+// Takes entry n off the blocked-figure list of the node and the thread record; the entries
+// behind it (with their root squares) move down, and the rule goes off with the last entry.
+// The root squares move with their entries because every reader pairs entry i with root
+// square i: the heuristic parameters of a list switched on in the search fold each entry by
+// its root square (left in place, the doubtful sub-registers would be keyed by another
+// figure's origin), the doubtful-mate test watches for entry i's figure leaving its root
+// square, and reply counting asks whether entry i's root square is one of the figures added
+// during the search. The freed slot at the end is 255 in all three lists, as the list keeps
+// every slot above its count (the analysis that fills it, the relaxation's shrink and
+// narrowing and the knights' removal alike), so no removed figure's square is left behind for
+// the tests that read all eight squares to take as listed.
+void RemoveDLFUEntry(TChessboard& b, int n)
+{
+    TChessboard::TThreadInfo& info = b.GetThreadInfo();
+    const int count = std::min<int>(info.m_nDLFUCount, 8);
+    if (n < 0 || n >= count) return;
+    for (int i = n; i + 1 < count; ++i) {
+        b.m_arDLFUSquares[i] = b.m_arDLFUSquares[i + 1];
+        info.m_arDLFUSquares[i] = info.m_arDLFUSquares[i + 1];
+        info.m_arDLFUOrigSquares[i] = info.m_arDLFUOrigSquares[i + 1];
+    }
+    b.m_arDLFUSquares[count - 1] = info.m_arDLFUSquares[count - 1] = 255;
+    info.m_arDLFUOrigSquares[count - 1] = 255;
+    info.m_nDLFUCount = (uint8_t)(count - 1);
+    if (count == 1) b.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_DONTLETFIGUREUNBLOCK;
+    b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
+}
+
 }  // namespace setup_path
 
 namespace {
@@ -672,19 +700,9 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         info.m_nDLFUCount > 0) {
         for (int i = 0; i < info.m_nDLFUCount;) {
             const signed char sq = (signed char)b.m_arDLFUSquares[i];
-            if (sq != seaSnake.m_cPendulumSquare2 && sq != seaSnake.m_cPendulumSquare1) {
-                ++i;
-                continue;
-            }
-            for (int j = i + 1; j < info.m_nDLFUCount; ++j) {
-                info.m_arDLFUSquares[j - 1] = info.m_arDLFUSquares[j];
-                info.m_arDLFUOrigSquares[j - 1] = info.m_arDLFUOrigSquares[j];
-                b.m_arDLFUSquares[j - 1] = b.m_arDLFUSquares[j];
-            }
-            --info.m_nDLFUCount;
-            b.m_arDLFUSquares[info.m_nDLFUCount] = NO_SQUARE;
+            if (sq != seaSnake.m_cPendulumSquare2 && sq != seaSnake.m_cPendulumSquare1) ++i;
+            else RemoveDLFUEntry(b, i);
         }
-        if (info.m_nDLFUCount == 0) Clear(b, B::SH_DONTLETFIGUREUNBLOCK);
     }
     // Against the black king and two white pawns the king is not held on the edge.
     if (Has(b, B::SH_SEASNAKE) && seaSnake.m_bBlackKingVsTwoWhitePawns)

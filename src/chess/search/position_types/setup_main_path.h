@@ -70,6 +70,10 @@ int WhitePawnsNearBlackKing(const TChessboard& b, int files, int below);
 int BlackPiecesAround(const TChessboard& b, int radius);
 // The black pawns within `radius` files and ranks of the black king.
 int BlackPawnsAround(const TChessboard& b, int radius);
+// Takes entry n off the blocked-figure list of the node and the thread record: the later
+// entries move down in all three lists, the freed last slot becomes 255, the rule goes off
+// with the last entry and the parameters word follows.
+void RemoveDLFUEntry(TChessboard& b, int n);
 // Whether the strict edge (with the strict rule's exceptions when allowExc) looks maintainable;
 // the node comes back as it was.
 bool EdgeTest(TChessboard& b, uint8_t allowExc, TMaintainabilityCache* cache);

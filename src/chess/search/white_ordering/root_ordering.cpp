@@ -18,6 +18,7 @@
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/temporary/register_keys.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/white_ordering/sort_indications.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -151,7 +152,7 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
             info.m_nRootBlockedBlackFigures = 0;
             info.m_nRootUnblockedBlackFigures = 0;
             info.m_nBlockedWhiteFigures = 0;
-            info.m_nDLFUCount = FindBlockedBlackFigures(info.m_arDLFUSquares, false);
+            ListBlockedBlackFigures(*this, info);
         }
     }
 
