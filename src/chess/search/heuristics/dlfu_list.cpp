@@ -128,15 +128,10 @@ char TChessboard::TryAddToDLFU(char squareArg)
     const bool auxParent = m_pProblem && m_pProblem->m_bAuxMate && m_pParent;
     const bool wasOn = (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0;
 
-    // Already listed, or switch the rule on. Only the entries in use count as listed: the
-    // relaxation's shrink swaps a removed entry behind the last one in use and lowers the
-    // count, so its square can still stand in the node's bytes above the count. That figure
-    // is no longer guarded; refusing it there would leave it unguarded while answering as
-    // if it were, and appending at the count takes the stale slot over, so no figure is
-    // listed twice.
+    // Already listed (one of the node's eight squares), or switch the rule on.
     if (wasOn) {
-        for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
-            if (m_arDLFUSquares[i] == s) return -1;
+        for (const unsigned char listed : m_arDLFUSquares)
+            if (listed == s) return -1;
     } else {
         m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
         if (!atRoot) {
