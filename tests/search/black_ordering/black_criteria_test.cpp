@@ -477,6 +477,30 @@ TAnswerOutcome RankOne(const char* placement, uint16_t plies, const char* from, 
     return out.empty() ? TAnswerOutcome{} : out[0];
 }
 
+// The king steps from d3 to c2 beside its pawn b2, which the white king a2 holds: the step
+// covers the pawn and its promotion square, White (without figures) cannot stop it any more, so
+// the step is pressed forward (major -3) and the minor amount the step's edge value added is
+// taken back. Without heuristics that value, 1 for a step towards the edge, was added and goes
+// again; under the surrounded-king rule a step off the edge earns it nothing, and nothing is
+// taken back for it (the minor term is not lowered by an amount never added).
+TEST(BlackCriteria, KingStepTakesBackOnlyTheEdgeValueItWasGiven)
+{
+    const struct {
+        uint32_t word;
+        short major, minor;
+    } cases[] = {{0, -7, -14}, {TChessboard::SH_ASSERTBLACKKINGSURROUNDED, -7, -9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const TAnswerOutcome o = RankOne<kBlackLevelFull>("8/8/8/8/8/3k4/Kp6/8", 20, "d3", "c2", [&](TChessboard& n) {
+            n.m_nSpecialHeuristics = c.word;
+            n.m_nHeuristicsParams = n.CalcHeuristicsParams<false>();
+        });
+        EXPECT_EQ(o.verdict, kBlackAnswerRanked);
+        EXPECT_EQ(o.major, c.major);
+        EXPECT_EQ(o.minor, c.minor);
+    }
+}
+
 // Each answer is judged on its own position: the node's facts, worked out when the first answer
 // of a pass reads them, and the node's test whether a pawn on the seventh rank promotes at once
 // (asked for an answer that takes it) try their moves on the slot where the answer's position

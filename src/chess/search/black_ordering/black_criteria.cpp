@@ -1117,12 +1117,16 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             else if (c < -3) c -= 8;
             if (c > 0 && cs >= 2) c = 0;
         }
-        if (!(c >= 0 && (word & SH_ASSERTBLACKKINGSURROUNDED) && g_arDistFromEdge64[nk] > 0)) m += (short)c;
+        // Under the surrounded-king rule a step to a square off the edge whose edge value does
+        // not fall adds nothing here. The king's squares below may take back what was added
+        // here, and only that: nothing when nothing was added.
+        const bool edgeAdded = !(c >= 0 && (word & SH_ASSERTBLACKKINGSURROUNDED) && g_arDistFromEdge64[nk] > 0);
+        if (edgeAdded) m += (short)c;
         // The squares the king attacks and the pawns it escorts.
         if (!ffm && !minimal &&
             (s.m_nFreeSquares > 1 || (!nc[PC_WQ] && (!nc[PC_WR] || wFig - nc[PC_WR] < 2)))) {
             unsigned char csByte = (unsigned char)cs;
-            char lastMinor = (char)c;
+            char lastMinor = edgeAdded ? (char)c : 0;
             const unsigned char before = s.m_nFreeSquares, after = (unsigned char)childFlight();
             const char pawn = (char)s.m_cAdvancedWhitePawn;
             const bool sure = s.m_bSurePromotion;
