@@ -501,6 +501,33 @@ TEST(BlackCriteria, KingStepTakesBackOnlyTheEdgeValueItWasGiven)
     }
 }
 
+// The pawn d4 steps to d3 beside its king e2. Against the knight a1 it runs through unopposed
+// (free, 1); against the rook a1 or h1, or the bishop b1, each covering d1, it gets through only
+// because its king holds d1 (free though contested, -1). Either way the advance of a pawn free
+// in the answer's position is pressed forward alike.
+TEST(BlackCriteria, AdvanceOfAFreePawnCountsAContestedOneAlike)
+{
+    const struct {
+        const char* placement;
+        signed char free;
+    } cases[] = {{"7K/8/8/8/3p4/8/4k3/N7", 1},
+                 {"7K/8/8/8/3p4/8/4k3/R7", -1},
+                 {"7K/8/8/8/3p4/8/4k3/7R", -1},
+                 {"7K/8/8/8/3p4/8/4k3/1B6", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement);
+        {
+            TNode t(c.placement, 20);
+            const TChessboard* after = test_support::AfterBlackMove(t, "d4", "d3");
+            EXPECT_EQ((after->IsBlackPawnFree2<false, false>(3, 2, nullptr)), c.free);
+        }
+        const TAnswerOutcome o = RankOne<kBlackLevelFull>(c.placement, 20, "d4", "d3", [](TChessboard&) {});
+        EXPECT_EQ(o.verdict, kBlackAnswerRanked);
+        EXPECT_EQ(o.major, 0);
+        EXPECT_EQ(o.minor, -2);
+    }
+}
+
 // Each answer is judged on its own position: the node's facts, worked out when the first answer
 // of a pass reads them, and the node's test whether a pawn on the seventh rank promotes at once
 // (asked for an answer that takes it) try their moves on the slot where the answer's position

@@ -1256,8 +1256,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 if (!behind) --M;
             } else {
                 m -= r <= 2 ? 2 : 1;
+                // Free counts both ways the test says so: 1, and -1 for a pawn that gets through
+                // only under Black's cover.
                 const bool runs = r == 1 && !child.m_arBoard[to - 8];
-                if (!runs && !reduced && !light && child.IsBlackPawnFree2<false, false>(F(to), R(to), nullptr) > 0)
+                if (!runs && !reduced && !light && child.IsBlackPawnFree2<false, false>(F(to), R(to), nullptr) != 0)
                     --m;
             }
         }
