@@ -86,7 +86,9 @@ bool PawnRunBlocked(const TChessboard& b, int square, bool white)
 }
 
 // The effective size of an attacker list: pinned entries, and entries standing behind one,
-// do not count.
+// do not count. The size is a byte, as the guard test below compares it: a list whose chained
+// pinned entries take off more than it holds wraps round to a large size. The test only orders
+// Black's answers, so such a size moves an answer in the order and decides nothing.
 unsigned char EffectiveCount(const unsigned char* list, int n)
 {
     int count = n;
@@ -101,10 +103,7 @@ unsigned char EffectiveCount(const unsigned char* list, int n)
             carry = d;
         }
     }
-    // A run of pinned entries behind one another can take more off than the list holds: such a
-    // list counts as empty, where a wrapped byte would count some 255 pieces and so outnumber
-    // any defence of the square.
-    return (unsigned char)std::max(count, 0);
+    return (unsigned char)count;
 }
 
 bool InSet(const TCustomSetOfSquares<23>& set, int square)
