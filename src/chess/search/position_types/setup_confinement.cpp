@@ -34,9 +34,9 @@ bool AnyAdvancedWhitePawn(const TChessboard& b)
 
 // The white pieces that attack the squares next to the black king, each once: only plain
 // attackers (neither pinned nor behind another piece), no pawn. An entry without marks is the
-// attacker's square, h8 included: a queen or rook attacking from the corner hems the king in
-// as much as from any other square, so leaving h8 out would let the choice of confinement
-// turn on which corner White's piece stands in.
+// attacker's square, and every square is taken, h8 included: a piece on h8 that attacks the
+// king's field is an attacker like any other, and leaving that square out would drop it from
+// the set, which would then miss a piece that attacks the field and count the attackers short.
 TCustomSetOfSquares<23> UniqueAttackers(const TChessboard& b)
 {
     TCustomSetOfSquares<23> set{};
