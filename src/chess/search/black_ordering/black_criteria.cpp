@@ -293,18 +293,21 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 if ((piece & BLACK) && (piece & PT_MASK) != PT_PAWN) {
                     m -= 2;
                 } else if (piece == BP) {
+                    // White's moves onto the pawn and the attack on it by a white queen or rook
+                    // are those of the answer's position, where White is to move: the answer may
+                    // have shut or opened a line to x.
                     bool roomy = false;
                     if (s.m_nFreeSquares >= 3) {
                         TMove onto[kSideMoves];
-                        const int n = FindMoves4WhiteOn<true, true>((signed char)x, onto);
+                        const int n = child.FindMoves4WhiteOn<true, true>((signed char)x, onto);
                         int least = 8;
                         for (int i = 0; i < n; ++i)
-                            least = std::min<int>(least, HowManyFreeAroundBlackKingIfMove(onto[i]));
+                            least = std::min<int>(least, child.HowManyFreeAroundBlackKingIfMove(onto[i]));
                         roomy = n == 0 || least >= 3;
                     }
                     if (roomy) --m;
                     else if (KingDistance(x, nodeBK) == 1)
-                        m -= figureCaptured || WhiteMajorFigureAttacks<false>(x) ? 2 : 1;
+                        m -= figureCaptured || child.WhiteMajorFigureAttacks<false>(x) ? 2 : 1;
                     else
                         m -= figureCaptured ? 2 : 1;
                 }
