@@ -271,6 +271,17 @@ TEST(BlockedFigureList, PromotedQueenCountsAsAPawn)
     }
 }
 
+// One relaxation step on the listed figures of the node (the parameters word made to match
+// them) that may shrink the list and is told to take the figure on `square` off first.
+void ShrinkOff(TPosition& p, const char* square)
+{
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    p.info.m_bMayShrinkDLFU = 1;
+    p.info.m_setBlockedFiguresA.Clear();
+    p.info.m_setBlockedFiguresA.Insert((unsigned char)Sq(square));
+    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+}
+
 // The relaxation's shrink takes the knight a8 off the list by swapping it behind the bishop
 // c8 and lowering the count; the slot it leaves above the count is 255 in the node and in both
 // thread lists, as every unused slot of the list. The knight is no longer guarded: listing it
@@ -282,11 +293,7 @@ TEST(BlockedFigureList, FigureTheShrinkTookOffCanBeListedAgain)
     p.info.m_nDLFUCount = 2;
     p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
     p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("c8");
-    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
-    p.info.m_bMayShrinkDLFU = 1;
-    p.info.m_setBlockedFiguresA.Clear();
-    p.info.m_setBlockedFiguresA.Insert((unsigned char)Sq("a8"));
-    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+    ShrinkOff(p, "a8");
     ASSERT_EQ(p.info.m_nDLFUCount, 1);
     EXPECT_EQ(p.node.m_arDLFUSquares[0], Sq("c8"));
     EXPECT_EQ(p.info.m_arDLFUSquares[0], Sq("c8"));
@@ -318,11 +325,7 @@ TEST(BlockedFigureList, FigureTheShrinkTookOffIsNoLongerListed)
     p.node.m_arDLFUSquares[0] = Sq("a8");
     p.node.m_arDLFUSquares[1] = Sq("h1");
     p.node.m_arDLFUSquares[2] = 255;
-    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
-    p.info.m_bMayShrinkDLFU = 1;
-    p.info.m_setBlockedFiguresA.Clear();
-    p.info.m_setBlockedFiguresA.Insert((unsigned char)Sq("a8"));
-    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+    ShrinkOff(p, "a8");
     ASSERT_EQ(p.info.m_nDLFUCount, 2);
     EXPECT_EQ(std::count(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + 8, (unsigned char)Sq("a8")), 0);
     EXPECT_FALSE(p.node.IsTheOnlyBlackNonDLFUARookAdjacentToBlackKing());

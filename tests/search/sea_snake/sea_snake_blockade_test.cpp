@@ -25,6 +25,17 @@ using TSquares = TCustomSetOfSquares<23>;
 // step left before the white pawn stops it, and White's pawns only block.
 constexpr const char* kPendulumOnG8 = "6bk/7p/4p1pP/4P1P1/p7/8/P7/1K6 w - - 0 1";
 
+// A record of the pendulum alone: its piece, standing on pendulum square 2, and its other
+// square.
+TChessboard::TSeaSnakeInfo Pendulum(const char* two, const char* one, unsigned char piece)
+{
+    TChessboard::TSeaSnakeInfo info = TChessboard::TSeaSnakeInfo::None();
+    info.m_cPendulumSquare2 = (signed char)Sq(two);
+    info.m_cPendulumSquare1 = (signed char)Sq(one);
+    info.m_cPendulumPiece = (signed char)piece;
+    return info;
+}
+
 struct TAnalysis {
     TSquares mating{}, doomed{}, protecting{}, captures{}, freeBlack{}, recorded{}, pawnMates{};
     signed char mode = 0;
@@ -286,10 +297,7 @@ TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
 TEST(SeaSnakeBlockade, VulnerablePendulumTakesWhatStandsOnItsOtherSquare)
 {
     TSnakeBoard b("7k/8/1b6/N7/8/8/8/R3K3 w - - 0 1", 15);
-    TChessboard::TSeaSnakeInfo info = TChessboard::TSeaSnakeInfo::None();
-    info.m_cPendulumSquare2 = (signed char)Sq("b6");
-    info.m_cPendulumSquare1 = (signed char)Sq("a5");
-    info.m_cPendulumPiece = (signed char)BB;
+    TChessboard::TSeaSnakeInfo info = Pendulum("b6", "a5", BB);
     unsigned char before[sizeof(TChessboard)];
     std::memcpy(before, &b.board, sizeof before);
     EXPECT_EQ(b.board.GetPosForWhiteKingIfVulnerablePendulum(info), Sq("f6"));
@@ -326,10 +334,7 @@ TEST(SeaSnakeBlockade, ApproachSquareBesideAnAttackedPendulumSquare)
         TSnakeBoard b(c.fen, 15);
         b.Info().m_seaSnakeFreeBlackPieces.Insert((unsigned char)Sq("c1"));
         b.Info().m_seaSnakeFreeBlackPieces.Insert((unsigned char)Sq("h8"));
-        TChessboard::TSeaSnakeInfo info = TChessboard::TSeaSnakeInfo::None();
-        info.m_cPendulumSquare2 = (signed char)Sq("c3");
-        info.m_cPendulumSquare1 = (signed char)Sq("d3");
-        info.m_cPendulumPiece = (signed char)BR;
+        TChessboard::TSeaSnakeInfo info = Pendulum("c3", "d3", BR);
         unsigned char before[sizeof(TChessboard)];
         std::memcpy(before, &b.board, sizeof before);
         EXPECT_EQ(b.board.GetApproachableNeighbour<2>(info.m_cPendulumSquare2, info.m_cPendulumSquare1, info),
