@@ -4,6 +4,7 @@
 #include "chess/board/core/chessboard.h"
 
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/captured_piece.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 
@@ -38,7 +39,7 @@ int ReplyRefuted(const TChessboard& child, const TMove& m, const TMove& reply, i
     if (made == 0) return 1;
     if (made < 0) return -1;
     if (grand->IsPureEnPriseBlockByBlack()) return 1;
-    const int gain = CapturedValueOf(child.m_arBoard, reply) - vc;
+    const int gain = ValueOf(CapturedPiece(child, reply)) - vc;
     const int x = reply.from == s ? reply.to : s;
     const char xf = (char)(x & 7), xr = (char)(x >> 3);
     if (gain >= 1 && gain >= v / 2) return -1;
@@ -92,7 +93,7 @@ bool CheckWins(const TChessboard& b, const TMove& m, int s, int v)
     }
     if (!reachable && child->AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3)))
         return false;
-    const int vc = CapturedValueOf(b.m_arBoard, m);
+    const int vc = ValueOf(CapturedPiece(b, m));
     TMove replies[kSideMoves];
     const int n = child->FindMoves4BlackWhenChecked(replies);
     for (int i = 0; i < n; ++i)

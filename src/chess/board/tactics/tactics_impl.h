@@ -19,14 +19,6 @@ constexpr unsigned char ValueOf(unsigned char piece)
     return s_arFigureValues[piece & PT_MASK];
 }
 
-// The value of what the move takes on the board it is made on: the piece on its to-square,
-// or the pawn a pawn takes en passant when it changes file onto an empty square.
-inline unsigned char CapturedValueOf(const unsigned char* board, const TMove& m)
-{
-    if (board[m.to]) return ValueOf(board[m.to]);
-    return (board[m.from] & PT_MASK) == PT_PAWN && (m.from & 7) != (m.to & 7) ? ValueOf(WP) : 0;
-}
-
 // The pin test for a move of the white (black) piece on `from` to `to`.
 inline bool WhitePinnedFor(const TChessboard& b, int from, int to)
 {

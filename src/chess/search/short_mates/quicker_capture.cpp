@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/core/captured_piece.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/short_mates/short_mates_impl.h"
@@ -37,24 +38,6 @@ short PromotionGain(const TMove& move, short pawn)
 {
     const short v = s_arFigureValues[move.promotion & PT_MASK];
     return (move.promotion & PT_MASK) && move.from != move.to && v ? (short)(v - pawn) : 0;
-}
-
-// The square of the piece the move takes on `before`: its destination, or for a pawn that
-// changes file onto an empty square (en passant) the square beside it on its own rank; -1 for
-// a quiet or null move. The balances count what leaves the board, so a pawn taken en passant
-// counts a pawn although its taker lands on an empty square.
-int CapturedSquare(const TChessboard& before, const TMove& move)
-{
-    if (move.from == move.to) return -1;
-    if (before.m_arBoard[move.to]) return move.to;
-    const bool enPassant =
-        (before.m_arBoard[move.from] & PT_MASK) == PT_PAWN && ((move.from ^ move.to) & 7);
-    return enPassant ? (move.from & ~7) | (move.to & 7) : -1;
-}
-unsigned char CapturedPiece(const TChessboard& before, const TMove& move)
-{
-    const int square = CapturedSquare(before, move);
-    return square >= 0 ? before.m_arBoard[square] : 0;
 }
 
 // What a black move takes from White: the captured piece (a pawn on the seventh rank counts
