@@ -21,19 +21,10 @@ bool IsFigure(unsigned char p)
     return t == PT_QUEEN || t == PT_ROOK || t == PT_BISHOP || t == PT_KNIGHT;
 }
 
-unsigned char CapturedBy(const TChessboard& before, const TMove& move)
-{
-    if (move.from == move.to) return 0;
-    if (const unsigned char target = before.m_arBoard[move.to]) return target;
-    const unsigned char mover = before.m_arBoard[move.from];
-    if ((mover & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7)) return (mover & WHITE) ? BP : WP;
-    return 0;
-}
-
 unsigned char TakenByWhite(const TGroupContext& x)
 {
     if (!x.parent || !x.parent->m_pParent) return 0;
-    return CapturedBy(*x.parent->m_pParent, x.parent->m_lastMove);
+    return CapturedPiece(*x.parent->m_pParent, x.parent->m_lastMove);
 }
 
 const TChessboard* RootOf(const TGroupContext& x)

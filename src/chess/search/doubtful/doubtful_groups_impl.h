@@ -6,21 +6,17 @@
 #include <cstdint>
 
 #include "chess/board/core/board_masks.h"
+#include "chess/board/core/captured_piece.h"
 #include "chess/search/doubtful/doubtful_impl.h"
 
 namespace doubtful {
-
-// The piece `move` took when made from `before`: what stood on its destination, or, for a pawn
-// that changes file onto an empty square (en passant), the other side's pawn beside it; 0 for a
-// quiet or null move.
-unsigned char CapturedBy(const TChessboard& before, const TMove& move);
 
 // The reply being judged (White to move on `node`, the reply its last move).
 struct TGroupContext {
     TGroupContext(TChessboard& b, TCheck& c)
         : node(b), check(c), parent(b.m_pParent), info(b.m_pStack ? &b.GetThreadInfo() : nullptr),
           from(b.m_lastMove.from), to(b.m_lastMove.to), nullMove(b.m_lastMove.from == b.m_lastMove.to),
-          captured(parent ? CapturedBy(*parent, b.m_lastMove) : 0),
+          captured(parent ? CapturedPiece(*parent, b.m_lastMove) : 0),
           moving(parent ? parent->m_arBoard[b.m_lastMove.from] : 0)
     {
     }

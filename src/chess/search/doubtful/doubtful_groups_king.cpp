@@ -386,7 +386,7 @@ signed char EdgeStrict(TGroupContext& x)
     if (x.to == StartSquare(x) && (early || KingAndWhiteStepBack(x))) return PASS_ON;
     const unsigned char taken = TakenByWhite(x);
     if ((taken & BLACK) && !TookPawnStandingSinceFourPliesUp(x, taken)) {
-        const unsigned char blackTook = two && two->m_pParent ? CapturedBy(*two->m_pParent, two->m_lastMove) : 0;
+        const unsigned char blackTook = two && two->m_pParent ? CapturedPiece(*two->m_pParent, two->m_lastMove) : 0;
         if (early || !blackTook) return PASS_ON;
         if ((b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) && blackTook == WP) return PASS_ON;
     }
@@ -514,7 +514,7 @@ bool WhiteCaptureExcusesKingMove(const TGroupContext& x)
     const TChessboard* beforeBlack = afterBlack->m_pParent;
     if (!beforeBlack) return true;
     const TMove& previous = afterBlack->m_lastMove;
-    return CapturedBy(*beforeBlack, previous) == 0;
+    return CapturedPiece(*beforeBlack, previous) == 0;
 }
 
 }  // namespace
