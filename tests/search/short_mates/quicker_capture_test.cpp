@@ -217,4 +217,29 @@ TEST(QuickerSafePromotion, FirstMovesThatSecureThePromotion)
     EXPECT_EQ((guarded.node.LookForQuickerSafePromotion<true, true>(1, list, 0)), 0);
 }
 
+// Black to move with White four up and Black's figures gone or boxed in: a check onto an empty
+// square by light material against a white king with room is taken as answered, a check that
+// brings Black a queen or a rook is followed. Followed, these checks leave White in check with
+// no ply left for a promotion: the reply holds.
+TEST(QuickerSafePromotion, QuietChecksAreNotFollowed)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* whiteMove;
+        unsigned char answered;
+    } const cases[] = {
+        // b2-b1 uncovers the bishop on a1 against the king on e5; Black's king and bishop have
+        // no other move. The new bishop and knight check quietly; the new queen and rook are
+        // figures Black had not had before the reply.
+        {"promotions uncovering a check", "7k/8/5N2/4K3/8/8/1p4R1/b7 w - - 0 1", "Rg2-g1", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, 9);
+        const TChessboard& black = Play(p.node, c.whiteMove);
+        EXPECT_EQ((black.LookForQuickerSafePromotion<true, true>(2, nullptr, 4)), c.answered);
+    }
+}
+
 }  // namespace

@@ -304,10 +304,11 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
                                     next.FindMoveThatMates<0, 0, true>() != 0;
                 if (!goesOn) return true;
             }
-            // A quiet check by light material against a roomy white king is not followed (a
-            // pawn taken en passant makes the check no quiet one).
-            if (next.m_chWhiteKingChecker != NO_SQUARE && !taken && !m_arPieceCount[PC_BQ] &&
-                !m_arPieceCount[PC_BR] && next.HowManyFreeAroundWhiteKing<false, false>() >= 4 &&
+            // A quiet check by light material against a roomy white king is not followed.
+            // Black's material is read after the reply: a promotion to a queen or a rook that
+            // checks brings the heavy piece the rule is about.
+            if (next.m_chWhiteKingChecker != NO_SQUARE && !taken && !next.m_arPieceCount[PC_BQ] &&
+                !next.m_arPieceCount[PC_BR] && next.HowManyFreeAroundWhiteKing<false, false>() >= 4 &&
                 !next.CanBlackCapturePawnNearPromo((char)moves[i].to) &&
                 !next.CanBlackAttackUndefendedPromoPos((char)moves[i].to))
                 return false;
