@@ -233,6 +233,9 @@ TEST(QuickerSafePromotion, QuietChecksAreNotFollowed)
         // no other move. The new bishop and knight check quietly; the new queen and rook are
         // figures Black had not had before the reply.
         {"promotions uncovering a check", "7k/8/5N2/4K3/8/8/1p4R1/b7 w - - 0 1", "Rg2-g1", 0},
+        // After d2-d4 either black pawn takes en passant with check from d3: a move onto an
+        // empty square, the pawn it takes stood beside it.
+        {"checks taking en passant", "7k/8/8/8/2p1p3/8/3PK3/R7 w - - 0 1", "d2-d4", 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

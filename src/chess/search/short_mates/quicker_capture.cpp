@@ -305,9 +305,13 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
                 if (!goesOn) return true;
             }
             // A quiet check by light material against a roomy white king is not followed.
+            // Quiet means onto an empty square (or Black's pass): a pawn taking en passant with
+            // check is one too, as the pawn it takes has just left its starting rank, far from
+            // the promotions this search is about.
             // Black's material is read after the reply: a promotion to a queen or a rook that
             // checks brings the heavy piece the rule is about.
-            if (next.m_chWhiteKingChecker != NO_SQUARE && !taken && !next.m_arPieceCount[PC_BQ] &&
+            const bool quiet = moves[i].from == moves[i].to || !m_arBoard[moves[i].to];
+            if (next.m_chWhiteKingChecker != NO_SQUARE && quiet && !next.m_arPieceCount[PC_BQ] &&
                 !next.m_arPieceCount[PC_BR] && next.HowManyFreeAroundWhiteKing<false, false>() >= 4 &&
                 !next.CanBlackCapturePawnNearPromo((char)moves[i].to) &&
                 !next.CanBlackAttackUndefendedPromoPos((char)moves[i].to))
