@@ -183,15 +183,19 @@ TEST(QuickerCapture, AcceptanceOfTheLineBelowTheRoot)
         const char* tracked;
         std::vector<std::string> line;
         bool accepted;
+        const char* fen = "6k1/6pp/8/8/3n4/8/8/3R3K w - - 0 1";
     } const trackedCases[] = {
         {"the knight taken where it stands", "d4", {"Rd1:d4"}, true},
         {"the knight followed to b5", "d4", {"Rd1-b1", "Nd4-b5", "Rb1:b5"}, true},
         {"another piece taken", "g7", {"Rd1:d4"}, false},
         {"a pawn beside the king moved first", "d4", {"Kh1-g1", "g7-g6", "Rd1:d4"}, false},
+        // The pawn followed to d5 is taken from d6, beside the square it stands on.
+        {"a pawn taken en passant", "d7", {"Rd1-c1", "d7-d5", "e5:d6"}, true,
+         "6k1/3p2pp/8/4P3/8/8/8/3R3K w - - 0 1"},
     };
     for (const TTracked& c : trackedCases) {
         SCOPED_TRACE(c.what);
-        TPosition p("6k1/6pp/8/8/3n4/8/8/3R3K w - - 0 1", 9);
+        TPosition p(c.fen, 9);
         p.info.m_shQuickerCaptureDepth = p.node.m_nPliesLeft;
         p.info.m_cQuickerCaptureSquare = (uint8_t)((c.tracked[0] - 'a') + 8 * (c.tracked[1] - '1'));
         TChessboard* node = &p.node;

@@ -237,7 +237,12 @@ bool TChessboard::FunctionForLookForQuickerCaptureOfWithoutLettingAdvance(TChess
     for (int i = count - 1; i >= 0 && tracked != 0xFF; --i) {
         const TMove move = line[i]->m_lastMove;
         if (move.from == move.to) continue;
-        if (move.to == tracked)
+        // A move that takes the piece on the tracked square ends the tracking: a move onto it,
+        // or a pawn's capture en passant of a tracked pawn beside its landing square. Told only
+        // by the landing square, a tracked pawn taken en passant would stay on the board here
+        // while the search's balance counts it taken, and the capture asked for would be
+        // refused.
+        if (CapturedSquare(*line[i]->m_pParent, move) == tracked)
             tracked = 0xFF;
         else if (move.from == tracked)
             tracked = move.to;
