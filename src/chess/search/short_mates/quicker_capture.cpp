@@ -383,7 +383,9 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
         n = FindMoves4WhiteWhenChecked(moves);
     }
     unsigned char found = 0;
-    // A move listed twice (it clears the way and captures a figure) is tried once.
+    // A move listed twice (it clears the way and captures a figure) is tried once: tried
+    // again it would give the same verdict and be appended a second time, and the list holds
+    // White's first moves that reach the promotion, each once, its count their number.
     const auto firstListing = [&](int i) {
         return std::find(moves, moves + i, moves[i]) == moves + i;
     };
