@@ -58,24 +58,45 @@ TEST(QuickerCapture, BlacksExchangeOnThePromotionSquareCountsAgainstTheGain)
     }
 }
 
-// e5xd6 en passant takes the pawn on d5 although it lands on an empty square: a pawn gained,
-// enough for a target of 1 and not for one of 2.
+// A pawn taken en passant leaves the board from a square its taker does not land on, and counts
+// as a pawn taken wherever a capture counts.
 TEST(QuickerCapture, APawnTakenEnPassantCountsAPawn)
 {
-    constexpr const char* fen = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1";
+    // White's gain: e5xd6 takes the pawn on d5, enough for a target of 1 and not for one of 2;
+    // with two more black pawns below it on the d-file the pawn is one of a far tripled group,
+    // whose capture does not count while the balance stays at 1.
     struct TCase {
+        const char* what;
+        const char* fen;
         short target;
         unsigned char found;
-    } const cases[] = {{1, 1}, {2, 0}};
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.target);
-        TPosition p(fen, 9);
+    } const gains[] = {
+        {"a pawn gained", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 1, 1},
+        {"not two", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 2, 0},
+        {"one of a far tripled group", "4k3/8/8/3pP3/3p4/3p4/8/4K3 w - d6 0 1", 1, 0},
+    };
+    for (const TCase& c : gains) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, 9);
         TMove list[256];
         EXPECT_EQ((p.node.LookForQuickerCapture<0, 3, false, false>(1, c.target, 0, list, -1)),
                   c.found);
         if (c.found) {
             EXPECT_EQ(p.Text(list[0]), "e5:d6");
         }
+    }
+    // Black's loss: after e2-e4 the knight on d8, pinned by the rook, falls to Ra8xd8 whatever
+    // Black plays, but d4xe3 en passant takes a pawn back first: White wins 3 against every
+    // other reply and only 2 against that one.
+    struct TLoss {
+        short target;
+        unsigned char found;
+    } const losses[] = {{2, 1}, {3, 0}};
+    for (const TLoss& c : losses) {
+        SCOPED_TRACE(c.target);
+        TPosition p("R2n3k/8/8/8/3p4/8/4P3/1K6 w - - 0 1", 9);
+        const TChessboard& black = Play(p.node, "e2-e4");
+        EXPECT_EQ((black.LookForQuickerCapture<0, 3, false, false>(2, c.target, 0, nullptr, -1)), c.found);
     }
 }
 
