@@ -967,6 +967,11 @@ TEST(Stalemate, WhiteMovesThatStalemate)
         // Black's pawn can always move.
         {"free_pawn", "k7/8/1K6/8/8/p7/8/2Q5 w - - 0 1", false},
         {"king_in_the_open", "8/8/8/3k4/8/8/8/R3K3 w - - 0 1", false},
+        // Rg1-g8 captures nothing and pins the bishop on c8, Black's last mobile piece, along
+        // the eighth rank; nothing takes the bishop. Beside it a rook on b7 that the bishop on
+        // e4 pins, whose captures check.
+        {"pin_of_the_lone_bishop", "k1b5/p2N4/P7/8/8/8/8/4K1R1 w - - 0 1", true},
+        {"pin_beside_a_pinned_rook", "k1b5/pr1N4/P7/8/4B3/8/8/4K1R1 w - - 0 1", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
