@@ -84,6 +84,9 @@ bool CandidateMates(const TChessboard& node, const TMove& move, bool extended = 
 // neither.
 bool CaptureMatesAfterAnyAnswer(const TChessboard& node, const TMove& move, bool nextToKing)
 {
+    // The capture, Black's answer and the mate take three plies. With one ply left, whether
+    // White answers a check or not, the mate after every answer lies beyond the task and would
+    // be claimed as a mate in one.
     if (node.m_nPliesLeft < 2) return false;
     TChessboard local;
     TChessboard* child = node.MakeChildCopy(local);
