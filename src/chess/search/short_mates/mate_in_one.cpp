@@ -306,12 +306,25 @@ private:
         if (KeepsFlight(move.from, move.to)) return false;
         return Made(move, extended);
     }
-    // The candidate made on a copy, after the flight test or without it.
+    // The candidate made on a copy, after the flight test or without it. The recording finder
+    // with the first extension tests a move without promotion by the full test of one move, the
+    // moving piece left open.
     bool Made(const TMove& move, bool extended = false)
     {
+        if constexpr (Record == 1 && Ext == 1)
+            if (!(move.promotion & 0x1F)) return FullTest<0>(move);
         if (!CandidateMates<Ext>(m_node, move, extended, m_noKingStep)) return false;
         RecordMate<Record>(m_node, move);
         return Found(move);
+    }
+    // The full test of one move by the recording finder with the first extension (`Piece` the
+    // mover's code, 0 for any piece); a success is noted like any mate found.
+    template <unsigned char Piece>
+    bool FullTest(const TMove& move)
+    {
+        return m_node.__ReturnIfMates2<1, 1, Piece>((char)(move.from & 7), (char)(move.from >> 3),
+                                                    (char)(move.to & 7), (char)(move.to >> 3)) &&
+               Found(move);
     }
     bool Try(int from, int to, unsigned char promotion = 0, bool extended = false)
     {
@@ -365,6 +378,8 @@ private:
                                                            (char)(to & 7), (char)(to >> 3)))
                 return false;
             return Found(TMove{(unsigned char)from, (unsigned char)to, 0, 0});
+        } else if constexpr (Record == 1 && Ext == 1) {
+            return FullTest<Piece>(TMove{(unsigned char)from, (unsigned char)to, 0, 0});
         } else {
             return Try(from, to);
         }
@@ -869,14 +884,20 @@ unsigned char TChessboard::FindMoveThatMates() const
 template <unsigned char full, signed char recordMode, unsigned char piece>
 bool TChessboard::__ReturnIfMates2(char fromFile, char fromRank, char toFile, char toRank) const
 {
-    // Only the quick test exists: the full test with the extension (first argument 1) is
-    // `CandidateMates<1>` followed by `RecordMate`, which the extended finder reaches through
-    // `TryFigure` and `Try`. The moving piece's code is not read: the uncovered line piece is
-    // found on the board whatever moved, and no rook or bishop of White stands on an open line
-    // with the black king before the move (it would be giving check).
-    static_assert(full == 0, "only the quick test is built");
     const int from = Sq(fromFile, fromRank), to = Sq(toFile, toRank);
     const TMove move{(unsigned char)from, (unsigned char)to, 0, 0};
+    if constexpr (full == 1) {
+        // The full test of the recording finder with the first extension: the move made on a
+        // copy by the full move maker, a check that leaves replies counting when the extension
+        // holds; a success is left in the mating-move slot.
+        static_assert(recordMode == 1, "the full test serves the recording finder");
+        if (!CandidateMates<1>(*this, move)) return false;
+        RecordMate<1>(*this, move);
+        return true;
+    }
+    // The quick test. The moving piece's code is not read: the uncovered line piece is found on
+    // the board whatever moved, and no rook or bishop of White stands on an open line with the
+    // black king before the move (it would be giving check).
     // A capture is made on a copy, and so is every move in a one-colour mode, whose
     // restrictions of White's moves only the move maker knows.
     if (m_arBoard[to] || (m_byFlags & 3)) {
