@@ -270,4 +270,39 @@ TEST(MateInOneModes, EnPassantMatesAgreeWithTheMoveMaker)
     EXPECT_GT(enPassantMates, 30);
 }
 
+// The first move of a line in the third one-colour mode, where every White move is made: the
+// third extension still serves promotions, castling, discovered checks and captures en passant
+// that check with the pawn, as it serves them elsewhere. The cut-off bishop (on a1, h1 or, for
+// the discovered check, on the line the king uncovers) is lifted by the move maker; none of
+// these checks mates at once, and after each every defence allows a mate in one.
+TEST(MateInOneModes, TheThirdExtensionServesTheFirstMoveOfTheThirdMode)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+    } const cases[] = {
+        {"promotion", "6K1/P7/1p6/k7/7n/8/2Q5/7b w - - 0 1"},
+        // White in check: e7:f8Q+ takes the checking queen.
+        {"promotion_taking_the_checker", "5q1k/4PK2/8/8/8/8/8/b7 w - - 0 1"},
+        {"castling", "3Q4/8/8/2R1N3/5k2/8/8/b3K2R w K - 0 1"},
+        {"en_passant_checking_with_the_pawn", "8/4k3/2P5/3pP1N1/3Q2K1/8/8/b7 w - d6 0 1"},
+        // White in check: e5:d6 takes the pawn whose double step checks.
+        {"en_passant_taking_the_checker", "8/p1k5/BR6/3pP3/Q3K3/8/8/b7 w - d6 0 1"},
+        // On the node's board the bishop on c2 stands between the white king and the black
+        // one; lifted, a step of the white king uncovers the rook on f2.
+        {"king_uncovering_a_rook", "8/6R1/8/8/7p/8/k1bK1R2/8 w - - 0 1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 3);
+        Apply(p, p.node, TSetting{3, true, {}, {}, false});
+        ASSERT_TRUE(MatesAsMade<false>(p.node).empty());
+        ASSERT_TRUE(AnyMatesAfterEveryAnswer(p.node));
+        EXPECT_EQ((p.node.FindMoveThatMates<0, 3, true>()), 1);
+        TPosition single(c.fen, 1);
+        Apply(single, single.node, TSetting{3, true, {}, {}, false});
+        EXPECT_EQ((single.node.FindMoveThatMates<0, 3, true>()), 0);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "chess/board/core/chessboard.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/board_masks.h"
@@ -148,12 +149,16 @@ public:
         // out of check. At the first move of a line in the third one-colour mode the move maker
         // lifts the cut-off black bishop before it makes the move, so this board shows neither
         // the checks nor the flights of the position the move reaches: every move is made,
-        // without the flight test (and without extension mode 3's extended checks, which the
-        // geometry marks).
+        // without the flight test. Mode 3's extended candidates are told there from the move
+        // itself and from the lines onto the black king with the bishop lifted, as the move
+        // maker will have them.
         const bool inCheck = m_node.m_chWhiteKingChecker != NO_SQUARE;
         const bool everyMove =
             (m_node.m_byFlags & 3) == 3 && m_node.m_nPliesLeft == m_node.m_nTaskPlies;
         if (inCheck || everyMove) {
+            unsigned char lifted[64];
+            const unsigned char* lines = m_b;
+            if (Ext == 3 && everyMove) lines = WithCutOffBishopLifted(lifted);
             TMove moves[256];
             const unsigned char n = mate_search::GenerateWhiteMoves(m_node, moves);
             for (unsigned char i = 0; i < n; ++i) {
@@ -162,8 +167,9 @@ public:
                     move.promotion &= 0x1F;
                     move.ranking = 0;
                 }
-                if (everyMove ? Made(move)
-                              : !KingStepCannotCheck(move) && Try(move, ExtendedEvasion(move)))
+                const bool extended = ExtendedCandidate(move, lines);
+                if (everyMove ? Made(move, extended)
+                              : !KingStepCannotCheck(move) && Try(move, extended))
                     return 1;
                 if constexpr (Ext == 3)
                     if (inCheck && QuietCaptureMates(move)) return 1;
@@ -254,11 +260,26 @@ private:
     }
 
     // Whether the piece on s stands between the black king and a white line piece of the
-    // line's kind with nothing between it and the king, so that a move off the line checks.
-    bool MasksLine(int s) const
+    // line's kind with nothing between it and the king, so that a move off the line checks;
+    // the lines are read on `board` (this node's, or a copy of it).
+    bool MasksLine(int s, const unsigned char* board = nullptr) const
     {
-        return Aligned(s, m_ks) && EmptyBetween(m_b, s, m_ks) &&
-               LinePieceBeyond(m_b, m_ks, s, WHITE) >= 0;
+        if (!board) board = m_b;
+        return Aligned(s, m_ks) && EmptyBetween(board, s, m_ks) &&
+               LinePieceBeyond(board, m_ks, s, WHITE) >= 0;
+    }
+
+    // This node's board with the cut-off bishop of the third one-colour mode lifted, as the
+    // move maker lifts it at the first move of a line: the first black bishop in square order.
+    const unsigned char* WithCutOffBishopLifted(unsigned char* copy) const
+    {
+        std::memcpy(copy, m_b, 64);
+        for (int s = 0; s < 64; ++s) {
+            if (copy[s] != BB) continue;
+            copy[s] = 0;
+            break;
+        }
+        return copy;
     }
 
     // A step of the white king checks only by uncovering a line onto the black king: a step
@@ -270,18 +291,20 @@ private:
         return !MasksLine(move.from) || StaysOnLine(move.from, move.to, m_ks);
     }
 
-    // Mode 3, White in check: whether the evasion is a candidate of the kinds the extension
-    // serves out of check too, so that answering the check does not lose the extension: a
-    // promotion, a move of a piece that masks a white line piece's line onto the black king (it
-    // uncovers a check as it leaves), or an en-passant capture whose pawn lands next to the
-    // black king diagonally below it (the capturing pawn checks).
-    bool ExtendedEvasion(const TMove& move) const
+    // Mode 3, candidates that come from White's generated moves (White in check, or the first
+    // move of the third one-colour mode): whether the move is of the kinds the geometric scan
+    // extends, so that these paths do not lose the extension: a promotion, castling, a move of
+    // a piece that masks a white line piece's line onto the black king on `lines` (it uncovers
+    // a check as it leaves), or an en-passant capture whose pawn lands next to the black king
+    // diagonally below it (the capturing pawn checks).
+    bool ExtendedCandidate(const TMove& move, const unsigned char* lines) const
     {
         if constexpr (Ext != 3) {
             return false;
         } else {
             if (move.promotion & 0x1F) return true;
-            if (MasksLine(move.from)) return true;
+            if (m_b[move.from] == WK && std::abs(move.to - move.from) == 2) return true;
+            if (MasksLine(move.from, lines)) return true;
             const bool enPassant = (m_b[move.from] & PT_MASK) == PT_PAWN && !m_b[move.to] &&
                                    ((move.from ^ move.to) & 7);
             return enPassant && (move.to >> 3) + 1 == m_kr && std::abs((move.to & 7) - m_kf) == 1;
