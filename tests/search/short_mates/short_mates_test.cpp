@@ -925,10 +925,10 @@ TEST(MateInOne, ExtensionsStayWithinTheMateInTwo)
     EXPECT_GT(extendedThree, 0);
 }
 
-// White in check: the third extension also serves the evasions that check by promoting or by
-// uncovering a line, as it serves those moves out of check. Neither evasion mates at once, but
-// every defence allows a mate in one: the extended finder sees the mate in two with three plies
-// left and nothing with one.
+// White in check: the third extension also serves the evasions that check by promoting, by
+// uncovering a line or with the pawn that takes en passant, as it serves those moves out of
+// check. No evasion mates at once, but every defence allows a mate in one: the extended finder
+// sees the mate in two with three plies left and nothing with one.
 TEST(MateInOne, TheThirdExtensionServesCheckingEvasions)
 {
     struct TCase {
@@ -940,6 +940,8 @@ TEST(MateInOne, TheThirdExtensionServesCheckingEvasions)
         // Pawn and knight check the king on e1 at once; a king step off the first rank
         // uncovers the rook on c1 against the king on h1.
         {"king_uncovering_a_rook", "8/8/8/7B/6N1/6R1/B1n2p2/2R1K2k w - - 0 1"},
+        // d7-d5 checks the king on e4; e5:d6 takes that pawn en passant and checks with its own.
+        {"en_passant_taking_the_checker", "8/p1k5/BR6/3pP3/Q3K3/8/8/8 w - d6 0 1"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
