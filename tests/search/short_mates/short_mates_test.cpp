@@ -927,8 +927,9 @@ TEST(MateInOne, ExtensionsStayWithinTheMateInTwo)
 
 // White in check: the third extension also serves the evasions that check by promoting, by
 // uncovering a line or with the pawn that takes en passant, as it serves those moves out of
-// check. No evasion mates at once, but every defence allows a mate in one: the extended finder
-// sees the mate in two with three plies left and nothing with one.
+// check, and a capture beside the black king that does not check. No evasion mates at once, but
+// every defence allows a mate in one: the extended finder sees the mate in two with three plies
+// left and nothing with one.
 TEST(MateInOne, TheThirdExtensionServesCheckingEvasions)
 {
     struct TCase {
@@ -942,6 +943,9 @@ TEST(MateInOne, TheThirdExtensionServesCheckingEvasions)
         {"king_uncovering_a_rook", "8/8/8/7B/6N1/6R1/B1n2p2/2R1K2k w - - 0 1"},
         // d7-d5 checks the king on e4; e5:d6 takes that pawn en passant and checks with its own.
         {"en_passant_taking_the_checker", "8/p1k5/BR6/3pP3/Q3K3/8/8/8 w - d6 0 1"},
+        // The capture extension: Rf7:b7 takes the checking pawn beside the black king without
+        // check.
+        {"quiet_capture_beside_the_king", "7R/1p3R2/k1K2P2/8/8/8/8/8 w - - 0 1"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
