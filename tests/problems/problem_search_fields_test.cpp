@@ -236,6 +236,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_shEdgeD = 2;
     info.m_bInclCorner = 1;
     info.m_nDontLoseFiguresMode = 2;
+    info.m_bDontLoseFiguresExtra = 1;
     info.m_bDontLetPromotedStrict = 1;
     info.m_bStrictFallbackAllowed = 1;
     info.m_bSkipDeferIfNoBalanceChange = 1;
@@ -249,6 +250,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_nRelaxEdgeOnCaptures = 0;
     info.m_shEdgeD = 0;
     info.m_bInclCorner = info.m_nDontLoseFiguresMode = info.m_bDontLetPromotedStrict = 0;
+    info.m_bDontLoseFiguresExtra = 0;
     info.m_bStrictFallbackAllowed = 0;
     info.m_bSkipDeferIfNoBalanceChange = 0;
     info.m_bAutoDynRelax = info.m_nFFMWidth = 1;
@@ -263,6 +265,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     EXPECT_EQ(info.m_shEdgeD, 2);
     EXPECT_EQ(info.m_bInclCorner, 1);
     EXPECT_EQ(info.m_nDontLoseFiguresMode, 2);
+    EXPECT_EQ(info.m_bDontLoseFiguresExtra, 1);
     EXPECT_EQ(info.m_bDontLetPromotedStrict, 1);
     EXPECT_EQ(info.m_bStrictFallbackAllowed, 1);
     EXPECT_EQ(info.m_bSkipDeferIfNoBalanceChange, 1);

@@ -56,7 +56,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     };
     const auto plainEdge = [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict = 0; };
     const auto quicker = [](TPosition& p) { p.info.m_nQuickerMateNesting = 1; };
-    const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nFiguresWhiteMayLose = n; }; };
+    const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
     const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertSurroundedParam = 1; };
     const auto relaxOn = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nRelaxEdgeOnCaptures = n; }; };
     // Inside a quicker-mate trial whose mates may run two moves longer.
@@ -1022,7 +1022,7 @@ TEST(DoubtfulGroups, MaterialIsCountedFromTheProblemsStart)
     };
     const TCase cases[] = {
         {"second figure lost", "8/8/8/4k3/3N4/2N5/8/R6K w - - 0 1", {"Ra1-b1", "Ke5:d4", "Kh1-g1", "Kd4:c3"}, 2,
-         B::SH_DONTLOSEANYFIGURES, [](TPosition& p) { p.info.m_nFiguresWhiteMayLose = 1; }, 1},
+         B::SH_DONTLOSEANYFIGURES, [](TPosition& p) { p.info.m_bDontLoseFiguresExtra = 1; }, 1},
         {"queen promoted again", "8/4k3/4P3/8/8/8/pp5K/3R4 w - - 0 1",
          {"Kh2-g3", "a2-a1Q", "Kg3-h3", "Qa1-c1", "Rd1:c1", "b2-b1Q", "Kh3-g3", "Qb1-b4"}, 6,
          B::SH_DONTLETPROMOTEDQUEENMOVE, [](TPosition& p) { p.info.m_nRootUnblockedBlackFigures = 0; }, 1},
@@ -1093,7 +1093,7 @@ TEST(DoubtfulGroups, TheRootAnalysisGrantsTheQueenBlackWins)
     TPosition p("4k3/8/8/2p5/1b6/1n6/3Q4/2B1KB2 w - - 0 1", 13, 13);
     p.node.AnalyzeMiniature(true, false, nullptr);
     ASSERT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLOSEANYFIGURES);
-    EXPECT_EQ(p.info.m_nFiguresWhiteMayLose, 1);
+    EXPECT_EQ(p.info.m_bDontLoseFiguresExtra, 1);
     p.node.m_nSpecialHeuristics = B::SH_DONTLOSEANYFIGURES;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     TChessboard& queenTaken = Play(Play(p.node, "Bf1-e2"), "Nb3:d2");
@@ -1105,6 +1105,27 @@ TEST(DoubtfulGroups, TheRootAnalysisGrantsTheQueenBlackWins)
     p.info.m_nLogHeuristic = 0;
     EXPECT_EQ((bishopTaken.IsMateDoubtful<true, false>(&reply)), 1);
     EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLOSEANYFIGURES);
+}
+
+// The loss the root analysis grants is one of the heuristics' settings: kept with a found mate,
+// it comes back with them after the thread record was reset for a new search, and the queen's
+// loss passes again.
+TEST(DoubtfulGroups, TheGrantedLossIsKeptWithTheHeuristics)
+{
+    TPosition p("4k3/8/8/2p5/1b6/1n6/3Q4/2B1KB2 w - - 0 1", 13, 13);
+    p.node.AnalyzeMiniature(true, false, nullptr);
+    ASSERT_EQ(p.info.m_bDontLoseFiguresExtra, 1);
+    p.node.m_nSpecialHeuristics = B::SH_DONTLOSEANYFIGURES;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    p.problem.SetHeuristicsWhenMateFound(&p.node);
+    p.info.Init<false>(true);
+    p.info.m_pMateInOneList = p.list;
+    EXPECT_EQ(p.info.m_bDontLoseFiguresExtra, 0);
+    ASSERT_TRUE(p.problem.RestoreHeuristicsWhenMateFound(&p.node));
+    EXPECT_EQ(p.info.m_bDontLoseFiguresExtra, 1);
+    TChessboard& queenTaken = Play(Play(p.node, "Bf1-e2"), "Nb3:d2");
+    TMove reply = queenTaken.m_lastMove;
+    EXPECT_EQ((queenTaken.IsMateDoubtful<false, false>(&reply)), 0);
 }
 
 

@@ -229,7 +229,7 @@ signed char DontLoseFigures(TGroupContext& x)
         if (!(variant == 1 || (variant == 2 && (x.to >> 3) >= 5))) return PASS_ON;
     } else if (variant == 0) {
         const int lost = StartCounts(x).whiteFigures - WhiteFigureCount(b);
-        if (lost <= (x.info ? x.info->m_nFiguresWhiteMayLose : 0)) return PASS_ON;
+        if (lost <= (x.info ? x.info->m_bDontLoseFiguresExtra : 0)) return PASS_ON;
     }
     // An exchange: White had taken a black figure on that square.
     const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;

@@ -690,7 +690,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 } else {
                     sh |= SH_DONTLOSEANYFIGURES;
                 }
-                if (qc) info.m_nFiguresWhiteMayLose = 1;
+                if (qc) info.m_bDontLoseFiguresExtra = 1;
             }
         }
         // Rook and two bishops against more.
@@ -1065,7 +1065,7 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     info.m_bDLFUFromRoot = 0;
     info.m_bNoDoubtfulStoreA = 0;
     info.m_chSubSearchState = 0;
-    info.m_nFiguresWhiteMayLose = 0;
+    info.m_bDontLoseFiguresExtra = 0;
     info.m_bMiniatureEdgeCase = 0;
     info.m_chBlackPawnDuoFile = 255;
     info.m_setSeparatedBishopPawns.Clear();

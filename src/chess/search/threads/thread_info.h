@@ -222,6 +222,8 @@ struct TThreadInfoState {
     uint8_t m_bAutoDynRelax;
     uint8_t m_bInclCorner;
     uint8_t m_nDontLoseFiguresMode;
+    // The figures White may lose before the rule against losing figures judges a loss (the root
+    // analysis grants one where Black is bound to win White's queen); saved with the heuristics.
     uint8_t m_bDontLoseFiguresExtra;
     // Set while the knight hunt at the root runs (folded into the heuristic parameters, so
     // that the hunt's register entries are kept apart from the mate search's).
@@ -415,7 +417,6 @@ struct TThreadInfoState {
     uint16_t m_shRootWhiteMaterial;
     uint16_t m_shRootBlackMaterial;
     uint16_t m_shRootWhitePawnsOn7th;
-    uint8_t m_nFiguresWhiteMayLose;     // figures White may lose before the don't-lose rule judges a loss
     uint8_t m_chBlackPawnDuoFile;       // left file of a pair of passed black pawns; 255 none
     uint8_t m_bMiniatureEdgeCase;
     uint8_t m_bSweepingWhiteBishopSortInd;  // the set-up chose the sweeping white bishop's order
