@@ -501,9 +501,9 @@ TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
 }
 
 // White with pawns only, against a black king, bishop and rook walled in by their pawns: a
-// pawn on the fifth rank keeps the line trusted while a black figure or the king can still
-// move (here the bishop, once e7 is empty), and leaves it doubtful while only pawns can; a
-// pawn on the fourth rank never keeps it. Black's pass in one-colour play is judged like any
+// pawn on the fifth rank is no promise while a black figure or the king can still move to stop
+// it (here the bishop, once e7 is empty), and keeps the line trusted while only pawns can move;
+// a pawn on the fourth rank never keeps it. Black's pass in one-colour play is judged like any
 // reply.
 TEST(DoubtfulGroups, WhiteWithoutFiguresAgainstKeptFigures)
 {
@@ -516,11 +516,11 @@ TEST(DoubtfulGroups, WhiteWithoutFiguresAgainstKeptFigures)
         const char* black;  // nullptr: Black passes
         bool doubtful;
     } const cases[] = {
-        {"every black figure stuck", STUCK, "a7-a6", true},
-        {"the bishop can move", BISHOP_FREE, "a7-a6", false},
+        {"every black figure stuck", STUCK, "a7-a6", false},
+        {"the bishop can move", BISHOP_FREE, "a7-a6", true},
         {"the pawn on the fourth rank", FOURTH_RANK, "a7-a6", true},
-        {"Black passes, every black figure stuck", STUCK, nullptr, true},
-        {"Black passes, the bishop can move", BISHOP_FREE, nullptr, false},
+        {"Black passes, every black figure stuck", STUCK, nullptr, false},
+        {"Black passes, the bishop can move", BISHOP_FREE, nullptr, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -619,11 +619,16 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
          {"Kb1:a1", "Bf7-g8", "Bb5:a4", "Rb8-b4"}, 9, 0, {57}, none, -2, -1},
         {"two figures up, guarded king, one queen", "1r5k/6p1/8/1n5b/2Q5/6K1/4R3/4n3 w - - 0 1",
          {"Qc4:b5", "Bh5-g6", "Re2:e1", "Rb8-g8"}, 9, 0, {57}, none, 1, -1},
-        // A figure down against the start, but with a sure promotion to count: the walled-in
-        // king's release is judged by the searches whose mates stand, and the smothered mate
-        // Nf7 settles it.
+        // A figure down against the start, with a sure promotion: the coming queen does not
+        // make the lost figure good, so the walled-in king's release is not judged as with
+        // material to spare, and the smothered mate Nf7 of the checks only accepts it.
         {"a figure down, a sure promotion", "1b4nk/4P1pp/p6N/8/8/2N5/8/1K6 w - - 0 1",
-         {"Nc3-b5", "a6:b5", "Kb1-a2", "Bb8-e5"}, 7, 0, {57}, none, -2, -1},
+         {"Nc3-b5", "a6:b5", "Kb1-a2", "Bb8-e5"}, 7, 0, {57}, none, 0, -1},
+        // A lone queen against the king on the edge, the knight released: the two-move search
+        // that accepts any of its mates sees only a partial short mate, and the check says so
+        // (-1) where it would otherwise find nothing.
+        {"lone queen, knight released, partial short mate", "Q7/4K3/8/8/8/5n2/8/5k2 w - - 0 1",
+         {"Ke7-d8", "Nf3-e5"}, 11, 0, {21}, none, -1, -1},
         {"released pawn", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0, {52}, none, 1, -1},
         {"released pawn, sweeping bishop", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0,
          {52}, sweepingBishop, 2, -1},

@@ -34,14 +34,16 @@ bool ReachedBefore(const TChessboard& node, int square)
 }
 
 // White's figure balance against the problem's start; with `bonus`, raised by one for a sure
-// promotion when it is at most 1 (a balance already below the start's counts the coming queen
-// too).
+// promotion when it is 0 or 1. A balance below the start's is left as it is: a promotion that
+// is only coming does not make good a figure already lost. Raised, a figure down would count
+// as even material, sending a walled-in king's release to the searches made for a White that
+// has kept its material.
 int MaterialGain(const TGroupContext& x, bool bonus = true)
 {
     const TChessboard& b = x.node;
     const TStartCounts start = StartCounts(x);
     int g = (WhiteFigureCount(b) - BlackFigureCount(b)) - (start.whiteFigures - start.blackFigures);
-    if (bonus && g <= 1 && b.IsWhitePromotionSure_Internal<false>()) ++g;
+    if (bonus && (g == 0 || g == 1) && b.IsWhitePromotionSure_Internal<false>()) ++g;
     return g;
 }
 
@@ -115,10 +117,12 @@ int PressureOnBlackKing(const TChessboard& b, bool corner)
     return w;
 }
 
-// What a mate found by one of the chain's searches means for the entry.
+// What a mate found by one of the chain's searches means for the entry. The two-move search
+// marks the check with a partial short mate either way (the mark is the check's, and stays
+// until the check returns).
 enum class EOnMate {
-    NextEntry,      // the release is accepted, and a partial short mate leaves no mark
-    PartialOrMate,  // a partial short mate marks the check and accepts; else the mate stands (-2)
+    NextEntry,      // the release is accepted
+    PartialOrMate,  // with the check marked the release is accepted; else the mate stands (-2)
 };
 
 // The end of a released figure's chain: a series of safe checks that mates, a two-move mate,
@@ -136,13 +140,12 @@ signed char ForcingChain(TGroupContext& x, signed char index, EOnMate onChecks, 
         if (onChecks == EOnMate::NextEntry || x.check.partial) return PASS_ON;
         return -2;
     }
-    bool partial = false;
-    if (b.FindMoveThatMatesInTwoMovesWrapper<0, CandidateSet, DepthForm>(partial, index)) {
-        if (onTwoMoves == EOnMate::NextEntry) return PASS_ON;
-        if (partial) {
-            x.check.partial = true;
-            return PASS_ON;
-        }
+    // The two-move search sets the check's mark itself. A mate it finds while the check is
+    // marked, by this figure or an earlier one, only accepts the release: a reply whose release
+    // was answered only in part is kept in the search (ranked early) rather than dropped as
+    // refuted.
+    if (b.FindMoveThatMatesInTwoMovesWrapper<0, CandidateSet, DepthForm>(x.check.partial, index)) {
+        if (onTwoMoves == EOnMate::NextEntry || x.check.partial) return PASS_ON;
         return -2;
     }
     if (b.__CanWhiteForceDLFUReturn((signed char)x.to)) return PASS_ON;
@@ -211,14 +214,8 @@ signed char ReleasedHeavyFigure(TGroupContext& x, int i, int home)
         if (b.BlackFiguresInBlackKingNeighborhood<1, false>((char)x.to) == 0 && WhitePiecesCrowdBlackKing(b))
             return PASS_ON;
         if (b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7)) return PASS_ON;
-        bool partial = false;
-        if (b.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, (signed char)i)) {
-            if (partial) {
-                x.check.partial = true;
-                return PASS_ON;
-            }
-            return -2;
-        }
+        if (b.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(x.check.partial, (signed char)i))
+            return x.check.partial ? PASS_ON : -2;
         if (b.__CanWhiteForceDLFUReturn((signed char)x.to)) return PASS_ON;
         if (b.m_nPliesLeft < 5 || c[TChessboard::PC_WQ] < 2) return 1;
         int pressure = 0;
@@ -365,12 +362,13 @@ signed char KeptBlockedFigures(TGroupContext& x)
         for (int s = 63; s >= 0 && top < 0; --s)
             if (b.m_arBoard[s] == WP) top = s;
         if (top < 0 || (top >> 3) <= 3) return 1;
-        // A pawn on the fifth rank keeps it only while some black figure or the black king can
-        // move: the tests below then judge each kept figure that Black releases. With only
-        // pawns able to move, Black's replies are pawn moves (or a pass) that no test here
-        // judges, so the mate is not trusted.
+        // A pawn on the fifth rank is no promise while a black figure (or the king) can still
+        // move to stop it. With every black figure stuck nothing can reach the pawn, and the
+        // kept figures stay blocked by themselves: the tests below judge what Black releases.
+        // Distrusting the mate only then would turn the promise round, trusting a pawn that a
+        // free figure can still run down.
         if ((top >> 3) == 4 &&
-            b.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() <= 0)
+            b.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() > 0)
             return 1;
     }
     const int n = std::min<int>(info.m_nDLFUCount, 8);
