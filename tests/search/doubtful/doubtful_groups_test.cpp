@@ -228,6 +228,13 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_ASSERTBLACKKINGSURROUNDED, none, 1, (int32_t)B::SH_ASSERTBLACKKINGSURROUNDED},
         {"king not surrounded, strict", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e4", 11, 13,
          B::SH_ASSERTBLACKKINGSURROUNDED, surroundedStrict, 1, (int32_t)B::SH_ASSERTBLACKKINGSURROUNDED},
+        // Six flight squares on b7, five of them on the edge, against four allowed: with three
+        // white queens the edge squares count half, whatever White's other figures, and the
+        // room is no more than allowed; with two queens and a rook they count whole.
+        {"surrounded king, three queens", "1k5N/8/7N/P2P4/8/5K2/6Q1/4Q2Q w - - 0 1", "Kf3-e3", "Kb8-b7", 13,
+         13, B::SH_ASSERTBLACKKINGSURROUNDED, none, 0, 0},
+        {"surrounded king, two queens and a rook", "1k5N/8/7N/P2P4/8/5K2/6Q1/4R2Q w - - 0 1", "Kf3-e3",
+         "Kb8-b7", 13, 13, B::SH_ASSERTBLACKKINGSURROUNDED, none, 1, (int32_t)B::SH_ASSERTBLACKKINGSURROUNDED},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

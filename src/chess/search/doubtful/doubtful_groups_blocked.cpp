@@ -240,7 +240,10 @@ bool MoreBlackHeavyFiguresThanKept(const TChessboard& b, const TThreadInfo& info
     return c[TChessboard::PC_BR] + c[TChessboard::PC_BQ] > kept + info.m_nDroppedDLFUMajors;
 }
 
-// White's last move took a black rook or queen that Black had not just promoted.
+// White's last move took a black rook or queen that Black had not just promoted. A piece taken
+// right after its promotion is no piece Black had: White won a pawn, whatever the pawn became.
+// Excusing only a queen promotion would count a rook just promoted and taken as a rook won,
+// and let the release pass as if Black had lost a heavy figure.
 bool WhiteTookUnpromotedHeavyFigure(const TGroupContext& x)
 {
     const unsigned char taken = TakenByWhite(x);
@@ -376,6 +379,13 @@ signed char KeptBlockedFigures(TGroupContext& x)
     NoteDLFUEffRead(info);
     const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
 
+    // The heuristic's EFF parameter says how a kept figure is followed: to the square it stands
+    // on now (the list the moves carry along), or by the square it was first kept on. It is
+    // folded into the heuristic parameters, so register entries made under one form are never
+    // read under the other. Where the list came from (set before the search or grown during it)
+    // is another matter: a list set before the search is followed either way, as a relaxation
+    // step chose, and choosing the form by the list's origin would judge a figure otherwise than
+    // the parameters its line's entries are stored under say.
     for (int i = 0; i < n; ++i) {
         const int home = info.m_arDLFUOrigSquares[i];
         if (!info.m_bDLFUEff) {

@@ -586,8 +586,6 @@ signed char WithinExtendedEdge(TGroupContext& x)
     return GrantException(x);
 }
 
-// White's last move took a black bishop or knight, and Black's move before it had taken a
-// white figure (an exchange White has just completed).
 namespace {
 
 // Whether a safe check of White's queen takes four of the black king's squares: with at least
@@ -608,6 +606,8 @@ bool QueenCheckTakesFourSquares(const TChessboard& b)
                    : b.CanWhiteQueenCheckTakingFourSquares<true, false, false>();
 }
 
+// White's last move took a black bishop or knight, and Black's move before it had taken a
+// white figure (an exchange White has just completed).
 bool TookMinorAfterBlackTookFigure(const TGroupContext& x, unsigned char taken)
 {
     if (!(taken & BLACK) || (taken != BB && taken != BN)) return false;
@@ -678,6 +678,10 @@ signed char KingSurrounded(TGroupContext& x)
     const auto tookMajorIn = [](unsigned char taken) {
         return (taken & BLACK) && (taken & PT_ROOK) == PT_ROOK && (taken & PT_MASK) != PT_KNIGHT;
     };
+    // The miniature's form. It is not asked once Black has only its king (bit 0x400 of the same
+    // state word, which the move makers keep). The bit of the same value in the heuristics word
+    // (the rule that the black king does not recede) says nothing about Black's material: read
+    // there, the skip would follow a heuristic this count has nothing to do with.
     if (b.m_wState & 2) {
         if (b.m_wState & 0x400) return PASS_ON;
         const bool e = (cnt[TChessboard::PC_WQ] || cnt[TChessboard::PC_WR]) && wf > 2;
@@ -699,9 +703,11 @@ signed char KingSurrounded(TGroupContext& x)
     if (!KingRoomMayExceed(b, a)) return PASS_ON;
     const unsigned char taken = TakenByWhite(x);
     const bool tookMajor = tookMajorIn(taken);
+    // With three queens or more the edge squares count half, whatever White's other figures;
+    // one square more is allowed only while White has fewer than five figures.
     int f = b.HowManyFreeAroundBlackKingExt<true, false>((unsigned char)a, -1);
-    if (cnt[TChessboard::PC_WQ] >= 3 && wf < 5) {
-        ++a;
+    if (cnt[TChessboard::PC_WQ] >= 3) {
+        if (wf < 5) ++a;
         f = b.HowManyFreeAroundBlackKingExt<true, true>((unsigned char)a, -1);
     }
     if (f <= a) return PASS_ON;
@@ -711,16 +717,25 @@ signed char KingSurrounded(TGroupContext& x)
     // White has just won material or promotes.
     if (!(b.m_wState & 0x20) && bf < 4 && !(wf == 1 && cnt[TChessboard::PC_WQ] == 1)) {
         if (tookMajor) return PASS_ON;
+        // A bishop or knight taken back after Black took a white figure: the exchange Black
+        // began is complete, and the king's room it opened is judged again after the next reply.
+        // Two white captures in a row are no such exchange: nothing is set right by the next
+        // reply, and excusing them would let the room pass whenever White has taken twice.
         if (TookMinorAfterBlackTookFigure(x, taken)) return PASS_ON;
         if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK) == PT_QUEEN && cnt[TChessboard::PC_WQ])
             return PASS_ON;
         if (WhitePawnPromotesAtOnce(b)) return PASS_ON;
     }
-    // A recapture that keeps the king surrounded.
+    // A recapture that keeps the king surrounded, after Black's reply took a white piece. The
+    // recapture is made on the square of Black's capture: after a capture of White's own
+    // there is nothing for White to take back, so the test is asked about Black's reply only.
     if (x.captured && !x.nullMove && b.m_nPliesLeft >= 2 && b.CanWhiteRecaptureSafelyAndDefendAssertBKS())
         return PASS_ON;
     // Black has more than its king, or room beyond its neighbours, and White no double
-    //    check: the ways White may still close the net excuse the king's room.
+    // check: the ways White may still close the net excuse the king's room. Otherwise only a
+    // safe queen check does, and the verdicts below still apply: a bare king with little room
+    // further out, or a double check at hand, is no proof that the room does not matter, and
+    // passing on there would trust the mate without any check or short mate that shows it.
     const int bk = b.BlackKingSquare(), kings = KingDistance(bk, b.WhiteKingSquare());
     const bool blackHasMen = b.m_arPieceCount[TChessboard::PC_BP] || bf;
     bool queenTried = false;
@@ -756,6 +771,11 @@ signed char KingSurrounded(TGroupContext& x)
                 return PASS_ON;
         }
     }
+    // Black's reply took a checking knight that had come from beside the king: the room is the
+    // one that knight gave up. That excuses it only where White lacks a queen or has fewer than
+    // four figures; with a queen and four figures the queen checks asked above show whether the
+    // net still closes, and excusing the knight as well would pass the room where they found
+    // nothing.
     if ((!cnt[TChessboard::PC_WQ] || wf < 4) && TookCheckingKnightFromBesideTheKing(x)) return PASS_ON;
     // The verdict: a short mate with many heavy pieces; a queen against no queen is excused
     // right after it took the black queen.
