@@ -302,8 +302,8 @@ TEST(QuickerMate, BoundAfterTheCaptureOfBlacksLastQueen)
 }
 
 // Away from the task's first moves and without an edge heuristic, a lone white queen limits the
-// bound to 11 plies when it stands four or more squares from the black king (and no white
-// pawn stands beside that king); where the white king stands does not matter.
+// bound to 11 plies when the white king stands four or more squares from the black king (and no
+// white pawn stands beside that king); where the queen stands does not matter.
 TEST(QuickerMate, BoundUnderALoneQueen)
 {
     struct TCase {
@@ -311,9 +311,9 @@ TEST(QuickerMate, BoundUnderALoneQueen)
         const char* fen;
         uint16_t bound;
     } const cases[] = {
-        {"queen far, kings near", "k7/8/1K6/8/8/8/7Q/8 w - - 0 1", 11},
-        {"queen near, kings far", "k7/8/8/2Q5/8/8/8/7K w - - 0 1", 13},
-        {"queen far, a white pawn beside the king", "k7/P7/1K6/8/8/8/7Q/8 w - - 0 1", 13},
+        {"queen far, kings near", "k7/8/1K6/8/8/8/7Q/8 w - - 0 1", 13},
+        {"queen near, kings far", "k7/8/8/2Q5/8/8/8/7K w - - 0 1", 11},
+        {"kings far, a white pawn beside the king", "k7/P7/8/2Q5/8/8/8/7K w - - 0 1", 13},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

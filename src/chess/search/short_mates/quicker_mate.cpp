@@ -40,17 +40,6 @@ unsigned MenOnBoard(const TChessboard& n)
     return men;
 }
 
-// The square of White's queen when it is White's only figure: the figure list's queen slot
-// while the list is valid, else the board's.
-int LoneWhiteQueenSquare(const TChessboard& n)
-{
-    if (n.m_bWhiteFigureSquaresValid && n.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] < 64)
-        return n.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN];
-    int s = 0;
-    while (s < 63 && n.m_arBoard[s] != WQ) ++s;
-    return s;
-}
-
 bool WhitePawnOnSeventh(const TChessboard& n)
 {
     for (int s = 48; s < 56; ++s)
@@ -230,8 +219,11 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
     else if (!wq)
         cap = true;
     else if (figures == 1)
-        cap = KingDistance(LoneWhiteQueenSquare(*this), BlackKingSquare()) >= 4 &&
-              !AnyWhitePawnsInBlackKingsNeighbourhood();
+        // A lone queen does not mate without its king: the king's walk decides how soon a mate
+        // can come, while the queen crosses the board in one move. Measured from the queen,
+        // the cap would cut the search short where the king stands ready and leave it long
+        // where the king is still far away.
+        cap = KingDistance(WhiteKingSquare(), BlackKingSquare()) >= 4 && !AnyWhitePawnsInBlackKingsNeighbourhood();
     else
         cap = false;
     if (cap) B = std::min<uint16_t>(B, 11);
