@@ -278,6 +278,26 @@ TEST(DoubtfulSearch, ALonePassiveMoveIsDropped)
     }
 }
 
+// From four plies of depth on, without the heuristic that skips passive moves, the ordering
+// leaves out only the moves White cannot make: the generator's illegal king steps into check,
+// and a capture that a search rule refuses (the queen taken, White's lone knight cannot mate).
+// They are no moves White has, so they leave nothing open: with every other move refuted
+// White has no mate.
+TEST(DoubtfulSearch, MovesWhiteCannotMakeLeaveNothingOpen)
+{
+    const char* fens[] = {
+        "5K2/2k2qN1/8/8/8/8/8/8 w - - 0 1",  // in check: Kxf7 and steps beside the queen
+        "8/1r6/1K6/8/8/8/4R3/3k4 w - - 0 1",  // in check: steps along the rook's file and rank
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        TPosition p(fen, 9, 9);
+        ASSERT_EQ(p.node.m_nSpecialHeuristics, 0u);
+        EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(4), 2);
+        EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), 2);
+    }
+}
+
 // Whether Black can make the position doubtful: a lone king against king and rook far away
 // reaches positions the material rules call mate-impossible; the forced-mate heuristic is set
 // aside for the question and put back.

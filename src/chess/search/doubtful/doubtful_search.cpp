@@ -129,8 +129,22 @@ bool RecentPromotionOrFigureCapture(const TChessboard& node, int plies, bool who
     return found;
 }
 
+// Whether White can make one of `moves` on `node`: legal, and not refused by a search rule of
+// the move maker (the same test as the white level's loop makes).
+bool AnyLegalWhiteMove(const TChessboard& node, const TMove* moves, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        if (child->MakeWhiteMove<0, false, false>(move)) return true;
+    }
+    return false;
+}
+
 }  // namespace doubtful
 
+using doubtful::AnyLegalWhiteMove;
 using doubtful::GlobalRegisterCoversType;
 using doubtful::RecentPromotionOrFigureCapture;
 using doubtful::YieldsToNextMove;
@@ -176,8 +190,12 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     } else {
         n = GenerateWhiteMoves(*this, moves);
         if (d >= 4) {
+            // The ordering leaves out passive moves (where the heuristic says so) and the moves
+            // White cannot make (illegal ones, which the generator does not sort out, or ones a
+            // search rule refuses). Only a move White can make left out leaves the line open;
+            // the others the loop below would skip as well.
             const int kept = SortWhiteMovesInLFQMD(n, moves);
-            if (kept < n) skipped = true;
+            if (kept < n && AnyLegalWhiteMove(*this, moves + kept, n - kept)) skipped = true;
             n = kept;
         }
     }
@@ -186,6 +204,9 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
     const unsigned char keyNow = keyFigure ? (unsigned char)__GetKeyWhiteFigure() : 255;
     if (info.m_cKeyWhiteFigure >= 0) info.m_cKeyWhiteFigureSort = keyNow;
+    // No move to try: no mate when White has none, but only doubtful when the moves were a
+    // subset. A no mate (2), passed up, ends Black's ordering as a sure refutation although
+    // White's other moves here were never tried.
     if (n == 0) return skipped ? DOUBTFUL : NO_MATE;
 
     uint16_t repetition = 0;
@@ -249,7 +270,8 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
         }
     }
 
-    // Without a move examined White has no mate, unless only some of its moves were tried.
+    // Without a move examined White has no mate, unless only some of its moves were tried: then
+    // only doubtful, since a no mate would count in Black's ordering as a sure refutation.
     if (!examined) return skipped ? DOUBTFUL : NO_MATE;
     if (repeated) {
         if (repetition > plies) {
