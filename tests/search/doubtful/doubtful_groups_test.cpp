@@ -713,20 +713,25 @@ TEST(DoubtfulGroups, OrderingPhaseEndsOnTheDoubtfulSearch)
 }
 
 // In the window over the answers that change the position's nature, under the zugzwang
-// heuristic, a king step onto a square of the thread's zugzwang-triangles record takes part like
-// a capture would: the doubtful search after Ke8-e7 finds the king off the edge doubtful. The
-// same step takes no part while the record holds no triangle, or without the heuristic.
+// heuristic, a king step onto one of the zugzwang squares of the thread's zugzwang-triangles
+// record (the white queen's square, the black rook's square) takes part like a capture would:
+// the doubtful search after Ke8-e7 finds the king off the edge doubtful. A step onto a corner
+// of a triangle takes no part, nor does the step while the record holds no triangle, or
+// without the heuristic.
 TEST(DoubtfulGroups, OrderingPhaseLooksAtAnswersOntoZugzwangSquares)
 {
+    enum class EOn { QueenSquare, RookSquare, Corner, NoTriangle };
     struct TCase {
         const char* name;
         uint32_t word;
-        bool triangle;
+        EOn e7;
         int expected;  // 0: the one answer kept
     } const cases[] = {
-        {"onto a zugzwang square", B::SH_ZUGZWANG | B::SH_KEEPKINGONTHEEDGE, true, -1},
-        {"no triangle recorded", B::SH_ZUGZWANG | B::SH_KEEPKINGONTHEEDGE, false, 0},
-        {"without the zugzwang heuristic", B::SH_KEEPKINGONTHEEDGE, true, 0},
+        {"onto the queen's square", B::SH_ZUGZWANG | B::SH_KEEPKINGONTHEEDGE, EOn::QueenSquare, -1},
+        {"onto the black rook's square", B::SH_ZUGZWANG | B::SH_KEEPKINGONTHEEDGE, EOn::RookSquare, -1},
+        {"onto a corner of the triangle", B::SH_ZUGZWANG | B::SH_KEEPKINGONTHEEDGE, EOn::Corner, 0},
+        {"no triangle recorded", B::SH_ZUGZWANG | B::SH_KEEPKINGONTHEEDGE, EOn::NoTriangle, 0},
+        {"without the zugzwang heuristic", B::SH_KEEPKINGONTHEEDGE, EOn::QueenSquare, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -737,10 +742,12 @@ TEST(DoubtfulGroups, OrderingPhaseLooksAtAnswersOntoZugzwangSquares)
         auto& record = p.info.m_zugzwangRecord;
         std::fill(std::begin(record.m_arQueenSquares), std::end(record.m_arQueenSquares), 255);
         std::fill(std::begin(record.m_arRookSquares), std::end(record.m_arRookSquares), 255);
-        if (c.triangle) {
+        if (c.e7 != EOn::NoTriangle) {
+            constexpr unsigned char E7 = 52;
             record.m_arQueenSquares[0] = 34;  // c5, the mirror square
-            record.m_arQueenSquares[1] = 52;  // e7, a corner
-            record.m_arQueenSquares[3] = 43;  // d6, the queen's square
+            record.m_arQueenSquares[1] = c.e7 == EOn::Corner ? E7 : 26;  // a corner
+            record.m_arQueenSquares[3] = c.e7 == EOn::QueenSquare ? E7 : 43;  // the queen's square
+            if (c.e7 == EOn::RookSquare) record.m_arRookSquares[0] = E7;  // the black rook's square
         }
         TChessboard& black = Play(p.node, "Rh1-h2");
         ASSERT_EQ(black.m_nPliesLeft, 14);

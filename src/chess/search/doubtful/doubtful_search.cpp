@@ -129,6 +129,17 @@ bool RecentPromotionOrFigureCapture(const TChessboard& node, int plies, bool who
     return found;
 }
 
+// Whether `square` is one of a board's zugzwang squares: the white queen's square and the black
+// rook's square of the thread's zugzwang-triangles record, the two squares the heuristic
+// parameters fold in. The triangles' corners are squares the queen and the rook may use, not
+// zugzwang squares; a record without a triangle has none.
+bool IsZugzwangSquare(const TThreadInfo& info, unsigned char square)
+{
+    const auto& record = info.m_zugzwangRecord;
+    if (record.m_arQueenSquares[0] >= 64) return false;
+    return square == record.m_arQueenSquares[3] || square == record.m_arRookSquares[0];
+}
+
 // Whether White can make one of `moves` on `node`: legal, and not refused by a search rule of
 // the move maker (the same test as the white level's loop makes).
 bool AnyLegalWhiteMove(const TChessboard& node, const TMove* moves, int n)
@@ -146,6 +157,7 @@ bool AnyLegalWhiteMove(const TChessboard& node, const TMove* moves, int n)
 
 using doubtful::AnyLegalWhiteMove;
 using doubtful::GlobalRegisterCoversType;
+using doubtful::IsZugzwangSquare;
 using doubtful::RecentPromotionOrFigureCapture;
 using doubtful::YieldsToNextMove;
 
@@ -583,11 +595,11 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
         if (!child) continue;
         if (!extraDeep) {
             const char tf = (char)(answer.to & 7), tr = (char)(answer.to >> 3);
-            // Under the zugzwang heuristic an answer that steps onto a zugzwang square takes
-            // part as well: a square of the thread's zugzwang-triangles record (the queen's
-            // square, the triangles' corners, the black rook's square and its corners), which
-            // every board of the thread carries in its heuristic data.
-            const bool onZugzwangSquare = (word & SH_ZUGZWANG) && info.m_zugzwangRecord.HoldsSquare(answer.to);
+            // Under the zugzwang heuristic an answer that steps onto one of the child's zugzwang
+            // squares takes part as well. The squares are the thread's (its zugzwang-triangles
+            // record), not the board's: a board carries them only folded into its parameters,
+            // and only under the zugzwang triangles, which this window never runs with.
+            const bool onZugzwangSquare = (word & SH_ZUGZWANG) && IsZugzwangSquare(info, answer.to);
             const bool takesPart =
                 (taken && taken != PT_PAWN && taken != PT_KING) || answer.PromotionType() ||
                 ((piece & PT_MASK) == PT_PAWN && child->IsBlackPawnFree2<false, false>(tf, tr, nullptr) != 0) ||

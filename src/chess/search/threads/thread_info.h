@@ -42,17 +42,6 @@ struct TThreadInfoState {
         unsigned char m_arRookSquares[3];
         uint8_t m_nPassPlies;
         unsigned char m_arPosition[64];
-        // Whether `square` is one of the record's squares, the queen's or the black rook's; a
-        // record without a triangle holds none.
-        bool HoldsSquare(unsigned char square) const
-        {
-            if (m_arQueenSquares[0] >= 64) return false;
-            for (const unsigned char s : m_arQueenSquares)
-                if (s == square) return true;
-            for (const unsigned char s : m_arRookSquares)
-                if (s == square) return true;
-            return false;
-        }
     };
     TZugzwangRecord m_zugzwangRecord;
     uint8_t m_bDualZugzwangCheck;
