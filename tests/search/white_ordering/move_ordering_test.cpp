@@ -743,7 +743,7 @@ TEST(WhiteMoveOrdering, BlockedFigureRuleSwitchedOnWhereTheQueenIsShutIn)
         {"nested_ordering", pinned, {"a7", "g7"},
          [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_nSortWhiteMovesNesting = 1; }, false},
         {"root_ordering_probe", pinned, {"a7", "g7"},
-         [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_bTopLevelOrdering = 1; }, false},
+         [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_bTopLevelSorted = 1; }, false},
         {"not_dynamically", pinned, {"a7", "g7"},
          [](TAfterBlackMove& t) {
              t.node->GetThreadInfo().m_nDLFUParam = 0;

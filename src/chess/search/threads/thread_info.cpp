@@ -293,7 +293,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nSortWhiteMovesNesting = 0;
     m_nSortBlackMovesNesting = 0;
     m_pSortBlackMovesOuterBoard = nullptr;
-    m_bTopLevelOrdering = 0;
     m_nTopLevelOrderingNesting = 0;
     m_bWhiteOrderingByAnswers = 0;
     m_bSortIndicationsOff = 0;

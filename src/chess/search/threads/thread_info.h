@@ -178,7 +178,6 @@ struct TThreadInfoState {
     uint8_t m_nSortWhiteMovesNesting;
     uint8_t m_nSortBlackMovesNesting;
     TChessboard* m_pSortBlackMovesOuterBoard;  // the node of the outermost black-move ordering
-    uint8_t m_bTopLevelOrdering;        // the root ordering is running
     uint8_t m_nTopLevelOrderingNesting;  // the root ordering's share of the white-move nesting
     uint8_t m_bWhiteOrderingByAnswers;  // the white-move ordering ranks by reply counts
     uint8_t m_bSortIndicationsOff;      // the orderings ignore the sort indications
@@ -279,7 +278,7 @@ struct TThreadInfoState {
     uint8_t m_nRelaxCounter;
     TCustomSetOfSquares<23> m_setMiniatureSquares;
     TCustomSetOfSquares<64> m_setMiniatureSquares64;
-    uint8_t m_bTopLevelSorted;
+    uint8_t m_bTopLevelSorted;  // the root ordering is running
     uint8_t m_bNoExtraChecks;
     uint8_t m_bRegisterRootSet;
     TChessboard* m_pRegisterRoot;

@@ -422,7 +422,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     // Only an ordering that runs inside no other node ordering: the root ordering's share of
     // the nesting count does not count.
     if (info.m_nSortWhiteMovesNesting - info.m_nTopLevelOrderingNesting != 1 ||
-        info.m_bTopLevelOrdering || info.m_bSortIndicationsOff)
+        info.m_bTopLevelSorted || info.m_bSortIndicationsOff)
         return false;
 
     // Figures that closed in on the king, a king with at most one flight square, no safe

@@ -124,15 +124,15 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
     struct TEntry {
         TThreadInfo& info;
         const uint8_t flag;
-        explicit TEntry(TThreadInfo& i) : info(i), flag(i.m_bTopLevelOrdering)
+        explicit TEntry(TThreadInfo& i) : info(i), flag(i.m_bTopLevelSorted)
         {
-            info.m_bTopLevelOrdering = 1;
+            info.m_bTopLevelSorted = 1;
             ++info.m_nTopLevelOrderingNesting;
             ++info.m_nSortWhiteMovesNesting;
         }
         ~TEntry()
         {
-            info.m_bTopLevelOrdering = flag;
+            info.m_bTopLevelSorted = flag;
             --info.m_nTopLevelOrderingNesting;
             --info.m_nSortWhiteMovesNesting;
         }
