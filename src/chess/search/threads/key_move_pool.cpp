@@ -489,10 +489,15 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         }
     }
     if (depth >= 4 && m_nPliesLeft > 20 && solutions) {
+        // The key is the move whose result the test's search processed last. A mate that
+        // search ends with before it processes any move's result (the register's answer when
+        // it restarts after an unwinding, a mate the tablebase ordering reports) leaves that
+        // move empty and names no key: nothing is reported then, and the workers search every
+        // key move as usual. Neither the empty move nor the move the test hands back stands in
+        // for it: the latter is whatever mating move a quick probe last recorded anywhere in
+        // the search, and either would be a false key.
         info.m_lastResultMove = TMove{0, 0, 0, 0};
-        TMove waiting{0, 0, 0, 0};
-        if (IsItDualZugzwang<0>(&waiting) &&
-            known(info.m_lastResultMove.IsNull() ? waiting : info.m_lastResultMove))
+        if (IsItDualZugzwang<0>(nullptr) && !info.m_lastResultMove.IsNull() && known(info.m_lastResultMove))
             return 1;
         // The progress hook gets the node array the zugzwang test searched on, whether or not
         // the test found a key, as a spawner hands it the array of each thread it collected.
