@@ -576,18 +576,41 @@ TEST(KeyMovePool, TheFirstSolutionSurvivesRunningOutOfMemoryWhenItIsAppended)
     ExpectNoMainThreadsRunning();
 }
 
+// White in check with one move, Kh1-g1, and no mate in ten after it: the worker that takes
+// the move searches far longer than the time limits, the other one finds no move and ends.
+constexpr const char* LONE_MOVE_NO_MATE =
+    "r1bqkb1r/pppp1ppp/2n5/4p3/2B1P3/3P1N2/PPP2nPP/RNBQR2K w kq - 0 1";
+constexpr int LONE_MOVES = 10;
+
+// The time limit ends a run in either wait, also while a worker searches and no other is left
+// to finish: the first-solution wait would otherwise look at the clock only when a worker
+// completes.
 TEST(KeyMovePool, TheTimeLimitEndsTheRun)
 {
-    const int32_t limit = TChessboard::nSolveMaxSeconds;
-    TChessboard::nSolveMaxSeconds = 1;
-    auto run = std::async(std::launch::async, [] { return RunPool(LONG_NO_MATE, LONG_MOVES, 4); });
-    const bool ended = run.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
-    TChessboard::nSolveMaxSeconds = limit;
-    ASSERT_TRUE(ended) << "the run did not end";
-    const TPoolRun r = run.get();
-    EXPECT_TRUE(r.timedOut);
-    EXPECT_TRUE(r.keys.empty());
-    ExpectNoMainThreadsRunning();
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int moves;
+        int threads;
+        unsigned char mode;
+    };
+    for (const TCase& c :
+         {TCase{"all solutions", LONG_NO_MATE, LONG_MOVES, 4, SM_ALL_SOLUTIONS},
+          TCase{"all solutions, one move", LONE_MOVE_NO_MATE, LONE_MOVES, 2, SM_ALL_SOLUTIONS},
+          TCase{"first solution, one move", LONE_MOVE_NO_MATE, LONE_MOVES, 2, SM_ONE_SOLUTION}}) {
+        SCOPED_TRACE(c.name);
+        const int32_t limit = TChessboard::nSolveMaxSeconds;
+        TChessboard::nSolveMaxSeconds = 1;
+        auto run = std::async(std::launch::async,
+                              [&c] { return RunPool(c.fen, c.moves, c.threads, c.mode); });
+        const bool ended = run.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+        TChessboard::nSolveMaxSeconds = limit;
+        ASSERT_TRUE(ended) << "the run did not end";
+        const TPoolRun r = run.get();
+        EXPECT_TRUE(r.timedOut);
+        EXPECT_TRUE(r.keys.empty());
+        ExpectNoMainThreadsRunning();
+    }
 }
 
 TEST(KeyMovePool, StopPauseAndResumeFromAnotherThreadNeverHang)

@@ -660,6 +660,9 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
                     for (;;) {
                         const uint64_t done = block.expected - block.pending.load();
                         if (done > (uint64_t)h) break;
+                        // The clock is read before every wait as well as after each completion:
+                        // read only after a completion, it would never end a run in which no
+                        // worker finishes, and the limit is what stops such a run.
                         lock.unlock();
                         outOfTime = timedOut();
                         lock.lock();
