@@ -478,7 +478,8 @@ void RecordPreparation(TChessboard* node, TChessboard* nodes)
 // A root of more than twenty plies gets the zugzwang test, and the progress hook then gets the
 // node array the test searched on, whether or not the test found a key (the mutual zugzwang's
 // key is reported, all solutions being asked, and the run goes on; the queen against the free
-// rook has none); a root of nineteen plies has neither.
+// rook has none); a root of nineteen plies has neither. The run returns 1 exactly when the
+// preparation proved a key.
 TEST(KeyMovePool, TheZugzwangTestOfADeepRootReportsItsNodes)
 {
     const int32_t limit = TChessboard::nSolveMaxSeconds;
@@ -486,10 +487,11 @@ TEST(KeyMovePool, TheZugzwangTestOfADeepRootReportsItsNodes)
     struct TCase {
         const char* fen;
         int moves;
+        bool keyed;  // the preparation proves keys (the ordering's mates, the registers)
     };
-    for (const TCase c : {TCase{"k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 11},
-                          TCase{"k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 10},
-                          TCase{"k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 11}}) {
+    for (const TCase c : {TCase{"k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 11, true},
+                          TCase{"k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 10, true},
+                          TCase{"k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 11, false}}) {
         const int moves = c.moves;
         SCOPED_TRACE(std::string(c.fen) + ", #" + std::to_string(moves));
         TProblem problem;
@@ -510,7 +512,10 @@ TEST(KeyMovePool, TheZugzwangTestOfADeepRootReportsItsNodes)
         const signed char result =
             pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
         TChessboard::ProgressCallback = nullptr;
-        EXPECT_EQ(result, 0);
+        // The stop ends the run before any worker starts; the keys the preparation proved
+        // make it a run with a solution all the same.
+        EXPECT_EQ(!solutions.empty(), c.keyed);
+        EXPECT_EQ(result, c.keyed ? 1 : 0);
         EXPECT_EQ(ThreadCreator::StartedThreads(), started);
         const bool deep = plies > 20;
         ASSERT_EQ(s_preparationReports.size(), deep ? 2u : 1u);

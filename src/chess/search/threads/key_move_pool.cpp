@@ -81,6 +81,9 @@ bool AnyFigure(const TChessboard& node)
     return false;
 }
 
+// The result of a run that did not ask for a rerun: 1 when `solutions` holds a key.
+signed char FoundAnything(const TMoves<TMove>* solutions) { return solutions && !solutions->empty() ? 1 : 0; }
+
 // The time limit of the run has passed (not counted while the whole problem is paused).
 bool TimeLimitPassed(TProblem& problem, int64_t limitSeconds, uint64_t startMs)
 {
@@ -512,7 +515,10 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         progress(this, nullptr);
         info.m_ulLastTimeMs = NowMs();
     }
-    if (count == 0 || problem.m_nStopLevel.load() > 2) return 0;
+    // With no key move left, or a stop, no worker starts; keys the preparation proved (mates
+    // the ordering found, register hits, a dual-zugzwang key) still make the result 1, as at
+    // the end of a run: a 0 beside proven keys would read as a problem without a solution.
+    if (count == 0 || problem.m_nStopLevel.load() > 2) return FoundAnything(solutions);
     if (m_nThreads > (int16_t)ThreadCreator::ThreadNotificationData::MAX_THREADS)
         m_nThreads = (int16_t)ThreadCreator::ThreadNotificationData::MAX_THREADS;
     if (m_nThreads <= 1) problem.m_nMultithreadingLevels = 1;
@@ -555,7 +561,6 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
     const int threads = m_nThreads;
     TMoves<TMove> found;
     std::string failure;
-    bool anything = false;
     {
         ThreadCreator::ThreadNotificationData block((uint64_t)threads);
         problem.m_nThreadsCompleted = 0;
@@ -721,9 +726,10 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
     if (solutions)
         for (const TMove& move : found)
             if (!ListHolds(*solutions, move)) solutions->push_back(move);
-    anything = !found.empty() || (solutions && !solutions->empty());
+    // The keys the preparation proved count as the workers' do (see the preparation's end).
+    const signed char anything = found.empty() ? FoundAnything(solutions) : 1;
     if (!failure.empty()) throw std::runtime_error("A search thread failed: " + failure);
-    return anything ? 1 : 0;
+    return anything;
 }
 
 template signed char TMultiThreadChessboard::FindMateMultiThread<false, false>(int, TMoves<TMove>*, bool, bool*);
