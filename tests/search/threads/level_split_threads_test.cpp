@@ -178,6 +178,34 @@ TEST(LevelSplits, TheSpawnReportsEachThreadsNodes)
     }
 }
 
+// The thread count a forced rerun replaced caps a split only while the problem runs on two
+// threads or more: on one thread the split takes its threads per level.
+TEST(LevelSplits, TheReplacedThreadCountCapsASplitOnlyOnSeveralThreads)
+{
+    struct TCase {
+        unsigned char threads;
+        unsigned char replaced;  // the count a forced rerun replaced, 0 none
+        uint64_t started;
+    };
+    for (const TCase c : {TCase{1, 2, 4}, TCase{4, 2, 2}, TCase{4, 0, 4}}) {
+        SCOPED_TRACE(testing::Message() << int(c.threads) << " threads, " << int(c.replaced) << " replaced");
+        TProblem problem;
+        TChessboard& node = test_support::PreparedRoot(problem, "k7/8/8/8/8/8/8/K6R w - - 0 1", 3);
+        node.m_nTaskPlies = (uint16_t)(node.m_nPliesLeft + 2);  // one full move played before
+        problem.m_nThreads = c.threads;
+        problem.m_nOrigThreads = c.replaced;
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_shThreadId = 1;
+        info.m_nThreadsPerLevel = 4;
+        TMove moves[256];
+        const int n = LegalMoves(node, moves);
+        const uint64_t before = g_nLevelThreadsStarted.load();
+        EXPECT_EQ((node.FindMate_WhiteMoves_MultiThread<false, 0, false>((unsigned char)n, moves, false, false)), 0);
+        EXPECT_EQ(g_nLevelThreadsStarted.load() - before, c.started);
+        ExpectNothingLeftRunning();
+    }
+}
+
 // Processors left idle near the end of a two-level solve take additional splits: the hardware
 // threads of the machine (here taken as 64) are the budget, not the solve's own thread count,
 // which the threads of the first levels already fill.

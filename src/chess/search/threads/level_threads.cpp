@@ -428,7 +428,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     // auxiliary mate and brute force start their fixed counts, a thread finding no move to take
     // ending at once (its end lets the last moving thread split again).
     const unsigned perLevel = std::max<unsigned>(info.m_nThreadsPerLevel, 1);
-    const unsigned orig = problem.m_nOrigThreads;
+    const unsigned orig = problem.GetOrigNumOfThreads();
     unsigned n;
     if (problem.m_bAuxMate) n = (unsigned)std::clamp<uint64_t>(g_nThreads.load(std::memory_order_relaxed), 1, 255);
     else if (problem.m_bBruteForce) n = 2;
