@@ -398,6 +398,9 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProc(TRecord& record)
         record.m_pFailure = std::current_exception();
         result = 0;
     }
+    // Only a stop this thread raised against itself is withdrawn (the spawner raises it again
+    // for its own thread): clearing the whole request would also drop a user's pause, a
+    // next-move request or a stop meant for another thread.
     if (info.m_nStopReason) {
         record.m_bSelfStopped = true;
         WithdrawOwnStop(problem, info.m_shThreadId);
@@ -523,6 +526,11 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
             }
         return false;
     };
+    // Every thread is collected here one by one, also when all of them end together: no
+    // shortcut to the final collection once the group's all-ended signal is seen. The final
+    // collection reads only results, and a thread that caught an unwinding pair returns 0:
+    // taken there, a pair deep enough to unwind past this node would be dropped, and the
+    // search it cut would pass for this node's verdict.
     while (remaining > 0) {
         int next = -1;
         for (unsigned i = 0; i < n && next < 0; ++i)
