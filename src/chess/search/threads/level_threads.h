@@ -49,7 +49,14 @@ struct TChessboard::TThreadInfoForMultithreadingLevels {
 // takes none: it may be lent the stop by a spawner above that holds its own depth's mutex.
 extern std::recursive_mutex g_csFindMate_WhiteMoves_MultiThread_StopThreads[300];
 // Level threads of the mate search's splits alive in the program, and how many may live at
-// once (further splits fall back to the serial search).
+// once (further splits fall back to the serial search). The bound is there because splits
+// nest: every thread of a split at one multithreading level splits again at the next, and the
+// additional splits of idle processors come on top, so the live threads grow as the thread
+// count to the power of the levels (an auxiliary-mate split starts up to 64, two levels make
+// 4,096). Each holds a copy of the node stack and a system thread; beyond the processors they
+// only share them, and at the process's thread limit every further start would wait through
+// the registry's retries before it gives up. The serial search of a split that gets no threads
+// is the same search, so the bound changes no verdict.
 extern std::atomic<int> g_nLevelThreadsAlive;
 // Level threads started since the program began (for tests and measurements).
 extern std::atomic<uint64_t> g_nLevelThreadsStarted;
