@@ -215,17 +215,7 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
     auto waitAll = [&] {
         for (const TRecordFFM& record : records) WaitUntilEnded(record.m_cState);
     };
-    // Once every thread has ended and before their stacks go: the callback gets each thread's
-    // node array in start order, with no board (the progress shown stays this node's, not a
-    // finished thread's copy of it). It is read again before each call: another engine thread
-    // may unset it meanwhile, and no call is made once it is unset.
-    auto report = [&] {
-        for (const TRecordFFM& record : records) {
-            const auto callback = ProgressCallbackFor(&problem);
-            if (!callback) return;
-            callback(nullptr, record.m_pRootChessboard->m_pStack->m_pBoards);
-        }
-    };
+    auto report = [&] { ReportLevelThreadNodes(problem, records, &TRecordFFM::m_pRootChessboard); };
     try {
         unsigned left = n;
         std::unique_lock<std::mutex> lock(block->oneMutex);

@@ -263,19 +263,6 @@ void ApplySelfStop(TChessboard& node, std::deque<TRecord>& records)
         }
 }
 
-// Once every thread of the spawn has ended, and before the records free their stacks, the
-// progress hook gets each thread's node array in index order, with no board (the progress
-// shown stays the spawning node's). It is asked again before each call: another engine thread
-// may unset it meanwhile, and no call is made once it is unset.
-void ReportThreadNodes(const TProblem& problem, const std::deque<TRecord>& records)
-{
-    for (const TRecord& record : records) {
-        const auto progress = TChessboard::ProgressCallbackFor(&problem);
-        if (!progress) return;
-        progress(nullptr, record.m_pRootBoard->m_pStack->m_pBoards);
-    }
-}
-
 }  // namespace
 
 void FillSharedList(TSharedCandidateMoves& list, const TMove* moves, unsigned char count)
@@ -551,7 +538,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
                     if (record.m_cState.load() > 0 && !StopLevelThread(problem, record.m_cState, record.m_shThreadId, self, true))
                         break;
                 WaitForAll(records);
-                ReportThreadNodes(problem, records);
+                ReportLevelThreadNodes(problem, records, &TRecord::m_pRootBoard);
                 LogDroppedLevelThreadFailures(records);
                 ApplySelfStop(*this, records);
                 // The threads were cut: no verdict. The caller cannot always tell it from the
@@ -575,7 +562,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
         if (r == 1 || rethrow || done.m_pFailure) {
             StopOtherThreads(problem, records, self, depthIndex);
             WaitForAll(records);
-            ReportThreadNodes(problem, records);
+            ReportLevelThreadNodes(problem, records, &TRecord::m_pRootBoard);
             // A failure is rethrown only where it leaves no answer: a proved mate or an
             // unwinding pair stands.
             if (r == 1 || rethrow) LogDroppedLevelThreadFailures(records);
@@ -604,7 +591,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
         result = std::min(result, r);
         if (r == -3) largestRepetition = std::max(largestRepetition, record.m_shRepetitionDepth.load());
     }
-    ReportThreadNodes(problem, records);
+    ReportLevelThreadNodes(problem, records, &TRecord::m_pRootBoard);
     RethrowLevelThreadFailure(records);
     if (result == -3) RepetitionMark(info, (uint16_t)(plies - 1)) = largestRepetition;
     ApplySelfStop(*this, records);

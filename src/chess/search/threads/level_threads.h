@@ -125,6 +125,21 @@ void RethrowLevelThreadFailure(const TRecords& records)
     for (const auto& record : records)
         if (record.m_pFailure) std::rethrow_exception(record.m_pFailure);
 }
+// Once every thread of a split has ended, and before the records free their stacks, the
+// progress hook gets each thread's node array (under the record's root board `rootBoard`) in
+// creation order, with no board: the progress shown stays the spawning node's, not a finished
+// thread's copy of it. The hook is read again before each call, as every single call site
+// reads it at its call: whoever unsets it (an engine job that ends, a test) is done with its
+// calls, and a hook read once would be called for every thread left after it was unset.
+template <class TRecords, class TRecord>
+void ReportLevelThreadNodes(const TProblem& problem, const TRecords& records, TChessboard* TRecord::*rootBoard)
+{
+    for (const auto& record : records) {
+        const auto progress = TChessboard::ProgressCallbackFor(&problem);
+        if (!progress) return;
+        progress(nullptr, (record.*rootBoard)->m_pStack->m_pBoards);
+    }
+}
 // The text of a level thread's failure ("unknown error" for an exception that is no
 // std::exception).
 std::string LevelThreadFailureText(const std::exception_ptr& failure);
