@@ -17,6 +17,8 @@
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/scheduler.h"
 #include "chess/search/threads/white_level_scheduling_impl.h"
+#include "chess/util/memory_info.h"
+#include "search/support/allocation_faults.h"
 #include "search/support/level_split_run.h"
 #include "search/support/mate_problem.h"
 #include "search/support/own_directory.h"
@@ -320,6 +322,46 @@ TEST(NodeScheduling, AStartRefusedByTheLimitIsRetriedOnceTheNodesOwnThreadsAreCo
         TScheduler::s_nCreatedThreads.fetch_sub(1);
     }
     g_nMaxSchedulerThreads = limit;
+    test_support::ExpectNothingLeftRunning();
+}
+
+// Fails, on the thread that opened the fault scope, the first two allocations of a completion
+// block of the size a move's thread reports to.
+std::atomic<int> s_completionBlockFailures{0};
+void FailTwoCompletionBlocks(std::size_t size)
+{
+    if (std::this_thread::get_id() != test_support::TAllocationFaults::Owner() ||
+        size != sizeof(ThreadCreator::ThreadNotificationData) || s_completionBlockFailures.load() >= 2)
+        return;
+    s_completionBlockFailures.fetch_add(1);
+    throw std::bad_alloc();
+}
+
+// Running out of memory while a move's thread is being started, once the node stack is copied,
+// is counted and the start tried again: the move starts, and its verdict is collected.
+TEST(NodeScheduling, RunningOutOfMemoryWhileAMoveStartsIsRetried)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    {
+        TScheduledNode<false> t("k7/8/1K6/8/8/8/8/7R w - - 0 1", 2, {"Rh1-h8"});
+        TChessboard local;
+        TChessboard* child = MakeChildCopyInline(*t.root, local);
+        TMove made = t.moves[0];
+        ASSERT_TRUE((child->MakeWhiteMove<0, false, false>(made)));
+        s_completionBlockFailures = 0;
+        const int64_t reported = g_lBadAllocReported.load();
+        uint64_t id = 0;
+        bool limitReached = true;
+        {
+            test_support::TAllocationFaults faults(FailTwoCompletionBlocks);
+            EXPECT_NO_THROW(id = t.scheduler->StartScheduledThread(child, 0, 1, limitReached));
+        }
+        EXPECT_EQ(s_completionBlockFailures.load(), 2);
+        EXPECT_EQ(g_lBadAllocReported.load() - reported, 2);
+        EXPECT_FALSE(limitReached);
+        ASSERT_NE(id, 0u) << "the move did not start";
+        EXPECT_EQ(t.scheduler->WaitForScheduledThread(0), 1);
+    }
     test_support::ExpectNothingLeftRunning();
 }
 

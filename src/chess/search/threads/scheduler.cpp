@@ -35,6 +35,7 @@ using TScheduler = TChessboard::TScheduler;
 
 // What a scheduled thread gets from its starter.
 struct TScheduledThreadBlock {
+    TScheduledThreadBlock(TScheduler* s, uint8_t i, uint8_t count) : scheduler(s), move(i), moveCount(count) {}
     TScheduler* scheduler;
     uint8_t move;
     uint8_t moveCount;
@@ -334,10 +335,23 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
     m_arMoveInfos[i] = &root->m_pStack->m_threadInfo;
     m_nMoveCount = moveCount;
 
-    TScheduledThreadBlock* block = RetryOnBadAlloc([&] { return new TScheduledThreadBlock{this, i, moveCount}; });
-    m_arMovePromises[i] = std::promise<bool>();
-    m_arMoveFutures[i] = m_arMovePromises[i].get_future();
-    m_arMoveBlocks[i] = std::make_unique<ThreadCreator::ThreadNotificationData>(1);
+    // The parameter block, the move's promise and future, and the completion block its thread
+    // reports to are made together, and running out of memory is counted and the whole tried
+    // again: a failure that escaped here would leak the parameter block and end the node's
+    // search with the exception, where the stack copy made above shows there is memory to go
+    // on. The per-move objects are made at the start, not with the scheduler, since a
+    // scheduler is made at every node of the scheduler levels and most of its move slots never
+    // start a thread.
+    TScheduledThreadBlock* block = RetryOnBadAlloc([&] {
+        auto made = std::make_unique<TScheduledThreadBlock>(this, i, moveCount);
+        std::promise<bool> promise;
+        std::future<bool> future = promise.get_future();
+        auto completion = std::make_unique<ThreadCreator::ThreadNotificationData>(1);
+        m_arMovePromises[i] = std::move(promise);
+        m_arMoveFutures[i] = std::move(future);
+        m_arMoveBlocks[i] = std::move(completion);
+        return made.release();
+    });
     m_nRunning.fetch_add(1);
     s_nCreatedThreads.fetch_add(1);
     m_nLastStarted = i;
