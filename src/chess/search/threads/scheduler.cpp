@@ -300,6 +300,13 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
     limitReached = false;
     TProblem& problem = *m_pBoard->m_pProblem;
     TThreadInfo& own = m_pBoard->GetThreadInfo();
+    // The start holds the pause lock from here on, so that a pause of a whole tree of
+    // schedulers never runs beside it: a thread started while such a pause walks the moves
+    // would be missed by the walk and search on while every other move is paused. A pause or
+    // resume of this scheduler under way is let finish first, and while this scheduler or its
+    // node's thread is paused nothing starts, for only one move's thread may search at a time
+    // and the paused node is not that one; a cut or a stop of the node's thread ends the wait,
+    // since the move would be searched for nothing.
     std::unique_lock<std::recursive_mutex> lock(s_csPauseScheduledThread, std::defer_lock);
     for (;;) {
         lock.lock();
