@@ -502,8 +502,6 @@ signed char TChessboard::TScheduler::WaitForScheduledThread(uint8_t i)
             PauseScheduledThread(i, false, false);
             break;
         }
-        lock.unlock();
-        SleepMs(1);
     }
     int64_t t0 = s_pfnNowMs();
     uint32_t slice = SliceMilliseconds(seconds);
