@@ -234,6 +234,33 @@ TEST_F(SchedulerTest, AWholePauseAndResumeRestartsExactlyTheMoveThatRan)
     Forget();
 }
 
+// Fails every allocation of the thread that opened the fault scope.
+void FailEveryAllocation(std::size_t) { throw std::bad_alloc(); }
+
+// Pausing a move holds every child scheduler, and allocates nothing on the way: memory running
+// out in the middle of a pause leaves no child searching beside the paused move.
+TEST_F(SchedulerTest, APauseHoldsTheChildSchedulersWithoutAllocating)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    TChessboard::TScheduler& s = Make(2, 6, 1);
+    Start(0);
+    TChessboard::TScheduler first(&m_node, &s, 0), second(&m_node, &s, 0);
+    bool threw = false;
+    {
+        test_support::TAllocationFaults faults(FailEveryAllocation);
+        try {
+            s.PauseScheduledThread(0, true, false);
+        } catch (...) {
+            threw = true;
+        }
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(s.MoveRunState(0), 1);
+    EXPECT_TRUE(first.m_bPaused);
+    EXPECT_TRUE(second.m_bPaused);
+    Forget();
+}
+
 TEST_F(SchedulerTest, StopsAddressedToTheMoveOrToAllThreads)
 {
     TChessboard::TScheduler& s = Make(2, 6, 1);

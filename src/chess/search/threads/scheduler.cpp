@@ -129,7 +129,7 @@ void TChessboard::TScheduler::OnChildSchedulerCreated(TScheduler* child)
 {
     RetryOnBadAlloc([&] {
         std::lock_guard<std::recursive_mutex> lock(m_csChildren);
-        m_setChildren.insert(child);
+        if (m_setChildren.insert(child).second) ++m_nChildrenChanges;
     });
 }
 
@@ -590,19 +590,24 @@ bool TChessboard::TScheduler::PauseScheduledThread(uint8_t i, bool pause, bool r
         if (handled) handled->PauseScheduler(pause);
     }
 
-    // A pause also holds every child scheduler.
+    // A pause also holds every child scheduler. The children lock is let go around each call,
+    // and a set that changed meanwhile is walked again from its first child. The change count
+    // tells it without a copy of the set: a copy could run out of memory in the middle of a
+    // pause, and the set's own iterator stays valid while nothing was inserted or erased. No
+    // child goes while the walk runs: a child's destructor leaves the set under the pause lock,
+    // which the walk holds.
     if (pause && !m_bStopping) {
-        std::vector<TScheduler*> seen;
         for (bool restart = true; restart;) {
             restart = false;
             std::unique_lock<std::recursive_mutex> children(m_csChildren);
-            const std::vector<TScheduler*> now(m_setChildren.begin(), m_setChildren.end());
-            for (TScheduler* child : now) {
+            const uint64_t changes = m_nChildrenChanges;
+            for (auto it = m_setChildren.begin(); it != m_setChildren.end(); ++it) {
+                TScheduler* child = *it;
                 if (child == handled) continue;
                 children.unlock();
                 child->PauseScheduler(true);
                 children.lock();
-                if (std::vector<TScheduler*>(m_setChildren.begin(), m_setChildren.end()) != now) {
+                if (m_nChildrenChanges != changes) {
                     restart = true;
                     break;
                 }
@@ -750,6 +755,6 @@ TChessboard::TScheduler::~TScheduler()
         // Under the pause lock: a parent's walk over its children never meets a freed child.
         std::lock_guard<std::recursive_mutex> gate(s_csPauseScheduledThread);
         std::lock_guard<std::recursive_mutex> lock(m_pParent->m_csChildren);
-        m_pParent->m_setChildren.erase(this);
+        if (m_pParent->m_setChildren.erase(this)) ++m_pParent->m_nChildrenChanges;
     }
 }

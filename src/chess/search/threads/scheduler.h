@@ -101,6 +101,9 @@ struct TChessboard::TScheduler {
     TScheduler* m_pParent = nullptr;
     std::set<TScheduler*> m_setChildren;
     std::recursive_mutex m_csChildren;
+    // Insertions into and erasures from the children set (under the children lock), by which a
+    // walk over the children sees that the set changed while it let the lock go.
+    uint64_t m_nChildrenChanges = 0;
     uint16_t m_nNodePlies = 0;
     uint16_t m_nTaskPlies = 0;
     uint8_t m_nMoveCount = 0;
