@@ -77,6 +77,10 @@ void TProblem::__CreateOwnBoard()
     uint64_t cpus = GetCPUs(false, true);
     bool multithreaded = cpus > 1;
     m_nThreads = multithreaded ? static_cast<unsigned char>(cpus > 255 ? 255 : cpus) : 1;
+    // 0, not the count just set: the field keeps the count that a forced thread count replaced,
+    // which the splits read through GetOrigNumOfThreads as their cap, and 0 tells them that no
+    // count was forced (the key-move pool is made anew for every run, so the problem keeps the
+    // count for it).
     m_nOrigThreads = 0;
     m_nSolutionMode = NewProblemSolutionMode(cpus);
     m_nMultithreadingLevels = g_nOptionMultithreadingLevels;
