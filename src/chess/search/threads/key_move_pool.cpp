@@ -445,8 +445,11 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         // workers' first relaxation step puts the word kept in the thread record back.
         PrepareWordForPreliminaryFFM();
 
-        // Special pre-pass under one-colour play, on this thread. Only what that play changes
-        // (the node and the thread record) is saved and restored.
+        // Special pre-pass under one-colour play, on this thread. The node and the thread
+        // record are saved and restored, not the whole pool: the search is the node's own and
+        // can change nothing else of the pool (its first-move table, workers and mutex are not
+        // the node's), and a copy of the pool would have to copy its mutex, which cannot be
+        // copied, and its tables for nothing.
         const TChessboard savedNode = *this;
         const TThreadInfo savedInfo = info;
         if (ApplySpecialHeuristics()) {
