@@ -1,5 +1,6 @@
-// The claim of the working folder: another process that holds it is told, the claim ends with
-// that process however it ends, and the option chooses what a second instance says.
+// The claim of the working folder: another process that holds it is told, every instance
+// holds it, the claim ends with its process however it ends, and the option chooses what a
+// later instance says.
 
 #include "chess/util/instance_lock.h"
 
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
@@ -17,25 +20,27 @@
 
 namespace {
 
-// Another instance: a process of its own that claims the folder and holds it until it is
-// killed.
+// Another instance: a process of its own that claims the folder (after `prepare`, run in that
+// process) and holds it until it is killed; m_bTold says whether it found another instance.
 struct TOtherInstance {
-    explicit TOtherInstance(const std::wstring& directory)
+    explicit TOtherInstance(const std::wstring& directory, void (*prepare)() = nullptr)
     {
         int ready[2];
         if (pipe(ready) != 0) std::abort();
         m_pid = fork();
         if (m_pid == 0) {
             close(ready[0]);
-            const char claimed = IsAnotherInstanceRunningIn(directory) ? 'n' : 'y';
-            if (write(ready[1], &claimed, 1) != 1) _exit(1);
+            if (prepare) prepare();
+            const char told = IsAnotherInstanceRunningIn(directory) ? 'y' : 'n';
+            if (write(ready[1], &told, 1) != 1) _exit(1);
             for (;;) pause();
         }
         close(ready[1]);
-        char claimed = 0;
-        if (read(ready[0], &claimed, 1) != 1) claimed = 0;
+        char told = 0;
+        if (read(ready[0], &told, 1) != 1) told = 0;
         close(ready[0]);
-        m_bClaimed = claimed == 'y';
+        m_bStarted = told != 0;
+        m_bTold = told == 'y';
     }
     ~TOtherInstance() { End(); }
     void End()
@@ -46,14 +51,15 @@ struct TOtherInstance {
         m_pid = -1;
     }
     pid_t m_pid = -1;
-    bool m_bClaimed = false;
+    bool m_bStarted = false, m_bTold = false;
 };
 
 TEST(InstanceLock, AFolderHeldByAnotherProcessIsToldUntilThatProcessEnds)
 {
-    for (const char* folder : {"a", "b"}) std::filesystem::create_directory(folder);
+    for (const char* folder : {"a", "b", "c"}) std::filesystem::create_directory(folder);
     TOtherInstance other(L"a");
-    ASSERT_TRUE(other.m_bClaimed);
+    ASSERT_TRUE(other.m_bStarted);
+    EXPECT_FALSE(other.m_bTold);
     EXPECT_TRUE(std::filesystem::exists("a/instance.lock"));
     EXPECT_TRUE(IsAnotherInstanceRunningIn(L"a"));
     // The same folder named another way.
@@ -61,12 +67,67 @@ TEST(InstanceLock, AFolderHeldByAnotherProcessIsToldUntilThatProcessEnds)
     // A folder nobody holds becomes this process's; asking again finds only this process.
     EXPECT_FALSE(IsAnotherInstanceRunningIn(L"b"));
     EXPECT_FALSE(IsAnotherInstanceRunningIn(L"b"));
-    // Killed, the other instance leaves its lock file but no claim.
-    other.End();
-    EXPECT_TRUE(std::filesystem::exists("a/instance.lock"));
-    EXPECT_FALSE(IsAnotherInstanceRunningIn(L"a"));
+    // Killed, an instance leaves its lock file but no claim.
+    TOtherInstance killed(L"c");
+    ASSERT_FALSE(killed.m_bTold);
+    killed.End();
+    EXPECT_TRUE(std::filesystem::exists("c/instance.lock"));
+    EXPECT_FALSE(IsAnotherInstanceRunningIn(L"c"));
     // A folder where no lock file can be made tells nothing.
     EXPECT_FALSE(IsAnotherInstanceRunningIn(L"missing/folder"));
+}
+
+// An instance that was told of another still claims the folder: once the first has ended, one
+// started while the second still runs is told of the second; once all have ended, nobody is.
+TEST(InstanceLock, EveryRunningInstanceIsToldOfNotOnlyTheFirst)
+{
+    std::filesystem::create_directory("three");
+    TOtherInstance first(L"three"), second(L"three");
+    ASSERT_TRUE(first.m_bStarted && second.m_bStarted);
+    EXPECT_FALSE(first.m_bTold);
+    EXPECT_TRUE(second.m_bTold);
+    first.End();
+    TOtherInstance third(L"three");
+    EXPECT_TRUE(third.m_bTold);
+    second.End();
+    third.End();
+    TOtherInstance alone(L"three");
+    EXPECT_FALSE(alone.m_bTold);
+}
+
+// A lock file that this user may only read (another user's instance made it, readable to
+// everybody) still tells the instances from each other: the claim needs no write access.
+TEST(InstanceLock, ALockFileThisUserMayOnlyReadStillTells)
+{
+    std::filesystem::create_directory("shared");
+    // Run as the superuser, which may write any file, the instance asks as an ordinary user;
+    // otherwise the lock file is made read-only for its owner. Either way it cannot be opened
+    // for writing. The instance works in the folder itself, which it may read.
+    static const bool superuser = geteuid() == 0;
+    const auto asReader = [] {
+        if (chdir("shared") != 0) _exit(1);
+        if (superuser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+    };
+    for (bool anotherFirst : {true, false}) {
+        SCOPED_TRACE(anotherFirst);
+        std::filesystem::remove("shared/instance.lock");
+        std::optional<TOtherInstance> owner;
+        if (anotherFirst) {
+            owner.emplace(L"shared");
+            ASSERT_TRUE(owner->m_bStarted);
+        } else {
+            std::ofstream("shared/instance.lock");
+        }
+        if (!superuser)
+            std::filesystem::permissions("shared/instance.lock",
+                                         std::filesystem::perms::owner_read);
+        TOtherInstance reader(L".", asReader);
+        ASSERT_TRUE(reader.m_bStarted);
+        EXPECT_EQ(reader.m_bTold, anotherFirst);
+        // The reader's own claim tells the next instance.
+        TOtherInstance next(L"shared");
+        EXPECT_TRUE(next.m_bTold);
+    }
 }
 
 // A program the window starts (a browser, a viewer) does not inherit the claim: it would hold
@@ -91,7 +152,7 @@ TEST(InstanceLock, TheOptionChoosesNothingANoteOrAWarningBox)
         const std::wstring folder = L"w" + std::to_wstring(c.option);
         std::filesystem::create_directory(folder);
         TOtherInstance other(folder);
-        ASSERT_TRUE(other.m_bClaimed);
+        ASSERT_TRUE(other.m_bStarted);
         g_bWarnAboutSecondInstanceOfProgram = c.option;
         TakeQueuedStartupMessages();
         EXPECT_EQ(WarnAboutSecondInstance(folder), c.note);

@@ -1,8 +1,9 @@
 #pragma once
-// One instance of the program per working folder: every instance claims the folder it works
-// in, and one started in a folder that another instance holds can say so. Two instances on
-// the same folder work on the same problem file, options and temporary data without seeing
-// each other's changes, and each sizes its memory as if it ran alone.
+// One instance of the program per working folder is what the program expects: every instance
+// claims the folder it works in, the first and every later one alike, and one started in a
+// folder that another running instance claims can say so. Two instances on the same folder
+// work on the same problem file, options and temporary data without seeing each other's
+// changes, and each sizes its memory as if it ran alone.
 
 #include <string>
 
@@ -11,11 +12,13 @@
 // would then hold a claim on a file no later instance can find.
 constexpr const wchar_t* kInstanceLockFileName = L"instance.lock";
 
-// Claims the folder for this process until the process ends (an exclusive lock on the lock
-// file, which the system releases with the process however it ends, so a crashed instance
-// leaves no stale claim). True when another running process holds the folder; false when this
-// process holds it now or already did, and when the lock file cannot be made (a folder the
-// program cannot write to: no instance can be told from another there).
+// Claims the folder for this process until the process ends (a shared lock on the lock file,
+// which the system releases with the process however it ends, so a crashed instance leaves no
+// stale claim). True when another running process claims the folder; false when none does,
+// and when the lock file can neither be made nor opened (a folder the program cannot read:
+// no instance can be told from another there). Asked again for a folder it has claimed, it
+// answers as it did then: holding a claim itself, the process can no longer tell whether
+// another still holds one.
 bool IsAnotherInstanceRunningIn(const std::wstring& directory);
 
 // At start-up: claims the working folder and, when another instance already runs in it, acts

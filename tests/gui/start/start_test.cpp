@@ -118,7 +118,8 @@ TEST(StartWithAGoodDefaultFile, TheFirstProblemIsUnchangedWhenStartUpEnds)
 }
 
 // Started in a folder that another instance holds: nothing with the option 0, a note before
-// the start-up's text in the status bar with 1, one warning box with 2.
+// the start-up's text in the status bar with 1, one warning box with 2; also when the
+// instance that holds it was itself told of one that has ended since.
 TEST(StartAsASecondInstance, SaysSoAsTheOptionAsks)
 {
     s_pRecorder = new TMessageRecorder;

@@ -47,8 +47,9 @@ std::string DefaultFileBytes(const std::string& kind)
 }
 
 // Another instance in the folder: a process of its own that claims it and holds it until it
-// is killed (or this process ends).
-pid_t StartOtherInstance(const std::string& directory)
+// is killed (or this process ends); -1 when it did not start or was told of another instance
+// otherwise than `told` says.
+pid_t StartOtherInstance(const std::string& directory, bool told = false)
 {
     int ready[2];
     if (pipe(ready) != 0) return -1;
@@ -56,14 +57,20 @@ pid_t StartOtherInstance(const std::string& directory)
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(ready[0]);
-        const char claimed = IsAnotherInstanceRunningIn(std::wstring(directory.begin(), directory.end())) ? 'n' : 'y';
-        if (write(ready[1], &claimed, 1) != 1) _exit(1);
+        const char answer =
+            IsAnotherInstanceRunningIn(std::wstring(directory.begin(), directory.end())) ? 'y'
+                                                                                         : 'n';
+        if (write(ready[1], &answer, 1) != 1) _exit(1);
         for (;;) pause();
     }
     close(ready[1]);
-    char claimed = 0;
-    if (read(ready[0], &claimed, 1) != 1 || claimed != 'y') {
-        if (pid > 0) kill(pid, SIGKILL);
+    char answer = 0;
+    if (read(ready[0], &answer, 1) != 1 || answer != (told ? 'y' : 'n')) {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(ready[0]);
         return -1;
     }
     close(ready[0]);
@@ -76,7 +83,9 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: test_app_start empty|truncated|random|large|good|removed|second0|second1|second2\n");
+        std::fprintf(stderr,
+                     "usage: test_app_start "
+                     "empty|truncated|random|large|good|removed|secondN|thirdN (N the option)\n");
         return 1;
     }
     char pattern[] = "/tmp/tarnwick_start_XXXXXX";
@@ -92,16 +101,24 @@ int main(int argc, char** argv)
         ::testing::GTEST_FLAG(filter) = "StartInARemovedDirectory.*";
         return RunTestsInApplication(1, argv);
     }
-    if (kind.rfind("second", 0) == 0) {
+    if (kind.rfind("second", 0) == 0 || kind.rfind("third", 0) == 0) {
         // The program starts in a folder that another instance holds, with the second-instance
-        // option the kind names.
-        g_nSecondInstanceOption = std::atoi(kind.c_str() + 6);
+        // option the kind names. As "third" it starts after two others, the first of which
+        // has ended: the one still running was itself told of the first, and claims the
+        // folder all the same.
+        const bool third = kind[0] == 't';
+        g_nSecondInstanceOption = std::atoi(kind.c_str() + (third ? 5 : 6));
         std::ofstream(g_strStartTestDir + "/options.ini")
             << "[chess]\nWarnAboutSecondInstanceOfProgram=" << g_nSecondInstanceOption << "\n";
         g_strDefaultFileBytes = DefaultFileBytes("good");
         std::ofstream(g_strStartTestDir + "/myChessProblems.cp", std::ios::binary) << g_strDefaultFileBytes;
-        const pid_t other = StartOtherInstance(g_strStartTestDir);
-        if (other <= 0) {
+        const pid_t first = third ? StartOtherInstance(g_strStartTestDir) : 0;
+        const pid_t other = first < 0 ? -1 : StartOtherInstance(g_strStartTestDir, third);
+        if (first > 0) {
+            kill(first, SIGKILL);
+            waitpid(first, nullptr, 0);
+        }
+        if (first < 0 || other <= 0) {
             std::fprintf(stderr, "The other instance did not start.\n");
             return 1;
         }
