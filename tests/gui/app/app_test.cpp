@@ -3409,6 +3409,15 @@ TEST(Application, SaveSettingsWritesTheOptionsFile)
     g_nMaxMemRatioPerProblem = tempReg;
 }
 
+// The last problem of the file becomes the current one, once the start-up has ended; a change
+// that an earlier test left on the current problem is discarded, not asked about.
+void GoToTheLastProblem()
+{
+    ASSERT_TRUE(WaitForStartUp());
+    TDialogAnswerer discard({{"There are changes in the current problem.*", wxID_NO}});
+    NavigateBetweenProblems(GetLastProblemId(), true, true, true);
+}
+
 // Bulk paste: of four candidates a #2 with one key and a #1 are kept; a #2 with two keys and a
 // #2 that mates in one are dropped. The first replaces the current problem, the second is
 // appended, and the file is saved. (Each description follows a ">>"; its first line is the
@@ -3416,7 +3425,7 @@ TEST(Application, SaveSettingsWritesTheOptionsFile)
 // instead of waiting for it.
 TEST(Application, BulkPasteKeepsTheProblemsWithOneKeyAndNoShorterMate)
 {
-    NavigateBetweenProblems(GetLastProblemId(), true, true, true);
+    GoToTheLastProblem();
     TProblem* problem = GetCurrentProblem();
     ASSERT_NE(problem, nullptr);
     ShowPosition("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", 2);
@@ -3474,7 +3483,7 @@ TEST(Application, BulkPasteThatKeepsNoCandidateLeavesTheProblemAsItWas)
                  {prizedWithTwoMates, {L"2nd prize"}, noMatch},
                  {withoutStipulation, {}, noMatch},
                  {"   ", {}, cannotDivide}};
-    NavigateBetweenProblems(GetLastProblemId(), true, true, true);
+    GoToTheLastProblem();
     TProblem* problem = GetCurrentProblem();
     ASSERT_NE(problem, nullptr);
     for (const auto& c : cases) {
@@ -3505,7 +3514,7 @@ TEST(Application, BulkPasteThatKeepsNoCandidateLeavesTheProblemAsItWas)
 // problems in the open file, unsaved, and no write error is reported.
 TEST(Application, BulkPasteWhoseSaveIsDeclinedReportsNoWriteError)
 {
-    NavigateBetweenProblems(GetLastProblemId(), true, true, true);
+    GoToTheLastProblem();
     ASSERT_NE(GetCurrentProblem(), nullptr);
     ShowPosition("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", 2);
     const std::size_t before = problemsToSolve.m_mapProblems.size();
@@ -3582,6 +3591,7 @@ void RunFind(TFindDriver& driver)
 
 TEST(Application, FindDialogSearchesTheFileAndF3WalksTheMatches)
 {
+    ASSERT_TRUE(WaitForStartUp());
     {
         std::ofstream out(g_strAppTestDir + "/search.cp");
         out << "UTF-8\n"

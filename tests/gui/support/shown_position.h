@@ -3,19 +3,39 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/frame.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/variant.h"
 #include "search/support/mate_problem.h"
+#include "support/pump.h"
+
+// Lets the start-up end: until then the window has no current problem and no menu bar. A test
+// that works on the window waits for it itself, so that it runs alone as well as after others.
+inline bool WaitForStartUp()
+{
+    const auto ended = [] {
+        MyFrame* frame = g_pMyFrame;
+        return g_bAppInitialized && GetCurrentProblem() != nullptr && frame &&
+               frame->GetMenuBar() != nullptr;
+    };
+    if (ended()) return true;
+    if (!PumpUntil(ended, std::chrono::seconds(30))) return false;
+    // The start-up's status text arrives just after the menu bar is built.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    return true;
+}
 
 // Puts a position with White to move on the current problem's own board and shows it.
 inline TProblem& ShowPosition(const char* fen, int moves)
 {
+    EXPECT_TRUE(WaitForStartUp());
     TProblem* problem = GetCurrentProblem();
     EXPECT_NE(problem, nullptr);
     EXPECT_TRUE(test_support::SetUpMateProblem(*problem, fen, moves));
