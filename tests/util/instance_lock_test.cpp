@@ -146,7 +146,12 @@ TEST(InstanceLock, TheOptionChoosesNothingANoteOrAWarningBox)
         uint8_t option;
         const wchar_t* note;
         bool box;
-    } cases[] = {{0, L"", false}, {1, LangInfoNotFirstInstance(), false}, {2, L"", true}, {7, L"", true}};
+    } cases[] = {{0, L"", false},
+                 {1, LangInfoNotFirstInstance(), false},
+                 {2, L"", true},
+                 // Every other value as the options dialog shows it: the note.
+                 {3, LangInfoNotFirstInstance(), false},
+                 {255, LangInfoNotFirstInstance(), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.option));
         const std::wstring folder = L"w" + std::to_wstring(c.option);

@@ -96,12 +96,17 @@ std::wstring WarnAboutSecondInstance(const std::wstring& directory)
     switch (g_bWarnAboutSecondInstanceOfProgram) {
         case 0:
             return L"";
-        case 1:
-            return LangInfoNotFirstInstance();
-        default:
-            // Any value from 2 up is saved as 2, the warning box.
+        case 2:
             QueueStartupMessage(LangWrnNotFirstInstance(), LangWarningCaption(),
                                 MB_ICONEXCLAMATION);
             return L"";
+        default:
+            // Every other value gives the note, as the options dialog shows it: the dialog marks
+            // any value but 0 and 2 "Only info is status bar" and stores 1 for it on OK, so the
+            // start-up does what the user sees there. Reading 3 and up as the box, as the options
+            // writer's form ("2" for any value from 2 up) would, makes the box appear while the
+            // dialog says the note; and that form is never reached by a saved value, since the
+            // dialog's check stores 0, 1 or 2 before every save.
+            return LangInfoNotFirstInstance();
     }
 }

@@ -22,7 +22,7 @@ constexpr const wchar_t* kInstanceLockFileName = L"instance.lock";
 bool IsAnotherInstanceRunningIn(const std::wstring& directory);
 
 // At start-up: claims the working folder and, when another instance already runs in it, acts
-// on the option WarnAboutSecondInstanceOfProgram: 0 says nothing, 1 gives the status-bar note
-// as the result, any other value queues the warning box for the end of start-up. The result is
+// on the option WarnAboutSecondInstanceOfProgram: 0 says nothing, 2 queues the warning box for
+// the end of start-up, any other value gives the status-bar note as the result. The result is
 // empty when there is nothing for the status bar.
 std::wstring WarnAboutSecondInstance(const std::wstring& directory);

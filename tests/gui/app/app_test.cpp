@@ -653,6 +653,58 @@ TEST(Application, OptionsDialogChecksAndAppliesTheFields)
     problemsToSolve.UpdateMemSettings();
 }
 
+// The row about another instance shows 0 as "No", 2 as "Yes" and every other value as the
+// status-bar note, and the check stores 0, 2 and 1 for those choices: a value that the
+// dialog shows as the note is kept as 1 by OK without a change.
+TEST(Application, OptionsDialogShowsAndStoresHowAnotherInstanceIsTold)
+{
+    ASSERT_TRUE(WaitForStartUp());
+    const uint8_t saved = g_bWarnAboutSecondInstanceOfProgram;
+    const uint64_t threads = g_nThreads;
+    const uint8_t levels = g_nOptionMultithreadingLevels;
+    const auto verify = [](OptionsDlg& dialog) {
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        bool threadsChanged = false;
+        EXPECT_TRUE(dialog.VerifyOptions(threadsChanged));
+        for (const wxString& message : answerer.m_vecMessages) ADD_FAILURE() << message;
+    };
+    const struct {
+        uint8_t option;
+        bool no, yes, note;
+        uint8_t stored;
+    } cases[] = {{0, true, false, false, 0},
+                 {1, false, false, true, 1},
+                 {2, false, true, false, 2},
+                 {3, false, false, true, 1},
+                 {255, false, false, true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.option));
+        g_bWarnAboutSecondInstanceOfProgram = c.option;
+        OptionsDlg dialog(g_pMyFrame.load());
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_EQ(dialog.m_pWarnStatusBar->GetLabel(), "Only info is status bar");
+        EXPECT_EQ(dialog.m_pWarnNo->GetValue(), c.no);
+        EXPECT_EQ(dialog.m_pWarnYes->GetValue(), c.yes);
+        EXPECT_EQ(dialog.m_pWarnStatusBar->GetValue(), c.note);
+        verify(dialog);
+        EXPECT_EQ(g_bWarnAboutSecondInstanceOfProgram, c.stored);
+    }
+    // Each choice stores its own value, whatever the dialog showed first.
+    g_bWarnAboutSecondInstanceOfProgram = 3;
+    OptionsDlg dialog(g_pMyFrame.load());
+    ASSERT_TRUE(dialog.Create());
+    for (const auto& [choice, stored] :
+         {std::pair{dialog.m_pWarnNo, 0}, {dialog.m_pWarnYes, 2}, {dialog.m_pWarnStatusBar, 1}}) {
+        SCOPED_TRACE(stored);
+        choice->SetValue(true);
+        verify(dialog);
+        EXPECT_EQ(g_bWarnAboutSecondInstanceOfProgram, stored);
+    }
+    g_bWarnAboutSecondInstanceOfProgram = saved;
+    g_nThreads = threads;
+    g_nOptionMultithreadingLevels = levels;
+}
+
 // The options button opens the dialog modally; Escape closes it without a change.
 TEST(Application, OptionsButtonOpensTheDialogAndEscapeClosesIt)
 {

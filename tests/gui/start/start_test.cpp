@@ -118,7 +118,7 @@ TEST(StartWithAGoodDefaultFile, TheFirstProblemIsUnchangedWhenStartUpEnds)
 }
 
 // Started in a folder that another instance holds: nothing with the option 0, a note before
-// the start-up's text in the status bar with 1, one warning box with 2; also when the
+// the start-up's text in the status bar with 1 (and 3), one warning box with 2; also when the
 // instance that holds it was itself told of one that has ended since.
 TEST(StartAsASecondInstance, SaysSoAsTheOptionAsks)
 {
@@ -131,7 +131,10 @@ TEST(StartAsASecondInstance, SaysSoAsTheOptionAsks)
                           std::chrono::seconds(30)));
     PumpUntil([] { return false; }, std::chrono::milliseconds(500));
     const wxString note = "Another instance of the program is running in this folder. Num. of problems";
-    EXPECT_EQ(status().StartsWith(note), g_nSecondInstanceOption == 1) << status();
+    // 0 says nothing, 2 gives the box, every other value the note.
+    EXPECT_EQ(status().StartsWith(note),
+              g_nSecondInstanceOption != 0 && g_nSecondInstanceOption != 2)
+        << status();
     if (g_nSecondInstanceOption == 2) {
         ASSERT_EQ(s_pRecorder->m_vecSeen.size(), 1u);
         EXPECT_TRUE(s_pRecorder->m_vecSeen[0].StartsWith(
