@@ -687,32 +687,23 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
                 }
             }
             if (problemFileTextRefused) std::rethrow_exception(textError);
-            // A problem description from which no position is read is not applied: its other
-            // lines alone (a year, a stipulation, names in a form the reader does not take)
-            // would replace the problem's description with a part of the pasted one and leave
-            // the board as it was, as if the paste had worked. Such a text may still be a list
-            // of tags (a tag ending in a number reads as a database id); when it is none the
-            // paste changes nothing and says that it found no position.
-            bool descriptionWithoutPosition = false;
+            // A problem description counts only with its position: one without a FEN is no
+            // valid description (an empty FEN makes it invalid), and applying its other lines
+            // alone (a year, a stipulation, names in a form the reader does not take) would
+            // replace the problem's description with a part of the pasted one and leave the
+            // board as it was, as if the paste had worked. Such a text may still be a list of
+            // tags (a tag ending in a number reads as a database id); when it is none, the paste
+            // fails like any other text that no reading takes: nothing is applied and the
+            // failure box gives the problem text's error.
             if (!read) {
                 ProblemInfo info;
-                if (FromProblemDesc(wide, info)) {
-                    descriptionWithoutPosition = info.m_strFEN.empty();
-                    if (!descriptionWithoutPosition) {
-                        ApplyProblemInfo(*start, info);
-                        read = true;
-                    }
+                if (FromProblemDesc(wide, info) && !info.m_strFEN.empty()) {
+                    ApplyProblemInfo(*start, info);
+                    read = true;
                 }
             }
             if (!read) {
                 if (PasteTags(*problem, wide)) return;
-                if (descriptionWithoutPosition) {
-                    state.Undo();
-                    UpdateProgressInfo(LangText(L"Nie znaleziono pozycji we wklejonym tekście.",
-                                                L"No position found in the pasted text.",
-                                                L"У вставленому тексті не знайдено позиції."));
-                    return;
-                }
                 std::rethrow_exception(textError);
             }
             if (asMirror) {

@@ -2232,21 +2232,25 @@ TEST(Application, APasteThatCannotBeReadChangesNothing)
 
 // A problem description from which no position is read (its pieces given in a form the reader
 // does not take) changes nothing, neither the board with its moves nor the description nor
-// the stipulation, and the status bar says why; the same problem as a YACPDB entry, whose
-// piece lists the reader takes, is read whole. A text of known tags, one of them ending in a
-// number as a database id does, still offers the tags.
+// the stipulation, and the paste fails with the box of a text that no reading takes, which
+// gives the problem text's error; the same problem as a YACPDB entry, whose piece lists the
+// reader takes, is read whole. A text of known tags, one of them ending in a number as a
+// database id does, still offers the tags.
 TEST(Application, APastedDescriptionWithoutAPositionChangesNothing)
 {
     TProblem& problem = ShowPositionWithACheckMade(3);
     ASSERT_FALSE(HasFailure());
-    auto unexpected = std::make_unique<TDialogAnswerer>(std::map<wxString, int>{{"*", wxID_OK}});
     for (const char* text : {"Samuel Loyd\nChess Monthly 1858\nWhite: Kh6 Rc3 Bd1\nBlack: Kh8 Ng7\n#2\n",
                              "123456\nJan Kowalski\nDie Schwalbe 1961\n#2\n"}) {
         SCOPED_TRACE(text);
         UpdateProgressInfo(L"");
+        TDialogAnswerer answerer({{"*", wxID_OK}});
         PasteText(text);
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
         Serve(100);
-        EXPECT_EQ(StatusText(), L"No position found in the pasted text.");
+        EXPECT_EQ(answerer.m_vecMessages[0].utf8_string(),
+                  "Operation failed:\nInvalid chessboard definition");
+        EXPECT_EQ(answerer.m_vecStyles[0] & wxICON_MASK, wxICON_EXCLAMATION);
         EXPECT_EQ(GetUndoStackSize(), 0u);
         EXPECT_EQ(ShownPlacement(), "2R4k/6n1/7K/8/8/8/8/3B4");
         EXPECT_EQ(MovesMadeAsString(false, nullptr), "1. Rc3-c8+ ");
@@ -2255,6 +2259,7 @@ TEST(Application, APastedDescriptionWithoutAPositionChangesNothing)
     }
     MoveBackAll(true, true);
 
+    auto unexpected = std::make_unique<TDialogAnswerer>(std::map<wxString, int>{{"*", wxID_OK}});
     PasteText("---\nauthors:\n  - Loyd, Samuel\nsource:\n  name: Chess Monthly\n  date: 1858\nalgebraic:\n"
               "  white: [Kh6, Rc3, Bd1]\n  black: [Kh8, Ng7]\nstipulation: \"#2\"\n");
     EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
