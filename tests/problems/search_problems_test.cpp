@@ -1,6 +1,6 @@
 // The problem search over a small file: the kinds of search text, the stipulation, count and
-// tag criteria, the log file, a bad regular expression, a very long description, the search
-// for similar positions and a search stopped before it began.
+// tag criteria, the log file, a bad regular expression, another failure, a very long
+// description, the search for similar positions and a search stopped before it began.
 
 #include "chess/problems/search_problems.h"
 
@@ -253,6 +253,27 @@ TEST_F(ProblemSearch, HeuristicSearchAnalysesTheProblemsThatPassedTheOtherTests)
     ASSERT_EQ(reports.size(), 2u);  // visits 11 and 21 of the 27 (the first entry twice)
     EXPECT_DOUBLE_EQ(reports[0].first, 11.0 / 26);
     EXPECT_DOUBLE_EQ(reports[1].first, 21.0 / 26);
+}
+
+// A failure other than a bad pattern (here memory running out while the search reports its
+// progress) ends the search with the general message, once; nothing is found, no error is left
+// for the caller to show besides it, the completion is still reported and the QuickMode option
+// forced for the search is given back.
+TEST_F(ProblemSearch, AFailureDuringTheSearchShowsTheGeneralMessage)
+{
+    for (int id = 10; id < 30; ++id) Add(id, "4k3/8/8/8/8/8/8/R3K3", 2, L"", {});
+    g_pfnSearchProgress = [](double, uint32_t) { throw std::bad_alloc(); };
+    TSearchCriteria c;
+    c.bForcedSafeModeOnly = true;
+    const bool quickMode = g_bOptionAddRepPosToRegister;
+    g_bOptionAddRepPosToRegister = false;
+    EXPECT_EQ(Search(c), std::set<int32_t>{});
+    g_pfnSearchProgress = nullptr;
+    EXPECT_FALSE(g_bOptionAddRepPosToRegister);
+    g_bOptionAddRepPosToRegister = quickMode;
+    EXPECT_EQ(m_messages, std::vector<std::wstring>{L"An error occurred during search."});
+    EXPECT_TRUE(searchInfo.m_sError.empty());
+    EXPECT_EQ(s_nCompletions, 1);
 }
 
 // A relaxation step with nothing left to relax answers 0 and leaves the forced-mate mode it was

@@ -553,8 +553,9 @@ bool UseSearchInfo(bool first, bool previous, bool similar)
         std::wstring text = PickText(L"Nie znaleziono problemu spełniającego kryteria",
                                      L"No problem found that matches search criteria",
                                      L"Не знайдено жодної проблеми, яка відповідає критеріям пошуку");
-        // Past the last match (or before the first) the search did find problems: the message
-        // says that none lies further in that direction, and how many there are.
+        // Past the last match (or before the first) the search did find problems, and the
+        // none-found text alone reads as if it had found none: the message says that none lies
+        // further in that direction and how many there are, which the other direction reaches.
         if (!first && !ids.empty())
             text += (previous ? PickText(L"\n(żadnego przed bieżącym problemem; wszystkich znalezionych: ",
                                          L"\n(none before the current problem; all matches found: ",

@@ -515,9 +515,11 @@ void SearchProblem(const TSearchCriteria& criteria)
     } catch (const TIllegalPattern& pattern) {
         // The result says what was wrong with the pattern, where an empty result would tell of
         // problems that do not match it. That text is the one message of this failure: the
-        // caller shows it once the search has ended, and the general "An error occurred during
-        // search." before it would only be a second box for the same mistake that tells the
-        // user nothing about what to correct.
+        // caller shows it once the search has ended. The general "An error occurred during
+        // search." here, with no error left in the result, would be followed by the caller's
+        // report of an empty result: the none-found message listing the criteria lines that a
+        // failed search keeps from the search before it, a report of a search that never ran
+        // and of criteria the user did not give this time.
         searchInfo.Clear();
         searchInfo.m_sError = std::wstring(LangErrInvalidRegExp()) + string2wstring(pattern.what());
     } catch (...) {
