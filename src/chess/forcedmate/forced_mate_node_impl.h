@@ -105,7 +105,7 @@ inline bool TookUnpromotedQueen(const TChessboard& node)
     for (const TChessboard* p = gp; p && p->m_pParent; p = p->m_pParent->m_pParent) {
         const TMove black = p->m_lastMove;  // Black's move into p
         if (black.from == black.to || black.to != tracked) continue;
-        if ((p->m_pParent->m_arBoard[black.from] & ~BLACK_PAWN_NO_ADVANCE) == BP) return false;
+        if (IsBlackPawnCode(p->m_pParent->m_arBoard[black.from])) return false;
         tracked = black.from;
     }
     return true;

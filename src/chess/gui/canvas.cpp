@@ -200,7 +200,7 @@ int PieceToColumn(unsigned char piece)
 unsigned char DrawnCode(unsigned char code)
 {
     if (!IsFigureValid(code)) return 0;
-    if (code == 0xA2) return 0x82;
+    if (IsHeldBlackPawnCode(code)) return BP;
     if (code & 0x20) return 0;
     return whiteSquareBitmaps.count(code) ? code : 0;
 }

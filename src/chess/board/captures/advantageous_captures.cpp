@@ -16,11 +16,6 @@ inline bool IsBlackFigure(unsigned char p)
     return p >= BB;
 }
 
-inline bool IsBlackPawn(unsigned char p)
-{
-    return (p & BLACK) && (p & PT_MASK) == PT_PAWN;
-}
-
 // Whether the white pawn on s may take, as far as a pin allows, a piece on one of the two
 // squares diagonally in front of it that the predicate accepts, given that square.
 template <class TAccept>
@@ -117,7 +112,7 @@ bool TChessboard::CanWhitePieceCaptureAdvantageously(char square) const
         // pieces' captures are.
         return WhitePawnTakes(*this, s, [&](int target) {
             const unsigned char p = m_arBoard[target];
-            return p == (BP | BLACK_PAWN_NO_ADVANCE) ? wins(target) : IsBlackFigure(p);
+            return IsHeldBlackPawnCode(p) ? wins(target) : IsBlackFigure(p);
         });
     case WN:
         for (int i = 0; i < 8; ++i) {
@@ -175,7 +170,7 @@ bool TChessboard::CanWhitePieceCaptureEqual(char square) const
                WhiteMayTake(*this, s, checker);
     // Not in check.
     if (type == PT_PAWN)
-        return WhitePawnTakes(*this, s, [&](int target) { return IsBlackPawn(m_arBoard[target]); });
+        return WhitePawnTakes(*this, s, [&](int target) { return IsBlackPawnCode(m_arBoard[target]); });
     for (int t = 0; t < 64; ++t)
         if (sameKind(m_arBoard[t]) && WhiteMayTake(*this, s, t)) return true;
     return false;

@@ -20,7 +20,7 @@ bool IsBlackFigureCode(unsigned char p)
 bool WinsDefendedFigure(const TChessboard& b, int s)
 {
     const char f = (char)(s & 7), r = (char)(s >> 3);
-    if (b.m_arBoard[s] == (BP | BLACK_PAWN_NO_ADVANCE)) return false;
+    if (IsHeldBlackPawnCode(b.m_arBoard[s])) return false;
     if (b.WhitePawnAttacks(f, r)) return true;
     if (b.m_arBoard[s] != BQ) return false;
     unsigned char list[32];

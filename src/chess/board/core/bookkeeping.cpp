@@ -195,6 +195,18 @@ void TChessboard::Init()
     m_chBlackKingChecker = NO_SQUARE;
 }
 
+bool TChessboard::HasAnyBlackPawn() const
+{
+    return m_arPieceCount[PC_BP] || memchr64<false>(m_arBoard, BP | BLACK_PAWN_NO_ADVANCE);
+}
+
+unsigned char TChessboard::HeldBlackPawnCount() const
+{
+    unsigned char n = 0;
+    for (unsigned char code : m_arBoard) n += IsHeldBlackPawnCode(code);
+    return n;
+}
+
 unsigned char TChessboard::GetFirstBlackFigure() const
 {
     for (int sq = 0; sq < 64; ++sq)

@@ -22,6 +22,19 @@ enum : unsigned char {
     BK = 0x81, BP = 0x82, BB = 0x84, BR = 0x88, BQ = 0x8C, BN = 0x90,
 };
 
+// A black pawn, plain or held by the no-advance mark. The mark takes away only the straight
+// advance: the held pawn stands, attacks, captures and promotes by a capture as a pawn does.
+constexpr bool IsBlackPawnCode(unsigned char code)
+{
+    return (code & ~BLACK_PAWN_NO_ADVANCE) == BP;
+}
+
+// A black pawn held by the no-advance mark, which the piece counts leave out.
+constexpr bool IsHeldBlackPawnCode(unsigned char code)
+{
+    return code == (BP | BLACK_PAWN_NO_ADVANCE);
+}
+
 // A square as file and rank.
 struct TPos {
     signed char x;  // file 0..7

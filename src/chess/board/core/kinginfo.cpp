@@ -130,7 +130,7 @@ bool TChessboard::FillKingInfo(bool bClearHeuristics)
                 ++m_arPieceCount[PC_WQ];
                 break;
             default:
-                if ((code & ~BLACK_PAWN_NO_ADVANCE) == BP) ++pawns[1];
+                if (IsBlackPawnCode(code)) ++pawns[1];
                 break;
         }
     }

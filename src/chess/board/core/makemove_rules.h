@@ -243,7 +243,7 @@ struct TBlackMoveRules {
         // whatever made the move. So the refusal holds in every instance, the register search's
         // too: there the generators never list the push, and the test costs one byte; dropped
         // there, a push from any other source would move a held pawn on.
-        if ((b.m_arBoard[move.from] & BLACK_PAWN_NO_ADVANCE) && (move.from & 7) == (move.to & 7))
+        if (IsHeldBlackPawnCode(b.m_arBoard[move.from]) && (move.from & 7) == (move.to & 7))
             return false;
         if constexpr (!GlobalRegister) {
             if ((b.m_nSpecialHeuristics & TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL) && b.m_pStack &&

@@ -27,8 +27,6 @@ int WhiteBishopColours(const TChessboard& b)
     return colours;
 }
 
-bool IsBlackPawn(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
-
 // Whether the black king is checked, has no free neighbour and cannot take the single checker.
 bool BlackKingCaughtUncapturably(const TChessboard& b, bool checkerMayBeTaken)
 {
@@ -59,7 +57,7 @@ void TraceCapturedBlackPromotion(TChessboard& b, unsigned char square)
     // Black's moves of the line, the latest first: the parent's move, then every second one.
     for (const TChessboard* n = parent; n && n->m_pParent; n = n->m_pParent->m_pParent) {
         const TMove& black = n->m_lastMove;
-        if (black.to == square && IsBlackPawn(n->m_pParent->m_arBoard[black.from])) {
+        if (black.to == square && IsBlackPawnCode(n->m_pParent->m_arBoard[black.from])) {
             b.m_wState2 = (uint16_t)(b.m_wState2 - 1);
             return;
         }
@@ -163,7 +161,7 @@ int BlackPawnsNearBlackKing(const TChessboard& b)
     const int kf = b.m_posBlackKing.x, kr = b.m_posBlackKing.y;
     int n = 0;
     for (int f = std::max(0, kf - 2); f <= std::min(7, kf + 2); ++f)
-        for (int r = std::max(0, kr - 2); r <= std::min(7, kr + 2); ++r) n += IsBlackPawn(b.m_arBoard[r * 8 + f]);
+        for (int r = std::max(0, kr - 2); r <= std::min(7, kr + 2); ++r) n += IsBlackPawnCode(b.m_arBoard[r * 8 + f]);
     return n;
 }
 
@@ -173,7 +171,7 @@ bool EdgeRulesMayGo(const TChessboard& b)
 {
     if (BlackCanTakeTheHeavyPiece(b)) return false;
     for (int sq = 0; sq < 64; ++sq)
-        if (IsBlackPawn(b.m_arBoard[sq])) return sq >= 16;
+        if (IsBlackPawnCode(b.m_arBoard[sq])) return sq >= 16;
     return true;
 }
 

@@ -560,7 +560,7 @@ bool TChessboard::BlackPieceAttacksWhiteKingsNeighborhood(char file, char rank) 
     // A pawn's reach is that of its captures, and a pawn held by the no-advance mark still
     // captures: it reaches the box as a pawn does, where its code alone (above the plain pawn's)
     // would send it to the line walks, which it has none of.
-    if (p <= BP || p == (BP | BLACK_PAWN_NO_ADVANCE)) return r - wr >= 0 && r - wr <= 2 && df <= 2;
+    if (IsBlackPawnCode(p)) return r - wr >= 0 && r - wr <= 2 && df <= 2;
     if (p == BN) return std::max(df, dr) <= 3 && std::min(df, dr) <= 2;
     return LinePieceReachesBox(m_arBoard, p, f, r, wf, wr);
 }

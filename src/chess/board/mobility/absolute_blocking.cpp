@@ -27,7 +27,7 @@ bool TChessboard::IsBlackFigureAbsolutelyBlocked(char file, char rank) const
     // A stopped pawn: the square in front is taken and nothing white waits diagonally. A pawn
     // held by the no-advance mark has no push whatever stands in front, so only a capture frees
     // it; left to the rules below it would count as blocked even with a white piece to take.
-    if ((piece & ~BLACK_PAWN_NO_ADVANCE) == BP) {
+    if (IsBlackPawnCode(piece)) {
         if (r == 0 || (piece == BP && !m_arBoard[8 * (r - 1) + f])) return false;
         for (int x = f - 1; x <= f + 1; x += 2)
             if (x >= 0 && x < 8 && (m_arBoard[8 * (r - 1) + x] & WHITE)) return false;

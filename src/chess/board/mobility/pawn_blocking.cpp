@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 
@@ -18,17 +19,6 @@ bool IsStoppedPawn(const TChessboard& b, int f, int r)
     for (int g = f - 1; g <= f + 1; g += 2)
         if (OnBoard(g, r - 1) && (b.m_arBoard[Sq(g, r - 1)] & WHITE)) return false;
     return true;
-}
-
-bool IsPawnCode(unsigned char p)
-{
-    return p && (p & PT_MASK) == PT_PAWN;
-}
-
-// A black pawn, plain or held by the no-advance mark.
-bool IsBlackPawnCode(unsigned char p)
-{
-    return (p & ~BLACK_PAWN_NO_ADVANCE) == BP;
 }
 
 }  // namespace
@@ -115,7 +105,7 @@ unsigned char TChessboard::IsBlackPieceBlockedAndMeaningless(char square) const
         if (g_arDistFromEdge64[s]) return 0;
         for (int dx = -1; dx <= 1; dx += 2)
             for (int dy = -1; dy <= 1; dy += 2)
-                if (OnBoard(f + dx, r + dy) && !IsPawnCode(m_arBoard[Sq(f + dx, r + dy)])) return 0;
+                if (OnBoard(f + dx, r + dy) && !board_lines::IsPawn(m_arBoard[Sq(f + dx, r + dy)])) return 0;
         if (r == 0 && m_posWhiteKing.y == 0 && m_posWhiteKing.x != f) {
             const int step = f > m_posWhiteKing.x ? 1 : -1;
             for (int x = f + step; x >= 0 && x <= 7; x += step)

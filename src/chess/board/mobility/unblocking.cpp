@@ -58,7 +58,7 @@ bool TChessboard::CanBlackBlockedFigureBeEasilyUnblockedBy(char, char blocker) c
     case PT_PAWN: {
         if (r == 0) return false;
         // A pawn held by the no-advance mark has its captures only: it never steps forward.
-        if (!(p & BLACK_PAWN_NO_ADVANCE) && !m_arBoard[b - 8] &&
+        if (!IsHeldBlackPawnCode(p) && !m_arBoard[b - 8] &&
             !IsBlackMoveStoppedByPin(*this, f, r, f, r - 1))
             return true;
         for (int dx = -1; dx <= 1; dx += 2)
@@ -90,8 +90,7 @@ bool TChessboard::CanBlackPawnUnblockBlackFigure() const
     // looks for a held pawn too: the pawn count leaves it out, and a board whose pawns are all
     // held would be answered otherwise than the same held pawn beside a plain one.
     if (!m_pStack) return false;
-    if (!m_arPieceCount[PC_BP] && !memchr64<false>(m_arBoard, BP | BLACK_PAWN_NO_ADVANCE))
-        return false;
+    if (!HasAnyBlackPawn()) return false;
     const TThreadInfo& info = GetThreadInfo();
     const TCustomSetOfSquares<16>& blocked = info.m_setBlockedSquares;  // the root's blocked figures
     if (!info.m_nDLFUCount || !blocked.m_nCount) return false;

@@ -126,7 +126,7 @@ bool TChessboard::CanBlackFigureMove(char file, char rank) const
     const unsigned char piece = m_arBoard[s];
     if (!(piece & BLACK)) return false;
     if (piece == BK) return AnyFreeAround<true, true>((unsigned char)file, (unsigned char)rank) != 0;
-    if ((piece & ~BLACK_PAWN_NO_ADVANCE) == BP) return BlackPawnHasMove<Pins>(*this, s);
+    if (IsBlackPawnCode(piece)) return BlackPawnHasMove<Pins>(*this, s);
     if constexpr (Pins) {
         switch (piece) {
         case BN: return CanBlackKnightMove<true, false>(file, rank);
@@ -196,7 +196,7 @@ TCustomSetOfSquares<23> TChessboard::FindBlackPawnsThatCanMove(bool setHeuristic
     // after which White has no quicker mate counts like any other move. (A search for the
     // first plain pawn code would miss a board whose pawns all carry the no-advance bit.)
     for (int s = 8; s < 64; ++s) {
-        if ((m_arBoard[s] & ~BLACK_PAWN_NO_ADVANCE) != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         TMove moves[32];
         const unsigned char count = FindMoves4BlackByIndex<false>((unsigned char)s, moves);
         for (unsigned char i = 0; i < count; ++i) {

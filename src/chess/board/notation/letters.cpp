@@ -154,7 +154,7 @@ bool IsFigureValid(unsigned char code)
 {
     if (code == 0) return true;
     if (code < 0x40) return false;
-    if (code == (BP | BLACK_PAWN_NO_ADVANCE)) return true;
+    if (IsHeldBlackPawnCode(code)) return true;
     const unsigned char rest =
         (code & BLACK) ? (unsigned char)(code ^ BLACK) : (unsigned char)(code - WHITE);
     return IsPieceType(rest);

@@ -40,7 +40,7 @@ bool TChessboard::CanBlackPromoteImmediately(unsigned char square) const
         // The push, then the captures, each onto a square White cannot take on with the pawn
         // gone from its square. A pawn held by the no-advance mark has no push (the move maker
         // refuses it), so it promotes only by its captures.
-        const bool pushes = !(m_arBoard[s] & BLACK_PAWN_NO_ADVANCE);
+        const bool pushes = !IsHeldBlackPawnCode(m_arBoard[s]);
         const int targets[3] = {pushes ? s - 8 : -1, f ? s - 9 : -1, f != 7 ? s - 7 : -1};
         for (int i = 0; i < 3; ++i) {
             const int t = targets[i];

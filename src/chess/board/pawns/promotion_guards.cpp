@@ -17,12 +17,6 @@ inline bool IsBlackFigureCode(unsigned char p)
     return p >= BB;
 }
 
-// A black pawn, plain or held by the no-advance mark: both promote from the second rank.
-inline bool IsBlackPawnCode(unsigned char p)
-{
-    return (p & ~BLACK_PAWN_NO_ADVANCE) == BP;
-}
-
 // The promotion squares of the black pawn on p (second rank): the push when free, the
 // captures of white pieces; returns their number. A pawn held by the no-advance mark has no
 // push (the move maker refuses it), so the square in front of it is none of its squares.
@@ -196,7 +190,7 @@ unsigned char TChessboard::CanWhiteCaptureSafelyAndPreventPromoOn(char square) c
         result = 2;
         // Black's figures are counted by their four kinds, which leave out a pawn held by the
         // no-advance mark: such a pawn is never Black's only figure, nor a rook or queen.
-        if (p == (BP | BLACK_PAWN_NO_ADVANCE)) continue;
+        if (IsHeldBlackPawnCode(p)) continue;
         const bool major = (p & PT_MASK) == PT_ROOK || (p & PT_MASK) == PT_QUEEN;
         if (figures == 1 || (major && majors == 1)) return 3;
     }

@@ -18,12 +18,6 @@ using board_lines::StaysOnLine;
 using board_lines::StepTowards;
 using board_lines::TClearedSquare;
 
-inline bool IsBlackPawn(unsigned char p)
-{
-    return (p & (BLACK | PT_MASK)) == BP;
-}
-
-
 // A checking move of the black piece on s to x: the pin test, then, for a safe check, White
 // must not be able to take the piece on x. The piece is taken off meanwhile, with the checks
 // that its square opens recorded, so that a discovered check beside the direct one leaves
@@ -116,7 +110,7 @@ bool TailChecks(const TChessboard& b, int s, int k)
     }
     const unsigned char piece = board[s];
     // En passant of the white pawn that has just double-stepped beside the pawn.
-    if (IsBlackPawn(piece) && r == 3) {
+    if (IsBlackPawnCode(piece) && r == 3) {
         const TMove& last = b.m_lastMove;
         const int t = last.to;
         if (!b.m_pParent || (t >> 3) != 3 || std::abs((t & 7) - f) != 1 || last.from != t - 16 ||
@@ -205,9 +199,9 @@ bool TChessboard::CanBlackCheck() const
             const unsigned char p = m_arBoard[x];
             if (!p) {
                 const int above = x + 8;
-                if (IsBlackPawn(m_arBoard[above])) {
+                if (IsBlackPawnCode(m_arBoard[above])) {
                     if (!BlackPinnedFor(*this, above, x)) return true;
-                } else if (!m_arBoard[above] && kr == 3 && IsBlackPawn(m_arBoard[x + 16]) &&
+                } else if (!m_arBoard[above] && kr == 3 && IsBlackPawnCode(m_arBoard[x + 16]) &&
                            !BlackPinnedFor(*this, x + 16, x)) {
                     return true;
                 }
@@ -215,7 +209,7 @@ bool TChessboard::CanBlackCheck() const
                 for (int pf = xf - 1; pf <= xf + 1; pf += 2) {
                     if (pf < 0 || pf > 7) continue;
                     const int pawn = Sq(pf, kr + 2);
-                    if (IsBlackPawn(m_arBoard[pawn]) && !BlackPinnedFor(*this, pawn, x)) return true;
+                    if (IsBlackPawnCode(m_arBoard[pawn]) && !BlackPinnedFor(*this, pawn, x)) return true;
                 }
             }
         }
@@ -225,7 +219,7 @@ bool TChessboard::CanBlackCheck() const
         const int t = m_lastMove.to, tf = t & 7;
         if (m_arBoard[t] == WP && t - m_lastMove.from == 16 && std::abs(tf - kf) == 1)
             for (int pf = tf - 1; pf <= tf + 1; pf += 2) {
-                if (pf < 0 || pf > 7 || !IsBlackPawn(m_arBoard[Sq(pf, 3)])) continue;
+                if (pf < 0 || pf > 7 || !IsBlackPawnCode(m_arBoard[Sq(pf, 3)])) continue;
                 if (!IsBlackPinnedIfTakeOff((char)pf, 3, (char)tf, 2, (unsigned char)t)) return true;
             }
     }

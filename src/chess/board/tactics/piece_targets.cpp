@@ -2,6 +2,7 @@
 // it controls) and square control near the kings.
 #include "chess/board/core/chessboard.h"
 
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 
 namespace {
@@ -10,11 +11,6 @@ constexpr int kRookRays[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 constexpr int kBishopRays[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 constexpr int kKingSteps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
                                   {0, 1},   {1, -1}, {1, 0},  {1, 1}};
-
-bool IsPawnCode(unsigned char p)
-{
-    return (p & PT_MASK) == PT_PAWN;
-}
 
 // Visits the squares the piece on `square` attacks, in the fixed order: rook rays, bishop
 // rays (a queen does both), pawn captures, knight jumps, else the eight king steps. On rays
@@ -39,7 +35,7 @@ void VisitAttackedPieces(const TChessboard& b, int square, Visit visit)
             }
         return;
     }
-    if (IsPawnCode(p)) {
+    if (board_lines::IsPawn(p)) {
         const int dr = p == WP ? 1 : -1;
         for (const int df : {-1, 1})
             if (OnBoard(f + df, r + dr)) visit(Sq(f + df, r + dr), -1);
@@ -153,7 +149,7 @@ void TChessboard::GetSquaresAttackedBy(unsigned char square, TCustomSetOfSquares
             }
         return;
     }
-    if (IsPawnCode(p)) {
+    if (board_lines::IsPawn(p)) {
         const int dr = p == WP ? 1 : -1;
         for (const int df : {-1, 1})
             if (OnBoard(f + df, r + dr) &&

@@ -84,7 +84,7 @@ unsigned char FreePiecePos(const TFreeLetters& letters, const TChessboard& board
     // advance is a black pawn of the type.
     if (piece == BP) {
         for (int sq = NextSqmSquare(-1); sq >= 0; sq = NextSqmSquare(sq))
-            if ((board.m_arBoard[sq] & ~BLACK_PAWN_NO_ADVANCE) == BP && !blocked.count((unsigned char)sq) &&
+            if (IsBlackPawnCode(board.m_arBoard[sq]) && !blocked.count((unsigned char)sq) &&
                 skip-- == 0)
                 return (unsigned char)sq;
         return NO_SQUARE;

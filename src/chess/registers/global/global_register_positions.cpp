@@ -78,7 +78,7 @@ void TGlobalRegister::CorrectBlockedPieces(TCustomSetOfSquares<64>& blocked, con
 bool TGlobalRegister::AreThereUnblockedBlackPawns(const TChessboard& board, const TCustomSetOfSquares<64>& blocked)
 {
     for (int sq = 0; sq < 64; ++sq)
-        if ((board.m_arBoard[sq] & ~BLACK_PAWN_NO_ADVANCE) == BP && !blocked.Contains((unsigned char)sq)) return true;
+        if (IsBlackPawnCode(board.m_arBoard[sq]) && !blocked.Contains((unsigned char)sq)) return true;
     return false;
 }
 

@@ -462,7 +462,7 @@ bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
     const bool pawns =
         m_arPieceCount[PC_BP] || memchr64<false>(m_arBoard, BP | BLACK_PAWN_NO_ADVANCE) != nullptr;
     for (int s = 8; s < 64 && pawns; ++s) {
-        if ((m_arBoard[s] & ~BLACK_PAWN_NO_ADVANCE) != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         const int f = s & 7;
         if (!m_arBoard[s - 8] && !(m_arBoard[s] & BLACK_PAWN_NO_ADVANCE) && counted(s, s - 8) && differs(s, s - 8))
             return false;

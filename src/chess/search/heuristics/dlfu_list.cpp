@@ -42,7 +42,7 @@ bool FigureWasPawn(const TChessboard& node, unsigned char square)
     return false;
 }
 
-bool IsBlackPawn(unsigned char code) { return (code & BLACK) && (code & PT_MASK) == PT_PAWN; }
+bool IsBlackPawn(unsigned char code) { return IsBlackPawnCode(code); }
 
 // The search behind the probes: whether Black can reach, within `depth` plies, a line in
 // which the heuristics are broken (the doubtful search, a mate in one answering at once).

@@ -8,15 +8,6 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 
-namespace {
-
-bool IsBlackPawnCode(unsigned char code)
-{
-    return (code & BLACK) && (code & PT_MASK) == PT_PAWN;
-}
-
-}  // namespace
-
 bool TChessboard::IsDontLetPromotedQueenMoveProbableToTrigger() const
 {
     if (!(m_nSpecialHeuristics & SH_DONTLETPROMOTEDQUEENMOVE)) return false;

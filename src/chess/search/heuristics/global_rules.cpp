@@ -538,7 +538,7 @@ bool TChessboard::CanAnyBlackPieceMove() const
     if (CouldWhiteCapture((char)(movable & 7), (char)(movable >> 3))) return false;
     // A pawn held by the no-advance mark is judged as the pawn it is, not as a figure whose
     // single move would count at once.
-    if ((m_arBoard[movable] & ~BLACK_PAWN_NO_ADVANCE) != BP) return true;
+    if (!IsBlackPawnCode(m_arBoard[movable])) return true;
     // A single pawn whose push square the white king guards.
     const int push = movable - 8, wk = WhiteKingSquare();
     if (KingDistance(push, wk) != 1) return true;
@@ -550,7 +550,7 @@ bool TChessboard::CanAnyBlackPieceMove() const
         if (IsSquareAttackedByBlack<true>((char)(push & 7), (char)(push >> 3))) return true;
     }
     if ((wk >> 3) >= 6) return false;
-    return (m_arBoard[wk + 8] & ~BLACK_PAWN_NO_ADVANCE) == BP;
+    return IsBlackPawnCode(m_arBoard[wk + 8]);
 }
 
 template unsigned char TChessboard::Check3MovesToMate<true, true>() const;

@@ -40,9 +40,6 @@ bool SameSquares(const TChessboard& a, const TChessboard& b)
 
 bool BlackInCheck(const TChessboard& n) { return n.m_chBlackKingChecker != NO_SQUARE; }
 
-// A black pawn, also one marked as able to capture but not to advance.
-bool IsBlackPawnCode(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
-
 bool WhiteInCheck(const TChessboard& n) { return n.m_chWhiteKingChecker != NO_SQUARE; }
 
 int FirstWhiteQueen(const TChessboard& n)

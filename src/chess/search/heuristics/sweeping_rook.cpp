@@ -23,8 +23,6 @@ namespace {
 
 using B = TChessboard;
 
-bool IsBlackPawnCode(unsigned char p) { return (p & (BLACK | PT_MASK)) == BP; }
-
 bool IsBlackFigureCode(unsigned char p)
 {
     return (p & BLACK) && (p & PT_MASK) != PT_PAWN && (p & PT_MASK) != PT_KING;

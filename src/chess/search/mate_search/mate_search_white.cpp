@@ -285,11 +285,11 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
         const TChessboard* grand = m_pParent ? m_pParent->m_pParent : nullptr;
         const TMove white = m_pParent ? m_pParent->m_lastMove : TMove{};
         if (grand && m_nPliesLeft != m_nTaskPlies && white.from != white.to &&
-            (grand->m_arBoard[white.to] & ~BLACK_PAWN_NO_ADVANCE) == BP && m_chWhiteKingChecker == NO_SQUARE) {
+            IsBlackPawnCode(grand->m_arBoard[white.to]) && m_chWhiteKingChecker == NO_SQUARE) {
             bool pawnAbove = false;
             // A black pawn that took back on the capture square counts as standing above it.
             for (int s = white.to; s < 56 && !pawnAbove; s += 8)
-                pawnAbove = (m_arBoard[s] & ~BLACK_PAWN_NO_ADVANCE) == BP;
+                pawnAbove = IsBlackPawnCode(m_arBoard[s]);
             if (!pawnAbove && AnyFreeWhitePawnsInSeaSnakeAfterCaptureOn((signed char)white.to)) {
                 m_nSpecialHeuristics &= ~(uint32_t)SH_SEASNAKE;
                 m_nHeuristicsParams = CalcHeuristicsParams<false>();

@@ -25,7 +25,7 @@ bool BlackPawnAbove(const TChessboard& node, int square)
     for (int sq = square + 8; sq < 64; sq += 8) {
         const unsigned char p = node.m_arBoard[sq];
         if (!p || p == WK) continue;
-        return (p & ~BLACK_PAWN_NO_ADVANCE) == BP;
+        return IsBlackPawnCode(p);
     }
     return false;
 }
@@ -113,7 +113,7 @@ bool TChessboard::IsItWhiteBishopAndWhiteEdgePawnPosType() const
     // Black pawns above the lowest white pawn on its file and on the next file.
     const auto blackPawnAbove = [&](int f) {
         for (int r = (p0 >> 3) + 1; r <= 6; ++r)
-            if ((m_arBoard[r * 8 + f] & ~BLACK_PAWN_NO_ADVANCE) == BP) return true;
+            if (IsBlackPawnCode(m_arBoard[r * 8 + f])) return true;
         return false;
     };
     return blackPawnAbove(file) && blackPawnAbove(file == 0 ? 1 : 6);
@@ -243,7 +243,7 @@ bool TChessboard::IsSingleColoredBishopsVsEdgePawnPosType() const
             const int c = SquareColor(sq);
             if (colour >= 0 && c != colour) return false;
             colour = c;
-        } else if ((m_arBoard[sq] & ~BLACK_PAWN_NO_ADVANCE) == BP) {
+        } else if (IsBlackPawnCode(m_arBoard[sq])) {
             if (file >= 0 && (sq & 7) != file) return false;
             file = sq & 7;
         }

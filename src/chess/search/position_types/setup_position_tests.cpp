@@ -19,9 +19,6 @@ unsigned char PieceAt(const TB& b, int file, int rank)
     return OnBoard(file, rank) ? b.m_arBoard[Sq(file, rank)] : 0;
 }
 
-// A black pawn, also one marked as unable to advance.
-bool IsBlackPawnCode(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
-
 // Empties one square of the board for the span of a question and puts the piece back.
 class TLiftedPiece {
 public:

@@ -22,10 +22,6 @@ using namespace mate_search;
 
 namespace {
 
-bool IsBlackPawnCode(unsigned char code)
-{
-    return (code & ~BLACK_PAWN_NO_ADVANCE) == BP;
-}
 
 // What the key-square trial may change at the top: the root board (its words, its state words,
 // its blocked-figure squares) and the thread's blocked-figure list and key square, which the

@@ -153,6 +153,6 @@ unsigned char TChessboard::GetFirstBlackPawnForSQM() const
 {
     for (int f = 0; f < 8; ++f)
         for (int r = 6; r >= 1; --r)
-            if ((m_arBoard[r * 8 + f] & ~BLACK_PAWN_NO_ADVANCE) == BP) return (unsigned char)(r * 8 + f);
+            if (IsBlackPawnCode(m_arBoard[r * 8 + f])) return (unsigned char)(r * 8 + f);
     return 255;
 }

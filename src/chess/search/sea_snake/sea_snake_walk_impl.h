@@ -10,7 +10,7 @@ namespace sea_snake {
 
 inline bool IsSquare(int square) { return square >= 0 && square < 64; }
 
-inline bool IsBlackPawn(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
+inline bool IsBlackPawn(unsigned char code) { return IsBlackPawnCode(code); }
 
 // The square of scan position `i` when a scan runs file by file: a1, a2, ..., a8, b1, ..., h8.
 inline constexpr int FileMajorSquare(int i) { return (i & 7) * 8 + (i >> 3); }

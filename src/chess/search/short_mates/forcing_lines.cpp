@@ -84,7 +84,7 @@ bool TChessboard::IsWhiteForcedToMoveBack() const
     }
     // White's piece had blocked a black pawn.
     const unsigned char from = white.from;
-    if ((from >> 3) >= 6 || (m_arBoard[from + 8] & ~BLACK_PAWN_NO_ADVANCE) != BP) return false;
+    if ((from >> 3) >= 6 || !IsBlackPawnCode(m_arBoard[from + 8])) return false;
     // With Black's last mover lifted, Black cannot take on the square left.
     {
         TTakenOffWithChecks mover(*this, m_lastMove.to);

@@ -85,7 +85,7 @@ bool CapturedAnOriginalQueen(const TChessboard& node)
         const TMove black = b->m_lastMove;  // Black's move into b
         if (black.from == black.to || black.to != tracked) continue;
         // A pawn that may only capture still promotes by a capture.
-        if ((b->m_pParent->m_arBoard[black.from] & ~BLACK_PAWN_NO_ADVANCE) == BP) return false;
+        if (IsBlackPawnCode(b->m_pParent->m_arBoard[black.from])) return false;
         tracked = black.from;
         if (!b->m_pParent->m_pParent) break;
     }

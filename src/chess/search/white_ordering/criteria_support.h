@@ -16,13 +16,6 @@ inline int Rank(int sq) { return sq >> 3; }
 // The number of file steps plus rank steps between two squares.
 inline int WalkingDistance(int a, int b) { return std::abs(File(a) - File(b)) + std::abs(Rank(a) - Rank(b)); }
 
-// A black pawn, also one held by the no-advance mark: such a pawn may still capture though it
-// never advances, and is a pawn all the same.
-inline bool IsBlackPawnCode(unsigned char code)
-{
-    return (code & ~BLACK_PAWN_NO_ADVANCE) == BP;
-}
-
 // Attacked by the side, its king counted, pins not looked at.
 inline bool AttackedByWhite(const TChessboard& b, int sq)
 {

@@ -370,7 +370,7 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
     info.m_bZugzwang = true;
     for (unsigned char k = 0; k < zugzwangPawns.m_nCount && zugzwangPawns.m_nCount < 23; ++k) {
         const int above = zugzwangPawns.m_arSquares[k] + 8;
-        if (above < 64 && (after->m_arBoard[above] & ~BLACK_PAWN_NO_ADVANCE) == BP &&
+        if (above < 64 && IsBlackPawnCode(after->m_arBoard[above]) &&
             !zugzwangPawns.Contains((unsigned char)above))
             zugzwangPawns.m_arSquares[zugzwangPawns.m_nCount++] = (unsigned char)above;
     }

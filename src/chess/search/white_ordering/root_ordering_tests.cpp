@@ -152,7 +152,7 @@ unsigned char TChessboard::HowManyChecksAndDirectThreats(unsigned char count, TM
 bool TChessboard::IsItBlackPawnBlockedForZugzwang(signed char square, bool checkPawn) const
 {
     if (square < 0 || square >= 64) return false;
-    if (checkPawn && (m_arBoard[square] & ~BLACK_PAWN_NO_ADVANCE) != BP) return false;
+    if (checkPawn && !IsBlackPawnCode(m_arBoard[square])) return false;
     if (square < 8) return false;
     const int front = square - 8, file = square & 7;
     if (!m_arBoard[front] && !IsItBlackPawnBlockedForZugzwang((signed char)front, false)) return false;
