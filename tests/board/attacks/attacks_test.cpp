@@ -227,8 +227,7 @@ TEST(AttackTests, EdgeCases)
     }
 
     // A black pawn carrying the no-advance bit may still capture, so it attacks.
-    TChessboard b = PlacementBoard("4k3/1p6/8/8/8/8/8/4K3");
-    b.m_arBoard[SquareOf("b7")] = BP | BLACK_PAWN_NO_ADVANCE;
+    const TChessboard b = HoldBlackPawn(PlacementBoard("4k3/1p6/8/8/8/8/8/4K3"), "b7");
     EXPECT_TRUE(b.IsSquareAttackedByBlack<false>(2, 5));
 }
 

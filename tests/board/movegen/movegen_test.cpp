@@ -85,11 +85,10 @@ TEST(MoveGeneration, PawnThatMayNotAdvanceOnlyCaptures)
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         EXPECT_EQ(PieceMoves(line.Node(), "e5"), c.plain);
-        line.Node().m_arBoard[Square("e5")] = BP | BLACK_PAWN_NO_ADVANCE;
+        const TChessboard held = HoldBlackPawn(line.Node(), "e5");
         TMove moves[32];
-        const unsigned char n = line.Node().FindMoves4BlackByIndex<false>(Square("e5"), moves);
-        line.Node().m_arBoard[Square("e5")] = BP;  // written as a plain pawn's moves
-        EXPECT_EQ(MovesText(line.Node(), moves, n), c.noAdvance);
+        const unsigned char n = held.FindMoves4BlackByIndex<false>(Square("e5"), moves);
+        EXPECT_EQ(MovesText(line.Node(), moves, n), c.noAdvance);  // written as a plain pawn's moves
     }
 }
 

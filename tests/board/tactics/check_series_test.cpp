@@ -7,6 +7,7 @@
 
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
 #include "board/support/unchanged_node.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/search/threads/thread_info.h"
@@ -172,7 +173,7 @@ TEST(BlackCheckTactics, PawnFork)
     }
     // A pawn that may capture but not advance cannot push to e4.
     TLineOfPlay held("4k3/8/8/4p3/8/3N1N2/8/K7 b - - 0 1");
-    held.Root().m_arBoard[Square("e5")] = BP | BLACK_PAWN_NO_ADVANCE;
+    held.Root() = HoldBlackPawn(held.Root(), "e5");
     EXPECT_EQ(Unchanged(held.Root(), [](const TChessboard& b) { return (int)b.IsSafeForkByBlackPawnPossible((char)Square("e5")); }),
               -1);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/registers/global/combination_mapping.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/global/position_type.h"
@@ -251,8 +252,7 @@ TEST(GlobalRegister, BlockedPieceTypesIndexTheirFreePieces)
     EXPECT_EQ((reg.GetIndexToData<true, true, false>(board)), (2u * 60 + 52) * 6 + 2);
 
     // A free black pawn that may capture but not advance is the same pawn of the type.
-    TChessboard stuck = board;
-    stuck.m_arBoard[36] |= BLACK_PAWN_NO_ADVANCE;
+    const TChessboard stuck = HoldBlackPawn(board, "e5");
     EXPECT_EQ((reg.GetIndexToData<true, true, false>(stuck)), (2u * 60 + 52) * 6 + 2);
 
     // Black pawns outside a set of squares.
