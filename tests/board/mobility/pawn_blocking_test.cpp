@@ -135,4 +135,48 @@ TEST(PawnBlocking, APawnHeldByTheNoAdvanceMark)
     }
 }
 
+// A held pawn never steps forward, so a white piece it can take is all that frees it: with
+// nothing to take it is a stopped pawn whatever stands in front, and Black's pawns are
+// unblocked through it only by a capture. Next to a rook it is a stopped pawn or one of the
+// pawns shutting a bishop in as the plain pawn is, and it is no black figure near a square.
+TEST(PawnBlocking, AHeldPawnIsFreedOnlyByItsCaptures)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        bool blockedOnA;  // IsThereBlackBlockedPawnAtLine(a-file)
+        bool unblocked;   // AreThereUnblockedBlackPawns
+    };
+    const TCase cases[] = {
+        {"a knight in front, nothing to take", "7k/8/8/8/8/8/p7/N6K w - - 0 1", "a2", true, false},
+        {"an empty front, nothing to take", "7k/8/8/8/8/8/p7/7K w - - 0 1", "a2", true, false},
+        {"a knight to take", "7k/8/8/8/8/8/p7/1N5K w - - 0 1", "a2", false, true},
+        // Beside a plain pawn that is stopped, the held one that can take makes Black's pawns
+        // unblocked.
+        {"beside a stopped plain pawn", "k7/8/8/8/4p3/4N3/p7/1N5K w - - 0 1", "a2", false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = HoldBlackPawn(NodeFromFen(c.fen), c.held);
+        EXPECT_EQ(b.IsThereBlackBlockedPawnAtLine(0), c.blockedOnA);
+        EXPECT_EQ(b.AreThereUnblockedBlackPawns(), c.unblocked);
+    }
+
+    // The rook on a8 between a stopped pawn and a pawn-locked bishop, both defended: either
+    // pawn held leaves the rook as useless.
+    const TChessboard rook = NodeFromFen("rbk5/p1p5/P7/8/8/8/8/7K w - - 0 1");
+    for (const char* held : {"a7", "c7"}) {
+        SCOPED_TRACE(held);
+        const TChessboard b = HoldBlackPawn(rook, held);
+        EXPECT_EQ(Intact(b, [&] { return b.IsBlackPieceBlockedAndMeaningless((char)Square("a8")); }), 1);
+    }
+    // The first-rank bishop whose only black pawn further along the second rank is held.
+    const TChessboard first = HoldBlackPawn(NodeFromFen("1r6/8/8/8/8/8/1P1p4/K1b4k w - - 0 1"), "d2");
+    EXPECT_EQ(first.IsBlackPieceBlockedAndMeaningless((char)Square("c1")), 2);
+
+    const TChessboard near = HoldBlackPawn(NodeFromFen("7k/8/8/8/3p4/2p1p3/8/K7 w - - 0 1"), "d4");
+    EXPECT_EQ(near.IsNearBlackFigure(3, 3), -1);
+}
+
 }  // namespace

@@ -7,15 +7,22 @@
 #include <algorithm>
 
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/mobility/blocking_impl.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 
 namespace {
 
-// A black pawn on (f, r) whose front square is taken and that has nothing white to take.
+// A black pawn on (f, r) whose front square is taken and that has nothing white to take. A
+// pawn held by the no-advance mark never steps forward, so its empty front square frees it no
+// more than a taken one: it is stopped whenever it has nothing white to take, as the test of a
+// piece without any move judges it. Read by its front square alone it would count as neither
+// stopped nor able to move.
 bool IsStoppedPawn(const TChessboard& b, int f, int r)
 {
-    if (r < 1 || b.m_arBoard[Sq(f, r)] != BP || !b.m_arBoard[Sq(f, r - 1)]) return false;
+    if (r < 1) return false;
+    const unsigned char p = b.m_arBoard[Sq(f, r)];
+    if (!IsBlackPawnCode(p) || (!IsHeldBlackPawnCode(p) && !b.m_arBoard[Sq(f, r - 1)])) return false;
     for (int g = f - 1; g <= f + 1; g += 2)
         if (OnBoard(g, r - 1) && (b.m_arBoard[Sq(g, r - 1)] & WHITE)) return false;
     return true;
@@ -32,10 +39,12 @@ bool TChessboard::IsThereBlackBlockedPawnAtLine(char file) const
 
 bool TChessboard::AreThereUnblockedBlackPawns() const
 {
-    if (!m_arPieceCount[PC_BP]) return false;
+    // The quick answer asks for a held pawn too, which the pawn count leaves out. A held pawn
+    // is unblocked only by a white piece it can take: its empty front square gives it no move.
+    if (!HasAnyBlackPawn()) return false;
     for (int f = 0; f < 8; ++f)
         for (int r = 6; r >= 1; --r)
-            if (m_arBoard[Sq(f, r)] == BP && !IsStoppedPawn(*this, f, r)) return true;
+            if (IsBlackPawnCode(m_arBoard[Sq(f, r)]) && !IsStoppedPawn(*this, f, r)) return true;
     return false;
 }
 
@@ -91,7 +100,7 @@ unsigned char TChessboard::IsBlackPieceBlockedAndMeaningless(char square) const
                 useless = true;
                 for (int dx = -1; dx <= 1; dx += 2)
                     for (int dy = -1; dy <= 1; dy += 2)
-                        if (OnBoard(x + dx, y + dy) && m_arBoard[Sq(x + dx, y + dy)] != BP)
+                        if (OnBoard(x + dx, y + dy) && !IsBlackPawnCode(m_arBoard[Sq(x + dx, y + dy)]))
                             useless = false;
             }
             if (!useless) return 0;
@@ -109,7 +118,7 @@ unsigned char TChessboard::IsBlackPieceBlockedAndMeaningless(char square) const
         if (r == 0 && m_posWhiteKing.y == 0 && m_posWhiteKing.x != f) {
             const int step = f > m_posWhiteKing.x ? 1 : -1;
             for (int x = f + step; x >= 0 && x <= 7; x += step)
-                if (m_arBoard[Sq(x, 1)] == BP) return 2;
+                if (IsBlackPawnCode(m_arBoard[Sq(x, 1)])) return 2;
         }
         return 1;
     }
@@ -118,9 +127,12 @@ unsigned char TChessboard::IsBlackPieceBlockedAndMeaningless(char square) const
 
 signed char TChessboard::IsNearBlackFigure(char file, char rank) const
 {
+    // A figure by its kind, not by its code: a pawn held by the no-advance mark has a code
+    // above the figures' lowest, yet it is a pawn, left out here as the plain pawn is.
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy)
-            if ((dx || dy) && OnBoard(file + dx, rank + dy) && m_arBoard[Sq(file + dx, rank + dy)] > 0x83)
+            if ((dx || dy) && OnBoard(file + dx, rank + dy) &&
+                IsBlackFigureCode(m_arBoard[Sq(file + dx, rank + dy)]))
                 return 1;
     return -1;
 }
