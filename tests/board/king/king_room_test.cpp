@@ -323,7 +323,8 @@ TEST(KingPaths, AStopEndsTheWalksAndStoresNothing)
     EXPECT_EQ((b.IsThereWhiteKingSafePathInternal<true>(1, path, (char)b.WhiteKingSquare(),
                                                         (char)Square("a4"), attacked, memo)),
               TChessboard::KING_PATH_STOPPED);
-    EXPECT_EQ(b.IsTherePathBetween(7, 0, 0, 3, open), TChessboard::PATH_STOPPED);
+    // The step count ends with the no-walk value: a walk cut short proves no length.
+    EXPECT_EQ(b.IsTherePathBetween(7, 0, 0, 3, open), 255);
     for (signed char m : memo) EXPECT_EQ(m, -1);
     // A stop for another thread leaves the walk alone.
     problem.m_shStopThread = (int16_t)(b.GetThreadInfo().m_shThreadId + 1);

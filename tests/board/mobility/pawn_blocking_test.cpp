@@ -89,6 +89,22 @@ TEST(PawnBlocking, PawnThatJustMoved)
     }
 }
 
+// A stop for the thread cuts the white king's walk to the promotion square short: that walk
+// proves no length, so the test goes on as after a walk that fails, to White's openings beside
+// the pawn, here the rook's way to d4 with Ra8 mate at hand. Without the stop the king on c1
+// reaches e1 in time.
+TEST(PawnBlocking, AStoppedKingWalkGoesOnToTheOpenings)
+{
+    TLineOfPlay line("7k/1R6/8/4p3/R7/8/8/2K5 b - - 0 1", 10);
+    ASSERT_TRUE(line.Play("e5-e4"));
+    const TChessboard& b = line.Node();
+    EXPECT_EQ((b.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>()), 1);
+    line.Problem().m_shStopThread = TProblem::ALL_THREADS;
+    line.Problem().m_nStopLevel = 3;
+    EXPECT_EQ(Intact(b, [&] { return b.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>(); }), 1);
+    line.Problem().m_nStopLevel = 0;
+}
+
 // A black pawn held by the no-advance mark is a black pawn to these tests. Around a bishop on
 // a2 it shuts a square as the plain pawn does (count 2 is not passive). After a pawn's move it
 // stops a pawn pushed behind it for good, and its capture that promotes is a promotion.

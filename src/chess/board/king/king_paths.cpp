@@ -183,7 +183,6 @@ unsigned char TChessboard::IsTherePathBetween(char fromFile, char fromRank, char
     path[0] = (signed char)from;
     const signed char r =
         IsThereWhiteKingSafePathInternal<true>(1, path, (char)from, (char)to, attacked, memo);
-    if (r == KING_PATH_STOPPED) return PATH_STOPPED;
     if (r != 1) return 255;
     for (int i = 0; i < 66; ++i)
         if ((unsigned char)path[i] == to) return (unsigned char)i;

@@ -182,8 +182,7 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
                 }
                 const unsigned char steps =
                     IsTherePathBetween((char)wkf, (char)wkr, (char)f, 0, marks);
-                // A walk cut short by a stop proves nothing about the pawn.
-                if (steps == PATH_STOPPED) return 0;
+                // No walk (also one cut short by a stop) goes on to the openings beside the pawn.
                 if (steps <= r + 1) return 1;
             }
         }

@@ -51,13 +51,13 @@ TChessboard* MoveOnCopy(const TChessboard& node, TMove move, TChessboard& local)
     return child->MakeWhiteMove<0, false, false>(move) ? child : nullptr;
 }
 
-// The king's walk length, 255 for none; a walk cut short by a stop counts as none (its
-// answer is dropped anyway), not as a length.
+// The king's walk length, 255 for none (also for a walk cut short by a stop, whose answer is
+// dropped anyway).
 unsigned char KingPath(const TChessboard& node, int from, int to, const signed char* table)
 {
     const unsigned char length = node.IsTherePathBetween(static_cast<char>(from & 7), static_cast<char>(from >> 3),
                                                          static_cast<char>(to & 7), static_cast<char>(to >> 3), table);
-    return length == TChessboard::PATH_STOPPED ? 255 : length;
+    return length;
 }
 
 // The values of the preparation, computed once per call.

@@ -135,8 +135,8 @@ uint16_t TChessboard::GetNearestCapturableMovableBlackPawn(signed char kingFile,
                 const unsigned char length = IsTherePathBetween(static_cast<char>(kf), static_cast<char>(kr),
                                                                 static_cast<char>(f), static_cast<char>(r),
                                                                 record->m_arAvailable);
-                // A walk cut short by a stop counts as none (its answer is dropped anyway).
-                if (length == 255 || length == PATH_STOPPED) continue;
+                // No walk, or one cut short by a stop (its answer is dropped anyway).
+                if (length == 255) continue;
                 return static_cast<uint16_t>((length << 8) | s);
             }
         }
