@@ -139,6 +139,10 @@ TEST(PawnBlocking, APawnHeldByTheNoAdvanceMark)
          nullptr, "a2-b1Q", 1},
         {"a held pawn's capture that promotes, taken back", "7k/8/8/8/8/8/pK6/1N6 b - - 0 1", "a2",
          "a2-b1Q", 1},
+        // A capture that does not promote is looked at beside the pawn, defended by c5 on d4:
+        // the knight's way to c4 opens, with Ra8 mate.
+        {"a held pawn's capture with a mate beside it", "7k/1R6/8/2p1p3/3N4/R7/3N4/2K5 b - - 0 1",
+         "e5", "e5-d4", 1},
     };
     for (const TMoved& c : moved) {
         SCOPED_TRACE(c.name);
