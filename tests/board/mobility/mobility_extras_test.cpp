@@ -6,6 +6,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -164,8 +165,11 @@ TEST(AdditionalBlockedFigures, KnightOnTheEdgeKeptBlockedWhenItIsBlacksOnlyFigur
     EXPECT_TRUE(NodeFromFen("7n/5p1k/6p1/8/8/8/8/K7 w - - 0 1").ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("h8")));
     // Off the edge: never.
     EXPECT_FALSE(NodeFromFen("8/5p1k/6n1/8/8/8/8/K7 w - - 0 1").ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("g6")));
-    // A black pawn on the second rank spoils it.
-    EXPECT_FALSE(NodeFromFen("7n/5p1k/6p1/8/8/8/p7/7K w - - 0 1").ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("h8")));
+    // A black pawn on the second rank spoils it, one held by the no-advance mark too: it
+    // promotes by a capture.
+    const TChessboard second = NodeFromFen("7n/5p1k/6p1/8/8/8/p7/7K w - - 0 1");
+    EXPECT_FALSE(second.ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("h8")));
+    EXPECT_FALSE(HoldBlackPawn(second, "a2").ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("h8")));
     // f7 is open now, but Bd1-b3 would make the knight's jump there a plain loss.
     EXPECT_TRUE(NodeFromFen("k6n/8/6p1/8/8/8/8/K2B4 w - - 0 1").ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("h8")));
     EXPECT_FALSE(NodeFromFen("k6n/8/6p1/8/8/8/8/K7 w - - 0 1").ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("h8")));

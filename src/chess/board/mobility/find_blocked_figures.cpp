@@ -427,9 +427,9 @@ bool TChessboard::ShouldBlackKnightBeConsideredDLFUAnyway(char square) const
         // Giving the knight away must at least free the black king.
         if (!AnyFreeAroundBlackKingAfterPureEnPriseBy(square)) return false;
     }
-    // No black pawn on the first two ranks.
+    // No black pawn on the first two ranks, a held one included: it promotes by a capture.
     for (int q = 0; q < 16; ++q)
-        if (m_arBoard[q] == BP) return false;
+        if (IsBlackPawnCode(m_arBoard[q])) return false;
     return IsBlackKnightBlocked<2>(f, r, false) || IsBlackKnightBlockedAfterFirstMove<2>(f, r, false, nullptr);
 }
 
