@@ -161,11 +161,13 @@ bool TChessboard::IsItPawnCaptureByBlackPawnControledByWhiteKing() const
 {
     if (!m_pParent) return false;
     const int to = m_lastMove.to, wk = WhiteKingSquare();
-    if (m_arBoard[to] != BP || m_pParent->m_arBoard[to] != WP) return false;
+    // A pawn held by the no-advance mark takes as a plain pawn does, and above the white king
+    // it stands in the king's way as one: both are black pawns here.
+    if (!IsBlackPawnCode(m_arBoard[to]) || m_pParent->m_arBoard[to] != WP) return false;
     if (KingDistance(wk, to) != 1 || KingDistance(wk, BlackKingSquare()) < 3) return false;
     if (wk == to - 8) return true;
     return !IsSquareAttackedByBlack<true>((char)(to & 7), (char)(to >> 3)) &&
-           !(wk + 8 < 64 && m_arBoard[wk + 8] == BP);
+           !(wk + 8 < 64 && IsBlackPawnCode(m_arBoard[wk + 8]));
 }
 
 bool TChessboard::ShouldSkipEdgeHeuristicsOnAdvancedPawn() const
@@ -305,7 +307,9 @@ bool TChessboard::IsCaptureKnightDoubtful() const
         }
         return false;
     }
-    if (c[PC_BP] || !c[PC_BN] || WhiteFigureCount(*this) > 1) return false;
+    // Black's pawns of either kind: a pawn held by the no-advance mark still takes and
+    // promotes by a capture, though the pawn count leaves it out.
+    if (HasAnyBlackPawn() || !c[PC_BN] || WhiteFigureCount(*this) > 1) return false;
     const int bf = bk & 7, br = bk >> 3;
     if (InCorner(bk)) return false;
     if (g_arDistFromEdge64[bk] == 0 && KingDistance(bk, wk) == 2 &&
@@ -332,7 +336,9 @@ template <bool Reserved>
 bool TChessboard::CanSuspendAKNBecausOfFreeWhitePawn() const
 {
     if (!m_arPieceCount[PC_WP] || WhiteFigureCount(*this) < 2) return false;
-    const int black = 1 + BlackFigureCount(*this) + m_arPieceCount[PC_BP];
+    // Black's pieces with its king, a pawn held by the no-advance mark among them: the king
+    // beside a held pawn is no bare king, though the pawn count leaves the held pawn out.
+    const int black = 1 + BlackFigureCount(*this) + m_arPieceCount[PC_BP] + HeldBlackPawnCount();
     if (black == 1) return PawnRuns(*this);
     if (black > 2) return false;
     for (int s = 0; s < 64; ++s) {
@@ -341,7 +347,7 @@ bool TChessboard::CanSuspendAKNBecausOfFreeWhitePawn() const
         const unsigned char n = FindMoves4WhiteByIndex<true, false>((unsigned char)s, moves);
         if (AnyWhiteMovePicked(*this, moves, n, [](TChessboard& child, int) {
                 return child.m_arPieceCount[PC_WP] && WhiteFigureCount(child) >= 2 &&
-                       !BlackFigureCount(child) && !child.m_arPieceCount[PC_BP] && PawnRuns(child);
+                       !BlackFigureCount(child) && !child.HasAnyBlackPawn() && PawnRuns(child);
             }))
             return true;
     }
@@ -458,13 +464,13 @@ bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
         }
     // The pawns, a pawn held by the no-advance mark among them with its captures: the pawn
     // count leaves the held pawn out, so a board whose pawns are all held is looked at too,
-    // or its captures would not count as Black's other moves.
-    const bool pawns =
-        m_arPieceCount[PC_BP] || memchr64<false>(m_arBoard, BP | BLACK_PAWN_NO_ADVANCE) != nullptr;
+    // or its captures would not count as Black's other moves. The held pawn's step forward is
+    // none of Black's moves: the move maker refuses it.
+    const bool pawns = HasAnyBlackPawn();
     for (int s = 8; s < 64 && pawns; ++s) {
         if (!IsBlackPawnCode(m_arBoard[s])) continue;
         const int f = s & 7;
-        if (!m_arBoard[s - 8] && !(m_arBoard[s] & BLACK_PAWN_NO_ADVANCE) && counted(s, s - 8) && differs(s, s - 8))
+        if (!m_arBoard[s - 8] && !IsHeldBlackPawnCode(m_arBoard[s]) && counted(s, s - 8) && differs(s, s - 8))
             return false;
         for (int df : {-1, 1}) {
             if (f + df < 0 || f + df > 7) continue;
