@@ -29,14 +29,10 @@ struct TScored {
     int coarse, fine;
 };
 
-// The scores of one criteria group for `move` on the placement (White to move, 13 plies left).
+// The scores of one criteria group for `move` on the node.
 template <class Group>
-TScored Score(const char* placement, TMove move, Group group, bool secondPass = false, uint16_t plies = 13,
-              uint32_t heuristics = 0, uint16_t state = 0)
+TScored ScoreOn(TNode& t, TMove move, Group group, bool secondPass = false)
 {
-    TNode t(placement, plies);
-    t.node.m_nSpecialHeuristics = heuristics;
-    t.node.m_wState |= state;
     TChessboard local;
     TChessboard* child = t.node.MakeChildCopy(local);
     TMove made = move;
@@ -47,6 +43,17 @@ TScored Score(const char* placement, TMove move, Group group, bool secondPass = 
     TWhiteMoveScore score;
     group(context, *child, move, score);
     return {score.coarse, score.fine};
+}
+
+// The scores of one criteria group for `move` on the placement (White to move, 13 plies left).
+template <class Group>
+TScored Score(const char* placement, TMove move, Group group, bool secondPass = false, uint16_t plies = 13,
+              uint32_t heuristics = 0, uint16_t state = 0)
+{
+    TNode t(placement, plies);
+    t.node.m_nSpecialHeuristics = heuristics;
+    t.node.m_wState |= state;
+    return ScoreOn(t, move, group, secondPass);
 }
 
 TMove Promotion(const char* from, const char* to, unsigned char type)
@@ -91,6 +98,41 @@ TEST(WhiteMoveCriteria, MaterialBalance)
         const TScored s = Score(c.placement, c.move, ScoreMaterialBalance);
         EXPECT_EQ(s.coarse, c.expected.coarse);
         EXPECT_EQ(s.fine, c.expected.fine);
+    }
+}
+
+// A black pawn held by the no-advance mark is a pawn to the material criteria, weighed as the
+// plain pawn on its square is, though the pawn count leaves it out: taken, it is a pawn taken
+// (the pawn's rules, the figure-taking rules not); beside the black king on the child it is
+// one more black piece; among the pawns on the ranks below a target it crowds them; and taken
+// while White's promotion is sure it is no black figure taken.
+TEST(WhiteMoveCriteria, MaterialBalanceTakesAHeldPawnAsAPawn)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* held;
+        TMove move;
+    } const cases[] = {
+        // The lone rook takes the pawn on b4, out of the black king's reach.
+        {"the rook takes the held pawn", "7k/8/8/8/1p6/8/8/1R5K", "b4", SquareMove("b1", "b4")},
+        // The queen takes the knight that the pawn on e6 defends, with a rook to spare: the
+        // king keeps his pawn beside him.
+        {"the king is not left alone", "7k/8/4p3/3n4/8/8/8/R2Q3K", "e6", SquareMove("d1", "d5")},
+        // The rook takes h6 above the pawns on a3, b3 and c3.
+        {"the pawns crowd the ranks below", "7k/8/7p/8/8/ppp5/8/K6R", "a3", SquareMove("h1", "h6")},
+        // White's promotion on g8 is sure, and the rook takes b3.
+        {"no figure taken", "k7/6P1/8/8/8/1p6/8/1R5K", "b3", SquareMove("b1", "b3")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode plain(c.placement, 13);
+        const TScored expected = ScoreOn(plain, c.move, ScoreMaterialBalance);
+        TNode held(c.placement, 13);
+        held.node = HoldBlackPawn(held.node, c.held);
+        const TScored s = ScoreOn(held, c.move, ScoreMaterialBalance);
+        EXPECT_EQ(s.coarse, expected.coarse);
+        EXPECT_EQ(s.fine, expected.fine);
     }
 }
 

@@ -69,7 +69,7 @@ inline bool KingsAcrossPawnChain(const TChessboard& b)
     const int wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
     if (Rank(wk) != Rank(bk) || Rank(bk) > 3 || std::abs(File(wk) - File(bk)) != 2) return false;
     const int mid = (wk + bk) / 2;
-    return b.m_arBoard[mid] == BP && !b.m_arBoard[mid + 8] && b.m_arBoard[mid + 16] == BP;
+    return IsBlackPawnCode(b.m_arBoard[mid]) && !b.m_arBoard[mid + 8] && IsBlackPawnCode(b.m_arBoard[mid + 16]);
 }
 
 // Whether a white queen of `node` (the figure list's when the list is valid, else each in board

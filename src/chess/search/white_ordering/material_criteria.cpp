@@ -43,17 +43,18 @@ bool PieceAttacks(const TChessboard& b, int from, int target)
 
 // The pawn crowd below a target on the sixth rank or higher: Black has at least two pawns, its
 // lowest pawn stands below the fourth rank, and three or more black pawns stand from the second
-// rank up to the rank below the target.
+// rank up to the rank below the target. Pawns held by the no-advance mark crowd the ranks as
+// plain ones do, and the pawn count, which leaves them out, is made up by the board's.
 bool IsPawnCrowd(const TChessboard& b, int target)
 {
-    if (target < 40 || b.m_arPieceCount[B::PC_BP] < 2) return false;
+    if (target < 40 || b.m_arPieceCount[B::PC_BP] + b.HeldBlackPawnCount() < 2) return false;
     int lowest = -1;
     for (int sq = 0; sq < 64 && lowest < 0; ++sq)
-        if (b.m_arBoard[sq] == BP) lowest = sq;
+        if (IsBlackPawnCode(b.m_arBoard[sq])) lowest = sq;
     if (lowest >= 24) return false;
     int crowd = 0;
     for (int sq = 8; sq < (target & ~7); ++sq)
-        if (b.m_arBoard[sq] == BP) ++crowd;
+        if (IsBlackPawnCode(b.m_arBoard[sq])) ++crowd;
     return crowd >= 3;
 }
 
@@ -124,7 +125,7 @@ bool GainStaysSingle(const TChessboard& node, const TChessboard& child, const TM
         KingDistance(child.WhiteKingSquare(), child.BlackKingSquare()) >=
             KingDistance(node.WhiteKingSquare(), node.BlackKingSquare())) {
         const int queen = WhiteQueenOf(child);
-        if (queen < 0 || queen >= 56 || child.m_arBoard[queen + 8] != BP) return true;
+        if (queen < 0 || queen >= 56 || !IsBlackPawnCode(child.m_arBoard[queen + 8])) return true;
     }
     const int t = PawnTarget(facts);
     if (facts.QueenWithoutPawns() && t >= 0 && facts.QueenFacts().undefended) {
@@ -147,10 +148,10 @@ bool AnotherPawnNearTheKing(const TChessboard& child, const TMove& move)
 {
     if (File(move.from) == File(move.to) && Rank(move.to) > Rank(move.from))
         return child.CanWhiteSafelyCaptureBlackPawnNearBlackKingFarFromWhiteKing((char)(Rank(move.to) + 1));
-    if (!child.m_arPieceCount[B::PC_BP]) return false;
+    if (!child.HasAnyBlackPawn()) return false;
     const int bk = child.BlackKingSquare(), wk = child.WhiteKingSquare();
     for (int sq = 8; sq < 56; ++sq)
-        if (child.m_arBoard[sq] == BP && KingDistance(sq, bk) == 2 && KingDistance(sq, wk) >= 3 &&
+        if (IsBlackPawnCode(child.m_arBoard[sq]) && KingDistance(sq, bk) == 2 && KingDistance(sq, wk) >= 3 &&
             child.CanWhiteCaptureSafely<true>((char)File(sq), (char)Rank(sq)))
             return true;
     return false;
@@ -249,7 +250,8 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
                 f -= 10;
         }
 
-        if (captured != BP) {
+        // A pawn held by the no-advance mark is taken as a pawn: it is no figure of Black's.
+        if ((captured & PT_MASK) != PT_PAWN) {
             // Captures of black figures.
             const unsigned char blocker = SingleBlocker(facts);
             if (blocker == to) {
@@ -357,7 +359,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
                 const bool kingBehind = tr == 1 && KingDistance(wk, to & 7) <= 1 && KingDistance(wk, ff) <= 1;
                 if (!below && !kingBehind) {
                     gain += to < 24 ? 2 : 1;
-                    if (node.m_arBoard[tr * 8 + ff] != BP && facts.PromotionMoreThanSure()) c -= 4;
+                    if (!IsBlackPawnCode(node.m_arBoard[tr * 8 + ff]) && facts.PromotionMoreThanSure()) c -= 4;
                 }
             }
         }
@@ -394,7 +396,9 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
             const bool sureNow = facts.PromotionSureNow();
             const int g = gain > risk || (sureNow && gain >= 2) ? gain : 1;
             gain = sureNow && g > 2 ? g + 2 : g;
-            if (Figures(child, 1) == 0 && child.m_arPieceCount[B::PC_BP] == 0) {
+            // The black king alone on the child: a pawn held by the no-advance mark, which the
+            // pawn count leaves out, is a black piece beside him.
+            if (Figures(child, 1) == 0 && !child.HasAnyBlackPawn()) {
                 const bool heavyMover = (piece & PT_MASK) == PT_ROOK || (piece & PT_MASK) == PT_QUEEN;
                 const int heavy = child.m_arPieceCount[B::PC_WQ] + child.m_arPieceCount[B::PC_WR];
                 const int minors = child.m_arPieceCount[B::PC_WB] + child.m_arPieceCount[B::PC_WN] - (heavy ? 0 : 1);
