@@ -358,12 +358,12 @@ TEST(PieceReach, BlackFiguresAroundTheKings)
     EXPECT_TRUE(PlacementBoard("8/8/8/8/8/2k5/8/4K3").BlackPieceAttacksWhiteKingsNeighborhood(2, 2));
     EXPECT_TRUE(PlacementBoard("7k/8/8/8/8/8/8/r3K3").BlackPieceAttacksWhiteKingsNeighborhood(0, 0));
     // A pawn held by the no-advance mark still captures, so it reaches the box as a pawn; among
-    // the figures crowding its own king, which go by code, it counts.
+    // the figures crowding its own king it is no figure, as the plain pawn is none.
     EXPECT_TRUE(HoldBlackPawn(PlacementBoard("7k/8/8/4p3/4K3/8/8/8"), "e5")
                     .BlackPieceAttacksWhiteKingsNeighborhood(4, 4));
     EXPECT_EQ((HoldBlackPawn(PlacementBoard("8/8/8/4k3/4p3/8/8/K7"), "e4")
                    .BlackFiguresInBlackKingNeighborhood<1, false>(-1)),
-              1);
+              0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "chess/board/attacks/step_attacks_impl.h"
 #include "chess/board/core/board_masks.h"
 #include "chess/board/core/hypothetical_move.h"
+#include "chess/board/mobility/blocking_impl.h"
 
 namespace {
 
@@ -540,9 +541,9 @@ unsigned char TChessboard::BlackFiguresInBlackKingNeighborhood(char square) cons
     for (int r = std::max(kr - 2, 0); r <= std::min(kr + 2, 7); ++r)
         for (int f = std::max(kf - 2, 0); f <= std::min(kf + 2, 7); ++f) {
             const unsigned char p = m_arBoard[Sq(f, r)];
-            // The codes above the plain pawn's: a pawn held by the no-advance mark counts too,
-            // as one more black piece crowding the king, which is what the count measures.
-            if (!(p & BLACK) || p <= BP) continue;
+            // The figures by their kind: a pawn held by the no-advance mark has a code above the
+            // plain pawn's, yet it is a pawn, and the count leaves pawns out.
+            if (!IsBlackFigureCode(p)) continue;
             if (Sq(f, r) == s && IsSquareAttackedByWhite<true>((char)f, (char)r)) continue;
             ++count;
         }
