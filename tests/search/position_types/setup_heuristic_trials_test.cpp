@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/position_types/setup_heuristic_trials.h"
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/threads/thread_info.h"
@@ -224,6 +225,7 @@ TEST(CustomForcedMatePass, SetWhereThePlainPassIsTooNarrow)
         uint8_t extraLevels;
         uint16_t blackMaterial;
         uint8_t custom, relaxations;
+        const char* held = nullptr;  // a pawn held by the no-advance mark, which counts as a pawn
     } const cases[] = {
         {"edge, no promoted-piece rule", edge, EDGE, 2, 30, 1, 2},
         {"edge, promoted queen, enough black material", edge, EDGE | DLPQM, 2, 25, 1, 3},
@@ -239,10 +241,14 @@ TEST(CustomForcedMatePass, SetWhereThePlainPassIsTooNarrow)
         {"promotion, no queen-check rule", "7k/6pp/8/8/2K5/8/4ppp1/R7 w - - 0 1", DLPQM, 1, 30, 0, 0},
         {"promotion, two pawns on the second rank", "7k/6pp/8/8/2K5/8/4pp2/R7 w - - 0 1", QCT | DLPQM, 1, 30, 0, 0},
         {"promotion, two flight squares", "7k/7p/8/8/2K5/8/4ppp1/R7 w - - 0 1", QCT | DLPQM, 1, 30, 0, 0},
+        {"edge, one of the low pawns held", edge, EDGE | DLPQM, 2, 25, 1, 3, "b3"},
+        {"promotion, one of the pawns held", "7k/6pp/8/8/2K5/8/4ppp1/R7 w - - 0 1", QCT | DLPQM, 1, 30, 1, 1,
+         "f2"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 31);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         p.node.m_nSpecialHeuristics = c.word | B::SH_FINDFORCEDMATE;
         p.info.m_bFFMPassWithHeuristics = 0;
         p.info.m_nFFMCustomRelaxations = 0;

@@ -31,12 +31,13 @@ int BlackPiecesAround(const TChessboard& b, int square, int reach)
     return n;
 }
 
-// The black pawns on the squares from..to. A pawn held by the no-advance mark is left out, as
-// the piece counts leave it out: it cannot walk on to promote, the threat these tests weigh.
+// The black pawns on the squares from..to, a pawn held by the no-advance mark among them: it
+// promotes by a capture, so near the first rank it is the threat these tests weigh as the
+// plain pawn is.
 int BlackPawnsOn(const TChessboard& b, int from, int to)
 {
     int n = 0;
-    for (int sq = from; sq <= to; ++sq) n += b.m_arBoard[sq] == BP;
+    for (int sq = from; sq <= to; ++sq) n += IsBlackPawnCode(b.m_arBoard[sq]);
     return n;
 }
 
