@@ -218,13 +218,16 @@ TEST(BlackMobility, OnlyTheRookNextToTheKingIsFree)
         const char* fen;
         int kept;
         bool expected;
+        const char* held = nullptr;  // a pawn held by the no-advance mark: no figure, listed or not
     };
     const TCase cases[] = {{"6rk/8/8/8/8/8/8/K6b b - - 0 1", 1, true},
-                           {"6rk/6n1/8/8/8/8/8/K6b b - - 0 1", 2, false}};
+                           {"6rk/6n1/8/8/8/8/8/K6b b - - 0 1", 2, false},
+                           {"6rk/8/8/8/8/8/p7/K6b b - - 0 1", 1, true, "a2"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TLineOfPlay line(c.fen);
         TChessboard& root = line.Root();
+        if (c.held) root = HoldBlackPawn(root, c.held);
         std::memset(root.m_arDLFUSquares, 0xFF, sizeof root.m_arDLFUSquares);
         root.m_arDLFUSquares[0] = SquareOf("h1");
         root.GetThreadInfo().m_nDLFUCount = (uint8_t)c.kept;

@@ -10,6 +10,7 @@
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -35,6 +36,7 @@ TEST(BlackPieceMoves, PinsEnPassantAndEmptySquares)
         const char* square;
         bool pinned, plain;  // CanBlackFigureMove with and without pins
         const char* move = nullptr;
+        const char* held = nullptr;  // the pawn held by the no-advance mark
     } const cases[] = {
         {"a rook pinned on its file with the square ahead empty", "4k3/4r3/8/8/8/8/8/K3R3 b - - 0 1", "e7", true, true},
         {"a rook pinned on a diagonal", "7k/6r1/8/8/8/8/1B6/K7 b - - 0 1", "g7", false, true},
@@ -51,10 +53,14 @@ TEST(BlackPieceMoves, PinsEnPassantAndEmptySquares)
          "c2-c4"},
         {"a blocked pawn with no capture", "4k3/8/8/8/3p4/3P4/8/K7 b - - 0 1", "d4", false, false},
         {"a pawn pinned on a diagonal takes its pinner", "7k/6p1/5B2/8/8/8/8/K7 b - - 0 1", "g7", true, true},
+        // A pawn held by the no-advance mark moves as a pawn by its captures only.
+        {"a held pawn takes", "4k3/8/8/8/3p4/4N3/8/K7 b - - 0 1", "d4", true, true, nullptr, "d4"},
+        {"a held pawn has no push", "4k3/8/8/8/3p4/8/8/K7 b - - 0 1", "d4", false, false, nullptr, "d4"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode node(c.fen, c.move);
+        if (c.held) node.line.Node() = HoldBlackPawn(node.Get(), c.held);
         const TChessboard& b = node.Get();
         const char f = (char)(Square(c.square) & 7), r = (char)(Square(c.square) >> 3);
         EXPECT_EQ((Intact(b, [&] { return b.CanBlackFigureMove<true, false, false>(f, r); })), c.pinned);
@@ -70,6 +76,7 @@ TEST(BlackPieceMoves, PawnTargets)
         const char* pawn;
         std::set<int> targets;
         const char* move = nullptr;
+        const char* held = nullptr;  // the pawn held by the no-advance mark
     } const cases[] = {
         {"both steps and both captures", "4k3/3p4/2N1N3/8/8/8/8/K7 b - - 0 1", "d7",
          {Square("d6"), Square("d5"), Square("c6"), Square("e6")}},
@@ -80,10 +87,13 @@ TEST(BlackPieceMoves, PawnTargets)
         {"in check: the capture of the checker", "8/8/3k4/3p4/4N3/8/8/K7 b - - 0 1", "d5", {Square("e4")}},
         {"in check: a push that blocks is not listed", "8/8/3p4/R3k3/8/8/8/K7 b - - 0 1", "d6", {}},
         {"in double check: nothing", "4k3/8/3N4/2Pp4/8/8/8/K3R3 b - - 0 1", "d5", {}},
+        {"a held pawn: its captures only", "4k3/3p4/2N1N3/8/8/8/8/K7 b - - 0 1", "d7",
+         {Square("c6"), Square("e6")}, nullptr, "d7"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode node(c.fen, c.move);
+        if (c.held) node.line.Node() = HoldBlackPawn(node.Get(), c.held);
         const TChessboard& b = node.Get();
         unsigned char out[4];
         const int n = Intact(b, [&] { return (int)b.FindPossibleMovesForBlackPawn((char)Square(c.pawn), out); });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/short_mate_support.h"
 
@@ -47,7 +48,7 @@ TEST(BlackPawnsThatCanMove, EqualThePawnsWithAMoveThatAvoidsTheQuickerMate)
             TMove replies[256];
             const int m = LegalMoves(black, replies);
             for (int j = 0; j < m; ++j) {
-                if ((black.m_arBoard[replies[j].from] & ~BLACK_PAWN_NO_ADVANCE) != BP) continue;
+                if (!IsBlackPawnCode(black.m_arBoard[replies[j].from])) continue;
                 movable.insert(replies[j].from);
                 TChessboard next = black;
                 next.m_pParent = &black;
@@ -64,6 +65,29 @@ TEST(BlackPawnsThatCanMove, EqualThePawnsWithAMoveThatAvoidsTheQuickerMate)
     // Pawns that keep a move and pawns whose every move is mated both occur.
     EXPECT_GT(kept, 20);
     EXPECT_GT(mated, 1);
+}
+
+// A black pawn held by the no-advance mark is one of the pawns looked at, with its captures
+// and never a push, also when it is Black's only pawn: taking the knight on e3 leaves White
+// nothing to mate with, and with nothing to take the held pawn has no move.
+TEST(BlackPawnsThatCanMove, AHeldPawnMovesByItsCaptures)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::set<int> expected;
+    } const cases[] = {
+        {"a knight to take", "k7/8/8/8/3p4/4N3/8/K7 w - - 0 1", {27}},
+        {"nothing to take", "k7/8/8/8/3p4/8/8/KN6 w - - 0 1", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5);
+        TChessboard& black = Play(p.node, "Ka1-a2");
+        black = HoldBlackPawn(black, "d4");
+        const TCustomSetOfSquares<23> pawns = black.FindBlackPawnsThatCanMove(false);
+        EXPECT_EQ(std::set<int>(pawns.m_arSquares, pawns.m_arSquares + pawns.m_nCount), c.expected);
+    }
 }
 
 // With its flag the call first sets the surrounded-king rule alone when the black king has at
