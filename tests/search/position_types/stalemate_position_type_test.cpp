@@ -8,6 +8,7 @@
 
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
+#include "board/support/placement_board.h"
 #include "search/support/ordering_node.h"
 #include "support/squares.h"
 
@@ -28,6 +29,7 @@ TEST(StalematePositionType, Recognition)
         const char* name;
         const char* placement;
         signed char mover;
+        const char* held = nullptr;  // a black pawn held by the no-advance mark
     } const cases[] = {
         {"bishop", kRefuge, (signed char)Sq("g1")},
         {"knight", "1kb5/1p1p4/pP1P4/8/P7/8/6PP/6NK", (signed char)Sq("g1")},
@@ -39,10 +41,16 @@ TEST(StalematePositionType, Recognition)
         {"pawn_captures_out", "1kb5/1p1p4/pP1P4/8/PP6/8/6PP/6BK", -1},
         // Without the b6 pawn the king has more room than the two squares.
         {"wider_refuge", "1kb5/1p1p4/p2P4/8/P7/8/6PP/6BK", -1},
+        // A pawn held by the no-advance mark never walks on: on e5 with nothing to take it
+        // stays blocked, where a plain one would step down; on h3 it takes its way out on g2.
+        {"plain_pawn_walks_down", "1kb5/1p1p4/pP1P4/4p3/P7/8/6PP/6BK", -1},
+        {"held_pawn_stays", "1kb5/1p1p4/pP1P4/4p3/P7/8/6PP/6BK", (signed char)Sq("g1"), "e5"},
+        {"held_pawn_captures_out", "1kb5/1p1p4/pP1P4/8/P7/7p/6PP/6BK", -1, "h3"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 19);
+        if (c.held) t.node = HoldBlackPawn(t.node, c.held);
         EXPECT_EQ(t.node.IsPutBlackKingInStalematePosType<true>(), c.mover);
     }
 }

@@ -45,6 +45,9 @@ bool TChessboard::IsUltimatelyBlockedBlackPawn(signed char pawn, signed char mov
             const int f = file + side;
             if (f >= 0 && f < 8 && (m_arBoard[rank * 8 + f] & WHITE)) return false;
         }
+        // A pawn held by the no-advance mark never walks down its file: with nothing to take
+        // on the rank below it stays blocked, whatever stands in front.
+        if (IsHeldBlackPawnCode(m_arBoard[(unsigned char)pawn])) return true;
         const int square = rank * 8 + file;
         if (m_arBoard[square] && square != mover) return true;
     }
@@ -74,13 +77,15 @@ signed char TChessboard::IsPutBlackKingInStalematePosType() const
     const signed char mover = (signed char)movers.m_arSquares[0];
     const unsigned char type = m_arBoard[mover] & PT_MASK;
     if (!(m_arBoard[mover] & WHITE) || (type != PT_KNIGHT && type != PT_BISHOP)) return -1;
-    // Every black pawn ends blocked. The plain pawns are matched against Black's pawn count,
-    // which leaves out a pawn held by the no-advance mark: such a pawn never walks down its file.
-    if (m_arPieceCount[PC_BP]) {
+    // Every black pawn ends blocked, a pawn held by the no-advance mark among them: one that
+    // can capture gives Black a move, and the pawn count, which leaves held pawns out, is made
+    // up by the board's.
+    const int pawns = m_arPieceCount[PC_BP] + HeldBlackPawnCount();
+    if (pawns) {
         int blocked = 0;
         for (int sq = 0; sq < 64; ++sq)
-            if (m_arBoard[sq] == BP && IsUltimatelyBlockedBlackPawn<true>((signed char)sq, mover)) ++blocked;
-        if (blocked != m_arPieceCount[PC_BP]) return -1;
+            if (IsBlackPawnCode(m_arBoard[sq]) && IsUltimatelyBlockedBlackPawn<true>((signed char)sq, mover)) ++blocked;
+        if (blocked != pawns) return -1;
     }
     return mover;
 }
