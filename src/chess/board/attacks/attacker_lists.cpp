@@ -78,7 +78,7 @@ public:
                 if (pf < 0 || pf > 7) continue;
                 int sq = pawnRank * 8 + pf;
                 unsigned char p = m_b.m_arBoard[sq];
-                if (!(White ? p == 0x42 : IsBlackPawnAttacker(p))) continue;
+                if (!(White ? p == 0x42 : IsBlackPawnCode(p))) continue;
                 if (!Append(sq, false)) continue;
                 if (m_done) return m_n;
                 if (InclBatteries &&

@@ -66,8 +66,8 @@ bool IsAttacked(const TChessboard& b, int f, int r)
     if constexpr (White) {
         if (r >= 2 && ((f > 0 && board[t - 9] == WP) || (f < 7 && board[t - 7] == WP))) return true;
     } else {
-        if (r <= 5 && ((f > 0 && IsBlackPawnAttacker(board[t + 7])) ||
-                       (f < 7 && IsBlackPawnAttacker(board[t + 9]))))
+        if (r <= 5 && ((f > 0 && IsBlackPawnCode(board[t + 7])) ||
+                       (f < 7 && IsBlackPawnCode(board[t + 9]))))
             return true;
     }
 

@@ -74,11 +74,6 @@ constexpr bool IsBlackBishopLike(unsigned char p)
 {
     return (p & 0x84) == 0x84;
 }
-// A black pawn, with or without the no-advance bit: both capture.
-constexpr bool IsBlackPawnAttacker(unsigned char p)
-{
-    return (p & 0x82) == 0x82;
-}
 
 // Knight jumps of a square as square differences in ascending order, padded to eight entries
 // by repeating the last one, so that all eight may be compared without the length.

@@ -34,7 +34,7 @@ int EnPassantCapturers(const TChessboard& b, int t, unsigned char* out, int excl
     const int rank = White ? 4 : 3;
     if ((t >> 3) != rank) return 0;
     if (White) {
-        if (!IsBlackPawnAttacker(board[t]) || !b.m_pParent || !b.IsWhiteToMove()) return 0;
+        if (!IsBlackPawnCode(board[t]) || !b.m_pParent || !b.IsWhiteToMove()) return 0;
         if (b.m_lastMove.to != t || b.m_lastMove.from - t != 16) return 0;
     } else {
         if (board[t] != WP || b.IsWhiteToMove()) return 0;
@@ -45,7 +45,7 @@ int EnPassantCapturers(const TChessboard& b, int t, unsigned char* out, int excl
         const int file = (t & 7) + dx;
         if (file < 0 || file > 7) continue;
         const int from = rank * 8 + file;
-        if (White ? board[from] != WP : !IsBlackPawnAttacker(board[from])) continue;
+        if (White ? board[from] != WP : !IsBlackPawnCode(board[from])) continue;
         if (from == excluded) continue;
         const TMove capture{(unsigned char)from, (unsigned char)(t + (White ? 8 : -8)), 0, 0};
         if (White ? b.IsWhiteEnPassantSelfDiscover<true>(capture)

@@ -16,7 +16,7 @@ struct TSide {
     static constexpr unsigned char KNIGHT = White ? WN : BN;
     static constexpr int COLOUR = White ? 0 : 1;  // offset into the piece counts
 
-    static bool IsPawn(unsigned char p) { return White ? p == WP : IsBlackPawnAttacker(p); }
+    static bool IsPawn(unsigned char p) { return White ? p == WP : IsBlackPawnCode(p); }
     static bool IsRookLike(unsigned char p)
     {
         return White ? IsWhiteRookLike(p) : IsBlackRookLike(p);

@@ -148,7 +148,7 @@ bool TChessboard::IsSquareDefendedByBlackFigure(char file, char rank) const
         const unsigned char sq = list[i] & ATTACKER_SQUARE;
         const unsigned char p = m_arBoard[sq];
         if (p == BK) continue;
-        if (IsBlackPawnAttacker(p) &&
+        if (IsBlackPawnCode(p) &&
             !IsSquareDefendedByBlackFigure<Reserved>((char)(sq & 7), (char)(sq >> 3)))
             continue;
         return true;

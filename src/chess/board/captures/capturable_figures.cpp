@@ -98,7 +98,7 @@ bool MinorWon(const TChessboard& b, int square, const unsigned char* list, int n
         const int a = list[i] & TB::ATTACKER_SQUARE;
         const unsigned char p = b.m_arBoard[a];
         if (queenRule && p != BQ) continue;
-        if (IsBlackPawnAttacker(p)) return true;
+        if (IsBlackPawnCode(p)) return true;
         if (p == BK) {
             if (!b.IsSquareAttackedByWhite<true>((char)f, (char)r)) return true;
             continue;

@@ -28,7 +28,7 @@ bool TChessboard::CanWhiteCaptureWithoutBeingDrawnAwayFromDefence(char from, cha
     const int f = (unsigned char)from, t = (unsigned char)to;
     // Black pawns on the second rank with a free promotion square.
     for (int s = 8; s <= 15; ++s) {
-        if (!IsBlackPawnAttacker(m_arBoard[s]) || s == t || m_arBoard[s - 8]) continue;
+        if (!IsBlackPawnCode(m_arBoard[s]) || s == t || m_arBoard[s - 8]) continue;
         const int p = s - 8;
         const char pf = (char)(p & 7), pr = (char)(p >> 3);
         // Only the capturer guards the promotion square.

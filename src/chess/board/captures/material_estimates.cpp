@@ -140,7 +140,7 @@ bool TChessboard::WillFigureLossBeHighForWhite() const
     // answers on its own.
     if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && fb > 0) {
         int pawns = 0;
-        for (int s = 0; s < 24; ++s) pawns += IsBlackPawnAttacker(m_arBoard[s]);
+        for (int s = 0; s < 24; ++s) pawns += IsBlackPawnCode(m_arBoard[s]);
         if (pawns >= 3) return true;
     }
     // Enough black figure material, enough of it free to move.
@@ -198,7 +198,7 @@ unsigned char HighestMaterialChangeFrom(const TChessboard& b, int least)
     }
     // Black the same way.
     for (int s = 8; s < 16; ++s)
-        if (IsBlackPawnAttacker(board[s]) &&
+        if (IsBlackPawnCode(board[s]) &&
             b.CanBlackPromoteImmediately<true, false>((unsigned char)s))
             return 9;
     auto takes = [&](int s) { return b.CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3)); };

@@ -44,7 +44,7 @@ bool LinePieceTakesSafely(const TChessboard& b, int from, int target, bool diago
 bool TChessboard::CanBlackPawnCapture() const
 {
     for (int s = 8; s < 64; ++s) {
-        if (!IsBlackPawnAttacker(m_arBoard[s])) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         const int f = s & 7, r = s >> 3;
         for (int tf = f - 1; tf <= f + 1; tf += 2)
             if (OnBoard(tf, r - 1) && (m_arBoard[Sq(tf, r - 1)] & WHITE) &&
@@ -175,7 +175,7 @@ bool TChessboard::CanBlackCaptureAfterWhiteCapture(char from, char to, char reca
     TChessboard* child = MakeChildCopy(local);
     if (!child->MakeWhiteMove<0, false, false>(capture)) return true;
     // Black's recapture on the next copy.
-    const bool queens = IsBlackPawnAttacker(child->m_arBoard[b]) && (t >> 3) == 0;
+    const bool queens = IsBlackPawnCode(child->m_arBoard[b]) && (t >> 3) == 0;
     TMove recapture{(unsigned char)b, (unsigned char)t, (unsigned char)(queens ? PT_QUEEN : 0), 0};
     TChessboard local2;
     TChessboard* grand = child->MakeChildCopy(local2);

@@ -164,13 +164,13 @@ uint8_t TChessboard::IsWhiteEnPrise(bool evenExchangeIsLoss) const
         if (m == 1 && n >= 2) {
             TExchange x{m_arBoard, {}, 0, {}, 0};
             const int cheapest = x.PickCheapest(black, n);
-            if (cheapest >= 0 && IsBlackPawnAttacker(m_arBoard[black[cheapest]])) return settle(1);
+            if (cheapest >= 0 && IsBlackPawnCode(m_arBoard[black[cheapest]])) return settle(1);
         }
         if (to - m_lastMove.from == 16) {
             const int pass = to - 8;
             for (int side = -1; side <= 1; side += 2) {
                 const int nf = f + side;
-                if (!OnBoard(nf, r) || !IsBlackPawnAttacker(m_arBoard[Sq(nf, r)])) continue;
+                if (!OnBoard(nf, r) || !IsBlackPawnCode(m_arBoard[Sq(nf, r)])) continue;
                 if (BlackPinnedFor(*this, Sq(nf, r), pass)) continue;
                 if (!IsSquareAttackedByWhite<true>((char)f, (char)(r - 1))) return settle(1);
             }

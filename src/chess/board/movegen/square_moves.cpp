@@ -58,7 +58,7 @@ unsigned char PawnMoves(const TChessboard& b, int t, TMove* out)
     const bool lastRank = White ? t >= 56 : t <= 7;  // t is on the promotion rank
     const int file = t & 7, rank = t >> 3;
     auto ownPawnCaptures = [&](int sq) {
-        return White ? board[sq] == WP : IsBlackPawnAttacker(board[sq]);
+        return White ? board[sq] == WP : IsBlackPawnCode(board[sq]);
     };
     auto pinned = [&](int from) { return Legal && PinnedFor<White>(b, from, t); };
     // The capturing squares, towards the a file first: t - 9 and t - 7 for White, t + 7 and
@@ -183,7 +183,7 @@ unsigned char TChessboard::FindMoves4BlackOnSquare(TMove* out, signed char t) co
         if (s == king) {
             n += KingStep<false, true>(*this, t, out + n);
         } else if (!PinnedFor<false>(*this, s, t)) {
-            const bool promotes = t <= 7 && IsBlackPawnAttacker(m_arBoard[s]);
+            const bool promotes = t <= 7 && IsBlackPawnCode(m_arBoard[s]);
             n += WritePawnMove(out + n, s, t, promotes, kPromotionsQRBN);
         }
     }

@@ -24,7 +24,7 @@ signed char TChessboard::IsSafeForkByBlackPiecePossible(signed char square) cons
     // Nothing to fork but the king.
     if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] <= 0) return -1;
     // Pawns further up the board have their own test.
-    if (s >= 16 && IsBlackPawnAttacker(m_arBoard[s]))
+    if (s >= 16 && IsBlackPawnCode(m_arBoard[s]))
         return IsSafeForkByBlackPawnPossible((char)s);
     // The targets: undefended white figures Black cannot take yet, then the white king.
     char figures[16];

@@ -15,7 +15,7 @@ bool PawnCaptures(const TChessboard& b, int f, int r, int fromFile)
     if (!OnBoard(fromFile, fromRank)) return false;
     const int from = Sq(fromFile, fromRank), to = Sq(f, r);
     const unsigned char p = b.m_arBoard[from];
-    if (White ? p != WP : !IsBlackPawnAttacker(p)) return false;
+    if (White ? p != WP : !IsBlackPawnCode(p)) return false;
     return White ? !WhitePinnedFor(b, from, to) : !BlackPinnedFor(b, from, to);
 }
 
