@@ -24,6 +24,7 @@ struct TResourceCase {
     const char* a;  // first square argument (or null)
     const char* b;  // second square argument (or null)
     int expected;
+    const char* held = nullptr;  // a black pawn held by the no-advance mark
 };
 
 template <class Query>
@@ -33,6 +34,7 @@ void RunResourceCases(const TResourceCase* cases, int n, Query query)
         const TResourceCase& c = cases[i];
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
+        if (c.held) line.Node() = HoldBlackPawn(line.Node(), c.held);
         const int a = c.a ? Square(c.a) : -1, b = c.b ? Square(c.b) : -1;
         EXPECT_EQ(
             Unchanged(line.Node(), [&](const TChessboard& node) { return (int)query(node, a, b); }),
@@ -96,8 +98,10 @@ TEST(CaptureConditions, GuardsAndDefenders)
         {"the rook alone guards e1 and leaves it", "k7/8/8/7r/2K5/8/4p3/7R w - - 0 1", "h1", "h5",
          0},
         {"it gives check from h5 instead", "8/8/8/k6r/2K5/8/4p3/7R w - - 0 1", "h1", "h5", 1},
+        // A pawn held by the no-advance mark never steps to e1: the rook is free to go.
+        {"the pawn on e2 held", "k7/8/8/7r/2K5/8/4p3/7R w - - 0 1", "h1", "h5", 1, "e2"},
     };
-    RunResourceCases(drawnAway, 2, [](const TChessboard& n, int a, int b) {
+    RunResourceCases(drawnAway, 3, [](const TChessboard& n, int a, int b) {
         return n.CanWhiteCaptureWithoutBeingDrawnAwayFromDefence((char)a, (char)b);
     });
     const TResourceCase busy[] = {

@@ -26,9 +26,12 @@ bool IsWhiteFigure(unsigned char p)
 bool TChessboard::CanWhiteCaptureWithoutBeingDrawnAwayFromDefence(char from, char to) const
 {
     const int f = (unsigned char)from, t = (unsigned char)to;
-    // Black pawns on the second rank with a free promotion square.
+    // Black pawns on the second rank with a free promotion square. A pawn held by the
+    // no-advance mark never steps onto the empty square below it (the move maker refuses the
+    // push), so White's guard of that square holds nothing back from it.
     for (int s = 8; s <= 15; ++s) {
-        if (!IsBlackPawnCode(m_arBoard[s]) || s == t || m_arBoard[s - 8]) continue;
+        const unsigned char pawn = m_arBoard[s];
+        if (!IsBlackPawnCode(pawn) || IsHeldBlackPawnCode(pawn) || s == t || m_arBoard[s - 8]) continue;
         const int p = s - 8;
         const char pf = (char)(p & 7), pr = (char)(p >> 3);
         // Only the capturer guards the promotion square.
