@@ -7,6 +7,7 @@
 
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
 #include "board/support/legal_moves.h"
 #include "board/support/unchanged_node.h"
 #include "chess/board/core/chessboard.h"
@@ -192,6 +193,7 @@ TEST(SafeCheckOracles, SafeCheckWithACapture)
         const char* name;
         const char* fen;
         int square;  // -1 for none
+        const char* held = nullptr;  // a black pawn held by the no-advance mark
     };
     const TCase cases[] = {
         {"the rook takes the knight with check", "4k3/8/8/8/4n3/8/8/4R1K1 w - - 0 1",
@@ -200,10 +202,15 @@ TEST(SafeCheckOracles, SafeCheckWithACapture)
         {"Black to move: asked after Black passes", "4k3/8/8/8/4n3/8/8/4R1K1 b - - 0 1",
          Square("e4")},
         {"Black to move and in check: no pass", "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", -1},
+        // A pawn held by the no-advance mark is a pawn White may take, though the pawn count
+        // leaves it out: the rook takes e4 with check.
+        {"the rook takes the held pawn with check", "4k3/8/8/8/4p3/8/8/4R1K1 w - - 0 1", Square("e4"),
+         "e4"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
+        if (c.held) line.Node() = HoldBlackPawn(line.Node(), c.held);
         const signed char square = Unchanged(line.Node(), [](const TChessboard& b) {
             return b.CanWhiteSafelyCheckWithCapture<true>();
         });

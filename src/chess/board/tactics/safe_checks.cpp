@@ -278,13 +278,16 @@ signed char TChessboard::CanWhiteSafelyCheckWithCapture() const
         PassTurn(*copy);
         node = copy;
     }
-    // The black pieces by kind, each kind from a1 up, as many as the counts say.
+    // The black pieces by kind, each kind from a1 up, as many as the counts say. The pawns
+    // are those of either kind: a pawn held by the no-advance mark is a pawn White may take,
+    // and the pawn count, which leaves it out, is made up by the board's.
     const unsigned char kinds[5] = {BQ, BR, BB, BN, BP};
     const int counts[5] = {PC_BQ, PC_BR, PC_BB, PC_BN, PC_BP};
     for (int k = 0; k < 5; ++k) {
-        int left = node->m_arPieceCount[counts[k]];
+        const bool pawns = kinds[k] == BP;
+        int left = node->m_arPieceCount[counts[k]] + (pawns ? node->HeldBlackPawnCount() : 0);
         for (int s = 0; s < 64 && left > 0; ++s) {
-            if (node->m_arBoard[s] != kinds[k]) continue;
+            if (pawns ? !IsBlackPawnCode(node->m_arBoard[s]) : node->m_arBoard[s] != kinds[k]) continue;
             --left;
             // A capture with check that keeps the capturing piece.
             if (node->CanWhiteCaptureSafely<true>((char)(s & 7), (char)(s >> 3)))
