@@ -135,6 +135,16 @@ TEST(BlackCheckTactics, RookChecksAgain)
     TLineOfPlay guarded("7k/8/8/2N5/4K3/8/r7/8 b - - 0 1");
     EXPECT_EQ(Unchanged(guarded.Root(), [](const TChessboard& b) { return b.CanBlackRookCheckAgain(0, 1, 4, 3); }),
               1);
+    // The rook on d8 against the king on e3: on d3, next to the white king, the rook is lost,
+    // but the lone rook's loss leaves the black king on a1 no square, so d3 counts too; not
+    // while Black has a pawn, one held by the no-advance mark among them.
+    const auto again = [](const TChessboard& b) { return b.CanBlackRookCheckAgain(3, 7, 4, 2); };
+    TLineOfPlay lone("3r4/1R6/8/8/8/4K3/7R/k7 b - - 0 1");
+    EXPECT_EQ(Unchanged(lone.Root(), again), 2);
+    TLineOfPlay pawn("3r4/1R6/8/6p1/8/4K3/7R/k7 b - - 0 1");
+    EXPECT_EQ(Unchanged(pawn.Root(), again), 1);
+    pawn.Root() = HoldBlackPawn(pawn.Root(), "g5");
+    EXPECT_EQ(Unchanged(pawn.Root(), again), 1);
 }
 
 TEST(BlackCheckTactics, BlockCheck)

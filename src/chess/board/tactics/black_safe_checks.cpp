@@ -81,11 +81,12 @@ char TChessboard::CanBlackRookCheckAgain(char rookFile, char rookRank, char file
             xf, xr, black);
         if (w == 0 || w < bl - 1) return true;
         if (w == 1 && (white[0] & ATTACKER_SQUARE) == WhiteKingSquare() && w < bl) return true;
-        // A lone rook against the king on the edge: the king's capture may leave a mate.
+        // A lone rook against the king on the edge: the king's capture may leave a mate. A
+        // pawn held by the no-advance mark, which the pawn count leaves out, is a black pawn
+        // beside the rook all the same.
         const int bk = BlackKingSquare(), wk = WhiteKingSquare();
-        if (g_arDistFromEdge64[bk] != 0 || w != 1 || KingDistance(wk, x) != 1 ||
-            m_arPieceCount[PC_BP] || m_arPieceCount[PC_BQ] || m_arPieceCount[PC_BB] ||
-            m_arPieceCount[PC_BN])
+        if (g_arDistFromEdge64[bk] != 0 || w != 1 || KingDistance(wk, x) != 1 || HasAnyBlackPawn() ||
+            m_arPieceCount[PC_BQ] || m_arPieceCount[PC_BB] || m_arPieceCount[PC_BN])
             return false;
         TSavedNode saved(*this);
         TChessboard& b = saved.Board();
