@@ -721,6 +721,18 @@ TEST(WhiteMoveCriteria, CaptureBlackPawnsTypeRules)
         EXPECT_EQ(s.coarse, c.expected.coarse);
         EXPECT_EQ(s.fine, c.expected.fine);
     }
+    // With the pawn below or above held by the no-advance mark the sweeping rook gives its three
+    // coarse as with plain pawns: a held pawn stands on the file as a black pawn all the same.
+    for (const char* held : {"c3", "c5"}) {
+        SCOPED_TRACE(held);
+        const auto coarse = [&](uint32_t heuristics) {
+            TNode t("7k/8/8/2p5/2p5/2pK4/8/R7", 13);
+            t.node.m_nSpecialHeuristics = heuristics;
+            t.node = HoldBlackPawn(t.node, held);
+            return ScoreOn(t, SquareMove("d3", "c4"), group).coarse;
+        };
+        EXPECT_EQ(coarse(sweeping) - coarse(0), 3);
+    }
 }
 
 // The queen ending with 16 plies left or more: a move that wins the pawn on d3 within five plies

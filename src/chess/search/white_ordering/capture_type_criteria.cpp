@@ -123,18 +123,20 @@ void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChe
     // no longer covers. The bounds on the target keep the squares below and above it on the
     // board: a black pawn never stands on the first or the last rank, so they change no
     // answer, and without them a target on an edge rank would read outside the board.
-    if ((node.m_nSpecialHeuristics & B::SH_SWEEPINGWHITEROOK) && piece == WK && node.m_arBoard[d] == BP &&
-        node.m_arPieceCount[B::PC_WR] && d >= 8 && d < 56 && node.m_arBoard[d - 8] == BP &&
-        node.m_arBoard[d + 8] == BP && !AttackedByBlack(child, d - 8) && !AttackedByBlack(child, d + 8))
+    // Black pawns of either kind: a pawn held by the no-advance mark stands on its file as the
+    // plain one does.
+    if ((node.m_nSpecialHeuristics & B::SH_SWEEPINGWHITEROOK) && piece == WK && IsBlackPawnCode(node.m_arBoard[d]) &&
+        node.m_arPieceCount[B::PC_WR] && d >= 8 && d < 56 && IsBlackPawnCode(node.m_arBoard[d - 8]) &&
+        IsBlackPawnCode(node.m_arBoard[d + 8]) && !AttackedByBlack(child, d - 8) && !AttackedByBlack(child, d + 8))
         score.coarse += 3;
 
     // The king sideways beside blocked pawns: the file beyond already White's.
     const int s = File(d) - File(o);
     if (piece == WK && Rank(d) >= 2 && !node.m_arBoard[d] && s) {
         const int g = File(d) + s;
-        if (g >= 0 && g < 8 && child.m_arBoard[(Rank(d) - 1) * 8 + g] == BP) {
+        if (g >= 0 && g < 8 && IsBlackPawnCode(child.m_arBoard[(Rank(d) - 1) * 8 + g])) {
             const int beside = Rank(d) * 8 + File(o);
-            if (child.m_arBoard[beside] == BP && !AttackedByBlack(node, beside) &&
+            if (IsBlackPawnCode(child.m_arBoard[beside]) && !AttackedByBlack(node, beside) &&
                 child.AreSquaresAttackedByWhiteAndNotByBlack<true>((char)g, 0, (char)g, (char)(Rank(d) - 2)))
                 score.coarse += 1;
         }
