@@ -49,7 +49,7 @@ signed char LoneUndefendedPawnAttacking(const TChessboard& node, int square)
             (char)File(square), (char)Rank(square), list) != 1)
         return 0;
     const int pawn = list[0] & B::ATTACKER_SQUARE;
-    return node.m_arBoard[pawn] == BP && !AttackedByBlack(node, pawn) ? (signed char)pawn : 0;
+    return IsBlackPawnCode(node.m_arBoard[pawn]) && !AttackedByBlack(node, pawn) ? (signed char)pawn : 0;
 }
 
 // The least k in 1 ... last for which the search succeeds; 0 when none does.
@@ -175,7 +175,7 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
     r.blackDoubleMaterial = 2 * (c[B::PC_BP] + 3 * (c[B::PC_BB] + c[B::PC_BN]) + 5 * c[B::PC_BR] + 9 * c[B::PC_BQ]);
     int lowestPawn = -1;
     for (int sq = 0; sq < 64 && lowestPawn < 0; ++sq)
-        if (node.m_arBoard[sq] == BP) lowestPawn = sq;
+        if (IsBlackPawnCode(node.m_arBoard[sq])) lowestPawn = sq;
     r.loneBlackFigure = facts.BlackFigures() == 1 && (lowestPawn < 0 || lowestPawn > 15);
     r.lowestBlackPawn = lowestPawn;
 
@@ -187,7 +187,7 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
         r.interferenceTaken = (parent->m_lastMove.promotion & 0x40) && parent->m_lastMove.to == last.to;
         const unsigned char there = node.m_arBoard[last.to];
         if (node.m_nPliesLeft < node.m_nTaskPlies && (parent->m_lastMove.promotion & kFewRepliesMark) && there != BK &&
-            there != BP)
+            !IsBlackPawnCode(there))
             r.previousMoveForcing = !AttackedByBlack(node, last.to);
     }
     r.baseAttacks = node.HowManyAttacksInBlackKingNeighborhood<B::EXCL_PINNED, B::INCL_BATTERIES, 0>();
@@ -743,7 +743,7 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
             if (!check) v -= 1;
             else v += t == z ? 1 : KingDistance(t, bk) >= 4 ? -2 : -3;
         }
-        if (move.from == z && (!captured || captured == BP) && KingDistance(t, bk) > KingDistance(z, bk) &&
+        if (move.from == z && (!captured || IsBlackPawnCode(captured)) && KingDistance(t, bk) > KingDistance(z, bk) &&
             !node.IsZugzwangTriangleSquareAvailable((signed char)t, (signed char)z))
             v += 1;
         v = std::max(v, 1);
@@ -764,7 +764,7 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
         f.zugzwangMove.PromotionType() == move.PromotionType())
         v /= 8;
     // A lone rook against pawns keeps below them.
-    if (!c[B::PC_WP] && c[B::PC_BP] && rec.m_cPawnAnswers && facts.WhiteFigures() == 1 && c[B::PC_WR] == 1 &&
+    if (!c[B::PC_WP] && node.HasAnyBlackPawn() && rec.m_cPawnAnswers && facts.WhiteFigures() == 1 && c[B::PC_WR] == 1 &&
         !(f.lowestBlackPawn >= 0 && (Rank(move.to) < Rank(f.lowestBlackPawn) || move.to == f.lowestBlackPawn)))
         v += 4;
     // After a forcing move of White's, a new one is worth a little less.
@@ -777,16 +777,16 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
     if (v >= 1 && verdict.queenCheck) v -= 1;
     // Captures: White's only figure takes an undefended black figure next to a king with
     // room; the lone bishop takes a pawn whose file below is free of White.
-    if (captured && (node.m_wState & 0x2) && facts.WhiteFigures() == 1 && captured != BP && g_arDistFromEdge64[bk] &&
+    if (captured && (node.m_wState & 0x2) && facts.WhiteFigures() == 1 && !IsBlackPawnCode(captured) && g_arDistFromEdge64[bk] &&
         !AttackedByBlack(node, move.to) && !UndefendedCaptureKeepsItsValue(node, f))
         v = 0;
-    if (captured == BP && LoneWhiteBishop(node)) {
+    if (IsBlackPawnCode(captured) && LoneWhiteBishop(node)) {
         bool open = true;
         for (int sq = move.to - 8; sq >= 0 && open; sq -= 8) open = !node.m_arBoard[sq] && !AttackedByWhite(node, sq);
         if (open) v /= 4;
     }
     // A black pawn taken near Black's promotion rank, beside the king on its last ranks.
-    if (captured == BP && Rank(bk) >= 6 && !rec.m_bLosesMaterial && move.to >= 40 &&
+    if (IsBlackPawnCode(captured) && Rank(bk) >= 6 && !rec.m_bLosesMaterial && move.to >= 40 &&
         std::abs(File(move.to) - File(bk)) <= 1)
         v -= v / 4;
     // A held black figure that just came to attack the king's zone is taken.
@@ -811,7 +811,7 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
     // With zugzwangs registered: White takes back the black pawn that took White's last
     // moved piece.
     const TZugzwangPositions* zugzwangs = node.m_pProblem->m_pMapZugzwangPositions;
-    if (captured == BP && zugzwangs && !zugzwangs->empty() && node.m_pParent &&
+    if (IsBlackPawnCode(captured) && zugzwangs && !zugzwangs->empty() && node.m_pParent &&
         node.m_pParent->m_lastMove.to == move.to &&
         (piece == WP || !after.IsSquareAttackedByBlack<false>((char)File(move.to), (char)Rank(move.to))))
         v /= 4;
@@ -825,7 +825,7 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
             int place = -1;
             for (int i = 0; i < held && place < 0; ++i)
                 if (node.m_arDLFUSquares[i] == move.to && listedOrigin(i)) place = i;
-            reduce = place >= 0 || (captured != BP && (node.m_nSpecialHeuristics & B::SH_DONTLETPROMOTEDFIGUREMOVE) &&
+            reduce = place >= 0 || (!IsBlackPawnCode(captured) && (node.m_nSpecialHeuristics & B::SH_DONTLETPROMOTEDFIGUREMOVE) &&
                                     node.IsItPromotedBlackFigure<false, 5>((char)move.to));
         } else if (piece == WQ && check) {
             for (int i = 0; i < held && !reduce; ++i) {
@@ -902,7 +902,7 @@ int QueenRayLength(const TChessboard& node, int t)
             // A pinned attacker is listed with its flag: the square is the low six bits.
             const int a = list[i] & B::ATTACKER_SQUARE;
             unsigned char defenders[16];
-            free = node.m_arBoard[a] == BP &&
+            free = IsBlackPawnCode(node.m_arBoard[a]) &&
                    !node.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
                        (char)File(a), (char)Rank(a), defenders);
         }
@@ -925,7 +925,7 @@ bool LoneRookFacesFreeFigures(const TChessboard& node, const TMove& move, bool c
         return false;
     const int unblocked = node.GetUnblockedBlackFigures();
     const unsigned char captured = node.m_arBoard[move.to];
-    return unblocked >= 2 || (unblocked == 1 && (!captured || captured == BP));
+    return unblocked >= 2 || (unblocked == 1 && (!captured || IsBlackPawnCode(captured)));
 }
 
 unsigned char TablebaseValue(const TMoveList& list, const TMove& move)
