@@ -152,10 +152,13 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
 
     // The sweeping rook.
     if (piece == WR && (word & B::SH_SWEEPINGWHITEROOK)) {
-        if ((!check || captured) && (!captured || captured == BP)) {
-            if (captured == BP) {
+        // Black pawns of either kind: a pawn held by the no-advance mark is a black pawn White
+        // takes or finds on a file, and the pawn count, which leaves it out, is made up by the
+        // board's.
+        if ((!check || captured) && (!captured || IsBlackPawnCode(captured))) {
+            if (IsBlackPawnCode(captured)) {
                 bool done = false;
-                if (t >= 8 && node.m_arBoard[t - 8] == WP && c[B::PC_BP] >= 2) {
+                if (t >= 8 && node.m_arBoard[t - 8] == WP && c[B::PC_BP] + node.HeldBlackPawnCount() >= 2) {
                     bool clear = true;
                     for (const int side : {-1, 1}) {
                         if (File(t) + side < 0 || File(t) + side > 7) continue;
@@ -167,13 +170,15 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
                     }
                 }
                 if (!done) {
-                    const int low = FirstSquareOf(after, BP);
+                    int low = -1;
+                    for (int sq = 0; sq < 64 && low < 0; ++sq)
+                        if (IsBlackPawnCode(after.m_arBoard[sq])) low = sq;
                     if (low >= 0 && low < 16 && !check && !ThreatensMate(after, false)) done = true;
                 }
                 if (!done && !after.IsEnPrise<0>()) {
                     bool above = false;
                     if (t >= 32 && t < 48)
-                        for (int s = t + 8; s < 56 && !above; s += 8) above = after.m_arBoard[s] == BP;
+                        for (int s = t + 8; s < 56 && !above; s += 8) above = IsBlackPawnCode(after.m_arBoard[s]);
                     a = above ? a / 6 : a / 10;
                 }
             }
@@ -208,7 +213,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
                     a /= 2;
                 if (File(t) != bkf && Rank(t) != bkr && f.sweepPawnAttacks >= 0 && File(t) != File(o)) {
                     const int above = FirstAbove(after, t);
-                    if (above >= 0 && after.m_arBoard[above] == BP && after.IsBlackPawnCapturableInSweepingWhiteRook((char)above))
+                    if (above >= 0 && IsBlackPawnCode(after.m_arBoard[above]) && after.IsBlackPawnCapturableInSweepingWhiteRook((char)above))
                         a /= 3;
                 }
                 if ((File(o) == bkf || Rank(o) == bkr) && File(t) != bkf && Rank(t) != bkr && KingDistance(o, t) == 2)
@@ -219,7 +224,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
                         if (node.m_arBoard[Rank(o) * 8 + ff]) empty = false;
                     if (empty) {
                         const int above = FirstAbove(after, t);
-                        if (above >= 0 && after.m_arBoard[above] == BP &&
+                        if (above >= 0 && IsBlackPawnCode(after.m_arBoard[above]) &&
                             after.IsBlackPawnCapturableInSweepingWhiteRook((char)above) && a >= 1)
                             --a;
                         if (Rank(t) < Rank(o)) ++a;
@@ -247,7 +252,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
             int passed = 0;
             for (int r = R - 1; r >= 0; --r) {
                 const unsigned char q = node.m_arBoard[r * 8 + ff];
-                if (q == WP || q == BP) {
+                if (q == WP || IsBlackPawnCode(q)) {
                     h = r == 0 ? a / 2 : r >= 3 ? a / 4 + passed : r == 2 ? (a / 4 + passed) / 2 : (a / 4 + passed) / 4;
                     break;
                 }
@@ -290,7 +295,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
     if (facts.QueenType() != 0 && captured &&
         ((word & B::SH_SAVEQUEENROOK) ||
          ((word & B::SH_KEEPKINGONTHEEDGE) && node.GetThreadInfo().m_bKeepKingOnEdgeStrict))) {
-        a = captured == BP ? std::min(a, 2) : std::min(a, 1);
+        a = IsBlackPawnCode(captured) ? std::min(a, 2) : std::min(a, 1);
         return true;
     }
 
@@ -331,7 +336,7 @@ struct TWhiteHistory {
 bool IsBlackPawnMove(const TChessboard* after)
 {
     const TMove m = after->m_lastMove;
-    return !m.IsNull() && (m.PromotionType() || after->m_arBoard[m.to] == BP);
+    return !m.IsNull() && (m.PromotionType() || IsBlackPawnCode(after->m_arBoard[m.to]));
 }
 
 TWhiteHistory ReadWhiteHistory(const TChessboard& node)
@@ -406,7 +411,8 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
     // Threats behind moves that leave Black several answers.
     if (a >= 2) {
         // A rook onto a freer line among many black pawns.
-        if (piece == WR && (node.m_wState & 0x20) && c[B::PC_BP] >= 5 && !rec.m_bLosesMaterial) {
+        if (piece == WR && (node.m_wState & 0x20) && c[B::PC_BP] + node.HeldBlackPawnCount() >= 5 &&
+            !rec.m_bLosesMaterial) {
             const unsigned char g = after.IsRookOnFreeLine<3, true>((char)File(t), (char)Rank(t));
             if (g & 3) {
                 bool reached = KingDistance(o, bk) <= 1;
@@ -654,7 +660,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
     // The sweeping bishop's order: it takes the pawn Black just moved; the king keeps the
     // opposition against a rook.
     if (info.m_bSweepingWhiteBishopSortInd) {
-        if (piece == WB && captured == BP && t == node.m_lastMove.to) a /= 4;
+        if (piece == WB && IsBlackPawnCode(captured) && t == node.m_lastMove.to) a /= 4;
         if (piece == WK && !c[B::PC_WQ] && c[B::PC_WR]) {
             const int wk = node.WhiteKingSquare();
             const bool opposed = (File(wk) == File(bk) && std::abs(Rank(wk) - Rank(bk)) == 2) ||
