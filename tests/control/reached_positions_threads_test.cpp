@@ -724,6 +724,48 @@ TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
     EXPECT_TRUE(m_gui.boxes.empty());
 }
 
+// A Stop pressed before the engine's search begins stops the job: here while the worker waits
+// at its start for a solution-move animation to end (as the next job of a whole solution waits
+// for the job before it). After 1.Kc3-b3 the best-defence engine would answer b5-b4 at once,
+// after 1...b5-b4 the mating engine would find and play a mate in two; stopped, neither plays a
+// move, and neither claims that no solution exists. The stop is pressed twice over in the
+// second case: a second press finds the job out of the running set and changes nothing.
+TEST_F(ReachedPositions, AStopBeforeTheSearchBeginsPlaysNoMove)
+{
+    const struct {
+        const char* name;
+        std::vector<TMove> played;
+        const wchar_t* status;  // the status text the job ends with (null: any)
+    } cases[] = {
+        {"best defence", {TMove{SquareAt('c', 3), SquareAt('b', 3), 0, 0}}, L"Analysis stopped by user"},
+        {"mate",
+         {TMove{SquareAt('c', 3), SquareAt('b', 3), 0, 0}, TMove{SquareAt('b', 5), SquareAt('b', 4), 0, 0}},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem& problem = SetUpCurrentProblem(kKingKeyFen, 3);
+        for (const TMove& move : c.played) PlayOnBoard(move);
+        const TChessboard* before = g_pCurrentChessboard.load();
+        ++AnimateSolutionMove_pending;
+        SolveCurrentProblem(false, 0);
+        StopSolvingCurrentProblem();
+        StopSolvingCurrentProblem();
+        --AnimateSolutionMove_pending;
+        ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
+        JoinCompletedEngineThreads();
+        EXPECT_EQ(g_pCurrentChessboard.load(), before) << Narrow(m_gui.status);
+        EXPECT_EQ(LastMove(), c.played.back());
+        if (c.status) {
+            EXPECT_EQ(m_gui.status, c.status);
+        }
+        EXPECT_EQ(problem.m_nPositionsSearched.load(), 0u);
+        EXPECT_TRUE(m_gui.boxes.empty()) << Narrow(m_gui.boxes.empty() ? L"" : m_gui.boxes.front());
+        problemsToSolve.Clear();
+        m_gui.boxes.clear();
+    }
+}
+
 // A mating job that ends without a mate still says so in the status bar, with its solving time
 // in place of the search's last progress text: after Black's refutation of a wrong first move
 // (White has no mate left), and when the user stops a search of the opening position set as a
@@ -751,7 +793,7 @@ TEST_F(ReachedPositions, AMatingJobWithoutAMateEndsWithItsTimeInTheStatusBar)
         m_gui.status = L"Pass 1 of 3...";
         SolveCurrentProblem(false, 0);
         if (c.stop) {
-            // The stop comes once the search runs (a stop before it would not reach it).
+            // The stop comes once the search runs: the time it ran is what the status shows.
             ASSERT_TRUE(PumpUntil([&problem] { return problem.m_nNodesTotal.load() + problem.m_nNodesAnalyzed.load() > 0; }));
             StopSolvingCurrentProblem();
         }

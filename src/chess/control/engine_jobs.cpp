@@ -226,16 +226,6 @@ void RaiseStop(TProblem& problem)
     problem.StopAllThreads();
 }
 
-// A job being registered starts with a fresh stop block: no stop, and no pause left from an
-// earlier job (one that came after its search was over), which would make the pause of this
-// job look done already.
-void ClearStopForNewJob(TProblem& problem)
-{
-    problem.m_bStopRequested = 0;
-    problem.m_bPauseRequested = 0;
-    problem.ResetStopBlock();
-}
-
 // Shows an error of a job: in the window when its problem is still shown, else in a box
 // naming the problem.
 void ReportJobError(TProblem& problem, int id, const std::wstring& text)
@@ -528,6 +518,13 @@ void ResumeJob(TProblem& problem)
 }
 
 }  // namespace
+
+void ClearStopForNewJob(TProblem& problem)
+{
+    problem.m_bStopRequested = 0;
+    problem.m_bPauseRequested = 0;
+    problem.ResetStopBlock();
+}
 
 bool LoggedForRegressionTest(const TProblem& problem, const std::wstring& text)
 {

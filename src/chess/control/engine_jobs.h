@@ -130,6 +130,10 @@ bool IsProblemBeingStopped(int id);
 bool IsAnyProblemRunning();
 void SetRunning(bool running);
 void SetRunning(bool running, int id);
+// A job being registered starts with a fresh stop block: no stop (the stopped byte then marks
+// a stop of this job alone), and no pause left from an earlier job (one that came after its
+// search was over), which would make the pause of this job look done already.
+void ClearStopForNewJob(TProblem& problem);
 void SetNotRunning();
 
 // Starts an engine thread running proc and records it among the engine threads. Its entry is

@@ -120,6 +120,21 @@ void PrepareRun(TProblem& problem, const TChessboard& node)
     g_nProgressCallbackThread = -1;
 }
 
+// Whether the user stopped this job; when so, the stop block says so again. A search clears
+// the stop block as it begins (the engine before its search, and the mate search again at each
+// depth and in each nested search), so a Stop pressed before such a reset would be wiped: while
+// the worker still waited at its start for the other engine, a paint or a global register being
+// loaded, or between two depths. The Stop does not wait for an engine of a position reached on
+// the board, and nothing else raises the block again, so the engine would search on and play
+// its move as if no one had pressed Stop. The stopped byte is cleared when the job is
+// registered, so it marks a stop of this job only.
+bool KeepStopOfJob(TProblem& problem)
+{
+    if (!problem.m_bStopRequested.load()) return false;
+    if (problem.m_nStopLevel.load() < 3) problem.StopAllThreads();
+    return true;
+}
+
 // The start of an engine worker: it waits until the other engine and the solution-move
 // animation are idle, counts itself in (out again when the entry goes) and waits for a paint
 // being prepared. Without a current problem or a node the run ends at once.
@@ -546,9 +561,10 @@ void __EngineThreadProc_BlackMoves()
             finishQuietly();
             return;
         }
-        // Prepare (a pause the user asked for since the job was started holds its search);
-        // a repeated position is never searched.
+        // Prepare (a pause the user asked for since the job was started holds its search, and
+        // a stop of the job stands); a repeated position is never searched.
         problem.ResetStopBlock();
+        KeepStopOfJob(problem);
         node->m_byMode = 1;
         node->FillKingInfo<false, false>(false);
         if (!globalAnswer && node->CheckPositionRepetition()) {
@@ -620,6 +636,7 @@ void __EngineThreadProc_BlackMoves()
         WaitWhileDialogsAreOpen();
         StartAnimatingIcon(0);
         StartSolvingTimer(id, false);
+        KeepStopOfJob(problem);
         bool matesAfterEveryReply = result > 0;
         if (globalAnswer || countedOnly || verdict != 0xFE) matesAfterEveryReply = verdict == 1;
         slots();
@@ -952,6 +969,7 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
     bool totalSet = false;
     auto ends = [&] {
         for (;;) {
+            if (KeepStopOfJob(problem)) return true;
             const uint8_t level = problem.m_nStopLevel.load();
             if (level > 1) return true;
             if (level == 1) {
@@ -1174,8 +1192,10 @@ void __EngineThreadProc_AuxMate()
             StartAnimatingIcon(1);
             ZeroSolvingTimer(id);
             StartSolvingTimerUnlessPaused(problem);
-            // A pause the user asked for since the job was started holds the search.
+            // A pause the user asked for since the job was started holds the search; a stop of
+            // the job stands.
             problem.ResetStopBlock();
+            KeepStopOfJob(problem);
             // The progress counts White's legal moves over a total the depths set.
             problem.m_nKeyMoves = WhiteLegalMoveCount(*node);
             problem.m_nRelaxationPasses = 32768;
@@ -1196,6 +1216,7 @@ void __EngineThreadProc_AuxMate()
         node->m_nPliesLeft = plies;
         info.m_pSearchRootBoard = root;
 
+        KeepStopOfJob(problem);
         const bool stopped = problem.m_nStopLevel.load() == 3;
         if (GetCurrentProblem() == &problem) {
             // Threat and status text.

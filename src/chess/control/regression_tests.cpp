@@ -185,6 +185,9 @@ void CheckBestDefenceList(TProblem& problem)
     if (!after) return;
     g_bFindBlackBestDefenceQuick = false;
     SetRunning(true, problem.m_nId);
+    // A job of its own: a stop left from the problem's run before (its time limit) is not one
+    // of this check, which the engine would otherwise honour before searching.
+    ClearStopForNewJob(problem);
     __EngineThreadProc_BlackMoves();
     const std::vector<TMove> found = g_vecDefences;
     const std::vector<TMove>& expected = problem.m_expectedBestDefences;
