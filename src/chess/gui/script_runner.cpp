@@ -103,8 +103,12 @@ public:
             made->m_pfnHeuristicsDialogCallback = nullptr;
             made->m_pfnBoardChangedCallback = nullptr;
             made->m_bStopRequested = 0;
-            // What the lowered solve finds is not the problem's answer: it goes to no file of
-            // the solved-problems store, where it would stand in place of the problem's record.
+            // What the lowered solve finds is not the problem's answer. The store keeps one
+            // record per position, so written to the problem's file it would stand in place of
+            // the problem's own record (which is why the check solves a copy and not the
+            // problem). The copy's store starts bound to no file, but a mirror of its board or a
+            // position read into it binds the store to that position's file, the problem's; a
+            // temporary store never reads or writes a file, however it is bound.
             made->m_solvedProblemsRegister.m_bTemporary = true;
             const uint16_t plies = (uint16_t)(original.m_nHalfMoves - 2);
             made->SetStipulationPlies(plies);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "chess/problems/problem.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/registers/temporary/chessboard_register.h"
@@ -241,6 +243,33 @@ TEST_F(SolvedProblemsStore, AFullStoreWritesWhatTheFileTakesAndSaysSo)
         m_store.Insert(5, MakeKey(seed).m_arBoard, true, nullptr, false);
     EXPECT_FALSE(m_store.PersistSolvedSubproblems());
     EXPECT_EQ(fs::file_size(SubproblemFile()), TStore::MAX_SUBPROBLEM_RECORDS * 76u);
+}
+
+// A store bound to no position (a problem's copy, a problem whose board was never shown) has
+// no file names: its writes change nothing on disk, and a user's file named ".part" in the
+// working directory (the work file of an empty name) keeps its contents.
+TEST(SolvedProblemsStoreUnbound, WritesNothingAndLeavesAUsersPartFileAlone)
+{
+    const fs::path previous = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("tarnwick-unbound-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    {
+        std::ofstream("./.part") << "the user's own file";
+        TStore store;
+        store.SetSingleSolution(&MOVE_A, 13, 10);
+        store.Insert(13, MakeKey(1).m_arBoard, true, &MOVE_B, true);
+        EXPECT_FALSE(store.PersistSolvedProblem());
+        EXPECT_FALSE(store.PersistSolvedSubproblems());
+        std::ifstream in("./.part");
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, "the user's own file");
+        size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) entries += entry.path().filename() != ".part";
+        EXPECT_EQ(entries, 0u);
+    }
+    fs::current_path(previous);
+    fs::remove_all(dir);
 }
 
 TEST(SolvedProblemsStoreTemporary, TemporaryRegistersNeverTouchFiles)

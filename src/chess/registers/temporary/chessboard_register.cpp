@@ -51,10 +51,14 @@ bool IsStoredMoveInRange(const TMove& move)
 }
 
 // Replaces the file by the bytes that write() puts into a work file, keeping the old file as
-// ".BAK"; a write or close that fails leaves the old file and its backup as they were.
+// ".BAK"; a write or close that fails leaves the old file and its backup as they were. A store
+// bound to no position has no file name, and writes nothing: its work file would be ".part" in
+// the working directory, a file of the user's that would be written over and then deleted when
+// the rename to the empty name failed.
 template <typename TWrite>
 bool ReplaceFile(const std::string& name, TWrite&& write)
 {
+    if (name.empty()) return false;
     const std::string work = name + ".part";
     std::FILE* file = std::fopen(work.c_str(), "wb");
     if (file == nullptr) return false;
