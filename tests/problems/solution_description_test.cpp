@@ -145,8 +145,10 @@ TEST(SolutionDescriptionRegisters, NodesBelowARootOfASingleQueenMateRegisterAreL
     ASSERT_TRUE((probe.ShouldUseGlobalRegister<1, true>()));
     TMoves<TMove> keys;
     keys.push_back(TMove{Sq("f2"), Sq("f3"), 0, 0});
+    problem.ResetProgressCounters();
     EXPECT_EQ(problem.PrepareSolutionDescription(keys), "1. Qf2-f3 Ka8-a7\n1. ...Ka8-b8\n");
     EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), 0u);
+    EXPECT_EQ(problem.m_nNodesTotal.load(), 0u) << "no search ran";
 }
 
 // A white node deep enough for the walk's own search (15 plies left) that no register answers:

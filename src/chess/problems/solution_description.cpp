@@ -135,12 +135,14 @@ struct TNesting {
 
 // What the register look-ups of a white node found: a known continuation with its mate depth
 // in plies, whether the continuation is settled (no tablebase filter, no search of other
-// moves), and the mating moves the temporary register proves.
+// moves), whether a global register read for the node answered that White does not mate, and
+// the mating moves the temporary register proves.
 struct TRegisterKnowledge {
     TMove move{0, 0, 0, 0};
     bool hasMove = false;
     uint16_t depth = 0;
     bool decided = false;
+    bool noMate = false;
     unsigned char mateCount = 0;
     TMove mates[kMoveRoom];
 };
@@ -168,7 +170,10 @@ char LookUpRegisters(const TChessboard& node, std::string& text, TRegisterKnowle
                 known.decided = true;
             } else if (const short d = reg->IsMate(node); d >= 0) {
                 // An undetermined value (-1) is no answer: the node is described as without it.
+                // Read as a mate depth it would count as a mate shorter than the line, and the
+                // node would end with a false " (#1)" after whatever move the registers name.
                 known.decided = true;
+                known.noMate = d == 0;
                 if (d != 0) {
                     // The register's mating move: first through the registers the move makers
                     // found for the positions after Black's answers, then asking the global
@@ -591,10 +596,13 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
             if (mode < 6 ? enough(written) : written > 0) break;
         }
     }
-    // Still nothing: the known continuation, else a search of the node. A node that a register
-    // or the tablebase decided goes on here too: what decided it skips only the short-mate
-    // tries, and its continuation is still to be written.
-    if (written == 0 && m_nStopLevel.load() != 3) {
+    // Still nothing: the known continuation, else a search of the node. A node that the
+    // tablebase decided, or a packed register that was not read, goes on here too: what decided
+    // it skips only the short-mate tries, and its continuation is still to be written. A node a
+    // global register answered as no mate is not searched: the register is the answer (a node
+    // with a register answer gets no search of its own), and a search would only prove again
+    // that nothing mates, at the cost of a full search of the line.
+    if (written == 0 && m_nStopLevel.load() != 3 && !known.noMate) {
         TMoves<TMove> found;
         if (knownFixed) {
             found.push_back(known.move);
