@@ -225,6 +225,8 @@ TEST(SolutionDescriptionText, DefenceSegmentsBecomeLinesOfTheirOwn)
         {"\t\t2. ...Kb1-a1", "\t\t2. ...Kb1-a1"},
         {"1. ...b5-b4", "1. ...b5-b4"},
         {" Kb1-a1", " Kb1-a1"},
+        // A number at the start of a line is no white move after a blank: nothing to rewrite.
+        {"\n3. Rc2-c1x", "\n3. Rc2-c1x"},
         {"", ""},
     };
     for (const TCase& c : cases) EXPECT_EQ(TProblem::TrimMovesForRearrange(c.segment), c.expected) << c.segment;

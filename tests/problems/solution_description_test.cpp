@@ -349,4 +349,19 @@ TEST(SolutionDescriptionMates, EveryMateInOneIsListedOnceAndAnEarlierOneGivesAnE
     EXPECT_EQ(early.back(), 'x') << early;
 }
 
+// A white node with two or more moves to spare that mates in two ends with one example first
+// move, the one the two-move finder names. Rook and king against king, set as a mate in three:
+// no move mates at once, and Kf6-f7 (Kh8-h7 Ra1-h1) and Kf6-g6 (Kh8-g8 Ra1-a8) mate in two; a
+// rook move does not (the king escapes along the rank or file the rook left).
+TEST(SolutionDescriptionMates, AnEarlierMateInTwoGivesAnExampleFirstMove)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/8/5K2/8/8/8/8/R7 w - - 0 1", 3));
+    TChessboard& node = *problem.GetChessboard();
+    node.PrepareFindMate(5, false, nullptr);
+    std::string text;
+    EXPECT_EQ(problem.PrepareSolutionDescription(&node, text), 1);
+    EXPECT_TRUE(text == " #2 e.g. Kf6-f7" || text == " #2 e.g. Kf6-g6") << text;
+}
+
 }  // namespace

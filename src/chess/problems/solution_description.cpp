@@ -299,10 +299,11 @@ std::string TProblem::TrimMovesForRearrange(const std::string& segment)
     if (segment.empty() || segment[0] == '\t' || segment.rfind("\n\t", 0) == 0 || segment.rfind("1. ...", 0) == 0 ||
         segment.rfind("\n1. ..", 0) == 0)
         return segment;
-    // The number of the white move that follows the defence.
+    // The number of the white move that follows the defence: the first number with a period
+    // at the segment's start or after a blank.
     int value = -1;
     for (std::size_t i = 0; i < segment.size(); ++i) {
-        if (!std::isdigit((unsigned char)segment[i]) || (i > 0 && segment[i - 1] != ' ' && segment[i - 1] != '\n'))
+        if (!std::isdigit((unsigned char)segment[i]) || (i > 0 && segment[i - 1] != ' '))
             continue;
         std::size_t j = i;
         int number = 0;
@@ -424,18 +425,16 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
         text += " #1 e.g. " + MoveText(*node, node->GetThreadInfo().m_quickMateMove) + "x";
         return 1;
     }
+    // A mate in two: the two-move finder on a copy of the node cut to three plies, as the black
+    // node tests the positions after its defences, in the form that leaves the mate's first
+    // move in the thread record (the form the black node uses may answer from the temporary
+    // register, which names no move).
+    if (r >= 5 && short_mates::TwoMoveTestWithin<1, 0, 0>(*node, 3)) {
+        text += " #2 e.g. " + MoveText(*node, node->GetThreadInfo().m_quickMateMove);
+        return 1;
+    }
     TMove moves0[kMoveRoom];
     const unsigned char all = LegalWhiteMoves(*node, moves0);
-    if (r >= 5) {
-        for (unsigned char i = 0; i < all; ++i) {
-            TChessboard local;
-            TChessboard* child = WhiteMoveOn(*node, moves0[i], local);
-            if (child && child->IsImmediateMateAfterAnyDefence()) {
-                text += " #2 e.g. " + MoveText(*node, moves0[i]);
-                return 1;
-            }
-        }
-    }
 
     // What the registers already know: a short mate ends the node with its mark, a mate of the
     // line's length names its move.
