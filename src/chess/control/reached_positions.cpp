@@ -983,6 +983,9 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
         for (const uint16_t d : depths) {
             if (ends()) break;
             board.PrepareFindMate(d, false, root);
+            // No relaxation of the heuristics that a search of an earlier depth switched on is
+            // in force for this depth's look-ups and search (its search clears it as well).
+            board.GetThreadInfo().m_bDLFURelaxed = 0;
             if (pass == 0) {
                 // Register pass: the moves the temporary register proves, a mate in one after
                 // an answer counting as proven (so a mate in two is found at its own depth,
