@@ -1238,17 +1238,17 @@ void __EngineThreadProc_AuxMate()
                 solution = GetMovesDescription(out.result, flags.data(), node, false);
             }
             node = &work.GiveBack();
-            SetRunning(false, id);
-            if (!registerAnswer && !stopped && plies > 12 && node->IsComparable())
-                problem.m_solvedProblemsRegister.Insert(plies, node->m_arBoard, out.found,
-                                                        out.result.empty() ? nullptr : &out.result[0], true);
-            InvalidateMainWindow(false);
             // The status bar says how the job ended also when it found no mate, or was stopped:
             // the search's last progress text would stand there otherwise, as if it still ran.
             const std::wstring how =
                 registerAnswer ? std::wstring(LangText(L" (z rejestru)", L" (from register)", L" (з реєстру)"))
                                : SolvingTimeText(ms);
             UpdateProgressInfo((solution + how + threat).c_str());
+            SetRunning(false, id);
+            if (!registerAnswer && !stopped && plies > 12 && node->IsComparable())
+                problem.m_solvedProblemsRegister.Insert(plies, node->m_arBoard, out.found,
+                                                        out.result.empty() ? nullptr : &out.result[0], true);
+            InvalidateMainWindow(false);
             if (out.result.empty()) {
                 g_bIsCurrentProblemRunningOrFinalizing = false;
                 std::wstring details = registerDetails;
