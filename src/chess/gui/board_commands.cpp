@@ -1316,7 +1316,7 @@ void StopAndJoinProblemJobs()
             }
         if (script) StopTWScript();
         HandlePendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     JoinRegressionTestsThread();
     if (script) JoinTWScriptThread();
