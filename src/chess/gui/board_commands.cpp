@@ -89,8 +89,10 @@ bool bLast_CPB = false;                    // appended by the user and never kep
 // mutex: a navigation asked for while another waits in a dialog or for an animation finds it
 // set and returns.
 bool g_bNavigatePending = false;
-// Set when the last save was declined by the user (not a failure to report).
+// Set when the last save was declined by the user (not a failure to report); the second when
+// what was declined was saving a position that the file already holds.
 bool s_bSaveDeclined = false;
+bool s_bDuplicateSaveDeclined = false;
 
 
 // Whether White's move stalemates Black (a mate-in-n problem's position only).
@@ -789,6 +791,7 @@ bool ConfirmUniquePosition()
                  L"\n\nВи все одно хочете зберегти зміни? ");
     if (MessageBoxWxW(hMainWindow, text.c_str(), LangQuestionCaption(), 36) != IDNO) return true;
     s_bSaveDeclined = true;
+    s_bDuplicateSaveDeclined = true;
     return false;
 }
 
@@ -866,6 +869,7 @@ bool SaveUnderNewName(const wchar_t* given, bool askDuplicate)
 bool SaveProblems()
 {
     s_bSaveDeclined = false;
+    s_bDuplicateSaveDeclined = false;
     try {
         if (!ConfirmUniquePosition()) return false;
     } catch (...) {
@@ -879,9 +883,12 @@ bool SaveProblems()
 
 bool WasLastSaveDeclined() { return s_bSaveDeclined; }
 
+bool WasLastSaveDeclinedAsDuplicate() { return s_bDuplicateSaveDeclined; }
+
 bool SaveProblemsAs(const wchar_t* name)
 {
     s_bSaveDeclined = false;
+    s_bDuplicateSaveDeclined = false;
     try {
         return SaveUnderNewName(name, true);
     } catch (...) {

@@ -104,6 +104,9 @@ bool SaveProblemsAs(const wchar_t* name = nullptr);
 // Whether the last save wrote nothing because the user declined it (no name chosen, a
 // duplicate position or a file read with errors not to be saved over): no failure to report.
 bool WasLastSaveDeclined();
+// Whether what the user declined in the last save was saving a position that the file already
+// holds as another problem.
+bool WasLastSaveDeclinedAsDuplicate();
 // Opens the named problem file, or one chosen in the open dialog (save dialog with newFile,
 // which creates the file empty). Running jobs are stopped and changes of the current problem
 // saved or discarded first, when the user agrees.

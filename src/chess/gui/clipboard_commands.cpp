@@ -959,9 +959,12 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
                 if (GetCurrentProblem() == current) break;
                 current = GetCurrentProblem();
             }
-            // A save the user declined is no write error: the problems stay in the open file,
-            // unsaved, and the command ends without a word.
-            if (SaveProblems())
+            // A duplicate position the user chose not to save ends the save as a success, as
+            // any such save does: the problems were added to the open file (unsaved), and the
+            // count says so. Any other save the user declined (the save dialog cancelled, a file
+            // read with errors not to be saved over) is no write error either, and no success:
+            // the command ends without a word, the problems left in the open file unsaved.
+            if (SaveProblems() || WasLastSaveDeclinedAsDuplicate())
                 InformationBox((std::to_wstring(added) + L" new problem(s) added.").c_str());
             else if (!WasLastSaveDeclined())
                 MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),

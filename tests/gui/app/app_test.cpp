@@ -3568,7 +3568,8 @@ TEST(Application, BulkPasteThatKeepsNoCandidateLeavesTheProblemAsItWas)
 
 // Bulk paste whose save the user declines: two copies of one #1 are both kept (the file holds
 // neither), so the save finds the second a duplicate of the first and asks; "No" leaves both
-// problems in the open file, unsaved, and no write error is reported.
+// problems in the open file, unsaved, and no write error is reported: the save of a duplicate
+// declined counts as done, and the box counts the problems added.
 TEST(Application, BulkPasteWhoseSaveIsDeclinedReportsNoWriteError)
 {
     GoToTheLastProblem();
@@ -3586,14 +3587,15 @@ TEST(Application, BulkPasteWhoseSaveIsDeclinedReportsNoWriteError)
                               {"The same position already exists*", wxID_NO},
                               {"*", wxID_OK}});
     PostCommand(ID_BULK_PASTE);
-    ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered >= 2 && !g_bBulkPastePending; },
+    ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered >= 3 && !g_bBulkPastePending; },
                           std::chrono::seconds(60)));
     Serve(100);
     std::vector<std::string> shown;
     for (const wxString& message : answerer.m_vecMessages) shown.push_back(message.ToStdString());
-    // The question before the paste and the duplicate question, nothing after them.
-    EXPECT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
-    EXPECT_EQ(shown.back().rfind("The same position already exists", 0), 0u) << shown.back();
+    // The question before the paste, the duplicate question and the count, no error.
+    ASSERT_EQ(shown.size(), 3u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[1].rfind("The same position already exists", 0), 0u) << shown[1];
+    EXPECT_EQ(shown[2], "2 new problem(s) added.");
     EXPECT_EQ(problemsToSolve.m_mapProblems.size(), before + 1);
     EXPECT_EQ(GetCurrentProblem()->GetChessboard()->GetFENCode(true), "k7/8/1K6/8/8/8/8/7R");
     EXPECT_TRUE(IsDirty());
