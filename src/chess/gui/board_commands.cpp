@@ -645,7 +645,12 @@ bool g_bRedoPending = false;
 
 namespace {
 
-// Set while a snapshot is applied: an undo or redo asked for meanwhile does nothing.
+// Set while a snapshot is applied: an undo or redo asked for meanwhile does nothing. A message
+// box opened while a snapshot is applied runs the window's event loop, where a second Undo or
+// Redo can be delivered. Applied in the middle of the first, it would save the half-restored
+// problem as the present state on the other stack and apply the same top snapshot again (the
+// first has not taken it off yet); the first would then finish by taking off the snapshot
+// below its own, which would be lost, and the two stacks would no longer undo each other.
 bool s_bApplyingSnapshot = false;
 
 // Applies the top snapshot of `from` to the current problem after saving the present state on

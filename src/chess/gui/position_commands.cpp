@@ -89,7 +89,10 @@ bool ConfirmOperationOnStartingBoardMsgBox()
 void MovePosition(signed char offset)
 {
     // A piece on the edge the position moves towards would fall off the board: the shift is
-    // refused, and the user is told why, rather than losing the piece.
+    // refused, and the user is told why. The problem's own shift drops such pieces, and a shift
+    // that drops pieces without a word changes the problem behind the user's back: a king or a
+    // key piece gone is noticed, if at all, only when the position no longer solves (Undo
+    // would bring the pieces back, but only to a user who saw they were lost).
     if (const TProblem* problem = GetCurrentProblem(); problem && !IsAnythingShownOrRunning()) {
         const unsigned char* squares = problem->GetChessboard()->m_arBoard;
         bool onEdge = false;
