@@ -3193,6 +3193,42 @@ TEST(Application, CloseAsksToSaveAChangedProblemAndACancelKeepsTheWindow)
     BackupCurrentProblem(false);  // the change is kept as it is: the exit that follows asks nothing
 }
 
+// The dirty test compares the stored variants as the file would hold them: a move of a variant
+// written another way, or commented otherwise, makes the problem dirty; a move whose squares
+// changed under the same text does not (the file holds the text, and reads it back as before).
+TEST(Application, AVariantIsChangedWhenTheFileWouldHoldOtherTexts)
+{
+    TProblem* problem = GetCurrentProblem();
+    ASSERT_NE(problem, nullptr);
+    ASSERT_FALSE(IsDirty());
+    const TVariants saved = problem->m_variants;
+    const struct {
+        const char* name;
+        void (*change)(TMoveWithDescriptionAndComment&);
+        bool dirty;
+    } cases[] = {
+        {"text", [](TMoveWithDescriptionAndComment& move) { move.m_strDescription = "Ra1-a8+"; }, true},
+        {"comment", [](TMoveWithDescriptionAndComment& move) { move.m_wstrComment = L"!"; }, true},
+        {"squares", [](TMoveWithDescriptionAndComment& move) { move.to = 48; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVariant variant(L"dirty test");
+        TMoveWithDescriptionAndComment move;
+        static_cast<TMove&>(move) = TMove{0, 56, 0, 0};
+        move.m_strDescription = "Ra1-a8";
+        variant.m_vecMoves.push_back(move);
+        problem->m_variants = saved;
+        problem->m_variants.emplace(variant.m_wstrName, variant);
+        BackupCurrentProblem(false);
+        ASSERT_FALSE(IsDirty());
+        c.change(problem->m_variants.at(variant.m_wstrName).m_vecMoves[0]);
+        EXPECT_EQ(IsDirty(), c.dirty);
+    }
+    problem->m_variants = saved;
+    BackupCurrentProblem(false);
+}
+
 // Opening, saving under a new name and stepping back and forth through the problems viewed.
 TEST(Application, FilesAreOpenedSavedAsAndTheViewedProblemsRemembered)
 {
