@@ -47,12 +47,16 @@ private:
     int m_nAnswer = IDNO;
     const TGuiServiceBackend* m_pPrevious = nullptr;
     static inline TShownMessages* s_pCurrent = nullptr;
-    static inline const TGuiServiceBackend s_backend = MessageBoxBackend(
-        [](unsigned long parent, const std::wstring& text, const std::wstring&, int type) -> int {
-            if (!s_pCurrent) return IDOK;
-            s_pCurrent->m_shown.push_back({text, type});
-            s_pCurrent->m_nLastParent = parent;
-            const int buttons = type & 7;
-            return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? s_pCurrent->m_nAnswer : IDOK;
-        });
+    // Defined after the class: the recording lambda reaches into the class's members, which a
+    // compiler may refuse while the class is still being defined.
+    static const TGuiServiceBackend s_backend;
 };
+
+inline const TGuiServiceBackend TShownMessages::s_backend = MessageBoxBackend(
+    [](unsigned long parent, const std::wstring& text, const std::wstring&, int type) -> int {
+        if (!s_pCurrent) return IDOK;
+        s_pCurrent->m_shown.push_back({text, type});
+        s_pCurrent->m_nLastParent = parent;
+        const int buttons = type & 7;
+        return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? s_pCurrent->m_nAnswer : IDOK;
+    });
