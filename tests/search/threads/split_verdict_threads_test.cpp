@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <initializer_list>
 #include <thread>
 
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -20,25 +19,6 @@
 namespace {
 
 using B = TChessboard;
-
-// Plays a line from the root, White first, on the root's node stack; nullptr when a move of it
-// is not legal.
-TChessboard* PlayLine(TChessboard& root, std::initializer_list<TMove> line)
-{
-    TChessboard* node = &root;
-    bool white = true;
-    for (const TMove step : line) {
-        TChessboard local;
-        TChessboard* child = node->MakeChildCopy(local);
-        TMove made = step;
-        const bool legal = white ? child->MakeWhiteMove<0, false, false>(made) != 0
-                                 : child->MakeBlackMove<0, false, false>(made, false) != 0;
-        if (!legal) return nullptr;
-        node = child;
-        white = !white;
-    }
-    return node;
-}
 
 // King and bishop against king after Ke1-d1 Kh8-g8, thirteen plies from the end of a mate in
 // eight: no move mates. The node hands two bishop moves to two level threads.
@@ -51,7 +31,8 @@ TEST(SplitVerdicts, AFailedSplitIsDoubtfulWhenTheListLostMoves)
         problem.m_nMultithreadingLevels = 2;
         TThreadInfo& info = root.GetThreadInfo();
         info.m_nThreadsPerLevel = 2;
-        TChessboard* node = PlayLine(root, {TMove{4, 3, 0, 0}, TMove{63, 62, 0, 0}});
+        TChessboard* node =
+            test_support::PlayedLine(root, {TMove{4, 3, 0, 0}, TMove{63, 62, 0, 0}});
         ASSERT_NE(node, nullptr);
         ASSERT_EQ(node->m_nPliesLeft, 13);
         node->m_byMode = 1;
@@ -113,7 +94,8 @@ TEST(SplitVerdicts, ASplitCutByAStopForItsThreadStoresNothing)
     info.m_nThreadsPerLevel = 2;
     info.m_shThreadId = T::SPAWNER;
     problem.SetParentThreadOf(T::PARENT, T::SPAWNER);
-    TChessboard* node = PlayLine(root, {TMove{4, 12, 0, 0}, TMove{36, 37, 0, 0}});  // Ke1-e2 Ke5-f5
+    TChessboard* node =
+        test_support::PlayedLine(root, {TMove{4, 12, 0, 0}, TMove{36, 37, 0, 0}});  // Ke1-e2 Ke5-f5
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(node->m_nPliesLeft, 13);
     TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
@@ -169,7 +151,7 @@ TEST(SplitVerdicts, ALevelThreadsFirstNodeMakesTheExtraSplitOfItsThread)
         problem.m_nMultithreadingLevels = 1;
         TThreadInfo& info = root.GetThreadInfo();
         info.m_nThreadsPerLevel = 2;
-        TChessboard* node = PlayLine(root, {c.line[0], c.line[1]});
+        TChessboard* node = test_support::PlayedLine(root, {c.line[0], c.line[1]});
         ASSERT_NE(node, nullptr);
         ASSERT_EQ(node->m_nPliesLeft, 21);
         // The node as a level thread's first one, its thread holding the grant.

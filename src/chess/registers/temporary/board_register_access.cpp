@@ -47,7 +47,9 @@ bool CastlingSideComparable(const TChessboard& node, const TChessboard* root, un
 }
 
 // The refusals shared by both inserts: short tasks and shallow nodes, a stop or next-move
-// request for this thread, a subtree being abandoned, a position the key cannot tell.
+// request for this thread, a subtree being abandoned (the thread's scheduler cut it, the
+// thread stopped itself, or it left a subtree for a next-move request, which holds even once
+// the request is gone), a position the key cannot tell.
 bool MayStore(const TChessboard& node)
 {
     if (node.m_nTaskPlies < MIN_TASK_PLIES_TO_STORE || node.m_nPliesLeft < 3) return false;
@@ -62,7 +64,9 @@ bool MayStore(const TChessboard& node)
         std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerState)).load(std::memory_order_relaxed);
     const uint8_t schedulerCuts =
         std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerCuts)).load(std::memory_order_relaxed);
-    if (schedulerState > 1 || schedulerCuts != 0 || info.m_nStopReason != 0) return false;
+    if (schedulerState > 1 || schedulerCuts != 0 || info.m_nStopReason != 0 ||
+        info.m_nLeftForNextMoveDepth != 0)
+        return false;
     return node.IsComparable();
 }
 

@@ -34,7 +34,8 @@ bool MayStoreDoubtful(const TChessboard& node)
     const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
     if (level > 1 && (target == TProblem::ALL_THREADS || target == info.m_shThreadId)) return false;
-    if (SchedulerState(info) > 1 || info.m_nStopReason) return false;
+    if (SchedulerState(info) > 1 || info.m_nStopReason || info.m_nLeftForNextMoveDepth)
+        return false;
     return node.IsComparable();
 }
 

@@ -52,7 +52,10 @@ enum class EPoll { Go, Leave };
     for (uint8_t level; (level = StopLevelFor(problem, self)) != 0;) {
         if (level == 3) return node.IsStopThread() ? EPoll::Leave : EPoll::Go;
         if (node.IsThreadNextMove()) {
-            if (node.m_nPliesLeft < problem.m_nRequestDepth) return EPoll::Leave;
+            if (node.m_nPliesLeft < problem.m_nRequestDepth) {
+                LeaveForNextMove(node);
+                return EPoll::Leave;
+            }
             if (index && *index > 0 && problem.m_nRequestKind != 0) {
                 DeferInterruptedMove(replies, (unsigned)count, problem.m_nRequestKind, (unsigned)*index);
                 --*index;
@@ -73,6 +76,29 @@ inline EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count,
 {
     if (StopLevelFor(*node.m_pProblem, node.GetThreadInfo().m_shThreadId) == 0) return EPoll::Go;
     return ServeStopBlock(node, replies, count, index);
+}
+
+// The reply a black node goes on with after one (at `index`) whose search its thread left for
+// a next-move request, or -1 when the node ends (the request is aimed above it, or a stop came
+// while it was served). Served here, kind 1 swaps the reply with the next one and other kinds
+// but 0 move it to the end, so that it is searched again, also when it was the last: the
+// white node below answered 1 only to let this node go on, and a last reply taken for mated
+// would make the node mated. Kind 0 drops the reply, which leaves the node unproven
+// (`dropped`).
+int AfterLeftReply(const TChessboard& node, TMove* replies, int count, int index, bool& dropped)
+{
+    const ELeftMove left = AfterLeftMove(node);
+    if (left == ELeftMove::Leave) return -1;
+    if (left == ELeftMove::SearchAgain) return index;
+    const uint8_t kind = node.m_pProblem->m_nRequestKind;
+    int next = index + 1;
+    if (kind == 0) {
+        dropped = true;
+    } else {
+        if (next < count) DeferInterruptedMove(replies, (unsigned)count, kind, (unsigned)next);
+        next = index;
+    }
+    return RearmSavedRequest(node) ? next : -1;
 }
 
 // Whether a global register covers the node's position; its lease is given back at once (the
@@ -129,6 +155,9 @@ signed char TChessboard::FindMate_BlackMoves()
     if constexpr (nMode == 1) stats.emplace(problem, false);
     const bool atDefenceRoot = nMode == 1 && plies == info.m_shBlackDefencePly;
     bool answerExists = false, sawRepetition = false, sawOtherNegative = false;
+    // A reply dropped on a next-move request: a node whose other replies are all mated is
+    // then not proven mated.
+    bool replyDropped = false;
     // An answer that holds: kept by the problem and told to the window.
     auto recordAnswer = [&](const TMove& reply, bool remember) {
         problem.ReportBlacksAnswer(reply, m_arBoard[reply.from], m_arBoard[reply.to] != 0);
@@ -171,8 +200,10 @@ signed char TChessboard::FindMate_BlackMoves()
                     // The ordering judged the node.
                     if (IsThreadNextMove() && problem.m_nRequestKind != 255 &&
                         info.m_pQuickerMateDoubtfulRoot &&
-                        info.m_pQuickerMateDoubtfulRoot->m_nPliesLeft < problem.m_nRequestDepth)
+                        info.m_pQuickerMateDoubtfulRoot->m_nPliesLeft < problem.m_nRequestDepth) {
+                        LeaveForNextMove(*this);
                         return 0;
+                    }
                     if (n <= -3) {
                         const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));
                         if (below > plies) {
@@ -210,6 +241,13 @@ signed char TChessboard::FindMate_BlackMoves()
         info.m_arMoveCount[plies] = (unsigned char)n;
         info.m_arMoveList[plies] = replies;
 
+        // After a reply whose probe or search the thread left for a next-move request: the
+        // reply searched now, or -1 when the node ends. The half-searched reply is no answer
+        // of the best-defence search either.
+        auto afterLeftReply = [&](int i) {
+            if constexpr (nMode == 1) forgetReply();
+            return AfterLeftReply(*this, replies, n, i, replyDropped);
+        };
         // The replies.
         for (int i = 0; i < n; ++i) {
             // Stop, pause and next-move requests.
@@ -343,6 +381,13 @@ signed char TChessboard::FindMate_BlackMoves()
                 }
             }
 
+            if (LeftForNextMove(info)) {
+                const int next = afterLeftReply(i);
+                if (next < 0) return 0;
+                i = next - 1;
+                continue;
+            }
+
             if (!refuted) {
                 // The white level, with the blocked-figure heuristic as a fallback.
                 signed char r;
@@ -355,16 +400,23 @@ signed char TChessboard::FindMate_BlackMoves()
                     r = child->FindMate_WhiteMoves<bLog, whiteMode, false>(lookUp);
                     child->m_nSpecialHeuristics = word;
                     child->m_nHeuristicsParams = params;
-                    if (r <= 0) r = child->FindMate_WhiteMoves<bLog, whiteMode, false>(lookUp);
+                    if (r <= 0 && !LeftForNextMove(info))
+                        r = child->FindMate_WhiteMoves<bLog, whiteMode, false>(lookUp);
                 } else {
                     r = child->FindMate_WhiteMoves<bLog, whiteMode, false>(lookUp);
                 }
-                if (real && r == 1) {
+                if (real && r == 1 && !LeftForNextMove(info)) {
                     *child = realNode;
                     child->m_byMode = 2;
                     child->m_nSpecialHeuristics = 0;
                     child->m_nHeuristicsParams = 0;
                     r = child->FindMate_WhiteMoves<bLog, whiteMode, false>(lookUp);
+                }
+                if (LeftForNextMove(info)) {
+                    const int next = afterLeftReply(i);
+                    if (next < 0) return 0;
+                    i = next - 1;
+                    continue;
                 }
 
                 // The white level's verdict.
@@ -433,6 +485,7 @@ signed char TChessboard::FindMate_BlackMoves()
         if (sawOtherNegative) return -1;
         if (sawRepetition) return -3;
     }
+    if (replyDropped) return -1;
     if (!anyLegal) return inCheck ? 1 : 0;
     return 1;
 }

@@ -115,6 +115,45 @@ inline bool RearmSavedRequest(const TChessboard& node)
     }
 }
 
+// A node leaves its search for the next-move request in force, which is aimed at a node above
+// it. The thread keeps the request's depth: every node the search returns to on the way up
+// then knows that the answer of the move it just searched is no verdict, and nothing is stored
+// meanwhile. That holds also when the request is gone before the next node looks (served by
+// another thread, withdrawn, expired or replaced by a pause): a node that took the answer for a
+// verdict would count a move it never finished as failed, and store "no mate" for itself. A
+// white node answers 1 when the request is aimed at the black node directly above (which goes
+// on with its next reply), else 0; a black node answers 0.
+inline signed char LeaveForNextMove(const TChessboard& node)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    const uint16_t depth = node.m_pProblem->m_nRequestDepth;
+    info.m_nLeftForNextMoveDepth = std::max<uint16_t>(depth, (uint16_t)(node.m_nPliesLeft + 1));
+    return depth == node.m_nPliesLeft + 1 ? 1 : 0;
+}
+
+inline bool LeftForNextMove(const TThreadInfo& info)
+{
+    return info.m_nLeftForNextMoveDepth != 0;
+}
+
+// What a node does with the move whose search its thread just left for a next-move request.
+enum class ELeftMove {
+    Leave,        // the request, still in force, is aimed above the node: it leaves too
+    SearchAgain,  // the request is gone: the move is searched again, as if nothing had come
+    Served,       // the request is aimed at this node: it serves it with the move interrupted
+};
+
+inline ELeftMove AfterLeftMove(const TChessboard& node)
+{
+    node.GetThreadInfo().m_nLeftForNextMoveDepth = 0;
+    if (!node.IsThreadNextMove()) return ELeftMove::SearchAgain;
+    if (node.m_pProblem->m_nRequestDepth > node.m_nPliesLeft) {
+        LeaveForNextMove(node);
+        return ELeftMove::Leave;
+    }
+    return ELeftMove::Served;
+}
+
 // Moves the candidate that a next-move request interrupted (the one before `index`) out of
 // the way: kind 1 swaps it with the current one, other kinds move it to the end of the list.
 // Arrays kept in step with the moves (the root's verdicts) are moved the same way.
@@ -341,14 +380,15 @@ private:
 
 // Black's replies after a white move searched first under the strict edge heuristic when the
 // window for it is open and the child recommends it; a result of at most 0 is searched again
-// without it.
+// without it, unless the first search was left for a next-move request (the caller deals with
+// that answer).
 template <bool log, int mode>
 signed char BlackMovesWithStrictEdgeFallback(TChessboard& child, TThreadInfo& info, bool window)
 {
     if (window && child.IsDLKOOBStrictHeuristicsFallbackRecommended<true>()) {
         TStrictEdgeFallback fallback(child, info);
         const signed char r = child.FindMate_BlackMoves<log, mode>();
-        if (r > 0) return r;
+        if (r > 0 || LeftForNextMove(info)) return r;
         fallback.Restore();
     }
     return child.FindMate_BlackMoves<log, mode>();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/registers/global/global_registers.h"
@@ -369,6 +370,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     m_nPliesLeft = (uint16_t)plies;
     m_byMode = pass;
     problem.ResetStopBlock();
+    // With the stop block reset, no request is left that a subtree of an earlier search was
+    // left for: the thread stores verdicts again.
+    info.m_nLeftForNextMoveDepth = 0;
     problem.m_nThreadsCompleted = 0;
     info.m_shThreadId = 0;
     info.m_nThreadsPerLevel = 1;
@@ -561,32 +565,62 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         }
         problem.m_nPassStartTimeMs = (int64_t)RelaxationClockMs();
 
-        for (unsigned i = 0; i < count && !stopped; ++i) {
+        // Serves a next-move request aimed at the root; `next` is the index after the key move
+        // it interrupted, whose search proved nothing: that key move is open again. Kind 1 swaps
+        // it with the next key move, other kinds but 0 move it to the end, and either way it is
+        // searched again (also when it was the last). The root consumes the request. Returns
+        // the index searched now.
+        auto serveRequest = [&](unsigned next) {
+            if (next > 0) results[next - 1] = -1;
+            if (next > 0 && problem.m_nRequestKind != 0) {
+                if (next < count) {
+                    DeferInterruptedMove(moves, count, problem.m_nRequestKind, next);
+                    DeferInterruptedMove(results, count, problem.m_nRequestKind, next);
+                }
+                --next;
+                info.m_arMoveList[m_nPliesLeft] = moves;
+            }
+            problem.LockStop();
+            if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2) {
+                problem.m_nStopLevel.store(0, std::memory_order_relaxed);
+                problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
+            }
+            problem.UnlockStop();
+            return next < count ? NextMoveChoice(problem, moves, count, next) : next;
+        };
+        // The index the loop goes on with in place of the next one, after a key move whose
+        // search the thread left for a next-move request.
+        std::optional<unsigned> resume;
+        // After a key move whose search the thread left for a next-move request: its answer
+        // is no verdict (a mate the search took from it would be a false key, a failure would
+        // keep the key move from every later pass), and the key move is open again. False
+        // when the root ends (the request is aimed above it); else `resume` holds the index
+        // searched now. A key move dropped by kind 0 stays open for the next pass.
+        auto afterLeftKeyMove = [&](unsigned i) {
+            const ELeftMove left = AfterLeftMove(*this);
+            if (left == ELeftMove::Leave) return false;
+            results[i] = -1;
+            if (left == ELeftMove::SearchAgain) {
+                resume = i;
+            } else {
+                if (problem.m_nRequestKind == 0) ++open;
+                resume = serveRequest(i + 1);
+            }
+            return true;
+        };
+        for (unsigned i = 0; i < count && !stopped;
+             i = resume ? *std::exchange(resume, std::nullopt) : i + 1) {
             // a. Stop, pause and next-move requests.
             for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
                 if (IsThreadNextMove()) {
                     // A request for a level above this root (a search below the problem's
                     // root) is not the root's to serve: it ends at once, the request kept.
                     if (m_nPliesLeft < problem.m_nRequestDepth) {
+                        LeaveForNextMove(*this);
                         restore();
                         return 0;
                     }
-                    // The abandoned search proved nothing: the key move is open again.
-                    if (i > 0) results[i - 1] = -1;
-                    if (i > 0 && problem.m_nRequestKind != 0) {
-                        DeferInterruptedMove(moves, count, problem.m_nRequestKind, i);
-                        DeferInterruptedMove(results, count, problem.m_nRequestKind, i);
-                        --i;
-                        info.m_arMoveList[m_nPliesLeft] = moves;
-                    }
-                    problem.LockStop();
-                    if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2) {
-                        problem.m_nStopLevel.store(0, std::memory_order_relaxed);
-                        problem.m_shStopThread.store(TProblem::ALL_THREADS,
-                                                     std::memory_order_relaxed);
-                    }
-                    problem.UnlockStop();
-                    i = NextMoveChoice(problem, moves, count, i);
+                    i = serveRequest(i);
                     break;
                 }
                 if (level == 3) {
@@ -607,6 +641,13 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 // root's caller, as from any other search of the root.
                 if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && m_nPliesLeft >= 4) {
                     keyMates = RunForcedMatePassForKey<bLog>(*this, key, (unsigned char)i);
+                    if (LeftForNextMove(info)) {
+                        if (!afterLeftKeyMove(i)) {
+                            restore();
+                            return 0;
+                        }
+                        continue;
+                    }
                     if (!keyMates) {
                         ++open;
                         countKeyMove();
@@ -670,6 +711,13 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     }
                     if (child->m_byMode == 1 && auxiliary) child->ApplySpecialHeuristics();
                     results[i] = child->FindMate_BlackMoves<bLog, 0>();
+                    if (LeftForNextMove(info)) {
+                        if (!afterLeftKeyMove(i)) {
+                            restore();
+                            return 0;
+                        }
+                        continue;
+                    }
                     if (results[i] < 0) ++open;
                 }
                 keyMates = results[i] == 1;
@@ -683,6 +731,13 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             // root before it is recorded, and the passes need not run again there.
             if (keyMates && oneColour && current <= 1) {
                 results[i] = KeyMatesInRealPosition<bLog>(saved, key);
+                if (LeftForNextMove(info)) {
+                    if (!afterLeftKeyMove(i)) {
+                        restore();
+                        return 0;
+                    }
+                    continue;
+                }
                 keyMates = results[i] == 1;
                 if (results[i] < 0) ++open;
             }

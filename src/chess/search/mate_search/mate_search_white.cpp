@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "chess/board/core/repetition_line.h"
 #include "chess/board/core/static_tables.h"
@@ -586,9 +588,30 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
 
         // The candidates' repetition test, the line above the node walked once for all of them.
         repetition::TLine repeatedLine(*this);
+        // Serves a next-move request aimed at this node; `next` is the index after the
+        // candidate it interrupted. Kind 1 swaps that candidate with the next one, other kinds
+        // but 0 move it to the end, and either way it is searched again (also when it was the
+        // last). A shared-list node keeps its move: the others belong to its siblings. The
+        // index searched now, or none when a stop came meanwhile (the node ends).
+        auto serveRequest = [&](unsigned next) -> std::optional<unsigned> {
+            if (!shared && next > 0 && problem.m_nRequestKind != 0) {
+                if (next < count) DeferInterruptedMove(moves, count, problem.m_nRequestKind, next);
+                --next;
+                info.m_arMoveList[plies] = moves;
+            }
+            if (!RearmSavedRequest(*this)) return std::nullopt;
+            if (!shared && next < count) next = NextCandidate(problem, moves, count, next);
+            return next;
+        };
+        // The index the loop goes on with in place of the next one, after a candidate whose
+        // search the thread left for a next-move request.
+        std::optional<unsigned> resume;
+        auto nextIndex = [&](unsigned i) {
+            if (resume) return *std::exchange(resume, std::nullopt);
+            return shared ? TakeShared(*shared) : i + 1;
+        };
         // The candidate loop (a shared-list node takes its indexes from the shared list).
-        for (unsigned i = shared ? TakeShared(*shared) : 0; i < count;
-             i = shared ? TakeShared(*shared) : i + 1) {
+        for (unsigned i = shared ? TakeShared(*shared) : 0; i < count; i = nextIndex(i)) {
             // Stop, pause and next-move requests.
             for (uint8_t level; (level = StopLevelFor(problem, self)) != 0;) {
                 if (level == 3) {
@@ -599,16 +622,10 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
                     break;
                 }
                 if (IsThreadNextMove()) {
-                    if (problem.m_nRequestDepth > plies)
-                        return problem.m_nRequestDepth == plies + 1 ? 1 : 0;
-                    // A shared-list node keeps its move: the others belong to its siblings.
-                    if (!shared && i > 0 && problem.m_nRequestKind != 0) {
-                        DeferInterruptedMove(moves, count, problem.m_nRequestKind, i);
-                        --i;
-                        info.m_arMoveList[plies] = moves;
-                    }
-                    if (!RearmSavedRequest(*this)) return 0;
-                    if (!shared) i = NextCandidate(problem, moves, count, i);
+                    if (problem.m_nRequestDepth > plies) return LeaveForNextMove(*this);
+                    const std::optional<unsigned> next = serveRequest(i);
+                    if (!next) return 0;
+                    i = *next;
                     break;
                 }
                 // Only a pause holds the node. A level-2 request that is no live next-move
@@ -683,6 +700,33 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             // The black level, with the strict edge heuristic as a fallback.
             signed char r = BlackMovesWithStrictEdgeFallback<bLog, blackMode>(*child, info, strictEdgeWindow);
 
+            // The thread left the candidate's search for a next-move request: its answer is no
+            // verdict. A dropped candidate (kind 0) leaves the node's failure unproven, as a
+            // skipped move does: the node was not searched whole.
+            if (LeftForNextMove(info)) {
+                const ELeftMove left = AfterLeftMove(*this);
+                if (left == ELeftMove::Leave)
+                    return info.m_nLeftForNextMoveDepth == plies + 1 ? 1 : 0;
+                if (left == ELeftMove::SearchAgain) {
+                    resume = i;
+                    continue;
+                }
+                const bool dropped = problem.m_nRequestKind == 0;
+                if (dropped) ++skipped;
+                // A shared-list node's list is its siblings' too, and a scheduler keeps its
+                // moves by their place in the list: both search the interrupted move again
+                // where it stands.
+                if (shared || scheduling) {
+                    if (!RearmSavedRequest(*this)) return 0;
+                    if (!dropped) resume = i;
+                    continue;
+                }
+                const std::optional<unsigned> next = serveRequest(i + 1);
+                if (!next) return 0;
+                resume = *next;
+                continue;
+            }
+
             if (r == 0) continue;
             if (r == -3 && IsStopThread()) {
                 ownMark = m_nTaskPlies;
@@ -705,7 +749,11 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             if (verdict != TScheduling::GO_ON) return (signed char)verdict;
         }
         if (!full && moreBatches) continue;
-        if (IsStopThreadOrNextMove() || SchedulerState(info) > 1) return 0;
+        // A stop for this thread or a cut ends the node without a verdict. A next-move request
+        // that came only after the last candidate's search leaves the verdict whole (a search
+        // the request cut was dealt with where it returned): it goes up unstored, and the node
+        // above serves the request.
+        if (IsStopThread() || SchedulerState(info) > 1) return 0;
 
         // Verdicts stored in the best-defence modes are booked with the nodes they took.
         // A shared-list node searched only its share of the moves: it stores nothing.

@@ -149,6 +149,8 @@ bool TChildChessboard::FindMateInThread()
     // Entry.
     if (root.m_nPliesLeft == root.m_nTaskPlies) info.m_pSearchRootBoard = &root;
     m_nResult = RUNNING;
+    // A fresh search: no subtree of an earlier one is left for a request.
+    info.m_nLeftForNextMoveDepth = 0;
     root.ShouldUseGlobalRegister<0, false>();
     info.m_nOriginalSHWord = root.m_nSpecialHeuristics;
     const uint32_t entryWord = root.m_nSpecialHeuristics;
@@ -342,6 +344,16 @@ bool TChildChessboard::FindMateInThread()
                 }
             }
             mates = result == 1;
+        }
+
+        // The thread left the key move's search for a next-move request: its answer is no
+        // verdict (neither a mate nor a failure that would close the move for good). The move
+        // goes back to the pool, to be handed out again; the request is served at the head of
+        // the loop.
+        if (mate_search::LeftForNextMove(info)) {
+            info.m_nLeftForNextMoveDepth = 0;
+            pool.GiveBack(index);
+            continue;
         }
 
         if (mates) {

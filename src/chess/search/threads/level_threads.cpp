@@ -385,6 +385,12 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProc(TRecord& record)
         record.m_pFailure = std::current_exception();
         result = 0;
     }
+    // A thread that left its share for a next-move request aimed above its first node (a
+    // request for it alone, which the spawner never sees, or one served or withdrawn before
+    // the spawner looks) did not search the share whole, and its answer (1 for the black node
+    // above the split, else 0) is no verdict: the spawner takes it as unproven, neither a mate
+    // nor a failure that would let it store "no mate" for its node.
+    if (mate_search::LeftForNextMove(info)) result = -1;
     // Only a stop this thread raised against itself is withdrawn (the spawner raises it again
     // for its own thread): clearing the whole request would also drop a user's pause, a
     // next-move request or a stop meant for another thread.

@@ -420,6 +420,10 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
         failure = std::current_exception();
         result = 0;
     }
+    // A move whose search this thread left for a next-move request aimed above it was not
+    // searched whole: its answer is no verdict, and the node takes it as unproven (-1), as it
+    // takes a move it skipped on such a request.
+    if (mate_search::LeftForNextMove(info)) result = -1;
     // A move the node skipped on a next-move request keeps its result (-1).
     if (!scheduler.m_arFinished[i].load()) scheduler.m_arMoveResults[i] = result;
     const uint8_t stopReason = info.m_nStopReason;

@@ -405,6 +405,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bHeuristicsChecked2 = 0;
     m_shUnwindDepth = -1;
     m_cUnwindCode = -2;
+    m_nLeftForNextMoveDepth = 0;
 
     // Every search starts without a sea snake, the mate search from a reached position too:
     // the squares held here belong to the position the last search set up, for that search

@@ -329,6 +329,11 @@ struct TThreadInfoState {
     uint8_t m_bHeuristicsChecked2;
     int16_t m_shUnwindDepth;     // plies left of the node a pending unwind must reach
     signed char m_cUnwindCode;   // the code that unwind carries; -2 none
+    // The plies left of the node a next-move request was aimed at, once this thread left a
+    // subtree for it (0 none): the answer the left subtree gives is no verdict. Nothing is
+    // stored while it is set, and the node at that depth (or the first one above it that the
+    // search returns to) clears it when it serves the request or searches the move again.
+    uint16_t m_nLeftForNextMoveDepth;
     uint8_t m_bQueenCheckFlag;
 
     // The special heuristics' parameters that the parameters word folds, besides those above.

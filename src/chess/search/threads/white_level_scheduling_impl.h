@@ -56,9 +56,13 @@ public:
         for (int attempt = 0; attempt < 4 && !id; ++attempt) {
             id = m_s.StartScheduledThread(child, (uint8_t)i, (uint8_t)m_count, limitReached);
             if (id) break;
-            if (m_s.m_bStopping || SchedulerState(info) > 1 ||
-                StopBlockHolds(*m_node.m_pProblem, info.m_shThreadId))
+            if (m_s.m_bStopping || SchedulerState(info) > 1) return 0;
+            if (StopBlockHolds(*m_node.m_pProblem, info.m_shThreadId)) {
+                // A next-move request beyond the stipulation ends the node as one for a node
+                // above it does: the moves its scheduler started were left for it.
+                if (m_node.m_pProblem->m_nStopLevel.load() == 2) return LeaveForNextMove(m_node);
                 return 0;
+            }
             if (!limitReached && attempt < 3)
                 m_node.m_pProblem->m_tempRegister.EmptySomeDataWhenRegisterFull(true);
         }

@@ -50,7 +50,7 @@ int WaitBeforeScheduling(const TChessboard& node)
             // gives it: 1 for the black node directly above, which then moves on to its next
             // reply (ending with 0 would refute that reply instead). A request for this node or
             // a deeper one is the candidate loop's to serve: waiting for it would never end.
-            if (problem.m_nRequestDepth > plies) return problem.m_nRequestDepth == plies + 1 ? 1 : 0;
+            if (problem.m_nRequestDepth > plies) return LeaveForNextMove(node);
             if (state == 0) return -1;
         }
         SleepMs(10);

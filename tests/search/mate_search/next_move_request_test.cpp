@@ -1,0 +1,122 @@
+// Next-move requests served below the root: the move whose search the thread left for the
+// request is no verdict of the node that searched it, neither a failure (the node would store
+// "no mate" for a position it never searched whole) nor a mate (a black node would be mated
+// by a reply it never refuted).
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/mate_problem.h"
+#include "search/support/prepared_node.h"
+
+namespace {
+
+// The requests a search meets: one of `kind` for the node at `depth` plies, placed (addressed
+// to all threads) by the progress report of the first white node nine plies from the end below
+// each move of `below` (a white move of a white node, a reply of a black node).
+struct TRequests {
+    static inline TProblem* problem = nullptr;
+    static inline const TChessboard* below = nullptr;
+    static inline uint16_t depth = 0;
+    static inline uint8_t kind = 1;
+    static inline std::set<uint32_t> placed;
+
+    static void Progress(TChessboard* node, TChessboard*)
+    {
+        if (!node || node->m_nPliesLeft != 9 || node->GetThreadInfo().m_nQuickerMateNesting) return;
+        // The move of `below` the node lies under: White's move two plies up, Black's reply
+        // one ply up.
+        const TChessboard* parent = node->m_pParent;
+        const TChessboard* moved = parent && parent->m_pParent == below ? parent
+                                   : parent == below                    ? node
+                                                                        : nullptr;
+        if (!moved) return;
+        const TMove& move = moved->m_lastMove;
+        if (!placed.insert((uint32_t)move.from << 8 | move.to).second) return;
+        test_support::PlaceNextMoveRequest(*problem, depth);
+        problem->LockStop();
+        problem->m_nRequestKind = kind;
+        problem->UnlockStop();
+    }
+
+    static void Arm(TProblem& p, const TChessboard& node, uint8_t requestKind)
+    {
+        problem = &p;
+        below = &node;
+        depth = node.m_nPliesLeft;
+        kind = requestKind;
+        placed.clear();
+        TChessboard::ProgressCallback = &Progress;
+    }
+    static void Disarm() { TChessboard::ProgressCallback = nullptr; }
+};
+
+// A white node eleven plies from the end that mates in six (Kf2, Qd1 against Ka3), every one
+// of whose candidates is interrupted by a request for the node itself as soon as its search
+// reaches a white node nine plies from the end. Re-queued (kinds 1 and 2), each interrupted
+// candidate is searched again and the node's mate is found and stored. Dropped (kind 0), the
+// candidates the node never searched whole leave its failure unproven: it answers -1 and
+// stores no "no mate", which every later search of the position would believe.
+TEST(NextMoveRequests, AWhiteNodeStoresNoVerdictForCandidatesItDropped)
+{
+    struct TCase {
+        uint8_t kind;
+        signed char result;
+        bool mateStored;
+    };
+    for (const TCase& c : {TCase{0, -1, false}, TCase{1, 1, true}, TCase{2, 1, true}}) {
+        SCOPED_TRACE((int)c.kind);
+        TProblem problem;
+        TChessboard& root =
+            test_support::PreparedRoot(problem, "8/8/8/8/8/8/k7/3QK3 w - - 0 1", 13);
+        // Ke1-f2 Ka2-a3
+        TChessboard* node = test_support::PlayedLine(root, {{4, 13, 0, 0}, {8, 16, 0, 0}});
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->m_nPliesLeft, 11);
+        node->m_byMode = 2;
+        TRequests::Arm(problem, *node, c.kind);
+        const signed char result = node->FindMate_WhiteMoves<false, 0, false>(true);
+        TRequests::Disarm();
+        EXPECT_FALSE(TRequests::placed.empty()) << "no candidate was interrupted";
+        EXPECT_EQ(result, c.result);
+        const char stored = problem.m_tempRegister.IsMate(11, node->m_arBoard, 0, 0);
+        EXPECT_NE(stored, TR_NO_MATE);
+        if (c.mateStored) EXPECT_EQ(stored, TR_MATE);
+        EXPECT_EQ(problem.m_nStopLevel.load(), 0) << "the request was not served";
+        EXPECT_EQ(node->GetThreadInfo().m_nLeftForNextMoveDepth, 0);
+    }
+}
+
+// A black node ten plies from the end with a single reply (Kh8, h7, a4 against Kf7, h6, Bd5:
+// only a4-a3), after which White has no mate in five. The request for the node itself comes
+// while that reply is searched: the white node below answers 1 only to let the black node go
+// on. Re-queued, the reply, the last one, is searched again and refutes the node; dropped, it
+// leaves the node unproven. Taken for mated, it would make the node mated.
+TEST(NextMoveRequests, ABlackNodeIsNotMatedByAReplyItDidNotSearch)
+{
+    struct TCase {
+        uint8_t kind;
+        signed char result;
+    };
+    for (const TCase& c : {TCase{0, -1}, TCase{1, 0}, TCase{2, 0}}) {
+        SCOPED_TRACE((int)c.kind);
+        TProblem problem;
+        TChessboard& root =
+            test_support::PreparedRoot(problem, "7k/5K1p/7P/8/p1B5/8/8/8 w - - 0 1", 11);
+        TChessboard* node = test_support::PlayedLine(root, {{26, 35, 0, 0}});  // Bc4-d5
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->m_nPliesLeft, 10);
+        node->m_byMode = 2;
+        TRequests::Arm(problem, *node, c.kind);
+        const signed char result = node->FindMate_BlackMoves<false, 0>();
+        TRequests::Disarm();
+        EXPECT_EQ(TRequests::placed.size(), 1u) << "the reply was not interrupted";
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(problem.m_nStopLevel.load(), 0) << "the request was not served";
+        EXPECT_EQ(node->GetThreadInfo().m_nLeftForNextMoveDepth, 0);
+    }
+}
+
+}  // namespace
