@@ -335,6 +335,43 @@ TEST(MateSearchRoot, NextMoveRequestRequeuesTheKeyMove)
     EXPECT_TRUE(s_searched[3] == s_searched[2] || s_searched[4] == s_searched[2]);
 }
 
+// The end signal (the callback with no text) closes every search that asks for it: with the
+// first key move of the list, or with the null move when no key move is left, here because a
+// mate in one has only White's checks for key moves and White has none. The window clears its
+// preview of the solutions found on it.
+struct TEndSignal {
+    static inline std::vector<std::pair<TMove, bool>> calls;  // the move, with a text or not
+    static void Callback(TMove move, const char* text, int32_t, const wchar_t*)
+    {
+        calls.emplace_back(move, text != nullptr);
+    }
+};
+
+TEST(MateSearchRoot, TheEndSignalClosesTheSearchAlsoWithoutKeyMoves)
+{
+    struct TCase {
+        const char* fen;
+        int moves;
+        bool keys;
+    };
+    for (const TCase& c : {TCase{"7k/8/6K1/8/8/8/8/1Q6 w - - 0 1", 1, true},
+                           TCase{"7k/8/8/8/8/8/8/K7 w - - 0 1", 1, false}}) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, c.moves));
+        problem.m_pfnPartialSolutionCallback = &TEndSignal::Callback;
+        TEndSignal::calls.clear();
+        const TRootCall call =
+            CallRoot(problem, c.moves, false, false, [](TChessboard&, TMoves<TMove>&) {});
+        EXPECT_EQ(call.result, c.keys ? 1 : 0);
+        ASSERT_FALSE(TEndSignal::calls.empty());
+        const auto& [move, text] = TEndSignal::calls.back();
+        EXPECT_FALSE(text);
+        EXPECT_EQ(move.IsNull(), !c.keys);
+        EXPECT_EQ(TEndSignal::calls.size(), c.keys ? call.solutions.size() + 1 : 1u);
+    }
+}
+
 // Plays the moves (from, to) in turn on the node stack from the root; returns the last node.
 TChessboard* PlayLine(TChessboard& root, const std::vector<std::pair<int, int>>& line)
 {

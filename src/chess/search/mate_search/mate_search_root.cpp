@@ -784,8 +784,12 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     }
     if (m_byMode == 3) m_byMode = 2;
 
-    if (reportEnd && problem.m_pfnPartialSolutionCallback && count)
-        problem.m_pfnPartialSolutionCallback(moves[0], nullptr, problem.m_nId, nullptr);
+    // The end signal goes out also when no key move is left (White had none, or all of them
+    // were proven before the passes): it is what clears the window's preview of the solutions
+    // found. It carries the null move then.
+    if (reportEnd && problem.m_pfnPartialSolutionCallback)
+        problem.m_pfnPartialSolutionCallback(count ? moves[0] : TMove{0, 0, 0, 0}, nullptr,
+                                             problem.m_nId, nullptr);
     restore();
     return mated ? 1 : 0;
 }
