@@ -372,6 +372,28 @@ TEST(MateSearchRoot, TheEndSignalClosesTheSearchAlsoWithoutKeyMoves)
     }
 }
 
+// The problem's solved positions go into the register when the root is asked to clear it, also
+// when the register is kept (the option to empty it at the start of a solve is off).
+TEST(MateSearchRoot, TheSolvedPositionsGoIntoAKeptRegister)
+{
+    const bool option = g_bClearRegisterOnStartSolving;
+    g_bClearRegisterOnStartSolving = false;
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 3));
+    problem.m_tempRegister.SetBucketCount(16384);
+    TChessboard& root = *problem.GetChessboard();
+    // A position the search never meets: the rook on b3 instead of b2.
+    TChessboard solved = root;
+    solved.m_arBoard[9] = 0;
+    solved.m_arBoard[17] = WR;
+    problem.AddToSolvedPositions(&solved, 5);
+    root.PrepareFindMate(5, false, nullptr);
+    TMoves<TMove> solutions;
+    root.FindMate<false>(5, &solutions, false, false, true, false, false, 1);
+    g_bClearRegisterOnStartSolving = option;
+    EXPECT_EQ(problem.m_tempRegister.IsMate(5, solved.m_arBoard, 0, 0), TR_MATE);
+}
+
 // Plays the moves (from, to) in turn on the node stack from the root; returns the last node.
 TChessboard* PlayLine(TChessboard& root, const std::vector<std::pair<int, int>>& line)
 {

@@ -487,9 +487,13 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // a brute-force solve, which kept the register only for the ordering. A register the user
     // keeps is not wiped here either: a pinned register file, or the option that keeps the
     // register between solves (it may hold a file the user read in).
-    if (clearRegister && g_bClearRegisterOnStartSolving && problem.m_wstrPinnedTmpReg.empty()) {
-        TempRegClear(problem);
-        TempRegSize(problem, problem.m_nHalfMoves);
+    // The problem's solved positions (mates its root ordering proved) go in whether or not the
+    // register is emptied here: a kept register holds only those it took in before.
+    if (clearRegister) {
+        if (g_bClearRegisterOnStartSolving && problem.m_wstrPinnedTmpReg.empty()) {
+            TempRegClear(problem);
+            TempRegSize(problem, problem.m_nHalfMoves);
+        }
         problem.AddSolvedPositionsToGlobReg(this);
     }
     info.m_arMoveCount[m_nPliesLeft] = count;
