@@ -696,7 +696,8 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     if (verdict > 0) results[i] = 1;
                 } else {
                     // e. The full search of the key move.
-                    if (current == 1 && (m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) &&
+                    if (current == 1 &&
+                        (child->m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) &&
                         child->VerifySpecialHeuristics<bLog>()) {
                         ++open;
                         if (LogsMoves<bLog>()) child->LogMoveResult(-1);
