@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +135,24 @@ TEST(SchedulerCreation, TheThreadsNoSchedulerByteAndAZugzwangSquareKeepTheNodeUn
         EXPECT_EQ(r.made, c.made);
         EXPECT_FALSE(r.end);
     }
+}
+
+// A scheduler that fails while it is made, otherwise than for want of memory (here its clock
+// throws), leaves the node without one: the node searches its candidates itself, and nothing
+// is left registered for its plies.
+TEST(SchedulerCreation, AFailureWhileMakingTheSchedulerLeavesTheNodeWithout)
+{
+    struct TThrowingClock {
+        static int64_t Now() { throw std::runtime_error("no clock"); }
+    };
+    TCreationNode t;
+    TScheduler::s_pfnNowMs = &TThrowingClock::Now;
+    TCreationNode::TMade r{};
+    EXPECT_NO_THROW(r = t.Create());
+    TScheduler::s_pfnNowMs = &TScheduler::SteadyNowMs;
+    EXPECT_FALSE(r.made);
+    EXPECT_FALSE(r.end);
+    EXPECT_TRUE(t.node.GetThreadInfo().m_mapSchedulers.empty());
 }
 
 // The root of a problem as a scheduled node (no multithreading levels, one scheduler level:

@@ -233,7 +233,12 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     }
 
     // Creation, registered in the thread's map under the node's plies. A cut or a stop for
-    // this thread that came meanwhile ends the node.
+    // this thread that came meanwhile ends the node. The test of the cut, the choice of the
+    // parent, the creation and the registration hold the record's mutex in one go: a scheduler
+    // of an ancestor node, on another thread, pauses or cuts this thread's schedulers by walking
+    // this map under the same mutex, and a scheduler created outside it and registered only
+    // afterwards could miss a pause or a cut that came between, and start its moves in a thread
+    // already held or cut.
     std::lock_guard<std::recursive_mutex> lock(info.m_csThreadInfo);
     if (SchedulerState(info) > 1 || node.IsStopThread()) {
         end = true;
@@ -259,6 +264,10 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
         return scheduler;
     } catch (const std::bad_alloc&) {
         ReportBadAlloc();
+        return nullptr;
+    } catch (...) {
+        // Any other failure leaves the node without a scheduler too: it searches its
+        // candidates itself, where the failure would otherwise end the search with an error.
         return nullptr;
     }
 }
