@@ -561,7 +561,9 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
                 return split;
         }
         // The time-slice scheduler of the node, when it gets one; the probing instance gets one
-        // on the same terms.
+        // on the same terms, which none of its callers meets today: the reply counting searches
+        // inside the white-move ordering and the dual-zugzwang test at the root, and neither
+        // kind of node is ever scheduled.
         std::unique_ptr<TScheduler> scheduler;
         if (full && !shared && nMode == 0) {
             bool end = false;

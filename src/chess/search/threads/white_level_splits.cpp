@@ -19,7 +19,10 @@ using namespace mate_search;
 namespace {
 
 // A thread that is a scheduler's copy waits with deeper splits while a move of one of its
-// schedulers (from the nearest, following the parent links) is running.
+// schedulers (from the nearest, following the parent links) is running. Running, not paused:
+// a running move holds a processor the scheduler shares out, and a split beside it would put
+// more threads on the machine than the time slices allow for; a paused move holds none, and
+// waiting on it would forbid the split exactly while processors are free.
 bool SchedulerMoveRunning(TThreadInfo& info)
 {
     if (info.m_shScheduledDepth == 0 || info.m_bScheduledCopy2 != 0) return false;
@@ -33,7 +36,10 @@ bool SchedulerMoveRunning(TThreadInfo& info)
 
 // The wait of a node about to create its scheduler, polled every 10 ms: the node's verdict
 // when it is to end (0 on a cut or a stop for this thread, the answer of a next-move request
-// for a node above it), else -1 once nothing holds it.
+// for a node above it), else -1 once nothing holds it. Besides the thread's own scheduler, a
+// pause of the problem holds the node, and so does a request of level 2 until it is served or
+// gone: a scheduler made meanwhile would start a move whose time slice runs out while its
+// thread sleeps in the pause, and then pause and hand on moves that never searched.
 int WaitBeforeScheduling(const TChessboard& node)
 {
     const TThreadInfo& info = node.GetThreadInfo();
@@ -209,10 +215,23 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     const bool below = played > 2 * (L + SL) - 2;
     const bool custom = problem.m_bCustomScheduler && best >= 2 && whiteFigures >= 2;
 
-    // Nodes that never get a scheduler. Searches inside the orderings and the doubtful-mate
-    // checks run on their own thread, and only the normal search mode is scheduled.
+    // Nodes that never get a scheduler. A miniature (bit 0x2 of the first state word) gets none
+    // at 15 or 16 plies, where other positions get one from 15: the solving driver counts a
+    // miniature's scheduler levels from 17 plies where it counts the others' from 15
+    // ((plies - 17) / 2 levels against (plies - 15) / 2), and the nearest node a scheduler may
+    // hold moves with that count; from 15 plies a miniature would get time slices on nodes the
+    // levels it was given leave out.
     if (SL == 0 || r < 15 || (r <= 16 && (node.m_wState & 0x2)) || played <= 2 * L - 2) return nullptr;
     if (below && !custom) return nullptr;
+    // Nor does a search nested in a node of the line: a quicker-mate probe, the orderings' probes
+    // (the reply counting) and the doubtful-mate checks work on copies whose plies are cut or
+    // rebased, under nodes of the line that may hold schedulers. The thread's map keys its
+    // schedulers by plies and their parent links follow the line, so a nested scheduler could
+    // take the entry of one above it, which a pause or a stop of that scheduler's parent then no
+    // longer reaches. (So the probing white level, whose callers are the reply counting inside
+    // the ordering and the dual-zugzwang test at the root, which is never scheduled, gets no
+    // scheduler in the program.) A pass byte above 2 is no pass of the search (the root's
+    // count after its last pass).
     if (info.m_nQuickerMateNesting || info.m_nSortWhiteMovesNesting || info.m_nSortBlackMovesNesting ||
         info.m_nDoubtfulNesting || info.m_nQuickerMateDoubtfulNesting || node.m_byMode > 2)
         return nullptr;
