@@ -188,8 +188,11 @@ inline int ThreadRequest(const TMove* moves, unsigned count, uint16_t plies, boo
 // 14 plies search the move, nodes above 15 cut it, and at 14 or 15 plies a back-and-forth
 // repetition (at most 4 plies back) is cut while a longer cycle is cut only when the earlier
 // position itself repeats (`earlierRepeats`, asked only then); inside a quicker-mate probe
-// that second test always decides. A back-and-forth only hands the move back to a position
-// the line already searches, so no shorter mate can pass through it.
+// that second test always decides. A back-and-forth is cut there rather than searched: it only
+// hands the move back to a position the line already searches with more plies, so no mate can
+// pass through it that the earlier position does not find, and searching it would repeat that
+// search for nothing (the node's repetition mark keeps its failure from being stored as a
+// proven "no mate").
 template <class EarlierRepeats>
 bool IsRepetitionCut(bool exact, uint16_t plies, uint16_t rep, uint16_t childPlies,
                      bool inQuickerMate, EarlierRepeats earlierRepeats)
@@ -319,8 +322,9 @@ inline bool TempRegInsertDoubtful(const TChessboard& node, uint16_t depth)
 // Empties the main table and every doubtful sub-register (the tables lose their slots).
 inline void TempRegClear(TProblem& problem) { problem.m_tempRegister.clear(0); }
 // Gives the register's tables the slot count of the task, keeping what they hold. Tasks
-// shorter than a mate in four neither store nor look up positions: their solves (often many in
-// a row) build no tables.
+// shorter than a mate in four get none: the register's access from the board refuses to store
+// positions for them (and looks up only from a mate in six), so their tables would stay empty,
+// and their solves, often many in a row, would each allocate them for nothing.
 inline void TempRegSize(TProblem& problem, uint16_t taskPlies)
 {
     constexpr uint16_t MIN_TASK_PLIES_TO_STORE = 7;

@@ -98,6 +98,8 @@ unsigned char AllBlackMoves(const TChessboard& node, TMove* moves)
     return n;
 }
 
+// The key move's text as the window lists it. An en-passant capture lands on an empty square,
+// yet it takes a pawn: written as a capture ("e5:d6"), not as a plain pawn step.
 std::string MoveText(const TChessboard& root, const TMove& move)
 {
     char text[16];
@@ -118,7 +120,13 @@ void ReportToCallback(const TChessboard& root, TProblem& problem, const TMove& m
 }
 
 // Reports a proven key move: to the problem's partial solutions (unless the search is a nested
-// one, whose key moves are not the problem's) and to its callback.
+// one, whose key moves are not the problem's) and to its callback. The partial solutions are the
+// solving driver's record of the run, not a copy of the caller's list: the driver adds them to
+// its answer, the run's solution slot publishes them to every search thread, whose check for an
+// already solved key move drops work on one another thread proved, and the stop at a dual or at
+// the third or fourth solution stops all threads of the problem. That stop is also what tells
+// the driver the run was cut short: without it the driver would take two keys of a run stopped
+// at a dual for the whole answer and keep it in the solved-problems store.
 void ReportSolution(const TChessboard& root, TProblem& problem, const TMove& move, bool userData)
 {
     if (!problem.m_bNestedAllSolutions) problem.PartialSolutionFound(move);
@@ -396,8 +404,11 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                               ? (unsigned char)(FindWhiteMovesThatCheck(moves) - moves)
                               : GenerateWhiteMoves(*this, moves);
 
-    // Root ordering. Below three moves the ordering does not ask the user for the
-    // heuristics, so the root asks itself.
+    // Root ordering. The heuristics dialog is the top-level ordering's, which runs from six
+    // plies: below that the root asks itself. Without it "Select heuristics and find solution"
+    // and the option to always show the dialog would show nothing on a mate in one to three,
+    // and the one-time request of the command, which only the dialog's offer clears, would stay
+    // pending and open the dialog on the next longer problem solved.
     int ordered = 0;
     if (m_nPliesLeft < 6 && m_nPliesLeft == m_nTaskPlies && !auxiliary && !ConfirmRootHeuristics(count, moves))
         return 0;
@@ -426,6 +437,13 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             m_byMode = 2;
         }
     }
+
+    // From here to the passes every root runs the same steps, whatever its depth and whether it
+    // is the problem's own root: only the ordering above needs four plies. Kept to the own root
+    // of four plies or more, the call that only sets up a problem's initial heuristics
+    // (setUpOnly) would not end here on a mate in one or two but search all its passes, a root
+    // short of the heuristics the problem requires would be searched, and a root without
+    // heuristics would run a pass with heuristics (none) before the plain one.
 
     // Key moves proven by the ordering.
     if (ordered > 0 && solutions) {
@@ -531,6 +549,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             !(m_nSpecialHeuristics & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED)))
             break;
         if (oneColour && current == 2) restore(), m_byMode = 2;
+        // Only a root with heuristics tries to relax them before pass two. With a word of 0
+        // there is nothing to relax, and the relaxation, asked anyway, may put back a
+        // heuristic an earlier step suspended or swapped out (the blocked-figure rule) and run
+        // a pass under it on a root that has none.
         if (current == 2 && m_nSpecialHeuristics) {
             problem.m_tempRegister.RemoveDoubtful(m_nSpecialHeuristics, m_nHeuristicsParams);
             if (m_nPliesLeft >= 2 && ((problem.m_nSolutionMode & SM_ALL_SOLUTIONS) ||

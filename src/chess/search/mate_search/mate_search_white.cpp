@@ -349,7 +349,14 @@ signed char TChessboard::FindMate_WhiteMoves(bool bUseTempRegister)
 {
     // The probe instances (the dual-zugzwang test, the reply counting of the white-move
     // ordering) search their node whatever the register holds for it; only a restart after an
-    // unwinding addressed to the node looks it up.
+    // unwinding addressed to the node looks it up. A probe's mate comes with the move the
+    // search plays here (the recording mate-in-one finder and a scheduled mate leave it in the
+    // thread's mating-move slot), which a register answer does not name: the dual-zugzwang test
+    // hands that move to the root as its key, on the root's own position, which the root stores
+    // as mated once it has a key (and a rerun of the problem keeps that register), so a probe
+    // answered from the register would give the root a mate without a key move. The test asks
+    // without the look-up; the reply counting, the other caller, asks with it and gets its
+    // answer from the search as well: its count needs only whether the mate exists.
     bool lookUp = bUseTempRegister && !bProbe;
     for (;;) {
         try {
