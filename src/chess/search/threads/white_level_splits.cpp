@@ -37,9 +37,10 @@ bool SchedulerMoveRunning(TThreadInfo& info)
 // The wait of a node about to create its scheduler, polled every 10 ms: the node's verdict
 // when it is to end (0 on a cut or a stop for this thread, the answer of a next-move request
 // for a node above it), else -1 once nothing holds it. Besides the thread's own scheduler, a
-// pause of the problem holds the node, and so does a request of level 2 until it is served or
-// gone: a scheduler made meanwhile would start a move whose time slice runs out while its
-// thread sleeps in the pause, and then pause and hand on moves that never searched.
+// pause of the problem holds the node: a scheduler made during a pause would start a move whose
+// time slice runs out while its thread sleeps in the pause, and would then pause and hand on
+// moves that never searched. A request of level 2 holds it only until it is served: a copy
+// request at once, a next-move request for this node or a deeper one by the candidate loop.
 int WaitBeforeScheduling(const TChessboard& node)
 {
     const TThreadInfo& info = node.GetThreadInfo();
