@@ -1006,6 +1006,60 @@ TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPi
     line.m_bInSolve = false;
 }
 
+namespace {
+
+// The progress reports of a promotion file; the first one ends the run, so that a test needs
+// only the first stretch of indexes of a large type.
+struct TProgressReport {
+    short level;
+    double percent;
+    bool flag;
+    short extra;
+};
+std::vector<TProgressReport> g_progressReports;
+struct TFirstReportEndsTheRun {};
+void RecordProgressAndEnd(short level, double percent, bool flag, short extra)
+{
+    g_progressReports.push_back({level, percent, flag, extra});
+    throw TFirstReportEndsTheRun{};
+}
+
+}  // namespace
+
+// A promotion file reports its progress every 0x400000 indexes. Every such index decodes to
+// both kings on a1, which is no position: the report is made all the same. Type NNx (two white
+// knights against a black pawn on the first rank) has 2^26 indexes; its first choice, the black
+// queen, reads the register of NNq, here a file of zeros (no mate anywhere).
+TEST(GlobalRegisterGeneration, APromotionFileReportsItsProgressOnIndexesThatHoldNoPosition)
+{
+    TRegisterWorkDir dir;
+    const TGlobalRegister queen(TypeCode("NNq"));
+    std::filesystem::resize_file(
+        [&] {
+            const std::string name = wstring2string(queen.GetFileName(0, false, false));
+            TRegisterWorkDir::WriteFile(name, {});
+            return name;
+        }(),
+        queen.GetDataSize());
+    TProblem problem;
+    TChessboard& root = Board(problem, "4k3/8/8/8/8/2NN4/8/4K3 w - - 0 1", 2);
+    root.m_arBoard[7] = BP;
+    g_bOptionUseDataPackedForRandomAccess = 0;
+    g_bGlobalRegisterForceDiskAccess = false;
+    TGlobalRegister maker(TypeCode("NNx"));
+    g_progressReports.clear();
+    EXPECT_THROW(maker.GenerateX(problem, 0, TypeCode("NNx"), "NNx", RecordProgressAndEnd), TFirstReportEndsTheRun)
+        << wstring2string(GetLastGlobalRegisterMessage());
+    const uint64_t n = maker.GetDataSize();
+    ASSERT_EQ(n, 1ull << 26);
+    ASSERT_EQ(g_progressReports.size(), 1u);
+    const TProgressReport& report = g_progressReports[0];
+    EXPECT_EQ(report.level, 1);
+    EXPECT_DOUBLE_EQ(report.percent, 0x400000 * 25.0 / (double)n);  // of the first of four choices
+    EXPECT_TRUE(report.flag);
+    EXPECT_EQ(report.extra, 1);
+}
+
 TEST(GlobalRegisterGeneration, PositionDetailsValueEveryMoveAsTheDepthToMateTableDoes)
 {
     // King and rook against king: every white move and every black answer to the key of the

@@ -173,6 +173,11 @@ int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_
             }
         } drop{sub, known};
         for (uint64_t index = 1; index < n; ++index) {
+            // Progress before the index is looked at: a multiple of the step decodes to both
+            // kings on a1, which is no position, so a report after the decoding would never
+            // be made.
+            if (callback && index % PROGRESS_STEP == 0)
+                callback(1, (choiceNumber * (double)n + (double)index) * 25.0 / (double)n, true, 1);
             if (!GetPositionFromIndex<false, 1, true>(index, node)) continue;
             node.m_pParent = nullptr;
             node.m_lastMove = TMove{};
@@ -195,8 +200,6 @@ int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_
             } else if (data.get()[index] != value) {
                 data.get()[index] = UNDETERMINED;
             }
-            if (callback && index % PROGRESS_STEP == 0)
-                callback(1, (choiceNumber * (double)n + (double)index) * 25.0 / (double)n, true, 1);
         }
         ++choiceNumber;
     }
