@@ -897,7 +897,7 @@ TEST(GlobalRegisterGeneration, ALevelSkipsTheDecidedEntriesOfATwoBitTarget)
     TGlobalRegister::s_nDataSize = n;
     uint64_t last = 0, decided = 0;
     bool complete = true;
-    ASSERT_EQ(maker.Generate_MainLoop(problem, node, target, 1, nullptr, last, complete, decided, nullptr), 1);
+    ASSERT_EQ(maker.Generate_MainLoop(problem, node, target, 1, 0, nullptr, last, complete, decided, nullptr), 1);
     EXPECT_GT(decided, 0u);
     uint64_t ones = 0;
     for (uint64_t index = 1; index < n; ++index) {

@@ -202,9 +202,15 @@ public:
 
     // Runs over the indexes handed out by the shared cursor at one level; 1 when they are
     // exhausted, 0 after the stop flag or a recorded message, -1 when the problem is stopped.
+    // While the problem is paused it hands hWindow to the pending-message service between its
+    // sleeps. The trailing arguments are read by nothing: they belong to the drivers' form of
+    // the call and may be left out.
     int Generate_MainLoop(TProblem& problem, TChessboard& node, TGlobalRegister& target, short level,
-                          TProgressCallback callback, uint64_t& lastProgressMs, bool& complete,
-                          uint64_t& decided, bool* stop);
+                          unsigned long hWindow, TProgressCallback callback, uint64_t& lastProgressMs,
+                          bool& complete, uint64_t& decided, bool* stop, bool* pReserved = nullptr,
+                          const std::wstring& sReserved1 = {}, const std::wstring& sReserved2 = {},
+                          unsigned char nReserved1 = 0, unsigned char nReserved2 = 0, uint64_t nReserved3 = 0,
+                          uint64_t nReserved4 = 0);
     // Generates the whole register of this type: levels 1, 2, ... until a level decides
     // nothing and exceeds the longest mate of the types one capture or promotion away, then
     // the closing level 255, then the raw file and its ".lz4" form. nThreads workers (at

@@ -24,6 +24,7 @@
 #include "chess/registers/global/position_type.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/util/files.h"
+#include "chess/util/gui_service.h"
 #include "chess/util/string_utils.h"
 
 using namespace mate_search;
@@ -271,8 +272,9 @@ bool IsDecided(const TGlobalRegister& target, uint64_t index)
 }  // namespace
 
 int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGlobalRegister& target, short level,
-                                       TProgressCallback callback, uint64_t& lastProgressMs, bool& complete,
-                                       uint64_t& decided, bool* stop)
+                                       unsigned long hWindow, TProgressCallback callback, uint64_t& lastProgressMs,
+                                       bool& complete, uint64_t& decided, bool* stop, bool*, const std::wstring&,
+                                       const std::wstring&, unsigned char, unsigned char, uint64_t, uint64_t)
 {
     for (;;) {
         // The next index.
@@ -283,11 +285,13 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
             size = s_nDataSize;
         }
         if (index >= size) return 1;
-        // Pause and stop. The pause only sleeps: the generator runs on worker threads of the
-        // generation tool, where no window has messages to serve.
+        // Pause and stop. Between the sleeps of a pause the caller's window gets a turn of the
+        // pending-message service, which may serve its messages; in this program that
+        // service does nothing for a window handle, and the loop relies only on its return.
         while (problem.m_nStopLevel.load() != 0) {
             if (problem.m_nStopLevel.load() == 3) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            HandlePendingMessages(hWindow);
         }
         if (stop && *stop) return 0;
         try {
@@ -463,8 +467,9 @@ int TGlobalRegister::GenerateLevels(TProblem& problem, uint64_t nThreads, TProgr
             node.m_pStack = stack.get();
             bool done = true;
             uint64_t last = lastProgress;
-            results[t] = Generate_MainLoop(problem, node, *target, level, t == 0 ? callback : nullptr, last, done,
-                                           decided[t], nullptr);
+            // No window: the levels run on worker threads of the generation tool.
+            results[t] = Generate_MainLoop(problem, node, *target, level, 0, t == 0 ? callback : nullptr, last,
+                                           done, decided[t], nullptr);
             complete[t] = done;
         };
         std::vector<std::thread> workers;
