@@ -228,8 +228,9 @@ public:
     // position of the type) level by level into its raw file, continuing a file an earlier run
     // left unfinished, and writes the ".lz4" form once no position is left undecided. A black
     // pawn of the capturable set may be taken by the queen; the registers of the types without
-    // it must exist. Its messages show over hWindow, whose messages a pause serves. 1 complete,
-    // 0 failed (the reason shown), -1 cancelled or stopped.
+    // it must exist. Its messages show over hWindow, which a pause also hands to the
+    // pending-message service (a service that does nothing here). 1 complete, 0 failed (the
+    // reason shown), -1 cancelled or stopped.
     int GenerateWithBlockedPieces(TProblem& problem, unsigned long hWindow, const TCustomSetOfSquares<64>& Reserved,
                                   const TCustomSetOfSquares<64>& capturable, TProgressCallback callback);
     // Writes the promotion file of a type with a pawn on its promotion square (the problem's

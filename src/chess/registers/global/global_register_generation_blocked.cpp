@@ -213,7 +213,9 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
             bool complete = true;
             uint64_t decided = 0;
             for (uint64_t index = 0; index < n; ++index) {
-                // A pause lets the caller's window serve its messages between the sleeps.
+                // A pause hands the caller's window to the pending-message service between
+                // its sleeps, a service that may serve the window's messages; in this program
+                // it does nothing for a window handle, and the pause relies only on its return.
                 while (problem.m_nStopLevel.load() != 0) {
                     if (problem.m_nStopLevel.load() == 3) return -1;
                     HandlePendingMessages(hWindow);
