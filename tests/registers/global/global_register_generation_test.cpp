@@ -1246,22 +1246,33 @@ TEST(GlobalRegisterGeneration, ContinuingABlockedPieceFileFollowsTheAnswer)
     std::vector<unsigned char> unfinished = complete, repeated = complete;
     for (size_t i = 1; i < complete.size(); ++i)
         if (complete[i] == longest) unfinished[i] = 255, repeated[i] = 0;
+    // A run stopped during its first level: only positions without a mate are decided. The
+    // first byte is the header, which says that pawns are counted on 48 squares (1).
+    ASSERT_EQ(complete[0], 1);
+    std::vector<unsigned char> noMates = complete;
+    for (size_t i = 1; i < complete.size(); ++i)
+        if (complete[i] != 0) noMates[i] = 255;
 
     const struct {
         const char* name;
         int answer, result;
+        const std::vector<unsigned char>& start;
         const std::vector<unsigned char>& file;
         int plies;  // of the last level that tried a position, 0 for none
     } cases[] = {
-        {"Yes: the longest mates are found at the next level", IDYES, 1, complete, 2 * longest - 1},
+        {"Yes: the longest mates are found at the next level", IDYES, 1, unfinished, complete, 2 * longest - 1},
         // The repeated level finds nothing new, and the closing level gives the rest no mate.
-        {"No: the level of the file's longest mate again", IDNO, 1, repeated, 2 * (longest - 1) - 1},
-        {"Cancel: the file stays as it is", IDCANCEL, -1, unfinished, 0},
+        {"No: the level of the file's longest mate again", IDNO, 1, unfinished, repeated, 2 * (longest - 1) - 1},
+        {"Cancel: the file stays as it is", IDCANCEL, -1, unfinished, unfinished, 0},
+        // Largest value 0: No would repeat a level 0, so the levels start at 1; the header is
+        // no mate in one, so Yes starts at 1 too rather than at 2.
+        {"No, without any mate yet: from the first level", IDNO, 1, noMates, complete, 2 * longest - 1},
+        {"Yes, without any mate yet: from the first level", IDYES, 1, noMates, complete, 2 * longest - 1},
     };
     constexpr unsigned long kWindow = 0x5A17;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TRegisterWorkDir::WriteFile(raw, unfinished);
+        TRegisterWorkDir::WriteFile(raw, c.start);
         const TShownMessages messages(c.answer);
         walledIn.problem.m_nHalfMoves = 0;
         EXPECT_EQ(walledIn.Generate(kWindow), c.result);

@@ -194,6 +194,9 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                 if (file) std::fclose(file);
                 if (read != n) return 0;
                 if (level == 1) {
+                    // The largest value decided, without the first byte: it is the file's
+                    // header (1 with pawns counted on 48 squares), which would pass for a mate
+                    // in one and send a file without any mate past its first level.
                     unsigned value = 0;
                     for (uint64_t i = 1; i < n; ++i)
                         if (data[i] != UNDECIDED && data[i] > value) value = data[i];
@@ -204,9 +207,9 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                     if (answer == IDCANCEL) return -1;
                     level = answer == IDYES ? (int)value + 1 : (int)value;
                     // A file without any mate yet (largest value 0) answered No would repeat
-                    // level 0, a mate in -1 plies: the levels start at 1.
+                    // level 0, a mate in -1 plies: the levels start at 1. (No bound is needed
+                    // above: the value is below 255, so Yes gives at most the closing level.)
                     if (level < 1) level = 1;
-                    if (level > 255) level = 255;
                 }
             }
             // Every placement of the free pieces.
