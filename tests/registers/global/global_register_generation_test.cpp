@@ -1324,6 +1324,68 @@ TEST(GlobalRegisterGeneration, LevelsThatDecideNothingGoOnUpToTheSubpositionBoun
 
 // Types whose blocked pieces stand on other squares can share a code: a register answers only
 // boards of its own structure, whatever the code says.
+namespace {
+
+// Records the first two progress reports: the first takes a second, so that the next placement
+// reports too, and the second ends the run.
+void RecordTwoReportsAndEnd(short level, double percent, bool flag, short extra)
+{
+    g_progressReports.push_back({level, percent, flag, extra});
+    if (g_progressReports.size() < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        return;
+    }
+    throw TFirstReportEndsTheRun{};
+}
+
+}  // namespace
+
+// A blocked-piece generation reports as its progress the first free piece's place, with the
+// second piece's as a fraction; the later pieces do not move it. Without the pawn g6 the pawn
+// g7 has two places, g7 and g6, and the placements that differ only in its step follow one
+// another: the queen and the black king give their progress.
+TEST(GlobalRegisterGeneration, BlockedPieceProgressFollowsTheFirstTwoFreePieces)
+{
+    TWalledInGeneration walledIn;
+    TChessboard& root = walledIn.root;
+    root.m_arBoard[46] = 0;
+    ASSERT_TRUE((root.FillKingInfo<false, true>(false)));
+    root.GetSQMSetBlockedPieces(walledIn.blocked, walledIn.capturable);
+    const auto maker = StructureRegister(root);
+    ASSERT_EQ(maker->m_sPosType, "Qkp(e7)p(g7)+Kg5+Pe6+rg8h8+bh7f8");
+    const auto freeBelow = [&](int square) {
+        int count = 0;
+        for (int sq = 0; sq < square; ++sq) count += !walledIn.blocked.Contains((unsigned char)sq);
+        return count;
+    };
+    // The first two placements that the first level tries: positions with Black not in check.
+    std::vector<double> expected;
+    for (uint64_t index = 1; expected.size() < 2 && index < maker->GetDataSize(); ++index) {
+        TChessboard board = root;
+        if (!maker->GetPositionFromIndexWithBlockedPieces(index, board)) continue;
+        board.m_nPliesLeft = board.m_nTaskPlies = 1;
+        if (!board.FillKingInfo<false, true>(true) || board.m_chBlackKingChecker != NO_SQUARE) continue;
+        int queen = -1;
+        for (int sq = 0; sq < 64; ++sq)
+            if (board.m_arBoard[sq] == WQ) queen = sq;
+        expected.push_back(100.0 * (freeBelow(queen) + freeBelow(board.BlackKingSquare()) / 58.0) / 58.0);
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    g_progressReports.clear();
+    EXPECT_THROW(maker->GenerateWithBlockedPieces(walledIn.problem, 0, walledIn.blocked, walledIn.capturable,
+                                                  RecordTwoReportsAndEnd),
+                 TFirstReportEndsTheRun)
+        << wstring2string(GetLastGlobalRegisterMessage());
+    ASSERT_EQ(g_progressReports.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_progressReports[i].level, 1);
+        EXPECT_DOUBLE_EQ(g_progressReports[i].percent, expected[i]);
+        EXPECT_FALSE(g_progressReports[i].flag);
+        EXPECT_EQ(g_progressReports[i].extra, 0);  // no type without a free pawn has a register
+    }
+}
+
 TEST(GlobalRegister, BlockedPieceRegistersAnswerOnlyTheirOwnStructure)
 {
     TProblem first, second;

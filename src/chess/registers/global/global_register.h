@@ -100,6 +100,10 @@ public:
     // Types with blocked pieces: the free pieces of an index on their squares and the blocked
     // ones on theirs (king fields set); false when two pieces would share a square.
     bool GetPositionFromIndexWithBlockedPieces(uint64_t index, TChessboard& board) const;
+    // Types with blocked pieces: how far a walk over the placements in index order has come
+    // at the index, in percent: the first free piece's place among its places, with the
+    // second piece's place as a fraction of one step.
+    double GetPlacementProgress(uint64_t index) const;
     // Puts the pieces of the name's plus groups on their squares, each square entered in
     // occupied; false without a plus sign or when a square is taken twice.
     bool PutBlockedPieces(TChessboard& board, TCustomSetOfSquares<64>& occupied) const;

@@ -58,6 +58,12 @@ uint64_t PawnPlaces(int s, const std::set<unsigned char>& blocked)
     return places;
 }
 
+// The places of free letter i: its walk for an unblocked black pawn, else the free squares.
+uint64_t PlacesOf(const TFreeLetters& letters, size_t i, const std::set<unsigned char>& blocked)
+{
+    return letters[i].movedBack >= 0 ? PawnPlaces(letters[i].movedBack, blocked) : 64 - blocked.size();
+}
+
 // The next square in single-queen-mate order after `from` (files a to h, each from the
 // seventh rank down to the second); -1 after the last. -1 as `from` gives the first.
 int NextSqmSquare(int from)
@@ -117,10 +123,25 @@ TGlobalRegister::TGlobalRegister(uint64_t nPosType, const TChessboard& board, co
     m_vecRunLengths.assign(letters.size(), 0);
     m_vecCombinationCounts.assign(letters.size(), 0);
     uint64_t n = 1;
-    for (size_t i = 0; i < letters.size(); ++i)
-        n *= letters[i].movedBack >= 0 ? PawnPlaces(letters[i].movedBack, m_setBlockedSquares)
-                                       : 64 - m_setBlockedSquares.size();
+    for (size_t i = 0; i < letters.size(); ++i) n *= PlacesOf(letters, i, m_setBlockedSquares);
     m_nDataSizeWithBlockedPieces = n;
+}
+
+double TGlobalRegister::GetPlacementProgress(uint64_t index) const
+{
+    const TFreeLetters letters = FreeLetters(m_sPosType);
+    if (letters.size() == 0) return 0;
+    // The index is a mixed-radix number, the first letter most significant: its digit is the
+    // index over the product of the later ranges, the second letter's the next one down.
+    const uint64_t first = PlacesOf(letters, 0, m_setBlockedSquares);
+    uint64_t later = 1;
+    for (size_t i = 1; i < letters.size(); ++i) later *= PlacesOf(letters, i, m_setBlockedSquares);
+    double step = (double)(index / later);
+    if (letters.size() > 1) {
+        const uint64_t second = PlacesOf(letters, 1, m_setBlockedSquares);
+        step += (double)(index / (later / second) % second) / (double)second;
+    }
+    return step * 100.0 / (double)first;
 }
 
 unsigned char TGlobalRegister::GetPiecePos(const TChessboard& board, size_t i) const
@@ -143,19 +164,17 @@ uint64_t TGlobalRegister::GetIndexToDataWithBlockedPieces(const TChessboard& boa
         }
     }
     if (men != letters.size()) return ~0ull;
-    const uint64_t squares = 64 - m_setBlockedSquares.size();
     uint64_t index = 0;
     for (size_t i = 0; i < letters.size(); ++i) {
         const unsigned char square = GetPiecePos(board, i);
         if (square >= 64) return ~0ull;
-        uint64_t digit, range;
+        const uint64_t range = PlacesOf(letters, i, m_setBlockedSquares);
+        uint64_t digit;
         if (letters[i].movedBack >= 0) {
             const int s = letters[i].movedBack;
-            range = PawnPlaces(s, m_setBlockedSquares);
             if (square > s || (s - square) % 8 != 0) return ~0ull;
             digit = (uint64_t)(s - square) / 8;
         } else {
-            range = squares;
             digit = m_arFreeSquareIndex[square];
         }
         if (digit >= range) return ~0ull;

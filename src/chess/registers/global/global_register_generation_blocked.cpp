@@ -255,7 +255,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                 if (callback) {
                     const uint64_t now = GlobalRegisterNowMs();
                     if (now - lastProgress >= 1000) {
-                        callback((short)level, (double)index * 100.0 / (double)n, false, bound);
+                        callback((short)level, target->GetPlacementProgress(index), false, bound);
                         lastProgress = now;
                     }
                 }
