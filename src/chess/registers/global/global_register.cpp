@@ -276,6 +276,10 @@ bool TGlobalRegister::GetPositionFromIndex(uint64_t index, TChessboard& board) c
     board.m_arBoard[bk] = BK;
     board.m_posWhiteKing = TPos::FromSquare(wk);
     board.m_posBlackKing = TPos::FromSquare(bk);
+    // Every list place starts empty: callers decode index after index into one board, and a
+    // place this position leaves unfilled (a second rook, a knight) would keep the square of
+    // the previous position's figure; the placing below also takes the first place of a kind
+    // only while it is empty.
     if constexpr (nFigureList == 1) {
         for (unsigned char& slot : board.m_arWhiteFigureSquares) slot = NO_SQUARE;
     }

@@ -143,8 +143,8 @@ public:
     // The shared cursor over every placement of the type (kings apart, pieces on squares of
     // their own) for the generating threads: InitPiecePositions starts it, GetNextPiecePositions
     // hands out the next placement (the white king's square and digit, the black king's
-    // square, the first four piece squares) and 1, or 0 after the last. Locked with more than
-    // one thread.
+    // square, the first four piece squares, past the type's pieces their start squares) and 1,
+    // or 0 after the last. Locked with more than one thread.
     void InitPiecePositions(bool bPawns, const bool* pawnFlags, uint64_t dataSize, uint64_t threads,
                             uint64_t bucketSize, uint64_t bucketCount) const;
     int GetNextPiecePositions(unsigned char& whiteKing, unsigned char& whiteKingCoded, unsigned char& blackKing,

@@ -306,11 +306,15 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
             const bool built = m_bPawns || m_bXType ? GetPositionFromIndex<true, 0, true>(index, node)
                                                     : GetPositionFromIndex<true, 0, false>(index, node);
             node.m_nPliesLeft = node.m_nTaskPlies = (uint16_t)(2 * level + 1);
+            // Each placement is a root of its own, White to move: no parent, whose line the
+            // repetition test would walk; no last move, whose double pawn step would grant an en-
+            // passant capture; no one-colour mode, under which Black could pass; and no marks of a
+            // line of play in the second state word, which the move makers obey. The rebuild clears
+            // the heuristics word, the first state word and the capture counters.
             node.m_pParent = nullptr;
             node.m_lastMove = TMove{};
             node.m_byFlags = 0;
-            node.m_nSpecialHeuristics = 0;
-            node.m_wState = node.m_wState2 = 0;
+            node.m_wState2 = 0;
             if (!built || !node.FillKingInfo<false, true>(true) || node.m_chBlackKingChecker != NO_SQUARE) {
                 target.SetMateByIndex(index, 0);
                 continue;

@@ -232,11 +232,16 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                 }
                 problem.SetStipulationPlies((uint16_t)(2 * level - 1));
                 node.m_nPliesLeft = node.m_nTaskPlies = (uint16_t)(2 * level - 1);
+                // Each placement is a root of its own, White to move: no parent, whose line the
+                // repetition test would walk; no last move, whose double pawn step would grant an
+                // en-passant capture; no one-colour mode, under which Black could pass; and no
+                // marks of a line of play in the second state word, which the move makers obey. The
+                // rebuild clears the heuristics word, the first state word and the capture
+                // counters.
                 node.m_pParent = nullptr;
                 node.m_lastMove = TMove{};
                 node.m_byFlags = 0;
-                node.m_nSpecialHeuristics = 0;
-                node.m_wState = node.m_wState2 = 0;
+                node.m_wState2 = 0;
                 // A placement with the black king in check cannot arise with White to move:
                 // like an invalid one it holds no position and gets 0, as in the generation of
                 // the other types. Left undecided it would either keep each level from counting

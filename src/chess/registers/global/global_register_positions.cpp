@@ -181,7 +181,7 @@ int TGlobalRegister::GetNextPiecePositions(unsigned char& whiteKing, unsigned ch
         whiteKing = wk;
         whiteKingCoded = digit;
         blackKing = bk;
-        for (size_t p = 0; p < 4; ++p) pieces[p] = p < count ? s_arLastPiecesPos[p] : NO_SQUARE;
+        for (size_t p = 0; p < 4; ++p) pieces[p] = s_arLastPiecesPos[p];
         return 1;
     }
 }
