@@ -317,7 +317,7 @@ TEST_F(EngineJobs, StopDuringAGlobalRegisterLoadSaysSo)
         // A code no position has: no search waits for it.
         constexpr uint64_t kCode = UINT64_MAX - 1;
         if (loading) {
-            std::lock_guard<std::mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
+            std::lock_guard<std::recursive_mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
             TGlobalRegisters::s_setRegistersBeingLoaded[kCode] = 0;
         }
         {
@@ -326,7 +326,7 @@ TEST_F(EngineJobs, StopDuringAGlobalRegisterLoadSaysSo)
         }
         StopSolvingCurrentProblem();
         {
-            std::lock_guard<std::mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
+            std::lock_guard<std::recursive_mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
             TGlobalRegisters::s_setRegistersBeingLoaded.erase(kCode);
         }
         ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));

@@ -927,7 +927,7 @@ void StopSolvingCurrentProblem()
         // A global register being loaded finishes its load before the search can unwind.
         bool loading;
         {
-            std::lock_guard<std::mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
+            std::lock_guard<std::recursive_mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
             loading = !TGlobalRegisters::s_setRegistersBeingLoaded.empty();
         }
         if (loading)

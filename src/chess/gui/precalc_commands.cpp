@@ -128,7 +128,7 @@ void ShowGlobalRegisterStatus()
     text += std::to_wstring(registry->GetTotalSize<true>(0) >> 20) + L" MB";
     std::size_t pending = 0;
     {
-        std::lock_guard<std::mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
+        std::lock_guard<std::recursive_mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
         pending = TGlobalRegisters::s_setRegistersBeingLoaded.size();
     }
     if (pending != 0)

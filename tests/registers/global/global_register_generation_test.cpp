@@ -546,7 +546,7 @@ TEST(GlobalRegisters, AClearThatSparesASlowLoadKeepsThatRegisterReachable)
     loading->m_nDataBytes = loading->GetDataSize();
     dir.m_registry.AddToMapAllocatedRegisters(loading);
     {
-        std::lock_guard<std::mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
+        std::lock_guard<std::recursive_mutex> lock(TGlobalRegisters::s_registersBeingLoadedCS);
         TGlobalRegisters::s_setRegistersBeingLoaded[TypeCode("Q")] = 0;
     }
     auto* available = new TGlobalRegister(TypeCode("R"));

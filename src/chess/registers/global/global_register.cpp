@@ -23,8 +23,8 @@ const unsigned char GR_whiteKingPosCoded[64] = {
     255, 255, 255, 255, 255, 255, 255, 255,  //
     255, 255, 255, 255, 255, 255, 255, 255};
 const unsigned char GR_whiteKingsPos[10] = {0, 1, 2, 3, 9, 10, 11, 18, 19, 27};
-std::mutex g_csIsMateByIndex;
-std::mutex TGlobalRegister::s_csBitDataAccess;
+std::recursive_mutex g_csIsMateByIndex;
+std::recursive_mutex TGlobalRegister::s_csBitDataAccess;
 
 namespace {
 
@@ -372,7 +372,7 @@ short TGlobalRegister::IsMateByIndex(uint64_t index) const
     // The data file, read per lookup.
     if (m_pDataFile) {
         unsigned char bytes[2] = {0, 0};
-        std::lock_guard<std::mutex> lock(g_csIsMateByIndex);
+        std::lock_guard<std::recursive_mutex> lock(g_csIsMateByIndex);
         if (fseeko(m_pDataFile, (off_t)(index * m_nEntryWidth), SEEK_SET) != 0) return -1;
         if (std::fread(bytes, 1, m_nEntryWidth, m_pDataFile) != m_nEntryWidth) return -1;
         const unsigned value = bytes[0] | (unsigned)bytes[1] << 8;
@@ -459,7 +459,7 @@ void TGlobalRegister::SetMateByIndex(uint64_t index, short value)
 {
     if (m_bTwoBitData) {
         if (!m_pData || index / 4 >= m_nDataBytes) return;
-        std::lock_guard<std::mutex> lock(s_csBitDataAccess);
+        std::lock_guard<std::recursive_mutex> lock(s_csBitDataAccess);
         m_pData[index / 4] |= (unsigned char)((value & 3) << (2 * (index % 4)));
         return;
     }

@@ -41,11 +41,11 @@ uint64_t GetMaxDataSizeToLoadToMem();
 // "/"), empty before it is known.
 std::wstring RegisterFilesDirectory();
 // Serialises the seek-and-read lookups of every register that reads its file per lookup.
-extern std::mutex g_csIsMateByIndex;
+extern std::recursive_mutex g_csIsMateByIndex;
 // Guards the placement cursor of InitPiecePositions and GetNextPiecePositions.
 extern std::recursive_mutex g_csGetNextPiecePositions;
 // Guards the messages of failed positions that the generators collect (s_vecGenerateMsgs).
-extern std::mutex g_csGenerate_MainLoop_Msgs;
+extern std::recursive_mutex g_csGenerate_MainLoop_Msgs;
 // Whether the longest-mate browser uses the cache files (no option key).
 extern bool g_bUseMaxMateIndexesCache;
 
@@ -335,7 +335,7 @@ public:
     uint64_t m_nDataBytes = 0;         // bytes held at m_pData
 
 private:
-    static std::mutex s_csBitDataAccess;
+    static std::recursive_mutex s_csBitDataAccess;
     // Room for 16384 entries in each generation work buffer; false when it cannot be had.
     bool ReserveGenerationBuffers();
     // Generate and Generate2: with bResume a record of completed levels is continued.

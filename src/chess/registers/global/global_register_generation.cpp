@@ -29,7 +29,7 @@
 
 using namespace mate_search;
 
-std::mutex g_csGenerate_MainLoop_Msgs;
+std::recursive_mutex g_csGenerate_MainLoop_Msgs;
 std::vector<std::wstring> TGlobalRegister::s_vecGenerateMsgs;
 uint64_t TGlobalRegister::s_nLastIndex = 0;
 uint64_t TGlobalRegister::s_nDataSize = 0;
@@ -38,7 +38,7 @@ std::atomic<bool> TGlobalRegister::s_bGenerationUncertain{false};
 
 namespace {
 
-std::mutex g_csGetNextPositionIndex;
+std::recursive_mutex g_csGetNextPositionIndex;
 
 // How the position after a black move is judged.
 enum class EJudge { NoMate, MateInOne, MateInOneOrTwo, EdgeMateInOne, Register };
@@ -280,7 +280,7 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
         // The next index.
         uint64_t index, size;
         {
-            std::lock_guard<std::mutex> lock(g_csGetNextPositionIndex);
+            std::lock_guard<std::recursive_mutex> lock(g_csGetNextPositionIndex);
             index = ++s_nLastIndex;
             size = s_nDataSize;
         }
@@ -328,11 +328,11 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
             }
             if (uncertain) TGlobalRegister::s_bGenerationUncertain.store(true);
         } catch (const std::string& text) {
-            std::lock_guard<std::mutex> lock(g_csGenerate_MainLoop_Msgs);
+            std::lock_guard<std::recursive_mutex> lock(g_csGenerate_MainLoop_Msgs);
             s_vecGenerateMsgs.push_back(string2wstring(text));
             return 0;
         } catch (const std::wstring& text) {
-            std::lock_guard<std::mutex> lock(g_csGenerate_MainLoop_Msgs);
+            std::lock_guard<std::recursive_mutex> lock(g_csGenerate_MainLoop_Msgs);
             s_vecGenerateMsgs.push_back(text);
             return 0;
         }
@@ -409,12 +409,12 @@ int TGlobalRegister::Generate2(TProblem& problem, uint64_t nThreads, TProgressCa
 int TGlobalRegister::GenerateLevels(TProblem& problem, uint64_t nThreads, TProgressCallback callback, bool bResume)
 {
     {
-        std::lock_guard<std::mutex> lock(g_csGenerate_MainLoop_Msgs);
+        std::lock_guard<std::recursive_mutex> lock(g_csGenerate_MainLoop_Msgs);
         s_vecGenerateMsgs.clear();
     }
     if (!g_globalRegisters || m_sPosType.empty()) return 0;
     auto fail = [](const std::wstring& text) {
-        std::lock_guard<std::mutex> lock(g_csGenerate_MainLoop_Msgs);
+        std::lock_guard<std::recursive_mutex> lock(g_csGenerate_MainLoop_Msgs);
         s_vecGenerateMsgs.push_back(text);
         return 0;
     };

@@ -110,7 +110,7 @@ short TGlobalRegister::GetMaxMateIndexes(std::set<uint64_t>& indexes, uint32_t l
     if (m_pDataFile) {
         const uint64_t cap = duplicates && limit <= 0x1FFFFFFF ? 8ull * limit : limit;
         std::vector<uint64_t> candidates;
-        std::lock_guard<std::mutex> lock(g_csIsMateByIndex);
+        std::lock_guard<std::recursive_mutex> lock(g_csIsMateByIndex);
         if (fseeko(m_pDataFile, 0, SEEK_SET) != 0) return 0;
         std::vector<unsigned char> chunk;
         try {

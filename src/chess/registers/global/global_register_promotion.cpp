@@ -97,7 +97,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_
     m_sPosType = type;
     m_bXType = true;
     {
-        std::lock_guard<std::mutex> lock(g_csGenerate_MainLoop_Msgs);
+        std::lock_guard<std::recursive_mutex> lock(g_csGenerate_MainLoop_Msgs);
         s_vecGenerateMsgs.clear();
     }
     g_globalRegisters->clear(false, 0);

@@ -17,8 +17,8 @@
 #include "chess/util/string_utils.h"
 
 TGlobalRegisters* g_globalRegisters = nullptr;
-std::mutex TGlobalRegisters::s_globalRegistersCS;
-std::mutex TGlobalRegisters::s_registersBeingLoadedCS;
+std::recursive_mutex TGlobalRegisters::s_globalRegistersCS;
+std::recursive_mutex TGlobalRegisters::s_registersBeingLoadedCS;
 std::map<uint64_t, uint64_t> TGlobalRegisters::s_setRegistersBeingLoaded;
 
 namespace {
@@ -153,9 +153,9 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
             return nullptr;
         }
         // Another thread loads the code: wait for it.
-        std::unique_lock<std::mutex> creation(s_globalRegistersCS);
+        std::unique_lock<std::recursive_mutex> creation(s_globalRegistersCS);
         {
-            std::unique_lock<std::mutex> loading(s_registersBeingLoadedCS);
+            std::unique_lock<std::recursive_mutex> loading(s_registersBeingLoadedCS);
             if (s_setRegistersBeingLoaded.count(code)) {
                 loading.unlock();
                 creation.unlock();
@@ -208,7 +208,7 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
             m_mapRegisters.emplace(code, nullptr);
         }
         {
-            std::lock_guard<std::mutex> loading(s_registersBeingLoadedCS);
+            std::lock_guard<std::recursive_mutex> loading(s_registersBeingLoadedCS);
             s_setRegistersBeingLoaded.erase(code);
         }
         return reg;
@@ -291,7 +291,7 @@ void TGlobalRegisters::MarkRegisterLoaded(TGlobalRegister* reg, bool ok)
         std::lock_guard<std::recursive_mutex> lock(m_csRegisters);
         m_mapRegisters.emplace(code, nullptr);
     }
-    std::lock_guard<std::mutex> loading(s_registersBeingLoadedCS);
+    std::lock_guard<std::recursive_mutex> loading(s_registersBeingLoadedCS);
     s_setRegistersBeingLoaded.erase(code);
 }
 
@@ -320,9 +320,9 @@ void TGlobalRegisters::RemoveRegister(TGlobalRegister* reg, bool)
 
 void TGlobalRegisters::RemoveNulls()
 {
-    std::lock_guard<std::mutex> creation(s_globalRegistersCS);
+    std::lock_guard<std::recursive_mutex> creation(s_globalRegistersCS);
     std::lock_guard<std::recursive_mutex> lock(m_csRegisters);
-    std::lock_guard<std::mutex> loading(s_registersBeingLoadedCS);
+    std::lock_guard<std::recursive_mutex> loading(s_registersBeingLoadedCS);
     for (auto it = m_mapRegisters.begin(); it != m_mapRegisters.end();) {
         if (!it->second && !s_setRegistersBeingLoaded.count(it->first))
             it = m_mapRegisters.erase(it);
@@ -351,7 +351,7 @@ void TGlobalRegisters::InvalidateRegister(const TChessboard& board)
 
 void TGlobalRegisters::InstallRegister(TGlobalRegister* reg)
 {
-    std::lock_guard<std::mutex> creation(s_globalRegistersCS);
+    std::lock_guard<std::recursive_mutex> creation(s_globalRegistersCS);
     std::lock_guard<std::recursive_mutex> lock(m_csRegisters);
     const auto it = m_mapRegisters.find(reg->m_nPosType);
     if (it != m_mapRegisters.end()) {
@@ -386,7 +386,7 @@ bool TGlobalRegisters::IsKnown(uint64_t code)
 void TGlobalRegisters::clear(bool bKeepInUse, uint32_t waitSeconds)
 {
     // Wait for loads in progress; after waitSeconds one slow load may be spared.
-    std::unique_lock<std::mutex> creation(s_globalRegistersCS, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> creation(s_globalRegistersCS, std::defer_lock);
     uint64_t spared = 0;
     bool haveSpared = false;
     for (;;) {
@@ -394,7 +394,7 @@ void TGlobalRegisters::clear(bool bKeepInUse, uint32_t waitSeconds)
         bool timedOut = false;
         for (;;) {
             {
-                std::lock_guard<std::mutex> loading(s_registersBeingLoadedCS);
+                std::lock_guard<std::recursive_mutex> loading(s_registersBeingLoadedCS);
                 if (s_setRegistersBeingLoaded.empty()) break;
             }
             if (waitSeconds > 0 && std::chrono::system_clock::now() - start >= std::chrono::seconds(waitSeconds)) {
@@ -404,7 +404,7 @@ void TGlobalRegisters::clear(bool bKeepInUse, uint32_t waitSeconds)
             sched_yield();
         }
         creation.lock();
-        std::lock_guard<std::mutex> loading(s_registersBeingLoadedCS);
+        std::lock_guard<std::recursive_mutex> loading(s_registersBeingLoadedCS);
         if (s_setRegistersBeingLoaded.empty()) break;
         // Only a load that outlasted the whole wait is spared; one that began after the set
         // was seen empty gets the full wait of its own.
@@ -468,7 +468,7 @@ bool TGlobalRegisters::IsMemForGlobalRegisterAvailable(uint64_t size, uint64_t c
     std::lock_guard<std::recursive_mutex> lock(m_csRegisters);
     uint64_t total;
     {
-        std::lock_guard<std::mutex> loading(s_registersBeingLoadedCS);
+        std::lock_guard<std::recursive_mutex> loading(s_registersBeingLoadedCS);
         const auto it = s_setRegistersBeingLoaded.find(code);
         if (it != s_setRegistersBeingLoaded.end()) it->second = size;
         total = GetTotalSize<false>(code);
@@ -507,7 +507,7 @@ uint64_t TGlobalRegisters::__Evict(int64_t need)
                     const auto it = m_mapAllocatedRegisters.find(record.m_pRegister);
                     eligible = it != m_mapAllocatedRegisters.end() && it->second.first == 0;
                     if (eligible) {
-                        std::lock_guard<std::mutex> loading(s_registersBeingLoadedCS);
+                        std::lock_guard<std::recursive_mutex> loading(s_registersBeingLoadedCS);
                         eligible = !s_setRegistersBeingLoaded.count(record.m_pRegister->m_nPosType);
                     }
                     if (eligible) {
@@ -526,7 +526,7 @@ template <bool bLock>
 uint64_t TGlobalRegisters::GetTotalSize(uint64_t code)
 {
     std::unique_lock<std::recursive_mutex> lock(m_csRegisters, std::defer_lock);
-    std::unique_lock<std::mutex> loading(s_registersBeingLoadedCS, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> loading(s_registersBeingLoadedCS, std::defer_lock);
     if constexpr (bLock) {
         lock.lock();
         loading.lock();

@@ -81,8 +81,8 @@ public:
     std::recursive_mutex m_csAllocatedRegisters;
     std::recursive_mutex m_csRegisters;
 
-    static std::mutex s_globalRegistersCS;
-    static std::mutex s_registersBeingLoadedCS;
+    static std::recursive_mutex s_globalRegistersCS;
+    static std::recursive_mutex s_registersBeingLoadedCS;
     static std::map<uint64_t, uint64_t> s_setRegistersBeingLoaded;
 
 private:

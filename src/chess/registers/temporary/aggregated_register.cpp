@@ -12,7 +12,7 @@
 #include "chess/util/options.h"
 
 std::atomic<int16_t> g_nLastRemovedNMoversLevel{0};
-std::mutex g_csEmptySomeDataWhenRegisterFull;
+std::recursive_mutex g_csEmptySomeDataWhenRegisterFull;
 std::atomic<bool> g_bEmptySomeDataWhenRegisterFullPending{false};
 
 namespace {
@@ -280,7 +280,7 @@ bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
     Log("EmptySomeDataWhenRegisterFull started", bPreemptive, 0);
     // One emptying at a time in the process; the others give up at once.
     if (g_bEmptySomeDataWhenRegisterFullPending) return false;
-    std::lock_guard<std::mutex> guard(g_csEmptySomeDataWhenRegisterFull);
+    std::lock_guard<std::recursive_mutex> guard(g_csEmptySomeDataWhenRegisterFull);
     const bool wasPending = g_bEmptySomeDataWhenRegisterFullPending.exchange(true);
     do {
         // At most once per 64 ms per register; a pre-emptive call needs less than a

@@ -20,7 +20,7 @@ class TProblem;
 // The depth bound of the last pruning step of an emptying (reset when a solve starts).
 extern std::atomic<int16_t> g_nLastRemovedNMoversLevel;
 // One emptying of a full register at a time in the whole process.
-extern std::mutex g_csEmptySomeDataWhenRegisterFull;
+extern std::recursive_mutex g_csEmptySomeDataWhenRegisterFull;
 extern std::atomic<bool> g_bEmptySomeDataWhenRegisterFullPending;
 
 class TAggregatedTemporaryChessboardRegister : public TTemporaryChessboardRegister<false> {
