@@ -412,7 +412,7 @@ unsigned LZW_CLASS::AllocateSlot(uint32_t nBucket, bool)
             std::this_thread::yield();
         }
     } else {
-        std::unique_lock<std::mutex> lock(m_csSlots);
+        std::unique_lock<std::recursive_mutex> lock(m_csSlots);
         for (;;) {
             for (unsigned i = 0; i < nSlots; ++i) {
                 if (IsSlotFree(m_arSlots[i])) {
@@ -432,7 +432,7 @@ void LZW_CLASS::FreeSlot(unsigned nSlot)
         m_arSlots[nSlot].m_nInUse.store(0xFFFFFFFF, std::memory_order_release);
     } else {
         {
-            std::lock_guard<std::mutex> lock(m_csSlots);
+            std::lock_guard<std::recursive_mutex> lock(m_csSlots);
             m_arSlots[nSlot].m_nInUse.store(0xFFFFFFFF, std::memory_order_relaxed);
         }
         m_cvSlots.notify_one();

@@ -186,13 +186,14 @@ public:
     size_t m_nReadBufferSize = 0;
     TSlot m_arSlots[nSlots];
     // The eight-slot instances' allocator waits for a freed slot by blocking on the condition
-    // variable instead of spinning with the lock held, and a condition variable waits on a
-    // plain mutex only (a recursive one taken twice by a waiter would never be released).
-    // Freeing a slot takes the same lock: a slot freed and announced between a waiter's look
-    // at the slots and its wait would otherwise go unseen, and the waiter would sleep on with
-    // a free slot until some later reader happened to free another.
-    std::mutex m_csSlots;
-    std::condition_variable m_cvSlots;
+    // variable instead of spinning with the lock held. The wait releases the recursive slot
+    // lock once, which frees it: no thread takes that lock twice (the allocator and the freeing
+    // take it once each and call nothing that takes it again). Freeing a slot takes the same
+    // lock: a slot freed and announced between a waiter's look at the slots and its wait
+    // would otherwise go unseen, and the waiter would sleep on with a free slot until some
+    // later reader happened to free another.
+    std::recursive_mutex m_csSlots;
+    std::condition_variable_any m_cvSlots;
     std::recursive_mutex m_csWholeBuffer;
     std::recursive_mutex m_csCache;
 };
