@@ -136,7 +136,8 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
     signed char count = 0;
     bool halfSeen = false;
     for (int s = 0; s < 64; ++s) {
-        // Figures, and the king when asked.
+        // Figures, and the king when asked. The pawn kind covers the pawn held by the
+        // no-advance mark too: it is a pawn, and the count is of figures only.
         const unsigned char p = node->m_arBoard[s];
         if (!(p & BLACK) || (p & PT_MASK) == PT_PAWN || (!bInclKing && p == BK)) continue;
         // Figures treated as blocked.
