@@ -257,13 +257,15 @@ TEST(BlackMobility, FiguresPinnedByTheKeyWhiteFigure)
         {"7k/8/8/8/3b4/8/8/B6K b - - 0 1", "a1", false, "d4", false},
         // The knight on the diagonal does not count for a key that works along a line.
         {"7k/8/8/8/3n4/8/8/B6K b - - 0 1", "a1", true, "d4", false},
+        // No key figure (255): nothing is pinned, also on the h-file above a king on it.
+        {"8/8/8/8/7b/8/8/K6k b - - 0 1", nullptr, true, "h4", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TLineOfPlay line(c.fen);
         TChessboard& node = line.Root();
         TThreadInfo& info = node.GetThreadInfo();
-        info.m_cKeyWhiteFigure = (signed char)SquareOf(c.key);
+        info.m_cKeyWhiteFigure = c.key ? (signed char)SquareOf(c.key) : (signed char)-1;
         info.m_bKeyWhiteFigurePinned = c.alongLine;
         const int s = SquareOf(c.figure);
         EXPECT_FALSE(node.IsPinnedByKeyWhiteFigure((char)(s & 7), (char)(s >> 3)));

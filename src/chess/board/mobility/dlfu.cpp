@@ -189,9 +189,14 @@ bool TChessboard::IsTheOnlyBlackNonDLFUARookAdjacentToBlackKing() const
 
 bool TChessboard::IsPinnedByKeyWhiteFigure(char file, char rank) const
 {
+    // The key square lives in the thread record, which a node outside a search (without a
+    // node stack) does not have.
     if (!(m_nSpecialHeuristics & SH_KEYWHITEFIGURE) || !m_pStack) return false;
     const TThreadInfo& info = GetThreadInfo();
     const int key = (unsigned char)info.m_cKeyWhiteFigure;
+    // 255 while no key figure has been found or after it was dropped: read as a square it
+    // would stand on the h-file, and a figure on the h-file above a king on that file would
+    // pass for pinned by a figure that is not there.
     if (key >= 64) return false;
     const bool alongLine = info.m_bKeyWhiteFigurePinned != 0;
     const int s = Sq(file, rank), king = BlackKingSquare();
