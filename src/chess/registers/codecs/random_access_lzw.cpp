@@ -647,6 +647,10 @@ bool LZW_CLASS::Load(const std::wstring& wsFile, bool bDiskAccess)
     struct stat st {};
     // The header must fit the file and the instance: bucket size, dictionary, and a table
     // of ascending offsets inside the file whose buckets are no longer than coding allows.
+    // A file packed with the other static dictionary can decode without a fault into other
+    // values, which would be read as wrong mate lengths; an offset out of order or outside
+    // the data would make a bucket's decode read the table, bytes past the end of the data
+    // block, or a length that wraps below zero.
     if (nFileBucketSize != nBucketSize || ((nWord0 & SIMPLE_DICTIONARY_BIT) != 0) != m_bSimpleDictionary)
         return fail();
     if (fstat(fileno(pFile), &st) != 0 || nLength < HEADER_BYTES ||
@@ -684,7 +688,9 @@ bool LZW_CLASS::Load(const std::wstring& wsFile, bool bDiskAccess)
         return true;
     }
     // Disk access: each slot reads a bucket into its own buffer, sized from the largest
-    // bucket of this file plus the width of a word read.
+    // bucket of this file plus the width of a word read. The writers do not keep a bucket
+    // within 1.1 times the bucket size, and a buffer of that size would cut a longer bucket
+    // short: its last codes would decode from bytes that were never read.
     m_pFile = pFile;
     m_nReadBufferSize = static_cast<size_t>(nLargest) + READ_SLACK;
     try {
