@@ -674,6 +674,44 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
     }
 }
 
+// The kept-figure test names the entry it examines in the thread record, for the searches it
+// asks (the tolerant mate in two watches that figure), and leaves it there: the knight that
+// moved is entry 1 with the rook listed first, entry 0 with the knight listed first. An entry
+// whose figure did not move is not examined, and a reply that moves no kept figure names none.
+TEST(DoubtfulGroups, KeptFigureTestNamesTheEntryItExamines)
+{
+    struct TCase {
+        const char* name;
+        std::vector<int> kept;
+        const char* black;
+        signed char entry;
+    };
+    const TCase cases[] = {
+        {"knight listed second", {48, 18}, "Nc3-e4", 1},
+        {"knight listed first", {18, 48}, "Nc3-e4", 0},
+        {"no kept figure moves", {48, 18}, "Kh8-g8", -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("7k/r7/8/8/8/2n5/8/3R2K1 w - - 0 1", 7, 9);
+        p.info.m_nDLFUCount = (uint8_t)c.kept.size();
+        p.info.m_bDLFUEff = true;
+        std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
+        for (size_t k = 0; k < c.kept.size(); ++k)
+            p.info.m_arDLFUOrigSquares[k] = p.info.m_arDLFUSquares[k] = p.node.m_arDLFUSquares[k] =
+                (unsigned char)c.kept[k];
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& white = Play(Play(p.node, "Kg1-h1"), c.black);
+        for (size_t k = 0; k < c.kept.size(); ++k)
+            if (white.m_arDLFUSquares[k] == white.m_lastMove.from) white.m_arDLFUSquares[k] = white.m_lastMove.to;
+        p.info.m_chDLFUIndexUnderTest = -1;
+        TMove reply = white.m_lastMove;
+        white.IsMateDoubtful<false, false>(&reply);
+        EXPECT_EQ(p.info.m_chDLFUIndexUnderTest, c.entry);
+    }
+}
+
 // The black ordering's last phase runs the doubtful search on the answers after the best one:
 // with king and rook against a lone king in the centre every line ends in a position where no
 // mate is possible in the moves left, so the phase reports no mate; with the king held on the

@@ -400,6 +400,9 @@ signed char KeptBlockedFigures(TGroupContext& x)
         // Mode A: the figure now stands on the reply's destination.
         const unsigned char sq = b.m_arDLFUSquares[i];
         if (sq == 255 || sq != x.to) continue;
+        // The thread record names the entry under examination for the searches below (the
+        // tolerant mate in two watches that figure); it stays set when the check returns.
+        info.m_chDLFUIndexUnderTest = (signed char)i;
         const unsigned char piece = b.m_arBoard[x.to];
         if ((piece & PT_MASK) == PT_PAWN && skipPawns) continue;
         const signed char v = (piece & PT_ROOK) == PT_ROOK && (piece & PT_MASK) != PT_KNIGHT

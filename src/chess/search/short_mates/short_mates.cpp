@@ -421,7 +421,11 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
         cut->m_nPliesLeft = L;
         if (mayTolerate && m_nPliesLeft >= 8) {
             // The watched entry is set in the thread record for the length of the call (a
-            // node without a stack has none: its replies are tolerated by nothing).
+            // node without a stack has none: its replies are tolerated by nothing). The
+            // blocked-figure test has written the same entry there; writing the argument again
+            // keeps the entry the tolerant search watches the one the caller names, where the
+            // record and the argument could otherwise differ, and putting back the value found
+            // leaves the caller's own record as it was.
             signed char spare = -1;
             signed char& watched = m_pStack ? GetThreadInfo().m_chDLFUIndexUnderTest : spare;
             struct TRestore {
