@@ -450,8 +450,15 @@ signed char KingsNear(TGroupContext& x)
     if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK)) return PASS_ON;
     if (cnt[TChessboard::PC_WQ] && (WhiteFigureCount(b) != 1 || WhitePawnPromotesAtOnce(b))) return PASS_ON;
     const int bk = b.BlackKingSquare(), wk = b.WhiteKingSquare();
-    // Inside a quicker-mate trial a mate may run longer than the trial's depth by the trial's
-    // extension, and the white king has those moves to walk as well.
+    // The slack is the quicker-mate trial's register allowance. Inside a trial the node's
+    // remaining plies are the trial's lowered depth; once the trial grants an allowance it equals
+    // the moves the open trials have cut from the depth (it follows the shortening at each later
+    // step), so in the search that called the trial this node has that many moves more. The
+    // white level below still searches only the lowered depth; what the allowance widens is the
+    // register look-ups, which take mates up to that many moves longer, and in such a mate the
+    // white king has those moves more to walk. Measured by the lowered depth alone, the distance
+    // would call the kings too far for a reply whose register mate the trial accepts. Without an
+    // allowance the trial's mates are held to its own depth, and so is the distance.
     const int extension = x.info ? x.info->m_shQuickerMateFound : 0;
     if (KingDistance(bk, wk) <= (b.m_nPliesLeft + 1) / 2 + extension + 1) return PASS_ON;
     if (b.CanSuspendAKNBecausOfFreeWhitePawn<true>()) return PASS_ON;
