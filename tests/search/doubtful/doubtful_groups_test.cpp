@@ -174,7 +174,8 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
         {"extended edge, one figure short, the rook safe", "8/2k5/7r/1n6/8/8/8/KR6 w - - 0 1", "Rb1:b5",
          "Kc7-d6", 11, 13, B::SH_KEEPKINGWITHINEXTEDGE, relaxOn(2), 1, (int32_t)B::SH_KEEPKINGWITHINEXTEDGE},
         // The strict edge: a pawn move is never doubtful; a king move is, unless it runs into
-        // a mate in one.
+        // a mate in one. Black never had a rook or queen, so it has lost none: the rule of a
+        // Black stripped of its heavy pieces does not let the step along the edge pass.
         {"strict edge, pawn move", "7k/p7/4K3/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "a7-a6", 7, 9,
          B::SH_KEEPKINGONTHEEDGE, strictEdge, 0, 0},
         {"strict edge, king move", "7k/8/4K3/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "Kh8-g8", 7, 9,

@@ -301,7 +301,12 @@ bool KingAndWhiteStepBack(const TGroupContext& x)
 }
 
 // Black has lost every queen and rook it had at the root and keeps at most one bishop or
-// knight, while White still has all its root queens, rooks, bishops and knights.
+// knight, while White still has all its root queens, rooks, bishops and knights. "Lost" asks
+// for a change since the root: a Black that never had a rook or queen has lost nothing, and its
+// material is the one the strict edge was chosen for. Read as true there, the rule would let
+// every king step along the edge pass whenever Black starts with no heavy piece and at most one
+// minor figure, the strict edge then no stricter than the plain one, and a step off it would
+// lose the short mates that may refute it.
 bool BlackHeavyPiecesLostWhiteFiguresKept(const TChessboard& b, const TChessboard& root)
 {
     using B = TChessboard;
