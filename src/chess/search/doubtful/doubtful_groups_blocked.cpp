@@ -98,6 +98,9 @@ bool PromotionOutweighsRelease(const TChessboard& b, int to)
     if (b.m_chWhiteKingChecker != NO_SQUARE) {
         const int s = b.CouldWhitePromoteSafelyWithCheckIfItWereNotUnderCheck();
         if (s && !b.IsSquareAttackedByBlack<true>((char)(s & 7), (char)(s >> 3))) {
+            // A pawn beside the square on the same rank, on either side. The square one number
+            // lower is not always beside it: on the a-file it is the h-file of the rank below,
+            // and a pawn there would pass for the promoting pawn's neighbour.
             const int f = s & 7;
             const bool pawnBeside = (f > 0 && b.m_arBoard[s - 1] == WP) || (f < 7 && b.m_arBoard[s + 1] == WP);
             if (pawnBeside && b.CanWhiteKingEscapePreventingSafeCheck()) return true;

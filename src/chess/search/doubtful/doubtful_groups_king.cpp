@@ -33,7 +33,11 @@ bool IsPromotion(const TGroupContext& x)
 
 // The quicker-capture probe of the almost-strict edge: White wins two units within three plies
 // and the position reached passes the almost-strict acceptance test. The thread's acceptance
-// test is installed for the probe and put back on every exit.
+// test is installed for the probe and put back on every exit. The last argument, the black
+// king's distance from the edge, is -1 (none given): the quicker capture uses that distance
+// only from 2 on, to keep the king's steps towards the edge out of Black's answers, so -1 and
+// 0 give the same answer; -1 says so, where a 0 would claim a king on the edge that the probe
+// never looks at.
 bool QuickerCaptureAfterAlmostStrict(const TChessboard& b)
 {
     TThreadInfo& info = b.GetThreadInfo();
@@ -85,7 +89,12 @@ int KingMoveStartSquare(const TGroupContext& x)
 // Black's reply put a piece between White's checking piece and the king, on a square no other
 // black piece defends (the king is not counted: beside it every square would be defended):
 // away from the king it passes on; next to the king it passes on unless White still attacks
-// the square with the checking piece lifted (a double check always goes on).
+// the square with the checking piece lifted (a double check always goes on). Away from the
+// king the checking piece takes the block for nothing and checks again from there: Black has
+// only given a piece away, and judging that reply as a breach of the rule would send the line
+// back without the heuristics for a move that changes nothing. Next to the king the king takes
+// the checking piece back, so there the block holds unless another white piece covers the
+// square as well.
 bool InterpositionPassesOn(const TGroupContext& x, int bk)
 {
     const TChessboard& b = x.node;
@@ -229,6 +238,11 @@ signed char EdgeNonStrict(TGroupContext& x)
     // Whether the king's step off the edge is a real doubt.
     const unsigned char takenByWhite = TakenByWhite(x);
     const bool whiteTookFigure = (takenByWhite & BLACK) && (takenByWhite & PT_MASK) != PT_PAWN;
+    // In a miniature (bit 0x2) with incl.corner clear every square off the edge, the second
+    // ring's corners b2, g2, b7 and g7 too, is judged as an ordinary one: the few white pieces
+    // make no trap of those corners, and marking the corner there would send every such step to
+    // the mate in one with checks whatever the king's room. With incl.corner a king on such a
+    // corner goes to the sweeping test: the setting counts that corner with the edge.
     bool c = false, sweepTest = false;
     if (OnEdge(bk) || whiteTookFigure) {
         sweepTest = true;
@@ -253,6 +267,10 @@ signed char EdgeNonStrict(TGroupContext& x)
         doubt = sweeping && OnEdge(rk) && OnEdge(bk) &&
                 !ShareEdgeLine(bk, rk) && !(takenByWhite & BLACK);
     }
+    // A lone black queen that White attacks is as good as lost, and the step with it. With a
+    // second black figure the queen may be defended by it, or that figure carries on the
+    // defence once the queen falls: releasing the step there, as a count of at most one other
+    // figure would, trusts the line on White's attack alone.
     if (doubt && bf == 1 && b.m_arPieceCount[TChessboard::PC_BQ] == 1 &&
         (b.m_arPieceCount[TChessboard::PC_WQ] || b.m_arPieceCount[TChessboard::PC_WR])) {
         int q = 0;
@@ -350,6 +368,13 @@ signed char EdgeStrict(TGroupContext& x)
     if (b.m_arBoard[x.to] != BK) {
         // Another piece moved.
         if (!almost) return PASS_ON;
+        // With the king on its start square the move goes straight to the judgement below (an
+        // interposition, the short mates, a new start square). Letting the figures' moves pass
+        // while the king is home, as a looser reading of the rule would, trusts the line after
+        // any black figure's move whenever the king happens to stand on its start square, and
+        // the king's being home does not make the move harmless. The excuses here (a pawn blocked
+        // for good, a pawn capture under the white king's eye, a kept figure given up) are for the
+        // moves Black makes while its king is away.
         if (bk != StartSquare(x)) {
             // 1: the pawn is blocked for good; 2: a white pawn's rush mates after it.
             const unsigned char pawn = b.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>();
@@ -376,6 +401,12 @@ signed char EdgeStrict(TGroupContext& x)
         // on the king's field and no black figure can move does not save Black.
         if (IsPromotion(x) && b.m_nPliesLeft >= 5 && b.m_pStack && QuickerCaptureAfterAlmostStrict(b))
             return PASS_ON;
+        // The mate with a check first is looked for where the king stands off the edge two
+        // squares or less from White's king and queen: the almost-strict rule has let it leave
+        // its wall, and White's king closes the net at once. Asked for a king on the edge
+        // instead, the probe would go where the edge still walls the king in, and a figure's
+        // move that a check and mate refutes beside White's king would stay doubtful, searched
+        // again without the heuristics.
         if (!ranQuicker && cnt[TChessboard::PC_WQ] && !OnEdge(bk) &&
             KingDistance(bk, b.WhiteKingSquare()) <= 2 && b.FindMoveThatMates<0, 1, true>())
             return -2;
@@ -386,6 +417,12 @@ signed char EdgeStrict(TGroupContext& x)
         const int s = KingMoveStartSquare(x);
         if (x.from == s || x.to == s) return PASS_ON;
     }
+    // A return to the start square: early in the task (fewer than three plies played, that is
+    // Black's first reply), or undoing the last pair of moves. The start square is the stored one
+    // while it holds, under the almost strict edge too: that is where the rule keeps the king
+    // now, and the root's king square would excuse a return to a start square given up and judge
+    // the return to the new one. Counted as fewer than two plies played the excuse would never
+    // apply: Black's first reply is already the task's second ply.
     const bool early = b.m_nPliesLeft + 2 >= b.m_nTaskPlies;
     const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
     if (x.to == StartSquare(x) && (early || KingAndWhiteStepBack(x))) return PASS_ON;
@@ -393,6 +430,9 @@ signed char EdgeStrict(TGroupContext& x)
     if ((taken & BLACK) && !TookPawnStandingSinceFourPliesUp(x, taken)) {
         const unsigned char blackTook = two && two->m_pParent ? CapturedPiece(*two->m_pParent, two->m_lastMove) : 0;
         if (early || !blackTook) return PASS_ON;
+        // Under the sea snake a white pawn taken before excuses the step too. A pawn is the only
+        // white piece Black can take that is no figure, and a move that took nothing passed
+        // above: "took a white pawn" and "took no white figure" are the same test here.
         if ((b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) && blackTook == WP) return PASS_ON;
     }
     if ((b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK) && info.m_nQuickerMateNesting &&
@@ -434,6 +474,10 @@ signed char EdgeStrict(TGroupContext& x)
                 b.FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence<0, -1, 0, 1>())
                 return -2;
         } else if (blackFigures) {
+            // The deeper five-ply probe is spent on a king that stepped off the edge two squares
+            // from White's king, which can then join the net within the probe's depth. Spent on an edge king instead, it would leave that king off the
+            // edge to the three-ply probe alone, and a step that a five-ply mate refutes would
+            // stay doubtful, searched again without the heuristics.
             const bool mate = !OnEdge(bk) && KingDistance(bk, b.WhiteKingSquare()) == 2
                                   ? CappedTwoMoveProbe<0, 0, 2>(b, 5)
                                   : CappedTwoMoveProbe<0, -2, 0>(b, 3);
@@ -580,7 +624,11 @@ signed char WithinExtendedEdge(TGroupContext& x)
         if (two && g_arDistFromEdge64[two->BlackKingSquare()] <= 1) return PASS_ON;
     }
     // With a queen and three or more heavy figures, a king whose field more than two of them
-    // attack (or two with two minor figures) is not judged here.
+    // attack (or two with two minor figures) is not judged here. The queen is asked for: the
+    // pressure stands for a closing net only with a queen among the heavy figures, which checks
+    // along diagonals as well as lines; without one, skipping by the count of heavy figures would
+    // leave a king that has left the two outer rings to the search the heuristic prunes, on the
+    // rooks' pressure alone.
     if (!(b.m_wState & 2) && cnt[TChessboard::PC_WQ] && cnt[TChessboard::PC_WQ] + cnt[TChessboard::PC_WR] >= 3) {
         const int pressing = b.WhiteMajorPiecesAttackingBlackKingsNeighbourhood();
         if (pressing > 2 || (pressing == 2 && b.WhiteMinorPiecesAttackingBlackKingsNeighbourhood() >= 2))
@@ -590,6 +638,11 @@ signed char WithinExtendedEdge(TGroupContext& x)
     // A king with no free square two steps out has nowhere to run: not judged here.
     if (!b.HowManyFreeAroundBlackKingFurther<true>(2)) return PASS_ON;
     if (MateInOne(b)) return -2;
+    // The five-ply probe only where every black figure was blocked at the root: there White's
+    // heavy pieces close in on a king that no black figure can come to help, and the probe can
+    // pay for itself. The position decides this, not a setting: a switch of its own would ask
+    // the probe on every reply in positions where free black figures keep it from finding the
+    // mate, or leave it unasked where it would refute the step.
     if (cnt[TChessboard::PC_WQ] + cnt[TChessboard::PC_WR] >= 2 &&
         (cnt[TChessboard::PC_WB] || cnt[TChessboard::PC_WN] || KingDistance(bk, b.WhiteKingSquare()) <= 2) &&
         info.m_nRootUnblockedBlackFigures == 0 && CappedTwoMoveProbe<0, 0, 1>(b, 5))

@@ -159,6 +159,11 @@ signed char PromotedFigure(TGroupContext& x)
     // Another figure.
     const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
     if (b.IsSquareAttackedByWhite<true>(tf, tr) && !((x.captured & WHITE) && IsFigure(x.captured))) {
+        // The mark follows the heuristic's "strict" parameter: under that same parameter
+        // White's next move after a marked reply must take the figure, or it breaks the
+        // heuristic. A mark set by a switch of its own would bind White where strict is off
+        // (nothing reads the mark there), and with strict on and that switch off the attacked
+        // figure would pass as not doubtful with no duty on White to take it.
         if (x.info && (x.info->m_bDontLetPromotedStrict ||
                        (x.info->m_nOriginalSHWord & TChessboard::SH_SWEEPINGWHITEROOK)))
             Mark(x, 0x80);
