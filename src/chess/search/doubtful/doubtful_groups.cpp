@@ -308,6 +308,9 @@ signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
     constexpr int kOnTheEdge = placeOf(&OnTheEdge);
     static_assert(kPromotedQueen >= 0 && kQueenChecksTwice >= 0 && kOnTheEdge >= 0);
     uint32_t word = node.m_nSpecialHeuristics;
+    // Every group judges the reply that led to the node: the piece it moved and what it took,
+    // read in the parent. A node without a parent is the search's start, reached by no reply of
+    // the line, and there is nothing to judge.
     if (!node.m_pParent || !(word & kAnyGroup)) return PASS_ON;
     TGroupContext x(node, check);
     uint32_t mask = groupsOf(word);

@@ -23,7 +23,12 @@ struct TGroupContext {
     TChessboard& node;
     TCheck& check;
     TChessboard* parent;
-    TThreadInfo* info;        // null on a node without a stack
+    // Null on a node without a node stack. Every node a search judges lives in its thread's
+    // node stack, so only a bare node (a board set up outside any search: the board's own
+    // checks, tests) has none, and with it no thread record: no heuristic parameters were set
+    // for it and no probe has stack slots to play its moves in. The groups that need the record
+    // pass on there: guessing the parameters would give a verdict under settings nobody chose.
+    TThreadInfo* info;
     unsigned char from, to;   // the reply's squares
     bool nullMove;
     unsigned char captured;   // the piece the reply took (0 none; a pawn taken en passant too)

@@ -240,7 +240,8 @@ signed char DontLoseFigures(TGroupContext& x)
     const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
     if (two && (two->m_arBoard[x.to] & BLACK) && IsFigure(two->m_arBoard[x.to])) return PASS_ON;
     if (MateInOne(b)) return -2;
-    // A quicker mate under the plain edge rule.
+    // A quicker mate under the plain edge rule. The quicker-mate search plays its moves in
+    // the node stack's slots: a bare node (see TGroupContext::info) has none to lend.
     const int blackFigures = BlackFigureCount(b);
     if (b.m_pStack) {
         if (!pawn) {

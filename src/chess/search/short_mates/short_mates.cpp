@@ -394,7 +394,10 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
 {
     static_assert(DepthForm == 128 || DepthForm == 129);
     constexpr uint16_t L = DepthForm == 128 ? 3 : 5;
-    // The tolerant form only while no other kept-blocked figure has moved away.
+    // The tolerant form only while no other kept-blocked figure has moved away from the square
+    // it was listed on, the thread record's listed squares: a figure is kept from the moment it
+    // is listed, and its square at the root would count a figure that moved before it was
+    // listed as moved away.
     bool mayTolerate = true;
     if (dlfuIndex >= 0 && m_pStack) {
         const TThreadInfo& info = GetThreadInfo();
