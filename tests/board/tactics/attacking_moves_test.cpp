@@ -80,6 +80,37 @@ TEST(AttackingMoves, BlackPieceByGeometry)
     }
 }
 
+// A black pawn held by the no-advance mark attacks by its captures alone: none of its
+// pushes is offered, straight on, double or promoting, whatever the line behind it; the same
+// placements with a plain pawn give the pushes.
+TEST(AttackingMoves, HeldBlackPawnOffersOnlyCaptures)
+{
+    const struct {
+        const char* name;
+        const char* placement;
+        const char* pawn;
+        const char* target;
+        const char* plain;
+        const char* held;
+    } cases[] = {
+        {"the single push", "4k3/4p3/8/8/8/8/8/K7", "e7", "d5", "e7-e6", ""},
+        {"the double push", "4k3/4p3/8/8/8/8/8/K7", "e7", "d4", "e7-e5", ""},
+        {"the promotion push", "4k3/8/8/8/8/8/4p3/7K", "e2", "a5", "e2-e1Q e2-e1B", ""},
+        {"the promotion capture stays", "4k3/8/8/8/8/8/4p3/3R3K", "e2", "c3",
+         "e2-e1Q e2-e1B e2:d1N", "e2:d1N"},
+        {"the capture towards the target stays", "4k3/4p3/3N4/8/8/8/8/K7", "e7", "c5", "e7:d6",
+         "e7:d6"},
+        {"uncovering the rook by a push off the rank", "k7/8/8/r1p4K/3N4/8/8/8", "c5", "h5",
+         "c5-c4 c5:d4", "c5:d4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard plain = PlacementBoard(c.placement, false);
+        EXPECT_EQ(BlackPiece(plain, c.pawn, c.target), c.plain);
+        EXPECT_EQ(BlackPiece(HoldBlackPawn(plain, c.pawn), c.pawn, c.target), c.held);
+    }
+}
+
 TEST(AttackingMoves, BlackDiscoveredAttacks)
 {
     // A king between its bishop and the target still blocks the line after a step back along

@@ -315,8 +315,12 @@ unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, G
         const int ahead = White ? xr - sr : sr - xr;
         const int d = std::abs(xf - sf);
         const int startRank = White ? 1 : 6, lastRank = White ? 7 : 0;
+        // A black pawn held by the no-advance mark never steps straight on, so its push, its
+        // double push and its promotion push are no moves to offer: the move maker refuses
+        // them, and a listed one would count an attack Black cannot make. Its captures stay.
+        const bool pushes = White || !(piece & BLACK_PAWN_NO_ADVANCE);
         auto tryMove = [&](int y, bool capture) {
-            if (capture ? !(board[y] & Own<!White>()) : board[y] != 0) return false;
+            if (capture ? !(board[y] & Own<!White>()) : (board[y] != 0 || !pushes)) return false;
             return !PinnedFor<White>(b, s, y) && hits.Hit(s, y);
         };
         if (White ? xr >= 3 : x < 40) {
@@ -337,7 +341,7 @@ unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, G
             for (int i = 0; i < 3; ++i) {
                 const int q = candidates[i];
                 if (q < 0 || q == x) continue;
-                if (i == 0 ? board[q] != 0 : !(board[q] & Own<!White>())) continue;
+                if (i == 0 ? (board[q] != 0 || !pushes) : !(board[q] & Own<!White>())) continue;
                 if (PinnedFor<White>(b, s, q)) continue;
                 const char pf = (char)sf, pr = (char)sr, qf = (char)(q & 7), qr = (char)(q >> 3);
                 unsigned char promoted;
