@@ -33,6 +33,12 @@ inline unsigned char PromotionTypeOf(TMove& move)
 // Whether the castling king's rook has kept its right: the parent's corner holds what the
 // root's corner holds, the corner is not in the moved-pieces record, and no move of the line
 // up to the parent ended there.
+//
+// A node with no parent is a move made on a record of its own (a board given a move from
+// outside a search), the first node of its line: there is no parent to ask, and a null link
+// cannot be read. The node answers for it: the rook is moved only after this test, so its
+// corner still holds what its origin's held, and like a parent that has no parent of its own
+// it has no earlier move of the line that could have ended on the corner.
 inline bool CornerKeepsRight(const TChessboard& child, unsigned char corner)
 {
     const TChessboard* parent = child.m_pParent ? child.m_pParent : &child;
@@ -261,6 +267,8 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     if (promotion) {
         const unsigned char promoted = PromotionTypeOf(move);
         m_arBoard[to] = promoted | BLACK;
+        // A pawn held by the no-advance mark promotes by a capture too, but the pawn count
+        // never held it: lowering the count for it would take away another pawn's place.
         if (moved == BP) --m_arPieceCount[PC_BP];
         ++m_arPieceCount[TChessboard::PieceCountIndex(promoted | BLACK)];
         if (TThreadInfo* info = ThreadInfoOf(*this)) info->m_bLastResultOnLastSquare = 0;

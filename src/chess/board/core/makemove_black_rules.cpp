@@ -86,7 +86,11 @@ namespace black_move_rules {
 
 namespace {
 
-// Whether White's move before Black's took a piece or promoted.
+// Whether White's move before Black's took a piece or promoted. A capture shows only on the
+// node before White's move. A parent without a parent of its own is where a search began with
+// Black to move (or a record of its own): whatever its last move took or made was there before
+// the search, whose own set-up chose the heuristics for that material, so neither counts as a
+// change of this line.
 bool WhitesMoveChangedMaterial(const TChessboard& b)
 {
     const TChessboard* parent = b.m_pParent;

@@ -77,6 +77,15 @@ inline bool IsSureDefenceInPawnEnding(const TChessboard& b)
 
 // Whether Black's move changed the material the drawish-ending tests look at: it captured,
 // White's move before it promoted to a minor piece, or an earlier test marked the line.
+//
+// White's promotion is read from the parent's last move and confirmed on the node before it,
+// where a white pawn must have stood: the move makers store a move with the promotion byte
+// they were given, so type bits on a move that promoted nothing (a move from outside the
+// generators, a castling played by hand that a test marks with the queen's type) would count
+// as a promotion. A parent without a parent of its own is where a
+// search began with Black to move, or a record of its own: its last move changed the material
+// before the search, whose own set-up saw that material. Skipping the tests then costs search,
+// never a result: they only end lines early that White cannot win anyway.
 inline bool MaterialChanged(const TChessboard& b, unsigned char captured)
 {
     if (captured || (b.m_wState2 & (MINOR_ENDING | EDGE_PAWN_WRONG_BISHOP))) return true;
