@@ -121,6 +121,20 @@ TEST(Bookkeeping, FigureQueries)
     EXPECT_EQ(NodeFromFen("4k3/8/8/8/8/8/8/4K3").GetFirstBlackFigure(), 255);
 }
 
+// The white queen's square comes from the figure list only where the list is valid and its
+// slot holds a white queen; a stale slot or an invalid list sends the query to the board.
+TEST(Bookkeeping, WhiteQueenSquare)
+{
+    TChessboard node = NodeFromFen("4k3/8/8/8/2Q5/8/8/4K3");
+    EXPECT_EQ(node.WhiteQueenSquare(), Sq("c4"));
+    node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] = Sq("e1");  // the king's square
+    EXPECT_EQ(node.WhiteQueenSquare(), Sq("c4"));
+    node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] = Sq("h8");
+    node.m_bWhiteFigureSquaresValid = 0;
+    EXPECT_EQ(node.WhiteQueenSquare(), Sq("c4"));
+    EXPECT_EQ(NodeFromFen("4k3/8/8/8/2q5/8/8/4K3").WhiteQueenSquare(), -1);
+}
+
 // The guard shows the move while it lives and restores the node, figure list included.
 TEST(Bookkeeping, MovePieceAndRestore)
 {

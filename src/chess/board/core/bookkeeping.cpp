@@ -214,6 +214,17 @@ unsigned char TChessboard::GetFirstBlackFigure() const
     return NO_SQUARE;
 }
 
+int TChessboard::WhiteQueenSquare() const
+{
+    if (m_bWhiteFigureSquaresValid) {
+        const unsigned char q = m_arWhiteFigureSquares[WFS_QUEEN];
+        if (q < 64 && m_arBoard[q] == WQ) return q;
+    }
+    for (int sq = 0; sq < 64; ++sq)
+        if (m_arBoard[sq] == WQ) return sq;
+    return -1;
+}
+
 template <bool bSkipEdge>
 void TChessboard::AddAllBlackFigures(TCustomSetOfSquares<64>& set) const
 {

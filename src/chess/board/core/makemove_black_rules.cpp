@@ -120,8 +120,8 @@ void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured)
     if (word & TChessboard::SH_FINDFORCEDMATE) return;
     const int minors = c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
     if (minors == 0) {
-            if (!b.IsPositionTypeSQM<false>()) return;
-            b.GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
+        if (!b.IsPositionTypeSQM<false>()) return;
+        b.GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
         CheckGlobalRegister(b);
         b.m_nHeuristicsParams = b.CalcHeuristicsParams<true>();
         return;
@@ -131,12 +131,14 @@ void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured)
     const unsigned char piece = b.TakeOffMinorWhitePiece(square);
     if (!piece) return;
     if (b.IsPositionTypeSQM<false>()) {
-        // The queen mates alone once the minor piece is out of the way: the line keeps every
-        // white figure instead of following the single-queen-mate rules.
+        // The classification has just switched the single-queen-mate search on, judging the
+        // board without the minor piece. That search drives a lone queen, and the piece goes
+        // back on the board: the switch goes off again, and the line is marked instead as one
+        // whose queen would mate alone, with every white figure kept.
         b.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_SINGLEQUEENMATE;
         b.m_wState2 |= QUEEN_FREED;
-        const unsigned char queen = b.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN];
-        const bool bothAttacked = queen < 64 && b.BlackPawnAttacks((char)(queen & 7), (char)(queen >> 3)) &&
+        const int queen = b.WhiteQueenSquare();
+        const bool bothAttacked = queen >= 0 && b.BlackPawnAttacks((char)(queen & 7), (char)(queen >> 3)) &&
                                   b.BlackPawnAttacks((char)(square & 7), (char)(square >> 3));
         if (!bothAttacked) b.m_nSpecialHeuristics |= TChessboard::SH_DONTLOSEANYFIGURES;
         b.m_nHeuristicsParams = b.CalcHeuristicsParams<true>();

@@ -33,16 +33,6 @@ void TargetPoint(unsigned char target, int& f, int& r)
     r = target == NO_TARGET ? 31 : RankOf(target);
 }
 
-int WhiteQueenSquare(const TChessboard& n)
-{
-    if (n.m_bWhiteFigureSquaresValid) {
-        const unsigned char q = n.m_arWhiteFigureSquares[B::WFS_QUEEN];
-        if (q < 64 && n.m_arBoard[q] == WQ) return q;
-    }
-    const unsigned char* p = std::find(n.m_arBoard, n.m_arBoard + 64, (unsigned char)WQ);
-    return p == n.m_arBoard + 64 ? -1 : (int)(p - n.m_arBoard);
-}
-
 // Black's move made on a copy of the node in its child slot (or in `local`): the move maker's
 // answer (0 illegal, -1 no mate possible after it).
 signed char BlackMoveOnCopy(const TChessboard& n, TMove move, TChessboard& local, TChessboard*& child)
@@ -109,7 +99,7 @@ signed char TChessboard::SortWhiteMoves_SingleQueenMate(unsigned char count, TMo
         const int bxRaw = kf + sx, byRaw = kr + sy;
         const bool fileOff = bxRaw < 0 || bxRaw > 7, rankOff = byRaw < 0 || byRaw > 7;
         const int bx = std::clamp(bxRaw, 0, 7), by = std::clamp(byRaw, 0, 7);
-        const int q = WhiteQueenSquare(n);
+        const int q = n.WhiteQueenSquare();
         bool stepAttacked = false;
         if (q >= 0) {
             n.TakePieceOff((char)q, WQ);
@@ -249,7 +239,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
         problem.m_nLeavesVisited.fetch_add(1);
         return FindMoveThatMates<0, 0, true>() ? 1 : 0;
     }
-    const int queen = WhiteQueenSquare(*this);
+    const int queen = WhiteQueenSquare();
     if (queen < 0 && m_arPieceCount[PC_WP] == 0) return -1;
     // Progress point.
     if (m_nPliesLeft % 16 == 9) {

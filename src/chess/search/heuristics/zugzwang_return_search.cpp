@@ -42,19 +42,10 @@ int FirstSquareOf(const TChessboard& n, unsigned char piece)
     return -1;
 }
 
-int WhiteQueenSquare(const TChessboard& n)
-{
-    if (n.m_bWhiteFigureSquaresValid) {
-        const unsigned char q = n.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN];
-        if (q < 64 && n.m_arBoard[q] == WQ) return q;
-    }
-    return FirstSquareOf(n, WQ);
-}
-
 // Whether White, with one queen, has it where Black cannot take it.
 bool QueenOutOfReach(const TChessboard& n)
 {
-    const int q = WhiteQueenSquare(n);
+    const int q = n.WhiteQueenSquare();
     return q >= 0 && !n.CouldBlackCapture<false, 0, false>(File(q), Rank(q));
 }
 

@@ -25,24 +25,11 @@ bool BlackKingOnEdge(const TChessboard& n) { return g_arDistFromEdge64[n.BlackKi
 
 bool WhiteMatesInOne(const TChessboard& n) { return n.FindMoveThatMates<0, 0, true>() != 0; }
 
-// The white queen's square, from the figure list when it is valid, else the first on the board;
-// -1 when there is none.
-int WhiteQueenSquare(const TChessboard& n)
-{
-    if (n.m_bWhiteFigureSquaresValid) {
-        const unsigned char q = n.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN];
-        if (q < 64 && n.m_arBoard[q] == WQ) return q;
-    }
-    for (int s = 0; s < 64; ++s)
-        if (n.m_arBoard[s] == WQ) return s;
-    return -1;
-}
-
 // After White's capture of a black figure: the queen is out of Black's reach (the black king
 // aside), and stands off the black king's field or is protected there.
 bool QueenSafeAfterCapture(const TChessboard& child, int blackKing)
 {
-    const int q = WhiteQueenSquare(child);
+    const int q = child.WhiteQueenSquare();
     if (q < 0) return false;
     unsigned char attackers[32];
     const char f = (char)(q & 7), r = (char)(q >> 3);

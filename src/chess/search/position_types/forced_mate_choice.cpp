@@ -79,14 +79,6 @@ int FirstSquareOfCode(const TChessboard& b, unsigned char code)
     return 255;
 }
 
-// White's queen: the figure list's queen slot while the list is valid, else the first one.
-int WhiteQueenSquare(const TChessboard& b)
-{
-    if (b.m_bWhiteFigureSquaresValid && b.m_arWhiteFigureSquares[B::WFS_QUEEN] < 64)
-        return b.m_arWhiteFigureSquares[B::WFS_QUEEN];
-    return FirstSquareOfCode(b, WQ);
-}
-
 // The relief a kept-blocked black figure gives: while the blocked-figure heuristic holds a
 // list, the values of the listed figures standing next to the black king and covering its
 // square. Such figures are likely to stay tied to their king, so they weigh less in Black's
@@ -350,9 +342,9 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
         }
         // A queen short of material, checking badly or about to be lost.
         if (Wp < Bp && WQc == 1) {
-            const int q = WhiteQueenSquare(*this);
+            const int q = WhiteQueenSquare();
             const bool noCheckNear =
-                q < 64 && KingDistance(q, bk) == 2 &&
+                q >= 0 && KingDistance(q, bk) == 2 &&
                 CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)q, nullptr) == 0;
             if (noCheckNear || queenLost) return queenLost ? 3 : 2;
         }
