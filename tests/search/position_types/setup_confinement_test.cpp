@@ -2,6 +2,8 @@
 // and shoot-out patterns it asks.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "chess/search/position_types/setup_main_path.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
@@ -86,16 +88,50 @@ TEST(SetUpConfinement, ShootOutPlaysTheExchange)
 namespace {
 
 // After the shoot-out exchange the bishop shut in by its own pawn stays blocked: the set-up
-// keeps it on the blocked-figure list of the root.
+// keeps it on the blocked-figure list of the root. The list it writes keeps its unused slots
+// empty, also where an earlier, longer list left squares in the thread's slots.
 TEST(SetUpConfinement, BlockedFiguresOfTheShootOutPositionAreKeptBlocked)
 {
     TPosition p("6kb/5ppp/8/4p3/3q4/8/3R4/2B1K3 w - - 0 1", 9);
     ASSERT_NE(p.node.IsShootOutPosition(), nullptr);
+    std::memset(p.info.m_arDLFUSquares, 44, 8);  // e6, an earlier list's
+    std::memset(p.info.m_arDLFUOrigSquares, 44, 8);
     p.node.GetPositionType(0, {{10, {TMove{}}}});
     EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
     bool listed = false;
     for (int i = 0; i < p.info.m_nDLFUCount; ++i) listed |= p.node.m_arDLFUSquares[i] == 63;
     EXPECT_TRUE(listed);
+    for (int i = p.info.m_nDLFUCount; i < 8; ++i) {
+        EXPECT_EQ(p.node.m_arDLFUSquares[i], 255) << "slot " << i;
+        EXPECT_EQ(p.info.m_arDLFUSquares[i], 255) << "slot " << i;
+        EXPECT_EQ(p.info.m_arDLFUOrigSquares[i], 255) << "slot " << i;
+    }
+}
+
+// The key white figure's late choice keeps the black figures it finds blocked: the bishop on h8
+// shut in by its pawn on g7 is the rule's list alone, the slots above it empty in the node and
+// in both thread lists, whatever an earlier, longer list left there.
+TEST(SetUpConfinement, KeyWhiteFigureKeepsTheBlockedFiguresBlocked)
+{
+    TPosition p("4k2b/6pp/8/8/8/4N3/8/K3R3 w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
+    p.info.m_cKeyWhiteFigure = 4;
+    p.info.m_nDLFUCount = 0;
+    std::memset(p.info.m_arDLFUSquares, 44, 8);  // e6, from an earlier list
+    std::memset(p.info.m_arDLFUOrigSquares, 44, 8);
+    const TSetUpRoot root = TSetUpRoot::Measure(p.node, 0, false, false, false);
+    TSetUpState state;
+    MakeLateChoices(p.node, root, state, {{10, {TMove{}}}}, nullptr);
+    ASSERT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
+    ASSERT_EQ(p.info.m_nDLFUCount, 1);
+    EXPECT_EQ(p.node.m_arDLFUSquares[0], 63);
+    EXPECT_EQ(p.info.m_arDLFUSquares[0], 63);
+    EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], 63);
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(p.node.m_arDLFUSquares[i], 255) << "slot " << i;
+        EXPECT_EQ(p.info.m_arDLFUSquares[i], 255) << "slot " << i;
+        EXPECT_EQ(p.info.m_arDLFUOrigSquares[i], 255) << "slot " << i;
+    }
 }
 
 // A king without flight squares off the edge, its field held by five white pieces, four of

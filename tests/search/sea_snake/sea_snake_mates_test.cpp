@@ -42,16 +42,15 @@ TEST(SeaSnakeMates, ApplicabilityNamesThePendulumSquares)
 // The set-up keeps black figures blocked on their squares, but the pendulum has to swing: no
 // blocked-figure entry stays on a pendulum square, and the rule goes when that was its only
 // entry (the bishop position's rule held only g8, which made every line of the sea-snake pass
-// doubtful before it was searched). From an empty list, every slot above the count is 255 in
-// the node and in both thread lists afterwards, those the removed entries left included.
+// doubtful before it was searched). From an empty list (the node's slots 255, the thread's as
+// a fresh record keeps them), every slot above the count is 255 in the node and in both thread
+// lists afterwards, those the removed entries left included.
 TEST(SeaSnakeMates, TheSetUpLetsThePendulumSwing)
 {
     bool ruleDropped = false;
     for (const sea_snake_test::TSnakeMate& c : sea_snake_test::kSnakeMates) {
         TSnakeBoard b(c.fen, 2 * c.moves - 1);
         std::memset(b.board.m_arDLFUSquares, 255, 8);
-        std::memset(b.Info().m_arDLFUSquares, 255, 8);
-        std::memset(b.Info().m_arDLFUOrigSquares, 255, 8);
         b.board.GetPositionType(0, {{10, {TMove{}}}});
         ASSERT_TRUE(b.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) << c.fen;
         const TChessboard::TSeaSnakeInfo& info = b.Info().m_seaSnakeInfo;

@@ -938,6 +938,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             // The rule is off: the list of the blocked-figure analysis gives way to the
             // figures; a list the user gave stays, mirrored into the node.
             if (info.m_bRootBlockedAnalysis) info.m_nDLFUCount = 0;
+            setup_path::ClearUnusedDLFUSlots(info);
             std::memset(m_arDLFUSquares, 255, sizeof m_arDLFUSquares);
             std::memcpy(m_arDLFUSquares, info.m_arDLFUSquares, std::min<size_t>(info.m_nDLFUCount, 8));
         }

@@ -43,6 +43,26 @@ int CountAround(const TChessboard& b, int radius, bool pawnsOnly)
 int BlackPiecesAround(const TChessboard& b, int radius) { return CountAround(b, radius, false); }
 int BlackPawnsAround(const TChessboard& b, int radius) { return CountAround(b, radius, true); }
 
+// The list keeps every slot it does not use at 255: a square left there from an earlier,
+// longer list would name a figure to the tests that read all eight slots, and a slot never
+// written holds 0, which names a1.
+void ClearUnusedDLFUSlots(TChessboard::TThreadInfo& info)
+{
+    const int count = std::min<int>(info.m_nDLFUCount, 8);
+    std::fill(info.m_arDLFUSquares + count, info.m_arDLFUSquares + 8, (unsigned char)255);
+    std::fill(info.m_arDLFUOrigSquares + count, info.m_arDLFUOrigSquares + 8, (unsigned char)255);
+}
+
+void SetDLFUList(TChessboard& b, const unsigned char* squares, int n)
+{
+    TChessboard::TThreadInfo& info = b.GetThreadInfo();
+    const int count = std::min<int>(n, 8);
+    info.m_nDLFUCount = (uint8_t)count;
+    std::copy(squares, squares + count, info.m_arDLFUSquares);
+    ClearUnusedDLFUSlots(info);
+    b.ApplyDontLetFigureUnblock();
+}
+
 // Takes entry n off the blocked-figure list of the node and the thread record; the entries
 // behind it (with their root squares) move down, and the rule goes off with the last entry.
 // The root squares move with their entries because every reader pairs entry i with root
@@ -429,12 +449,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (Has(b, B::SH_KEYWHITEFIGURE)) {
         unsigned char squares[64];
         const unsigned char n = b.FindBlockedBlackFigures(squares, false);
-        if (n > 0 && (r.WR + r.WQx < 3 || 2 * r.W / 3 < r.B) && b.m_byMode <= 1) {
-            const int count = std::min<int>(n, 8);
-            info.m_nDLFUCount = (uint8_t)count;
-            std::copy(squares, squares + count, info.m_arDLFUSquares);
-            b.ApplyDontLetFigureUnblock();
-        }
+        if (n > 0 && (r.WR + r.WQx < 3 || 2 * r.W / 3 < r.B) && b.m_byMode <= 1) SetDLFUList(b, squares, n);
     }
     // The reply counts of the root moves.
     if (replyCounts.empty()) {
@@ -671,11 +686,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) {
                 for (unsigned char i = 0; i < n; ++i) b.TryAddToDLFU<true, true>((char)squares[i]);
             } else if (b.m_byMode <= 1) {
-                Set(b, B::SH_DONTLETFIGUREUNBLOCK);
-                const int count = std::min<int>(n, 8);
-                info.m_nDLFUCount = (uint8_t)count;
-                std::copy(squares, squares + count, info.m_arDLFUSquares);
-                b.ApplyDontLetFigureUnblock();
+                SetDLFUList(b, squares, n);
             }
         }
         if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict &&

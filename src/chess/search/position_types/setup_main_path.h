@@ -74,6 +74,11 @@ int BlackPawnsAround(const TChessboard& b, int radius);
 // entries move down in all three lists, the freed last slot becomes 255, the rule goes off
 // with the last entry and the parameters word follows.
 void RemoveDLFUEntry(TChessboard& b, int n);
+// Empties the thread's blocked-figure slots above the count: 255 in both thread lists.
+void ClearUnusedDLFUSlots(TChessboard::TThreadInfo& info);
+// The blocked figures on `squares` (the first eight of n) become the thread's list, its slots
+// above the count empty, and the rule goes on with the list mirrored into the node.
+void SetDLFUList(TChessboard& b, const unsigned char* squares, int n);
 // Whether the strict edge (with the strict rule's exceptions when allowExc) looks maintainable;
 // the node comes back as it was.
 bool EdgeTest(TChessboard& b, uint8_t allowExc, TMaintainabilityCache* cache);

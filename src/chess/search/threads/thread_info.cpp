@@ -241,7 +241,11 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
 
     m_shBlockBlackPawnsLevel = -1;
     m_nDLFUParam = 1;
+    // An empty blocked-figure list: every slot 255, as the list keeps the slots it does not
+    // use (a fresh record's 0 would name a1 to the readers of all eight slots).
     m_nDLFUCount = 0;
+    std::memset(m_arDLFUSquares, 255, sizeof(m_arDLFUSquares));
+    std::memset(m_arDLFUOrigSquares, 255, sizeof(m_arDLFUOrigSquares));
     m_bDLFURelaxed = 0;
     m_bDLFUFlag = 1;
     m_bKeySquareSet = 0;
