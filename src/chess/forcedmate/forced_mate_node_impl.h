@@ -180,6 +180,11 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
     // record; left behind, it would key the parameters of the thread's later nodes that hold
     // the rule by a start no node made, and its pawn mark would let a later addition take in a
     // pawn that the rule of those nodes keeps out.
+    // The entry is taken out here rather than by the set-up's removal, which also switches the
+    // rule off in the node with its last entry and recomputes the node's parameters: this node
+    // holds a word rewritten for the fallback searches alone, and once they are over its slot
+    // is made afresh for the next reply, so only the thread's list, which the thread's later
+    // nodes share, has to come back as it was.
     TThreadInfo& info = grand.GetThreadInfo();
     TRestore<uint8_t> inclPawns(info.m_bDLFUInclPawns), fromRoot(info.m_bDLFUFromRoot);
     TRestore<uint16_t> startPlies(info.m_shDLFUDynamicStartPlies);
