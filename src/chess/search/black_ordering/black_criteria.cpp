@@ -1151,13 +1151,15 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             // White's safe checks after the king answer.
             if (!whiteInCheck) {
                 // White's legal checks, published for the questions below; the safe ones are
-                // compacted into the list, which then holds only them.
+                // compacted into the front of the list. Where White's safe checks count, the
+                // published count becomes theirs, for the question of a capture with check,
+                // which reads its candidates from the list; where they count as none, nothing
+                // reads the list again.
                 TMove checks[kSideMoves];
                 int n = AllWhiteCheckingMoves(child, checks);
                 if (n) n = child.FilterOutIllegalWhiteMoves(checks, (unsigned char)n);
                 TPreparedMovesScope published(child, checks, n);
                 const int k = child.CanWhiteSafelyCheck<false, true, true, -1, false, false, false>(255, checks);
-                published.SetCount(k);
                 bool asNone = k == 0;
                 if (k == 1 && !cc[PC_WQ]) {
                     // The only safe check played: a king that keeps more than three flight
@@ -1171,6 +1173,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     M -= child.CanWhitePawnCheck<false>(nullptr) ? 1 : 3;
                 } else {
                     M += (short)(!cc[PC_WQ] && !cc[PC_WR] && childFlight() > s.m_nFreeSquares ? k / 2 : k);
+                    published.SetCount(k);
                     M += (short)child.CanWhiteCaptureWithCheck<false, true, true, false>(-1, s.m_bSurePromotion);
                 }
             } else {
