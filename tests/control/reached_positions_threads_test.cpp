@@ -711,6 +711,40 @@ TEST_F(ReachedPositions, AReachedPositionSearchesItsOwnKeysUnderTheProblemsSeaSn
     EXPECT_TRUE(problem.m_seaSnakeOnlyAfter.empty());
 }
 
+// The problem keeps the heuristics of a mate found by a search from another position reached
+// on the board (1.Ra2-a3 Ke5-d5), which no search can apply: they belong to neither the
+// problem's position nor this one. The search from the position after 1.Ra2-a1 Ke5-d5 takes
+// them as not restored, and so chooses its own heuristics at its root: it finds the mates in
+// five of the ladder.
+TEST_F(ReachedPositions, AReachedPositionChoosesItsOwnHeuristicsWhereTheKeptOnesCannotApply)
+{
+    TProblem& problem = SetUpCurrentProblem("8/8/8/4k3/8/8/R7/4K2R w - - 0 1", 8);
+    TChessboard& root = *problem.GetChessboard();
+    TChessboard elsewhere = root;
+    elsewhere.m_arBoard[SquareAt('a', 2)] = 0;
+    elsewhere.m_arBoard[SquareAt('a', 3)] = WR;
+    elsewhere.m_arBoard[SquareAt('e', 5)] = 0;
+    elsewhere.m_arBoard[SquareAt('d', 5)] = BK;
+    elsewhere.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE;
+    problem.m_heuristicsWhenMateFound.Save(elsewhere, true);
+    PlayOnBoard(TMove{SquareAt('a', 2), SquareAt('a', 1), 0, 0});
+    PlayOnBoard(TMove{SquareAt('e', 5), SquareAt('d', 5), 0, 0});
+    // What the engine thread's posts to the window see while its search runs.
+    std::atomic<int> searching{0}, restored{0};
+    m_gui.onPost = [&] {
+        if (!problem.m_bAuxMate) return;
+        ++searching;
+        if (problem.m_bAuxMateHeuristicsRestored) ++restored;
+    };
+    SolveCurrentProblem(true, 0);
+    ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
+    JoinCompletedEngineThreads();
+    m_gui.onPost = nullptr;
+    ASSERT_GT(searching.load(), 0);
+    EXPECT_EQ(restored.load(), 0);
+    EXPECT_EQ(m_gui.status.rfind(L"Ra1-a5+, Rh1-h5+ (#5)  | ", 0), 0u) << Narrow(m_gui.status);
+}
+
 TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
 {
     SetUpCurrentProblem(kKingKeyFen, 3);

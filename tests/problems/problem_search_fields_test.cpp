@@ -157,8 +157,9 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     EXPECT_EQ(n3->m_nSpecialHeuristics, 0u);
     EXPECT_EQ(problem.m_bSafeMode, 0);
     EXPECT_EQ(problem.m_shLookForQuickerMateDepth, 5);
+    // The problem's restore says so: its callers choose heuristics of their own then.
     problem.m_heuristicsWhenMateFound = other;
-    EXPECT_TRUE(problem.RestoreHeuristicsWhenMateFound(n3));
+    EXPECT_FALSE(problem.RestoreHeuristicsWhenMateFound(n3));
     EXPECT_EQ(n3->m_nSpecialHeuristics, 0u);
 }
 

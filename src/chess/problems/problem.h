@@ -269,8 +269,8 @@ public:
     // it is empty, when it came from a search from a reached position and this one does not,
     // or when it belongs to another position of the same origin.
     void SetHeuristicsWhenMateFound(TChessboard* board);
-    // Applies the kept record to the board; false when the problem keeps none (true also when
-    // the record belongs to another position and nothing was applied).
+    // Applies the kept record to the board; true when it was applied, false when the problem
+    // keeps none or the record belongs to another position (nothing applied then).
     bool RestoreHeuristicsWhenMateFound(TChessboard* board);
     // Applies the heuristics the problem prescribes for itself (m_mapHardcodedHeuristics) to
     // the board: "OFF" clears a bit, any other value sets it, an edge form set drops its

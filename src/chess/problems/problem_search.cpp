@@ -223,11 +223,17 @@ bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
     return true;
 }
 
+// True only when the record was applied. A record refused as one of another position leaves
+// the board as it came, and a caller told otherwise would take the heuristics for restored:
+// a record saved by a search from a position reached on the board (it holds that position's
+// squares, which never equal the problem's own) is refused every time, yet the search from
+// the next reached position would skip its own choice of heuristics and run under whatever
+// word its copy of the shown node carries, with no set-up behind it and, that word not being
+// empty, without the pass that needs none.
 bool TProblem::RestoreHeuristicsWhenMateFound(TChessboard* board)
 {
     if (m_heuristicsWhenMateFound.m_cOrigin == 0) return false;
-    m_heuristicsWhenMateFound.Restore(*board);
-    return true;
+    return m_heuristicsWhenMateFound.Restore(*board);
 }
 
 void TProblem::SetHeuristicsWhenMateFound(TChessboard* board)
