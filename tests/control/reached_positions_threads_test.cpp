@@ -745,6 +745,24 @@ TEST_F(ReachedPositions, AReachedPositionChoosesItsOwnHeuristicsWhereTheKeptOnes
     EXPECT_EQ(m_gui.status.rfind(L"Ra1-a5+, Rh1-h5+ (#5)  | ", 0), 0u) << Narrow(m_gui.status);
 }
 
+// Black's best defence from a reached position starts, as White's mate search does, without
+// the sea snake's only-after moves and turn-back maps of the problem's own position (the
+// thorough search, which takes no quick mate after all replies but one for the answer).
+TEST_F(ReachedPositions, TheBestDefenceSearchLeavesTheProblemsSeaSnakeMovesOut)
+{
+    TProblem& problem = SetUpCurrentProblem(kKingKeyFen, 3);
+    const TMove key{SquareAt('c', 3), SquareAt('b', 3), 0, 0};
+    problem.m_seaSnakeOnlyAfter = {key};
+    problem.m_seaSnakeTurnBackMaps[(char)SquareAt('c', 2)];
+    PlayOnBoard(key);
+    SolveCurrentProblem(true, 0);
+    ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
+    JoinCompletedEngineThreads();
+    EXPECT_EQ(LastMove(), (TMove{SquareAt('b', 5), SquareAt('b', 4), 0, 0}));
+    EXPECT_TRUE(problem.m_seaSnakeOnlyAfter.empty());
+    EXPECT_TRUE(problem.m_seaSnakeTurnBackMaps.empty());
+}
+
 TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
 {
     SetUpCurrentProblem(kKingKeyFen, 3);

@@ -607,6 +607,13 @@ void __EngineThreadProc_BlackMoves()
                 node->m_nSpecialHeuristics = problem.GetInitialHeuristics(&info);
                 node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
             }
+            // The sea snake's only-after moves and turn-back maps belong to the problem's own
+            // position, as for the mate search of a reached position: its squares are followed
+            // back along the search's own line only, which here starts at the reached position,
+            // so the maps would name the problem's pieces on squares they no longer hold. The
+            // search starts without them.
+            problem.m_seaSnakeOnlyAfter.clear();
+            problem.m_seaSnakeTurnBackMaps.clear();
             const uint32_t heuristics = node->m_nSpecialHeuristics;
             const uint32_t params = node->m_nHeuristicsParams;
             for (;;) {
