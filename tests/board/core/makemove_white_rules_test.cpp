@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -129,13 +130,15 @@ TEST(WhiteMoveRules, CapturingAPromotedPieceLowersTheBlackPromotionCount)
 // Bishops of one colour never mate a bare king: the search's makers (also the one that only
 // looks at the position after the move) refuse the capture that leaves White with them; the
 // maker of moves outside the search makes it and flags the bare king, as it does for bishops
-// on both colours.
+// on both colours. A black pawn held by the no-advance mark, which the counts leave out, still
+// leaves the king more than bare.
 TEST(WhiteMoveRules, CaptureLeavingOnlyBishops)
 {
     struct TCase {
         const char* name;
         const char* fen;
         bool searchMakes;
+        const char* held = nullptr;
     } const cases[] = {
         {"one bishop", "4k3/8/8/8/8/8/3r4/2B1K3 w - - 0 1", false},
         {"two bishops on dark squares", "4k3/8/8/8/8/4B3/3r4/2B1K3 w - - 0 1", false},
@@ -144,11 +147,13 @@ TEST(WhiteMoveRules, CaptureLeavingOnlyBishops)
         {"three bishops on both colours (no figure list)", "4k3/8/8/8/8/4B3/3r4/2B1KB2 w - - 0 1", true},
         {"a knight beside the bishop", "4k3/8/8/8/8/8/3r4/2B1K1N1 w - - 0 1", true},
         {"a black pawn left", "4k3/p7/8/8/8/8/3r4/2B1K3 w - - 0 1", true},
+        {"a held black pawn left", "4k3/p7/8/8/8/8/3r4/2B1K3 w - - 0 1", true, "a7"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const bool bare = !strchr(c.fen, 'p');
         TLineOfPlay line(c.fen);
+        if (c.held) line.Root() = HoldBlackPawn(line.Root(), c.held);
         TChessboard slot;
         ASSERT_EQ(MakeWhite(line, slot, "c1", "d2", true), c.searchMakes);
         if (c.searchMakes) {
@@ -164,7 +169,8 @@ TEST(WhiteMoveRules, CaptureLeavingOnlyBishops)
 }
 
 // Knights alone mate only a king already caught: the search refuses the captures that leave
-// White with them and the king free.
+// White with them and the king free. A black pawn, held by the no-advance mark or not, may
+// block the king's flight and lets the capture stand.
 TEST(WhiteMoveRules, CaptureLeavingOnlyKnights)
 {
     struct TCase {
@@ -174,6 +180,7 @@ TEST(WhiteMoveRules, CaptureLeavingOnlyKnights)
         const char* to;
         uint16_t plies;
         bool searchMakes;
+        const char* held = nullptr;
     } const cases[] = {
         {"one knight against the bare king", "4k3/8/8/8/8/8/1r6/3N3K w - - 0 1", "d1", "b2", 9, false},
         {"one knight, the last ply", "4k3/8/8/8/8/8/1r6/3N3K w - - 0 1", "d1", "b2", 1, true},
@@ -182,10 +189,12 @@ TEST(WhiteMoveRules, CaptureLeavingOnlyKnights)
         {"black queen, the cornered king not in check", "kq6/8/8/8/8/8/1r6/3N3K w - - 0 1", "d1", "b2", 9, false},
         {"black bishop left", "kb6/8/8/8/8/8/1r6/3N3K w - - 0 1", "d1", "b2", 9, true},
         {"a black pawn left", "4k3/p7/8/8/8/8/1r6/3N3K w - - 0 1", "d1", "b2", 9, true},
+        {"a held black pawn left", "4k3/p7/8/8/8/8/1r6/3N3K w - - 0 1", "d1", "b2", 9, true, "a7"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen, c.plies);
+        if (c.held) line.Root() = HoldBlackPawn(line.Root(), c.held);
         TChessboard slot;
         EXPECT_EQ(MakeWhite(line, slot, c.from, c.to, true), c.searchMakes);
         EXPECT_TRUE(MakeWhite(line, slot, c.from, c.to, false)) << "outside the search";
@@ -306,7 +315,8 @@ struct TRelaxSwitches {
 
 // After White takes a black figure, the edge and surrounded-king rules give way once Black is
 // left without a figure (or with one minor piece against a queen) and White's heavy piece is
-// safe; a lone heavy piece is then to be kept. A captured knight ends the knight hunt.
+// safe; a lone heavy piece is then to be kept. A captured knight ends the knight hunt. Many
+// black pawns keep a rook's edge rules, a pawn held by the no-advance mark among them.
 TEST(WhiteMoveRules, CaptureRelaxesTheEdgeRules)
 {
     struct TCase {
@@ -316,6 +326,7 @@ TEST(WhiteMoveRules, CaptureRelaxesTheEdgeRules)
         uint32_t word;
         TRelaxSwitches switches;
         uint32_t expected;
+        const char* held = nullptr;
     } const cases[] = {
         {"queen takes the last rook", "7k/8/8/8/r7/8/8/3QK3 w - - 0 1", "Qd1-a4", kEdge, {}, kExtEdge | kSaveQueen},
         {"switched off", "7k/8/8/8/r7/8/8/3QK3 w - - 0 1", "Qd1-a4", kEdge, {false}, kEdge},
@@ -336,6 +347,10 @@ TEST(WhiteMoveRules, CaptureRelaxesTheEdgeRules)
         {"rook against many pawns", "7k/5ppp/8/8/r7/8/8/R3K3 w - - 0 1", "Ra1-a4", kEdge, {true, true, true},
          kEdge},
         {"rook against two pawns", "7k/p6p/8/8/r7/8/8/R3K3 w - - 0 1", "Ra1-a4", kEdge, {}, kExtEdge | kSaveQueen},
+        {"rook against four pawns far from the king", "7k/pppp4/8/8/r7/8/8/R3K3 w - - 0 1", "Ra1-a4", kEdge, {},
+         kExtEdge | kSaveQueen},
+        {"rook against five pawns far from the king, one held", "7k/ppppp3/8/8/r7/8/8/R3K3 w - - 0 1", "Ra1-a4",
+         kEdge, {}, kEdge, "e7"},
         {"knight hunt ends", "7k/8/8/8/n7/8/8/3QK3 w - - 0 1", "Qd1-a4", kExtEdge | kKnightHunt, {}, 0},
         {"knight hunt, switch off", "7k/8/8/8/n7/8/8/3QK3 w - - 0 1", "Qd1-a4", kExtEdge | kKnightHunt, {false},
          kExtEdge | kKnightHunt},
@@ -343,6 +358,7 @@ TEST(WhiteMoveRules, CaptureRelaxesTheEdgeRules)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
+        if (c.held) line.Root() = HoldBlackPawn(line.Root(), c.held);
         TChessboard& root = line.Root();
         TChessboard::TThreadInfo& info = root.GetThreadInfo();
         info.m_bRelaxOnCapture = c.switches.onCapture;

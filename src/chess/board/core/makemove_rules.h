@@ -35,13 +35,16 @@ constexpr unsigned char FEW_REPLIES_MARK = 0x80;     // of a move's promotion by
 
 // After White's capture that leaves Black its bare king: the flag that says so. Where White is
 // left with bishops only, all on one colour (or none), no mate can follow: with Refuse the
-// capture is refused (false), otherwise it is made and flagged like any other.
+// capture is refused (false), otherwise it is made and flagged like any other. A black pawn
+// held by the no-advance mark, which the counts leave out, still stands on the board: the king
+// is not bare, and the pawn may block the very square a lone bishop needs for the mate.
 template <bool Refuse>
 bool MarkBareBlackKing(TChessboard& b)
 {
     const unsigned char* c = b.m_arPieceCount;
     if (c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + c[TChessboard::PC_BB] +
-            c[TChessboard::PC_BN] + c[TChessboard::PC_BP])
+            c[TChessboard::PC_BN] ||
+        b.HasAnyBlackPawn())
         return true;
     if constexpr (Refuse) {
         const bool others = c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WN] +

@@ -115,8 +115,10 @@ bool KnightsOnlyCannotMate(const TChessboard& b)
 {
     const unsigned char* c = b.m_arPieceCount;
     if (b.m_nPliesLeft < 2 || b.m_nPliesLeft == 65535) return false;
-    if (c[TChessboard::PC_WP] || c[TChessboard::PC_BP] || c[TChessboard::PC_WQ] || c[TChessboard::PC_WR] ||
-        c[TChessboard::PC_WB] || c[TChessboard::PC_WN] > 2)
+    // A pawn of either colour, one of Black's held by the no-advance mark too (the counts leave
+    // it out): a black pawn can block the king's flight square a knight's mate needs.
+    if (c[TChessboard::PC_WP] || c[TChessboard::PC_WQ] || c[TChessboard::PC_WR] ||
+        c[TChessboard::PC_WB] || c[TChessboard::PC_WN] > 2 || b.HasAnyBlackPawn())
         return false;
     const int king = b.BlackKingSquare();
     if (c[TChessboard::PC_BB] || c[TChessboard::PC_BN]) return false;
@@ -201,7 +203,12 @@ void RelaxEdgeRulesAfterCapture(TChessboard& b, unsigned char captured)
         !(blackFigureCount == 0 || (blackFigureCount == 1 && blackMinors == 1 && wQ)) || !info.m_bRelaxEdge)
         return;
     bool kingsTest = surrounded;
-    if (!surrounded && !wQ) kingsTest = c[TChessboard::PC_BP] > 4 || BlackPawnsNearBlackKing(b) >= 3;
+    // A pawn held by the no-advance mark stands and guards as any pawn, so it is one of the many
+    // pawns that keep the edge rules, as it is in the count near the king; the piece count leaves
+    // it out, so the board supplies it.
+    if (!surrounded && !wQ)
+        kingsTest =
+            c[TChessboard::PC_BP] + b.HeldBlackPawnCount() > 4 || BlackPawnsNearBlackKing(b) >= 3;
     if (kingsTest) {
         if (!info.m_bRelaxEdgeNearKings) return;
         const int whiteFigureCount = heavy + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
