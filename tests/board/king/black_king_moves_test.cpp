@@ -37,6 +37,37 @@ TEST(BlackKingMoves, DrivenBackByACheck)
     EXPECT_TRUE(edge.BlackKingMustRecede<true>());
 }
 
+// The black king on e3, checked from h3, takes the opposition on e2 against the white king on
+// c2 behind its pawn wall d2-d4, which a pawn held by the no-advance mark builds as well as a
+// plain one. Without the pawn on d4, or with d3 filled, there is no wall; a white queen checking
+// from h6 spoils the opposition: from h5, still on a line with h6, it takes e2 under attack.
+TEST(BlackKingMoves, OppositionBehindAPawnWall)
+{
+    const struct {
+        const char* name;
+        const char* placement;
+        const char* checker;
+        bool answer;
+    } cases[] = {
+        {"the wall", "8/8/8/8/3p4/4k2R/2Kp4/8", "h3", true},
+        {"no pawn two ranks above", "8/8/8/8/8/4k2R/2Kp4/8", "h3", false},
+        {"the middle square filled", "8/8/8/8/3p4/3pk2R/2Kp4/8", "h3", false},
+        {"a queen keeps the check and takes e2 under attack", "8/8/7Q/8/3p4/4k3/2Kp4/8", "h6", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char checker = (char)SquareOf(c.checker);
+        const TChessboard plain = PlacementBoard(c.placement, false);
+        EXPECT_EQ(plain.CanBlackKingTakeAdvantageousOppositionDuringCheckout(checker), c.answer);
+        for (const char* held : {"d2", "d4"}) {
+            if (plain.m_arBoard[SquareOf(held)] != BP) continue;
+            SCOPED_TRACE(held);
+            const TChessboard b = HoldBlackPawn(plain, held);
+            EXPECT_EQ(b.CanBlackKingTakeAdvantageousOppositionDuringCheckout(checker), c.answer);
+        }
+    }
+}
+
 TEST(BlackKingMoves, StepsOffTheEdgeAndTowardsTheCentre)
 {
     // From b2 only c3 is more than one step from the edge.

@@ -189,11 +189,14 @@ bool TChessboard::CanBlackKingTakeAdvantageousOppositionDuringCheckout(char chec
     const int T = Sq(tf, tr);
     // The checking piece covers T.
     if (board_lines::Aligned(c, T) && board_lines::EmptyBetween(m_arBoard, c, T)) return false;
-    // A pawn wall on the white king's rank, low on the board.
+    // A pawn wall on the white king's rank, low on the board: black pawns of either kind, one
+    // held by the no-advance mark standing and guarding as a pawn does.
     if (tr != wr || tr > 3) return false;
     if ((tf + wf) % 2) return false;
     const int M = Sq((tf + wf) / 2, tr);
-    if (M + 16 >= 64 || m_arBoard[M] != BP || m_arBoard[M + 16] != BP || m_arBoard[M + 8]) return false;
+    if (M + 16 >= 64 || !IsBlackPawnCode(m_arBoard[M]) || !IsBlackPawnCode(m_arBoard[M + 16]) ||
+        m_arBoard[M + 8])
+        return false;
     // No white queen can take T under attack and keep the check square.
     TLiftedByte lifted(*this, BlackKingSquare());
     unsigned char queens[10];
