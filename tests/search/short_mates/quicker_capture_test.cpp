@@ -186,6 +186,9 @@ TEST(QuickerCapture, AcceptanceOfTheLineBelowTheRoot)
         {"a knight", "7k/8/8/8/3n4/8/8/3R3K w - - 0 1", {"Rd1:d4"}, false},
         {"an earlier capture in the line counts", "7k/8/3p4/8/3p4/8/8/3R3K w - - 0 1",
          {"Rd1:d4", "Kh8-g8", "Rd4:d6"}, true},
+        // The pawn stood on d5, on the fifth rank, though its taker lands on d6.
+        {"a pawn taken en passant", "7k/3p4/8/4P3/8/8/8/3R3K w - - 0 1", {"Rd1-c1", "d7-d5", "e5:d6"},
+         true},
     };
     for (const TCase& c : pawnCases) {
         SCOPED_TRACE(c.what);

@@ -207,11 +207,14 @@ bool TChessboard::FunctionForLookForQuickerCaptureSkipFarBlackPawns(TChessboard*
     const uint16_t root = node->GetThreadInfo().m_shQuickerCaptureDepth;
     for (const TChessboard* n = node; n && n->m_pParent && n->m_nPliesLeft < root; n = n->m_pParent) {
         if (n->m_nPliesLeft & 1) continue;  // White to move: reached by a black move
-        const TMove move = n->m_lastMove;
         const TChessboard* before = n->m_pParent;
-        if (move.from == move.to || !(before->m_arBoard[move.to] & BLACK)) continue;
+        // The square the taken piece stood on: a pawn taken en passant stood beside the square
+        // its taker lands on, on the fifth rank it reached by its double step, so it counts
+        // like a pawn taken there by a piece, as the search's balance counts it taken.
+        const int square = CapturedSquare(*before, n->m_lastMove);
+        if (square < 0 || !(before->m_arBoard[square] & BLACK)) continue;
         // Trace the captured piece back over the black moves of the line below the root.
-        int traced = move.to;
+        int traced = square;
         bool pawn = before->m_arBoard[traced] == BP;
         for (const TChessboard* b = before; !pawn && b->m_pParent && b->m_nPliesLeft < root; b = b->m_pParent) {
             if (b->IsWhiteToMove() && b->m_lastMove.to == traced && b->m_lastMove.from != b->m_lastMove.to) {
@@ -219,7 +222,7 @@ bool TChessboard::FunctionForLookForQuickerCaptureSkipFarBlackPawns(TChessboard*
                 pawn = b->m_pParent->m_arBoard[traced] == BP;
             }
         }
-        if (pawn && move.to < 40) return true;
+        if (pawn && square < 40) return true;
     }
     return false;
 }
