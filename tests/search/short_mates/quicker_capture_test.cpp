@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/short_mate_support.h"
 
@@ -98,6 +99,36 @@ TEST(QuickerCapture, APawnTakenEnPassantCountsAPawn)
         const TChessboard& black = Play(p.node, "e2-e4");
         EXPECT_EQ((black.LookForQuickerCapture<0, 3, false, false>(2, c.target, 0, nullptr, -1)), c.found);
     }
+}
+
+// A black pawn held by the no-advance mark is a black pawn to the far tripled group and to the
+// acceptance that skips far black pawns, though the piece counts leave it out.
+TEST(QuickerCapture, AHeldBlackPawnIsABlackPawn)
+{
+    // Ba2xd5 takes the top pawn of the d-file, the one gain White has: a pawn of a far tripled
+    // group does not count while the balance stays at 1, whichever of its pawns is held.
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* held;
+        unsigned char found;
+    } const tripled[] = {
+        {"a doubled pair", "4k3/8/8/3p4/3p4/8/B7/4K3 w - - 0 1", nullptr, 1},
+        {"a tripled group", "4k3/8/8/3p4/3p4/3p4/B7/4K3 w - - 0 1", nullptr, 0},
+        {"the pawn taken held", "4k3/8/8/3p4/3p4/3p4/B7/4K3 w - - 0 1", "d5", 0},
+        {"a pawn below it held", "4k3/8/8/3p4/3p4/3p4/B7/4K3 w - - 0 1", "d4", 0},
+    };
+    for (const TCase& c : tripled) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, 9);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
+        EXPECT_EQ((p.node.LookForQuickerCapture<0, 3, false, false>(1, 1, 0, nullptr, -1)), c.found);
+    }
+
+    TPosition p("7k/8/8/8/3p4/8/8/3R3K w - - 0 1", 9);
+    p.node = HoldBlackPawn(p.node, "d4");
+    p.info.m_shQuickerCaptureDepth = p.node.m_nPliesLeft;
+    EXPECT_TRUE(TChessboard::FunctionForLookForQuickerCaptureSkipFarBlackPawns(&Play(p.node, "Rd1:d4")));
 }
 
 TEST(QuickerCapture, CompletionRules)
@@ -243,6 +274,18 @@ TEST(QuickerSafePromotion, FirstMovesThatSecureThePromotion)
     EXPECT_EQ(guarded.Text(list[0]), "Be5:h8");
     // One ply is not enough to take the rook and promote.
     EXPECT_EQ((guarded.node.LookForQuickerSafePromotion<true, true>(1, list, 0)), 0);
+}
+
+// White three up wins the last unit back when Black has no figure and a pawn to lose, a pawn
+// held by the no-advance mark as well as a plain one: Rd1xd4 reaches four before any promotion.
+TEST(QuickerSafePromotion, APawnWonBackCompletesTheLead)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        TPosition p("7k/8/8/8/3p4/8/8/3R3K w - - 0 1", 9);
+        if (held) p.node = HoldBlackPawn(p.node, "d4");
+        EXPECT_EQ((p.node.LookForQuickerSafePromotion<true, true>(3, nullptr, 3)), 1);
+    }
 }
 
 // Black to move with White four up and Black's figures gone or boxed in: a check onto an empty

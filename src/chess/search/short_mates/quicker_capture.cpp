@@ -52,14 +52,15 @@ short BlackLoss(const TChessboard& before, const TMove& move, short seventh)
 
 // Whether White's move from `before` took a black pawn on the fourth rank or higher with at
 // least two more black pawns on its file between the second rank and the rank below it (a
-// tripled group far up the board), counted in `after`, where the pawn is gone.
+// tripled group far up the board), counted in `after`, where the pawn is gone. A pawn held by
+// the no-advance mark is a black pawn here, the one taken and those below it alike.
 bool TookFarTripledPawn(const TChessboard& before, const TChessboard& after, const TMove& move)
 {
     const int square = CapturedSquare(before, move);
-    if (square < 0 || before.m_arBoard[square] != BP || (square >> 3) < 3) return false;
+    if (square < 0 || !IsBlackPawnCode(before.m_arBoard[square]) || (square >> 3) < 3) return false;
     int more = 0;
     for (int r = 1; r < (square >> 3); ++r)
-        if (after.m_arBoard[r * 8 + (square & 7)] == BP) ++more;
+        if (IsBlackPawnCode(after.m_arBoard[r * 8 + (square & 7)])) ++more;
     return more >= 2;
 }
 
@@ -213,13 +214,14 @@ bool TChessboard::FunctionForLookForQuickerCaptureSkipFarBlackPawns(TChessboard*
         // like a pawn taken there by a piece, as the search's balance counts it taken.
         const int square = CapturedSquare(*before, n->m_lastMove);
         if (square < 0 || !(before->m_arBoard[square] & BLACK)) continue;
-        // Trace the captured piece back over the black moves of the line below the root.
+        // Trace the captured piece back over the black moves of the line below the root; a
+        // pawn held by the no-advance mark is a black pawn too.
         int traced = square;
-        bool pawn = before->m_arBoard[traced] == BP;
+        bool pawn = IsBlackPawnCode(before->m_arBoard[traced]);
         for (const TChessboard* b = before; !pawn && b->m_pParent && b->m_nPliesLeft < root; b = b->m_pParent) {
             if (b->IsWhiteToMove() && b->m_lastMove.to == traced && b->m_lastMove.from != b->m_lastMove.to) {
                 traced = b->m_lastMove.from;
-                pawn = b->m_pParent->m_arBoard[traced] == BP;
+                pawn = IsBlackPawnCode(b->m_pParent->m_arBoard[traced]);
             }
         }
         if (pawn && square < 40) return true;
@@ -274,7 +276,8 @@ namespace {
 
 // The recapture test of the quicker safe promotion: whether White, to move in `n`, gets `need`
 // material back within three plies while Black keeps no figure; asked only where it can
-// succeed.
+// succeed. A pawn held by the no-advance mark, which the piece counts leave out, is a pawn
+// White can win back.
 bool Recaptures(const TChessboard& n, short need)
 {
     const unsigned figures = BlackFigures(n);
@@ -282,7 +285,7 @@ bool Recaptures(const TChessboard& n, short need)
     if (need <= 0) {
         ask = true;
     } else if (need == 1) {
-        ask = figures == 1 || (figures == 0 && n.m_arPieceCount[TChessboard::PC_BP]);
+        ask = figures == 1 || (figures == 0 && n.HasAnyBlackPawn());
     } else if (need <= 9 && figures == 1) {
         const bool heavy = n.m_arPieceCount[TChessboard::PC_BQ] || n.m_arPieceCount[TChessboard::PC_BR];
         ask = need <= 3 || (need <= 5 ? heavy : n.m_arPieceCount[TChessboard::PC_BQ] != 0);
