@@ -307,6 +307,11 @@ TEST(QuickerSafePromotion, QuietChecksAreNotFollowed)
         // After d2-d4 either black pawn takes en passant with check from d3: a move onto an
         // empty square, the pawn it takes stood beside it.
         {"checks taking en passant", "7k/8/8/8/2p1p3/8/3PK3/R7 w - - 0 1", "d2-d4", 1},
+        // Be5+ against the king on g3: f3, g4 and h4 are its flights; h2, behind it on the
+        // bishop's diagonal, looks free only while the king stands in the way. Three flights
+        // are too few: the check is followed. Black's other moves leave a7-a8 safe.
+        {"a check with three flights and the square behind the king",
+         "7b/P7/8/8/1R1p4/3P2KP/p4PP1/k7 w - - 0 1", "Rb4-b3", 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -315,7 +315,10 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
                                     next.FindMoveThatMates<0, 0, true>() != 0;
                 if (!goesOn) return true;
             }
-            // A quiet check by light material against a roomy white king is not followed.
+            // A quiet check by light material against a roomy white king is not followed. The
+            // king's room is counted with the king lifted: the square behind it on the checking
+            // line is no flight, and counted in place it would make a king with three flights
+            // look roomy enough to leave the check unexamined.
             // Quiet means onto an empty square (or Black's pass): a pawn taking en passant with
             // check is one too, as the pawn it takes has just left its starting rank, far from
             // the promotions this search is about.
@@ -323,7 +326,7 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
             // checks brings the heavy piece the rule is about.
             const bool quiet = moves[i].from == moves[i].to || !m_arBoard[moves[i].to];
             if (next.m_chWhiteKingChecker != NO_SQUARE && quiet && !next.m_arPieceCount[PC_BQ] &&
-                !next.m_arPieceCount[PC_BR] && next.HowManyFreeAroundWhiteKing<false, false>() >= 4 &&
+                !next.m_arPieceCount[PC_BR] && next.HowManyFreeAroundWhiteKing<false, true>() >= 4 &&
                 !next.CanBlackCapturePawnNearPromo((char)moves[i].to) &&
                 !next.CanBlackAttackUndefendedPromoPos((char)moves[i].to))
                 return false;
