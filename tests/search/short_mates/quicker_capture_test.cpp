@@ -268,10 +268,13 @@ TEST(QuickerSafePromotion, FirstMovesThatSecureThePromotion)
     EXPECT_EQ((ready.node.LookForQuickerSafePromotion<true, true>(9, list, 0)), 0);
     EXPECT_EQ((ready.node.LookForQuickerSafePromotion<true, true>(9, nullptr, 0)), 1);
 
+    // Be5xh8 is listed twice, as the capture of the promotion square's one guard and as a safe
+    // capture of a figure, and each listing that reaches the promotion is appended.
     TPosition guarded("7r/2P5/8/k3B3/8/8/8/K7 w - - 0 1", 15);
     const unsigned char n = guarded.node.LookForQuickerSafePromotion<true, true>(9, list, 0);
-    ASSERT_EQ(n, 1);
+    ASSERT_EQ(n, 2);
     EXPECT_EQ(guarded.Text(list[0]), "Be5:h8");
+    EXPECT_EQ(guarded.Text(list[1]), "Be5:h8");
     // One ply is not enough to take the rook and promote.
     EXPECT_EQ((guarded.node.LookForQuickerSafePromotion<true, true>(1, list, 0)), 0);
 }

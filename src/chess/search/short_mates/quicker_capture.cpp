@@ -392,12 +392,10 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
         n = FindMoves4WhiteWhenChecked(moves);
     }
     unsigned char found = 0;
-    // A move listed twice (it clears the way and captures a figure) is tried once: tried
-    // again it would give the same verdict and be appended a second time, and the list holds
-    // White's first moves that reach the promotion, each once, its count their number.
-    const auto firstListing = [&](int i) {
-        return std::find(moves, moves + i, moves[i]) == moves + i;
-    };
+    // Every listed candidate is tried and, when it reaches the promotion, appended: a move
+    // listed twice (it clears the pawn's way and also takes a figure) stands twice in the list.
+    // Its readers only ask whether the list is empty and whether it holds a move, and the list
+    // has room for every candidate.
     const auto promotes = [&](TChessboard& next, int i) {
         const unsigned char taken = CapturedPiece(*this, moves[i]);
         const short after = (short)(balance + ((taken & BLACK) ? ValueOf(taken) : 0) + PromotionGain(moves[i], 1));
@@ -408,7 +406,7 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
         list[found++] = TMove{moves[i].from, moves[i].to, moves[i].promotion, 0};
         return false;
     };
-    if (AnyWhiteMovePicked(*this, moves, n, promotes, firstListing)) return 1;
+    if (AnyWhiteMovePicked(*this, moves, n, promotes)) return 1;
     return found;
 }
 
