@@ -257,6 +257,16 @@ TEST(QuickerCapture, AcceptanceOfTheLineBelowTheRoot)
         for (const std::string& move : c.line) node = &Play(*node, move);
         EXPECT_EQ(TB::FunctionForLookForQuickerCaptureOfWithoutLettingAdvance(node), c.accepted);
     }
+
+    // The knight taken at the line's first move stays taken however long the line goes on: 70
+    // king moves after the capture.
+    TPosition p("7k/8/8/8/3n4/8/8/3R3K w - - 0 1", 75);
+    p.info.m_shQuickerCaptureDepth = p.node.m_nPliesLeft;
+    p.info.m_cQuickerCaptureSquare = 27;  // d4
+    TChessboard* node = &Play(p.node, "Rd1:d4");
+    const char* const shuffle[] = {"Kh8-g8", "Kh1-g1", "Kg8-h8", "Kg1-h1"};
+    for (int i = 0; i < 70; ++i) node = &Play(*node, shuffle[i % 4]);
+    EXPECT_TRUE(TB::FunctionForLookForQuickerCaptureOfWithoutLettingAdvance(node));
 }
 
 // The quicker safe promotion: a pawn that can promote safely at once needs no first move; a rook

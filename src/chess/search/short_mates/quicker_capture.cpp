@@ -229,29 +229,36 @@ bool TChessboard::FunctionForLookForQuickerCaptureSkipFarBlackPawns(TChessboard*
     return false;
 }
 
+namespace {
+
+// Replays the incoming moves of the line's nodes below the root, oldest first, on the tracked
+// square: a move from it carries the tracking to its target, a move that takes the piece on it
+// ends the tracking (0xFF). Walked by recursion from the newest node, so the line needs no
+// store of its own and no bound beyond its own length.
+void ReplayTracking(const TChessboard* n, uint16_t root, unsigned char& tracked)
+{
+    if (!n || !n->m_pParent || n->m_nPliesLeft >= root) return;
+    ReplayTracking(n->m_pParent, root, tracked);
+    const TMove move = n->m_lastMove;
+    if (tracked == 0xFF || move.from == move.to) return;
+    // A move that takes the piece on the tracked square ends the tracking: a move onto it, or a
+    // pawn's capture en passant of a tracked pawn beside its landing square. Told only by the
+    // landing square, a tracked pawn taken en passant would stay on the board here while the
+    // search's balance counts it taken, and the capture asked for would be refused.
+    if (CapturedSquare(*n->m_pParent, move) == tracked)
+        tracked = 0xFF;
+    else if (move.from == tracked)
+        tracked = move.to;
+}
+
+}  // namespace
+
 bool TChessboard::FunctionForLookForQuickerCaptureOfWithoutLettingAdvance(TChessboard* node)
 {
     TThreadInfo& info = node->GetThreadInfo();
     const uint16_t root = info.m_shQuickerCaptureDepth;
-    // The nodes below the root, oldest last.
-    const TChessboard* line[64];
-    int count = 0;
-    for (const TChessboard* n = node; n && n->m_pParent && n->m_nPliesLeft < root && count < 64; n = n->m_pParent)
-        line[count++] = n;
     unsigned char tracked = info.m_cQuickerCaptureSquare;
-    for (int i = count - 1; i >= 0 && tracked != 0xFF; --i) {
-        const TMove move = line[i]->m_lastMove;
-        if (move.from == move.to) continue;
-        // A move that takes the piece on the tracked square ends the tracking: a move onto it,
-        // or a pawn's capture en passant of a tracked pawn beside its landing square. Told only
-        // by the landing square, a tracked pawn taken en passant would stay on the board here
-        // while the search's balance counts it taken, and the capture asked for would be
-        // refused.
-        if (CapturedSquare(*line[i]->m_pParent, move) == tracked)
-            tracked = 0xFF;
-        else if (move.from == tracked)
-            tracked = move.to;
-    }
+    ReplayTracking(node, root, tracked);
     if (tracked != 0xFF) return false;
     return !node->BlackPawnNearKingAdvancedSince<true>(root);
 }
