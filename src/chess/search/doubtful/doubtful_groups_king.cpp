@@ -46,6 +46,9 @@ bool QuickerCaptureAfterAlmostStrict(const TChessboard& b)
         bool (*previous)(TChessboard*);
         ~TRestore() { info.m_pfnQuickerCaptureTest = previous; }
     } restore{info, info.m_pfnQuickerCaptureTest};
+    // Only the acceptance test is swapped and put back: the almost-strict test judges the
+    // position it is given alone and reads neither the tracked square nor the capture search's
+    // root plies, so those two are left as they stand.
     info.m_pfnQuickerCaptureTest = &TChessboard::IsPositionGoodForWhiteAfterAlmostStrict;
     return b.LookForQuickerCapture<0, 2, false, true>(3, 2, 0, nullptr, -1) != 0;
 }

@@ -159,6 +159,13 @@ public:
             unsigned char lifted[64];
             const unsigned char* lines = m_b;
             if (Ext == 3 && everyMove) lines = WithCutOffBishopLifted(lifted);
+            // In the third one-colour mode the moves are listed, as the search's white level
+            // lists them, from the board with the cut-off bishop still on it, though the move
+            // maker lifts it before it makes the move: no line move passes through the
+            // bishop's square, no pawn steps onto it, and captures of the bishop are listed.
+            // None of this changes the answer: the bishop's square is the first square of its
+            // cut-off area, and the move maker refuses every move onto an area square and,
+            // but for a king's or a knight's, every move through one.
             TMove moves[256];
             const unsigned char n = mate_search::GenerateWhiteMoves(m_node, moves);
             for (unsigned char i = 0; i < n; ++i) {
