@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/support/fen_node.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "support/squares.h"
@@ -119,6 +120,10 @@ TEST(Bookkeeping, FigureQueries)
     EXPECT_EQ(out[1], (char)Sq("h1"));
     EXPECT_EQ(WhiteFigures(node), (std::vector<int>{Sq("a1"), Sq("h1"), Sq("c1"), Sq("f1")}));
     EXPECT_EQ(NodeFromFen("4k3/8/8/8/8/8/8/4K3").GetFirstBlackFigure(), 255);
+    // A pawn held by the no-advance mark below Black's only figure is no figure: the knight is
+    // named, and with the pawn alone there is none.
+    EXPECT_EQ(HoldBlackPawn(NodeFromFen("4k3/8/8/7n/8/8/1p6/4K3"), "b2").GetFirstBlackFigure(), Sq("h5"));
+    EXPECT_EQ(HoldBlackPawn(NodeFromFen("4k3/8/8/8/8/8/1p6/4K3"), "b2").GetFirstBlackFigure(), 255);
 }
 
 // The white queen's square comes from the figure list only where the list is valid and its

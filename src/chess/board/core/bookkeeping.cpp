@@ -209,8 +209,11 @@ unsigned char TChessboard::HeldBlackPawnCount() const
 
 unsigned char TChessboard::GetFirstBlackFigure() const
 {
+    // The black codes above the pawn's are the figures', and a pawn held by the no-advance mark
+    // (0xA2), which is above them too: it is skipped, or a held pawn below Black's only figure
+    // would be named in the figure's place.
     for (int sq = 0; sq < 64; ++sq)
-        if (m_arBoard[sq] > 0x83) return (unsigned char)sq;
+        if (m_arBoard[sq] > 0x83 && !IsHeldBlackPawnCode(m_arBoard[sq])) return (unsigned char)sq;
     return NO_SQUARE;
 }
 
