@@ -983,10 +983,10 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
     TMove mating{0, 0, 0, 0};
     bool mated = false;
 
+    // The record's move is the move as the list holds it, marks included: the count makes it
+    // so, as the search will.
     const auto freshRecord = [&](const TMove& move, signed char* threat) {
-        TMove plain = move;
-        plain.promotion &= 0x1F;
-        TChessboard::THowManyAnswersInfo rec(plain);
+        TChessboard::THowManyAnswersInfo rec(move);
         rec.m_bSafeCheckBefore = f.safeCheck;
         rec.m_cPromotingPawnSquare = f.promotablePawn;
         rec.m_shKingAreaBefore = f.kingArea;
@@ -1068,10 +1068,11 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
             SetRanking(move, v);
             continue;
         }
-        // The value's tests may have used the next stack slot: the move is made there again.
+        // The value's tests may have used the next stack slot: the move is made there again, as
+        // the count made it (the few-replies mark the value may have set since is not made).
         TChessboard local;
         TChessboard* after = node.MakeChildCopy(local);
-        TMove made = plain;
+        TMove made = rec.m_move;
         after->MakeWhiteMove<0, false, false>(made);
         rec.m_pAfterMove = after;
         bool final = false;

@@ -475,8 +475,10 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         thread.m_arRepetitionDepth[after->m_nPliesLeft] = 0;
         after->m_chBlackKingChecker = m_chBlackKingChecker;
     } else {
+        // The move is made as handed in, its marks included: a move marked as leaving Black
+        // at most one answer keeps the line's single-reply mark in the after-node, so the
+        // node the count judges is the node the search reaches with that move.
         TMove made = move;
-        made.promotion &= 0x1F;
         if (!after->MakeWhiteMove<0, false, false>(made)) return -1;
     }
 

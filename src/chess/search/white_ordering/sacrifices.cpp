@@ -209,8 +209,8 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
         TChessboard* slot = const_cast<TChessboard*>(pAfter);
         *slot = *this;
         slot->m_pParent = const_cast<TChessboard*>(this);
+        // Made as the count made it, marks included, so that the after-node is the count's.
         TMove made = move;
-        made.promotion &= 0x1F;
         slot->MakeWhiteMove<0, false, false>(made);
         info.m_pAfterMove = slot;
     }
