@@ -1338,6 +1338,21 @@ TEST(ReplyCountPass, ZugzwangReturnFacts)
     EXPECT_TRUE(f.zugzwangMove.IsNull());
 }
 
+// In check from the pawn that has just stepped d7-d5 (defended by c6, so the king cannot take
+// it), White's only capture is exd6 en passant: it answers the check, so Black's safe checking
+// answers are not noted. Without that capture in the list they are.
+TEST(ReplyCountPass, EnPassantCaptureAnswersTheCheck)
+{
+    for (const bool enPassant : {true, false}) {
+        SCOPED_TRACE(enPassant ? "exd6 listed" : "king step only");
+        TNode t("7k/8/2p5/3pP3/4K3/8/8/8", 13);
+        ASSERT_NE(t.node.m_chWhiteKingChecker, NO_SQUARE);
+        const TMove moves[] = {enPassant ? SquareMove("e5", "d6") : SquareMove("e4", "e3")};
+        const TWhiteOrderingFacts facts(t.node);
+        EXPECT_EQ(ReplyCountFacts(t.node, moves, 1, facts).noteSafeCheckingAnswers, !enPassant);
+    }
+}
+
 // While White's pieces only block, the node's facts name the king's answer to the knight's
 // check that threatens mate and leaves Black nothing (Kh1-g1, Kh1-h2 ...: the first found);
 // without the blocking flag nothing is named.

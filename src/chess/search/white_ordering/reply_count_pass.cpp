@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/captured_piece.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
@@ -124,12 +125,13 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
     r.safeCheck = node.CanWhiteSafelyCheck<false, true, true, 1, false, false, false>(255, nullptr) != 0;
 
     // In check: whether some legal capture answers it; without one the count notes Black's
-    // answers that check safely.
+    // answers that check safely. A capture is read from what leaves the board: the pawn that
+    // checks after its double step is taken en passant from beside the square the taker lands on.
     if (node.m_chWhiteKingChecker != NO_SQUARE) {
         bool capture = false;
         for (int i = 0; i < count && !capture; ++i) {
             const TMove& m = moves[i];
-            if (m.from == m.to || !(node.m_arBoard[m.to] & BLACK)) continue;
+            if (m.from == m.to || !(CapturedPiece(node, m) & BLACK)) continue;
             TChessboard local;
             TChessboard* child = node.MakeChildCopy(local);
             TMove made = m;
