@@ -60,8 +60,9 @@ struct TReplyCountFacts {
     TMove zugzwangMove{0, 0, 0, 0};
     // The move that returns to the zugzwang while White's pieces only block (null none).
     TMove seaSnakeReturn{0, 0, 0, 0};
-    // White's check-outs that win the most vulnerable black figure.
-    TMove checkOut[64];
+    // White's check-outs that win the most vulnerable black figure, every one the test lists:
+    // it counts them in a byte (a pin and at most one per checking move), so 256 hold them all.
+    TMove checkOut[256];
     int checkOutCount = 0;
 };
 

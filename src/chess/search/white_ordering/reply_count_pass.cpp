@@ -257,10 +257,7 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
     if (!(word & noCheckOut) && node.m_nPliesLeft >= 13) {
         const unsigned char figure = node.GetMostVulnerableBlackFigure();
         if (figure < 64 && !node.CouldWhiteCapture((char)File(figure), (char)Rank(figure))) {
-            TMove out[256];
-            const int n = node.CanWhiteCheckOutAdvantageously<true, true>((char)figure, out);
-            r.checkOutCount = std::min(n, 64);
-            std::copy(out, out + r.checkOutCount, r.checkOut);
+            r.checkOutCount = node.CanWhiteCheckOutAdvantageously<true, true>((char)figure, r.checkOut);
         }
     }
 
