@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 
+#include "board/support/placement_board.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/ordering_node.h"
 
@@ -190,6 +191,19 @@ TEST(KnightHunt, WhiteOrderingRunsItOnlyWhereItApplies)
         t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
         EXPECT_EQ(t.problem.m_nNodesTotal.load() > nodes, c.hunts);
         EXPECT_EQ(info.m_bCaptureKnightParam, c.running);
+    }
+}
+
+// A black pawn held by the no-advance mark, which the piece counts leave out, is a black pawn
+// all the same: the rook does not hunt the knight beside it.
+TEST(KnightHunt, AHeldBlackPawnIsABlackPawn)
+{
+    for (const char* held : {(const char*)nullptr, "a7"}) {
+        SCOPED_TRACE(held ? held : "no pawn");
+        TNode t(held ? "7k/p7/8/3n4/8/8/8/R5K1" : kHunt, 19);
+        if (held) t.node = HoldBlackPawn(t.node, held);
+        t.node.m_nSpecialHeuristics = B::SH_CAPTUREKNIGHT;
+        EXPECT_EQ(ShouldHuntKnightAtRoot(t.node), held == nullptr);
     }
 }
 

@@ -31,11 +31,26 @@ inline bool BlackCouldCapture(const TChessboard& b, int sq)
     return b.CouldBlackCapture<false, 0, false>((char)File(sq), (char)Rank(sq));
 }
 
+// Black's pawns on the board: the piece count and the pawns held by the no-advance mark, which
+// the count leaves out.
+inline int BlackPawnsOnBoard(const TChessboard& b)
+{
+    return b.m_arPieceCount[TChessboard::PC_BP] + b.HeldBlackPawnCount();
+}
+
 // The first square holding the piece, -1 none.
 inline int FirstSquareOf(const TChessboard& b, unsigned char piece)
 {
     for (int sq = 0; sq < 64; ++sq)
         if (b.m_arBoard[sq] == piece) return sq;
+    return -1;
+}
+
+// The first black pawn in board order, one held by the no-advance mark included; -1 none.
+inline int FirstBlackPawnOf(const TChessboard& b)
+{
+    for (int sq = 0; sq < 64; ++sq)
+        if (IsBlackPawnCode(b.m_arBoard[sq])) return sq;
     return -1;
 }
 

@@ -13,7 +13,8 @@ bool ShouldHuntKnightAtRoot(TChessboard& node)
     const TThreadInfo& info = node.GetThreadInfo();
     if (node.m_nPliesLeft != node.m_nTaskPlies || !(node.m_nSpecialHeuristics & B::SH_CAPTUREKNIGHT))
         return false;
-    if (!c[B::PC_BN] || c[B::PC_BP] || c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] != 1)
+    // Black without pawns: a pawn held by the no-advance mark, out of the piece counts, is one.
+    if (!c[B::PC_BN] || node.HasAnyBlackPawn() || c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] != 1)
         return false;
     if (info.m_bCaptureKnightParam || info.m_bDefaultHeuristicsRun) return false;
     return !node.ShouldUseGlobalRegister<0, false>();

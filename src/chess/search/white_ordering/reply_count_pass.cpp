@@ -82,10 +82,11 @@ void FindZugzwangReturn(TChessboard& node, TReplyCountFacts& f)
     recorded = none;
 
     // With plies to spare, the forced win of Black's rook, the depth limited by the plies left
-    // and Black's pawn surplus (a negative limit allows the full nine moves).
+    // and Black's pawn surplus (a negative limit allows the full nine moves). The surplus counts
+    // a pawn held by the no-advance mark, which the piece counts leave out.
     const int plies = node.m_nPliesLeft;
     if (plies >= 23 && f.blackRook) {
-        const int q = (plies - 11 - 4 * std::max(0, c[B::PC_BP] - c[B::PC_WP])) / 2;
+        const int q = (plies - 11 - 4 * std::max(0, BlackPawnsOnBoard(node) - c[B::PC_WP])) / 2;
         if (FirstSuccess(q < 0 ? 9 : std::min(9, q),
                          [&](uint16_t k) { return node.FindForceCaptureBlackRook<true>(k); })) {
             f.rookCapture = true;
@@ -173,11 +174,12 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
                   node.WhiteFiguresAttackingBlackKingNeighbourhood<false, false, B::EXCL_PINNED>(nullptr) <= 2;
     }
 
+    // Black's material counts its pawns of both kinds: the piece counts leave out a pawn held
+    // by the no-advance mark, which is a pawn on the board all the same, and the material
+    // decides whether every figure answer weighs four times.
     r.whiteMaterial = 1 + c[B::PC_WP] + 3 * (c[B::PC_WB] + c[B::PC_WN]) + 5 * c[B::PC_WR] + 9 * c[B::PC_WQ];
-    r.blackDoubleMaterial = 2 * (c[B::PC_BP] + 3 * (c[B::PC_BB] + c[B::PC_BN]) + 5 * c[B::PC_BR] + 9 * c[B::PC_BQ]);
-    int lowestPawn = -1;
-    for (int sq = 0; sq < 64 && lowestPawn < 0; ++sq)
-        if (IsBlackPawnCode(node.m_arBoard[sq])) lowestPawn = sq;
+    r.blackDoubleMaterial = 2 * (BlackPawnsOnBoard(node) + 3 * (c[B::PC_BB] + c[B::PC_BN]) + 5 * c[B::PC_BR] + 9 * c[B::PC_BQ]);
+    const int lowestPawn = FirstBlackPawnOf(node);
     r.loneBlackFigure = facts.BlackFigures() == 1 && (lowestPawn < 0 || lowestPawn > 15);
     r.lowestBlackPawn = lowestPawn;
 

@@ -158,7 +158,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
         if ((!check || captured) && (!captured || IsBlackPawnCode(captured))) {
             if (IsBlackPawnCode(captured)) {
                 bool done = false;
-                if (t >= 8 && node.m_arBoard[t - 8] == WP && c[B::PC_BP] + node.HeldBlackPawnCount() >= 2) {
+                if (t >= 8 && node.m_arBoard[t - 8] == WP && BlackPawnsOnBoard(node) >= 2) {
                     bool clear = true;
                     for (const int side : {-1, 1}) {
                         if (File(t) + side < 0 || File(t) + side > 7) continue;
@@ -170,9 +170,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
                     }
                 }
                 if (!done) {
-                    int low = -1;
-                    for (int sq = 0; sq < 64 && low < 0; ++sq)
-                        if (IsBlackPawnCode(after.m_arBoard[sq])) low = sq;
+                    const int low = FirstBlackPawnOf(after);
                     if (low >= 0 && low < 16 && !check && !ThreatensMate(after, false)) done = true;
                 }
                 if (!done && !after.IsEnPrise<0>()) {
@@ -411,7 +409,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
     // Threats behind moves that leave Black several answers.
     if (a >= 2) {
         // A rook onto a freer line among many black pawns.
-        if (piece == WR && (node.m_wState & 0x20) && c[B::PC_BP] + node.HeldBlackPawnCount() >= 5 &&
+        if (piece == WR && (node.m_wState & 0x20) && BlackPawnsOnBoard(node) >= 5 &&
             !rec.m_bLosesMaterial) {
             const unsigned char g = after.IsRookOnFreeLine<3, true>((char)File(t), (char)Rank(t));
             if (g & 3) {
@@ -525,7 +523,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
     // Bishops of one colour against an edge pawn: a bishop onto the pawn's promotion file.
     if ((word & B::SH_KEEPKINGNEARCORNER) || (node.IsRoot() && node.IsSingleColoredBishopsVsEdgePawnPosType())) {
         if (node.IsSingleColoredBishopsVsEdgePawnPosType()) {
-            const int low = FirstSquareOf(node, BP);
+            const int low = FirstBlackPawnOf(node);
             const int F = low < 0 ? 7 : File(low);
             if (t == F && piece == WB &&
                 node.IsSquareAttackedByWhite3<B::EXCL_KING, B::EXCL_PINNED, B::ALL_ATTACKERS, B::INCL_BATTERIES>(

@@ -284,7 +284,7 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
             for (const auto& board : *boards) forcing[board].insert(move);
         // The key.
         int bonus = 0;
-        if (m_arBoard[move.to] == BP && m_posBlackKing.y >= 6 && !rec.m_bLosesMaterial) {
+        if (IsBlackPawnCode(m_arBoard[move.to]) && m_posBlackKing.y >= 6 && !rec.m_bLosesMaterial) {
             if ((move.to >> 3) >= 5 && std::abs((move.to & 7) - m_posBlackKing.x) <= 1) c -= c / 4;
         } else if (rec.m_bLosesMaterial) {
             bonus = 5 * s_arFigureValues[piece & PT_MASK];

@@ -103,7 +103,7 @@ unsigned char TChessboard::SquaresControlledByBlackInBlackKingsNeighborhood() co
         sum = (unsigned char)(sum + n);
         if constexpr (!bCountPawns)
             for (unsigned char i = 0; i < n; ++i)
-                if (m_arBoard[list[i] & ATTACKER_SQUARE] == BP) --sum;
+                if (IsBlackPawnCode(m_arBoard[list[i] & ATTACKER_SQUARE])) --sum;
     };
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     if constexpr (bWide) {

@@ -146,7 +146,7 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
             bool decoy = tr != 6 && (king >> 3) == 7 && count[PC_WR] && Figures(*this, 0) >= 3 &&
                          after.BlackPawnAttacks(tf, tr);
             if (decoy) {
-                const int pawn = tf > 0 && m_arBoard[t + 7] == BP ? t + 7 : t + 9;
+                const int pawn = tf > 0 && IsBlackPawnCode(m_arBoard[t + 7]) ? t + 7 : t + 9;
                 int below = pawn - 8;
                 while (below >= 0 && !m_arBoard[below]) below -= 8;
                 const unsigned char heavy = below >= 0 ? m_arBoard[below] : 0;
@@ -170,8 +170,8 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
                     // A capture on the second rank where no black pawn runs free: a free black
                     // pawn beside it on the third rank makes the capture a sacrifice.
                     if (tr == 1 && !IsBlackPawnFree<true>((unsigned char)tf, 1)) {
-                        const int beside = tf > 0 && m_arBoard[16 + tf - 1] == BP   ? tf - 1
-                                           : tf < 7 && m_arBoard[16 + tf + 1] == BP ? tf + 1
+                        const int beside = tf > 0 && IsBlackPawnCode(m_arBoard[16 + tf - 1])   ? tf - 1
+                                           : tf < 7 && IsBlackPawnCode(m_arBoard[16 + tf + 1]) ? tf + 1
                                                                                     : -1;
                         freePawnBeside = beside >= 0 && IsBlackPawnFree<true>((unsigned char)beside, 2);
                     }
