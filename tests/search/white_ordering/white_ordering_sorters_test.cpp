@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "board/support/placement_board.h"
 #include "search/support/ordering_node.h"
 #include "support/squares.h"
 
@@ -21,9 +22,10 @@ struct TScores {
 };
 
 TScores SorterScores(const std::string& placement, const char* from, const char* to, char p = -1,
-                     char k = 0)
+                     char k = 0, const char* held = nullptr)
 {
     TNode t(placement, 17);
+    if (held) t.node = HoldBlackPawn(t.node, held);
     TChessboard& node = t.node;
     TCustomSetOfSquares<23> none{};
     unsigned char attacked = 0, capturable = 0, near = 0, any = 0, lowAttacked = 0,
@@ -53,6 +55,12 @@ TEST(CaptureBlackPawnsSorter, LastPawnAndTheKingsDistances)
     const TScores last = SorterScores("7k/8/8/8/8/8/1p5P/K7", "a1", "b2");
     EXPECT_EQ(last.coarse, -4);
     EXPECT_EQ(last.fine, 0);
+    // A pawn held by the no-advance mark, left out of the piece counts, is still a pawn left:
+    // the capture is scored as beside a plain pawn.
+    const TScores plainLeft = SorterScores("7k/p7/8/8/8/8/1p5P/K7", "a1", "b2");
+    const TScores heldLeft = SorterScores("7k/p7/8/8/8/8/1p5P/K7", "a1", "b2", -1, 0, "a7");
+    EXPECT_EQ(heldLeft.coarse, plainLeft.coarse);
+    EXPECT_EQ(heldLeft.fine, plainLeft.fine);
 
     const TScores approach = SorterScores("7k/8/8/8/p7/8/8/4K3", "e1", "d2");
     const TScores retreat = SorterScores("7k/8/8/8/p7/8/8/4K3", "e1", "f1");

@@ -109,9 +109,10 @@ signed char TChessboard::AnyBlackPawnWorthCapturingInPutBKInStalematePosType(sig
     if (first) *first = -1;
     signed char best = -1, bestLength = -1, bestFirst = -1;
     for (int sq = 8; sq < 56; ++sq) {
-        if (m_arBoard[sq] != BP || SquareColor(sq) != SquareColor(bishop)) continue;
+        if (!IsBlackPawnCode(m_arBoard[sq]) || SquareColor(sq) != SquareColor(bishop)) continue;
         // The pawn gives Black spare moves: nothing stands below it, or a white pawn that is
-        // free once the black pawn is gone.
+        // free once the black pawn is gone. A pawn held by the no-advance mark is a candidate as
+        // any black pawn is: it stands on the bishop's colour and is taken as a plain one.
         const int below = sq - 8;
         bool candidate = m_arBoard[below] == 0;
         if (!candidate && m_arBoard[below] == WP) {

@@ -50,8 +50,9 @@ void TChessboard::SortWhiteMoves_CaptureBlackPawnsPosType(
     bool* sureCapture, const bool& queenRule, char p, char k) const
 {
     (void)attacked;
-    // No black pawn is left: the move is good whatever else holds.
-    if (!child->m_arPieceCount[PC_BP]) {
+    // No black pawn is left: the move is good whatever else holds. A pawn held by the
+    // no-advance mark, which the piece counts leave out, is a pawn still left.
+    if (!child->HasAnyBlackPawn()) {
         coarse = (signed char)(coarse - 4);
         return;
     }
@@ -92,8 +93,9 @@ void TChessboard::SortWhiteMoves_CaptureBlackPawnsPosType(
         }
     }
 
-    // The caps; D is -1 when the move took a black pawn.
-    const int D = (signed char)(C.m_arPieceCount[PC_BP] - m_arPieceCount[PC_BP]);
+    // The caps; D is -1 when the move took a black pawn. Pawns of both kinds are counted: a
+    // pawn held by the no-advance mark is out of the piece counts, and taking it takes a pawn.
+    const int D = (signed char)(white_criteria::BlackPawnsOnBoard(C) - white_criteria::BlackPawnsOnBoard(*this));
     const int a0c = std::min<int>(attackers, 3 - D);
     const int a1c = std::min(a1, 3);
     const int b2c = std::min<int>(capturable, 2 - D);
@@ -140,7 +142,7 @@ void TChessboard::SortWhiteMoves_CaptureBlackPawnsPosType(
     }
 
     // White's only figure and Black's free pawns.
-    const bool only = WhiteFigures(*this) == 1 && C.m_arPieceCount[PC_BP] >= 2 &&
+    const bool only = WhiteFigures(*this) == 1 && white_criteria::BlackPawnsOnBoard(C) >= 2 &&
                       C.EveryWhiteFigureTakesCareAboutFreeBlackPawn(advancedPawns);
     const int e = only ? 1 : figuresTakeCare ? (capture ? 1 : 0) : 0;
     W = (signed char)(W - 4 * (e - (figuresTakeCare ? 1 : 0)));

@@ -87,7 +87,7 @@ void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChe
     // The queen holding the square in front of the undefended pawn on its second rank.
     bool held = false;
     if (alone && undefended) {
-        if (Rank(o) == 0 && OnSideFile(o) && piece == WQ && node.m_arBoard[o + 8] == BP) return;
+        if (Rank(o) == 0 && OnSideFile(o) && piece == WQ && IsBlackPawnCode(node.m_arBoard[o + 8])) return;
         held = Rank(pawn) == 1 && !score.check && d != pawn && d != t && score.gain == 0 && o != t &&
                KingDistance(node.WhiteKingSquare(), t) >= 3 && PieceAttacks(node, o, t) && PieceAttacks(child, d, t);
         if (held) score.fine += 2;

@@ -20,7 +20,7 @@ using B = TChessboard;
 bool BlackPawnFrom(const TChessboard& b, int file, int from)
 {
     for (int r = std::max(from, 0); r <= 6; ++r)
-        if (b.m_arBoard[r * 8 + file] == BP) return true;
+        if (IsBlackPawnCode(b.m_arBoard[r * 8 + file])) return true;
     return false;
 }
 

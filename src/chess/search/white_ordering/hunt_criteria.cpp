@@ -129,6 +129,8 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     const TQueenTypeFacts& q = facts.QueenFacts();
     const bool alone = facts.QueenWithoutPawns();
     const int o = move.from, d = move.to, bk = node.BlackKingSquare();
+    // The black pawns looked at are pawns of either kind: one held by the no-advance mark
+    // stands above the queen, on the second rank and in the queen's way as a plain pawn does.
     const int p = q.pawn < 64 ? q.pawn : -1, t = p >= 0 ? p - 8 : -1;
     auto sideFile = [](int sq) { return File(sq) == 0 || File(sq) == 2 || File(sq) == 5 || File(sq) == 7; };
     bool b = false;
@@ -145,11 +147,11 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
             if (3 - a >= KingDistance(bk, t)) return;
         }
         // The queen holds a side file's first square below a black pawn.
-        if (Rank(o) == 0 && sideFile(o) && node.m_arBoard[o] == WQ && node.m_arBoard[o + 8] == BP) return;
+        if (Rank(o) == 0 && sideFile(o) && node.m_arBoard[o] == WQ && IsBlackPawnCode(node.m_arBoard[o + 8])) return;
         // The capture on the square in front of the pawn, far from the black king.
         if (d == t && KingDistance(bk, t) >= 3 && !AttackedByBlack(node, o)) {
             int low = 0;
-            for (int sq = 8; sq < 16; ++sq) low += child.m_arBoard[sq] == BP;
+            for (int sq = 8; sq < 16; ++sq) low += IsBlackPawnCode(child.m_arBoard[sq]);
             if (low < 2) b = !child.CanBlackMoveInBetween<true, false, true>((char)o, (char)d, nullptr);
         }
     }
@@ -165,7 +167,7 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
             // The queen stands best only on White's first two ranks, so the square above it is
             // always on the board.
             const int queen = WhiteQueenOf(node);
-            if (score.gain == 0 || queen < 0 || node.m_arBoard[queen + 8] != BP) {
+            if (score.gain == 0 || queen < 0 || !IsBlackPawnCode(node.m_arBoard[queen + 8])) {
                 score.fine -= 2;
                 return;
             }
@@ -196,14 +198,10 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     }
     score.coarse -= 2;
     if (node.m_arPieceCount[B::PC_WP] || score.gain != 0 || d >= 24 || node.m_arBoard[o] != WQ ||
-        child.m_arBoard[d + 8] != BP)
+        !IsBlackPawnCode(child.m_arBoard[d + 8]))
         return;
-    int first = 0;
-    for (int sq = 8; sq < 56; ++sq)
-        if (node.m_arBoard[sq] == BP) {
-            first = Rank(sq);
-            break;
-        }
+    const int firstPawn = FirstBlackPawnOf(node);
+    const int first = firstPawn < 0 ? 0 : Rank(firstPawn);
     if ((t < 0 && first >= Rank(d) + 1) || (t >= 0 && Rank(d) == Rank(t))) {
         score.coarse -= 1;
         if (child.BlackKingMustRecede<true>()) score.coarse -= 1;
@@ -238,11 +236,11 @@ void ScoreReductionToGlobalRegister(const TWhiteCriteriaContext& context, const 
     // The king above its own pawn, the pawn's way free of black pawns.
     if (piece != WK || Rank(move.to) < 2) return;
     for (int sq = move.to - 8; Rank(sq) >= 1; sq -= 8) {
-        if (child.m_arBoard[sq] == BP) return;
+        if (IsBlackPawnCode(child.m_arBoard[sq])) return;
         if (child.m_arBoard[sq] != WP) continue;
         bool met = false;
         for (int f = std::max(File(sq) - 1, 0); f <= std::min(File(sq) + 1, 7) && !met; ++f)
-            for (int rank = Rank(sq) + 1; rank <= 6 && !met; ++rank) met = child.m_arBoard[rank * 8 + f] == BP;
+            for (int rank = Rank(sq) + 1; rank <= 6 && !met; ++rank) met = IsBlackPawnCode(child.m_arBoard[rank * 8 + f]);
         if (met) continue;
         score.coarse += 1;
         if (Rank(bk) < 7) score.coarse += 1;
@@ -534,7 +532,7 @@ void ScoreHeldPawnsApproach(const TWhiteCriteriaContext& context, const TChessbo
     const TChessboard& node = context.node;
     const TCustomSetOfSquares<23>& held = context.facts.BlackPawnsHeldByOneFigure();
     bool lowPawn = false;
-    for (int sq = 8; sq < 16 && !lowPawn; ++sq) lowPawn = child.m_arBoard[sq] == BP;
+    for (int sq = 8; sq < 16 && !lowPawn; ++sq) lowPawn = IsBlackPawnCode(child.m_arBoard[sq]);
     for (int i = 0; i < held.Size(); ++i) {
         const int s = held[i];
         if (context.facts.QueenWithoutPawns() && s > 40 && !lowPawn) continue;
@@ -600,7 +598,7 @@ void ScoreKingCutOff(const TWhiteCriteriaContext& context, const TChessboard& ch
     int target = facts.FreeBlackPawn() < 64 ? facts.FreeBlackPawn() : -1;
     if (target < 0)
         for (int i = 0; i < listed.Size(); ++i)
-            if (child.m_arBoard[listed[i]] == BP && (target < 0 || Rank(listed[i]) < Rank(target))) target = listed[i];
+            if (IsBlackPawnCode(child.m_arBoard[listed[i]]) && (target < 0 || Rank(listed[i]) < Rank(target))) target = listed[i];
     if (target < 0) return;
     const int king = k1 ? node.WhiteKingSquare() : child.WhiteKingSquare();
     const int s = WalkingDistance(king, target) + KingDistance(king, target);
@@ -643,7 +641,7 @@ void ScoreHoldInFront(const TWhiteCriteriaContext& context, const TChessboard& c
     if (held == 1 && !AttackedByWhite(node, pawn) && AttackedByWhite(child, pawn) && KingDistance(bk, pawn) >= 3) {
         int next = -1;
         for (int sq = pawn + 1; sq < 64 && next < 0; ++sq)
-            if (node.m_arBoard[sq] == BP) next = sq;
+            if (IsBlackPawnCode(node.m_arBoard[sq])) next = sq;
         unsigned char defenders[16];
         const int n = child.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::INCL_BATTERIES>(
             (char)File(pawn), (char)Rank(pawn), defenders);

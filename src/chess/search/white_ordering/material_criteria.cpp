@@ -47,7 +47,7 @@ bool PieceAttacks(const TChessboard& b, int from, int target)
 // plain ones do, and the pawn count, which leaves them out, is made up by the board's.
 bool IsPawnCrowd(const TChessboard& b, int target)
 {
-    if (target < 40 || b.m_arPieceCount[B::PC_BP] + b.HeldBlackPawnCount() < 2) return false;
+    if (target < 40 || BlackPawnsOnBoard(b) < 2) return false;
     int lowest = -1;
     for (int sq = 0; sq < 64 && lowest < 0; ++sq)
         if (IsBlackPawnCode(b.m_arBoard[sq])) lowest = sq;
@@ -527,7 +527,7 @@ void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child,
     if (queenEnding == EQueenEndingCheck::Target && g_arDistFromEdge64[bk] && KingDistance(wk, bk) == 2 && Rank(checker) == Rank(bk) &&
         std::abs(File(checker) - File(bk)) == 2 &&
         !node.BlackPawnAttacks((char)File(checker), (char)Rank(checker)) &&
-        !(move.from < 8 && node.m_arBoard[move.from + 8] == BP) && child.GetFreeAroundBlackKing(nullptr) < 2 &&
+        !(move.from < 8 && IsBlackPawnCode(node.m_arBoard[move.from + 8])) && child.GetFreeAroundBlackKing(nullptr) < 2 &&
         !node.CanWhiteCaptureWithCheck<false, false, false, true>(-1, false))
         score.fine -= 10;
 

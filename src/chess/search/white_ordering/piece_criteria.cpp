@@ -342,7 +342,9 @@ void ScoreKingAgainstRookCheck(const TChessboard& node, const TChessboard& child
 bool ScoreKingInRookAgainstPawnsType(const TChessboard& node, const TMove& move, TWhiteMoveScore& score)
 {
     const unsigned char* c = node.m_arPieceCount;
-    if (c[B::PC_WR] != 1 || c[B::PC_WQ] || c[B::PC_WB] || c[B::PC_WN] || !c[B::PC_BP] ||
+    // Black's pawns here and below are pawns of either kind: a pawn held by the no-advance mark
+    // is out of the piece counts but stands, blocks and is taken as a plain pawn.
+    if (c[B::PC_WR] != 1 || c[B::PC_WQ] || c[B::PC_WB] || c[B::PC_WN] || !node.HasAnyBlackPawn() ||
         c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN])
         return false;
     unsigned char files[2];
@@ -374,13 +376,13 @@ void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessbo
     const int queen = listValid ? node.m_arWhiteFigureSquares[B::WFS_QUEEN] : 255;
     const auto pawnsOnRank1 = [](const TChessboard& b) {
         int n = 0;
-        for (int sq = 8; sq < 16; ++sq) n += b.m_arBoard[sq] == BP;
+        for (int sq = 8; sq < 16; ++sq) n += IsBlackPawnCode(b.m_arBoard[sq]);
         return n;
     };
     const bool probe = facts.ProbeMoves().Contains(move);
 
     // The king one step nearer the black king on its first rank, its lone pawn in front.
-    if (Rank(bk) == 0 && child.m_arBoard[bk + 8] == BP && !child.BlackPawnAttacks((char)File(bk), 1) &&
+    if (Rank(bk) == 0 && IsBlackPawnCode(child.m_arBoard[bk + 8]) && !child.BlackPawnAttacks((char)File(bk), 1) &&
         c1 + 1 == c0 && pawnsOnRank1(child) == 1 && !q.blockedEdgePawns) {
         score.coarse -= 5;
         if (!child.CanBlackCheck()) score.fine -= 6;
@@ -405,7 +407,7 @@ void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessbo
         int pawns = 0;
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr)
-                if (OnBoard(File(bk) + df, Rank(bk) + dr) && child.m_arBoard[bk + df + 8 * dr] == BP) ++pawns;
+                if (OnBoard(File(bk) + df, Rank(bk) + dr) && IsBlackPawnCode(child.m_arBoard[bk + df + 8 * dr])) ++pawns;
         if (queen != above && board_lines::Aligned(queen, above) && board_lines::EmptyBetween(node.m_arBoard, queen, above) &&
             !node.BlackPawnAttacks((char)File(above), (char)Rank(above)) && pawns == 1)
             score.fine -= 2;
@@ -415,8 +417,8 @@ void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessbo
     // The king onto the second rank below the black king, beside a black pawn.
     if (Rank(to) == 1 && bk == to + 16) {
         int pawn = -1;
-        if (File(to) > 0 && child.m_arBoard[to - 1] == BP) pawn = to - 1;
-        else if (File(to) < 7 && child.m_arBoard[to + 1] == BP) pawn = to + 1;
+        if (File(to) > 0 && IsBlackPawnCode(child.m_arBoard[to - 1])) pawn = to - 1;
+        else if (File(to) < 7 && IsBlackPawnCode(child.m_arBoard[to + 1])) pawn = to + 1;
         if (pawn >= 0 && !AttackedByBlack(child, pawn - 8) &&
             !child.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1))
             score.coarse -= probe ? 7 : 2;
@@ -426,7 +428,7 @@ void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessbo
         child.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1))
         score.fine += 6;
     // A step below a black pawn, or a pawn capture, that risks stalemate.
-    if (((Rank(to) < 6 && child.m_arBoard[to + 8] == BP) || node.m_arBoard[to] == BP) &&
+    if (((Rank(to) < 6 && IsBlackPawnCode(child.m_arBoard[to + 8])) || IsBlackPawnCode(node.m_arBoard[to])) &&
         child.IsStalemateRiskInWhiteQueenPosType())
         score.fine += 14;
     // The approach to the single advanced pawn on its second rank.
@@ -441,7 +443,7 @@ void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessbo
     if (probe) {
         if (pawnsOnRank1(child) >= 2) {
             bool beside = false;
-            for (int f = std::max(File(to) - 1, 0); f <= std::min(File(to) + 1, 7); ++f) beside |= child.m_arBoard[8 + f] == BP;
+            for (int f = std::max(File(to) - 1, 0); f <= std::min(File(to) + 1, 7); ++f) beside |= IsBlackPawnCode(child.m_arBoard[8 + f]);
             if (Rank(to) <= 2 && beside) score.coarse -= 1;
         } else if (score.gain > 0 && Rank(to) <= 1) {
             score.coarse -= 1;
@@ -531,7 +533,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
             const TCustomSetOfSquares<23>& held = facts.BlackPawnsHeldByOneFigure();
             if (held.Size() >= 2 && !held.Contains((unsigned char)to)) return true;
             const int queen = FirstSquareOf(node, WQ);
-            return queen >= 0 && queen < 8 && child.m_arBoard[queen + 8] == BP;
+            return queen >= 0 && queen < 8 && IsBlackPawnCode(child.m_arBoard[queen + 8]);
         };
         if (queenType && facts.MostAdvancedWhitePawn() < 64 && facts.BlackFigures() >= 1)
             formF = KingDistance(wk, facts.MostAdvancedWhitePawn()) == 1 || ((captureType && freePawn < 64) && setTest());
@@ -548,9 +550,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
             score.fine += 2 * t;
             // A quiet step away from the black pawn beside its king on the second rank.
             if (queenAlone && score.gain == 0 && !score.check) {
-                int first = -1;
-                for (int sq = 8; sq < 56 && first < 0; ++sq)
-                    if (child.m_arBoard[sq] == BP) first = sq;
+                const int first = FirstBlackPawnOf(child);
                 if (first >= 0 && Rank(first) == 1 && KingDistance(first, bk) == 1 &&
                     KingDistance(wk, first) < KingDistance(to, first))
                     score.fine += 2;
@@ -574,7 +574,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
             if (score.gain < 3 && listed.Size()) {
                 int low = -1;
                 for (int i = 0; i < listed.Size(); ++i)
-                    if (child.m_arBoard[listed[i]] == BP && (low < 0 || Rank(listed[i]) < Rank(low))) low = listed[i];
+                    if (IsBlackPawnCode(child.m_arBoard[listed[i]]) && (low < 0 || Rank(listed[i]) < Rank(low))) low = listed[i];
                 if (low < 0 || Rank(low) < Rank(to)) {
                     m = m1;
                     k = c1;
@@ -610,7 +610,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
         const int f0 = std::max(File(to), 2) - 2, r0 = std::max(Rank(to), 2) - 2;
         for (int f = f0; f <= std::min(File(to), 5) + 2; ++f)
             for (int r = r0; r <= std::min(Rank(to), 5) + 2; ++r)
-                if (child.m_arBoard[r * 8 + f] == BP) ++pawns;
+                if (IsBlackPawnCode(child.m_arBoard[r * 8 + f])) ++pawns;
         if (pawns >= 3) {
             const uint16_t walk = child.GetNextSquareForWhiteKingInSHAreKingsNear();
             const int steps = walk == 0xFFFF ? 0 : walk >> 8;

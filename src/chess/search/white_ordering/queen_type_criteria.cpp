@@ -30,18 +30,13 @@ bool AttackedByBlackFigures(const TChessboard& b, int sq)
     return b.IsSquareAttackedByBlack<false>((char)File(sq), (char)Rank(sq));
 }
 
+// The black pawns these criteria look at are pawns of either kind: one held by the no-advance
+// mark stands beside the king, on the low ranks and above the queen as a plain pawn does.
 int BlackPawnsOnRank(const TChessboard& b, int rank)
 {
     int n = 0;
-    for (int f = 0; f < 8; ++f) n += b.m_arBoard[rank * 8 + f] == BP;
+    for (int f = 0; f < 8; ++f) n += IsBlackPawnCode(b.m_arBoard[rank * 8 + f]);
     return n;
-}
-
-int FirstBlackPawn(const TChessboard& b)
-{
-    for (int sq = 8; sq < 56; ++sq)
-        if (b.m_arBoard[sq] == BP) return sq;
-    return -1;
 }
 
 bool PawnCovers(const TChessboard& b, int sq)
@@ -174,7 +169,7 @@ void ScoreQueenElsewhere(const TWhiteCriteriaContext& context, const TChessboard
                 for (int df = -1; df <= 1; ++df)
                     for (int dr = -1; dr <= 1; ++dr) {
                         const int f = File(s) + df, r = Rank(s) + dr;
-                        pawns += OnBoard(f, r) && child.m_arBoard[Sq(f, r)] == BP;
+                        pawns += OnBoard(f, r) && IsBlackPawnCode(child.m_arBoard[Sq(f, r)]);
                     }
                 if (pawns >= 2) {
                     score.fine -= 2;
@@ -247,8 +242,8 @@ void ScoreQueenMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     }
 
     // Pawns on both sides of a king off the edge: the queen two ranks below it.
-    if (Rank(bk) >= 2 && File(bk) != 0 && File(bk) != 7 && withoutPawns && child.m_arBoard[bk - 1] == BP &&
-        child.m_arBoard[bk + 1] == BP && FirstBlackPawn(child) >= 0 && Rank(FirstBlackPawn(child)) == Rank(bk) &&
+    if (Rank(bk) >= 2 && File(bk) != 0 && File(bk) != 7 && withoutPawns && IsBlackPawnCode(child.m_arBoard[bk - 1]) &&
+        IsBlackPawnCode(child.m_arBoard[bk + 1]) && FirstBlackPawnOf(child) >= 0 && Rank(FirstBlackPawnOf(child)) == Rank(bk) &&
         d == bk - 16)
         score.coarse -= 4;
 }
@@ -272,9 +267,9 @@ TPawnTarget PawnTargetOf(const TChessboard& node, const TWhiteOrderingFacts& fac
         return t;
     }
     const int queen = WhiteQueenOf(node);
-    if (facts.WhiteFigures() != 1 || queen < 0 || queen >= 8 || node.m_arBoard[queen + 8] != BP) return t;
+    if (facts.WhiteFigures() != 1 || queen < 0 || queen >= 8 || !IsBlackPawnCode(node.m_arBoard[queen + 8])) return t;
     int low = 0;
-    for (int sq = 8; sq < 16; ++sq) low += node.m_arBoard[sq] == BP;
+    for (int sq = 8; sq < 16; ++sq) low += IsBlackPawnCode(node.m_arBoard[sq]);
     if (low != 1) return t;
     t.target = queen;
     t.pawn = queen + 8;
@@ -285,7 +280,7 @@ TPawnTarget PawnTargetOf(const TChessboard& node, const TWhiteOrderingFacts& fac
 int BlackPawnsBelow(const TChessboard& b, int square)
 {
     int n = 0;
-    for (int sq = 8; sq < square; ++sq) n += b.m_arBoard[sq] == BP;
+    for (int sq = 8; sq < square; ++sq) n += IsBlackPawnCode(b.m_arBoard[sq]);
     return n;
 }
 
@@ -313,7 +308,7 @@ bool ScoreCheckWinningThePawn(const TWhiteCriteriaContext& context, const TChess
         return false;
     int change = 4;
     const int above = t.pawn + 8;
-    if (t.target < 8 && Rank(bk) >= 2 && child.m_arBoard[above] == BP && move.to == t.target &&
+    if (t.target < 8 && Rank(bk) >= 2 && IsBlackPawnCode(child.m_arBoard[above]) && move.to == t.target &&
         OpenLine(node, move.from, above) && !AttackedByBlack(node, above) && KingDistance(bk, t.target) >= 3)
         change = 2;
     score.coarse -= change;
@@ -336,7 +331,7 @@ void ScoreCheckAgainstPawnBeforeKing(const TWhiteCriteriaContext& context, const
         child.CanWhiteCaptureWithCheckAfterAnyBlackResponse(-1, false))
         score.coarse -= 3;
     const int above = t.pawn + 8;
-    if (t.target >= 8 || child.m_arBoard[above] != BP || !OpenLine(node, move.to, above)) return;
+    if (t.target >= 8 || !IsBlackPawnCode(child.m_arBoard[above]) || !OpenLine(node, move.to, above)) return;
     if (Rank(above) < Rank(bk) && !PawnCovers(child, above) && BlackPawnsBelow(child, 16) < 2 &&
         BlackPawnsOnRank(child, 2) < 2) {
         score.coarse -= 3;
@@ -349,7 +344,7 @@ void ScoreCheckAgainstPawnBeforeKing(const TWhiteCriteriaContext& context, const
 bool SecondRankPawnSafe(const TChessboard& child)
 {
     for (int sq = 8; sq < 16; ++sq) {
-        if (child.m_arBoard[sq] != BP) continue;
+        if (!IsBlackPawnCode(child.m_arBoard[sq])) continue;
         if (PawnCovers(child, sq - 8)) return true;
         if (KingDistance(child.WhiteKingSquare(), sq) < 3) continue;
         TLiftedByte lifted(child, sq);
@@ -429,7 +424,7 @@ void ScoreKingRoom(const TWhiteCriteriaContext& context, const TChessboard& chil
     const unsigned char* c = node.m_arPieceCount;
     const int bk = node.BlackKingSquare(), to = move.to;
     const unsigned char piece = node.m_arBoard[move.from], taken = node.m_arBoard[to];
-    if (node.m_nPliesLeft < 17 || q.defendedRank1Pawn < 64 || facts.KingApproach() >= 32 || (taken && taken != BP))
+    if (node.m_nPliesLeft < 17 || q.defendedRank1Pawn < 64 || facts.KingApproach() >= 32 || (taken && !IsBlackPawnCode(taken)))
         return;
     if (piece == WP && KingDistance(to, bk) > 2) return;
     int e = BlackKingArea(child) - q.area;
@@ -445,7 +440,7 @@ void ScoreKingRoom(const TWhiteCriteriaContext& context, const TChessboard& chil
     if (!c[B::PC_WP] && piece == WQ) {
         // The queen onto a free line to the promotion square of Black's single second-rank pawn,
         // alone on its rank where Black cannot take it.
-        const int first = FirstBlackPawn(node);
+        const int first = FirstBlackPawnOf(node);
         if (Rank(bk) >= 3 && Rank(to) >= 2 && first >= 0 && Rank(first) == 1 &&
             node.BlackPawnsInFirstHalfOfChessboard() == 1 && OpenLine(node, to, first - 8) &&
             !BlackCouldCapture(child, to)) {
@@ -487,9 +482,9 @@ void ScoreHoldingQueen(const TWhiteCriteriaContext& context, const TChessboard& 
             return;
         }
         int s = -1;
-        if (Rank(from) == 0 && child.m_arBoard[from + 8] == BP) s = from + 8;
-        else if (Rank(from) == 1 && File(from) > 0 && node.m_arBoard[from - 1] == BP) s = from - 1;
-        else if (Rank(from) == 1 && File(from) < 7 && node.m_arBoard[from + 1] == BP) s = from + 1;
+        if (Rank(from) == 0 && IsBlackPawnCode(child.m_arBoard[from + 8])) s = from + 8;
+        else if (Rank(from) == 1 && File(from) > 0 && IsBlackPawnCode(node.m_arBoard[from - 1])) s = from - 1;
+        else if (Rank(from) == 1 && File(from) < 7 && IsBlackPawnCode(node.m_arBoard[from + 1])) s = from + 1;
         const int cwk = child.WhiteKingSquare();
         if (s < 0 || KingDistance(child.BlackKingSquare(), cwk) != 2 || PawnCovers(node, to)) {
             score.coarse += 1;

@@ -263,7 +263,7 @@ unsigned char TWhiteOrderingFacts::BlackMinorFigure() const
 {
     return Memo(F_MINOR, m_cMinorFigure, [this]() -> unsigned char {
         for (int sq = 8; sq < 16; ++sq)
-            if (m_node.m_arBoard[sq] == BP && m_node.CanBlackPromoteImmediately<true, false>((unsigned char)sq))
+            if (IsBlackPawnCode(m_node.m_arBoard[sq]) && m_node.CanBlackPromoteImmediately<true, false>((unsigned char)sq))
                 return NO_SQUARE;
         for (const unsigned char piece : {(unsigned char)BN, (unsigned char)BB})
             for (int sq = 0; sq < 64; ++sq)
@@ -474,11 +474,11 @@ namespace {
 bool BlockedEdgePawns(const TChessboard& b)
 {
     const int bk = b.BlackKingSquare(), f = bk & 7, r = bk >> 3;
-    if ((f != 2 && f != 5) || (r != 0 && r != 2) || b.m_arBoard[8 + f] != BP) return false;
+    if ((f != 2 && f != 5) || (r != 0 && r != 2) || !IsBlackPawnCode(b.m_arBoard[8 + f])) return false;
     const int q = white_criteria::WhiteQueenOf(b);
     if (q != 27 && q != 28 && q != 35 && q != 36) return false;
     const int edge = f == 2 ? 0 : 7;
-    const auto pawn = [&](int rank) { return b.m_arBoard[rank * 8 + edge] == BP; };
+    const auto pawn = [&](int rank) { return IsBlackPawnCode(b.m_arBoard[rank * 8 + edge]); };
     return r == 0 ? pawn(2) && pawn(4) : pawn(3) && (pawn(1) || pawn(2));
 }
 
@@ -542,10 +542,12 @@ const TQueenTypeFacts& TWhiteOrderingFacts::QueenFacts() const
         }
         q.pawn = b.IsWhiteQueenWithSingleAdvBlackPawn();
         if (q.pawn >= 64) {
-            if (withoutPawns && b.m_arPieceCount[TChessboard::PC_BP]) {
+            // Black's pawns of either kind: a pawn held by the no-advance mark, out of the
+            // piece counts, stands alone on its second rank as a plain one does.
+            if (withoutPawns && b.HasAnyBlackPawn()) {
                 int lone = -1, onRank = 0;
                 for (int sq = 8; sq < 16; ++sq)
-                    if (b.m_arBoard[sq] == BP) {
+                    if (IsBlackPawnCode(b.m_arBoard[sq])) {
                         lone = sq;
                         ++onRank;
                     }
@@ -601,7 +603,7 @@ const TCaptureTypeData& TWhiteOrderingFacts::CaptureTypeData() const
         d.twoPawnsFile = CaptureBlackPawnsType() > 0 ? b.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(d.advanced) : 0;
         int first = -1, onSecond = 0;
         for (int sq = 8; sq < 56; ++sq)
-            if (b.m_arBoard[sq] == BP) {
+            if (IsBlackPawnCode(b.m_arBoard[sq])) {
                 if (first < 0) first = sq;
                 onSecond += sq < 16;
             }
@@ -635,15 +637,13 @@ const TMoveList& TWhiteOrderingFacts::QuickCaptures() const
         } else {
             int low = 0;
             for (int sq = 8; sq < 16; ++sq)
-                if (b.m_arBoard[sq] == BP) {
+                if (IsBlackPawnCode(b.m_arBoard[sq])) {
                     target = sq;
                     ++low;
                 }
             if (low != 1) target = -1;
         }
-        int lowest = -1;
-        for (int sq = 8; sq < 56 && lowest < 0; ++sq)
-            if (b.m_arBoard[sq] == BP) lowest = sq;
+        const int lowest = white_criteria::FirstBlackPawnOf(b);
         if (target >= 0 && lowest >= 0 && (lowest >> 3) < (target >> 3) &&
             KingDistance(lowest, b.BlackKingSquare()) == 1)
             target = lowest;
