@@ -586,7 +586,9 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             ++info.m_cLegalAnswers;
             return (short)(c + 96);
         }
-        // White's promotion stays unstoppable only while no answer stops it.
+        // White's promotion stays unstoppable only while no answer stops it. White's null move
+        // names a square only by convention (the root's count passes a1-a1), so an answer
+        // landing there takes nothing White moved: only a real move's square is asked.
         ++info.m_cLegalAnswers;
         if (info.m_bPromotionUnstoppable &&
             ((!move.IsNull() && answer.to == move.to) || node->CanWhitePromoteSafely<true>() == 0))
@@ -674,7 +676,8 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             }
         }
         // The piece now on the answer's square (a promoted piece for a promotion), and the piece
-        // that answered (the pawn for a promotion).
+        // that answered (the pawn for a promotion). After White's null move no answer takes the
+        // moved piece: the null move's square (a1 in the root's count) holds nothing it moved.
         const unsigned char piece = node->m_arBoard[answer.to];
         const unsigned char mover = after->m_arBoard[answer.from];
         const bool onMovedPiece = !move.IsNull() && answer.to == move.to;
