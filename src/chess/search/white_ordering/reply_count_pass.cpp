@@ -1101,7 +1101,10 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
             if (!dropped[(size_t)i] && Ranking(moves[i]) != 0)
                 SetRanking(moves[i], Ranking(moves[i]) - 1);
 
-    // The sort, unsigned and keeping equal values in their order.
+    // The sort, unsigned. Equal rankings have no order of their own; a stable sort keeps them
+    // in the list's order, where the C library's quick sort would leave them in an order of
+    // its own that differs between libraries, and the search, its counts and its first
+    // solution with it.
     std::stable_sort(moves, moves + count,
                      [](const TMove& a, const TMove& b) { return TMove::answerComparer(&a, &b) < 0; });
     const int kept = (unsigned char)(count - droppedCount);
@@ -1149,7 +1152,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
                 SetRanking(moves[j], rec.m_cActiveAnswers);
                 differ = differ || Ranking(moves[j]) != Ranking(moves[0]);
             }
-            if (differ)
+            if (differ)  // stable for the same reason as the sort above
                 std::stable_sort(moves, moves + tied,
                                  [](const TMove& a, const TMove& b) { return TMove::answerComparer(&a, &b) < 0; });
         }
