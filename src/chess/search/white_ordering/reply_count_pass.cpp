@@ -112,6 +112,8 @@ void FindZugzwangReturn(TChessboard& node, TReplyCountFacts& f)
 
 TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int count, const TWhiteOrderingFacts& facts)
 {
+    // The facts are taken in one fixed order: the two-rook status writes the node's state
+    // before the zugzwang searches, the check-outs and the promotion's test read the node.
     TReplyCountFacts r;
     const unsigned char* c = node.m_arPieceCount;
     const uint32_t word = node.m_nSpecialHeuristics;
@@ -121,67 +123,11 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
     node.GetWhiteFiguresAbsolutelyPinned(pinned);
     r.countPinned = pinned.Size() != 0;
     r.pinnedCount = pinned.Size();
+    r.lowestBlackPawn = FirstBlackPawnOf(node);
+    const int bk = node.BlackKingSquare();
     r.promotablePawn = facts.PromotablePawn() < 64 ? (signed char)facts.PromotablePawn() : (signed char)-1;
     // Judged from the prepared list: the node's own moves, which the pass publishes.
     r.safeCheck = node.CanWhiteSafelyCheck<false, true, true, 1, false, false, false>(255, nullptr) != 0;
-
-    // In check: whether some legal capture answers it; without one the count notes Black's
-    // answers that check safely. A capture is read from what leaves the board: the pawn that
-    // checks after its double step is taken en passant from beside the square the taker lands on.
-    if (node.m_chWhiteKingChecker != NO_SQUARE) {
-        bool capture = false;
-        for (int i = 0; i < count && !capture; ++i) {
-            const TMove& m = moves[i];
-            if (m.from == m.to || !(CapturedPiece(node, m) & BLACK)) continue;
-            TChessboard local;
-            TChessboard* child = node.MakeChildCopy(local);
-            TMove made = m;
-            capture = child->MakeWhiteMove<0, false, false>(made);
-        }
-        r.noteSafeCheckingAnswers = !capture;
-    }
-
-    // The black king's box: on the edge, in a corner, its neighbours and White's attacks.
-    const int bk = node.BlackKingSquare();
-    r.kingOnEdge = g_arDistFromEdge64[bk] == 0;
-    const bool corner = !g_arDistanceFromEdge[File(bk)] && !g_arDistanceFromEdge[Rank(bk)];
-    int neighbours = -1;
-    for (int f = std::max(0, File(bk) - 1); f <= std::min(7, File(bk) + 1); ++f)
-        for (int rr = std::max(0, Rank(bk) - 1); rr <= std::min(7, Rank(bk) + 1); ++rr)
-            if (node.m_arBoard[rr * 8 + f] & BLACK) ++neighbours;
-    r.freeSquares = node.GetFreeAroundBlackKing(nullptr);
-    r.boxScore = 4 * r.kingOnEdge + corner + neighbours + node.HowManyAttacksInBlackKingNeighborhood<B::INCL_PINNED, B::INCL_BATTERIES, 0>();
-    r.crowded = r.boxScore > 7 || r.freeSquares == 0;
-    r.kingArea = node.GetIndicatorOfBlackKingNeighborhood();
-
-    // The quick count: the shallow refutation below a limit of plies, unless a promotion is
-    // ready or a queen stands by a pawn about to promote next to the black king.
-    const int figures = facts.WhiteFigures() + facts.BlackFigures();
-    const int heavy = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_BQ] + c[B::PC_BR];
-    const int limit = r.sweepingRook ? 15
-                      : (word & B::SH_FINDFORCEDMATE) && node.GetThreadInfo().m_nFFMLevel > 4 && figures >= 9 && heavy >= 4
-                          ? 21
-                          : 41;
-    r.quick = r.promotablePawn < 0 && node.m_nPliesLeft <= limit;
-    if (r.quick && c[B::PC_WQ] && Rank(bk) >= 6 && KingDistance(node.WhiteKingSquare(), bk) <= 2) {
-        for (int f = std::max(0, File(bk) - 1); f <= std::min(7, File(bk) + 1); ++f)
-            if (node.m_arBoard[48 + f] == WP && !node.m_arBoard[56 + f]) r.quick = false;
-    }
-    if (r.quick) {
-        TCustomSetOfSquares<23> defenders{};
-        defenders.Clear();
-        r.quick = node.BlackFiguresAttackingBlackKingNeighbourhood<true>(defenders) > 0 ||
-                  node.WhiteFiguresAttackingBlackKingNeighbourhood<false, false, B::EXCL_PINNED>(nullptr) <= 2;
-    }
-
-    // Black's material counts its pawns of both kinds: the piece counts leave out a pawn held
-    // by the no-advance mark, which is a pawn on the board all the same, and the material
-    // decides whether every figure answer weighs four times.
-    r.whiteMaterial = 1 + c[B::PC_WP] + 3 * (c[B::PC_WB] + c[B::PC_WN]) + 5 * c[B::PC_WR] + 9 * c[B::PC_WQ];
-    r.blackDoubleMaterial = 2 * (BlackPawnsOnBoard(node) + 3 * (c[B::PC_BB] + c[B::PC_BN]) + 5 * c[B::PC_BR] + 9 * c[B::PC_BQ]);
-    const int lowestPawn = FirstBlackPawnOf(node);
-    r.loneBlackFigure = facts.BlackFigures() == 1 && (lowestPawn < 0 || lowestPawn > 15);
-    r.lowestBlackPawn = lowestPawn;
 
     // White's interference just taken (the root's mark of a blocking sacrifice on the move
     // that led here); Black's last move answering a forcing move of White's.
@@ -245,6 +191,24 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
         r.undefendedBlackFigure = node.FindUndefendedBlackFigures<B::ONE_IS_ENOUGH>(squares, flags) != 0;
     }
 
+    // In check: whether some legal capture answers it; without one the count notes Black's
+    // answers that check safely. A capture is read from what leaves the board: the pawn that
+    // checks after its double step is taken en passant from beside the square the taker lands on.
+    if (node.m_chWhiteKingChecker != NO_SQUARE) {
+        bool capture = false;
+        for (int i = 0; i < count && !capture; ++i) {
+            const TMove& m = moves[i];
+            if (m.from == m.to || !(CapturedPiece(node, m) & BLACK)) continue;
+            TChessboard local;
+            TChessboard* child = node.MakeChildCopy(local);
+            TMove made = m;
+            capture = child->MakeWhiteMove<0, false, false>(made);
+        }
+        r.noteSafeCheckingAnswers = !capture;
+    }
+
+    r.kingWalk = facts.KingWalk();
+
     // The two rooks against a minor piece: the lines they hold on the edge.
     node.m_wState2 &= (uint16_t)~0x200;
     if (TwoRookMaterial<true>(node) && node.WhiteRooksControllingLineInBlackKingNeighborhood<true>()) {
@@ -252,7 +216,43 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
         ReadTwoRookStatus(node, r);
     }
 
-    r.kingWalk = facts.KingWalk();
+    // The black king's box: on the edge, in a corner, its neighbours and White's attacks.
+    r.kingOnEdge = g_arDistFromEdge64[bk] == 0;
+    const bool corner = !g_arDistanceFromEdge[File(bk)] && !g_arDistanceFromEdge[Rank(bk)];
+    int neighbours = -1;
+    for (int f = std::max(0, File(bk) - 1); f <= std::min(7, File(bk) + 1); ++f)
+        for (int rr = std::max(0, Rank(bk) - 1); rr <= std::min(7, Rank(bk) + 1); ++rr)
+            if (node.m_arBoard[rr * 8 + f] & BLACK) ++neighbours;
+    r.freeSquares = node.GetFreeAroundBlackKing(nullptr);
+    r.boxScore = 4 * r.kingOnEdge + corner + neighbours + node.HowManyAttacksInBlackKingNeighborhood<B::INCL_PINNED, B::INCL_BATTERIES, 0>();
+    r.crowded = r.boxScore > 7 || r.freeSquares == 0;
+    r.kingArea = node.GetIndicatorOfBlackKingNeighborhood();
+
+    // The quick count: the shallow refutation below a limit of plies, unless a promotion is
+    // ready or a queen stands by a pawn about to promote next to the black king.
+    const int figures = facts.WhiteFigures() + facts.BlackFigures();
+    const int heavy = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_BQ] + c[B::PC_BR];
+    const int limit = r.sweepingRook ? 15
+                      : (word & B::SH_FINDFORCEDMATE) && node.GetThreadInfo().m_nFFMLevel > 4 && figures >= 9 && heavy >= 4
+                          ? 21
+                          : 41;
+    r.quick = r.promotablePawn < 0 && node.m_nPliesLeft <= limit;
+    if (r.quick && c[B::PC_WQ] && Rank(bk) >= 6 && KingDistance(node.WhiteKingSquare(), bk) <= 2) {
+        for (int f = std::max(0, File(bk) - 1); f <= std::min(7, File(bk) + 1); ++f)
+            if (node.m_arBoard[48 + f] == WP && !node.m_arBoard[56 + f]) r.quick = false;
+    }
+    if (r.quick) {
+        TCustomSetOfSquares<23> defenders{};
+        defenders.Clear();
+        r.quick = node.BlackFiguresAttackingBlackKingNeighbourhood<true>(defenders) > 0 ||
+                  node.WhiteFiguresAttackingBlackKingNeighbourhood<false, false, B::EXCL_PINNED>(nullptr) <= 2;
+    }
+
+    // The forced win of Black's rook or the way back to the zugzwang main square.
+    FindZugzwangReturn(node, r);
+
+    // The way back to the zugzwang while White's pieces only block.
+    r.seaSnakeReturn = node.FindReturnToZugzwangInSeaSnakeLikePos();
 
     // The check-outs that win Black's most vulnerable figure.
     constexpr uint32_t noCheckOut = B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE | B::SH_ASSERTBLACKKINGSURROUNDED;
@@ -262,12 +262,6 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
             r.checkOutCount = node.CanWhiteCheckOutAdvantageously<true, true>((char)figure, r.checkOut);
         }
     }
-
-    // The forced win of Black's rook or the way back to the zugzwang main square.
-    FindZugzwangReturn(node, r);
-
-    // The way back to the zugzwang while White's pieces only block.
-    r.seaSnakeReturn = node.FindReturnToZugzwangInSeaSnakeLikePos();
 
     // A single queen promotion in the list: made on the next slot, whether it should wait.
     bool pawnOnSeventh = false;
@@ -288,6 +282,13 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
             if (child->MakeWhiteMove<0, false, false>(made)) r.postponeCode = child->ShouldWhitePromoBePostponed<false>();
         }
     }
+
+    // Black's material counts its pawns of both kinds: the piece counts leave out a pawn held
+    // by the no-advance mark, which is a pawn on the board all the same, and the material
+    // decides whether every figure answer weighs four times.
+    r.whiteMaterial = 1 + c[B::PC_WP] + 3 * (c[B::PC_WB] + c[B::PC_WN]) + 5 * c[B::PC_WR] + 9 * c[B::PC_WQ];
+    r.blackDoubleMaterial = 2 * (BlackPawnsOnBoard(node) + 3 * (c[B::PC_BB] + c[B::PC_BN]) + 5 * c[B::PC_BR] + 9 * c[B::PC_BQ]);
+    r.loneBlackFigure = facts.BlackFigures() == 1 && (r.lowestBlackPawn < 0 || r.lowestBlackPawn > 15);
     return r;
 }
 
