@@ -127,6 +127,21 @@ TEST(CaptureBlackPawnsSorter, QueenKeepingTheSquareBelowInViewHalvesTheChange)
     }
 }
 
+// The queen's step from d1 to the empty a1 below Black's a2 pawn loses its hold on the pawns
+// (+11); a1 stays out of Black's reach and Black is not in check, so with a2 as the pawn
+// square the loss is cut to a third (11 / 3 = 3, all fine). Without a pawn square the loss
+// stands, and so it does for the step to c1, which is not the square below the pawn.
+TEST(CaptureBlackPawnsSorter, StepBelowTheSecondRankPawnThirdsTheLoss)
+{
+    const std::string placement = "6k1/8/8/8/8/1p1p4/p7/3Q3K";
+    const char a2 = 8;
+    const TScores third = SorterScores(placement, "d1", "a1", a2);
+    EXPECT_EQ(third.coarse, 0);
+    EXPECT_EQ(third.fine, 3);
+    EXPECT_EQ(SorterScores(placement, "d1", "a1").Total(), 11);
+    EXPECT_EQ(SorterScores(placement, "d1", "c1", a2).Total(), 15);
+}
+
 TEST(WhiteMoveTests, SafeCaptureThatThreatensMate)
 {
     struct TCase {
