@@ -995,6 +995,13 @@ TEST(WhiteMoveCriteria, ProbeMoves)
         {"queen_in_front_of_the_pawn", "8/8/8/3k4/8/8/2p5/K3Q3", SquareMove("e1", "c1"), -2 - 1, -1 - 2},
         // A king move too near c1 for the queen's first-rank test: two coarse.
         {"king_step", "8/8/8/3k4/8/8/2p5/K3Q3", SquareMove("a1", "b2"), -2, -23},
+        // Kc3xd4 brings the kings two apart across the chain e4, e5 empty, e6: when the queen
+        // can check from where Black does not reach and keep d4 in view (Qd1-d2+), two fine and
+        // nothing more; with the chain broken (no e6 pawn), or the queen on a7 with no such
+        // check, the two coarse of the other probe moves instead.
+        {"kings_across_a_chain", "8/8/4p3/8/3ppk2/2K5/8/3Q4", SquareMove("c3", "d4"), -4, -2},
+        {"chain_broken", "8/8/8/8/3ppk2/2K5/8/3Q4", SquareMove("c3", "d4"), -6, 0},
+        {"across_a_chain_no_such_check", "8/Q7/4p3/8/3ppk2/2K5/8/8", SquareMove("c3", "d4"), -5, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
