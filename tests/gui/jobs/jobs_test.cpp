@@ -873,9 +873,14 @@ TEST(Jobs, AUserWhoMovesOnDuringARegressionTestIsAskedAboutTheChanges)
     PumpUntil([&answerer] { return answerer.m_nAnswered == 3; }, 5s);
     EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected[0];
     ASSERT_EQ(answerer.m_vecMessages.size(), 3u);
-    EXPECT_TRUE(answerer.m_vecMessages[1].StartsWith("There are changes in the current problem."));
-    EXPECT_TRUE(answerer.m_vecMessages[2].StartsWith(
-        "The regression test stopped: the changes of problem 1 are not saved."));
+    // The test's thread posts its note as soon as the stopped solve ends, so on a busy machine
+    // the window may show it before the question about the changes, which the navigation asks
+    // after the stop: both come, in either order.
+    const auto shown = [&answerer](const char* start) {
+        return answerer.m_vecMessages[1].StartsWith(start) || answerer.m_vecMessages[2].StartsWith(start);
+    };
+    EXPECT_TRUE(shown("There are changes in the current problem."));
+    EXPECT_TRUE(shown("The regression test stopped: the changes of problem 1 are not saved."));
     ASSERT_EQ(GetCurrentProblem(), first);
     EXPECT_EQ(first->m_wstrDescription, L"a note of the user's");
     EXPECT_TRUE(IsDirty());
