@@ -578,11 +578,12 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
     };
     const auto none = [](TPosition&) {};
     const auto strictEdge = [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict = 1; };
-    // The rook on a7 was first kept on b8 (and is one of the further blocked figures, whose
-    // set counts only while it is switched on).
+    // The rook on a7 was listed on b8, where it was first kept (and is one of the further
+    // blocked figures, whose set counts only while it is switched on); its square at the root
+    // stays a7, which the test does not read.
     const auto firstOnB8 = [](bool further, bool active = true) {
         return [further, active](TPosition& p) {
-            p.info.m_arDLFUOrigSquares[0] = 57;
+            p.info.m_arDLFUSquares[0] = 57;
             if (further) p.info.m_setAdditionalDLFU.Insert(57);
             p.info.m_bAdditionalDLFUActive = further && active ? 1 : 0;
         };

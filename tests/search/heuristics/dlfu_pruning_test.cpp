@@ -181,7 +181,8 @@ TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
 
 // A rook and a lighter figure that White can keep blocked one at a time but not together: the
 // lighter one goes. The probe cache remembers the pair's probe as doubtful; each figure alone
-// holds.
+// holds. The pairs are asked only when no figure goes by itself: the h8 rook gets out at once,
+// judged from its own square also when it is probed alone from the third place of the list.
 TEST(BlockedFigurePruning, PairThatCannotBeKeptTogetherLosesTheLighterFigure)
 {
     struct TCase {
@@ -190,8 +191,9 @@ TEST(BlockedFigurePruning, PairThatCannotBeKeptTogetherLosesTheLighterFigure)
         unsigned char pairMask;
         std::vector<const char*> left;
     } const cases[] = {
-        {"rook and knight only together", {"a8", "b8", "h8"}, 0x3, {"a8", "h8"}},
-        {"knight and rook, the knight first", {"b8", "a8", "h8"}, 0x3, {"a8", "h8"}},
+        {"rook and knight only together", {"a8", "b8"}, 0x3, {"a8"}},
+        {"knight and rook, the knight first", {"b8", "a8"}, 0x3, {"a8"}},
+        {"a free rook goes before the pair", {"a8", "b8", "h8"}, 0x3, {"a8", "b8"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -389,8 +389,11 @@ signed char KeptBlockedFigures(TGroupContext& x)
     // is another matter: a list set before the search is followed either way, as a relaxation
     // step chose, and choosing the form by the list's origin would judge a figure otherwise than
     // the parameters its line's entries are stored under say.
+    // A figure's first square is the square it was listed on: it is kept from that moment,
+    // and the moves it made before (when it was listed during the search) are no release.
+    // Its square at the root would count such a figure as one that left its place already.
     for (int i = 0; i < n; ++i) {
-        const int home = info.m_arDLFUOrigSquares[i];
+        const int home = info.m_arDLFUSquares[i];
         if (!info.m_bDLFUEff) {
             // Mode B: the figure leaves its first square for the first time.
             if (x.from != home || ReachedBefore(b, home)) continue;
