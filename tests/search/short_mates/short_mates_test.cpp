@@ -1024,19 +1024,54 @@ TEST(Stalemate, GivenMove)
 }  // namespace
 // The tolerant mate in two under the blocked-figure heuristic: with the rook on f5 watched, a
 // quiet answer after which the rook is still held counts as answered (a partial mate); without
-// a watched figure there is no mate in two. The watched entry lives in the thread record for
-// the length of the call only.
+// a watched figure there is no mate in two. The watched entry is the one the blocked-figure
+// test names in the thread record; the argument does not change it, and a negative argument
+// does not turn the tolerance off.
 TEST(ShortMates, TolerantMateInTwoWatchesTheBlockedFigure)
 {
-    TPosition p("7K/3k4/8/5r2/4Q3/8/8/8 w - - 0 1", 9);
-    for (int j = 0; j < 8; ++j) p.node.m_arDLFUSquares[j] = p.info.m_arDLFUSquares[j] = 0xFF;
-    p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = 37;  // f5
-    p.info.m_nDLFUCount = 1;
-    bool partial = false;
-    EXPECT_TRUE((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, 0)));
-    EXPECT_TRUE(partial);
-    EXPECT_EQ(p.info.m_chDLFUIndexUnderTest, -1);
-    partial = false;
-    EXPECT_FALSE((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, -1)));
-    EXPECT_FALSE(partial);
+    struct TCase {
+        signed char named;     // the entry the thread record names
+        signed char argument;  // the entry passed to the wrapper
+        bool found;
+    } const cases[] = {{0, 0, true}, {0, -1, true}, {-1, 0, false}, {-1, -1, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "named " << (int)c.named << ", given " << (int)c.argument);
+        TPosition p("7K/3k4/8/5r2/4Q3/8/8/8 w - - 0 1", 9);
+        for (int j = 0; j < 8; ++j) p.node.m_arDLFUSquares[j] = p.info.m_arDLFUSquares[j] = 0xFF;
+        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = 37;  // f5
+        p.info.m_nDLFUCount = 1;
+        p.info.m_chDLFUIndexUnderTest = c.named;
+        bool partial = false;
+        const bool found =
+            p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, c.argument);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(partial, c.found);
+        EXPECT_EQ(p.info.m_chDLFUIndexUnderTest, c.named);
+    }
+}
+
+// A second kept figure, the pawn on a5, that stands more than one square from the square it was
+// listed on makes the wrapper run the plain mate in two, which finds nothing; one square away
+// it leaves the tolerant form. Its square at the root is a5 either way and is not read.
+TEST(ShortMates, TolerantMateInTwoNeedsTheOtherKeptFiguresNearTheirListedSquares)
+{
+    struct TCase {
+        unsigned char listed;  // where the pawn was listed
+        bool found;
+    } const cases[] = {{40 /* a6 */, true}, {50 /* c7 */, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE((int)c.listed);
+        TPosition p("7K/3k4/8/p4r2/P3Q3/8/8/8 w - - 0 1", 9);
+        const unsigned char node[8] = {37, 32, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // f5, a5
+        std::memcpy(p.node.m_arDLFUSquares, node, 8);
+        std::memcpy(p.info.m_arDLFUSquares, node, 8);
+        std::memcpy(p.info.m_arDLFUOrigSquares, node, 8);
+        p.info.m_arDLFUSquares[1] = c.listed;
+        p.info.m_nDLFUCount = 2;
+        p.info.m_chDLFUIndexUnderTest = 0;
+        bool partial = false;
+        EXPECT_EQ((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, 0)), c.found);
+        EXPECT_EQ(partial, c.found);
+    }
 }

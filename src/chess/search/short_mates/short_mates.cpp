@@ -423,20 +423,9 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
         *cut = *this;
         cut->m_nPliesLeft = L;
         if (mayTolerate && m_nPliesLeft >= 8) {
-            // The watched entry is set in the thread record for the length of the call (a
-            // node without a stack has none: its replies are tolerated by nothing). The
-            // blocked-figure test has written the same entry there; writing the argument again
-            // keeps the entry the tolerant search watches the one the caller names, where the
-            // record and the argument could otherwise differ, and putting back the value found
-            // leaves the caller's own record as it was.
-            signed char spare = -1;
-            signed char& watched = m_pStack ? GetThreadInfo().m_chDLFUIndexUnderTest : spare;
-            struct TRestore {
-                signed char& field;
-                signed char value;
-                ~TRestore() { field = value; }
-            } restore{watched, watched};
-            watched = dlfuIndex;
+            // The tolerant search watches the entry the blocked-figure test has named in the
+            // thread record; the argument only decides, above, whether the other kept figures
+            // allow the tolerant form.
             result =
                 cut->__FindMoveThatMatesInTwoMoves<RegisterMode, CandidateSet, DepthForm, false>();
         } else {
