@@ -26,8 +26,17 @@ struct TGroupContext {
     // Null on a node without a node stack. Every node a search judges lives in its thread's
     // node stack, so only a bare node (a board set up outside any search: the board's own
     // checks, tests) has none, and with it no thread record: no heuristic parameters were set
-    // for it and no probe has stack slots to play its moves in. The groups that need the record
-    // pass on there: guessing the parameters would give a verdict under settings nobody chose.
+    // for it and no probe has stack slots to play its moves in. The groups whose heuristic
+    // rests on what a search put in the record (the kept-figure list, the key squares, the
+    // main diagonal's figure, the king's region and its exceptions, the saved queen's
+    // recapture) pass on there: guessing those would give a verdict under settings nobody
+    // chose. The others read in its place what a fresh record holds, each heuristic's plain
+    // form: no quicker-mate or doubtful search open, so no slack for the kings' distance; no
+    // sea-snake turn-back; the don't-lose test counts figures only and allows no loss; the
+    // promoted-figure test sets no mark (only the strict parameter makes White's next move
+    // answer it, and no next move of a bare node is searched) and keeps White's promotion
+    // escapes, as a root without a sure promotion does. Probes that play in the stack's slots
+    // are left out.
     TThreadInfo* info;
     unsigned char from, to;   // the reply's squares
     bool nullMove;
