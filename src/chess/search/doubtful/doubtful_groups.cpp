@@ -308,9 +308,11 @@ signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
     constexpr int kOnTheEdge = placeOf(&OnTheEdge);
     static_assert(kPromotedQueen >= 0 && kQueenChecksTwice >= 0 && kOnTheEdge >= 0);
     uint32_t word = node.m_nSpecialHeuristics;
-    // Every group judges the reply that led to the node: the piece it moved and what it took,
-    // read in the parent. A node without a parent is the search's start, reached by no reply of
-    // the line, and there is nothing to judge.
+    // The groups judge the reply that led to the node. Most read the piece it moved and what
+    // it took in the parent; a few look only at what it left (the black king's square, White's
+    // lack of figures), the same for every reply. A node without a parent is the search's
+    // start: no reply of the line led to it, and its last move is no black defence that the
+    // heuristics pruned, so there is no reply to judge.
     if (!node.m_pParent || !(word & kAnyGroup)) return PASS_ON;
     TGroupContext x(node, check);
     uint32_t mask = groupsOf(word);
