@@ -159,11 +159,11 @@ signed char PromotedFigure(TGroupContext& x)
     // Another figure.
     const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
     if (b.IsSquareAttackedByWhite<true>(tf, tr) && !((x.captured & WHITE) && IsFigure(x.captured))) {
-        // The mark follows the heuristic's "strict" parameter: under that same parameter
-        // White's next move after a marked reply must take the figure, or it breaks the
-        // heuristic. A mark set by a switch of its own would bind White where strict is off
-        // (nothing reads the mark there), and with strict on and that switch off the attacked
-        // figure would pass as not doubtful with no duty on White to take it.
+        // The figure is let go with a mark under the heuristic's "strict" parameter or the
+        // sweeping white rook. The mark is read when White's next move is checked, and only
+        // under strict: White must then take the figure at once, or its move breaks the
+        // heuristic. Without strict (the sweeping rook's case) the mark binds White to
+        // nothing, and the reply passes on as it does unmarked.
         if (x.info && (x.info->m_bDontLetPromotedStrict ||
                        (x.info->m_nOriginalSHWord & TChessboard::SH_SWEEPINGWHITEROOK)))
             Mark(x, 0x80);
