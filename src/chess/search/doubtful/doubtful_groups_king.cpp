@@ -404,12 +404,12 @@ signed char EdgeStrict(TGroupContext& x)
         // on the king's field and no black figure can move does not save Black.
         if (IsPromotion(x) && b.m_nPliesLeft >= 5 && b.m_pStack && QuickerCaptureAfterAlmostStrict(b))
             return PASS_ON;
-        // The mate with a check first is looked for where the king stands off the edge two
-        // squares or less from White's king and queen: the almost-strict rule has let it leave
-        // its wall, and White's king closes the net at once. Asked for a king on the edge
-        // instead, the probe would go where the edge still walls the king in, and a figure's
-        // move that a check and mate refutes beside White's king would stay doubtful, searched
-        // again without the heuristics.
+        // The mate with a check first is looked for where White has a queen and the king
+        // stands off the edge two squares or less from White's king: the almost-strict rule
+        // has let it leave its wall, and White's king and queen close the net at once. Asked
+        // for a king on the edge instead, the probe would go where the edge still walls the
+        // king in, and a figure's move that a check and mate refutes beside White's king would
+        // stay doubtful, searched again without the heuristics.
         if (!ranQuicker && cnt[TChessboard::PC_WQ] && !OnEdge(bk) &&
             KingDistance(bk, b.WhiteKingSquare()) <= 2 && b.FindMoveThatMates<0, 1, true>())
             return -2;
