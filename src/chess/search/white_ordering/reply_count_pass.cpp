@@ -278,7 +278,6 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
             TChessboard local;
             TChessboard* child = node.MakeChildCopy(local);
             TMove made = moves[single];
-            made.promotion &= 0x1F;
             if (child->MakeWhiteMove<0, false, false>(made)) r.postponeCode = child->ShouldWhitePromoBePostponed<false>();
         }
     }
@@ -1016,7 +1015,6 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
                 TChessboard local;
                 TChessboard* child = node.MakeChildCopy(local);
                 TMove made = move;
-                made.promotion &= 0x1F;
                 admitted = child->MakeWhiteMove<0, false, false>(made) &&
                            call.indications->IsIndicated(call.moveNumber, move, child) > 0;
             }
@@ -1172,7 +1170,6 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
             TChessboard local;
             TChessboard* child = node.MakeChildCopy(local);
             TMove made = moves[0];
-            made.promotion &= 0x1F;
             if (!child->MakeWhiteMove<0, false, false>(made) || child->m_chBlackKingChecker == NO_SQUARE) return false;
         }
     }

@@ -79,7 +79,6 @@ void TChessboard::SortWhiteMovesUpdate(TMove move, int& count) const
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove made = move;
-    made.promotion &= 0x1F;
     child->MakeWhiteMove<0, false, false>(made);
     // The squares the piece reaches along its lines, a black piece at the end counted.
     int before = FreeAroundWhiteRook((char)move.from), after = child->FreeAroundWhiteRook((char)move.to);
@@ -220,7 +219,6 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
     const bool quick = plies < 19 && !readyPawn;
     for (int i = 0; i < nMoves; ++i) {
         TMove move = moves[i];
-        move.promotion &= 0x1F;
         THowManyAnswersInfo rec(move);
         int c = HowManyAnswers<false, true, false>(rec, quick, plies > 16, false, false);
         const std::unique_ptr<std::vector<TChessboardRegisterItem__<true>>> boards(rec.m_pForcingBoards);
@@ -293,7 +291,7 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
         groups[key].push_back(move);
         // The marks go into the caller's list too: the full ordering front-loads the marked
         // moves of group 0 and returns the list with its marks.
-        moves[i].promotion = (unsigned char)((moves[i].promotion & 0x1F) | (move.promotion & 0xC0));
+        moves[i].promotion = move.promotion;
         // The quiet moves by their count, promotion answers weighing less.
         if (rec.m_cPromotionAnswers > 0) c -= 3 * rec.m_cPromotionAnswers / 4;
         if (c != -1 && !rec.m_bCheck) quiet[c].push_back(move);
@@ -455,7 +453,6 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
                 TChessboard local;
                 TChessboard* child = MakeChildCopy(local);
                 TMove made = moves[j];
-                made.promotion &= 0x1F;
                 if (!child->MakeWhiteMove<0, false, false>(made)) continue;
                 const auto level = checkLevels.find(moves[j]);
                 const signed char r = indications.IsIndicated(
@@ -488,7 +485,6 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
                 TChessboard local;
                 TChessboard* child = MakeChildCopy(local);
                 TMove made = moves[0];
-                made.promotion &= 0x1F;
                 flat = !child->MakeWhiteMove<0, false, false>(made) ||
                        child->m_chBlackKingChecker == NO_SQUARE;
             }
