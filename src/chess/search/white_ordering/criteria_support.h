@@ -31,8 +31,11 @@ inline bool BlackCouldCapture(const TChessboard& b, int sq)
     return b.CouldBlackCapture<false, 0, false>((char)File(sq), (char)Rank(sq));
 }
 
-// Black's pawns on the board: the piece count and the pawns held by the no-advance mark, which
-// the count leaves out.
+// Black's pawns on the board: the piece count and the pawns held by the no-advance mark. A held
+// pawn stands on the board as a pawn's material, guarding and capturing as any pawn does; the
+// piece counts leave it out only because its code is kept apart from the plain pawn's (it has
+// no count of its own), not because it is less of a pawn. Wherever a count stands for Black's
+// pawns or material on the board, this is the count.
 inline int BlackPawnsOnBoard(const TChessboard& b)
 {
     return b.m_arPieceCount[TChessboard::PC_BP] + b.HeldBlackPawnCount();

@@ -82,8 +82,10 @@ void FindZugzwangReturn(TChessboard& node, TReplyCountFacts& f)
     recorded = none;
 
     // With plies to spare, the forced win of Black's rook, the depth limited by the plies left
-    // and Black's pawn surplus (a negative limit allows the full nine moves). The surplus counts
-    // a pawn held by the no-advance mark, which the piece counts leave out.
+    // and Black's pawn surplus (a negative limit allows the full nine moves). The surplus is of
+    // the pawns on the board, a pawn held by the no-advance mark among them: it stands there as
+    // material White must deal with, and the piece counts miss it only because they keep its
+    // code apart.
     const int plies = node.m_nPliesLeft;
     if (plies >= 23 && f.blackRook) {
         const int q = (plies - 11 - 4 * std::max(0, BlackPawnsOnBoard(node) - c[B::PC_WP])) / 2;
@@ -282,9 +284,10 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
         }
     }
 
-    // Black's material counts its pawns of both kinds: the piece counts leave out a pawn held
-    // by the no-advance mark, which is a pawn on the board all the same, and the material
-    // decides whether every figure answer weighs four times.
+    // Black's material is the material on the board, a pawn held by the no-advance mark
+    // included: it stands there as a pawn's worth, and the piece counts leave it out only
+    // because they keep its code apart. The material decides whether every figure answer
+    // weighs four times.
     r.whiteMaterial = 1 + c[B::PC_WP] + 3 * (c[B::PC_WB] + c[B::PC_WN]) + 5 * c[B::PC_WR] + 9 * c[B::PC_WQ];
     r.blackDoubleMaterial = 2 * (BlackPawnsOnBoard(node) + 3 * (c[B::PC_BB] + c[B::PC_BN]) + 5 * c[B::PC_BR] + 9 * c[B::PC_BQ]);
     r.loneBlackFigure = facts.BlackFigures() == 1 && (r.lowestBlackPawn < 0 || r.lowestBlackPawn > 15);
