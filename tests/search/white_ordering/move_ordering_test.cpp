@@ -359,6 +359,23 @@ TEST(ReplyCounting, MatesStalematesAndTheNullMove)
     }
 }
 
+// The count makes the move as the list holds it: a move carrying the few-replies mark keeps
+// the line's single-reply mark in the node after it, as the search's making of it does; an
+// unmarked move clears it.
+TEST(ReplyCounting, FewRepliesMarkKeepsTheSingleReplyMarkAfterTheMove)
+{
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "marked" : "unmarked");
+        TNode t("7k/8/8/8/8/8/8/R5K1", 13);
+        t.node.m_wState2 |= TChessboard::SINGLE_REPLY_MARK;
+        TMove move = SquareMove("a1", "a8");
+        if (marked) move.promotion |= 0x80;
+        TChessboard::THowManyAnswersInfo info(move);
+        ASSERT_EQ((t.node.HowManyAnswers<false, false, false>(info, true, false, false, false)), 2);
+        EXPECT_EQ((info.m_pAfterMove->m_wState2 & TChessboard::SINGLE_REPLY_MARK) != 0, marked);
+    }
+}
+
 // A pawn that promotes with check answers with a pawn, not a figure: the check counts, the
 // figure's check and its safety do not.
 TEST(ReplyCounting, PromotionWithCheckIsAPawnAnswer)

@@ -468,6 +468,36 @@ TEST(RootOrdering, FullOrderingPutsTheMarkedKeysFirst)
     g_nOptionLichessLevels = levels;
 }
 
+// Near the leaves the keys stand in the list's ranking bytes. Taking a black pawn beside the
+// king on its last ranks costs nothing and cuts a quarter off the count; a pawn held by the
+// no-advance mark is such a pawn, and Rxg6 is keyed 144 (its count 191 less a quarter)
+// whichever kind it takes.
+TEST(RootOrdering, TakingAHeldPawnBesideTheKingIsKeyedAsAPawn)
+{
+    const int16_t levels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = 0;
+    int keys[2] = {};
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held_pawn" : "plain_pawn");
+        TNode t("7k/8/6p1/8/8/8/n7/6RK", 7);
+        t.node.m_nTaskPlies = 7;
+        if (held) {
+            t.node.m_arBoard[46] |= BLACK_PAWN_NO_ADVANCE;
+            --t.node.m_arPieceCount[TChessboard::PC_BP];
+        }
+        TMove moves[64];
+        int out = 0;
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        const int kept = t.node.SortWhiteMoves_TopLevel(n, moves, out);
+        const TMove* capture = std::find(moves, moves + kept, SquareMove("g1", "g6"));
+        EXPECT_NE(capture, moves + kept);
+        if (capture != moves + kept) keys[held] = (unsigned char)capture->ranking;
+    }
+    EXPECT_EQ(keys[1], keys[0]);
+    EXPECT_EQ(keys[0], 144);
+    g_nOptionLichessLevels = levels;
+}
+
 // The progress hook's calls made by nodes of the searches the root ordering runs.
 int s_orderingProgressCalls = 0;
 void CountOrderingProgress(TChessboard* node, TChessboard*)
