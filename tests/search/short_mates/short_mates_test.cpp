@@ -1053,15 +1053,18 @@ TEST(ShortMates, TolerantMateInTwoWatchesTheBlockedFigure)
 
 // A second kept figure, the pawn on a5, that stands more than one square from the square it was
 // listed on makes the wrapper run the plain mate in two, which finds nothing; one square away
-// it leaves the tolerant form. Its square at the root is a5 either way and is not read.
+// it leaves the tolerant form. Its square at the root is a5 either way and is not read. A
+// caller that names no entry of its own (-1) does not forbid the tolerant form: the other
+// figures' squares are then not compared.
 TEST(ShortMates, TolerantMateInTwoNeedsTheOtherKeptFiguresNearTheirListedSquares)
 {
     struct TCase {
         unsigned char listed;  // where the pawn was listed
+        signed char given;     // the entry the caller names, -1 none
         bool found;
-    } const cases[] = {{40 /* a6 */, true}, {50 /* c7 */, false}};
+    } const cases[] = {{40 /* a6 */, 0, true}, {50 /* c7 */, 0, false}, {50 /* c7 */, -1, true}};
     for (const TCase& c : cases) {
-        SCOPED_TRACE((int)c.listed);
+        SCOPED_TRACE(testing::Message() << (int)c.listed << " given " << (int)c.given);
         TPosition p("7K/3k4/8/p4r2/P3Q3/8/8/8 w - - 0 1", 9);
         const unsigned char node[8] = {37, 32, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // f5, a5
         std::memcpy(p.node.m_arDLFUSquares, node, 8);
@@ -1071,7 +1074,7 @@ TEST(ShortMates, TolerantMateInTwoNeedsTheOtherKeptFiguresNearTheirListedSquares
         p.info.m_nDLFUCount = 2;
         p.info.m_chDLFUIndexUnderTest = 0;
         bool partial = false;
-        EXPECT_EQ((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, 0)), c.found);
+        EXPECT_EQ((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, c.given)), c.found);
         EXPECT_EQ(partial, c.found);
     }
 }

@@ -329,6 +329,9 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
             if constexpr (tolerant) {
                 const bool quiet = reply.from == reply.to || child->m_arBoard[reply.to] == 0;
                 const signed char watched = next->m_pStack ? next->GetThreadInfo().m_chDLFUIndexUnderTest : -1;
+                // With no entry under test there is nothing to watch: the freedom test of an
+                // unused slot answers "not free", so asked anyway it would tolerate every quiet
+                // reply and make the form no more than a mate in two that ignores quiet defences.
                 if (quiet && watched >= 0 && !next->IsNowDLFUFree<2>((unsigned char)watched)) {
                     tolerated = true;
                     return false;
