@@ -1343,7 +1343,9 @@ void RecordTwoReportsAndEnd(short level, double percent, bool flag, short extra)
 // A blocked-piece generation reports as its progress the first free piece's place, with the
 // second piece's as a fraction; the later pieces do not move it. Without the pawn g6 the pawn
 // g7 has two places, g7 and g6, and the placements that differ only in its step follow one
-// another: the queen and the black king give their progress.
+// another: the queen and the black king give their progress. Every index walked can report,
+// also one that is decided already or stands for no placement: the first report comes at
+// index 0, the file's header, and the next at index 1.
 TEST(GlobalRegisterGeneration, BlockedPieceProgressFollowsTheFirstTwoFreePieces)
 {
     TWalledInGeneration walledIn;
@@ -1358,9 +1360,9 @@ TEST(GlobalRegisterGeneration, BlockedPieceProgressFollowsTheFirstTwoFreePieces)
         for (int sq = 0; sq < square; ++sq) count += !walledIn.blocked.Contains((unsigned char)sq);
         return count;
     };
-    // The first two placements that the first level tries: positions with Black not in check.
-    std::vector<double> expected;
-    for (uint64_t index = 1; expected.size() < 2 && index < maker->GetDataSize(); ++index) {
+    // The first placements that the first level tries: positions with Black not in check.
+    int tried = 0;
+    for (uint64_t index = 1; tried < 3 && index < maker->GetDataSize(); ++index) {
         TChessboard board = root;
         if (!maker->GetPositionFromIndexWithBlockedPieces(index, board)) continue;
         board.m_nPliesLeft = board.m_nTaskPlies = 1;
@@ -1368,9 +1370,12 @@ TEST(GlobalRegisterGeneration, BlockedPieceProgressFollowsTheFirstTwoFreePieces)
         int queen = -1;
         for (int sq = 0; sq < 64; ++sq)
             if (board.m_arBoard[sq] == WQ) queen = sq;
-        expected.push_back(100.0 * (freeBelow(queen) + freeBelow(board.BlackKingSquare()) / 58.0) / 58.0);
+        SCOPED_TRACE(index);
+        EXPECT_DOUBLE_EQ(maker->GetPlacementProgress(index),
+                         100.0 * (freeBelow(queen) + freeBelow(board.BlackKingSquare()) / 58.0) / 58.0);
+        ++tried;
     }
-    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_EQ(tried, 3);
     g_progressReports.clear();
     EXPECT_THROW(maker->GenerateWithBlockedPieces(walledIn.problem, 0, walledIn.blocked, walledIn.capturable,
                                                   RecordTwoReportsAndEnd),
@@ -1380,7 +1385,7 @@ TEST(GlobalRegisterGeneration, BlockedPieceProgressFollowsTheFirstTwoFreePieces)
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(g_progressReports[i].level, 1);
-        EXPECT_DOUBLE_EQ(g_progressReports[i].percent, expected[i]);
+        EXPECT_DOUBLE_EQ(g_progressReports[i].percent, maker->GetPlacementProgress(i));
         EXPECT_FALSE(g_progressReports[i].flag);
         EXPECT_EQ(g_progressReports[i].extra, 0);  // no type without a free pawn has a register
     }

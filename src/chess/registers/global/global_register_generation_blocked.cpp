@@ -215,20 +215,14 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
             // Every placement of the free pieces.
             bool complete = true;
             uint64_t decided = 0;
-            for (uint64_t index = 0; index < n; ++index) {
-                // A pause hands the caller's window to the pending-message service between
-                // its sleeps, a service that may serve the window's messages; in this program
-                // it does nothing for a window handle, and the pause relies only on its return.
-                while (problem.m_nStopLevel.load() != 0) {
-                    if (problem.m_nStopLevel.load() == 3) return -1;
-                    HandlePendingMessages(hWindow);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                }
-                if (data[index] != UNDECIDED) continue;
-                if (!target->GetPositionFromIndexWithBlockedPieces(index, node)) continue;
+            // One placement at this level: an undecided entry is closed, solved or found to hold
+            // no position.
+            const auto decidePlacement = [&](uint64_t index) {
+                if (data[index] != UNDECIDED) return;
+                if (!target->GetPositionFromIndexWithBlockedPieces(index, node)) return;
                 if (level == 255) {
                     data[index] = 0;
-                    continue;
+                    return;
                 }
                 problem.SetStipulationPlies((uint16_t)(2 * level - 1));
                 node.m_nPliesLeft = node.m_nTaskPlies = (uint16_t)(2 * level - 1);
@@ -248,7 +242,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                 // as complete or reach a finished file as "not determined".
                 if (!node.FillKingInfo<false, true>(true) || node.m_chBlackKingChecker != NO_SQUARE) {
                     data[index] = 0;
-                    continue;
+                    return;
                 }
                 bool uncertain = false;
                 if (node.FindMateByGlobalRegister<true, true>((short)level, &blocked, &capt, &uncertain)) {
@@ -257,6 +251,19 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                 } else {
                     complete = false;
                 }
+            };
+            for (uint64_t index = 0; index < n; ++index) {
+                // A pause hands the caller's window to the pending-message service between
+                // its sleeps, a service that may serve the window's messages; in this program
+                // it does nothing for a window handle, and the pause relies only on its return.
+                while (problem.m_nStopLevel.load() != 0) {
+                    if (problem.m_nStopLevel.load() == 3) return -1;
+                    HandlePendingMessages(hWindow);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                decidePlacement(index);
+                // Every index walked passes the progress report, also one decided already or
+                // standing for no placement: a level that tries few positions still reports.
                 if (callback) {
                     const uint64_t now = GlobalRegisterNowMs();
                     if (now - lastProgress >= 1000) {
