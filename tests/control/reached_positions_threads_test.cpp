@@ -971,7 +971,7 @@ TEST_F(ReachedPositions, GlobalRegisterAnswersWhiteWithoutASearch)
     {
         TProblem maker;
         TGlobalRegister reg(test_support::TypeCode("R"));
-        ASSERT_EQ(reg.Generate(maker, 2, nullptr, 0), 1);
+        ASSERT_EQ(reg.GenerateLevels(maker, 2, nullptr, false), 1);
     }
     // King and rook against king, a mate in four (Ra4-f4 is a key; after Kg2-h1 White mates
     // in three).

@@ -30,7 +30,7 @@ TEST(SolutionDescriptionRegisters, ShortMateKnownToTheGlobalRegisterEndsItsLineU
     {
         TProblem maker;
         TGlobalRegister reg(TypeCode("R"));
-        ASSERT_EQ(reg.Generate(maker, 2, nullptr, 0), 1);
+        ASSERT_EQ(reg.GenerateLevels(maker, 2, nullptr, false), 1);
     }
     // King and rook against king, a mate in four set as a mate in seven: after 1. Ra4-a5 Kg2-f2
     // White mates in five with six moves left.

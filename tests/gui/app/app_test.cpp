@@ -1106,7 +1106,7 @@ TEST(Application, PositionDetailsListTheRegistersVerdictsAndPlayTheirMoves)
     {
         TProblem scratch;
         TGlobalRegister generated(test_support::TypeCode("R"));
-        ASSERT_EQ(generated.Generate(scratch, 2, nullptr, 0), 1);
+        ASSERT_EQ(generated.GenerateLevels(scratch, 2, nullptr, false), 1);
     }
     TProblem& problem = ShowPosition("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
     g_bForceLock = true;

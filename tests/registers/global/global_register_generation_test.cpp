@@ -50,7 +50,7 @@ std::map<std::string, TGeneratedFiles>& Generated()
         for (const char* type : {"Q", "R"}) {
             TProblem problem;
             TGlobalRegister reg(TypeCode(type));
-            EXPECT_EQ(reg.Generate(problem, 2, nullptr, 0), 1) << type;
+            EXPECT_EQ(reg.GenerateLevels(problem, 2, nullptr, false), 1) << type;
             const std::string base = std::string("Precalc/") + type + ".precalc";
             out[type] = {TRegisterWorkDir::ReadFile(base), TRegisterWorkDir::ReadFile(base + ".lz4")};
         }
@@ -129,6 +129,19 @@ TEST(GlobalRegisterGeneration, KqkAndKrkAgreeWithAnIndependentDepthToMateTable)
         }
         EXPECT_GT(compared, 30000u);
     }
+}
+
+// Generate and Generate2 answer true and generate nothing: no data file, no record of levels.
+TEST(GlobalRegisterGeneration, GenerateAndGenerate2WriteNoFile)
+{
+    TRegisterWorkDir dir;
+    TProblem problem;
+    TGlobalRegister reg(TypeCode("Q"));
+    EXPECT_TRUE(reg.Generate(problem, 2, nullptr, 0));
+    EXPECT_TRUE(reg.Generate2(problem, 2, nullptr, 0));
+    EXPECT_FALSE(std::filesystem::exists("Precalc/Q.precalc"));
+    EXPECT_FALSE(std::filesystem::exists("Precalc/Q.precalc.lz4"));
+    EXPECT_FALSE(std::filesystem::exists(reg.GetPartialFileName()));
 }
 
 TEST(GlobalRegisterGeneration, TheSearchAnswersFromALoadedRegister)
@@ -1466,7 +1479,7 @@ TEST(GlobalRegisterGeneration, AStoppedGenerationGoesOnToTheSameFiles)
         while (!done.load() && !FileExists(partial)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         problem.m_nStopLevel.store(3);
     });
-    const int first = reg.Generate2(problem, 2, nullptr, 0);
+    const int first = reg.GenerateLevels(problem, 2, nullptr, true);
     done.store(true);
     watcher.join();
     ASSERT_EQ(first, -1);
@@ -1480,7 +1493,7 @@ TEST(GlobalRegisterGeneration, AStoppedGenerationGoesOnToTheSameFiles)
 
     problem.m_nStopLevel.store(0);
     TGlobalRegister again(TypeCode("R"));
-    ASSERT_EQ(again.Generate2(problem, 2, nullptr, 0), 1);
+    ASSERT_EQ(again.GenerateLevels(problem, 2, nullptr, true), 1);
     EXPECT_EQ(TRegisterWorkDir::ReadFile("Precalc/R.precalc"), Generated()["R"].raw);
     EXPECT_EQ(TRegisterWorkDir::ReadFile("Precalc/R.precalc.lz4"), Generated()["R"].lz4);
     EXPECT_FALSE(std::filesystem::exists("Precalc/R.precalc.partial"));
@@ -1505,7 +1518,7 @@ TEST(GlobalRegisterGeneration, AStoppedGenerationGoesOnToTheSameFiles)
     std::filesystem::remove("Precalc/R.precalc.lz4");
     TRegisterWorkDir::WriteFile("Precalc/R.precalc.partial", marked);
     TGlobalRegister third(TypeCode("R"));
-    ASSERT_EQ(third.Generate2(problem, 2, nullptr, 0), 1);
+    ASSERT_EQ(third.GenerateLevels(problem, 2, nullptr, true), 1);
     const std::vector<unsigned char> resumed = TRegisterWorkDir::ReadFile("Precalc/R.precalc");
     ASSERT_EQ(resumed.size(), final.size());
     EXPECT_EQ(resumed[open], 200);

@@ -195,7 +195,7 @@ TEST(BestDefence, GlobalRegistersListTheLongMatesBesideAnEscape)
     {
         TProblem maker;
         TGlobalRegister reg(test_support::TypeCode("R"));
-        ASSERT_EQ(reg.Generate(maker, 2, nullptr, 0), 1);
+        ASSERT_EQ(reg.GenerateLevels(maker, 2, nullptr, false), 1);
     }
     TProblem problem;
     TChessboard& root = PreparedRoot(problem, "8/8/8/4k3/3R4/8/8/7K w - - 0 1", 5);

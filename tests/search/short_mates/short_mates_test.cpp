@@ -359,7 +359,7 @@ TEST(RegisterMates, GlobalRegisterLengthIsTheMatesOwn)
     {
         TProblem maker;
         TGlobalRegister reg(test_support::TypeCode("R"));
-        ASSERT_EQ(reg.Generate(maker, 2, nullptr, 0), 1);
+        ASSERT_EQ(reg.GenerateLevels(maker, 2, nullptr, false), 1);
     }
     TPosition p("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 13, 13);
     const TChessboard::TMoveWithDepth best =

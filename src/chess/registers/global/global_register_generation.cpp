@@ -394,15 +394,9 @@ bool WritePartial(const std::wstring& name, const unsigned char* data, uint64_t 
 
 std::wstring TGlobalRegister::GetPartialFileName() const { return GetFileName(0, false, false) + L".partial"; }
 
-int TGlobalRegister::Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t)
-{
-    return GenerateLevels(problem, nThreads, callback, false);
-}
+bool TGlobalRegister::Generate(TProblem&, uint64_t, TProgressCallback, uint64_t) { return true; }
 
-int TGlobalRegister::Generate2(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t)
-{
-    return GenerateLevels(problem, nThreads, callback, true);
-}
+bool TGlobalRegister::Generate2(TProblem&, uint64_t, TProgressCallback, uint64_t) { return true; }
 
 // The levels: 1, 2, ... while they decide positions or stay within the longest mate of the
 // simpler types; then 255, which closes the data; then the raw file and its ".lz4" form.

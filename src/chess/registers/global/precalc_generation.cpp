@@ -153,7 +153,7 @@ int GeneratePrecalcTypes(const TPrecalcRequest& request, TProblem& problem, FILE
         s_sProgressType = type;
         TGlobalRegister reg(code);
         const auto start = std::chrono::steady_clock::now();
-        const int result = reg.Generate2(problem, request.threads, ShowProgress, 0);
+        const int result = reg.GenerateLevels(problem, request.threads, ShowProgress, true);
         s_pProgressOut = nullptr;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
