@@ -885,7 +885,7 @@ TEST(GlobalRegisterGeneration, AFarQuickerMateTrialReadsAPackedRegisterOnlyAfter
 }
 
 // A level of the generation searches the entries of a two-bit target that hold code 0 and
-// leaves those with a code alone.
+// leaves those with a code alone; it sets the problem's stipulation to the level's mate.
 TEST(GlobalRegisterGeneration, ALevelSkipsTheDecidedEntriesOfATwoBitTarget)
 {
     TRegisterWorkDir dir;
@@ -900,7 +900,7 @@ TEST(GlobalRegisterGeneration, ALevelSkipsTheDecidedEntriesOfATwoBitTarget)
     ASSERT_NE(target.m_pData, nullptr);
     for (uint64_t index = 0; index < n; index += 7) target.SetMateByIndex(index, 2);
     PrepareProblemForGeneration(problem, maker.m_nPosType);
-    problem.SetStipulationPlies(1);
+    problem.SetStipulationPlies(9);  // the level's own stipulation is set by the loop
     TChessboard node{};
     node.m_pProblem = &problem;
     auto stack = MakeChessboardStack(&node);
@@ -911,6 +911,8 @@ TEST(GlobalRegisterGeneration, ALevelSkipsTheDecidedEntriesOfATwoBitTarget)
     uint64_t last = 0, decided = 0;
     bool complete = true;
     ASSERT_EQ(maker.Generate_MainLoop(problem, node, target, 1, 0, nullptr, last, complete, decided, nullptr), 1);
+    EXPECT_EQ(problem.m_nHalfMoves, 1);
+    EXPECT_EQ(problem.m_nOrigHalfMoves, 1);
     EXPECT_GT(decided, 0u);
     uint64_t ones = 0;
     for (uint64_t index = 1; index < n; ++index) {

@@ -305,6 +305,12 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
             // promoting pawn is one), though its X or x sets no pawn flag.
             const bool built = m_bPawns || m_bXType ? GetPositionFromIndex<true, 0, true>(index, node)
                                                     : GetPositionFromIndex<true, 0, false>(index, node);
+            // The problem's stipulation is the level's, in the half-moves of White's mate. The
+            // workers of a level share the problem while their searches read it, so it is written
+            // only when it differs: the driver sets it before it starts them, and then no worker
+            // writes it while another reads it.
+            const uint16_t plies = (uint16_t)(2 * level - 1);
+            if (problem.m_nHalfMoves != plies || problem.m_nOrigHalfMoves != plies) problem.SetStipulationPlies(plies);
             node.m_nPliesLeft = node.m_nTaskPlies = (uint16_t)(2 * level + 1);
             // Each placement is a root of its own, White to move: no parent, whose line the
             // repetition test would walk; no last move, whose double pawn step would grant an en-
@@ -450,6 +456,8 @@ int TGlobalRegister::GenerateLevels(TProblem& problem, uint64_t nThreads, TProgr
         }
     }
     while (level <= 255) {
+        // Each worker sets the level's stipulation too; set here, before they start, they find it
+        // in place and none of them writes the shared problem while another searches.
         problem.SetStipulationPlies((uint16_t)(2 * level - 1));
         s_nLastIndex = 0;
         s_nDataSize = n;
