@@ -958,6 +958,9 @@ TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPi
     g_bOptionUseDataPackedForRandomAccess = 0;
     g_bGlobalRegisterForceDiskAccess = false;
     ASSERT_EQ(maker.GenerateX(problem, 0, TypeCode("X"), "X", nullptr), 1) << wstring2string(GetLastGlobalRegisterMessage());
+    // The header takes the register's pawns-on-48 flag, set from construction, also for a type
+    // without pawns of its own; such a type's loader does not read it.
+    EXPECT_EQ(TRegisterWorkDir::ReadFile(wstring2string(maker.GetFileName(0, false, false)))[0], 1);
     EXPECT_EQ(maker.GenerateX(problem, 0, TypeCode("X"), "X", nullptr), 0);  // the file exists
     EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(L"File already exists: ", 0), 0u);
     // The generator's messages follow the language of the interface.

@@ -122,6 +122,8 @@ int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_
     std::unique_ptr<unsigned char, decltype(&std::free)> data(static_cast<unsigned char*>(std::malloc(n)), &std::free);
     if (!data) return inform(LangGenErrorAllocatingMemory());
     std::memset(data.get(), 0, n);
+    // Entry 0 is no position: it is the file's header, pawns counted on 48 squares first.
+    data.get()[0] = m_bPawnsOn48 ? HB_PAWNS_ON_48 : 0;
     std::vector<bool> seen(n, false);
 
     // The four choices.
@@ -205,7 +207,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_
     }
 
     // The header and the raw file.
-    data.get()[0] = (uint8_t)((m_bPawns && m_bPawnsOn48 ? HB_PAWNS_ON_48 : 0) | (m_bCombinations ? HB_COMBINATIONS : 0));
+    if (m_bCombinations) data.get()[0] |= HB_COMBINATIONS;
     FILE* file = std::fopen(wstring2string(raw).c_str(), "wb");
     if (!file) return inform(LangGenErrorCreatingFile() + raw);
     const bool written = std::fwrite(data.get(), 1, n, file) == n;
@@ -220,9 +222,10 @@ int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_
         if (!CLZ4Codec::LZ4CompressAndSave<false>(data.get(), n, lz4))
             inform(LangGenErrorCreatingCompressedFile() + lz4 + LangGenButMainFileCreated() + raw);
     } else {
-        // One-byte entries, without reading the width back from the file's flags byte: the
-        // file was just written here with one byte per entry (no value above 254), and its
-        // header never carries the two-byte bit.
+        // One-byte entries, without reading the file's flags byte back: that byte is entry 0
+        // of the data just written, whose bits this writer set from the pawn and combination
+        // flags only, so its two-byte bit is always clear (a value above 254 throws before
+        // anything is written); read back it could only say one byte again.
         std::wstring target;
         const uint16_t flags = (uint16_t)(m_bCombinations ? HB_COMBINATIONS : 0);
         RandomAccessLZWBuffer::CRandomAccessLZWBuffer<uint8_t, 16384, 0, 1, false, 0> buffer(true);
