@@ -22,9 +22,9 @@
 TChessboard::CLiChess TChessboard::s_liChess(TABLEBASE_HOST);
 
 TLiChessPosDetailsMap g_mapLiChessPosDetails;
-// The map's guard: a plain mutex, held only for a look-up, an insertion or a clearing, never
-// across a request or a message box.
-std::mutex g_csMapLiChessPosDetails;
+// The map's guard, a recursive mutex, so that a holder may take it again; held only for a
+// look-up, an insertion or a clearing, never across a request or a message box.
+std::recursive_mutex g_csMapLiChessPosDetails;
 std::atomic<int32_t> g_bLiChessCallPending{0};
 std::atomic<bool> TChessboard::CLiChess::s_mtxLichessCacheFile{false};
 
@@ -429,7 +429,7 @@ char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::
     // Known already, or a placeholder while the query runs.
     key = Underscored(std::move(key));
     {
-        std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
+        std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
         if (FindFENInMap(key, g_mapLiChessPosDetails, true) != g_mapLiChessPosDetails.end()) return finish(2);
         g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(Unusable());
     }
@@ -448,7 +448,7 @@ char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::
 
     // Stored, then appended to the problem's cache file.
     {
-        std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
+        std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
         g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(details);
     }
     if (!cacheFile.empty()) WriteToLichessCache(key, details, cacheFile);
@@ -510,7 +510,7 @@ std::shared_ptr<const TChessboard::CLiChess::CLiChessPosDetails>
 TChessboard::CLiChess::TryGetLichessPosDetails(const TChessboard* board)
 {
     const std::string key = FENKey(board);
-    std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
+    std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
     const auto it = FindFENInMap(key, g_mapLiChessPosDetails, true);
     return it == g_mapLiChessPosDetails.end() ? nullptr : it->second;
 }
@@ -519,13 +519,13 @@ void TChessboard::CLiChess::StoreLichessPosDetails(const TChessboard* board, con
 {
     std::string key = FENKey(board);
     auto stored = std::make_shared<const CLiChessPosDetails>(details);
-    std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
+    std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
     g_mapLiChessPosDetails[key] = std::move(stored);
 }
 
 void TChessboard::CLiChess::ClearLichessCache()
 {
-    std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
+    std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
     g_mapLiChessPosDetails.clear();
 }
 
@@ -606,7 +606,7 @@ bool TChessboard::CLiChess::ReadLichessCache(unsigned long window, const TChessb
         }
         d.moveCount = (int16_t)n;
         {
-            std::unique_lock<std::mutex> lock(g_csMapLiChessPosDetails);
+            std::unique_lock<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
             const auto old = g_mapLiChessPosDetails.find(key);
             if (g_bOptionWarningOnLichessDataRepetition && old != g_mapLiChessPosDetails.end()) {
                 const bool same = SameDetails(*old->second, d);

@@ -108,6 +108,6 @@ bool DeleteCorruptedFile(const std::string& file, bool rename);
 // The answers known in this run, by the FEN text of their position (blanks written as '_');
 // guarded by g_csMapLiChessPosDetails.
 extern TLiChessPosDetailsMap g_mapLiChessPosDetails;
-extern std::mutex g_csMapLiChessPosDetails;
+extern std::recursive_mutex g_csMapLiChessPosDetails;
 // The one-lookup slot: 1 while a lookup runs.
 extern std::atomic<int32_t> g_bLiChessCallPending;
