@@ -40,6 +40,8 @@ uint64_t GetMaxDataSizeToLoadToMem();
 // The directory the data files' names start from: the program's current directory (ending in
 // "/"), empty before it is known.
 std::wstring RegisterFilesDirectory();
+// The locks below are recursive, as every lock of the problem module's start-up state is, so
+// that a thread that holds one may take it again.
 // Serialises the seek-and-read lookups of every register that reads its file per lookup.
 extern std::recursive_mutex g_csIsMateByIndex;
 // Guards the placement cursor of InitPiecePositions and GetNextPiecePositions.
@@ -337,6 +339,8 @@ public:
     uint64_t m_nDataBytes = 0;         // bytes held at m_pData
 
 private:
+    // Recursive, as every lock of the problem module's start-up state is: a holder may take it
+    // again.
     static std::recursive_mutex s_csBitDataAccess;
     // Room for 16384 entries in each generation work buffer; false when it cannot be had.
     bool ReserveGenerationBuffers();

@@ -81,8 +81,13 @@ public:
     std::recursive_mutex m_csAllocatedRegisters;
     std::recursive_mutex m_csRegisters;
 
+    // Recursive, as every lock of the problem module's start-up state is, so that a thread that
+    // holds one may take it again.
     static std::recursive_mutex s_globalRegistersCS;
     static std::recursive_mutex s_registersBeingLoadedCS;
+    // The codes whose register is being created or loaded: a map rather than a set of codes,
+    // because each load keeps here the bytes it has reserved in the memory quota (0 until it
+    // asks), which the quota's count of reserved memory reads.
     static std::map<uint64_t, uint64_t> s_setRegistersBeingLoaded;
 
 private:

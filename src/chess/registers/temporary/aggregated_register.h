@@ -19,7 +19,8 @@ class TProblem;
 
 // The depth bound of the last pruning step of an emptying (reset when a solve starts).
 extern std::atomic<int16_t> g_nLastRemovedNMoversLevel;
-// One emptying of a full register at a time in the whole process.
+// One emptying of a full register at a time in the whole process. Recursive, as every lock of
+// the problem module's start-up state is: a holder may take it again.
 extern std::recursive_mutex g_csEmptySomeDataWhenRegisterFull;
 extern std::atomic<bool> g_bEmptySomeDataWhenRegisterFullPending;
 
