@@ -120,7 +120,7 @@ void ListBlockedBlackFigures(TChessboard& b, TChessboard::TThreadInfo& info)
 }
 
 template <bool Reserved, bool recompute>
-char TChessboard::TryAddToDLFU(char squareArg)
+signed char TChessboard::TryAddToDLFU(char squareArg)
 {
     const unsigned char s = (unsigned char)squareArg;
     TThreadInfo& info = GetThreadInfo();
@@ -145,7 +145,7 @@ char TChessboard::TryAddToDLFU(char squareArg)
         info.m_bDLFUInclPawns = 1;
 
     // The word may have changed: the parameters word follows it whatever happens next.
-    auto finish = [&](char result) {
+    auto finish = [&](signed char result) {
         if (recompute) m_nHeuristicsParams = CalcHeuristicsParams<false>();
         return result;
     };
@@ -160,7 +160,7 @@ char TChessboard::TryAddToDLFU(char squareArg)
     info.m_arDLFUSquares[i] = s;
     info.m_arDLFUOrigSquares[i] = TraceToRoot(*this, s);
     m_arDLFUSquares[i] = s;
-    return finish((char)i);
+    return finish((signed char)i);
 }
 
 bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainabilityCache* cache,
@@ -454,5 +454,5 @@ void TChessboard::ApplyPredefinedAdditionalHeuristics()
     }
 }
 
-template char TChessboard::TryAddToDLFU<true, true>(char);
-template char TChessboard::TryAddToDLFU<true, false>(char);
+template signed char TChessboard::TryAddToDLFU<true, true>(char);
+template signed char TChessboard::TryAddToDLFU<true, false>(char);
