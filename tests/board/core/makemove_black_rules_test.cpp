@@ -336,6 +336,47 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
     }
 }
 
+// White's promotion that led to the first node of a search begun with Black to move is a change
+// of material for Black's move after it, though no node before the promotion is there to look
+// at. The search's maker ends the line at once when the new piece is a lone knight, which
+// cannot mate; a knight that only moved there changes nothing. A queen promoted there turns the
+// line into a single-queen mate; a capture White made there is not known and sets up nothing.
+TEST(BlackMoveRules, WhitesPromotionIntoTheSearchsFirstNodeChangesTheMaterial)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        TMove white;  // the move that led to the first node
+        const char* from;
+        const char* to;
+        int made;
+        bool singleQueenMate;
+    } const cases[] = {
+        {"promoted to a knight", "4N3/8/8/8/3k4/8/8/K7 b", {Square("e7"), Square("e8"), PT_KNIGHT, 0}, "d4",
+         "d5", -1, false},
+        {"a knight's move", "4N3/8/8/8/3k4/8/8/K7 b", {Square("d6"), Square("e8"), 0, 0}, "d4", "d5", 1, false},
+        {"promoted to a queen", "Q7/8/8/8/8/p2k4/rp6/bK6 b", {Square("a7"), Square("a8"), PT_QUEEN, 0}, "d3",
+         "c3", 1, true},
+        {"a queen's capture", "Q7/8/8/8/8/p2k4/rp6/bK6 b", {Square("a7"), Square("a8"), 0, 0}, "d3", "c3", 1,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& root = line.Root();
+        root.m_lastMove = c.white;
+        root.m_wState2 = 0;
+        root.m_byMode = 1;
+        root.m_nSpecialHeuristics = 0;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        TChessboard slot = root;
+        slot.m_pParent = &root;
+        TMove move{Square(c.from), Square(c.to), 0, 0};
+        EXPECT_EQ((slot.MakeBlackMove<0, false, false>(move, false)), c.made);
+        EXPECT_EQ((slot.m_nSpecialHeuristics & B::SH_SINGLEQUEENMATE) != 0, c.singleQueenMate);
+    }
+}
+
 // Which of Black's moves ask the global registers (a registry that answers nothing clears the
 // register flag a node took over from its parent): moves outside the search after a capture or
 // a promotion; the moves of a stored variant being shown, which run no tests of a change of

@@ -86,18 +86,17 @@ namespace black_move_rules {
 
 namespace {
 
-// Whether White's move before Black's took a piece or promoted. A capture shows only on the
-// node before White's move. A parent without a parent of its own is where a search began with
-// Black to move (or a record of its own): whatever its last move took or made was there before
-// the search, whose own set-up chose the heuristics for that material, so neither counts as a
-// change of this line.
+// Whether White's move before Black's promoted or took a piece. The promotion shows in the
+// parent's last move. A capture shows only on the node before White's move: a parent without
+// a parent of its own (a search begun with Black to move) leaves it unknown, and it does not
+// count; a null move takes nothing, whatever stood on its square.
 bool WhitesMoveChangedMaterial(const TChessboard& b)
 {
     const TChessboard* parent = b.m_pParent;
-    if (!parent || !parent->m_pParent) return false;
+    if (!parent) return false;
     const TMove& white = parent->m_lastMove;
-    if (white.IsNull()) return false;
-    return (white.promotion & PT_MASK) || parent->m_pParent->m_arBoard[white.to] != 0;
+    if (white.promotion & PT_MASK) return true;
+    return parent->m_pParent && !white.IsNull() && parent->m_pParent->m_arBoard[white.to] != 0;
 }
 
 

@@ -80,23 +80,14 @@ inline bool IsSureDefenceInPawnEnding(const TChessboard& b)
 
 // Whether Black's move changed the material the drawish-ending tests look at: it captured,
 // White's move before it promoted to a minor piece, or an earlier test marked the line.
-//
-// White's promotion is read from the parent's last move and confirmed on the node before it,
-// where a white pawn must have stood: the move makers store a move with the promotion byte
-// they were given, so type bits on a move that promoted nothing (a move from outside the
-// generators, a castling played by hand that a test marks with the queen's type) would count
-// as a promotion. A parent without a parent of its own is where a
-// search began with Black to move, or a record of its own: its last move changed the material
-// before the search, whose own set-up saw that material. Skipping the tests then costs search,
-// never a result: they only end lines early that White cannot win anyway.
+// White's promotion is read from the parent's last move alone, so it counts also where the
+// parent is the first node of a search begun with Black to move.
 inline bool MaterialChanged(const TChessboard& b, unsigned char captured)
 {
     if (captured || (b.m_wState2 & (MINOR_ENDING | EDGE_PAWN_WRONG_BISHOP))) return true;
-    if (!b.m_pParent || !b.m_pParent->m_pParent) return false;
-    const TMove& white = b.m_pParent->m_lastMove;
-    const unsigned char type = white.promotion & PT_MASK;
-    return (type == PT_BISHOP || type == PT_KNIGHT) &&
-           b.m_pParent->m_pParent->m_arBoard[white.from] == WP;
+    if (!b.m_pParent) return false;
+    const unsigned char type = b.m_pParent->m_lastMove.promotion & PT_MASK;
+    return type == PT_BISHOP || type == PT_KNIGHT;
 }
 
 // Keeps the edge-pawn-and-wrong-bishop flag of the line; with Ask, answers whether the black
