@@ -342,9 +342,10 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
         }
         // A queen short of material, checking badly or about to be lost.
         if (Wp < Bp && WQc == 1) {
-            const int q = WhiteQueenSquare();
+            const int q = m_bWhiteFigureSquaresValid ? m_arWhiteFigureSquares[WFS_QUEEN]
+                                                     : FirstSquareOfCode(*this, WQ);
             const bool noCheckNear =
-                q >= 0 && KingDistance(q, bk) == 2 &&
+                KingDistance(q, bk) == 2 &&
                 CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)q, nullptr) == 0;
             if (noCheckNear || queenLost) return queenLost ? 3 : 2;
         }
