@@ -3,6 +3,7 @@
 // and the flags a black capture leaves for the later tests of the line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -286,7 +287,8 @@ TEST(BlackMoveRules, WatchedKingMoveOffTheEdgeMarksTheLine)
 // by White taking the knight on a8 and Black's king step (the black pieces on a1, a2, a3 and b2
 // fixed for good, the white king fixed behind b2, the queen alone against the black king) is
 // of the type. With a white bishop on h1 the type is tested with the bishop set aside, and
-// then White may lose no figure.
+// then White may lose no figure. Without a valid white figure list the queen is found on the
+// board, whatever square the list's queen slot still holds (here a1, which the pawn b2 takes).
 TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
 {
     struct TCase {
@@ -298,6 +300,7 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
         bool blocked;
         uint32_t word;   // the heuristics after Black's move, of the three watched
         bool queenFreed;
+        bool listValid = true;
     } const cases[] = {
         {"the queen alone", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 20, 1, false,
          B::SH_SINGLEQUEENMATE, false},
@@ -310,6 +313,9 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
         {"held back by the thread", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 20, 1, true, 0, false},
         {"a white bishop beside the queen", "n7/Q7/8/8/8/p2k4/rp6/bK5B w - - 0 1", "Qa7-a8", 20, 1, false,
          B::SH_DONTLOSEANYFIGURES, true},
+        // The bishop c1 stands where the pawn b2 takes, the queen a8 does not: the rule holds.
+        {"the figure list not valid", "n7/Q7/8/8/8/p2k4/rp6/bKB5 w - - 0 1", "Qa7-a8", 20, 1, false,
+         B::SH_DONTLOSEANYFIGURES, true, false},
     };
     const uint32_t watched = B::SH_SINGLEQUEENMATE | B::SH_DONTLOSEANYFIGURES;
     for (const TCase& c : cases) {
@@ -324,6 +330,10 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
         info.m_setSQMFixedPieces.Clear();
         ASSERT_TRUE(line.Play(c.white));
         EXPECT_EQ(line.Node().m_nSpecialHeuristics & watched, 0u) << "White's move alone sets up nothing";
+        if (!c.listValid) {
+            line.Node().m_bWhiteFigureSquaresValid = 0;
+            line.Node().m_arWhiteFigureSquares[B::WFS_QUEEN] = Square("a1");
+        }
         ASSERT_TRUE(line.Play("Kd3-c3"));
         const TChessboard& node = line.Node();
         EXPECT_EQ(node.m_nSpecialHeuristics & watched, c.word);
@@ -331,7 +341,9 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
         EXPECT_EQ(info.m_setSQMFixedPieces.m_nCount != 0, c.word == B::SH_SINGLEQUEENMATE);
         EXPECT_EQ(node.m_nHeuristicsParams, node.CalcHeuristicsParams<false>());
         if (c.queenFreed) {
-            EXPECT_EQ(node.m_arBoard[Square("h1")], WB) << "the bishop is back";
+            const int bishop = (int)(std::find(root.m_arBoard, root.m_arBoard + 64, WB) - root.m_arBoard);
+            ASSERT_LT(bishop, 64);
+            EXPECT_EQ(node.m_arBoard[bishop], WB) << "the bishop is back";
         }
     }
 }
