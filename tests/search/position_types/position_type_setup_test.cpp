@@ -3,6 +3,7 @@
 // it measures with, and the solver's key sets with the set-up choosing the heuristics.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -175,6 +176,28 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
         EXPECT_EQ(p.node.m_nSpecialHeuristics & c.clear, 0u);
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
         if (c.check) c.check(p);
+    }
+}
+
+// King and two knights with the blocked-figure rule still off: the analysed list gives way to
+// Black's figures, and the thread's slots above the new list are empty whatever an earlier,
+// longer list left there (the analysis has run, so nothing else rewrites them).
+TEST(PositionTypeSetUp, TwoKnightsListLeavesNoOldSquaresBehind)
+{
+    TPosition p("4k2b/6p1/8/8/8/8/8/1NN1K3 w - - 0 1", 9);
+    p.info.m_bRootBlockedAnalysis = 1;
+    std::memset(p.info.m_arDLFUSquares, 44, 8);  // e6, an earlier list's
+    std::memset(p.info.m_arDLFUOrigSquares, 44, 8);
+    p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = Sq("h8");
+    p.info.m_nDLFUCount = 1;
+    RunSetUp(p);
+    ASSERT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
+    ASSERT_EQ(p.info.m_nDLFUCount, 1);
+    EXPECT_EQ(p.info.m_arDLFUSquares[0], Sq("h8"));
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(p.node.m_arDLFUSquares[i], 255) << "slot " << i;
+        EXPECT_EQ(p.info.m_arDLFUSquares[i], 255) << "slot " << i;
+        EXPECT_EQ(p.info.m_arDLFUOrigSquares[i], 255) << "slot " << i;
     }
 }
 

@@ -94,6 +94,9 @@ TEST(SetUpConfinement, BlockedFiguresOfTheShootOutPositionAreKeptBlocked)
 {
     TPosition p("6kb/5ppp/8/4p3/3q4/8/3R4/2B1K3 w - - 0 1", 9);
     ASSERT_NE(p.node.IsShootOutPosition(), nullptr);
+    // The root's analysis has run and left no entry: the squares stay for the shoot-out's list.
+    p.info.m_bRootBlockedAnalysis = 1;
+    p.info.m_nDLFUCount = 0;
     std::memset(p.info.m_arDLFUSquares, 44, 8);  // e6, an earlier list's
     std::memset(p.info.m_arDLFUOrigSquares, 44, 8);
     p.node.GetPositionType(0, {{10, {TMove{}}}});
