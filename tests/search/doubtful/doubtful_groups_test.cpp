@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/doubtful/doubtful_groups_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/ordering_node.h"
@@ -863,6 +864,44 @@ TEST(DoubtfulGroups, PromotedFigureAndAWhitePromotionAtHand)
     }
 }
 
+// A pawn held by the no-advance mark that promotes by a capture (b2:c1) is judged as a plain
+// pawn doing so: its promotion is no move of a promoted queen, and the knight it became is a
+// promoted figure, doubtful when it walks away with a White promotion sure from the root.
+TEST(DoubtfulGroups, PromotionByAHeldPawnsCapture)
+{
+    struct TCase {
+        const char* name;
+        uint32_t word;
+        const char* figureMove;  // the promoted figure's move judged, or null: the promotion
+        const char* promotion;
+        signed char result;
+        int32_t reason;  // checked when the result is 1
+    } const cases[] = {
+        {"the promotion itself", B::SH_DONTLETPROMOTEDQUEENMOVE, nullptr, "b2:c1Q", 0, 0},
+        {"the promoted knight moves", B::SH_DONTLETPROMOTEDFIGUREMOVE, "Nc1-d3", "b2:c1N", 1,
+         (int32_t)B::SH_DONTLETPROMOTEDFIGUREMOVE},
+    };
+    for (const TCase& c : cases) {
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (held ? ", held pawn" : ", plain pawn"));
+            TPosition p("8/6P1/8/k7/8/8/1p6/2R4K w - - 0 1", 9, 11);
+            if (held) p.node = HoldBlackPawn(p.node, "b2");
+            p.info.m_bRootWhitePromotionSure = 1;
+            p.node.m_nSpecialHeuristics = c.word;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            TChessboard* white = &Play(Play(p.node, "Kh1-h2"), c.promotion);
+            white->m_wState2 |= 1;  // Black's promotion count along the line
+            if (c.figureMove) white = &Play(Play(*white, "Kh2-h3"), c.figureMove);
+            TMove reply = white->m_lastMove;
+            p.info.m_nLogHeuristic = 0;
+            EXPECT_EQ((white->IsMateDoubtful<true, false>(&reply)), c.result) << "reason " << p.info.m_nLogHeuristic;
+            if (c.result == 1) {
+                EXPECT_EQ(p.info.m_nLogHeuristic, c.reason);
+            }
+        }
+    }
+}
+
 // Black takes White's queen (or last rook). Against a king with little room White still mates
 // by force with its rooks: the loss is no defence. Against a roomy king a pawn about to
 // promote makes up for the loss: the reply is marked, and the recapture is awaited until two
@@ -998,21 +1037,29 @@ TEST(DoubtfulGroups, PromotedQueenThatReplacesALostQueen)
 {
     struct TCase {
         const char* name;
+        const char* fen;
         const char* before;
+        const char* promotion;
+        const char* queenMove;
+        bool held;  // the pawn on b2 held by the no-advance mark: it promotes by a capture
         bool doubtful;
     } const cases[] = {
-        {"quiet move before the loss", "Ke7-e8", false},
-        {"capture before the loss", "Ke7:e6", true},
+        {"quiet move before the loss", "8/4k3/4P3/3q4/8/8/1p5K/3R4 w - - 0 1", "Ke7-e8", "b2-b1Q", "Qb1-b4", false,
+         false},
+        {"capture before the loss", "8/4k3/4P3/3q4/8/8/1p5K/3R4 w - - 0 1", "Ke7:e6", "b2-b1Q", "Qb1-b4", false, true},
+        {"capture before the loss, held pawn", "8/4k3/4P3/3q4/8/8/1p5K/N2R4 w - - 0 1", "Ke7:e6", "b2:a1Q",
+         "Qa1-a4", true, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TPosition p("8/4k3/4P3/3q4/8/8/1p5K/3R4 w - - 0 1", 11);
+        TPosition p(c.fen, 11);
+        if (c.held) p.node = HoldBlackPawn(p.node, "b2");
         p.info.m_nRootUnblockedBlackFigures = 0;
         p.node.m_nSpecialHeuristics = B::SH_DONTLETPROMOTEDQUEENMOVE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
-        TChessboard& promoted = Play(Play(Play(Play(p.node, "Kh2-g3"), c.before), "Rd1:d5"), "b2-b1Q");
+        TChessboard& promoted = Play(Play(Play(Play(p.node, "Kh2-g3"), c.before), "Rd1:d5"), c.promotion);
         promoted.m_wState2 |= 1;  // Black's promotion count along the line
-        TChessboard& white = Play(Play(promoted, "Kg3-h3"), "Qb1-b4");
+        TChessboard& white = Play(Play(promoted, "Kg3-h3"), c.queenMove);
         TMove reply = white.m_lastMove;
         p.info.m_nLogHeuristic = 0;
         const signed char result = white.IsMateDoubtful<true, false>(&reply);
@@ -1024,22 +1071,26 @@ TEST(DoubtfulGroups, PromotedQueenThatReplacesALostQueen)
 }
 
 // The key rook on e3 pins the bishop on e5 to the king and leaves its line to take on c3: Black
-// taking it back there with a pawn is doubtful, as White has no mate at once; a knight taking
-// it on a square the bishop on a1 covers is not (the lone bishop then cannot mate: 2).
+// taking it back there with a pawn is doubtful, as White has no mate at once, also on a square
+// the bishop on a1 covers and with a pawn held by the no-advance mark; a knight taking it on a
+// covered square is not (the lone bishop then cannot mate: 2).
 TEST(DoubtfulGroups, KeyFigureTakenAfterLeavingItsLine)
 {
     struct TCase {
         const char* name;
         const char* fen;
         const char* recapture;
+        const char* held;  // the black pawn held by the no-advance mark, or null
         signed char result;
     } const cases[] = {
-        {"pawn takes it", "4k3/8/8/4b3/3p4/2n1R3/8/7K w - - 0 1", "d4:c3", 1},
-        {"knight takes it on a covered square", "4k3/8/8/1n2b3/8/2p1R3/8/B6K w - - 0 1", "Nb5:c3", 2},
+        {"pawn takes it", "4k3/8/8/4b3/3p4/2n1R3/8/7K w - - 0 1", "d4:c3", nullptr, 1},
+        {"held pawn takes it on a covered square", "4k3/8/8/4b3/3p4/2n1R3/8/B6K w - - 0 1", "d4:c3", "d4", 1},
+        {"knight takes it on a covered square", "4k3/8/8/1n2b3/8/2p1R3/8/B6K w - - 0 1", "Nb5:c3", nullptr, 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9, 9);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         p.info.m_cKeyWhiteFigure = 20;   // e3
         p.info.m_cKeyWhiteFigure2 = 36;  // e5
         p.info.m_bKeyWhiteFigurePinned = 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
@@ -291,21 +292,37 @@ bool SentinelCaptureTest(TChessboard*) { return false; }
 
 // Under the almost-strict edge a promotion by another black piece is doubtful unless White
 // wins the new piece within three plies and keeps the king held: here the king takes the
-// queen on b1 and rook, bishop and knight keep the field of the king on h8. With fewer than
-// five plies left the probe is not asked. The thread's acceptance test is back afterwards.
+// queen on b1 (or, after a capture, on c1) and rook, bishop and knight keep the field of the
+// king on h8. A pawn held by the no-advance mark promotes by its capture as a plain pawn does.
+// With fewer than five plies left the probe is not asked. The thread's acceptance test is back
+// afterwards.
 TEST(AlmostStrictEdge, PromotionWonBackByTheCaptureProbe)
 {
-    for (int plies : {7, 5}) {
-        SCOPED_TRACE(plies);
-        TPosition p("7k/8/5N2/8/8/3B4/1p1K4/6R1 w - - 0 1", plies, plies + 2);
-        p.info.m_bKeepKingOnEdgeStrict = p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
-        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
-        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
-        p.info.m_pfnQuickerCaptureTest = &SentinelCaptureTest;
-        TChessboard& node = Play(Play(p.node, "Kd2-c2"), "b2-b1Q");
-        TMove reply = node.m_lastMove;
-        EXPECT_EQ((node.IsMateDoubtful<true, false>(&reply)), plies == 7 ? 0 : 1);
-        EXPECT_EQ(p.info.m_pfnQuickerCaptureTest, &SentinelCaptureTest);
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* promotion;
+        bool held;
+    } const cases[] = {
+        {"a pawn's push", "7k/8/5N2/8/8/3B4/1p1K4/6R1 w - - 0 1", "Kd2-c2", "b2-b1Q", false},
+        {"a pawn's capture", "7k/8/5N2/8/8/3B4/1p1K4/2N3R1 w - - 0 1", "Kd2-d1", "b2:c1Q", false},
+        {"a held pawn's capture", "7k/8/5N2/8/8/3B4/1p1K4/2N3R1 w - - 0 1", "Kd2-d1", "b2:c1Q", true},
+    };
+    for (const TCase& c : cases) {
+        for (int plies : {7, 5}) {
+            SCOPED_TRACE(std::string(c.name) + ", plies " + std::to_string(plies));
+            TPosition p(c.fen, plies, plies + 2);
+            if (c.held) p.node = HoldBlackPawn(p.node, "b2");
+            p.info.m_bKeepKingOnEdgeStrict = p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
+            p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            p.info.m_pfnQuickerCaptureTest = &SentinelCaptureTest;
+            TChessboard& node = Play(Play(p.node, c.white), c.promotion);
+            TMove reply = node.m_lastMove;
+            EXPECT_EQ((node.IsMateDoubtful<true, false>(&reply)), plies == 7 ? 0 : 1);
+            EXPECT_EQ(p.info.m_pfnQuickerCaptureTest, &SentinelCaptureTest);
+        }
     }
 }
 

@@ -199,7 +199,7 @@ bool TChessboard::IsItPromotedBlackFigure(char square) const
         if (nLookBack >= 0 && steps > nLookBack + 1) return false;
         if (k->m_lastMove.to == x && !k->m_lastMove.IsNull()) {
             x = k->m_lastMove.from;
-            if (k->m_pParent->m_arBoard[x] == BP) {
+            if (IsBlackPawnCode(k->m_pParent->m_arBoard[x])) {
                 if constexpr (bQueenLossException) {
                     // A promotion that only replaces a queen Black has just lost by a capture.
                     const TChessboard* a = k->m_pParent;

@@ -84,7 +84,7 @@ signed char Cap3Or(const TGroupContext& x, signed char otherwise);
 inline bool PromotedQueenMayAct(const TGroupContext& x)
 {
     const TChessboard& b = x.node;
-    return (b.m_wState2 & 3) && b.m_arBoard[x.to] == BQ && x.moving != BP;
+    return (b.m_wState2 & 3) && b.m_arBoard[x.to] == BQ && !IsBlackPawnCode(x.moving);
 }
 inline bool QueenChecksTwiceMayAct(const TGroupContext& x)
 {

@@ -25,10 +25,11 @@ bool WhitePawnPromotesAtOnce(const TChessboard& b)
     return false;
 }
 
-// Whether Black's move was a promotion (a pawn reached the first rank).
+// Whether Black's move was a promotion (a pawn reached the first rank). A pawn held by the
+// no-advance mark promotes too, by a capture onto the first rank.
 bool IsPromotion(const TGroupContext& x)
 {
-    return x.moving == BP && (x.to >> 3) == 0 && x.from != x.to;
+    return IsBlackPawnCode(x.moving) && (x.to >> 3) == 0 && x.from != x.to;
 }
 
 // The quicker-capture probe of the almost-strict edge: White wins two units within three plies

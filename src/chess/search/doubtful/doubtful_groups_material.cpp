@@ -42,7 +42,7 @@ bool CameFromPawn(const TGroupContext& x, unsigned char square)
     for (int step = 0; n && n->m_pParent && step < 33; ++step) {
         const TMove& m = n->m_lastMove;
         if (m.to == square && m.from != m.to) {
-            if (n->m_pParent->m_arBoard[m.from] == BP) return true;
+            if (IsBlackPawnCode(n->m_pParent->m_arBoard[m.from])) return true;
             square = m.from;
         }
         n = n->m_pParent->m_pParent;
@@ -134,7 +134,7 @@ signed char SaveQueenRook(TGroupContext& x)
 signed char PromotedQueen(TGroupContext& x)
 {
     TChessboard& b = x.node;
-    if (!(b.m_wState2 & 3) || b.m_arBoard[x.to] != BQ || x.moving == BP) return PASS_ON;
+    if (!(b.m_wState2 & 3) || b.m_arBoard[x.to] != BQ || IsBlackPawnCode(x.moving)) return PASS_ON;
     // With black queens at the start, only a queen that came from a promotion.
     if (StartCounts(x).blackQueens && !b.IsItPromotedBlackFigure<true, -1>((char)x.to))
         return PASS_ON;
@@ -296,7 +296,7 @@ signed char KeyWhiteFigure(TGroupContext& x)
         const TMove& white = x.parent->m_lastMove;
         if (white.to != x.to || white.from == white.to || (two->__GetKeyWhiteFigure() & 0xFF) != white.from)
             return PASS_ON;
-        if (x.moving != BP && b.IsSquareAttackedByWhite<true>((char)(x.to & 7), (char)(x.to >> 3))) return PASS_ON;
+        if (!IsBlackPawnCode(x.moving) && b.IsSquareAttackedByWhite<true>((char)(x.to & 7), (char)(x.to >> 3))) return PASS_ON;
         return MateInOneOr(x, 1);
     }
     const auto verdict = [&]() -> signed char {
