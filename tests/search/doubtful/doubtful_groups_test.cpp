@@ -865,26 +865,35 @@ TEST(DoubtfulGroups, PromotedFigureAndAWhitePromotionAtHand)
 }
 
 // A pawn held by the no-advance mark that promotes by a capture (b2:c1) is judged as a plain
-// pawn doing so: its promotion is no move of a promoted queen, and the knight it became is a
-// promoted figure, doubtful when it walks away with a White promotion sure from the root.
+// pawn doing so: its promotion is no move of a promoted queen, and the figure it became is a
+// promoted one: the knight is doubtful when it walks away with a White promotion sure from the
+// root, or when it leaves the first rank in one-colour play; the bishop, traced back to the
+// pawn's square at the root, is doubtful even on a diagonal through that square, where an
+// unpromoted bishop would keep its line.
 TEST(DoubtfulGroups, PromotionByAHeldPawnsCapture)
 {
     struct TCase {
         const char* name;
+        const char* fen;
         uint32_t word;
-        const char* figureMove;  // the promoted figure's move judged, or null: the promotion
         const char* promotion;
+        const char* figureMove;  // the promoted figure's move judged, or null: the promotion
+        unsigned char flags;     // the judged node's flags byte (bits 0-1: one-colour play)
         signed char result;
-        int32_t reason;  // checked when the result is 1
     } const cases[] = {
-        {"the promotion itself", B::SH_DONTLETPROMOTEDQUEENMOVE, nullptr, "b2:c1Q", 0, 0},
-        {"the promoted knight moves", B::SH_DONTLETPROMOTEDFIGUREMOVE, "Nc1-d3", "b2:c1N", 1,
-         (int32_t)B::SH_DONTLETPROMOTEDFIGUREMOVE},
+        {"the promotion itself", "8/6P1/8/k7/8/8/1p6/2R4K w - - 0 1", B::SH_DONTLETPROMOTEDQUEENMOVE, "b2:c1Q",
+         nullptr, 0, 0},
+        {"the promoted knight moves", "8/6P1/8/k7/8/8/1p6/2R4K w - - 0 1", B::SH_DONTLETPROMOTEDFIGUREMOVE, "b2:c1N",
+         "Nc1-d3", 0, 1},
+        {"the promoted knight leaves the first rank", "8/8/8/k7/8/8/1p6/2R4K w - - 0 1", B::SH_ONECOLORPLAYPOSSIBLE,
+         "b2:c1N", "Nc1-d3", 1, 1},
+        {"the promoted bishop leaves", "8/8/8/8/k7/8/1p6/2R4K w - - 0 1", B::SH_SWEEPINGWHITEROOK, "b2:c1B",
+         "Bc1-a3", 0, 1},
     };
     for (const TCase& c : cases) {
         for (const bool held : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (held ? ", held pawn" : ", plain pawn"));
-            TPosition p("8/6P1/8/k7/8/8/1p6/2R4K w - - 0 1", 9, 11);
+            TPosition p(c.fen, 9, 11);
             if (held) p.node = HoldBlackPawn(p.node, "b2");
             p.info.m_bRootWhitePromotionSure = 1;
             p.node.m_nSpecialHeuristics = c.word;
@@ -892,11 +901,12 @@ TEST(DoubtfulGroups, PromotionByAHeldPawnsCapture)
             TChessboard* white = &Play(Play(p.node, "Kh1-h2"), c.promotion);
             white->m_wState2 |= 1;  // Black's promotion count along the line
             if (c.figureMove) white = &Play(Play(*white, "Kh2-h3"), c.figureMove);
+            white->m_byFlags |= c.flags;
             TMove reply = white->m_lastMove;
             p.info.m_nLogHeuristic = 0;
             EXPECT_EQ((white->IsMateDoubtful<true, false>(&reply)), c.result) << "reason " << p.info.m_nLogHeuristic;
             if (c.result == 1) {
-                EXPECT_EQ(p.info.m_nLogHeuristic, c.reason);
+                EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)c.word);
             }
         }
     }

@@ -177,7 +177,7 @@ signed char SweepingRook(TGroupContext& x)
     for (const TChessboard* n = x.parent; n && n != root && n->m_pParent; n = n->m_pParent)
         if (n->m_lastMove.to == r && n->m_lastMove.from != n->m_lastMove.to) r = n->m_lastMove.from;
     // A promoted bishop.
-    if (root->m_arBoard[r] == BP) return Cap3Or(x, 1);
+    if (IsBlackPawnCode(root->m_arBoard[r])) return Cap3Or(x, 1);
     int alt = -1;
     const int rk = root->BlackKingSquare();
     if (std::abs((r & 7) - (rk & 7)) + std::abs((r >> 3) - (rk >> 3)) == 1)
@@ -198,7 +198,7 @@ signed char OneColourPlay(TGroupContext& x)
         if (!n->m_pParent) return PASS_ON;
         if (n->m_lastMove.to != x.from || n->m_lastMove.from == n->m_lastMove.to) continue;
         // A promoted figure leaving its square for the first time.
-        if (n->m_pParent->m_arBoard[n->m_lastMove.from] == BP) return MateInOne(b) ? PASS_ON : 1;
+        if (IsBlackPawnCode(n->m_pParent->m_arBoard[n->m_lastMove.from])) return MateInOne(b) ? PASS_ON : 1;
         return PASS_ON;
     }
     return PASS_ON;
