@@ -31,11 +31,10 @@ inline bool BlackCouldCapture(const TChessboard& b, int sq)
     return b.CouldBlackCapture<false, 0, false>((char)File(sq), (char)Rank(sq));
 }
 
-// Black's pawns on the board: the piece count and the pawns held by the no-advance mark. A held
-// pawn stands on the board as a pawn's material, guarding and capturing as any pawn does; the
-// piece counts leave it out only because its code is kept apart from the plain pawn's (it has
-// no count of its own), not because it is less of a pawn. Wherever a count stands for Black's
-// pawns or material on the board, this is the count.
+// Black's pawns on the board: the piece count and the pawns held by the no-advance mark. The
+// piece counts leave a held pawn out by rule (it has no count of its own); a rule that counts
+// the pawns standing on the board, rather than the node's piece counts, counts it too: it
+// cannot advance, but it stands, guards and captures as any pawn does.
 inline int BlackPawnsOnBoard(const TChessboard& b)
 {
     return b.m_arPieceCount[TChessboard::PC_BP] + b.HeldBlackPawnCount();

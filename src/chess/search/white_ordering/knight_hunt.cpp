@@ -14,8 +14,9 @@ bool ShouldHuntKnightAtRoot(TChessboard& node)
     if (node.m_nPliesLeft != node.m_nTaskPlies || !(node.m_nSpecialHeuristics & B::SH_CAPTUREKNIGHT))
         return false;
     // Black without pawns on the board: a pawn held by the no-advance mark stands there as a
-    // pawn (it guards, captures and promotes by a capture), and the piece counts leave it out
-    // only because they keep its code apart, so it bars the hunt as a plain pawn does.
+    // pawn (it guards, captures and promotes by a capture, though it cannot advance), and the
+    // piece counts leave it out by rule, so the board is asked: it bars the hunt as a plain
+    // pawn does.
     if (!c[B::PC_BN] || node.HasAnyBlackPawn() || c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] != 1)
         return false;
     if (info.m_bCaptureKnightParam || info.m_bDefaultHeuristicsRun) return false;

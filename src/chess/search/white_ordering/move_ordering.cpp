@@ -415,9 +415,9 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     if (!(word & kingRules) || !info.m_nDLFUParam) return false;
     if (c[B::PC_WQ] + c[B::PC_WR] >= 3) return false;
     const int white = 9 * c[B::PC_WQ] + 5 * c[B::PC_WR] + 3 * (c[B::PC_WB] + c[B::PC_WN]) + c[B::PC_WP];
-    // Black's material on the board, a pawn held by the no-advance mark included: it stands
-    // there as a pawn's worth, and the piece counts leave it out only because they keep its
-    // code apart.
+    // Black's material on the board, a pawn held by the no-advance mark included: the piece
+    // counts leave such a pawn out by rule (it has no count of its own), yet it stands on the
+    // board as a pawn's worth, guarding and capturing as any pawn, though it cannot advance.
     const int black = 5 * c[B::PC_BR] + 3 * (c[B::PC_BB] + c[B::PC_BN]) + c[B::PC_BP] + node.HeldBlackPawnCount();
     if (!c[B::PC_BQ] && black <= white) return false;
     if (node.m_chWhiteKingChecker != NO_SQUARE || !node.m_pParent || node.m_nPliesLeft >= node.m_nTaskPlies)

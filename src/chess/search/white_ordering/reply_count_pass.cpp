@@ -82,13 +82,11 @@ void FindZugzwangReturn(TChessboard& node, TReplyCountFacts& f)
     recorded = none;
 
     // With plies to spare, the forced win of Black's rook, the depth limited by the plies left
-    // and Black's pawn surplus (a negative limit allows the full nine moves). The surplus is of
-    // the pawns on the board, a pawn held by the no-advance mark among them: it stands there as
-    // material White must deal with, and the piece counts miss it only because they keep its
-    // code apart.
+    // and Black's pawn surplus (a negative limit allows the full nine moves), from the node's
+    // piece counts.
     const int plies = node.m_nPliesLeft;
     if (plies >= 23 && f.blackRook) {
-        const int q = (plies - 11 - 4 * std::max(0, BlackPawnsOnBoard(node) - c[B::PC_WP])) / 2;
+        const int q = (plies - 11 - 4 * std::max(0, c[B::PC_BP] - c[B::PC_WP])) / 2;
         if (FirstSuccess(q < 0 ? 9 : std::min(9, q),
                          [&](uint16_t k) { return node.FindForceCaptureBlackRook<true>(k); })) {
             f.rookCapture = true;
@@ -284,12 +282,10 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
         }
     }
 
-    // Black's material is the material on the board, a pawn held by the no-advance mark
-    // included: it stands there as a pawn's worth, and the piece counts leave it out only
-    // because they keep its code apart. The material decides whether every figure answer
+    // Both sides' material, from the node's piece counts: it decides whether every figure answer
     // weighs four times.
     r.whiteMaterial = 1 + c[B::PC_WP] + 3 * (c[B::PC_WB] + c[B::PC_WN]) + 5 * c[B::PC_WR] + 9 * c[B::PC_WQ];
-    r.blackDoubleMaterial = 2 * (BlackPawnsOnBoard(node) + 3 * (c[B::PC_BB] + c[B::PC_BN]) + 5 * c[B::PC_BR] + 9 * c[B::PC_BQ]);
+    r.blackDoubleMaterial = 2 * (c[B::PC_BP] + 3 * (c[B::PC_BB] + c[B::PC_BN]) + 5 * c[B::PC_BR] + 9 * c[B::PC_BQ]);
     r.loneBlackFigure = facts.BlackFigures() == 1 && (r.lowestBlackPawn < 0 || r.lowestBlackPawn > 15);
     return r;
 }

@@ -494,6 +494,9 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
             problem.VerifyExpectedSortWhiteMoves(moves, written, this);
             return written;
         }
+        // The full ordering takes the moves written so far, not the list's old length: past
+        // them the array still holds leftovers of the input list, mostly copies of moves
+        // already written, which it would search twice.
         nMoves = written;
     }
 
