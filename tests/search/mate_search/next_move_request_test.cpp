@@ -119,4 +119,62 @@ TEST(NextMoveRequests, ABlackNodeIsNotMatedByAReplyItDidNotSearch)
     }
 }
 
+// Requests for the root while it searches a key move (the first one that reaches a white node
+// nine plies from the end), moving it to the end of the list (setting 2): the second comes
+// while the key move is searched last, where no poll of the key-move loop follows its search,
+// so the root itself must see that the search was left. It serves the request, searches the
+// key move again and finds the keys of a search without requests; the key move taken for
+// refuted would be a key lost, and the request would stay in force.
+struct TKeyMoveRequests {
+    static inline TProblem* problem = nullptr;
+    static inline std::set<std::string> keys;
+    static inline TMove key{0, 0, 0, 0};
+    static inline int placed = 0;
+    static inline bool lastPlacedLast = false;
+
+    static void Progress(TChessboard* node, TChessboard*)
+    {
+        if (placed >= 2 || !node || node->m_nPliesLeft != 9 || node->GetThreadInfo().m_nQuickerMateNesting ||
+            problem->m_nStopLevel.load() != 0)
+            return;
+        const TChessboard* root = problem->GetChessboard();
+        const TChessboard* reply = node->m_pParent;
+        if (!reply || reply->m_pParent != root) return;
+        const TMove& move = reply->m_lastMove;
+        if (placed == 0 && !keys.count(test_support::KeyMoveText(*root, move))) return;
+        if (placed == 0) key = move;
+        if (!(move == key)) return;
+        const TThreadInfo& info = node->GetThreadInfo();
+        const uint16_t depth = root->m_nPliesLeft;
+        lastPlacedLast = info.m_arCurMoveIndex[depth] + 1 == info.m_arMoveCount[depth];
+        ++placed;
+        test_support::PlaceNextMoveRequest(*problem, depth);
+        problem->LockStop();
+        problem->m_nRequestKind = 2;
+        problem->UnlockStop();
+    }
+};
+
+TEST(NextMoveRequests, TheRootSearchesAgainAKeyMoveARequestInterruptedLast)
+{
+    const char* fen = "8/8/8/8/8/k7/5K2/3Q4 w - - 0 1";  // mate in six
+    TProblem plain;
+    ASSERT_TRUE(test_support::SetUpMateProblem(plain, fen, 6));
+    TKeyMoveRequests::keys = test_support::FindKeyMoves(plain, 6);
+    ASSERT_FALSE(TKeyMoveRequests::keys.empty());
+
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, 6));
+    TKeyMoveRequests::problem = &problem;
+    TKeyMoveRequests::placed = 0;
+    TChessboard::ProgressCallback = &TKeyMoveRequests::Progress;
+    const std::set<std::string> found = test_support::FindKeyMoves(problem, 6);
+    TChessboard::ProgressCallback = nullptr;
+    ASSERT_EQ(TKeyMoveRequests::placed, 2);
+    EXPECT_TRUE(TKeyMoveRequests::lastPlacedLast) << "the second request came before the last key move";
+    EXPECT_EQ(found, TKeyMoveRequests::keys);
+    EXPECT_EQ(problem.m_nStopLevel.load(), 0) << "the request was not served";
+    EXPECT_EQ(problem.GetChessboard()->GetThreadInfo().m_nLeftForNextMoveDepth, 0);
+}
+
 }  // namespace
