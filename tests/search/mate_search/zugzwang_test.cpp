@@ -10,6 +10,7 @@
 #include "chess/board/tactics/null_move_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/mate_problem.h"
 #include "search/support/short_mate_support.h"
 #include "support/squares.h"
 
@@ -160,6 +161,51 @@ TEST(DualZugzwang, TheTrianglesSearchFindsItsMoveWhenTheRegisterKnowsTheMate)
     p.info.m_lastResultMove = TMove{};
     EXPECT_TRUE(p.node.IsItDualZugzwang<0>(nullptr));
     EXPECT_EQ(p.Text(p.info.m_lastResultMove), "Qd5-g8");
+}
+
+// The key the test hands back is the mating move its search recorded at the node, not the
+// thread's mating-move slot, which holds whatever mate a short-mate finder last found anywhere
+// (here one of an earlier search): taken for the key, it would be a false one.
+TEST(DualZugzwang, TheMoveHandedBackIsTheNodesOwnMatingMove)
+{
+    TPosition p("k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 21);
+    p.info.m_quickMateMove = TMove{Sq("d5"), Sq("d8"), 0, 0};
+    TMove move{0, 0, 0, 0};
+    EXPECT_TRUE(p.node.IsItDualZugzwang<0>(&move));
+    EXPECT_EQ(p.Text(move), "Qd5-g8");
+}
+
+// A next-move request for the black node above comes as the search with the triangles starts
+// (its node, 25 plies from the end of a longer task, reports progress at entry): the node leaves
+// the search and answers 1 only to let that black node go on. That answer is no mate: the test
+// gives no verdict (false, nothing registered) and leaves the thread's mark of the left subtree
+// for its caller. Taken for a mate, the root would report a key nobody proved.
+struct TTrianglesRequest {
+    static inline TProblem* problem = nullptr;
+    static inline bool placed = false;
+    static void Progress(TChessboard* node, TChessboard*)
+    {
+        if (placed || !node || node != problem->GetChessboard() || !node->GetThreadInfo().m_bDualZugzwangCheck)
+            return;
+        placed = true;
+        test_support::PlaceNextMoveRequest(*problem, (uint16_t)(problem->GetChessboard()->m_nPliesLeft + 1));
+    }
+};
+
+TEST(DualZugzwang, ASearchLeftForANextMoveRequestProvesNothing)
+{
+    TPosition p("k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 25, 41);
+    TTrianglesRequest::problem = &p.problem;
+    TTrianglesRequest::placed = false;
+    TChessboard::ProgressCallback = &TTrianglesRequest::Progress;
+    TMove move{1, 2, 0, 0};
+    const bool zugzwang = p.node.IsItDualZugzwang<0>(&move);
+    TChessboard::ProgressCallback = nullptr;
+    ASSERT_TRUE(TTrianglesRequest::placed) << "the search with the triangles was not interrupted";
+    EXPECT_FALSE(zugzwang);
+    EXPECT_EQ(move, (TMove{1, 2, 0, 0}));
+    EXPECT_FALSE(Registered(p));
+    EXPECT_NE(p.info.m_nLeftForNextMoveDepth, 0);
 }
 
 // The registered position: White's king on c8, its queen on d5 and pawns on h2 and g4; the

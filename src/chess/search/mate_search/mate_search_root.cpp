@@ -485,10 +485,16 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     PrepareWordForPreliminaryFFM();
     info.m_lastResultMove = TMove{0, 0, 0, 0};
 
-    // Dual zugzwang at the root.
+    // Dual zugzwang at the root. The key is the mating move the test's search recorded at this
+    // node; a mate proven without one names no key, and the key-move loop decides then: the
+    // move the thread's mating-move slot or a node below holds would be a false key.
     TMove waiting{0, 0, 0, 0};
-    if (m_nPliesLeft >= 21 && IsItDualZugzwang<0>(&waiting) && solutions) {
-        solutions->push_back(info.m_lastResultMove.IsNull() ? waiting : info.m_lastResultMove);
+    const bool dualZugzwang = m_nPliesLeft >= 21 && IsItDualZugzwang<0>(&waiting);
+    // A test whose search the thread left for a next-move request gave no verdict: a request
+    // aimed above the root ends it, one gone or aimed at the root is the key-move loop's.
+    if (LeftForNextMove(info) && AfterLeftMove(*this) == ELeftMove::Leave) return 0;
+    if (dualZugzwang && solutions && !waiting.IsNull()) {
+        solutions->push_back(waiting);
         if (singleSolution) return 1;
         if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
         ReportSolution(*this, problem, (*solutions)[solutions->size() - 1], true);

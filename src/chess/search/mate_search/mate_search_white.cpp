@@ -122,7 +122,10 @@ bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigne
                                            problem.m_arNodesAtLevelEnd[k]);
     }
     const TMove& mating = moves[index];
-    if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) info.m_lastResultMove = mating;
+    if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
+        info.m_lastResultMove = mating;
+        info.m_pLastResultNode = this;
+    }
     const uint16_t depth =
         (uint16_t)(m_nPliesLeft + (info.m_bQuickerMateShorter ? 2 * info.m_shQuickerMateFound : 0));
     if (m_pParent && m_lastMove.PromotionType()) {

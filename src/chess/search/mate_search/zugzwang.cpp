@@ -195,6 +195,11 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
     m_nSpecialHeuristics &= ~(uint32_t)SH_REDUCTIONTOGLOBREGPOS;
     m_chBlackKingChecker = NO_SQUARE;
     const uint16_t R = m_nPliesLeft;
+    // A stop or next-move request ends the test without a verdict, also one that a search
+    // below left its subtree for and that is gone by now: the answer of a search the thread
+    // left is no verdict (a mate it gives would be a false zugzwang proof, and at the root a
+    // false key). The flag stays set for the caller, which deals with the request.
+    auto interrupted = [&] { return IsStopThreadOrNextMove() || LeftForNextMove(info); };
     // The depth bound: a third of the remaining plies, made odd, plus one; 14 at most.
     const uint16_t G = (uint16_t)std::min(std::max((R / 3) | 1, 3) + 1, 14);
     // Black to move mated soon, White to move not.
@@ -210,7 +215,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         TChessboard* searched = PushWhiteNullMove(*rebased, searchedLocal);
         const signed char blackMated = searched->FindMate_BlackMoves<false, mode>();
         UnsetBlockedPawnsLevel(*rebased, rebasedParams);
-        if (IsStopThreadOrNextMove()) return false;
+        if (interrupted()) return false;
         // b.
         if (blackMated != 1) continue;
         // White to move must not mate within d + 3 plies.
@@ -225,7 +230,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         SetBlockedPawnsLevel(*direct, (int16_t)(d + 3));
         const signed char whiteMates = direct->FindMate_WhiteMoves<false, mode, false>(true);
         UnsetBlockedPawnsLevel(*direct, directParams);
-        if (IsStopThreadOrNextMove()) return false;
+        if (interrupted()) return false;
         if (whiteMates == 1) return false;
         // A mutual zugzwang: the queen's triangle, when there is one, hands the move back.
         const TZugzwangTriangles triangles = GetZugzwangTriangles(queen);
@@ -248,12 +253,21 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
         // Without the register look-up at this node: the caller takes the mating move the
         // search plays here as the key, and a register answer proves the mate without one.
+        // Whatever an earlier search recorded is no move of this one.
+        info.m_lastResultMove = TMove{0, 0, 0, 0};
+        info.m_pLastResultNode = nullptr;
         const signed char mated = FindMate_WhiteMoves<false, mode, true>(false);
         m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANGTRIANGLES;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
         info.m_bDualZugzwangCheck = 0;
-        if (mated == 1) {
-            if (move) *move = info.m_quickMateMove;
+        if (mated == 1 && !LeftForNextMove(info)) {
+            // The key is the mating move this node recorded, null when it proved the mate
+            // without recording one (a split over level threads, an ordering's or a register's
+            // proof). Neither the move a node below recorded last nor the thread's mating-move
+            // slot stands in for it: the slot holds whatever mating move a short-mate finder
+            // last found anywhere in the search, and either would be a false key.
+            if (move)
+                *move = info.m_pLastResultNode == this ? info.m_lastResultMove : TMove{0, 0, 0, 0};
             return true;
         }
         info.m_bZTPositionSet = 0;

@@ -495,16 +495,16 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         }
     }
     if (depth >= 4 && m_nPliesLeft > 20 && solutions) {
-        // The key is the move whose result the test's search processed last. A mate that
-        // search ends with before it processes any move's result (the register's answer when
-        // it restarts after an unwinding, a mate the tablebase ordering reports) leaves that
-        // move empty and names no key: nothing is reported then, and the workers search every
-        // key move as usual. Neither the empty move nor the move the test hands back stands in
-        // for it: the latter is whatever mating move a quick probe last recorded anywhere in
-        // the search, and either would be a false key.
+        // The key is the mating move the test's search recorded at this node. A mate proven
+        // without one (the register's answer when the search restarts after an unwinding, a
+        // mate the tablebase ordering reports, a split) names no key: nothing is reported
+        // then, and the workers search every key move as usual. A search the thread left for
+        // a next-move request gives no verdict; the workers serve the request.
         info.m_lastResultMove = TMove{0, 0, 0, 0};
-        if (IsItDualZugzwang<0>(nullptr) && !info.m_lastResultMove.IsNull() && known(info.m_lastResultMove))
-            return 1;
+        TMove waiting{0, 0, 0, 0};
+        const bool dualZugzwang = IsItDualZugzwang<0>(&waiting);
+        info.m_nLeftForNextMoveDepth = 0;
+        if (dualZugzwang && !waiting.IsNull() && known(waiting)) return 1;
         // The progress hook gets the node array the zugzwang test searched on, whether or not
         // the test found a key, as a spawner hands it the array of each thread it collected.
         if (const auto progress = ProgressCallbackFor(&problem))

@@ -46,7 +46,12 @@ struct TThreadInfoState {
     TZugzwangRecord m_zugzwangRecord;
     uint8_t m_bDualZugzwangCheck;
     uint8_t m_bZTPositionSet;
+    // The mating move a white node searched under SH_ZUGZWANGTRIANGLES found last, and that
+    // node: a mate proven without a recorded move (a register's answer, a split, an ordering's
+    // proof) leaves both as a node below wrote them, so the move is the node's own only while
+    // the recorder is the node.
     TMove m_lastResultMove;
+    const TChessboard* m_pLastResultNode;
     // Whether the mate found last (after a black promotion) went to the promotion square, that
     // is took the promoted piece: the black level then counts the other promotions of that
     // pawn move as mated too. Every black promotion clears it.
