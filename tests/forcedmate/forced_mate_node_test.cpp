@@ -11,6 +11,7 @@
 #include "chess/forcedmate/ffm_split.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/keyed_problems.h"
+#include "search/support/mate_problem.h"
 #include "forcedmate/support/direct_nodes.h"
 #include "search/support/short_mate_support.h"
 
@@ -148,8 +149,9 @@ TEST(ForcedMateNode, RegisterModesStoreWhatTheyMay)
 }
 
 // A next-move request answered before the first candidate: one for the node above (depth
-// R + 1) counts its line as answered, one further up ends the node without a result, and one
-// older than 1,000 seconds is withdrawn and the search goes on.
+// R + 1) or further up ends the node without a result, the thread marked as having left the
+// search (the node above takes no answer from it); one older than 1,000 seconds is withdrawn
+// and the search goes on.
 TEST(ForcedMateNode, NextMoveRequests)
 {
     const auto now = []() {
@@ -169,21 +171,73 @@ TEST(ForcedMateNode, NextMoveRequests)
     // The black pawn keeps the material rules from proving the failure outright (king and
     // rook alone that far apart are known not to mate, and that is stored as no mate).
     const char* failing = "8/8/8/3p4/2k5/8/8/R6K w - - 0 1";
-    {
+    for (const uint16_t depth : {8, 10}) {
+        SCOPED_TRACE(depth);
         TPosition p(failing, 7);
-        request(p.problem, 8, now());
-        EXPECT_TRUE((p.node.FindForcedMate<false, false, 0, 1, 2, 0, false, false>(32767)));
-    }
-    {
-        TPosition p(failing, 7);
-        request(p.problem, 10, now());
+        request(p.problem, depth, now());
         EXPECT_FALSE((p.node.FindForcedMate<false, false, 0, 1, 2, 0, false, false>(32767)));
+        EXPECT_EQ(p.info.m_nLeftForNextMoveDepth, depth);
+        EXPECT_EQ(p.problem.m_nStopLevel.load(), 2);
     }
     {
         TPosition p("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 7);
         request(p.problem, 10, now() - 1001);
         EXPECT_TRUE((p.node.FindForcedMate<false, false, 0, 1, 2, 0, false, false>(32767)));
         EXPECT_EQ(p.problem.m_nStopLevel.load(), 0);
+    }
+}
+
+// Requests for the black node above, one while each of Black's replies is searched (placed by
+// the progress report of the white node eleven plies from the end below it): the node that
+// meets one leaves its search, which is no verdict. Served at the black node, the reply is
+// searched again (kinds 1 and 2) and the rook does not mate; dropped (kind 0), the candidate
+// stays unproven and the node stores nothing. Every interrupted reply taken for mated would
+// mate the first check.
+struct TReplyRequests {
+    static inline TProblem* problem = nullptr;
+    static inline uint8_t kind = 1;
+    static inline std::set<uint32_t> placed;
+
+    static void Progress(TChessboard* node, TChessboard*)
+    {
+        if (!node || node->m_nPliesLeft != 11 || node->GetThreadInfo().m_nQuickerMateNesting) return;
+        const TChessboard* reply = node;
+        const TChessboard* check = node->m_pParent;
+        if (!check || check->m_pParent != problem->GetChessboard()) return;
+        const uint32_t line = (uint32_t)check->m_lastMove.from << 24 | (uint32_t)check->m_lastMove.to << 16 |
+                              (uint32_t)reply->m_lastMove.from << 8 | reply->m_lastMove.to;
+        if (!placed.insert(line).second) return;
+        test_support::PlaceNextMoveRequest(*problem, 12);
+        problem->LockStop();
+        problem->m_nRequestKind = kind;
+        problem->UnlockStop();
+    }
+};
+
+TEST(ForcedMateNode, ARepliesSearchLeftForANextMoveRequestIsNoMate)
+{
+    struct TCase {
+        uint8_t kind;
+        int stored;  // the register's code for the node: -1 doubtful failure, -2 none
+    };
+    for (const TCase& c : {TCase{0, -2}, TCase{1, -1}, TCase{2, -1}}) {
+        SCOPED_TRACE((int)c.kind);
+        TPosition p("8/8/8/3p4/2k5/8/8/R6K w - - 0 1", 13);
+        p.node.m_nSpecialHeuristics = FFM;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TReplyRequests::problem = &p.problem;
+        TReplyRequests::kind = c.kind;
+        TReplyRequests::placed.clear();
+        TChessboard::ProgressCallback = &TReplyRequests::Progress;
+        const bool mates = p.node.FindForcedMate<false, false, 9, 1, 2, 0, false, false>(32767);
+        TChessboard::ProgressCallback = nullptr;
+        EXPECT_FALSE(TReplyRequests::placed.empty()) << "no reply was interrupted";
+        EXPECT_FALSE(mates);
+        EXPECT_EQ((int)p.problem.m_tempRegister.IsMate(13, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                      p.node.m_nHeuristicsParams),
+                  c.stored);
+        EXPECT_EQ(p.problem.m_nStopLevel.load(), 0) << "the request was not served";
+        EXPECT_EQ(p.info.m_nLeftForNextMoveDepth, 0);
     }
 }
 

@@ -44,6 +44,7 @@ struct TChessboard::TThreadInfoForMultithreadingLevelsFFM {
     // -1 waiting, 1 released or running, -2 cancelled, 0 finished.
     std::atomic<signed char> m_cState{-1};
     bool m_bStopPending = false;  // the thread withdrew a stop it had raised against itself
+    bool m_bLeftForNextMove = false;  // the thread left its share for a next-move request
     uint32_t m_dwThreadId = 0;  // stays 0: nothing writes or reads it (the id is m_hThread)
     uint64_t m_hThread = 0;     // the started thread's id (its pthread_t), once it exists
     int16_t m_shThreadNumber = -1;
@@ -114,6 +115,9 @@ bool FFMChildNumbersFit(int64_t first, unsigned count);
 // What a forced-mate split returns when a stop for the spawning thread cut its threads (beside 1
 // a mate, 0 none, 0x80 no thread started): no verdict, so the node stores nothing and ends.
 inline constexpr char FFM_SPLIT_STOPPED = -1;
+// What it returns when no thread mated and one left its share for a next-move request: that
+// share was not searched whole, so the failure is no verdict either.
+inline constexpr char FFM_SPLIT_LEFT = -2;
 
 // One recursive mutex per full move of the tree, apart from the ordinary search's: the
 // forced-mate spawners of one depth stop their sibling threads one at a time.

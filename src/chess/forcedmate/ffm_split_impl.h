@@ -69,6 +69,7 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProcFFMWith(TThreadInfo
     info.m_pSearchRootBoard = const_cast<TChessboard*>(top);
 
     bool result = false;
+    info.m_nLeftForNextMoveDepth = 0;
     try {
         result = TThreadSearch::Search(record);
     } catch (const TDepthAndCode& pair) {
@@ -86,6 +87,13 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProcFFMWith(TThreadInfo
         record.m_bStopPending = true;
         WithdrawOwnStop(*board.m_pProblem, info.m_shThreadId);
         info.m_nStopReason = 0;
+    }
+    // A share left for a next-move request aimed above the thread's first node (one for this
+    // thread alone, which the spawner never sees, or one served or withdrawn before the
+    // spawner looks) is no verdict: the spawner takes it as unproven.
+    if (mate_search::LeftForNextMove(info)) {
+        record.m_bLeftForNextMove = true;
+        result = false;
     }
     record.m_ushRepetitionDepth = mate_search::RepetitionMark(info, board.m_nPliesLeft);
     record.m_cResult.exchange(result ? 1 : 0);
@@ -291,6 +299,8 @@ char TChessboard::__FindForcedMateSplitWith(unsigned char nMoves, TMove* moves, 
                 SelfStopThread(1);
                 break;
             }
+        for (const TRecordFFM& record : records)
+            if (record.m_bLeftForNextMove) return FFM_SPLIT_LEFT;
         return 0;
     } catch (const TDepthAndCode&) {
         throw;  // the children have ended

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "chess/forcedmate/ffm_instance_table.h"
 #include "chess/forcedmate/ffm_split.h"
@@ -505,6 +507,12 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 // thread started); it has no repetition result of its own, so a failed split is
                 // always stored as a failure at the node's remaining plies.
                 if ((unsigned char)split != 0x80) {
+                    // A share left for a next-move request: the node leaves as its threads did,
+                    // the thread's mark set for the nodes above, and stores nothing.
+                    if (split == FFM_SPLIT_LEFT) {
+                        LeaveForNextMove(*this);
+                        return false;
+                    }
                     // A split cut by a stop for this thread is no verdict, even where that stop
                     // was put back as an ancestor thread's: nothing is stored.
                     if (StopAimedHere(*this) || split == FFM_SPLIT_STOPPED) return (signed char)split > 0;
@@ -529,8 +537,17 @@ bool TChessboard::FindForcedMate(unsigned short n)
         unsigned char repetitions = 0;
         TChessboard* mating = nullptr;
         bool restart = false;
-        for (; index < count && !mating && !restart;
-             index = shared ? TakeShared(*shared) : (unsigned char)(index + 1)) {
+        // A candidate dropped on a next-move request: the node's failure is then unproven and
+        // stored nowhere.
+        bool requestDropped = false;
+        // The index the loop goes on with in place of the next one, after a candidate whose
+        // search the thread left for a next-move request.
+        std::optional<unsigned char> resume;
+        auto nextIndex = [&] {
+            if (resume) return *std::exchange(resume, std::nullopt);
+            return shared ? TakeShared(*shared) : (unsigned char)(index + 1);
+        };
+        for (; index < count && !mating && !restart; index = nextIndex()) {
             if constexpr (AfterFirstMove)
                 if (!(list[index] == keyMove)) continue;
             // Request polling.
@@ -554,7 +571,16 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 if (SchedulerState(info) > 1) return false;
                 if (IsThreadNextMove()) {
                     const uint16_t requested = problem.m_nRequestDepth;
-                    if (requested > R) return requested == R + 1;
+                    // A request for a node above: the node leaves, and the thread keeps the
+                    // request's depth, so that every node on the way up takes the answer of
+                    // the move it searched for no verdict. The answer is false also for the
+                    // black node directly above: were it true, a node that read it would count
+                    // a reply nobody searched whole as mated, and mate the candidate above it
+                    // when that reply was its last.
+                    if (requested > R) {
+                        LeaveForNextMove(*this);
+                        return false;
+                    }
                     // The request's reorder mode postpones the candidate it interrupted.
                     const uint8_t mode = problem.m_nRequestKind;
                     // A list shared with the other threads of a split keeps its order: they
@@ -626,6 +652,8 @@ bool TChessboard::FindForcedMate(unsigned short n)
             // Black replies.
             bool fails = false;
             int made = 0;
+            // The reply's search was left for a request aimed at this node or above.
+            bool leftCandidate = false;
             for (int j = 0; j < k && !fails; ++j) {
                 TChessboard* grand = ChildSlot(*child);
                 TMove reply = replies[j];
@@ -651,7 +679,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     mates = grand->FindForcedMate<WithMoveLog, false, ReplyDepthClass, RegisterMode, FFMLevel,
                                                   VerifyHeuristics, false, ExtraStep>(next);
                     if constexpr (FFMLevel <= 2) {
-                        if (!mates && longRep) {
+                        if (!mates && longRep && !LeftForNextMove(info)) {
                             TRestore<uint8_t> level(info.m_nFFMLevel);
                             info.m_nFFMLevel = 3;
                             grand->m_nHeuristicsParams = grand->CalcHeuristicsParams<false>();
@@ -663,6 +691,32 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     if (pair.first != (int16_t)R) throw;
                     restart = true;
                     break;
+                }
+                // The thread left the reply's search for a next-move request: its answer is no
+                // verdict. Gone meanwhile, the request leaves the reply to be searched again;
+                // aimed at the black node, it is served there with that reply (kind 1 swaps it
+                // with the next one, other kinds but 0 move it to the end, and either way it is
+                // searched again, also when it was the last; kind 0 drops it, and the candidate
+                // stays unproven); aimed higher, the candidate's node deals with it.
+                if (LeftForNextMove(info)) {
+                    const ELeftMove left = AfterLeftMove(*child);
+                    if (left == ELeftMove::Leave) {
+                        leftCandidate = true;
+                        break;
+                    }
+                    --made;
+                    if (left == ELeftMove::Served) {
+                        const uint8_t kind = problem.m_nRequestKind;
+                        if (kind == 0) {
+                            requestDropped = fails = true;
+                        } else if (j + 1 < k) {
+                            DeferInterruptedMove(replies, (unsigned)k, kind, (unsigned)(j + 1));
+                        }
+                        if (!RearmSavedRequest(*child)) return false;
+                        if (fails) break;
+                    }
+                    --j;
+                    continue;
                 }
                 if (IsNextMoveOnThisOrItsMTLThread() && problem.m_nRequestDepth < R) {
                     problem.LockStop();
@@ -677,6 +731,28 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 if (!FFMFallbackRefutes<WithMoveLog>(*this, *child, *grand, candidate, R)) fails = true;
             }
             if (restart) break;
+            if (leftCandidate) {
+                // As above, for the candidate: a request aimed above ends the node, one gone
+                // leaves the candidate to be searched again, one for this node is served with
+                // it. A shared list keeps its order, and the key move of an entry node is its
+                // only candidate: both search the candidate again where it stands.
+                const ELeftMove left = AfterLeftMove(*this);
+                if (left == ELeftMove::Leave) return false;
+                if (left == ELeftMove::Served) {
+                    const uint8_t kind = problem.m_nRequestKind;
+                    if (kind == 0) {
+                        requestDropped = true;
+                    } else if (!shared && !AfterFirstMove && index + 1 < count) {
+                        DeferInterruptedMove(list, count, kind, (unsigned)(index + 1));
+                        info.m_arMoveCount[R] = count;
+                        info.m_arMoveList[R] = list;
+                    }
+                    if (!RearmSavedRequest(*this)) return false;
+                    if (kind == 0) continue;
+                }
+                resume = index;
+                continue;
+            }
             if (fails) continue;
             // No reply made and none dropped by the ordering, Black not in check: stalemate.
             if (made == 0 && !check && !dropped && FFMLevel >= 1) continue;
@@ -695,7 +771,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
             return true;
         }
         if constexpr (!AfterFirstMove && RegisterMode == 1) {
-            if (!handOver && !repetitions && !info.m_nDoubtfulNesting && T >= 7 && R >= 3 &&
+            if (!handOver && !repetitions && !requestDropped && !info.m_nDoubtfulNesting && T >= 7 && R >= 3 &&
                 StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 && !info.m_nSchedulerCuts &&
                 !info.m_nStopReason && (m_nSpecialHeuristics & SH_FINDFORCEDMATE))
                 InsertMateDoubtful<0>(d);
