@@ -53,10 +53,12 @@ int WaitBeforeScheduling(const TChessboard& node)
         if (state == 0 && level == 0) return -1;
         if (state > 1 || node.IsStopThread()) return 0;
         if (level == 2 && node.IsThreadNextMove()) {
-            // A request for a node above ends this one with the answer the candidate loop
-            // gives it: 1 for the black node directly above, which then moves on to its next
-            // reply (ending with 0 would refute that reply instead). A request for this node or
-            // a deeper one is the candidate loop's to serve: waiting for it would never end.
+            // A request for a node above ends this one as the candidate loop does: the thread
+            // keeps the request's depth, so the nodes above take no verdict from the answer
+            // (1 when the request is for the black node directly above, else 0) and each
+            // searches its move again, serves the request with it or leaves too. A request for
+            // this node or a deeper one is the candidate loop's to serve: waiting for it would
+            // never end.
             if (problem.m_nRequestDepth > plies) return LeaveForNextMove(node);
             if (state == 0) return -1;
         }
