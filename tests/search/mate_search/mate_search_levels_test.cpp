@@ -276,8 +276,9 @@ TEST(MateSearchRoot, TheLoopStartsWithTheWordTheRootSaved)
 }
 
 // A next-move request placed after the third key move of the plain pass: with the re-queue
-// setting 1 that key move changes places with the next one and is searched again after it
-// (its earlier result does not count), and the keys are those of an undisturbed solve.
+// setting 1 that key move changes places with the next one, which is searched at once; the
+// key move itself keeps its result, since its search had ended whole before the request came,
+// and is not searched again. The keys are those of an undisturbed solve.
 TProblem* s_pRequested = nullptr;
 int s_nRootReports = 0;
 std::vector<TMove> s_searched;
@@ -330,9 +331,9 @@ TEST(MateSearchRoot, NextMoveRequestRequeuesTheKeyMove)
     TChessboard::ProgressCallback = nullptr;
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(problem.m_nStopLevel.load(), 0);
-    // The key move reported third in the plain pass is searched again after the next one.
-    ASSERT_GE(s_searched.size(), 5u);
-    EXPECT_TRUE(s_searched[3] == s_searched[2] || s_searched[4] == s_searched[2]);
+    // The key move reported third in the plain pass is not searched again.
+    ASSERT_GE(s_searched.size(), 4u);
+    EXPECT_EQ(std::count(s_searched.begin(), s_searched.end(), s_searched[2]), 1);
 }
 
 // The end signal (the callback with no text) closes every search that asks for it: with the

@@ -598,12 +598,14 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         problem.m_nPassStartTimeMs = (int64_t)RelaxationClockMs();
 
         // Serves a next-move request aimed at the root; `next` is the index after the key move
-        // it interrupted, whose search proved nothing: that key move is open again. Kind 1 swaps
-        // it with the next key move, other kinds but 0 move it to the end, and either way it is
-        // searched again (also when it was the last). The root consumes the request. Returns
-        // the index searched now.
+        // searched last. Kind 1 swaps that key move with the next one, other kinds but 0 move it
+        // to the end, its verdict going with it, and the loop comes back to it (also when it was
+        // the last). The root consumes the request. Returns the index searched now. A key move
+        // whose search the thread left for the request was marked open by the caller and is
+        // searched again; one whose search ended before the request came (the poll before the
+        // next key move) keeps its verdict: it was searched whole, and opened again it would
+        // be searched once more for nothing, or, dropped by kind 0, left without one.
         auto serveRequest = [&](unsigned next) {
-            if (next > 0) results[next - 1] = -1;
             if (next > 0 && problem.m_nRequestKind != 0) {
                 if (next < count) {
                     DeferInterruptedMove(moves, count, problem.m_nRequestKind, next);
