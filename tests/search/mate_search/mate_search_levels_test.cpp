@@ -52,10 +52,14 @@ TEST(MateSearchRoot, SpecialReturns)
         bool marked;  // bit 0x20 of the root's first state word
         int listed;   // moves already in the solution list
         signed char result;
+        bool belowOwnRoot = false;  // a root two plies below the problem's own
     } const cases[] = {
         {"required_heuristic_missing", 4, false, false, B::SH_KEEPKINGONTHEEDGE, false, 0, 127},
         {"set_up_only", 4, false, true, 0, false, 0, -1},
         {"four_solutions_listed", 7, true, false, 0, true, 4, -4},
+        // Below the own root the required heuristics hand nothing back: the root is searched
+        // and its mate in four found, where 127 would read as no mate to its caller.
+        {"required_heuristic_missing_below", 4, false, false, B::SH_KEEPKINGONTHEEDGE, false, 0, 1, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,6 +69,7 @@ TEST(MateSearchRoot, SpecialReturns)
         const TRootCall call = CallRoot(problem, c.moves, c.mayRequestThreads, c.setUpOnly,
                                         [&](TChessboard& root, TMoves<TMove>& list) {
                                             if (c.marked) root.m_wState |= 0x20;
+                                            if (c.belowOwnRoot) root.m_nTaskPlies += 2;
                                             for (int i = 0; i < c.listed; ++i)
                                                 list.push_back(TMove{(unsigned char)i, 8, 0, 0});
                                         });

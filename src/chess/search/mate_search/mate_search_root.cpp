@@ -438,14 +438,18 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         }
     }
 
-    // From here to the passes every root runs the same steps, whatever its depth and whether it
-    // is the problem's own root: only the ordering above needs four plies. Kept to the own root
-    // of four plies or more, the call that only sets up a problem's initial heuristics
-    // (setUpOnly) would not end here on a mate in one or two but search all its passes, a root
-    // short of the heuristics the problem requires would be searched, and a root without
-    // heuristics would run a pass with heuristics (none) before the plain one.
+    // The shortcuts before the passes belong to the problem's own root of four plies or more: a
+    // root below it (the best-defence analysis, the solution description, a search from moves
+    // played on the board) is searched with the word and the thread record it was given, and
+    // reports no key move of its own through them. Two steps run on other terms: a root short
+    // of the heuristics the problem requires hands the problem back to be solved with them at
+    // the own root of any depth (below it, the answer would read as no mate to its caller),
+    // and the call that only sets up a problem's initial heuristics ends here at every root,
+    // also on a mate in one to three, where it would otherwise search all its passes.
+    const bool ownRoot = m_nPliesLeft == m_nTaskPlies;
+    const bool shortcuts = ownRoot && m_nPliesLeft >= 4;
 
-    // Key moves proven by the ordering.
+    // Key moves proven by the ordering (which runs at the own root only).
     if (ordered > 0 && solutions) {
         for (int i = 0; i < ordered && i < count; ++i) solutions->push_back(moves[i]);
         if (singleSolution || problem.StopOnSolutionCount(solutions->size())) return 1;
@@ -454,52 +458,61 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     }
 
     // Required heuristics, set-up only.
-    if ((m_nSpecialHeuristics & problem.m_nRequiredHeuristics) != problem.m_nRequiredHeuristics)
+    if (ownRoot &&
+        (m_nSpecialHeuristics & problem.m_nRequiredHeuristics) != problem.m_nRequiredHeuristics)
         return 127;
     if (setUpOnly) return -1;
 
     // Single-queen mate.
-    if (VerifySingleQueenMate(solutions) && singleSolution) return 1;
+    if (shortcuts && VerifySingleQueenMate(solutions) && singleSolution) return 1;
 
     // A problem whose root ordering leaves several key moves with a single black answer
     // asks once to be run with more threads.
-    if (const int threads = ThreadRequest(moves, count, m_nPliesLeft, mayRequestThreads,
-                                          info.m_bMiniature != 0, problem.m_bThreadsRequested)) {
-        problem.m_bThreadsRequested = 1;
-        return (signed char)-threads;
+    if (shortcuts) {
+        if (const int threads = ThreadRequest(moves, count, m_nPliesLeft, mayRequestThreads,
+                                              info.m_bMiniature != 0, problem.m_bThreadsRequested)) {
+            problem.m_bThreadsRequested = 1;
+            return (signed char)-threads;
+        }
     }
 
-    // Without heuristics only the plain pass runs.
+    // Without heuristics only the plain pass runs. Every root takes this step: a root below
+    // the own one without heuristics would otherwise search each key move twice, in a pass
+    // with heuristics that holds none and again in the plain pass.
     if (!m_nSpecialHeuristics) m_byMode = 2;
     problem.m_nRootOrderingTimeMs = NowMs();
 
-    // A registered zugzwang-triangle manoeuvre puts its queen moves first.
-    if (info.m_bZTPositionSet && m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
-        MatchesZugzwangTriangle())
-        SortUpCompliantMoves(count, moves);
+    if (shortcuts) {
+        // A registered zugzwang-triangle manoeuvre puts its queen moves first.
+        if (info.m_bZTPositionSet && m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
+            MatchesZugzwangTriangle())
+            SortUpCompliantMoves(count, moves);
 
-    // The heuristics word the key-move loop starts with. A preliminary forced-mate pass
-    // runs with the king kept within the extended edge instead of on the edge; the first
-    // relaxation step ends it and puts the saved word back.
-    info.m_nOriginalSHWord = m_nSpecialHeuristics;
-    PrepareWordForPreliminaryFFM();
-    info.m_lastResultMove = TMove{0, 0, 0, 0};
+        // The heuristics word the key-move loop starts with. A preliminary forced-mate pass
+        // runs with the king kept within the extended edge instead of on the edge; the first
+        // relaxation step ends it and puts the saved word back.
+        info.m_nOriginalSHWord = m_nSpecialHeuristics;
+        PrepareWordForPreliminaryFFM();
+        info.m_lastResultMove = TMove{0, 0, 0, 0};
 
-    // Dual zugzwang at the root. The key is the mating move the test's search recorded at this
-    // node; a mate proven without one names no key, and the key-move loop decides then: the
-    // move the thread's mating-move slot or a node below holds would be a false key.
-    TMove waiting{0, 0, 0, 0};
-    const bool dualZugzwang = m_nPliesLeft >= 21 && IsItDualZugzwang<0>(&waiting);
-    // A test whose search the thread left for a next-move request gave no verdict: a request
-    // aimed above the root ends it, one gone or aimed at the root is the key-move loop's.
-    if (LeftForNextMove(info) && AfterLeftMove(*this) == ELeftMove::Leave) return 0;
-    if (dualZugzwang && solutions && !waiting.IsNull()) {
-        solutions->push_back(waiting);
-        if (singleSolution) return 1;
-        if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
-        ReportSolution(*this, problem, (*solutions)[solutions->size() - 1], true);
-        if (problem.StopOnSolutionCount(solutions->size())) return 1;
-        count = RemoveSolutions(moves, count, *solutions);
+        // Dual zugzwang at the root. The key is the mating move the test's search recorded at
+        // this node; a mate proven without one names no key, and the key-move loop decides
+        // then: the move the thread's mating-move slot or a node below holds would be a false
+        // key.
+        TMove waiting{0, 0, 0, 0};
+        const bool dualZugzwang = m_nPliesLeft >= 21 && IsItDualZugzwang<0>(&waiting);
+        // A test whose search the thread left for a next-move request gave no verdict: a
+        // request aimed above the root ends it, one gone or aimed at the root is the key-move
+        // loop's.
+        if (LeftForNextMove(info) && AfterLeftMove(*this) == ELeftMove::Leave) return 0;
+        if (dualZugzwang && solutions && !waiting.IsNull()) {
+            solutions->push_back(waiting);
+            if (singleSolution) return 1;
+            if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
+            ReportSolution(*this, problem, (*solutions)[solutions->size() - 1], true);
+            if (problem.StopOnSolutionCount(solutions->size())) return 1;
+            count = RemoveSolutions(moves, count, *solutions);
+        }
     }
 
     // The passes.
