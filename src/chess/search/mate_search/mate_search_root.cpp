@@ -476,10 +476,8 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         }
     }
 
-    // Without heuristics only the plain pass runs. Every root takes this step: a root below
-    // the own one without heuristics would otherwise search each key move twice, in a pass
-    // with heuristics that holds none and again in the plain pass.
-    if (!m_nSpecialHeuristics) m_byMode = 2;
+    // At the problem's own root, without heuristics only the plain pass runs.
+    if (ownRoot && !m_nSpecialHeuristics) m_byMode = 2;
     problem.m_nRootOrderingTimeMs = NowMs();
 
     if (shortcuts) {
