@@ -579,6 +579,10 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
     };
     const auto none = [](TPosition&) {};
     const auto strictEdge = [](TPosition& p) { p.info.m_bKeepKingOnEdgeStrict = 1; };
+    const auto heldB2 = [](TPosition& p) {
+        p.info.m_bKeepKingOnEdgeStrict = 1;
+        p.node = HoldBlackPawn(p.node, "b2");
+    };
     // The rook on a7 was listed on b8, where it was first kept (and is one of the further
     // blocked figures, whose set counts only while it is switched on); its square at the root
     // stays a7, which the test does not read.
@@ -599,6 +603,14 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
          edge, {18}, strictEdge, 0, -1},
         {"knight beside a kept rook, strict edge", "7k/r7/8/8/8/2n5/8/3R2K1 w - - 0 1", {"Kg1-h1", "Nc3-e4"}, 7,
          edge, {18, 48}, strictEdge, 1, -1},
+        // A rook taken right after a capture promoted it was no rook Black had, for a pawn held by
+        // the no-advance mark as for a plain one; a rook Black had, taken, leaves the knight alone.
+        {"strict edge, rook just promoted and taken", "7k/8/8/8/8/2n5/1p6/R1R3K1 w - - 0 1",
+         {"Kg1-h1", "b2:c1R", "Ra1:c1", "Nc3-e4"}, 9, edge, {18}, strictEdge, 1, -1},
+        {"strict edge, rook just promoted by a held pawn and taken", "7k/8/8/8/8/2n5/1p6/R1R3K1 w - - 0 1",
+         {"Kg1-h1", "b2:c1R", "Ra1:c1", "Nc3-e4"}, 9, edge, {18}, heldB2, 1, -1},
+        {"strict edge, a rook Black had taken", "7k/8/8/8/8/2n5/7K/R1r5 w - - 0 1",
+         {"Kh2-h3", "Kh8-g8", "Ra1:c1", "Nc3-e4"}, 9, edge, {18}, strictEdge, 0, -1},
         // A rook of the further blocked figures that stepped next to its first square and
         // now leaves: without that set it is a plain release.
         {"further blocked rook steps on", "7k/r7/8/8/8/8/8/2N4K w - - 0 1", {"Kh1-g1", "Ra7-a4"}, 7, 0, {48},

@@ -246,7 +246,8 @@ bool MoreBlackHeavyFiguresThanKept(const TChessboard& b, const TThreadInfo& info
 // White's last move took a black rook or queen that Black had not just promoted. A piece taken
 // right after its promotion is no piece Black had: White won a pawn, whatever the pawn became.
 // Excusing only a queen promotion would count a rook just promoted and taken as a rook won,
-// and let the release pass as if Black had lost a heavy figure.
+// and let the release pass as if Black had lost a heavy figure. A pawn held by the no-advance
+// mark that promoted by a capture is a pawn as well.
 bool WhiteTookUnpromotedHeavyFigure(const TGroupContext& x)
 {
     const unsigned char taken = TakenByWhite(x);
@@ -254,7 +255,7 @@ bool WhiteTookUnpromotedHeavyFigure(const TGroupContext& x)
     const TChessboard& before = *x.parent->m_pParent;
     const TMove& black = before.m_lastMove;
     const bool promoted = before.m_pParent && black.to == x.parent->m_lastMove.to && black.from != black.to &&
-                          before.m_pParent->m_arBoard[black.from] == BP;
+                          IsBlackPawnCode(before.m_pParent->m_arBoard[black.from]);
     return !promoted;
 }
 
