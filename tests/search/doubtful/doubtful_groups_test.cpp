@@ -419,6 +419,7 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
         uint32_t word;
         bool strictExtEdge;
         signed char result;
+        const char* held = nullptr;  // a black pawn held by the no-advance mark
     } const cases[] = {
         {"strict extended edge, quiet", "8/8/8/4k3/7n/8/R7/K6R w - - 0 1",
          {"Ka1-b1", "Ke5-d5", "Rh1-h3", "Kd5-c5"}, B::SH_KEEPKINGWITHINEXTEDGE, true, 1},
@@ -458,6 +459,8 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
          {"Ke6-d6", "a6-a5", "Ra1:a5", "Kh8-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 0},
         {"strict edge, a pawn of the start taken", "7k/8/4K3/p7/8/8/8/R7 w - - 0 1",
          {"Ke6-d6", "Kh8-h7", "Ra1:a5", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 1},
+        {"strict edge, a held pawn of the start taken", "7k/8/4K3/p7/8/8/8/R7 w - - 0 1",
+         {"Ke6-d6", "Kh8-h7", "Ra1:a5", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 1, "a5"},
         // Right after the queen took the black queen, the king's room is not judged yet.
         {"surrounded king, the black queen just taken", "Q7/q3k3/8/2P3P1/2P5/8/8/7K w - - 0 1",
          {"Kh1-g1", "Ke7-e6", "Qa8:a7", "Ke6-e5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 0},
@@ -465,6 +468,7 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 13, 13);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         p.info.m_bExtEdgeStrict = c.strictExtEdge;
         p.node.m_nSpecialHeuristics = c.word;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();

@@ -301,13 +301,13 @@ signed char EdgeNonStrict(TGroupContext& x)
 }
 
 // White's last move took a black pawn that had stood on that square since four plies up: such
-// a capture excuses no king move.
+// a capture excuses no king move. A pawn held by the no-advance mark is such a pawn too.
 bool TookPawnStandingSinceFourPliesUp(const TGroupContext& x, unsigned char taken)
 {
-    if (taken != BP) return false;
+    if (!IsBlackPawnCode(taken)) return false;
     const TChessboard* four = &x.node;
     for (int i = 0; i < 4 && four; ++i) four = four->m_pParent;
-    return four && four->m_arBoard[x.parent->m_lastMove.to] == BP;
+    return four && IsBlackPawnCode(four->m_arBoard[x.parent->m_lastMove.to]);
 }
 
 // The black king steps back to where it stood two plies ago, and White's move between took
