@@ -169,6 +169,22 @@ TEST(Bookkeeping, MovePieceAndRestore)
         EXPECT_EQ(rooks.m_bWhiteFigureSquaresValid, 0);
     }
     EXPECT_TRUE(SameBytes(rooks, rooksBefore));
+
+    // A black pawn reaching the first rank by a capture becomes the promotion type, a pawn held
+    // by the no-advance mark as a plain one.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held pawn" : "plain pawn");
+        const TChessboard plain = NodeFromFen("4k3/8/8/8/8/8/1p6/R3K3");
+        const TChessboard pawn = held ? HoldBlackPawn(plain, "b2") : plain;
+        TChessboard black = pawn;
+        {
+            TChessboard::TMovePieceAndRestore<true> guard(black, Sq("b2"), Sq("a1"), PT_KNIGHT);
+            EXPECT_EQ(black.m_arBoard[Sq("a1")], BN);
+            EXPECT_EQ(black.m_arPieceCount[TChessboard::PC_BN], 1);
+            EXPECT_EQ(black.m_arPieceCount[TChessboard::PC_WR], 0);
+        }
+        EXPECT_TRUE(SameBytes(black, pawn));
+    }
 }
 
 TEST(Bookkeeping, InitialPositionAndListRebuilds)

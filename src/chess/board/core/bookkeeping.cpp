@@ -333,7 +333,8 @@ TChessboard::TMovePieceAndRestore<bRestoreList>::TMovePieceAndRestore(const TChe
     if (m_chCaptured) b.TakePieceOff((char)to, m_chCaptured);
     const unsigned char type = promotionType ? promotionType : (unsigned char)PT_QUEEN;
     if (m_chMoved == WP && RankOf(to) == 7) m_chPlaced = type | WHITE;
-    if (m_chMoved == BP && RankOf(to) == 0) m_chPlaced = type | BLACK;
+    // A pawn held by the no-advance mark promotes by a capture as any black pawn does.
+    if (IsBlackPawnCode(m_chMoved) && RankOf(to) == 0) m_chPlaced = type | BLACK;
     b.RestorePiece((char)to, m_chPlaced);
 }
 
