@@ -108,11 +108,13 @@ signed char Reduction(TGroupContext& x)
     TChessboard& b = x.node;
     const unsigned char* c = b.m_arPieceCount;
     const int figures = WhiteFigureCount(b) + BlackFigureCount(b);
-    if (b.m_nPliesLeft < 18 || c[TChessboard::PC_BP] > 3 || c[TChessboard::PC_WN] > 1 || figures > 4)
+    // A pawn held by the no-advance mark is one of Black's pawns for the count and near the king.
+    if (b.m_nPliesLeft < 18 || c[TChessboard::PC_BP] + b.HeldBlackPawnCount() > 3 || c[TChessboard::PC_WN] > 1 ||
+        figures > 4)
         return PASS_ON;
     const int bk = b.BlackKingSquare();
     for (int s = 0; s < 64; ++s)
-        if (b.m_arBoard[s] == BP && KingDistance(s, bk) <= 1) return PASS_ON;
+        if (IsBlackPawnCode(b.m_arBoard[s]) && KingDistance(s, bk) <= 1) return PASS_ON;
     const TChessboard saved = b;
     const bool reduced = b.TryReduceToGlobalRegisterPos();
     b = saved;

@@ -659,14 +659,15 @@ namespace {
 
 // Whether a safe check of White's queen takes four of the black king's squares: with at least
 // five black pawns in the 5x5 square around the king one of the four may already be attacked;
-// without a black queen or rook the form for that material.
+// without a black queen or rook the form for that material. A pawn held by the no-advance mark
+// stands in the way of the queen's lines as any pawn does.
 bool QueenCheckTakesFourSquares(const TChessboard& b)
 {
     const int bk = b.BlackKingSquare(), kf = bk & 7, kr = bk >> 3;
     int pawns = 0;
     for (int r = std::max(0, kr - 2); r <= std::min(7, kr + 2); ++r)
         for (int f = std::max(0, kf - 2); f <= std::min(7, kf + 2); ++f)
-            if (b.m_arBoard[r * 8 + f] == BP) ++pawns;
+            if (IsBlackPawnCode(b.m_arBoard[r * 8 + f])) ++pawns;
     const bool noHeavy = !b.m_arPieceCount[TChessboard::PC_BQ] && !b.m_arPieceCount[TChessboard::PC_BR];
     if (pawns >= 5)
         return noHeavy ? b.CanWhiteQueenCheckTakingFourSquares<true, true, true>()
