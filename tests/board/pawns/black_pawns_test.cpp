@@ -2,9 +2,13 @@
 // counts and lookups of Black's pawn moves.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -164,6 +168,35 @@ TEST(BlackPawnCounts, WhiteKingHoldingAPawn)
     EXPECT_TRUE(Intact(b, [&] { return b.WouldAnyBlackPawnBecomeFreeIfMoveWhiteKing((char)Square("a3")); }));
     EXPECT_FALSE(Intact(b, [&] { return b.WouldAnyBlackPawnBecomeFreeIfMoveWhiteKing((char)Square("b1")); }));
     EXPECT_FALSE(Intact(b, [&] { return b.WouldAnyBlackPawnBecomeFreeIfMoveWhiteKing((char)Square("b2")); }));
+}
+
+// A black pawn near the black king advanced since an earlier node: by a capture two squares
+// from the king along the line, or standing beside a king on the first rank far from the white
+// king. A pawn held by the no-advance mark advances by its captures and stands there as any.
+TEST(BlackPawnNearKing, AdvancedSinceAnEarlierNode)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        std::vector<std::string> line;
+        bool advanced;
+    } const cases[] = {
+        {"a capture two squares from the king", "8/8/8/8/6k1/5p2/4B3/K7 w - - 0 1", "f3",
+         {"Ka1-a2", "f3:e2", "Ka2-a3"}, true},
+        {"beside the king on the first rank", "K7/8/8/8/8/8/5p2/6k1 w - - 0 1", "f2", {"Ka8-b8"}, true},
+        {"beside the king, the white king near", "8/8/8/8/8/4K3/5p2/6k1 w - - 0 1", "f2", {"Ke3-e4"}, false},
+    };
+    for (const TCase& c : cases) {
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (held ? ", held pawn" : ", plain pawn"));
+            TLineOfPlay line(c.fen);
+            if (held) line.Root() = HoldBlackPawn(line.Root(), c.held);
+            const unsigned short plies = line.Root().m_nPliesLeft;
+            for (const std::string& m : c.line) ASSERT_TRUE(line.Play(m)) << m;
+            EXPECT_EQ(line.Node().BlackPawnNearKingAdvancedSince<true>(plies), c.advanced);
+        }
+    }
 }
 
 }  // namespace

@@ -280,6 +280,8 @@ bool TChessboard::IsBlackKingNearAdvancedBlackPawn() const
     return false;
 }
 
+// A pawn held by the no-advance mark advances by its captures and stands by the king as any
+// black pawn does.
 template <bool Reserved>
 bool TChessboard::BlackPawnNearKingAdvancedSince(unsigned short plies) const
 {
@@ -289,7 +291,8 @@ bool TChessboard::BlackPawnNearKingAdvancedSince(unsigned short plies) const
         for (const TChessboard* n = this; n && n->m_pParent && n->m_nPliesLeft < plies; n = n->m_pParent) {
             if (!(n->m_nPliesLeft & 1)) continue;
             const int t = n->m_lastMove.to;
-            if (n->m_arBoard[t] == BP && m_arBoard[t] == BP && KingDistance(t, BlackKingSquare()) <= 2)
+            if (IsBlackPawnCode(n->m_arBoard[t]) && IsBlackPawnCode(m_arBoard[t]) &&
+                KingDistance(t, BlackKingSquare()) <= 2)
                 return true;
         }
     }
@@ -297,7 +300,7 @@ bool TChessboard::BlackPawnNearKingAdvancedSince(unsigned short plies) const
     const int kf = m_posBlackKing.x;
     for (int x : {kf - 1, kf + 1}) {
         if (x < 0 || x > 7) continue;
-        if (m_arBoard[Sq(x, 1)] == BP || m_arBoard[Sq(x, 2)] == BP)
+        if (IsBlackPawnCode(m_arBoard[Sq(x, 1)]) || IsBlackPawnCode(m_arBoard[Sq(x, 2)]))
             if (KingDistance(WhiteKingSquare(), Sq(x, 1)) > 2) return true;
     }
     return false;
