@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/problems/solve.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/threads/thread_info.h"
@@ -177,6 +178,16 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
         if (c.check) c.check(p);
     }
+}
+
+// A black pawn held by the no-advance mark may still promote by a capture: the promoted-piece
+// rule is set for it as for a plain pawn on its square.
+TEST(PositionTypeSetUp, HeldPawnGivesThePromotedPieceRule)
+{
+    TPosition p("8/8/8/3k4/8/8/p7/2B1K3 w - - 0 1", 13);
+    p.node = HoldBlackPawn(p.node, "a2");
+    EXPECT_TRUE(RunSetUp(p) & 0x0002);
+    EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLETPROMOTEDFIGUREMOVE);
 }
 
 // King and two knights with the blocked-figure rule still off: the analysed list gives way to

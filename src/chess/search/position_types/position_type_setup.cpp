@@ -766,12 +766,16 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     }
 
     // With enough plies left.
-    const int lowestBlackPawn = nBP ? FirstSquareOf(*this, BP) : -1;
+    // A pawn held by the no-advance mark still promotes by a capture: it is one of the pawns
+    // whose promotion the promoted-piece heuristics watch.
+    int lowestBlackPawn = -1;
+    for (int sq = 0; sq < 64 && lowestBlackPawn < 0; ++sq)
+        if (IsBlackPawnCode(m_arBoard[sq])) lowestBlackPawn = sq;
     int pawnRank = lowestBlackPawn >= 0 ? RankOf(lowestBlackPawn) : 8;
     if (pawnRank == 6) --pawnRank;
     if (m_nPliesLeft >= 11) {
         // Promoted pieces.
-        if (nBP >= 1 && pawnRank < m_nPliesLeft / 2) {
+        if (lowestBlackPawn >= 0 && pawnRank < m_nPliesLeft / 2) {
             if ((figsWx > 1 || WQx >= 1) && (nWR + nWQ >= 1 || nWB + nWN > 2 || nWP >= 1))
                 sh |= SH_DONTLETPROMOTEDQUEENMOVE;
             else if (figsWx == 0 && nBR + nBQ == 0)

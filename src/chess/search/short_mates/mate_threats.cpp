@@ -50,7 +50,7 @@ unsigned char TChessboard::CanWhiteThreatMate() const
             const unsigned char takenKind = taken & PT_MASK;
             const bool figureTaken = (taken & BLACK) && takenKind != PT_PAWN && takenKind != PT_KING;
             const bool pawnNearKing =
-                taken == BP && KingDistance(after.m_posBlackKing, moves[i].to) == 1;
+                IsBlackPawnCode(taken) && KingDistance(after.m_posBlackKing, moves[i].to) == 1;
             if (kind != PT_KING && kind != PT_PAWN && !figureTaken && !pawnNearKing &&
                 after.CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7),
                                                          (char)(moves[i].to >> 3)))
