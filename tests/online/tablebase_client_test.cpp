@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "board/support/placement_board.h"
 #include "chess/online/lichess_client.h"
 #include "chess/online/online_settings.h"
 #include "chess/util/gui_service.h"
@@ -178,6 +179,12 @@ TEST_F(TablebaseLookup, EligibilityAndTheSlot)
     TProblem two;
     ASSERT_TRUE(SetUpMateProblem(two, "8/8/8/3k4/8/8/8/K7 w - - 0 1", 4));
     EXPECT_EQ(two.GetChessboard()->CheckPositionInLichessDatabase<false>(RecordResult), 0);
+    // A black pawn held by the no-advance mark: neither the position nor its cache file.
+    TProblem held;
+    ASSERT_TRUE(SetUpMateProblem(held, "8/8/8/3k4/8/2p5/1P6/KQ3r2 w - - 0 1", 4));
+    *held.GetChessboard() = HoldBlackPawn(*held.GetChessboard(), "c3");
+    EXPECT_EQ(held.GetChessboard()->CheckPositionInLichessDatabase<false>(RecordResult), 0);
+    EXPECT_FALSE(TChessboard::s_liChess.ReadLichessCache(0, held.GetChessboard(), true));
     EXPECT_EQ(s_nCallbacks, 0);
 
     g_nOptionLichessLevels = -1;

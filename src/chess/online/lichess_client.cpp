@@ -366,6 +366,11 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
     if (levels < 0 && OwnLevels(*this) <= 0) return 0;
     const int men = Men(*this);
     if (men < 3 || men > 7) return 0;
+    // A black pawn held by the no-advance mark is no pawn the tablebase knows: it answers for a
+    // pawn that may push, and its winning moves would drop moves that win against the held one.
+    // The board's id has no code for such a pawn either, so the cache file could not be named.
+    const TChessboard* problemBoard = m_pProblem ? m_pProblem->GetChessboard() : nullptr;
+    if (HeldBlackPawnCount() || (problemBoard && problemBoard->HeldBlackPawnCount())) return 0;
     char fen[100];
     GetFENCode(fen, false, 64);
     int letters = 0;
@@ -377,7 +382,6 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
 
     // The lookup, here or on a detached thread. The cache file's name is taken now, so that
     // the lookup never reads the problem after its caller has returned.
-    const TChessboard* problemBoard = m_pProblem ? m_pProblem->GetChessboard() : nullptr;
     const std::string cacheFile =
         problemBoard ? TChessboardId(problemBoard->m_arBoard).GetLichessCacheFileName() : std::string();
     std::string key = Underscored(fen);
@@ -563,7 +567,9 @@ bool TChessboard::CLiChess::WriteToLichessCache(const std::string& key, const CL
 
 bool TChessboard::CLiChess::ReadLichessCache(unsigned long window, const TChessboard* problemBoard, bool verify)
 {
-    if (!problemBoard) return false;
+    // A problem holding a black pawn under the no-advance mark is never looked up, and its id
+    // has no code for that pawn: there is no cache file to read.
+    if (!problemBoard || problemBoard->HeldBlackPawnCount()) return false;
     const std::string name = TChessboardId(problemBoard->m_arBoard).GetLichessCacheFileName();
     std::string data;
     {
