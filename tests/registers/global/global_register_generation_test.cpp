@@ -1361,9 +1361,9 @@ void RecordTwoReportsAndEnd(short level, double percent, bool flag, short extra)
 // A blocked-piece generation reports as its progress the first free piece's place, with the
 // second piece's as a fraction; the later pieces do not move it. Without the pawn g6 the pawn
 // g7 has two places, g7 and g6, and the placements that differ only in its step follow one
-// another: the queen and the black king give their progress. Every index walked can report,
-// also one that is decided already or stands for no placement: the first report comes at
-// index 0, the file's header, and the next at index 1.
+// another: the queen and the black king give their progress. Every placement reports, also one
+// with Black in check, but neither the file's header nor an index with two pieces on one square:
+// the first two reports come at the first two placements.
 TEST(GlobalRegisterGeneration, BlockedPieceProgressFollowsTheFirstTwoFreePieces)
 {
     TWalledInGeneration walledIn;
@@ -1399,11 +1399,18 @@ TEST(GlobalRegisterGeneration, BlockedPieceProgressFollowsTheFirstTwoFreePieces)
                                                   RecordTwoReportsAndEnd),
                  TFirstReportEndsTheRun)
         << wstring2string(GetLastGlobalRegisterMessage());
+    std::vector<uint64_t> placements;
+    for (uint64_t index = 1; placements.size() < 2 && index < maker->GetDataSize(); ++index) {
+        TChessboard board = root;
+        if (maker->GetPositionFromIndexWithBlockedPieces(index, board)) placements.push_back(index);
+    }
+    ASSERT_EQ(placements.size(), 2u);
+    ASSERT_GT(placements[0], 1u) << "the first indexes hold no placement";
     ASSERT_EQ(g_progressReports.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(g_progressReports[i].level, 1);
-        EXPECT_DOUBLE_EQ(g_progressReports[i].percent, maker->GetPlacementProgress(i));
+        EXPECT_DOUBLE_EQ(g_progressReports[i].percent, maker->GetPlacementProgress(placements[i]));
         EXPECT_FALSE(g_progressReports[i].flag);
         EXPECT_EQ(g_progressReports[i].extra, 0);  // no type without a free pawn has a register
     }

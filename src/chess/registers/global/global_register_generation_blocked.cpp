@@ -215,14 +215,15 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
             // Every placement of the free pieces.
             bool complete = true;
             uint64_t decided = 0;
-            // One placement at this level: an undecided entry is closed, solved or found to hold
-            // no position.
+            // One index at this level: false when it stands for no placement (two pieces on one
+            // square, the file's header); a placement's undecided entry is closed, solved or found
+            // to hold no position.
             const auto decidePlacement = [&](uint64_t index) {
-                if (data[index] != UNDECIDED) return;
-                if (!target->GetPositionFromIndexWithBlockedPieces(index, node)) return;
+                if (index == 0 || !target->GetPositionFromIndexWithBlockedPieces(index, node)) return false;
+                if (data[index] != UNDECIDED) return true;
                 if (level == 255) {
                     data[index] = 0;
-                    return;
+                    return true;
                 }
                 problem.SetStipulationPlies((uint16_t)(2 * level - 1));
                 node.m_nPliesLeft = node.m_nTaskPlies = (uint16_t)(2 * level - 1);
@@ -242,7 +243,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                 // as complete or reach a finished file as "not determined".
                 if (!node.FillKingInfo<false, true>(true) || node.m_chBlackKingChecker != NO_SQUARE) {
                     data[index] = 0;
-                    return;
+                    return true;
                 }
                 bool uncertain = false;
                 if (node.FindMateByGlobalRegister<true, true>((short)level, &blocked, &capt, &uncertain)) {
@@ -251,6 +252,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                 } else {
                     complete = false;
                 }
+                return true;
             };
             for (uint64_t index = 0; index < n; ++index) {
                 // A pause hands the caller's window to the pending-message service between
@@ -261,10 +263,8 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                     HandlePendingMessages(hWindow);
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
-                decidePlacement(index);
-                // Every index walked passes the progress report, also one decided already or
-                // standing for no placement: a level that tries few positions still reports.
-                if (callback) {
+                // Every placement reports its progress, one decided already too.
+                if (decidePlacement(index) && callback) {
                     const uint64_t now = GlobalRegisterNowMs();
                     if (now - lastProgress >= 1000) {
                         callback((short)level, target->GetPlacementProgress(index), false, bound);
