@@ -176,7 +176,7 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
     }
     std::memset(target->m_pData, UNDECIDED, n);
     target->m_nDataBytes = n;
-    target->m_pData[0] = target->m_bPawns ? HB_PAWNS_ON_48 : 0;
+    target->m_pData[0] = target->m_bPawnsOn48 ? HB_PAWNS_ON_48 : 0;
     const TGenerationTarget published(target);
     unsigned char* data = target->m_pData;
 
