@@ -133,6 +133,10 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                                                const TCustomSetOfSquares<64>& capturableSquares,
                                                TProgressCallback callback)
 {
+    // A type without blocked squares has the index and the file of a plain type: no index would
+    // decode to a placement of blocked pieces, so a level would decide nothing, count as
+    // complete and overwrite that type's file with undetermined entries. Without a registry
+    // there is nowhere to publish the register and no sub-register to read.
     if (m_setBlockedSquares.empty() || !g_globalRegisters) return 0;
     TChessboard& templateBoard = *problem.GetChessboard();
     const uint64_t n = GetDataSize();

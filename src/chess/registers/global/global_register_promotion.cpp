@@ -75,6 +75,8 @@ int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_
     const bool white = square >= 56;
     if (squares != 1 || type.find(white ? 'X' : 'x') == std::string::npos)
         return inform(LangGenWrongPromotionType());
+    // Without a registry there is no register of a promoted type to read the values from: each
+    // choice's lookup below, and the clearing of the loaded registers, would go through it.
     if (!g_globalRegisters) return 0;
 
     // Options that slow the generation down: go on, stop, or go on with them off.
