@@ -558,8 +558,10 @@ uint64_t TGlobalRegister::FWrite(const void* buffer, uint64_t length, FILE* file
     while (length - written > SLICE - 1) {
         const uint64_t w = std::fwrite(at + written, 1, SLICE, file);
         written += w;
-        if (w < SLICE) return written;
+        if (w < SLICE) break;
     }
+    // The rest follows in one call, after a short slice too; a total below the length tells the
+    // caller that the write failed.
     return written + std::fwrite(at + written, 1, length - written, file);
 }
 
