@@ -29,6 +29,8 @@
 
 using namespace mate_search;
 
+// The one lock of the generation's message list. The generation keeps no second message list
+// and no lock over a pending generation: no step of it would take such a lock, so none is kept.
 std::recursive_mutex g_csGenerate_MainLoop_Msgs;
 std::vector<std::wstring> TGlobalRegister::s_vecGenerateMsgs;
 uint64_t TGlobalRegister::s_nLastIndex = 0;
@@ -538,7 +540,9 @@ FILE* TGlobalRegister::CreateBitFile(const std::wstring& name, uint64_t size)
             }
             left -= slice;
         }
-        // Reopened for update like a file that existed.
+        // The handle that created the file can only write, and the register reads its details
+        // file through the handle it keeps (counting the bytes read): the file is reopened for
+        // reading and writing like a file that existed.
         std::fclose(file);
         file = _wfopen(name.c_str(), L"r+b");
         if (!file) return nullptr;
