@@ -85,6 +85,24 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
             p.info.m_bPawnOnlyException = pawnOnly;
         };
     };
+    // Black's h3 pawn held by the no-advance mark (the piece counts leave it out) under the
+    // plain edge: the material exception C counting pawns, with D moves of the pawn-only
+    // exception (none for 0), against the problem's start counts or, without them, the root.
+    const auto heldPawn = [](uint8_t c, uint16_t d, bool startCounts) {
+        return [=](TPosition& p) {
+            p.info.m_bKeepKingOnEdgeStrict = 0;
+            p.info.m_nRelaxEdgeOnCaptures = c;
+            p.info.m_bRelaxEdgeCountPawns = 1;
+            p.info.m_bRelaxExtEdgeOnly = 0;
+            p.info.m_shEdgeD = d;
+            p.info.m_bPawnOnlyException = d != 0;
+            if (!startCounts) p.problem.m_arHeuristicBytes[2] = 0;
+            if (p.node.m_arBoard[23] == BP) {
+                p.node.m_arBoard[23] |= BLACK_PAWN_NO_ADVANCE;
+                --p.node.m_arPieceCount[B::PC_BP];
+            }
+        };
+    };
     // One kept-blocked figure on b8, followed where it goes (eff) or by its first square.
     const auto keptOnB8 = [](bool eff) { return [eff](TPosition& p) { KeepOneFigure(p, 57, eff); }; };
     const TCase cases[] = {
@@ -143,6 +161,17 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          11, 13, B::SH_KEEPKINGONTHEEDGE, exception(true), 0, 0},
         {"edge left, pawn-only exception, pawn far", "8/7k/8/8/4P3/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6",
          11, 13, B::SH_KEEPKINGONTHEEDGE, exception(true), 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        // A held black pawn is a pawn: Black keeps it, so White has gained nothing against
+        // material exception 1, and the step is judged; measured against the root, which holds
+        // the pawn as well, the plain pawn White takes is the one unit gained; and the pawn-only
+        // exception, which asks for Black without pawns, is granted to Black with it even though
+        // White has no pawn.
+        {"edge left, a held pawn kept", "8/7k/8/8/8/7p/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6", 11, 13,
+         B::SH_KEEPKINGONTHEEDGE, heldPawn(1, 0, true), 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        {"edge left, a held pawn kept, a pawn taken, against the root", "8/7k/8/8/8/7p/pR6/K7 w - - 0 1",
+         "Ka1:a2", "Kh7-g6", 11, 13, B::SH_KEEPKINGONTHEEDGE, heldPawn(1, 0, false), 0, 0},
+        {"edge left, pawn-only exception, a held pawn", "8/7k/8/8/8/7p/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6",
+         11, 13, B::SH_KEEPKINGONTHEEDGE, heldPawn(2, 2, true), 0, 0},
         // The plain edge with no black figure left and White a figure up: a king that steps onto
         // the second ring where White covers every square off the edge, or where one white move
         // will cover them all (seven plies or more), is not judged; with five plies the step is.

@@ -54,7 +54,8 @@ TStartCounts StartCounts(const TGroupContext& x)
     start.whiteFigures = WhiteFigureCount(root);
     start.blackFigures = BlackFigureCount(root);
     start.whitePawns = root.m_arPieceCount[TChessboard::PC_WP];
-    start.blackPawns = root.m_arPieceCount[TChessboard::PC_BP];
+    // Held pawns too, as the problem's counts hold them: they stand on the board as pawns.
+    start.blackPawns = root.m_arPieceCount[TChessboard::PC_BP] + root.HeldBlackPawnCount();
     start.blackQueens = root.m_arPieceCount[TChessboard::PC_BQ];
     return start;
 }

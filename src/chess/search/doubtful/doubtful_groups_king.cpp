@@ -59,14 +59,18 @@ void Mark(TGroupContext& x, unsigned char bits)
     if (x.check.move) x.check.move->promotion |= bits;
 }
 
-// White's gain in figures (and pawns with `pawns`) against the problem's start.
+// White's gain in figures (and pawns with `pawns`) against the problem's start. Black's pawns
+// are those standing on the board, held ones too, as the start counts them: a pawn held by the
+// no-advance mark has no piece count, and leaving it out of the node's count alone would credit
+// White with a pawn it never took.
 int MaterialGain(const TGroupContext& x, bool pawns, int blackFigures)
 {
     const TChessboard& b = x.node;
     const TStartCounts start = StartCounts(x);
     int gain = (WhiteFigureCount(b) - blackFigures) - (start.whiteFigures - start.blackFigures);
     if (pawns)
-        gain += (b.m_arPieceCount[TChessboard::PC_WP] - b.m_arPieceCount[TChessboard::PC_BP]) -
+        gain += (b.m_arPieceCount[TChessboard::PC_WP] -
+                 (b.m_arPieceCount[TChessboard::PC_BP] + b.HeldBlackPawnCount())) -
                 (start.whitePawns - start.blackPawns);
     return gain;
 }
@@ -118,14 +122,14 @@ bool InterpositionPassesOn(const TGroupContext& x, int bk)
 
 // Grants the exception of D moves to a reply handed over: marks it, sets the ply limit and passes
 // on. With the pawn-only exception, Black without a figure (and, where pawns count, without a
-// pawn) gets it only while White has a pawn within D ranks of the eighth: else the step is
-// doubtful (1).
+// pawn, a held one included) gets it only while White has a pawn within D ranks of the eighth:
+// else the step is doubtful (1).
 signed char GrantException(TGroupContext& x)
 {
     const TChessboard& b = x.node;
     const TThreadInfo& info = *x.info;
     if (info.m_bPawnOnlyException && !BlackFigureCount(b) &&
-        !(info.m_bRelaxEdgeCountPawns && b.m_arPieceCount[TChessboard::PC_BP])) {
+        !(info.m_bRelaxEdgeCountPawns && b.HasAnyBlackPawn())) {
         int s = 55;
         while (s >= 8 && b.m_arBoard[s] != WP) --s;
         if (s < 8 || 7 - (s >> 3) > info.m_shEdgeD) return 1;
