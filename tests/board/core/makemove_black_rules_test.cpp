@@ -301,6 +301,7 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
         uint32_t word;   // the heuristics after Black's move, of the three watched
         bool queenFreed;
         bool listValid = true;
+        const char* black = "Kd3-c3";
     } const cases[] = {
         {"the queen alone", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 20, 1, false,
          B::SH_SINGLEQUEENMATE, false},
@@ -316,6 +317,12 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
         // The bishop c1 stands where the pawn b2 takes, the queen a8 does not: the rule holds.
         {"the figure list not valid", "n7/Q7/8/8/8/p2k4/rp6/bKB5 w - - 0 1", "Qa7-a8", 20, 1, false,
          B::SH_DONTLOSEANYFIGURES, true, false},
+        // The queen takes on c1: the pawn b2 attacks it, and the bishop on a2 is attacked by the
+        // pawn b3, a second pawn: the rule holds. With the bishop on a1 the pawn b2 forks both.
+        {"two pawns attack the queen and the bishop", "2Q5/8/1p4k1/bp6/1p6/bp6/Bp6/1Kn5 w - - 0 1", "Qc8-c1",
+         20, 1, false, B::SH_DONTLOSEANYFIGURES, true, true, "Kg6-g7"},
+        {"one pawn forks the queen and the bishop", "2Q5/8/1p4k1/bp6/1p6/bp6/1p6/BKn5 w - - 0 1", "Qc8-c1", 20,
+         1, false, 0, true, true, "Kg6-g7"},
     };
     const uint32_t watched = B::SH_SINGLEQUEENMATE | B::SH_DONTLOSEANYFIGURES;
     for (const TCase& c : cases) {
@@ -334,7 +341,7 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
             line.Node().m_bWhiteFigureSquaresValid = 0;
             line.Node().m_arWhiteFigureSquares[B::WFS_QUEEN] = Square("a1");
         }
-        ASSERT_TRUE(line.Play("Kd3-c3"));
+        ASSERT_TRUE(line.Play(c.black));
         const TChessboard& node = line.Node();
         EXPECT_EQ(node.m_nSpecialHeuristics & watched, c.word);
         EXPECT_EQ((node.m_wState2 & 0x1000) != 0, c.queenFreed);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
@@ -99,6 +100,18 @@ bool WhitesMoveChangedMaterial(const TChessboard& b)
     return parent->m_pParent && !white.IsNull() && parent->m_pParent->m_arBoard[white.to] != 0;
 }
 
+// Whether one black pawn, plain or held, forks both squares: they stand on one rank two files
+// apart and the pawn between them a rank up, free to take on each (a pin along either diagonal
+// takes that capture away). Two pawns each attacking one of the squares make no fork.
+bool OneBlackPawnAttacksBoth(const TChessboard& b, int a, int c)
+{
+    if ((a >> 3) != (c >> 3) || (a >> 3) > 5 || std::abs((a & 7) - (c & 7)) != 2) return false;
+    const int pawn = (a + c) / 2 + 8;
+    const char pf = (char)(pawn & 7), pr = (char)(pawn >> 3);
+    return IsBlackPawnCode(b.m_arBoard[pawn]) &&
+           !b.IsBlackPinned(pf, pr, (char)(a & 7), (char)(a >> 3)) &&
+           !b.IsBlackPinned(pf, pr, (char)(c & 7), (char)(c >> 3));
+}
 
 }  // namespace
 
@@ -137,9 +150,8 @@ void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured)
         b.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_SINGLEQUEENMATE;
         b.m_wState2 |= QUEEN_FREED;
         const int queen = b.WhiteQueenSquare();
-        const bool bothAttacked = queen >= 0 && b.BlackPawnAttacks((char)(queen & 7), (char)(queen >> 3)) &&
-                                  b.BlackPawnAttacks((char)(square & 7), (char)(square >> 3));
-        if (!bothAttacked) b.m_nSpecialHeuristics |= TChessboard::SH_DONTLOSEANYFIGURES;
+        if (queen < 0 || !OneBlackPawnAttacksBoth(b, queen, (unsigned char)square))
+            b.m_nSpecialHeuristics |= TChessboard::SH_DONTLOSEANYFIGURES;
         b.m_nHeuristicsParams = b.CalcHeuristicsParams<true>();
     }
     b.RestorePiece(square, piece);
