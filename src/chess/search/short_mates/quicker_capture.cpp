@@ -385,10 +385,11 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
             // The list holds MOVE_LIST_CAPACITY + 1 moves and its count is a byte. The captures
             // alone add at most 128 entries (a white piece takes at most eight figures, a pawn
             // on the seventh rank two, each four times), so the limit binds only where the
-            // pawns' candidates above have filled more than half the list, which no position
-            // from play is known to do. It stays because one pawn capture adds four entries at
-            // once: past 255 the count would wrap to 0, the candidates already listed would be
-            // overwritten, and a winning line of White's would be lost unseen.
+            // pawns' candidates above have filled about half the list (some 124 of them),
+            // which no position from play is known to do. It stays because one pawn capture
+            // adds four entries at once: past 255 the count would wrap to 0, the candidates
+            // already listed would be overwritten, and a winning line of White's would be lost
+            // unseen.
             for (unsigned char j = 0; j < c && n + 4 < MOVE_LIST_CAPACITY; ++j) {
                 const unsigned char from = capturers[j] & ATTACKER_SQUARE;
                 if (m_arBoard[from] == WP && (from >> 3) == 6) {
