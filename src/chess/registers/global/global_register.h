@@ -48,6 +48,8 @@ extern std::recursive_mutex g_csIsMateByIndex;
 extern std::recursive_mutex g_csGetNextPiecePositions;
 // Guards the messages of failed positions that the generators collect (s_vecGenerateMsgs).
 extern std::recursive_mutex g_csGenerate_MainLoop_Msgs;
+extern std::recursive_mutex g_csGenerate_MainLoop2_Msgs;
+extern std::recursive_mutex g_csGenerationPending;
 // Whether the longest-mate browser uses the cache files (no option key).
 extern bool g_bUseMaxMateIndexesCache;
 

@@ -29,9 +29,13 @@
 
 using namespace mate_search;
 
-// The one lock of the generation's message list. The generation keeps no second message list
-// and no lock over a pending generation: no step of it would take such a lock, so none is kept.
+// The locks of the generation's start-up state: the message list of the generation loop, the
+// message list of a second loop, and a pending generation. This generation runs a single loop
+// and never leaves a generation pending, so only the first is taken today; the other two stand
+// ready, recursive like every lock of that state, for a second loop or a queued generation.
 std::recursive_mutex g_csGenerate_MainLoop_Msgs;
+std::recursive_mutex g_csGenerate_MainLoop2_Msgs;
+std::recursive_mutex g_csGenerationPending;
 std::vector<std::wstring> TGlobalRegister::s_vecGenerateMsgs;
 uint64_t TGlobalRegister::s_nLastIndex = 0;
 uint64_t TGlobalRegister::s_nDataSize = 0;
