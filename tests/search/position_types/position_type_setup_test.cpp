@@ -184,10 +184,24 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
 // rule is set for it as for a plain pawn on its square.
 TEST(PositionTypeSetUp, HeldPawnGivesThePromotedPieceRule)
 {
-    TPosition p("8/8/8/3k4/8/8/p7/2B1K3 w - - 0 1", 13);
-    p.node = HoldBlackPawn(p.node, "a2");
-    EXPECT_TRUE(RunSetUp(p) & 0x0002);
-    EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLETPROMOTEDFIGUREMOVE);
+    // With eleven plies the h7 pawn is too far from promoting for the rule; a pawn on a2 is
+    // near enough, held or not; a held pawn alone gives Black no pawn by the piece counts.
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool held, rule;
+    } const cases[] = {
+        {"a far pawn only", "8/7p/8/3k4/8/8/8/2B1K3 w - - 0 1", false, false},
+        {"a held pawn lowest", "8/7p/8/3k4/8/8/p7/2B1K3 w - - 0 1", true, true},
+        {"a held pawn alone", "8/8/8/3k4/8/8/p7/2B1K3 w - - 0 1", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 11);
+        if (c.held) p.node = HoldBlackPawn(p.node, "a2");
+        RunSetUp(p);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETPROMOTEDFIGUREMOVE) != 0, c.rule);
+    }
 }
 
 // King and two knights with the blocked-figure rule still off: the analysed list gives way to

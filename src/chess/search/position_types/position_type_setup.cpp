@@ -765,9 +765,9 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         }
     }
 
-    // With enough plies left.
-    // A pawn held by the no-advance mark still promotes by a capture: it is one of the pawns
-    // whose promotion the promoted-piece heuristics watch.
+    // With enough plies left. The rule asks the piece counts for a black pawn, and then the
+    // board for the lowest one: a pawn held by the no-advance mark, which the counts leave out,
+    // still promotes by a capture, so it may be that lowest pawn.
     int lowestBlackPawn = -1;
     for (int sq = 0; sq < 64 && lowestBlackPawn < 0; ++sq)
         if (IsBlackPawnCode(m_arBoard[sq])) lowestBlackPawn = sq;
@@ -775,7 +775,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     if (pawnRank == 6) --pawnRank;
     if (m_nPliesLeft >= 11) {
         // Promoted pieces.
-        if (lowestBlackPawn >= 0 && pawnRank < m_nPliesLeft / 2) {
+        if (nBP >= 1 && pawnRank < m_nPliesLeft / 2) {
             if ((figsWx > 1 || WQx >= 1) && (nWR + nWQ >= 1 || nWB + nWN > 2 || nWP >= 1))
                 sh |= SH_DONTLETPROMOTEDQUEENMOVE;
             else if (figsWx == 0 && nBR + nBQ == 0)
