@@ -12,6 +12,7 @@
 
 #include "chess/forcedmate/forced_mate_node_impl.h"
 #include "forcedmate/support/direct_nodes.h"
+#include "search/support/mate_problem.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -101,13 +102,27 @@ TEST(ForcedMateSwitches, QueenMoveDepthCap)
 }
 
 // The fallback searches after a reply that held follow a capture of a black figure, a pawn
-// held by the no-advance mark included, never of a plain pawn: Rb1xb7 1...Kg8 2.Qd8#.
+// held by the no-advance mark included, never of a plain pawn: Rb1xb7 1...Kg8 2.Qd8#. A
+// fallback search its thread leaves for a next-move request refutes nothing: aimed at the
+// black node above, the request makes the white node answer 1, which taken for a mate would
+// count the reply (and then the candidate) as mated though nothing was searched; the thread
+// keeps the mark for the node's reply loop, which serves the request there.
 TEST(ForcedMateSwitches, FallbackAfterTheCaptureOfAHeldPawn)
 {
-    for (const unsigned char pawn : {(unsigned char)(BP | BLACK_PAWN_NO_ADVANCE), (unsigned char)BP}) {
-        SCOPED_TRACE(pawn == BP ? "plain pawn" : "held pawn");
+    struct TCase {
+        const char* name;
+        unsigned char pawn;
+        bool request;  // a next-move request for the black node above the fallback's search
+        bool refutes;
+    } const cases[] = {
+        {"held pawn", (unsigned char)(BP | BLACK_PAWN_NO_ADVANCE), false, true},
+        {"plain pawn", (unsigned char)BP, false, false},
+        {"held pawn, search left", (unsigned char)(BP | BLACK_PAWN_NO_ADVANCE), true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
         TPosition p("7k/1p6/5K2/8/3Q4/8/8/1R6 w - - 0 1", 5);
-        p.node.m_arBoard[49] = pawn;
+        p.node.m_arBoard[49] = c.pawn;
         p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         TMove take{1, 49, 0, 0};
@@ -116,7 +131,10 @@ TEST(ForcedMateSwitches, FallbackAfterTheCaptureOfAHeldPawn)
         TChessboard* grand = forced_mate::ChildSlot(*child);
         TMove reply{63, 62, 0, 0};
         ASSERT_GT((grand->MakeBlackMove<0, false, false>(reply, false)), 0);
-        EXPECT_EQ(forced_mate::FFMFallbackRefutes<false>(p.node, *child, *grand, take, 5), pawn != BP);
+        if (c.request) test_support::PlaceNextMoveRequest(p.problem, child->m_nPliesLeft);
+        EXPECT_EQ(forced_mate::FFMFallbackRefutes<false>(p.node, *child, *grand, take, 5), c.refutes);
+        EXPECT_EQ(p.info.m_nLeftForNextMoveDepth, c.request ? child->m_nPliesLeft : 0);
+        if (c.request) EXPECT_EQ(p.problem.m_nStopLevel.load(), 2) << "the request is the black node's to serve";
     }
 }
 

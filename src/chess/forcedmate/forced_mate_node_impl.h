@@ -134,13 +134,13 @@ inline unsigned short QueenCappedBudget(const TChessboard& node, const TChessboa
     return m < 3 && next > 4 ? 4 : next;
 }
 
-
 // The fallbacks of a reply that held after a capture of a black figure (a code of 0x84 or
-// above: a bishop, rook, queen or knight, or a pawn held by the no-advance mark), when Black is left
-// with at most one immobile figure and White has a queen or rook: the full white search on the
+// above: a bishop, rook, queen or knight, or a pawn held by the no-advance mark), when Black is
+// left with at most one immobile figure and White has a queen or rook: the full white search on the
 // grandchild without the forced-mate heuristic, then once more with the edge heuristics traded
 // for the queen-saving ones and Black's first figure kept blocked. True when one refutes the
-// reply (White mates).
+// reply (White mates). A search its thread left for a next-move request is no verdict: the
+// answer is then false, the second search is not run, and the thread's mark tells the caller.
 template <bool WithMoveLog>
 bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChessboard& grand, const TMove& candidate,
                         uint16_t R)
@@ -169,7 +169,9 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
     if (grand.m_arPieceCount[TChessboard::PC_WQ] + grand.m_arPieceCount[TChessboard::PC_WR] >= 2 && R >= 14)
         grand.m_nSpecialHeuristics |= TChessboard::SH_SKIPWORSTWHITEMOVES;
     grand.m_nHeuristicsParams = grand.CalcHeuristicsParams<false>();
-    if (grand.FindMate_WhiteMoves<WithMoveLog, 0, false>(true) > 0) return true;
+    const bool mated = grand.FindMate_WhiteMoves<WithMoveLog, 0, false>(true) > 0;
+    if (mate_search::LeftForNextMove(grand.GetThreadInfo())) return false;
+    if (mated) return true;
     constexpr uint32_t edge = TChessboard::SH_KEEPKINGONTHEEDGE | TChessboard::SH_KEEPKINGWITHINEXTEDGE |
                               TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
     if (!(grand.m_nSpecialHeuristics & edge)) return false;
@@ -213,7 +215,8 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
         }
     } added{info, grand, black && first < 64 ? grand.TryAddToDLFU<true, false>((char)first) : -1};
     grand.m_nHeuristicsParams = grand.CalcHeuristicsParams<false>();
-    return grand.FindMate_WhiteMoves<WithMoveLog, 0, false>(true) > 0;
+    return grand.FindMate_WhiteMoves<WithMoveLog, 0, false>(true) > 0 &&
+           !mate_search::LeftForNextMove(info);
 }
 
 // Candidates of the node at level FFMLevel (capped at 9); the entry node takes the key-move form.
@@ -692,12 +695,29 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     restart = true;
                     break;
                 }
-                // The thread left the reply's search for a next-move request: its answer is no
-                // verdict. Gone meanwhile, the request leaves the reply to be searched again;
-                // aimed at the black node, it is served there with that reply (kind 1 swaps it
-                // with the next one, other kinds but 0 move it to the end, and either way it is
-                // searched again, also when it was the last; kind 0 drops it, and the candidate
-                // stays unproven); aimed higher, the candidate's node deals with it.
+                if (!LeftForNextMove(info)) {
+                    if (IsNextMoveOnThisOrItsMTLThread() && problem.m_nRequestDepth < R) {
+                        problem.LockStop();
+                        if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2) {
+                            problem.m_shStopThread.store(problem.m_shSavedStopThread,
+                                                         std::memory_order_relaxed);
+                            problem.m_nStopLevel.store(problem.m_nSavedStopLevel,
+                                                       std::memory_order_relaxed);
+                        }
+                        problem.UnlockStop();
+                    }
+                    // Fallbacks after a capture of a black figure, when Black is nearly stripped.
+                    if (!mates)
+                        mates =
+                            FFMFallbackRefutes<WithMoveLog>(*this, *child, *grand, candidate, R);
+                }
+                // The thread left the reply's search, or a fallback's, for a next-move request:
+                // its answer is no verdict. Gone meanwhile, the request leaves the reply to be
+                // searched again; aimed at the black node, it is served there with that reply
+                // (kind 1 swaps it with the next one, other kinds but 0 move it to the end, and
+                // either way it is searched again, also when it was the last; kind 0 drops it,
+                // and the candidate stays unproven); aimed higher, the candidate's node deals
+                // with it.
                 if (LeftForNextMove(info)) {
                     const ELeftMove left = AfterLeftMove(*child);
                     if (left == ELeftMove::Leave) {
@@ -718,17 +738,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     --j;
                     continue;
                 }
-                if (IsNextMoveOnThisOrItsMTLThread() && problem.m_nRequestDepth < R) {
-                    problem.LockStop();
-                    if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2) {
-                        problem.m_shStopThread.store(problem.m_shSavedStopThread, std::memory_order_relaxed);
-                        problem.m_nStopLevel.store(problem.m_nSavedStopLevel, std::memory_order_relaxed);
-                    }
-                    problem.UnlockStop();
-                }
-                if (mates) continue;
-                // Fallbacks after a capture of a black figure, when Black is nearly stripped.
-                if (!FFMFallbackRefutes<WithMoveLog>(*this, *child, *grand, candidate, R)) fails = true;
+                if (!mates) fails = true;
             }
             if (restart) break;
             if (leftCandidate) {
