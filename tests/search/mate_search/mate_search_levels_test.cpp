@@ -55,6 +55,9 @@ TEST(MateSearchRoot, SpecialReturns)
         bool belowOwnRoot = false;  // a root two plies below the problem's own
     } const cases[] = {
         {"required_heuristic_missing", 4, false, false, B::SH_KEEPKINGONTHEEDGE, false, 0, 127},
+        // Under four plies the root neither orders nor hands back: the mate in two is searched
+        // (there is none).
+        {"required_heuristic_missing_short", 2, false, false, B::SH_KEEPKINGONTHEEDGE, false, 0, 0},
         {"set_up_only", 4, false, true, 0, false, 0, -1},
         {"four_solutions_listed", 7, true, false, 0, true, 4, -4},
         // Below the own root the required heuristics hand nothing back: the root is searched

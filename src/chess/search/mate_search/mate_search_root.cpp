@@ -428,26 +428,25 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                                               (info.m_bPassTwoAllowed ? 1 : 0) +
                                               (m_nSpecialHeuristics ? 1 : 0);
             }
+            // Only the own root marks the problem's pass two as begun: a search below it runs
+            // inside one of the problem's passes and leaves the mark to them.
+            if (!m_nSpecialHeuristics && !mayRequestThreads) {
+                problem.m_bPassTwoBegun = 1;
+                m_byMode = 2;
+            }
         } else {
             if (problem.m_bBestDefenceFlag) info.m_pSearchRootBoard = this;
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
-        }
-        if (!m_nSpecialHeuristics && !mayRequestThreads) {
-            problem.m_bPassTwoBegun = 1;
-            m_byMode = 2;
         }
     }
 
     // The shortcuts before the passes belong to the problem's own root of four plies or more: a
     // root below it (the best-defence analysis, the solution description, a search from moves
     // played on the board) is searched with the word and the thread record it was given, and
-    // reports no key move of its own through them. Two steps run on other terms: a root short
-    // of the heuristics the problem requires hands the problem back to be solved with them at
-    // the own root of any depth (below it, the answer would read as no mate to its caller),
-    // and the call that only sets up a problem's initial heuristics ends here at every root,
-    // also on a mate in one to three, where it would otherwise search all its passes.
-    const bool ownRoot = m_nPliesLeft == m_nTaskPlies;
-    const bool shortcuts = ownRoot && m_nPliesLeft >= 4;
+    // reports no key move of its own through them. The call that only sets up a problem's
+    // initial heuristics ends here at every root, also on a mate in one to three, where it
+    // would otherwise search all its passes.
+    const bool shortcuts = m_nPliesLeft == m_nTaskPlies && m_nPliesLeft >= 4;
 
     // Key moves proven by the ordering (which runs at the own root only).
     if (ordered > 0 && solutions) {
@@ -457,8 +456,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         count = RemoveSolutions(moves, count, *solutions);
     }
 
-    // Required heuristics, set-up only.
-    if (ownRoot &&
+    // Required heuristics, set-up only. A root short of the heuristics the problem requires
+    // hands the problem back to be solved with them; below the own root the answer would read
+    // as no mate to its caller.
+    if (shortcuts &&
         (m_nSpecialHeuristics & problem.m_nRequiredHeuristics) != problem.m_nRequiredHeuristics)
         return 127;
     if (setUpOnly) return -1;
@@ -476,11 +477,16 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         }
     }
 
-    // At the problem's own root, without heuristics only the plain pass runs.
-    if (ownRoot && !m_nSpecialHeuristics) m_byMode = 2;
-    problem.m_nRootOrderingTimeMs = NowMs();
+    // At the problem's own root, without heuristics only the plain pass runs, also on a mate
+    // in one to three: with an empty word a pass with heuristics would search the same tree
+    // as the plain pass, and the key-move log and the pass count would name a pass that has no
+    // heuristics to apply.
+    if (m_nPliesLeft == m_nTaskPlies && !m_nSpecialHeuristics) m_byMode = 2;
 
     if (shortcuts) {
+        // The key-move loop starts now.
+        problem.m_nRootOrderingTimeMs = NowMs();
+
         // A registered zugzwang-triangle manoeuvre puts its queen moves first.
         if (info.m_bZTPositionSet && m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
             MatchesZugzwangTriangle())
