@@ -180,9 +180,10 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
     }
 }
 
-// A black pawn held by the no-advance mark may still promote by a capture: the promoted-piece
-// rule is set for it as for a plain pawn on its square.
-TEST(PositionTypeSetUp, HeldPawnGivesThePromotedPieceRule)
+// A black pawn held by the no-advance mark may still promote by a capture, so it may be the
+// lowest black pawn the promoted-piece rule measures; but the piece counts leave it out, so on
+// its own it gives Black no pawn and no rule.
+TEST(PositionTypeSetUp, AHeldPawnMayBeThePromotedPieceRulesLowestPawn)
 {
     // With eleven plies the h7 pawn is too far from promoting for the rule; a pawn on a2 is
     // near enough, held or not; a held pawn alone gives Black no pawn by the piece counts.
