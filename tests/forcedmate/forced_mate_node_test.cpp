@@ -187,6 +187,50 @@ TEST(ForcedMateNode, NextMoveRequests)
     }
 }
 
+// The entry node stands on the root's board: a next-move request for the root's plies, met
+// while the key move is searched (placed by the progress report of the first white node
+// eleven plies from the end), is the root's to serve with its next key move. The entry leaves
+// it standing, answers no verdict and marks the thread as having left the search; served
+// there, the key move would be searched again and the root would never move on.
+struct TRootRequest {
+    static inline TProblem* problem = nullptr;
+    static inline int placed = 0;
+
+    static void Progress(TChessboard* node, TChessboard*)
+    {
+        if (placed || !node || node->m_nPliesLeft != 11 || node->GetThreadInfo().m_nQuickerMateNesting) return;
+        ++placed;
+        test_support::PlaceNextMoveRequest(*problem, 13);
+    }
+};
+
+TEST(ForcedMateNode, TheEntryLeavesARequestForTheRootsPliesToTheRoot)
+{
+    const char* fen = "8/8/8/3p4/2k5/8/8/R6K w - - 0 1";
+    TMove moves[256];
+    int n = 0;
+    {
+        TPosition p(fen, 13);
+        n = LegalMoves(p.node, moves);
+    }
+    int interrupted = 0;
+    for (int i = 0; i < n; ++i) {
+        TPosition p(fen, 13);
+        SCOPED_TRACE(p.Text(moves[i]));
+        TRootRequest::problem = &p.problem;
+        TRootRequest::placed = 0;
+        TChessboard::ProgressCallback = &TRootRequest::Progress;
+        const bool mates = PassAccepts<1>(p, moves[i], 2);
+        TChessboard::ProgressCallback = nullptr;
+        if (!TRootRequest::placed) continue;
+        ++interrupted;
+        EXPECT_FALSE(mates);
+        EXPECT_EQ(p.info.m_nLeftForNextMoveDepth, 14);
+        EXPECT_EQ(p.problem.m_nStopLevel.load(), 2) << "the entry served the root's request";
+    }
+    EXPECT_GT(interrupted, 0) << "no key move's search met the request";
+}
+
 // Requests for the black node above, one while each of Black's replies is searched (placed by
 // the progress report of the white node eleven plies from the end below it): the node that
 // meets one leaves its search, which is no verdict. Served at the black node, the reply is

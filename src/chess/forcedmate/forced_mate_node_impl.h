@@ -580,7 +580,10 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     // black node directly above: were it true, a node that read it would count
                     // a reply nobody searched whole as mated, and mate the candidate above it
                     // when that reply was its last.
-                    if (requested > R) {
+                    // The entry node stands on the root's own board, at the root's plies: a
+                    // request for those plies is the root's, which serves it with its list of
+                    // key moves (this node's only candidate is the key move).
+                    if (requested > R || (AfterFirstMove && requested == R)) {
                         LeaveForNextMove(*this);
                         return false;
                     }
@@ -745,9 +748,16 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 // As above, for the candidate: a request aimed above ends the node, one gone
                 // leaves the candidate to be searched again, one for this node is served with
                 // it. A shared list keeps its order, and the key move of an entry node is its
-                // only candidate: both search the candidate again where it stands.
+                // only candidate: both search the candidate again where it stands. An entry
+                // node's plies are the root's, though, and a request for them is the root's to
+                // serve with its next key move: the entry node leaves it to the root.
                 const ELeftMove left = AfterLeftMove(*this);
                 if (left == ELeftMove::Leave) return false;
+                if constexpr (AfterFirstMove)
+                    if (left == ELeftMove::Served && problem.m_nRequestDepth == R) {
+                        LeaveForNextMove(*this);
+                        return false;
+                    }
                 if (left == ELeftMove::Served) {
                     const uint8_t kind = problem.m_nRequestKind;
                     if (kind == 0) {
