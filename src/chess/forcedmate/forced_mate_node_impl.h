@@ -581,8 +581,12 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     // a reply nobody searched whole as mated, and mate the candidate above it
                     // when that reply was its last.
                     // The entry node stands on the root's own board, at the root's plies: a
-                    // request for those plies is the root's, which serves it with its list of
-                    // key moves (this node's only candidate is the key move).
+                    // request for those plies belongs to the caller that owns the key moves.
+                    // Served here, it would be taken back and the only candidate, the key move,
+                    // searched again, so the request would be lost; left with no verdict, the
+                    // root's key-move loop serves it with its next key move (a key-move worker
+                    // gives the move back to its pool and takes the request up at its loop's
+                    // head).
                     if (requested > R || (AfterFirstMove && requested == R)) {
                         LeaveForNextMove(*this);
                         return false;
@@ -749,8 +753,9 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 // leaves the candidate to be searched again, one for this node is served with
                 // it. A shared list keeps its order, and the key move of an entry node is its
                 // only candidate: both search the candidate again where it stands. An entry
-                // node's plies are the root's, though, and a request for them is the root's to
-                // serve with its next key move: the entry node leaves it to the root.
+                // node's plies are the root's, though: served here, a request for them would
+                // only search the key move again and be lost, so the entry node leaves it, with
+                // no verdict, to the caller that owns the key moves, as at its poll above.
                 const ELeftMove left = AfterLeftMove(*this);
                 if (left == ELeftMove::Leave) return false;
                 if constexpr (AfterFirstMove)
