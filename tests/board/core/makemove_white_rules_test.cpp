@@ -372,6 +372,26 @@ TEST(WhiteMoveRules, CaptureRelaxesTheEdgeRules)
         EXPECT_EQ(line.Node().m_nHeuristicsParams, line.Node().CalcHeuristicsParams<false>());
         EXPECT_EQ(root.m_nSpecialHeuristics, c.word) << "the parent keeps its rules";
     }
+    // The rules give way only with ten plies or more left after the capture; a capture made
+    // with no plies left wraps the counter round to 65535, which counts as plenty.
+    struct TPlies {
+        uint16_t before;
+        uint32_t expected;
+    } const plies[] = {{11, kExtEdge | kSaveQueen}, {9, kEdge}, {0, kExtEdge | kSaveQueen}};
+    for (const TPlies& p : plies) {
+        SCOPED_TRACE(p.before);
+        TLineOfPlay line("7k/8/8/8/r7/8/8/3QK3 w - - 0 1", p.before);
+        TChessboard& root = line.Root();
+        root.m_nPliesLeft = p.before;
+        TChessboard::TThreadInfo& info = root.GetThreadInfo();
+        info.m_bRelaxOnCapture = info.m_bRelaxEdge = true;
+        info.m_bKeepKingOnEdgeStrict = false;
+        root.m_nSpecialHeuristics = kEdge;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        TChessboard slot;
+        ASSERT_TRUE(MakeWhite(line, slot, "d1", "a4", false));
+        EXPECT_EQ(slot.m_nSpecialHeuristics, p.expected);
+    }
 }
 
 // A new queen that checks along the black king's rank or file and cannot be taken ends the

@@ -199,7 +199,7 @@ void RelaxEdgeRulesAfterCapture(TChessboard& b, unsigned char captured)
     const int wQ = c[TChessboard::PC_WQ], heavy = wQ + c[TChessboard::PC_WR];
     const int blackMinors = c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
     const int blackFigureCount = c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + blackMinors;
-    if (b.m_nPliesLeft < 10 || b.m_nPliesLeft == 65535 || (edge && info.m_bKeepKingOnEdgeStrict) || !heavy ||
+    if (b.m_nPliesLeft < 10 || (edge && info.m_bKeepKingOnEdgeStrict) || !heavy ||
         !(blackFigureCount == 0 || (blackFigureCount == 1 && blackMinors == 1 && wQ)) || !info.m_bRelaxEdge)
         return;
     bool kingsTest = surrounded;
