@@ -190,10 +190,13 @@ TEST(WhiteMoveRules, CaptureLeavingOnlyKnights)
         {"black bishop left", "kb6/8/8/8/8/8/1r6/3N3K w - - 0 1", "d1", "b2", 9, true},
         {"a black pawn left", "4k3/p7/8/8/8/8/1r6/3N3K w - - 0 1", "d1", "b2", 9, true},
         {"a held black pawn left", "4k3/p7/8/8/8/8/1r6/3N3K w - - 0 1", "d1", "b2", 9, true, "a7"},
+        // Made with no plies left, the move computes no check: the mate is not refused.
+        {"two knights mating with no ply left", "7k/5K2/5Nr1/4N3/8/8/8/8 w - - 0 1", "e5", "g6", 0, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen, c.plies);
+        if (c.plies == 0) line.Root().m_nPliesLeft = 0;
         if (c.held) line.Root() = HoldBlackPawn(line.Root(), c.held);
         TChessboard slot;
         EXPECT_EQ(MakeWhite(line, slot, c.from, c.to, true), c.searchMakes);

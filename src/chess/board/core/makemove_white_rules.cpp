@@ -114,6 +114,9 @@ void ReleaseCapturedBlockedFigure(TChessboard& b, unsigned char square, unsigned
 bool KnightsOnlyCannotMate(const TChessboard& b)
 {
     const unsigned char* c = b.m_arPieceCount;
+    // A move made with no plies left wraps the counter round to 65535 and leaves the black
+    // king's check state uncomputed (it is still the one before the move): read here, it would
+    // refuse the very capture that mates, so such a move is never refused.
     if (b.m_nPliesLeft < 2 || b.m_nPliesLeft == 65535) return false;
     // A pawn of either colour, one of Black's held by the no-advance mark too (the counts leave
     // it out): a black pawn can block the king's flight square a knight's mate needs.
