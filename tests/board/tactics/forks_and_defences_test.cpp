@@ -55,6 +55,29 @@ TEST(Forks, WhiteKingFork)
                             [](const TChessboard& b) { return b.IsForkByWhiteKingPossible(); }),
                   c.expected);
     }
+    // The king, in check on e8 from the rook, still stands on its own square while it is
+    // imagined on d7: with a white pawn below it, its square is no promotion square the step
+    // supports (c8 beside the step is one).
+    struct TStep {
+        const char* name;
+        const char* fen;
+        const char* to;
+        bool expected;
+    } const steps[] = {
+        {"two knights, one can cover the other", "r3K3/8/2n1n3/8/8/8/8/7k w - - 0 1", "d7", false},
+        {"the same with a white pawn below the king", "r3K3/4P3/2n1n3/8/8/8/8/7k w - - 0 1", "d7", false},
+        {"the same with a white pawn below c8", "r3K3/2P5/2n1n3/8/8/8/8/7k w - - 0 1", "d7", true},
+    };
+    for (const TStep& c : steps) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const unsigned char k = Square(c.to);
+        EXPECT_EQ(Unchanged(line.Node(),
+                            [k](const TChessboard& b) {
+                                return b.WouldBeForkByWhiteKing<true>((signed char)(k & 7), (signed char)(k >> 3));
+                            }),
+                  c.expected);
+    }
     TLineOfPlay two("7k/8/2n1n3/8/4K3/8/8/8 w - - 0 1");
     const unsigned char one[1] = {Square("c6")};
     EXPECT_FALSE(two.Node().CanBlackRegainControlOnSquares(1, one));

@@ -109,26 +109,27 @@ bool TChessboard::WouldBeForkByWhiteKing(signed char file, signed char rank) con
     const int k = Sq(file, rank), home = WhiteKingSquare();
     unsigned char recorded[8];
     int n = 0;
-    {
-        TLiftedByte king(*this, home);
-        // Undefended black figures out of the king's present reach, and promotion squares
-        //    covered by one black piece only.
-        for (int f = file - 1; f <= file + 1; ++f)
-            for (int r = rank - 1; r <= rank + 1; ++r) {
-                if ((f == file && r == rank) || !OnBoard(f, r)) continue;
-                const int s = Sq(f, r);
-                const unsigned char p = m_arBoard[s];
-                if (p >= BB && (p & BLACK) && (p & PT_MASK) != PT_PAWN) {
-                    if (KingDistance(home, s) >= 2 && !IsSquareAttackedByBlack<true>((char)f, (char)r))
-                        recorded[n++] = (unsigned char)s;
-                } else if (r == 7 && !p && m_arBoard[s - 8] == WP) {
-                    unsigned char list[32];
-                    if (IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS,
-                                                 INCL_BATTERIES>((char)f, (char)r, list) == 1)
-                        recorded[n++] = (unsigned char)s;
-                }
+    // Undefended black figures out of the king's present reach, and promotion squares covered
+    // by one black piece only. The king is imagined on k while it still stands on its own
+    // square: it is lifted for each attack test alone, so that its square, a neighbour of k,
+    // never reads as an empty promotion square.
+    for (int f = file - 1; f <= file + 1; ++f)
+        for (int r = rank - 1; r <= rank + 1; ++r) {
+            if ((f == file && r == rank) || !OnBoard(f, r)) continue;
+            const int s = Sq(f, r);
+            const unsigned char p = m_arBoard[s];
+            if (p >= BB && (p & BLACK) && (p & PT_MASK) != PT_PAWN) {
+                if (KingDistance(home, s) < 2) continue;
+                TLiftedByte king(*this, home);
+                if (!IsSquareAttackedByBlack<true>((char)f, (char)r)) recorded[n++] = (unsigned char)s;
+            } else if (r == 7 && !p && m_arBoard[s - 8] == WP) {
+                unsigned char list[32];
+                TLiftedByte king(*this, home);
+                if (IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+                        (char)f, (char)r, list) == 1)
+                    recorded[n++] = (unsigned char)s;
             }
-    }
+        }
     // Two or more, unless Black holds both of exactly two.
     if (n < 2) return false;
     if (n >= 3) return true;
