@@ -34,6 +34,8 @@ TEST(WiderKingRoom, RingCountsPlainAndReachable)
     const TChessboard open = NodeFromFen("K7/8/8/8/4k3/8/8/8 w - - 0 1");
     EXPECT_EQ(Intact(open, [&] { return open.HowManyFreeAroundBlackKingFurther<false>(2); }), 16);
     EXPECT_EQ(open.HowManyFreeAroundBlackKingFurther<true>(2), 16);
+    // The first ring is only the rank above and the rank below: the sides are not visited.
+    EXPECT_EQ(open.HowManyFreeAroundBlackKingFurther<false>(1), 6);
     // A white rook on the third rank takes d3, e3, f3 of the inner ring and c3, g3 of the
     // outer one; c2..g2 are reached only through the third rank and are lost as well.
     const TChessboard cut = NodeFromFen("K7/8/8/8/4k3/R7/8/8 w - - 0 1");

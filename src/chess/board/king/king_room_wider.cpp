@@ -25,7 +25,9 @@ bool OpenCached(const TChessboard& b, int sq, signed char* cache)
 
 // Visits the squares at Chebyshev distance d from (file, rank), on the board or not: for file
 // offsets -d..d the square d ranks up and then d ranks down, then for rank offsets -d+1..d-1
-// the square d files right and then d files left.
+// the square d files right and then d files left. For d = 1 the ring is the rank above and
+// the rank below only, the two squares beside the centre left out: the counts ask for the
+// second ring, and the first is the flight squares' business, counted whole there.
 template <class TVisit>
 void ForEachRingSquare(int file, int rank, int d, TVisit visit)
 {
@@ -33,6 +35,7 @@ void ForEachRingSquare(int file, int rank, int d, TVisit visit)
         visit(file + dx, rank + d);
         visit(file + dx, rank - d);
     }
+    if (d == 1) return;
     for (int dy = -d + 1; dy <= d - 1; ++dy) {
         visit(file + d, rank + dy);
         visit(file - d, rank + dy);
