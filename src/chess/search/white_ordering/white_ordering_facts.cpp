@@ -166,6 +166,11 @@ const TKingPawnPaths& TWhiteOrderingFacts::UndefendedPawnPaths() const
         m_node.FindUndefendedBlackPawns(r.a, r.b);
         const int king = m_node.WhiteKingSquare();
         // The first step of the king's safe path to the pawn, with `barred` kept off the path.
+        // The search that completes the path to the pawn, as the ordering's king-march
+        // criteria ask it. The form that stops at a square already known to lead to the pawn
+        // would find the same walk and first step here: each question starts from fresh
+        // arrays, and a square becomes known to lead there only when the walk through it has
+        // succeeded, which ends the search at once.
         const auto firstStep = [this, king](int pawn, int barred) {
             signed char attacked[64], memo[64], path[66];
             std::fill(attacked, attacked + 64, (signed char)-1);
