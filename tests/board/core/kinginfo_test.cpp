@@ -64,6 +64,38 @@ TEST(KingInfo, ValidationTexts)
     }
 }
 
+// A black pawn held by the no-advance mark (0xA2) is refused on the first and last ranks as a
+// plain pawn is, and elsewhere it stands uncounted by the piece counts but within the limit of
+// eight pawns.
+TEST(KingInfo, AHeldPawnIsAPawnOnTheBoardButNotInTheCounts)
+{
+    const std::string pawns = "Pawns cannot occupy 1st nor 8th line of the chessboard.";
+    const std::string manyPawns = "Too many pawns of one colour (at most 8 are allowed).";
+    struct {
+        const char* placement;
+        const char* held;
+        std::string message;
+        int counted;  // black pawns in the piece counts of an accepted position
+    } const cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3", "a1", pawns, 0},
+        {"4k3/8/8/8/8/8/8/4K3", "h8", pawns, 0},
+        {"4k3/8/8/8/8/8/8/4K3", "d4", "", 0},
+        {"4k3/8/8/8/8/8/pppppppp/4K3", "d4", manyPawns, 0},
+        {"4k3/8/8/8/8/8/ppppppp1/4K3", "d4", "", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.placement) + " held " + c.held);
+        TChessboard node = NodeFromFen(c.placement);
+        const int sq = (c.held[1] - '1') * 8 + (c.held[0] - 'a');
+        node.m_arBoard[sq] = BP | BLACK_PAWN_NO_ADVANCE;
+        EXPECT_EQ(Refusal(node), c.message);
+        if (c.message.empty()) {
+            ASSERT_TRUE((node.FillKingInfo<false, true>(true)));
+            EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_BP], c.counted);
+        }
+    }
+}
+
 // A stipulation the node stack cannot hold is refused with the position.
 TEST(KingInfo, PlyFieldsMustFitTheNodeStack)
 {

@@ -130,7 +130,14 @@ bool TChessboard::FillKingInfo(bool bClearHeuristics)
                 ++m_arPieceCount[PC_WQ];
                 break;
             default:
-                if (IsBlackPawnCode(code)) ++pawns[1];
+                // A pawn held by the no-advance mark is a black pawn on the board and refused on
+                // the first and last ranks as any pawn: a held pawn on the first rank would send
+                // Black's pawn moves below the board. The piece counts leave it out, as the move
+                // maker's bookkeeping does, so it is counted only against the limit of pawns.
+                if (IsBlackPawnCode(code)) {
+                    if (RankOf(sq) == 0 || RankOf(sq) == 7) return Fail<bThrow>(MSG_PAWNS_ON_EDGE_RANK);
+                    ++pawns[1];
+                }
                 break;
         }
     }

@@ -44,6 +44,8 @@ bool TChessboard::HasKeptCastlingRight(unsigned char square) const
 // false mate and the legality filters would drop a legal move. Every generator, evasion,
 // filter and capture list asks these two, so they agree on it. A problem starts with White to
 // move, so its en-passant square is Black's: White's double step is seen only after a move.
+// Only a plain black pawn is asked for: the move maker refuses every straight step of a pawn
+// held by the no-advance mark, so a held pawn never stands where its double step ended.
 bool TChessboard::HasBlackPawnJustDoubleStepped(unsigned char square) const
 {
     if (m_arBoard[square] != BP) return false;
