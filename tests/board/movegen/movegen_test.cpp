@@ -373,6 +373,31 @@ TEST(LegalityFilters, SingleMoveVerdictsAndGeometry)
     EXPECT_TRUE(node.IsMoveDirectionProper(null));
 }
 
+// A black pawn held by the no-advance mark fits its captures and never a push: the plain pawn
+// beside it in the same position fits both.
+TEST(LegalityFilters, AHeldPawnsGeometryHasNoPush)
+{
+    TLineOfPlay line("4k3/2p5/1P1p4/8/8/8/8/4K3 b");
+    const TChessboard& plain = line.Node();
+    struct {
+        const char* from;
+        const char* to;
+        bool plainProper, heldProper;
+    } const cases[] = {
+        {"c7", "c6", true, false},
+        {"c7", "c5", true, false},
+        {"c7", "b6", true, true},
+        {"c7", "d6", true, true},  // a capture's geometry, whatever colour the target has
+    };
+    const TChessboard held = HoldBlackPawn(plain, "c7");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + "-" + c.to);
+        const TMove move{Square(c.from), Square(c.to), 0, 0};
+        EXPECT_EQ(plain.IsMoveDirectionProper(move), c.plainProper);
+        EXPECT_EQ(held.IsMoveDirectionProper(move), c.heldProper);
+    }
+}
+
 TEST(EnPassantTests, CandidatesOfADoubleStep)
 {
     unsigned char squares[2];

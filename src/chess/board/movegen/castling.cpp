@@ -55,6 +55,7 @@ bool TChessboard::IsEnPassantPossible() const
     const int t = m_lastMove.to;
     TMove capture{0, 0, 0, 0};
     if (IsWhiteToMove()) {
+        // The pawn that made the double step is a plain one: a held pawn never steps straight.
         if ((t >> 3) != 4 || m_lastMove.from != t + 16 || m_arBoard[t] != BP) return false;
         if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != t) return false;
         capture.to = (unsigned char)(t + 8);

@@ -330,10 +330,13 @@ bool TChessboard::IsMoveDirectionProper(const TMove& move) const
             return false;
         }
         case PT_PAWN: {
+            // A pawn held by the no-advance mark (0xA2) moves as a black pawn but never straight
+            // on: its captures fit it, its pushes do not, for the move maker refuses them.
             if (fr == 0 || fr == 7 || std::abs(df) > 1) return false;
             const int forward = white ? 1 : -1;
             const int startRank = white ? 1 : 6;
             if (df == 0) {
+                if (IsHeldBlackPawnCode(piece)) return false;
                 if (dr == forward) return m_arBoard[to] == 0;
                 return dr == 2 * forward && fr == startRank && m_arBoard[to] == 0 &&
                        m_arBoard[from + 8 * forward] == 0;
