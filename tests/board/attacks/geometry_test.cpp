@@ -117,6 +117,12 @@ TEST(Geometry, WouldPieceAttackPosAgreesWithTheReference)
     EXPECT_FALSE(b.WouldPieceAttackPos(WK, SquareOf("d1"), SquareOf("e1")));
     EXPECT_FALSE(b.WouldPieceAttackPos(WP, SquareOf("d3"), SquareOf("e2")));
     EXPECT_TRUE(b.WouldPieceAttackPos(BP, SquareOf("d3"), SquareOf("e2")));
+    // A pawn held by the no-advance mark attacks as a black pawn: only its push is gone.
+    const unsigned char held = BP | BLACK_PAWN_NO_ADVANCE;
+    EXPECT_TRUE(b.WouldPieceAttackPos(held, SquareOf("d3"), SquareOf("e2")));
+    EXPECT_TRUE(b.WouldPieceAttackPos(held, SquareOf("d3"), SquareOf("c2")));
+    EXPECT_FALSE(b.WouldPieceAttackPos(held, SquareOf("d3"), SquareOf("d2")));
+    EXPECT_FALSE(b.WouldPieceAttackPos(held, SquareOf("d3"), SquareOf("e4")));
 }
 
 struct TLineCase {

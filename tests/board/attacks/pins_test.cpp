@@ -275,6 +275,44 @@ TEST(Pins, RookPinningPatterns)
     }
 }
 
+// A black pawn held by the no-advance mark has no push, so a pin takes a move from it only
+// where it has a capture; on its file it is absolutely pinned whatever stands below it.
+TEST(Pins, AHeldPawnLosesOnlyItsCapturesToAPin)
+{
+    struct {
+        const char* name;
+        const char* placement;
+        const char* pawn;
+        const char* pinner;
+        bool plain, held;
+    } const byPinner[] = {
+        {"diagonal, free square below", "8/7k/6p1/8/8/3B4/8/K7", "g6", "d3", true, false},
+        {"diagonal, a capture off the line", "8/7k/6p1/7N/8/3B4/8/K7", "g6", "d3", true, true},
+        {"diagonal, the pinner taken", "8/7k/6p1/5B2/8/8/8/K7", "g6", "f5", false, false},
+        {"file, a capture", "6k1/6p1/5N2/8/8/8/8/K5R1", "g7", "g1", true, true},
+        {"file, nothing to take", "6k1/6p1/8/8/8/8/8/K5R1", "g7", "g1", false, false},
+        {"rank, free square below", "8/8/8/8/R1p1k3/8/8/K7", "c4", "a4", true, false},
+        {"rank, a capture", "8/8/8/8/R1p1k3/1N6/8/K7", "c4", "a4", true, true},
+    };
+    for (const auto& c : byPinner) {
+        SCOPED_TRACE(c.name);
+        const TChessboard plain = PlacementBoard(c.placement);
+        const TChessboard held = HoldBlackPawn(plain, c.pawn);
+        const unsigned char s = SquareOf(c.pawn), q = SquareOf(c.pinner);
+        const char f = (char)(s & 7), r = (char)(s >> 3), qf = (char)(q & 7), qr = (char)(q >> 3);
+        EXPECT_EQ(plain.IsBlackPinnedBy(f, r, qf, qr), c.plain);
+        EXPECT_EQ(held.IsBlackPinnedBy(f, r, qf, qr), c.held);
+        if (plain.m_arBoard[q] == WR) {
+            EXPECT_EQ(plain.IsWhiteRookPinning(qf, qr), c.plain);
+            EXPECT_EQ(held.IsWhiteRookPinning(qf, qr), c.held);
+        }
+    }
+    const TChessboard plain = PlacementBoard("4k3/4p3/8/8/8/8/8/K3R3");
+    const TChessboard held = HoldBlackPawn(plain, "e7");
+    EXPECT_FALSE(plain.IsBlackFigureAbsolutelyPinned(FileChar("e7"), RankChar("e7")));
+    EXPECT_TRUE(held.IsBlackFigureAbsolutelyPinned(FileChar("e7"), RankChar("e7")));
+}
+
 TEST(Pins, WhiteKingCanUnpin)
 {
     const TAbsoluteCase cases[] = {

@@ -115,7 +115,9 @@ unsigned char Approach(const TChessboard& b, int tf, int tr, TPos* out)
     const int c = White ? 0 : 1;
     TApproachList<White, SkipPinned, OneIsEnough> list{b, tf, tr, out};
 
-    // A pawn push or double step onto the square.
+    // A pawn push or double step onto the square. Only a plain black pawn pushes: a pawn held
+    // by the no-advance mark never steps straight on (the move maker refuses it), so the
+    // plain pawn's code alone gives every black pawn that can come.
     if (InclPawns) {
         const unsigned char pawn = White ? WP : BP;
         const int dir = White ? -1 : 1;

@@ -59,7 +59,11 @@ bool TChessboard::WouldPieceAttackPos(unsigned char piece, unsigned char from,
     switch (piece) {
         case WP:
             return tr == fr + 1 && std::abs(tf - ff) == 1;
+        // A pawn held by the no-advance mark attacks as the plain pawn does (the mark takes
+        // only its pushes away). Read as an unknown code it would attack nothing, and the
+        // tests of Black's checks by a capture or an interposition would miss its check.
         case BP:
+        case BP | BLACK_PAWN_NO_ADVANCE:
             return tr == fr - 1 && std::abs(tf - ff) == 1;
         case WN:
         case BN:

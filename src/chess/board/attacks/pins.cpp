@@ -89,6 +89,8 @@ bool AbsolutelyPinned(const TChessboard& b, int f, int r)
     bool diagonal;
     if (f == k.x) {
         if (p & PT_ROOK) return false;
+        // Only a plain pawn pushes along the file: a pawn held by the no-advance mark has no
+        // push, so it is as pinned as any piece that cannot move along the file.
         if (!White && p == BP && r > 0 && !board[Sq(f, r - 1)]) return false;
         diagonal = false;
     } else if (r == k.y) {
@@ -194,7 +196,11 @@ bool TChessboard::IsBlackPinnedBy(char file, char rank, char pinnerFile, char pi
     const unsigned char p = board[Sq(f, r)];
     const unsigned char q = board[Sq(qf, qr)];
     const bool onDiagonal = std::abs(f - qf) == std::abs(r - qr);
-    const bool belowOccupied = r > 0 && board[Sq(f, r - 1)] != 0;
+    // A pawn held by the no-advance mark is a black pawn whose push is always barred, as if
+    // the square below it were taken: a pin takes a move from it only where it has a capture.
+    // Judged as a figure it would be reported pinned when it has no move a pin could take.
+    const bool pawn = IsBlackPawnCode(p);
+    const bool belowOccupied = IsHeldBlackPawnCode(p) || (r > 0 && board[Sq(f, r - 1)] != 0);
 
     // The first piece beyond P, seen from Q, is the black king.
     auto kingBeyond = [&] {
@@ -204,7 +210,7 @@ bool TChessboard::IsBlackPinnedBy(char file, char rank, char pinnerFile, char pi
 
     if (q == WB || (q == WQ && onDiagonal)) {
         if (IsBlackBishopLike(p) || !onDiagonal) return false;
-        if (p == BP) {
+        if (pawn) {
             if (r - qr == 1) return false;  // the pawn captures the pinner
             if (belowOccupied && !BlackPawnCanCapture(board, f, r)) return false;
         }
@@ -214,10 +220,10 @@ bool TChessboard::IsBlackPinnedBy(char file, char rank, char pinnerFile, char pi
         if (IsBlackRookLike(p)) return false;
         if (f == qf) {
             // A pawn pinned on its own file can still push: only a capture is taken away.
-            if (p == BP && !BlackPawnCanCapture(board, f, r)) return false;
+            if (pawn && !BlackPawnCanCapture(board, f, r)) return false;
         } else if (r == qr) {
             // A pawn that can neither push nor capture loses nothing to the pin.
-            if (p == BP && !BlackPawnCanCapture(board, f, r) && belowOccupied) return false;
+            if (pawn && !BlackPawnCanCapture(board, f, r) && belowOccupied) return false;
         } else {
             return false;
         }
@@ -269,10 +275,11 @@ bool TChessboard::IsWhiteRookPinning(char file, char rank) const
         const unsigned char p = m_arBoard[Sq(x, y)];
         if (!p) continue;
         if ((p & 0x88) != 0x80 || ++pinned > 1) return false;
-        if (p == BP) {
-            // The pin must take a move from the pawn.
+        if (IsBlackPawnCode(p)) {
+            // The pin must take a move from the pawn. A pawn held by the no-advance mark has
+            // no push, so only a capture of its can be taken.
             const bool canCapture = BlackPawnCanCapture(m_arBoard, x, y);
-            const bool canPush = y > 0 && !m_arBoard[Sq(x, y - 1)];
+            const bool canPush = p == BP && y > 0 && !m_arBoard[Sq(x, y - 1)];
             if (alongFile ? !canCapture : !(canCapture || canPush)) return false;
         }
     }
