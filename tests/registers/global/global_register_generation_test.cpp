@@ -269,6 +269,30 @@ TEST(GlobalRegisterGeneration, TheSearchDecisionLooksUpOnlyWhereItMay)
     EXPECT_EQ(dir.m_registry.m_mapAllocatedRegisters[held].first, 0);
 }
 
+// The problem's switch that keeps the global registers out leaves the register decision as it
+// is (the flag says that a register holds the position); the white nodes of the knight hunt
+// and of the single-queen mate read the switch and then take no answer from the register.
+TEST(GlobalRegisterGeneration, TheSwitchThatKeepsRegistersOutIsReadWhereTheSearchAsks)
+{
+    TRegisterWorkDir dir;
+    PutFiles("Q", true, false);
+    for (const bool out : {false, true}) {
+        SCOPED_TRACE(out ? "registers kept out" : "registers used");
+        TProblem problem;
+        TChessboard& node = Board(problem, "8/8/8/3k4/8/8/8/2Q1K3 w - - 0 1", 10);
+        problem.m_bNoGlobalRegisters = out;
+        node.m_nTaskPlies = (uint16_t)(node.m_nPliesLeft + 2);  // below the root
+        EXPECT_TRUE((node.ShouldUseGlobalRegister<2, false>()));
+        EXPECT_EQ(node.m_wState & 0x800, 0x800);
+        // The register proves the mate; the hunt's own search, one ply deep, finds none, and
+        // the single-queen mate finds no target squares without blocked pieces.
+        TMove move{0, 0, 0, 0};
+        EXPECT_EQ(node.CaptureKnight_WhiteMoves(1, move, true), out ? 0 : 1);
+        node.GetThreadInfo().m_cSingleQueenMateState = 1;
+        EXPECT_EQ(node.SingleQueenMate_WhiteMoves<false>(), out ? 0 : 1);
+    }
+}
+
 // Inside a move ordering the search's lookup loads no five-man register unless the packed
 // forms serve lookups, and none of more than five men with Black to move; outside the
 // orderings it tries to load them (no file: the type is recorded as failed).

@@ -97,8 +97,11 @@ TChessboard::TGlobalRegisterPtr<bKeepPinned, true, true> TChessboard::ShouldUseG
             m_wState &= (uint16_t)~GLOBAL_REGISTER_FLAG;
         return TPtr(reg);
     };
+    // No registry, before the program's start-up has made it or after it is gone: nothing to
+    // ask. The problem's switch that keeps registers out is read by the searches that honour
+    // it, at their own look-ups; the flag says only whether a register holds the position.
     TGlobalRegisters* registry = g_globalRegisters;
-    if (!registry || (m_pProblem && m_pProblem->m_bNoGlobalRegisters)) return answer(nullptr);
+    if (!registry) return answer(nullptr);
     unsigned char pieces = 0;
     for (unsigned char c : m_arPieceCount) pieces = (unsigned char)(pieces + c);
 

@@ -46,9 +46,10 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     // What the registers know, below the root. A global register's answer is final only when
     // it knows the position: "not known" (a negative value) and a register still loading go on
     // to the temporary register, since reading "not known" as a non-zero mate value would be a
-    // wrong result.
+    // wrong result. A problem that keeps the global registers out asks none.
     if (!root) {
-        if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
+        if (!problem.m_bNoGlobalRegisters)
+            if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
         if (m_nTaskPlies >= 10 && (plies > 2 || extended) && IsComparable()) {
             const signed char known = TempRegWhiteNodeAnswer(*this);
             if (known >= 1) return 1;

@@ -192,8 +192,9 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
-    // Global register.
-    if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
+    // Global register, unless the problem keeps the global registers out.
+    if (!problem.m_bNoGlobalRegisters)
+        if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
     // Targets still open.
     if (info.m_cSingleQueenMateState != 0) {
         if (m_pParent) {
