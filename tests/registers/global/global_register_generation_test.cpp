@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "chess/board/notation/letters.h"
 #include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
 #include "chess/registers/global/generation_target.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/codecs/lz4_codec.h"
@@ -949,6 +951,41 @@ TEST(GlobalRegisterGeneration, ALevelSkipsTheDecidedEntriesOfATwoBitTarget)
         }
     }
     EXPECT_EQ(ones, decided);
+}
+
+// A problem of a file that still shows the board its file's hidden problems share gets a
+// board of its own before a generator takes it as its template: the promotion file's set-up,
+// which clears the heuristics of its board, leaves the shared board alone.
+TEST(GlobalRegisterGeneration, GeneratorsTakeABoardOfTheProblemsOwn)
+{
+    TRegisterWorkDir dir;
+    {
+        std::ofstream out("g.cp");
+        out << "3 #2 { FEN: 4k2P/8/8/8/8/8/8/4K3 }\n5 #2 { FEN: 4k3/8/8/8/8/8/8/R3K3 }\n";
+    }
+    TProblems problems;
+    std::atomic<bool> lock{false};
+    TProblem::ReadProblems(L"g.cp", problems, lock, false, true);
+    TProblem& pawn = *problems.m_mapProblems.at(3);
+    TProblem& other = *problems.m_mapProblems.at(5);
+    ASSERT_FALSE(pawn.HasOwnBoard());
+    TChessboard* shared = other.GetChessboard();
+    shared->m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE;
+    // The file exists already: the generation stops after its set-up.
+    g_bOptionUseDataPackedForRandomAccess = 0;
+    g_bGlobalRegisterForceDiskAccess = false;
+    TGlobalRegister maker(TypeCode("X"));
+    TRegisterWorkDir::WriteFile(wstring2string(maker.GetFileName(0, false, false)), {0});
+    EXPECT_EQ(maker.GenerateX(pawn, 0, TypeCode("X"), "X", nullptr), 0);
+    EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(L"File already exists: ", 0), 0u);
+    EXPECT_TRUE(pawn.HasOwnBoard());
+    EXPECT_EQ(pawn.GetChessboard()->m_arBoard[63], WP);
+    EXPECT_EQ(shared->m_nSpecialHeuristics, (uint32_t)TChessboard::SH_KEEPKINGONTHEEDGE);
+    // The blocked-piece generator too, even for a type it refuses.
+    ASSERT_FALSE(other.HasOwnBoard());
+    TGlobalRegister blocked(TypeCode("R"));
+    EXPECT_EQ(blocked.GenerateWithBlockedPieces(other, 0, {}, {}, nullptr), 0);
+    EXPECT_TRUE(other.HasOwnBoard());
 }
 
 TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPiece)

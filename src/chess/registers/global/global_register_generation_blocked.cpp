@@ -133,6 +133,9 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, unsigned long 
                                                const TCustomSetOfSquares<64>& capturableSquares,
                                                TProgressCallback callback)
 {
+    // The template is the problem's own board, made from its stored position when the problem
+    // still shows the board shared by the problems of a file that are not shown.
+    problem.LazyChessboardCreation();
     // A type without blocked squares has the index and the file of a plain type: no index would
     // decode to a placement of blocked pieces, so a level would decide nothing, count as
     // complete and overwrite that type's file with undetermined entries. Without a registry

@@ -65,6 +65,10 @@ int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_
         GlobalRegisterMessage(text, LangInformationCaption(), MB_ICONINFORMATION);
         return 0;
     };
+    // The problem's own board, made from its stored position when the problem still shows the
+    // board shared by the problems of a file that are not shown: the generation writes the
+    // heuristics into it, which another problem's board must not receive.
+    problem.LazyChessboardCreation();
     TChessboard& board = *problem.GetChessboard();
     // The one promotion square.
     int square = -1, squares = 0;
