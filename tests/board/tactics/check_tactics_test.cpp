@@ -12,6 +12,7 @@
 #include "board/support/line_of_play.h"
 #include "board/support/unchanged_node.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -122,6 +123,41 @@ TEST(BlackChecks, WorkedPositions)
                   c.any);
         EXPECT_EQ(Unchanged(node, [&](const TChessboard& n) { return n.CanBlackPieceCheck<false, true>(s); }),
                   c.safe);
+    }
+}
+
+// A black pawn held by the no-advance mark checks by its captures, directly or by leaving the
+// line of a black line piece, and never by a push, a double step or a promotion push.
+TEST(BlackChecks, AHeldPawnChecksByItsCapturesAlone)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        bool plain, held;
+    } const cases[] = {
+        {"the push checks", "7k/8/8/8/8/3p4/8/4K3 b - - 0 1", "d3", true, false},
+        {"the capture checks", "7k/8/8/8/8/4p3/3N4/4K3 b - - 0 1", "e3", true, true},
+        {"the double step checks", "7k/3p4/8/8/4K3/8/8/8 b - - 0 1", "d7", true, false},
+        {"the promotion push checks", "7k/8/8/8/8/8/1p6/6K1 b - - 0 1", "b2", true, false},
+        {"the promotion capture checks", "7k/8/8/8/8/8/1p6/R5K1 b - - 0 1", "b2", true, true},
+        {"leaving the bishop's diagonal by the push", "7k/b7/8/2p5/8/8/5K2/8 b - - 0 1", "c5",
+         true, false},
+        {"leaving it by the capture", "7k/b7/8/2p5/1N6/8/5K2/8 b - - 0 1", "c5", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool holds : {false, true}) {
+            SCOPED_TRACE(holds ? "held pawn" : "plain pawn");
+            TLineOfPlay line(c.fen);
+            if (holds) line.Root() = HoldBlackPawn(line.Root(), c.pawn);
+            const bool expected = holds ? c.held : c.plain;
+            const char s = (char)Square(c.pawn);
+            EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& n) { return n.CanBlackPieceCheck<false, false>(s); }),
+                      expected);
+            EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& n) { return n.CanBlackCheck(); }),
+                      expected);
+        }
     }
 }
 

@@ -36,16 +36,19 @@ bool BlackCheckPasses(const TChessboard& b, int s, int x)
     }
 }
 
-// A black pawn on s = (f, r) checking the white king k.
+// A black pawn on s = (f, r) checking the white king k. A pawn held by the no-advance mark
+// checks by its captures alone: the move maker refuses its push, its double step and its
+// promotion push, so none of them is a check Black can give.
 template <bool Safe>
 bool PawnChecks(const TChessboard& b, int s, int k)
 {
     const unsigned char* board = b.m_arBoard;
     const int f = s & 7, r = s >> 3, kf = k & 7, kr = k >> 3;
+    const bool pushes = board[s] == BP;
     if (r == 1) {
         // Promotions: the push and the two captures, first as a line piece, then as a knight.
         int targets[3], n = 0;
-        if (!board[f]) targets[n++] = f;
+        if (pushes && !board[f]) targets[n++] = f;
         if (f > 0 && (board[f - 1] & WHITE)) targets[n++] = f - 1;
         if (f < 7 && (board[f + 1] & WHITE)) targets[n++] = f + 1;
         for (int i = 0; i < n; ++i) {
@@ -66,7 +69,8 @@ bool PawnChecks(const TChessboard& b, int s, int k)
     }
     if (kr == r - 2) {
         const int push = s - 8;
-        if (!board[push] && std::abs(f - kf) == 1 && BlackCheckPasses<Safe>(b, s, push)) return true;
+        if (pushes && !board[push] && std::abs(f - kf) == 1 && BlackCheckPasses<Safe>(b, s, push))
+            return true;
         if (f > 0 && (board[push - 1] & WHITE) && (kf == f || kf == f - 2) &&
             BlackCheckPasses<Safe>(b, s, push - 1))
             return true;
@@ -75,7 +79,7 @@ bool PawnChecks(const TChessboard& b, int s, int k)
             return true;
         return false;
     }
-    if (r == 6 && kr == 3 && std::abs(f - kf) == 1 && !board[s - 8] && !board[s - 16])
+    if (pushes && r == 6 && kr == 3 && std::abs(f - kf) == 1 && !board[s - 8] && !board[s - 16])
         return BlackCheckPasses<Safe>(b, s, s - 16);
     return false;
 }
@@ -191,7 +195,9 @@ bool TChessboard::CanBlackCheck() const
     // In check only the answers to the check count.
     if (m_chBlackKingChecker != NO_SQUARE) return CanBlackCheckWhenChecked();
     const int k = WhiteKingSquare(), kf = k & 7, kr = k >> 3;
-    // Pawn moves onto the squares diagonally above the white king.
+    // Pawn moves onto the squares diagonally above the white king. The steps onto an empty
+    // square are a plain pawn's: a pawn held by the no-advance mark never steps straight on,
+    // and checks only by its captures.
     if (kr <= 4) {
         for (int xf = kf - 1; xf <= kf + 1; xf += 2) {
             if (xf < 0 || xf > 7) continue;
@@ -199,9 +205,9 @@ bool TChessboard::CanBlackCheck() const
             const unsigned char p = m_arBoard[x];
             if (!p) {
                 const int above = x + 8;
-                if (IsBlackPawnCode(m_arBoard[above])) {
+                if (m_arBoard[above] == BP) {
                     if (!BlackPinnedFor(*this, above, x)) return true;
-                } else if (!m_arBoard[above] && kr == 3 && IsBlackPawnCode(m_arBoard[x + 16]) &&
+                } else if (!m_arBoard[above] && kr == 3 && m_arBoard[x + 16] == BP &&
                            !BlackPinnedFor(*this, x + 16, x)) {
                     return true;
                 }

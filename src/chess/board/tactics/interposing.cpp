@@ -88,9 +88,14 @@ unsigned char TChessboard::CanBlackPieceLeaveLineOrDiag(char file, char rank, ch
                 if (KingMayGo<false>(*this, p, s) && hits.Hit(p, s)) return 1;
             }
         break;
-    case BP: {
+    // A pawn held by the no-advance mark leaves the line by its captures as the plain pawn
+    // does; it has no push (the move maker refuses it). Passed over as an unknown code, its
+    // capture off the line and the discovered check that capture opens would be missed.
+    case BP:
+    case BP | BLACK_PAWN_NO_ADVANCE: {
         if (rank == 0) break;
-        if (dx != 0 && !m_arBoard[p - 8] && !BlackPinnedFor(*this, p, p - 8) && hits.Hit(p, p - 8))
+        if (m_arBoard[p] == BP && dx != 0 && !m_arBoard[p - 8] && !BlackPinnedFor(*this, p, p - 8) &&
+            hits.Hit(p, p - 8))
             return 1;
         for (const int df : {-1, 1}) {
             if (!OnBoard(file + df, rank - 1) || IsAlong(df, -1, dx, dy)) continue;
