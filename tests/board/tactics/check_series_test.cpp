@@ -164,6 +164,10 @@ TEST(BlackCheckTactics, BlockCheck)
         EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return b.CanBlackBlockCheck<true>(s); }),
                   c.expected);
     }
+    // A pawn held by the no-advance mark has no step to block with.
+    TLineOfPlay held("8/4p3/8/R5k1/8/8/8/4K3 b - - 0 1");
+    held.Root() = HoldBlackPawn(held.Root(), "e7");
+    EXPECT_FALSE(Unchanged(held.Root(), [](const TChessboard& b) { return b.CanBlackBlockCheck<true>((char)Square("e7")); }));
 }
 
 TEST(BlackCheckTactics, PawnFork)
@@ -225,6 +229,18 @@ TEST(BlackSafeChecks, FormsAgree)
         }
         EXPECT_EQ(near, c.nextToKing);
         EXPECT_LE(set.m_nCount, 1);
+    }
+    // bxc1=Q+ next to the white king, the queen covered by the rook on c8: the pawn's square
+    // goes into the set, for a pawn held by the no-advance mark as for a plain one, since it
+    // promotes by the capture.
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "held pawn" : "plain pawn");
+        TLineOfPlay line("2r4k/8/8/8/8/8/1p1K4/2R5 b - - 0 1");
+        if (holds) line.Root() = HoldBlackPawn(line.Root(), "b2");
+        TCustomSetOfSquares<23> set;
+        Unchanged(line.Root(), [&](const TChessboard& b) { return b.CanBlackSafelyCheck<true, 3, false, true>(&set, -1); });
+        ASSERT_EQ(set.m_nCount, 1);
+        EXPECT_EQ(set[0], Square("b2"));
     }
 }
 
@@ -482,6 +498,23 @@ TEST(BlackSafeChecks, AfterMoves)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
+        TMove move;
+        move.FromString(c.move, false);
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) { return b.IsCheckByBlackPossibleAfter<true, true>(move); }),
+                  c.expected);
+    }
+    // A pawn held by the no-advance mark checks by its capture f5xe4 and is taken by f3xe4 as
+    // a plain pawn is: what follows decides.
+    const TCase held[] = {
+        {"the checking pawn taken, no figure left", "7k/8/8/5p2/4N3/3K1P2/8/8 b - - 0 1", "f5-e4",
+         false},
+        {"after fxe4 the knight checks from e5", "7k/8/6n1/5p2/4N3/3K1P2/8/8 b - - 0 1", "f5-e4",
+         true},
+    };
+    for (const TCase& c : held) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        line.Root() = HoldBlackPawn(line.Root(), "f5");
         TMove move;
         move.FromString(c.move, false);
         EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) { return b.IsCheckByBlackPossibleAfter<true, true>(move); }),

@@ -50,9 +50,10 @@ unsigned char TChessboard::CanBlackSafelyCheck(TCustomSetOfSquares<23>* set, cha
         if constexpr (!Count) return 1;
         ++count;
         if constexpr (SetMode == 3) {
-            // Queens and promoting pawns that check safely next to the white king.
+            // Queens and promoting pawns that check safely next to the white king; a pawn held
+            // by the no-advance mark promotes by its capture as any black pawn.
             const unsigned char piece = m_arBoard[m.from];
-            if (nextToKing && (piece == BQ || (piece == BP && (m.from >> 3) == 1)) &&
+            if (nextToKing && (piece == BQ || (IsBlackPawnCode(piece) && (m.from >> 3) == 1)) &&
                 (checker == m.to ||
                  IsSquareAttackedByBlackIfMoveAndTakeOff<true>((char)(m.to & 7), (char)(m.to >> 3), m,
                                                                (unsigned char)wk)))
@@ -124,8 +125,11 @@ bool TChessboard::CanBlackBlockCheck(char square) const
     const int step = Sgn((c & 7) - (k & 7)) + 8 * Sgn((c >> 3) - (k >> 3));
     for (int x = k + step; x != c; x += step) {
         bool reaches;
-        if ((piece & (BLACK | PT_MASK)) == BP)
-            reaches = x == s - 8 || ((s >> 3) == 6 && x == s - 16 && !m_arBoard[s - 8]);
+        // A pawn blocks by its push or double step alone, so a pawn held by the no-advance
+        // mark, which never steps straight on, blocks nothing.
+        if (IsBlackPawnCode(piece))
+            reaches = piece == BP &&
+                      (x == s - 8 || ((s >> 3) == 6 && x == s - 16 && !m_arBoard[s - 8]));
         else
             reaches = IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
                 (unsigned char)x, (unsigned char)s);
@@ -241,7 +245,9 @@ bool TChessboard::IsCheckByBlackPossibleAfter(TMove move) const
         PassTurn(*after);
         return BlackFigureCanCheck(*after);
     }
-    if (checker == 64 || child->m_arBoard[checker] != BP ||
+    // A checking pawn is a black pawn of either kind: a pawn held by the no-advance mark checks
+    // after its capture and is as open to a white pawn's capture.
+    if (checker == 64 || !IsBlackPawnCode(child->m_arBoard[checker]) ||
         !child->WhitePawnAttacks((char)(checker & 7), (char)(checker >> 3)))
         return true;
     // A white pawn takes the checking pawn: it stands on the king's rank on the far side.
