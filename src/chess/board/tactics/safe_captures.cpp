@@ -63,6 +63,8 @@ signed char KeepsBlackKingNet(const TChessboard& b, int capturer, int target, in
     } else {
         const unsigned char* c = b.m_arPieceCount;
         const int blackFigures = c[TB::PC_BQ] + c[TB::PC_BR] + c[TB::PC_BB] + c[TB::PC_BN];
+        // The material from the node's piece counts, which leave a pawn held by the no-advance
+        // mark out by rule.
         const int blackMaterial = 9 * c[TB::PC_BQ] + 5 * c[TB::PC_BR] +
                                   3 * (c[TB::PC_BB] + c[TB::PC_BN]) + c[TB::PC_BP];
         const int whiteMaterial = 9 * c[TB::PC_WQ] + 5 * c[TB::PC_WR] +

@@ -205,7 +205,11 @@ bool TChessboard::CanWhitePieceMoveWithoutEnPriseWhenChecked(unsigned char squar
         case WP: good = true; break;
         case WN:
         case WB:
-            good = q > 0x83 || ((q & PT_MASK) == PT_PAWN && NoRecapture(*this, square, k));
+            // A black figure is worth the capture at once. A pawn held by the no-advance mark
+            // has a code above the figures' lowest, yet it is a pawn, taken only where Black
+            // cannot take back.
+            good = (q > 0x83 && !IsHeldBlackPawnCode(q)) ||
+                   ((q & PT_MASK) == PT_PAWN && NoRecapture(*this, square, k));
             break;
         case WR: good = (q & 0x88) == 0x88 || NoRecapture(*this, square, k); break;
         default: good = q == BQ || NoRecapture(*this, square, k); break;
