@@ -6,6 +6,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
 #include "board/support/unchanged_node.h"
 #include "chess/board/core/chessboard.h"
 
@@ -120,6 +121,14 @@ TEST(LastMovePins, HeldByAWhiteLinePiece)
         EXPECT_EQ((Unchanged(b, [s](const TChessboard& n) { return n.DoesItPinUndefendedBlackPiece_Internal<true, false>(s); })),
                   c.anyPiece);
     }
+    // A pawn held by the no-advance mark is a pawn: the form without pawns passes over it too.
+    TLineOfPlay line("k7/8/8/p7/8/8/8/R6K w - - 0 1");
+    line.Root() = HoldBlackPawn(line.Root(), "a5");
+    const char a1 = (char)Square("a1");
+    EXPECT_EQ((Unchanged(line.Root(), [a1](const TChessboard& n) { return n.DoesItPinBlackPiece_Internal<false, true>(a1); })),
+              0);
+    EXPECT_EQ((Unchanged(line.Root(), [a1](const TChessboard& n) { return n.DoesItPinBlackPiece_Internal<false, false>(a1); })),
+              32);
 }
 
 TEST(DiscoveredAttacks, PossibleOnASquare)

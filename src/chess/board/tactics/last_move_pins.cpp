@@ -153,7 +153,9 @@ unsigned char TChessboard::DoesItPinBlackPiece_Internal(char square) const
     if (x < 0) return 0;
     const unsigned char piece = m_arBoard[x];
     if (!(piece & BLACK)) return 0;
-    if (NoPawns && piece == BP) return 0;
+    // Black's pawns never count in the form without pawns, one held by the no-advance mark
+    // among them: it is a pawn, and its code alone would let it pass as a figure.
+    if (NoPawns && IsBlackPawnCode(piece)) return 0;
     const unsigned char along = PinnerMask(BLACK, s, bk);
     if ((piece & along) == along) return 0;
     return EmptyBetween(m_arBoard, x, bk) ? (unsigned char)x : 0;
