@@ -173,6 +173,11 @@ void DeferInterruptedMove(TElement* moves, unsigned count, unsigned char kind, u
 // leaving Black a single answer (flag 0x80, with a non-zero answer count), when a task of at
 // least 14 plies may ask for threads, is no miniature and has not asked yet, and at least two
 // such moves exist; else 0. The root returns the negative of it (at most 127).
+// What blocks the request is the set-up's miniature mark in the thread record, not a flag of
+// its own: a separate "never ask" flag would have no writer (neither the set-up, nor the
+// options, nor the driver sets one), so it would always be clear and a miniature would ask as
+// well. The multithreaded root reads the same mark and leaves a miniature's thread count alone
+// (key_move_pool.cpp); the single-thread root asking the user for more threads would undo that.
 inline int ThreadRequest(const TMove* moves, unsigned count, uint16_t plies, bool mayRequest,
                          bool miniature, bool askedBefore)
 {
