@@ -588,6 +588,41 @@ TEST(MateSearchWhiteLevel, UnwindsToAPositionSolvedMeanwhile)
     EXPECT_EQ(problem.m_nPositionsSearched.load(), 1u);
 }
 
+// A white node whose thread was handed a list of moves (hand-over 1 or 2) searches those moves
+// alone and takes the hand-over at its entry: with the mating Ra1-a8 among them it mates (and
+// stores the mate); handed only Kg6-f6, after which Black's king gets away, it does not,
+// although its own moves would mate, and stores no "no mate" for its position.
+TEST(MateSearchWhiteLevel, ANodeHandedMovesSearchesThemAlone)
+{
+    struct TCase {
+        uint8_t handOver;
+        std::vector<TMove> moves;
+        bool mates;
+    } const cases[] = {
+        {1, {TMove{46, 45, 0, 0}}, false},
+        {2, {TMove{46, 45, 0, 0}}, false},
+        {1, {TMove{46, 45, 0, 0}, TMove{0, 56, 0, 0}}, true},
+        {0, {TMove{46, 45, 0, 0}}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.handOver) + ", " + std::to_string(c.moves.size()) + " moves");
+        TProblem problem;
+        // Three plies left of a task long enough for the register to keep the node's verdict.
+        TChessboard& node = test_support::PreparedRoot(problem, "7k/8/6K1/8/8/8/8/R7 w - - 0 1", 11);
+        node.m_nPliesLeft = 3;
+        node.m_byMode = 2;
+        TThreadInfo& info = node.GetThreadInfo();
+        std::vector<TMove> handed = c.moves;
+        info.m_nHandOverMode = c.handOver;
+        info.m_pHandOverMoves = handed.data();
+        info.m_nHandOverCount = (uint8_t)handed.size();
+        const signed char result = node.FindMate_WhiteMoves<false, 0, false>(false);
+        EXPECT_EQ(result == 1, c.mates) << (int)result;
+        EXPECT_EQ(info.m_nHandOverMode, 0);
+        EXPECT_EQ(problem.m_tempRegister.IsMate(3, node.m_arBoard, 0, 0), c.mates ? TR_MATE : TR_NOT_FOUND);
+    }
+}
+
 // After a black promotion, a mate that takes the new piece stores the node for every
 // promotion piece; a mate elsewhere stores it once.
 TEST(MateSearchWhiteLevel, MateCapturingAPromotedPiece)

@@ -380,6 +380,15 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
     const uint16_t plies = m_nPliesLeft;
     const int16_t self = info.m_shThreadId;
     const bool safeMode = problem.m_bSafeMode != 0;
+    // The moves a spawner handed to the thread's next white node: 1 or 2 a list of the
+    // thread's own, 3 and above the list a split shares among its threads. Taken at entry:
+    // the searches this node runs on its own position before its candidates (the strict edge
+    // fallback, the one-colour proof) enter the white level again, and finding the hand-over
+    // they would take the split's moves for themselves. A shared move one of them took and
+    // failed under its own heuristics would then be searched by no thread as this node's
+    // candidate, and a mate through it lost.
+    const uint8_t handOver = info.m_nHandOverMode;
+    info.m_nHandOverMode = 0;
     // The best-defence modes count the nodes each verdict took.
     uint64_t entryNodes = problem.m_nNodesAnalyzed.load();
     uint64_t* nodesAtEntry = nMode != 0 ? &entryNodes : nullptr;
@@ -486,18 +495,26 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
     // Whether the list came from an ordering, for the log of mates the ordering placed late.
     bool sorted = false;
     unsigned char best = 0;  // the moves the ordering marked as preferred
-    // A level thread's first node takes its candidates from the list its split shares.
-    TSharedCandidateMoves* shared = nullptr;
-    if (info.m_nHandOverMode == 3) {
-        shared = static_cast<TSharedCandidateMoves*>(info.m_pSharedCandidates);
-        info.m_nHandOverMode = 0;
-    }
-    const int heuristic = shared ? shared->m_ucCount : __HeuristicCandidates(moves, skipped);
+    // A level thread's first node takes its candidates from the list its split shares; a node
+    // handed a list of the thread's own searches that list. Neither is ordered or split, gets
+    // a scheduler or stores a verdict: either searched only the moves it was given, so its
+    // failure proves nothing about its position, and the spawner that handed them books the
+    // node's answer.
+    TSharedCandidateMoves* shared =
+        handOver >= 3 ? static_cast<TSharedCandidateMoves*>(info.m_pSharedCandidates) : nullptr;
+    const TMove* provided = handOver == 1 || handOver == 2 ? info.m_pHandOverMoves : nullptr;
+    const bool handed = shared || provided;
+    const int heuristic = shared     ? shared->m_ucCount
+                          : provided ? std::min(info.m_nHandOverCount, MOVE_LIST_CAPACITY)
+                                     : __HeuristicCandidates(moves, skipped);
     if (heuristic > 255) return 1;
     TCandidatePlan plan;
     if (shared) {
         count = shared->m_ucCount;
         std::copy(shared->m_arMoves, shared->m_arMoves + count, moves);
+    } else if (provided) {
+        count = (unsigned char)heuristic;
+        std::copy(provided, provided + count, moves);
     } else if (heuristic >= 0) {
         count = (unsigned char)heuristic;
     } else {
@@ -564,7 +581,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         // proven no-mate, since each thread searches its share as a complete list and knows
         // nothing of the moves the heuristic left out, and for a cut list that failure proves
         // nothing; booked so, it would refute the node in every later search.
-        if (full && skipped == 0) {
+        if (full && skipped == 0 && !provided) {
             signed char split = 0;
             if (__SplitWhiteNode<bLog, nMode, bProbe>(count, moves, bUseTempRegister, removed, exact,
                                                       shared != nullptr, split))
@@ -575,7 +592,7 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         // inside the white-move ordering and the dual-zugzwang test at the root, and neither
         // kind of node is ever scheduled.
         std::unique_ptr<TScheduler> scheduler;
-        if (full && !shared && nMode == 0) {
+        if (full && !handed && nMode == 0) {
             bool end = false;
             signed char endVerdict = 0;
             scheduler = CreateNodeScheduler(*this, best, exact, end, endVerdict);
@@ -768,15 +785,15 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
         if (IsStopThread() || SchedulerState(info) > 1) return 0;
 
         // Verdicts stored in the best-defence modes are booked with the nodes they took.
-        // A shared-list node searched only its share of the moves: it stores nothing.
+        // A node of handed moves searched only those: it stores nothing.
         auto noMate = [&] {
-            if (shared) return;
+            if (handed) return;
             if (TempRegInsertNoMate(*this, plies) && nodesAtEntry)
                 problem.RegisterNodesAnalyzed(plies, m_arBoard, 0, 0,
                                               problem.m_nNodesAnalyzed.load() - entryNodes);
         };
         auto doubtful = [&] {
-            if (shared) return;
+            if (handed) return;
             if (TempRegInsertDoubtful(*this, plies) && nodesAtEntry)
                 problem.RegisterNodesAnalyzed(plies, m_arBoard, m_nSpecialHeuristics,
                                               m_nHeuristicsParams,
