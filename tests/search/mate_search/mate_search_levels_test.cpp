@@ -588,6 +588,35 @@ TEST(MateSearchWhiteLevel, UnwindsToAPositionSolvedMeanwhile)
     EXPECT_EQ(problem.m_nPositionsSearched.load(), 1u);
 }
 
+// Only a node that looks the register up checks for positions above solved meanwhile: the
+// shuffle node 15 plies from the end of a mate in ten, whose ancestor two plies up the register
+// now knows as mated, unwinds to it when asked with the look-up and is searched through without
+// it (its own children, 13 plies from the end, are too near the leaves to check).
+TEST(MateSearchWhiteLevel, OnlyANodeThatLooksTheRegisterUpUnwindsToASolvedPosition)
+{
+    for (const bool lookUp : {true, false}) {
+        SCOPED_TRACE(lookUp ? "look-up" : "no look-up");
+        TProblem problem;
+        TChessboard* node = ShuffleLine(problem, 10, {{0, 1}, {63, 62}, {1, 0}, {62, 61}});
+        ASSERT_EQ(node->m_nPliesLeft, 15);
+        const TChessboard* solved = node->m_pParent->m_pParent;
+        ASSERT_EQ(solved->m_nPliesLeft, 17);
+        problem.m_tempRegister.Insert<true>(17, solved->m_arBoard, true);
+        node->m_byMode = 2;
+        node->GetThreadInfo().m_ulCheckTimeMs = 0;
+        bool unwound = false;
+        try {
+            node->FindMate_WhiteMoves<false, 0, false>(lookUp);
+        } catch (const TDepthAndCode& pair) {
+            unwound = true;
+            EXPECT_EQ(pair.first, 17);
+        }
+        EXPECT_EQ(unwound, lookUp);
+        EXPECT_EQ(problem.m_nPositionsSearched.load(), lookUp ? 1u : 0u);
+        EXPECT_EQ(node->GetThreadInfo().m_ulCheckTimeMs == 0, !lookUp);
+    }
+}
+
 // A white node whose thread was handed a list of moves (hand-over 1 or 2) searches those moves
 // alone and takes the hand-over at its entry: with the mating Ra1-a8 among them it mates (and
 // stores the mate); handed only Kg6-f6, after which Black's king gets away, it does not,

@@ -427,9 +427,13 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
             TempRegProvesMatingMove(*this))
             return 1;
     }
-    // Positions above solved meanwhile, on its own conditions (the look-up's switch is none of
-    // them); a position the best-defence search must search anew skips it.
-    if (!searchAnew) CheckOldPositions(*this);
+    // Positions above solved meanwhile, for a node that looks the register up. A node asked for
+    // without the look-up is to be searched whatever the register knows (the dual-zugzwang test
+    // takes the mating move its search plays, the white levels below the best-defence search
+    // count the nodes each search takes): unwinding it to a register verdict above would answer
+    // its caller from the register after all. A position the best-defence search must search
+    // anew skips the check as well.
+    if (bUseTempRegister && !searchAnew) CheckOldPositions(*this);
 
     // Shallow nodes.
     if constexpr (nMode == 2)
