@@ -617,6 +617,22 @@ TEST(MateSearchWhiteLevel, OnlyANodeThatLooksTheRegisterUpUnwindsToASolvedPositi
     }
 }
 
+// The check for solved positions is due only when more than its interval has passed: a minute,
+// five minutes for tasks above 126 plies.
+TEST(MateSearchWhiteLevel, TheCheckForSolvedPositionsIsDueAfterMoreThanItsInterval)
+{
+    struct TCase {
+        uint64_t elapsed;
+        uint16_t task;
+        bool due;
+    } const cases[] = {{60000, 126, false}, {60001, 126, true},   {60001, 127, false},
+                       {300000, 127, false}, {300001, 127, true}, {0, 19, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.elapsed) + " ms, " + std::to_string(c.task) + " plies");
+        EXPECT_EQ(mate_search::IsOldPositionCheckDue(c.elapsed, c.task), c.due);
+    }
+}
+
 // A white node whose thread was handed a list of moves (hand-over 1 or 2) searches those moves
 // alone and takes the hand-over at its entry: with the mating Ra1-a8 among them it mates (and
 // stores the mate); handed only Kg6-f6, after which Black's king gets away, it does not,

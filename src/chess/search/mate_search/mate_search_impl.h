@@ -169,6 +169,13 @@ void DeferInterruptedMove(TElement* moves, unsigned count, unsigned char kind, u
     moves[count - 1] = deferred;
 }
 
+// Whether a thread's check for positions above solved meanwhile is due, `elapsedMs` after its
+// last one: more than a minute later, or more than five minutes for tasks above 126 plies.
+inline bool IsOldPositionCheckDue(uint64_t elapsedMs, uint16_t taskPlies)
+{
+    return elapsedMs > (taskPlies > 126 ? 300000u : 60000u);
+}
+
 // The thread request of the root: the number of key moves that the root ordering marked as
 // leaving Black a single answer (flag 0x80, with a non-zero answer count), when a task of at
 // least 14 plies may ask for threads, is no miniature and has not asked yet, and at least two

@@ -192,8 +192,7 @@ void CheckOldPositions(const TChessboard& node)
         IsFullStopFor(node))
         return;
     const uint64_t now = NowMs();
-    const uint64_t interval = task > 126 ? 300000 : 60000;
-    if (now - info.m_ulCheckTimeMs < interval) return;
+    if (!IsOldPositionCheckDue(now - info.m_ulCheckTimeMs, task)) return;
     info.m_ulCheckTimeMs = now;
     const uint32_t found = node.IsOldPosAlreadySolved();
     const int16_t depth = (int16_t)(found & 0xFFFF);
