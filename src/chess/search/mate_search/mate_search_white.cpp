@@ -308,17 +308,20 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
         // Black's destination, a promotion on a pendulum square, no move at all far from the
         // horizon).
         ++skipped;
+        // At White's second move the second moves recorded with the manoeuvre's first move come
+        // in front of the list (those of them the position has and the list lacks; the others
+        // keep their places). It is that set, and not the first moves after which the manoeuvre
+        // applies, that is put in front: those are the key moves, which two plies down are no
+        // moves of the position, so none of them would be added. It is used only while this
+        // run chose first moves as well: the first moves are chosen anew at each run, while the
+        // second moves are kept until a new choice after a second move replaces them, and a set
+        // left by an earlier run's choice belongs to a manoeuvre this run did not choose. The
+        // set's moves are added only when the list has room for all of them.
         const TProblem& problem = *m_pProblem;
+        const std::set<TMove>& second = problem.m_seaSnakeSecondMoves;
         if (m_nTaskPlies == m_nPliesLeft + 2 && !problem.m_seaSnakeOnlyAfter.empty() &&
-            !problem.m_seaSnakeSecondMoves.empty()) {
-            TMove ordered[MOVE_LIST_CAPACITY + 1];
-            unsigned char k = AppendMovesFirstIfValid(ordered, 0, problem.m_seaSnakeSecondMoves);
-            const unsigned char leading = k;
-            for (unsigned char i = 0; i < n; ++i)
-                if (std::find(ordered, ordered + leading, moves[i]) == ordered + leading) ordered[k++] = moves[i];
-            std::copy(ordered, ordered + k, moves);
-            n = k;
-        }
+            !second.empty() && n + second.size() <= MOVE_LIST_CAPACITY)
+            n = AppendMovesFirstIfValid(moves, n, second);
         return n;
     }
     if (m_nSpecialHeuristics & SH_ZUGZWANG) {
