@@ -475,6 +475,11 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
          {"Ra1:a2", "Kh8-h7", "Ra2-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 0},
         {"strict edge, Black's rook kept", "7k/8/4K3/8/8/r7/8/R7 w - - 0 1",
          {"Ra1-b1", "Kh8-h7", "Rb1-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 1},
+        // White's figures are counted as queens and rooks, and bishops and knights: a White that
+        // has lost its rook but promoted to a queen keeps its root material (Black's rook took
+        // the rook, so the capture before the king's step excuses nothing).
+        {"strict edge, Black's rook taken, White's rook traded for a queen", "8/5P2/8/7k/8/Rr6/8/4K3 w - - 0 1",
+         {"f7-f8Q", "Rb3:a3", "Qf8:a3", "Kh5-h4"}, B::SH_KEEPKINGONTHEEDGE, false, 0},
         // The strict edge: the king steps back to its first square while White's rook steps
         // back too; after another rook move the step is judged.
         {"strict edge, king and rook step back", "7k/8/4K3/8/8/8/8/R7 w - - 0 1",

@@ -327,19 +327,25 @@ bool KingAndWhiteStepBack(const TGroupContext& x)
 }
 
 // Black has lost every queen and rook it had at the root and keeps at most one bishop or
-// knight, while White still has all its root queens, rooks, bishops and knights. "Lost" asks
-// for a change since the root: a Black that never had a rook or queen has lost nothing, and its
-// material is the one the strict edge was chosen for. Read as true there, the rule would let
-// every king step along the edge pass whenever Black starts with no heavy piece and at most one
-// minor figure, the strict edge then no stricter than the plain one, and a step off it would
-// lose the short mates that may refute it.
+// knight, while White still has as many queens and rooks, and as many bishops and knights, as
+// at the root. "Lost" asks for a change since the root: a Black that never had a rook or queen
+// has lost nothing, and its material is the one the strict edge was chosen for. Read as true
+// there, the rule would let every king step along the edge pass whenever Black starts with no
+// heavy piece and at most one minor figure, the strict edge then no stricter than the plain
+// one, and a step off it would lose the short mates that may refute it.
+// The measure is the root's material, with no switch and no minimum counts of its own: nothing
+// in the search or the heuristics dialog sets such a switch or such limits, so with the switch
+// at 0 the rule would never apply, and with the limits at 0 it would trust any White, one that
+// has lost its figures too. White's figures are
+// counted in two sums, as the root's material is kept: a White that promoted to a queen after
+// losing a rook (or to a knight after losing a bishop) is as strong as the one the rule trusts.
 bool BlackHeavyPiecesLostWhiteFiguresKept(const TChessboard& b, const TChessboard& root)
 {
     using B = TChessboard;
     const unsigned char *c = b.m_arPieceCount, *r = root.m_arPieceCount;
     return r[B::PC_BQ] + r[B::PC_BR] > 0 && !c[B::PC_BQ] && !c[B::PC_BR] && c[B::PC_BB] + c[B::PC_BN] <= 1 &&
-           c[B::PC_WQ] >= r[B::PC_WQ] && c[B::PC_WR] >= r[B::PC_WR] && c[B::PC_WB] >= r[B::PC_WB] &&
-           c[B::PC_WN] >= r[B::PC_WN];
+           c[B::PC_WQ] + c[B::PC_WR] >= r[B::PC_WQ] + r[B::PC_WR] &&
+           c[B::PC_WB] + c[B::PC_WN] >= r[B::PC_WB] + r[B::PC_WN];
 }
 
 // A black king on the eighth rank, walled in behind the white pawn below it: a black piece
