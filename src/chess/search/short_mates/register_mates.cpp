@@ -222,9 +222,13 @@ TChessboard::FindMoveThatMatesByTempReg(TMove* out, unsigned char* count, uint16
             out[listed++] = moves[i];
         } else {
             // The shortest mate, the first of equal ones, except that every move that mates at
-            // once replaces the one kept, so of several such moves the last is kept. The move
-            // returned is always the one whose length is returned, also with a list: the
-            // solution text prints them side by side.
+            // once replaces the one kept, so of several such moves the last is kept. Any of them
+            // is a shortest mate, which is all a caller asks for: the progress line and the
+            // solution text name one mating move with its length, 1 for each of them, and the
+            // length they print is the same whichever is named. The move returned is always the
+            // one whose length is returned, also with a list: the solution text prints them side
+            // by side, and the list's first move beside the shortest length would name a mate of
+            // another length.
             if (out) out[listed++] = moves[i];
             if (length < bestDepth || length == 1) {
                 best = moves[i];
