@@ -320,6 +320,33 @@ TEST(ZugzwangMoves, BackToTheRegisteredPosition)
     EXPECT_TRUE(found.empty());
 }
 
+// Asked again with the same set, the search answers whether the set grew: in the registered
+// position itself (a tempo lost within four plies) the move found a second time adds nothing;
+// one square away (the queen on g2) the way back within two plies is an answer whenever it is
+// found.
+TEST(ZugzwangMoves, TheAnswerSaysWhetherTheSetGrew)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        bool again;
+    } const cases[] = {
+        {"the registered position", kPinnedRook, false},
+        {"the queen one square away", "k1K5/1r6/8/8/8/8/6Q1/8 w - - 0 1", true},
+    };
+    TPosition reg(kPinnedRook, 15);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, 15);
+        TCustomSetOfSquares<23> none{};
+        std::vector<TMove> found;
+        ASSERT_TRUE(p.node.GetBackToZugzwangPos<true>(&reg.node, none, found));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(p.node.GetBackToZugzwangPos<true>(&reg.node, none, found), c.again);
+        EXPECT_EQ(found.size(), 1u);
+    }
+}
+
 // With one white move left for the return, a move after which the black king has no free
 // square also succeeds when White mates shortly after every answer: after Qf5-f6 Black's pawn
 // moves allow no mate in one, but a mate in two.

@@ -247,10 +247,15 @@ bool TChessboard::GetBackToZugzwangPos(const TChessboard* registered,
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteMoves(*this, moves);
     SortWhiteMoves_ForceBackToZugzwangPos(moves, n, *registered, squares);
+    // A move found is added once; `grew` tells whether the set took a new one.
+    bool grew = false;
     const auto add = [&](TMove move) {
         move.ranking = 0;
         const auto at = std::lower_bound(out.begin(), out.end(), move);
-        if (at == out.end() || !(*at == move)) out.insert(at, move);
+        if (at == out.end() || !(*at == move)) {
+            out.insert(at, move);
+            grew = true;
+        }
         return true;
     };
     // The first move after which `accepts` holds, made on a copy; illegal moves are skipped.
@@ -265,15 +270,18 @@ bool TChessboard::GetBackToZugzwangPos(const TChessboard* registered,
         };
     };
     if (whiteDiff.Size() || blackDiff.Size()) {
-        // Straight back, or by force within two plies; else within four.
+        // Straight back, or by force within two plies: the position is within reach, also when
+        // another registered position gave the set the same move. Else within four plies.
         if (firstMove([&](const TChessboard& next) {
                 return next.IsPositionZugzwangCompliant(*registered, squares) || forcedWithin(2)(next);
             }))
             return true;
-        return firstMove(forcedWithin(4));
+        firstMove(forcedWithin(4));
+        return grew;
     }
     // The position itself, White to move: a tempo must be lost within four plies.
-    return firstMove(forcedWithin(4));
+    firstMove(forcedWithin(4));
+    return grew;
 }
 
 unsigned char TChessboard::FindZugzwangMoves(TMove* moves)
