@@ -131,6 +131,10 @@ TEST(MoveOrderingArithmetic, RankingsAndCounts)
     EXPECT_EQ(WhiteRanking(0, 0, 0, 0), 0);
     EXPECT_EQ(WhiteRanking(40, 0, 0, 0), 125);
     EXPECT_EQ(WhiteRanking(-40, 0, 0, 0), -127);
+    // A fine score pushed past a byte's reach with the base keeps its end of the list.
+    EXPECT_EQ(WhiteRanking(0, 126, 5, 0), 125);
+    EXPECT_EQ(WhiteRanking(0, -130, 1, 0), -127);
+    EXPECT_EQ(WhiteRanking(-1, 126, 5, 0), 123);
 
     std::vector<TMove> list = {TMove{0, 1, 0, 0}, TMove{0, 2, 0, 127}, TMove{0, 3, 0, -1},
                                TMove{0, 4, 0, 5}};

@@ -92,7 +92,9 @@ void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChe
                KingDistance(node.WhiteKingSquare(), t) >= 3 && PieceAttacks(node, o, t) && PieceAttacks(child, d, t);
         if (held) score.fine += 2;
     }
-    signed char coarse = (signed char)score.coarse, fine = (signed char)score.fine;
+    // The two sorters add their changes to signed bytes; they are handed bytes that start at 0
+    // and their changes are added to the wide scores, which a byte would cut (TWhiteMoveScore).
+    signed char coarse = 0, fine = 0;
     if (!held && second < 0 && !score.promotionStop) {
         const TMoveList& quick = facts.QuickCaptures();
         bool sure[64];
@@ -107,8 +109,8 @@ void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChe
     if (data.twoPawnsFile)
         node.SortWhiteMoves_CaptureTwoAdvancedBlackPawnsWithRookPosType(const_cast<TChessboard*>(&child), coarse, fine,
                                                                         data.twoPawnsFile, move);
-    score.coarse = coarse;
-    score.fine = fine;
+    score.coarse += coarse;
+    score.fine += fine;
 
     // A white figure left where Black can take it.
     for (int sq = 0; sq < 64; ++sq) {

@@ -256,7 +256,8 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
     const TWhiteOrderingFacts& facts = context.facts;
     // A safe promotion in reach; a figure won (what it wins against what it risks).
     if (facts.SafePromotions().Contains(move)) score.coarse -= 5;
-    if (facts.FigureCaptures().Contains(move)) score.coarse = (signed char)(score.coarse + score.gain - score.risk - 9);
+    // (Added to the wide score without cutting it to a byte: TWhiteMoveScore says why.)
+    if (facts.FigureCaptures().Contains(move)) score.coarse += score.gain - score.risk - 9;
 
     // A probe move.
     if (facts.ProbeMoves().Contains(move)) ScoreProbeMove(context, child, move, score);

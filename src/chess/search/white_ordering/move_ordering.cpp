@@ -225,7 +225,9 @@ unsigned char WhiteOrderingResult(int kept, bool skipWorst, bool skipPassive)
 
 signed char WhiteRanking(int coarse, int fine, int base, int tablebase)
 {
-    const int r = (signed char)(fine + base) + 4 * coarse + tablebase;
+    // The fine score with the indication base is a signed byte's worth: held at its bounds
+    // rather than wrapped, for the reason the scores are held wide (TWhiteMoveScore).
+    const int r = std::clamp(fine + base, -128, 127) + 4 * coarse + tablebase;
     return (signed char)(r >= 126 ? 125 : r <= -127 ? -127 : r);
 }
 

@@ -7,9 +7,9 @@ class TChessboard;
 // Black's ranking of a reply from its major and minor accumulators: 4 * major + minor, kept
 // within -128 ... 126 (127 marks a reply that is not searched).
 signed char BlackRanking(int major, int minor);
-// White's ranking of a scored move: the fine score plus the indication base as a signed byte,
-// plus 4 * coarse and the tablebase term, kept within -127 ... 125 (the other values are
-// verdicts).
+// White's ranking of a scored move: the fine score plus the indication base, held within a
+// signed byte's range, plus 4 * coarse and the tablebase term, kept within -127 ... 125 (the
+// other values are verdicts).
 signed char WhiteRanking(int coarse, int fine, int base, int tablebase);
 // The ranking of a move the sort indications speak of: -128 for a plain indication, earlier
 // for a pattern with more pieces, 125 for a negative one.

@@ -8,6 +8,12 @@
 class TWhiteOrderingFacts;
 
 // The two scores of one move and the values the criteria groups hand on to each other.
+// The scores are held in full integers, not in the signed bytes the ranking is made of: one move
+// may be demoted (or promoted) by many criteria at once, and a byte would wrap a score pushed past
+// 127 round to -128, sending the move the criteria rank last to the front of the list (and the
+// other way round). Held wide, the sums keep their sign, and the ranking's own bounds (-127 ...
+// 125, WhiteRanking) hold the move at the end it was pushed to. A criterion whose own value is
+// byte arithmetic (the king walk's step product) still computes that value in a byte.
 struct TWhiteMoveScore {
     int coarse = 0;
     int fine = 0;
