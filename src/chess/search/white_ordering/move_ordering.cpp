@@ -673,10 +673,6 @@ int TChessboard::SortWhiteMoves(int nMoves, TMove* moves, int& nMateFound, unsig
     info.m_bWhiteOrderingByAnswers = PrefersReplyCount(*this, bPreferAnswerCount) ? 1 : 0;
     // The position facts the criteria share; each is worked out when a criterion first reads it.
     const TWhiteOrderingFacts facts(*this);
-    // H. Ranked by the criteria at the root: the knight hunt looks for the move that wins the
-    // black knight.
-    if (!info.m_bWhiteOrderingByAnswers && ShouldHuntKnightAtRoot(*this))
-        setUp.knightHuntMove = HuntKnightAtRoot(*this);
 
     // The indication base.
     const TSortIndications& indications = problem.m_sortIndications2;
@@ -712,6 +708,10 @@ int TChessboard::SortWhiteMoves(int nMoves, TMove* moves, int& nMateFound, unsig
         if (RankByReplyCount(*this, nMoves, moves, call, facts, nFewReplies, result)) return result;
         info.m_bWhiteOrderingByAnswers = 0;
     }
+    // Ranked by the criteria at the root, chosen at once or handed back by the reply count:
+    // the knight hunt looks for the move that wins the black knight.
+    if (!info.m_bWhiteOrderingByAnswers && ShouldHuntKnightAtRoot(*this))
+        setUp.knightHuntMove = HuntKnightAtRoot(*this);
     const bool criteria = !info.m_bWhiteOrderingByAnswers && WhiteOrderingCriteriaOn();
 
     // The move loop runs at most twice: a criterion may end the first pass, and the second
