@@ -447,7 +447,7 @@ std::vector<TAnswerOutcome> RankAll(TChessboard& node, const std::vector<TMove>&
 {
     constexpr bool reduced = level >= kBlackLevelReduced, minimal = level >= kBlackLevelMinimal;
     constexpr bool light = level == kBlackLevelLight;
-    TLazyBlackOrderingSummary summary(node, reduced || light, minimal || light);
+    TLazyBlackOrderingSummary summary(node, reduced || light, minimal || light, light);
     TBlackCriteriaCall call{summary, reduced, minimal, light, false, otherHeuristics, fullWord, false};
     call.SetNode(node);
     std::fill(std::begin(call.aroundWhiteKing), std::end(call.aroundWhiteKing), 255);

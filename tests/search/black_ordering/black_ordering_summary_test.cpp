@@ -11,10 +11,10 @@ namespace {
 using TNode = test_support::TOrderingNode;
 
 // Both groups of facts at the frame's cost levels.
-TBlackOrderingSummary Summary(TChessboard& node, bool reduced, bool minimal)
+TBlackOrderingSummary Summary(TChessboard& node, bool reduced, bool minimal, bool light = false)
 {
     TBlackOrderingSummary s;
-    FillBlackOrderingSummary(node, s, reduced, minimal);
+    FillBlackOrderingSummary(node, s, reduced, minimal, light);
     FillBlackOrderingPassSummary(node, s, reduced, minimal);
     return s;
 }
@@ -84,6 +84,21 @@ TEST(BlackOrderingSummary, EdgeValueAndSafeForks)
     // The king forks from d5 the two rooks that the pawn d4, guarded by e5, keeps apart.
     TNode fork("8/8/3k4/4p3/2RpR3/8/8/7K", 20);
     EXPECT_EQ(Summary(fork.node, false, false).m_arSafeForks[Sq("d6")], Sq("d5"));
+}
+
+// The light ordering, which no rule of its own asks about them, lists no undefended black
+// figure and fills no safe-fork map, however far from the leaves: the knight d4, which the rook
+// attacks, is listed and the map is filled at the minimal level, not in the light ordering.
+TEST(BlackOrderingSummary, LightOrderingLeavesUndefendedFiguresAndForksOut)
+{
+    TNode t("k7/8/8/8/R2n4/8/8/7K", 20);
+    const TBlackOrderingSummary minimal = Summary(t.node, true, true);
+    ASSERT_GE(minimal.m_nUndefended, 1);
+    EXPECT_EQ(minimal.m_arUndefended[0] & 63, Sq("d4"));
+    EXPECT_EQ(minimal.m_arSafeForks[Sq("h8")], 0xFE);
+    const TBlackOrderingSummary light = Summary(t.node, true, true, true);
+    EXPECT_EQ(light.m_nUndefended, 0);
+    for (unsigned char entry : light.m_arSafeForks) EXPECT_EQ(entry, 0);
 }
 
 // The black king's walk to the extended centre, counted under the extended-edge heuristic: two

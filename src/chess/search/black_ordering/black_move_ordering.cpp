@@ -116,7 +116,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     const bool minimal = plies < 8 || nested;
     // The node's facts for the criteria, filled on their first read: the first group once per
     // call, the second once per pass.
-    TLazyBlackOrderingSummary summary(*this, reduced || nMode == 2, minimal || nMode == 2);
+    TLazyBlackOrderingSummary summary(*this, reduced || nMode == 2, minimal || nMode == 2, nMode == 2);
     const bool hint = RepetitionIsHint(*this, info);
     TBlackCriteriaCall call{summary, reduced, minimal, nMode == 2, nMode == 1,
                             bWithOtherHeuristics, fullWord, hint};

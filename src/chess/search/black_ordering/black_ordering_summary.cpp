@@ -126,7 +126,7 @@ unsigned char DiagonalBoundPiece(const TChessboard& node, unsigned char start)
 }  // namespace
 
 void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& s, bool reduced,
-                              bool minimal)
+                              bool minimal, bool light)
 {
     // Filled on the first read, inside the loop over the answers: the answer's position stands
     // on the slot where the facts' look-aheads try their moves.
@@ -140,9 +140,10 @@ void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& s,
         (word & (B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE | B::SH_ASSERTBLACKKINGSURROUNDED))
             ? 33
             : 19;
-    s.m_nUndefended = node.m_nPliesLeft > limit ? node.FindUndefendedBlackFigures<B::ALL_ATTACKERS>(
-                                                      s.m_arUndefended, s.m_arUndefendedFlags)
-                                                : 0;
+    s.m_nUndefended = !light && node.m_nPliesLeft > limit
+                          ? node.FindUndefendedBlackFigures<B::ALL_ATTACKERS>(s.m_arUndefended,
+                                                                              s.m_arUndefendedFlags)
+                          : 0;
     s.m_nWhiteFigures = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN];
     s.m_nBlackFigures = c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN];
 
@@ -209,7 +210,7 @@ void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& s,
                            : ActiveBlackQueen(node, s.m_nWhiteFigures, s.m_nBlackFigures);
 
     // Safe forks of black pieces, far enough from the leaves.
-    if (node.m_nPliesLeft >= 19) {
+    if (!light && node.m_nPliesLeft >= 19) {
         std::memset(s.m_arSafeForks, 0xFE, sizeof s.m_arSafeForks);
         bool pawnOnSeventh = false;
         for (int sq = 48; sq < 56; ++sq) pawnOnSeventh |= node.m_arBoard[sq] == WP;

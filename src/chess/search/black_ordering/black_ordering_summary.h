@@ -80,9 +80,11 @@ int PawnRaceDistance(const TChessboard& node, unsigned char king);
 
 // The white figures that attack the black king's field, counted on the first read of a pass.
 unsigned char KingFieldAttackers(const TChessboard& node, TBlackOrderingSummary& summary);
-// Fills the facts of the first group (reduced and minimal are the frame's cost levels).
+// Fills the facts of the first group (reduced and minimal are the frame's cost levels). The
+// light ordering (which ranks as the minimal level) reads neither the undefended black figures
+// nor the safe-fork map: they are left out, at their start values.
 void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& summary, bool reduced,
-                              bool minimal);
+                              bool minimal, bool light = false);
 // Fills the facts of the second group, at the start of each pass.
 void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary& summary,
                                   bool reduced, bool minimal);
@@ -92,8 +94,8 @@ void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary
 // once per call; the second once per pass, on its first read after NewPass.
 class TLazyBlackOrderingSummary {
 public:
-    TLazyBlackOrderingSummary(const TChessboard& node, bool reduced, bool minimal)
-        : m_node(node), m_bReduced(reduced), m_bMinimal(minimal)
+    TLazyBlackOrderingSummary(const TChessboard& node, bool reduced, bool minimal, bool light = false)
+        : m_node(node), m_bReduced(reduced), m_bMinimal(minimal), m_bLight(light)
     {
     }
     // The first group's facts.
@@ -101,7 +103,7 @@ public:
     {
         if (!m_summary) {
             m_summary.emplace();
-            FillBlackOrderingSummary(m_node, *m_summary, m_bReduced, m_bMinimal);
+            FillBlackOrderingSummary(m_node, *m_summary, m_bReduced, m_bMinimal, m_bLight);
         }
         return *m_summary;
     }
@@ -121,6 +123,7 @@ private:
     const TChessboard& m_node;
     const bool m_bReduced;
     const bool m_bMinimal;
+    const bool m_bLight;
     std::optional<TBlackOrderingSummary> m_summary;
     TBlackOrderingSummary* m_pPass = nullptr;  // the summary once this pass's facts are filled
 };
