@@ -671,21 +671,29 @@ TEST(BlackCriteria, KeySetsWithAndWithoutCriteria)
     }
 }
 
-// Black's pass in one-colour play that leaves White's king hemmed in on the edge comes a point
-// earlier, as a moved piece would: the king f2 takes g1 and g2 from the king h1, the bishop b8
-// takes h2, and White has no check. Three steps away (e2) the king takes nothing.
-TEST(BlackCriteria, PassThatHemsTheWhiteKingIn)
+// Black's pass in one-colour play is weighed as a king's move onto its own square. Leaving
+// White's king hemmed in on the edge it comes a point earlier, as a moved piece would: the king
+// f2 takes g1 and g2 from the king h1, the bishop b8 takes h2, and White has no check; three
+// steps away (e2) the king takes nothing. Beside the loose knight d2 it keeps the king's attack
+// on White's few figures, weighed by the knight's strength (3, with no queen or rook on the
+// board) off the major term; away from the knight (e4) nothing.
+TEST(BlackCriteria, BlackPasses)
 {
     struct TCase {
         const char* placement;
         const char* king;
-        int minor;
-    } const cases[] = {{"1b6/8/8/8/8/8/P4k2/7K", "f2", -1}, {"1b6/8/8/8/8/8/P3k3/7K", "e2", 0}};
+        int major, minor;
+    } const cases[] = {
+        {"1b6/8/8/8/8/8/P4k2/7K", "f2", 0, -1},
+        {"1b6/8/8/8/8/8/P3k3/7K", "e2", 0, 0},
+        {"8/8/8/8/8/4k3/3N4/7K", "e3", -3, 0},
+        {"8/8/8/8/4k3/8/3N4/7K", "e4", 0, 0},
+    };
     const auto pass = [](TChessboard& node) { node.m_byFlags |= 1; };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.placement);
         const TAnswerOutcome o = RankOne<kBlackLevelFull>(c.placement, 20, c.king, c.king, pass);
-        EXPECT_EQ(o.major, 0);
+        EXPECT_EQ(o.major, c.major);
         EXPECT_EQ(o.minor, c.minor);
     }
 }

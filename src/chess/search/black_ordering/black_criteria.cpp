@@ -507,8 +507,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
 
     // --- Attacks on White, checks that hold, pins ---------------------------------------------
     bool protectedTarget = false;
-    if (!nullMove && (!whiteInCheck || child.m_chWhiteKingChecker != to)) {
-        // An attack on White's few figures.
+    if (!whiteInCheck || child.m_chWhiteKingChecker != to) {
+        // An attack on White's few figures (Black's pass keeps the king's).
         const bool nearKing = (call.besideWhiteKing >> to) & 1;
         protectedTarget = !nearKing || child.IsSquareAttackedByBlack<true>(F(to), R(to));
         if (protectedTarget && (wFig < 3 || (wFig == 3 && !nc[PC_WQ] && !nc[PC_WR]))) {
@@ -566,7 +566,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (hit) M -= Figures(child, 0) <= 2 ? 3 : 1;
         }
     }
-    if (!minimal && !nullMove && s.m_bMaterialBalance) {
+    if (!minimal && s.m_bMaterialBalance) {
         // An attack from a square White cannot contest.
         if ((whiteInCheck && child.IsWhiteFigureBehindCheckedKing<true>() >= 0) ||
             child.AttacksWhiteFigure(to)) {
