@@ -698,6 +698,30 @@ TEST(BlackCriteria, BlackPasses)
     }
 }
 
+// Under the sweeping rook every answer that lands on the black king's file or rank with open
+// squares between comes later, a pawn's capture among them; a pawn's quiet step is weighed by
+// its own rule instead.
+TEST(BlackCriteria, SweepingRookPawnCaptureOntoTheKingsLine)
+{
+    struct TCase {
+        const char* placement;
+        const char* from;
+        const char* to;
+        int major;
+    } const cases[] = {
+        {"4k3/8/8/3p4/4N3/8/8/R6K", "d5", "e4", 3},
+        {"6k1/8/8/3p4/4N3/8/8/R6K", "d5", "e4", 0},
+    };
+    const auto sweeping = [](TChessboard& node) {
+        node.m_nSpecialHeuristics = TChessboard::SH_SWEEPINGWHITEROOK;
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.placement);
+        EXPECT_EQ((RankOne<kBlackLevelFull>(c.placement, 20, c.from, c.to, sweeping).major), c.major);
+    }
+}
+
 }  // namespace
 
 // Captures and the threats they remove. The queen takes the rook d5 with check: the rook with

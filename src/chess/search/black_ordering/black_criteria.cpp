@@ -778,7 +778,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     else
                         M -= promotion == PT_QUEEN ? 2 : 1;
                 }
-            } else if (!pawnAnswer && !nullMove) {
+            } else if (!nullMove) {
+                // Every other answer, a pawn's capture or check among them. Black's pass, the
+                // king's move onto its own square, is a king answer, which gets nothing.
                 const unsigned char bk = child.BlackKingSquare();
                 if (FileOf(to) == FileOf(bk) || RankOf(to) == RankOf(bk)) {
                     const int df = (FileOf(bk) > FileOf(to)) - (FileOf(bk) < FileOf(to));
