@@ -359,6 +359,26 @@ TEST(ZugzwangMoves, TheLastMoveOfTheReturnMayLeaveAShortMate)
     EXPECT_TRUE(p.node.ForceBackToZugzwangPos(1, reg.node, none, false, true));
 }
 
+// Asked for checks only, White in check tries the answers that check, not every answer: the
+// white king d7, checked by the rook b7, is back in the registered position by Kc8, a quiet
+// answer; the only answer that checks, Qxb7+, leaves Black a king's recapture that allows no
+// quicker mate. With one ply left the switch does not apply.
+TEST(ZugzwangMoves, ChecksOnlyInCheckTriesTheAnswersThatCheck)
+{
+    TPosition reg(kPinnedRook, 15);
+    TCustomSetOfSquares<23> none{};
+    const struct {
+        int plies;
+        bool checksOnly, back;
+    } cases[] = {{3, false, true}, {3, true, false}, {1, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.plies) + (c.checksOnly ? " checks only" : ""));
+        TPosition p("k7/1r1K4/8/3Q4/8/8/8/8 w - - 0 1", 15);
+        ASSERT_NE(p.node.m_chWhiteKingChecker, 255);
+        EXPECT_EQ(p.node.ForceBackToZugzwangPos((uint16_t)c.plies, reg.node, none, c.checksOnly, true), c.back);
+    }
+}
+
 TEST(ZugzwangMoves, ForcingSearchStopsOnRequest)
 {
     TPosition p("k1K5/1r6/8/8/8/8/6Q1/8 w - - 0 1", 15);

@@ -173,9 +173,11 @@ bool TChessboard::ForceBackToZugzwangPos(uint16_t plies, const TChessboard& regi
 {
     TMove moves[MOVE_LIST_CAPACITY + 1];
     if (plies & 1) {
-        // White to move: checks only (deeper than one ply, when asked), else every move.
+        // White to move: checks only (deeper than one ply, when asked; in check, the answers
+        // that check, as the make below refuses the others), else every move or every answer
+        // to the check.
         unsigned char n = 0;
-        if (plies > 1 && checksOnly && m_chWhiteKingChecker == NO_SQUARE) {
+        if (plies > 1 && checksOnly) {
             TMove* end = moves;
             for (unsigned char sq = 0; sq < 64; ++sq)
                 if (m_arBoard[sq] & WHITE) end = FindMovesThatCheck<true>(end, sq);
