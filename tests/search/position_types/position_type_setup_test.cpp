@@ -330,6 +330,28 @@ TEST(PositionTypeSetUp, MiniatureAnalysisStepByStep)
         EXPECT_EQ(p.info.m_bMiniatureEdgeCase, c.expected);
     }
 
+    // The men counted are those of the position the search was prepared from (the problem's
+    // own, when the search starts from a position reached by moves), not the analysed board's:
+    // a lone rook is no edge case of a problem that began with eight black pawns; a rook
+    // and a bishop against a rook are one where White began with the king and the bishop alone.
+    struct TPreparedCase {
+        const char* fen;
+        const char* prepared;
+        uint8_t expected;
+    } const preparedCases[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "4k3/pppppppp/8/8/8/8/8/R3K3 w - - 0 1", 0},
+        {"r3k3/8/8/8/8/8/8/B3K2R w - - 0 1", "r3k3/8/8/8/8/8/8/B3K3 w - - 0 1", 1},
+        {"r3k3/8/8/8/8/8/8/B3K2R w - - 0 1", "r3k3/8/8/8/8/8/8/B3K2R w - - 0 1", 0},
+    };
+    for (const TPreparedCase& c : preparedCases) {
+        SCOPED_TRACE(std::string(c.fen) + " from " + c.prepared);
+        TPosition p(c.fen, 9);
+        TPosition from(c.prepared, 9);
+        p.node.PrepareFindMate(9, false, &from.node);
+        p.node.AnalyzeMiniature(true, false, nullptr);
+        EXPECT_EQ(p.info.m_bMiniatureEdgeCase, c.expected);
+    }
+
     // The board carries the miniature flag only from the miniature path; the result always
     // does, and the register flag only when asked to keep it.
     for (bool miniature : {false, true}) {

@@ -914,10 +914,18 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
 
     // Closing adjustments.
     if (d == 0 && problem) {
-        int rootPieces = 2, rootWhite = 1;
-        for (int i = 0; i < 10; ++i) {
-            rootPieces += c[i];
-            if (i % 2 == 0) rootWhite += c[i];
+        // The men of the position the search was prepared from, kings included: the problem's
+        // own position also when the search starts from a position reached by moves. A problem
+        // no search has prepared (the problem search's choice of heuristics) has no counts (its
+        // white count, which holds the king, reads 0): the analysed board's men stand in, every
+        // pawn on it counted as a pawn, as the prepared counts do.
+        int rootPieces = problem->m_arHeuristicBytes[6], rootWhite = problem->m_arHeuristicBytes[7];
+        if (!rootWhite) {
+            rootPieces = rootWhite = 0;
+            for (unsigned char code : m_arBoard) {
+                rootPieces += code != 0;
+                rootWhite += code != 0 && !(code & BLACK);
+            }
         }
         if ((rootPieces <= 10 && WQx + nWR + nBQ + nBR <= 1 && (nWR + nWQ + nWB + nWN >= 1 || figsB == 0)) ||
             (rootWhite == 2 && nWB + nWP >= 1))
