@@ -1162,8 +1162,10 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
         const bool onLong = (g_arIsMainDiagonal[RankOf(x)] >> FileOf(x)) & 1;
         const bool kingsDiagonal = std::abs(FileOf(x) - FileOf(bk)) == std::abs(RankOf(x) - RankOf(bk));
         TMove captures[64];
+        const bool listed = m_bWhiteFigureSquaresValid;
         const unsigned char n = (onLong && (m_arBoard[x] & BLACK) && (m_arBoard[x] & 0x04) && corner && kingsDiagonal)
-                                    ? FindCaptureMoves4White<false, false>(captures, (char)x)
+                                    ? listed ? FindCaptureMoves4White<false, true>(captures, (char)x)
+                                             : FindCaptureMoves4White<false, false>(captures, (char)x)
                                     : 0;
         int bishop = -1;
         bool stalemates = n > 0;
