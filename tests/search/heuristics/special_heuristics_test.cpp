@@ -310,6 +310,27 @@ TEST(BlockedFigureList, FigureTheShrinkTookOffCanBeListedAgain)
     EXPECT_EQ((p.node.TryAddToDLFU<true, true>((char)Sq("a8"))), -1);
 }
 
+// The node's eight squares decide whether a figure is listed already, not only those below the
+// thread's count: the thread lists the bishop c8 alone, while the node (copied, say, before the
+// thread's list was cut back) still keeps the knight a8 in its second or its last slot. The
+// knight is refused and nothing changes.
+TEST(BlockedFigureList, FigureOnAnyOfTheNodesSquaresIsRefused)
+{
+    for (int slot : {1, 7}) {
+        SCOPED_TRACE(slot);
+        TPosition p("n1b1k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        p.info.m_nDLFUCount = 1;
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c8");
+        p.node.m_arDLFUSquares[slot] = Sq("a8");
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        const TChessboard before = p.node;
+        EXPECT_EQ((p.node.TryAddToDLFU<true, true>((char)Sq("a8"))), -1);
+        EXPECT_EQ(p.info.m_nDLFUCount, 1);
+        EXPECT_EQ(std::memcmp(&before, &p.node, sizeof before), 0);
+    }
+}
+
 // A figure the shrink took off counts as free for the tests that read all eight of the node's
 // squares. The list holds the knight a8, the bishop h1 and a figure already captured on the
 // line (its node square 255); the shrink takes the knight off, leaving two entries. Black's
