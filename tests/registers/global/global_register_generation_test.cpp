@@ -438,7 +438,8 @@ TEST(GlobalRegisterGeneration, TheMoveMakersAskTheRegistryAfterAChangeOfMaterial
 }
 
 // Six or more pieces: only the single-queen-mate structure reaches the registry (a lookup
-// records the type even when no file answers it).
+// records the type even when no file answers it). A node below the root is judged so also
+// without its parent: the root is the node with the problem's plies left.
 TEST(GlobalRegisterGeneration, LargerPositionsPassTheSingleQueenMateGate)
 {
     const char* frozen = "k4brr/4p1pb/4P1p1/6K1/8/8/5Q2/8 w - - 0 1";
@@ -457,10 +458,12 @@ TEST(GlobalRegisterGeneration, LargerPositionsPassTheSingleQueenMateGate)
         const char* from;  // null: the root itself
         const char* to;
         bool lookedUp;
+        bool orphan = false;  // the node's link to its parent cut
     } const cases[] = {
         {"the structure at the root", false, nullptr, nullptr, true},
         {"a quiet move, no structure test", false, "f2", "e2", false},
         {"a quiet move under the heuristic", true, "f2", "e2", true},
+        {"below the root without a parent, the queen gone", true, "f2", "e2", false, true},
         {"a capture of a blocked figure", true, "f2", "f8", false},
     };
     for (const TCase& c : cases) {
@@ -476,6 +479,10 @@ TEST(GlobalRegisterGeneration, LargerPositionsPassTheSingleQueenMateGate)
         }
         root.GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
         TChessboard& node = c.from ? play(root, c.from, c.to) : root;
+        if (c.orphan) {
+            node.m_pParent = nullptr;
+            node.TakePieceOff((char)(1 * 8 + 4), WQ);  // e2
+        }
         node.m_wState |= 0x800;
         EXPECT_FALSE((node.ShouldUseGlobalRegister<2, false>())) << "no file answers the type";
         EXPECT_EQ(node.m_wState & 0x800, 0);

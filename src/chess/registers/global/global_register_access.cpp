@@ -50,9 +50,10 @@ enum class EGate { LookUp, Fallback, None };
 // than an undefended blocked pawn leaves the structure for good.
 EGate SingleQueenMateGate(const TChessboard& node)
 {
-    const bool root = node.m_nPliesLeft == node.m_nTaskPlies || !node.m_pParent;
+    const bool root = node.m_nPliesLeft == node.m_nTaskPlies;
     const TMove& last = node.m_lastMove;
-    const bool capture = !root && !last.IsNull() && node.m_pParent->m_arBoard[last.to] != 0;
+    // A capture shows on the parent's board: a node without a parent shows none.
+    const bool capture = !root && node.m_pParent && !last.IsNull() && node.m_pParent->m_arBoard[last.to] != 0;
     const bool promotion = !root && last.PromotionType();
     if (!(node.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE)) {
         if (!root && !capture && !promotion) return EGate::Fallback;
