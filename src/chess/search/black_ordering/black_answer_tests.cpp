@@ -65,7 +65,8 @@ int SideMaterial9(const TChessboard& b, int colour)
            3 * (c[B::PC_WB + colour] + c[B::PC_WN + colour]) + c[B::PC_WP + colour];
 }
 
-// The three-files run of a pawn is blocked by a white king, a white pawn or a black pawn.
+// The three-files run of a pawn is blocked by a white king, a white pawn or a black pawn, one
+// held by the no-advance mark too: it stands in the way for good.
 bool PawnRunBlocked(const TChessboard& b, int square, bool white)
 {
     const int f = square & 7, r = square >> 3;
@@ -73,12 +74,12 @@ bool PawnRunBlocked(const TChessboard& b, int square, bool white)
         if (white) {
             for (int y = r + 1; y <= 6; ++y) {
                 const unsigned char p = b.m_arBoard[y * 8 + x];
-                if (p == WK || p == WP || p == BP) return true;
+                if (p == WK || p == WP || IsBlackPawnCode(p)) return true;
             }
         } else {
             for (int y = r - 1; y >= 0; --y) {
                 const unsigned char p = b.m_arBoard[y * 8 + x];
-                if (p == WK || p == WP || p == BP) return true;
+                if (p == WK || p == WP || IsBlackPawnCode(p)) return true;
             }
         }
     }
@@ -419,7 +420,11 @@ void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
                         else
                             --major;
                     }
-                } else if (p == BP) {
+                } else if (IsBlackPawnCode(p)) {
+                    // A pawn held by the no-advance mark is one of the king's pawns here, but
+                    // it never steps forward: a king in front of it is in no way, and cover of
+                    // the square in front of it helps no step.
+                    const bool held = IsHeldBlackPawnCode(p);
                     const bool isFree = InSet(freePawns, s);
                     // A pawn that gets through only thanks to Black's cover is still free.
                     const bool freeNow = after->IsBlackPawnFree2<false, false>((char)sf, (char)sr, nullptr) != 0;
@@ -462,14 +467,14 @@ void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
                         // A quiet step in front of the pawn stands in its way; a capture there
                         // is weighed as any other step beside it.
                         if (to == s - 8 && !m_arBoard[to]) {
-                            if (after->WillFigureLossBeHighForWhite() && !PawnRunBlocked(*after, s, false))
+                            if (!held && after->WillFigureLossBeHighForWhite() && !PawnRunBlocked(*after, s, false))
                                 minor += 2;
                         } else if (KingDistance(from, s) >= 2 && after->WillFigureLossBeHighForWhite() &&
                                    !PawnRunBlocked(*after, s, false)) {
                             if (after->IsSquareAttackedByWhite<true>((char)sf, (char)sr) &&
                                 !after->IsSquareAttackedByBlack<false>((char)sf, (char)sr)) {
                                 --major;
-                            } else if (sr > 0) {
+                            } else if (sr > 0 && !held) {
                                 const unsigned char front = after->m_arBoard[s - 8];
                                 if ((after->IsSquareAttackedByWhite<true>((char)sf, (char)(sr - 1)) ||
                                      ((front & WHITE) && front != WK && front != WQ)) &&

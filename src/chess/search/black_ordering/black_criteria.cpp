@@ -292,7 +292,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 const unsigned char piece = child.m_arBoard[x];
                 if ((piece & BLACK) && (piece & PT_MASK) != PT_PAWN) {
                     m -= 2;
-                } else if (piece == BP) {
+                } else if (IsBlackPawnCode(piece)) {
                     // White's moves onto the pawn and the attack on it by a white queen or rook
                     // are those of the answer's position, where White is to move: the answer may
                     // have shut or opened a line to x.
@@ -375,8 +375,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 m -= (short)(child.CanWhitePreventPromotion(F(q), R(q)) == 1 ? 2 * v : 4 * v);
         }
 
-        // An attacked black figure is rescued.
-        if (moved >= 0x83 && movedType != PT_PAWN &&
+        // An attacked black figure is rescued: any black piece coded 0x83 or above, which takes
+        // in a pawn held by the no-advance mark (0xA2) with the figures. Such a pawn leaves an
+        // attack only by a capture, and saving it, or another figure by it, is priced by its
+        // strength as a pawn's.
+        if (moved >= 0x83 &&
             (!whiteInCheck || child.m_chWhiteKingChecker == to)) {
             if (call.attackedFrom != from) {
                 call.attackedFrom = from;
@@ -611,7 +614,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 m -= (short)v;
             }
         }
-        // A piece leaves the first rank in front of its own second-rank pawn.
+        // A piece leaves the first rank in front of its own second-rank pawn. Only a plain pawn
+        // counts, above the square left and above the square taken: the freed square helps a
+        // pawn that steps onto it, and a pawn held by the no-advance mark never steps forward.
         if (R(from) == 0 && m_arBoard[from + 8] == BP && !(R(to) == 0 && m_arBoard[to + 8] == BP)) {
             m -= 7;
             if (!reduced && !light && (signed char)CanWhitePreventPromotion(F(from), 1) <= 0) --m;
@@ -649,7 +654,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             bool found = false;
             for (int y = std::max(0, RankOf(bk) - 3); y <= std::min(7, RankOf(bk) + 3) && !found; ++y)
                 for (int x = std::max(0, FileOf(bk) - 3); x <= std::min(7, FileOf(bk) + 3) && !found; ++x) {
-                    if (m_arBoard[Sq(x, y)] != BP || !IsSquareAttackedByBlack<true>((char)x, (char)y)) continue;
+                    if (!IsBlackPawnCode(m_arBoard[Sq(x, y)]) || !IsSquareAttackedByBlack<true>((char)x, (char)y))
+                        continue;
                     if (!child.IsSquareAttackedByBlack<true>((char)x, (char)y)) {
                         M += 2;
                         found = true;
@@ -982,16 +988,19 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             !child.CanWhiteCaptureSafely<false>(F(to), R(to)))
             M -= 3;
         // The king takes and gains room while Black is ahead and White has no safe check;
-        // pawns on the second rank with a way to promote make the capture count more.
+        // pawns on the second rank with a way to promote make the capture count more. A pawn
+        // held by the no-advance mark promotes only by a capture: an empty square in front of
+        // it is no way.
         if (!light && kingAnswer && childFlight() > nodeFlight()) {
             const int bm = SideMaterial(child, 1), wm = SideMaterial(child, 0);
             if (bm > wm + 1 && !child.CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr)) {
                 int p = 0;
                 for (int sq = 8; sq < 16; ++sq) {
-                    if (child.m_arBoard[sq] != BP) continue;
+                    const unsigned char pawn = child.m_arBoard[sq];
+                    if (!IsBlackPawnCode(pawn)) continue;
                     const bool left = F(sq) > 0 && (child.m_arBoard[sq - 9] & WHITE);
                     const bool right = F(sq) < 7 && (child.m_arBoard[sq - 7] & WHITE);
-                    p += !child.m_arBoard[sq - 8] || left || right;
+                    p += (pawn == BP && !child.m_arBoard[sq - 8]) || left || right;
                 }
                 const int u = bm + 2 * p;
                 if (u < 2 * wm || child.CanWhiteThreatMate<1, false, false>())
@@ -1199,10 +1208,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
     }
     if (!kingAnswer && !reduced && !light && !nullMove) {
-        // An answer that opens the path of a held pawn.
+        // An answer that opens the path of a pawn that a single white figure holds back.
         for (int i = 0; i < s.m_heldPawns.Size(); ++i) {
             const unsigned char p = s.m_heldPawns[i];
-            if (child.m_arBoard[p] != BP || !child.DoesItMakeFreePathForBlackPawn((char)p)) continue;
+            if (!IsBlackPawnCode(child.m_arBoard[p]) || !child.DoesItMakeFreePathForBlackPawn((char)p)) continue;
             if (!child.IsPureEnPrise()) --m;
             break;
         }
@@ -1247,7 +1256,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (r != 0 && r < child.m_nPliesLeft / 2 && !s.m_bFreePawn) {
             for (int sq = to - 8; sq >= 8 && !blocked; sq -= 8) {
                 const unsigned char p = child.m_arBoard[sq];
-                blocked = p == BP || (p & WHITE);
+                blocked = IsBlackPawnCode(p) || (p & WHITE);
             }
         }
         if (blocked) {
@@ -1753,7 +1762,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             // improves saves: outside the reduced ordering, when White has a line piece and Black a
             // figure besides the moved one.
             if (!reduced && nc[PC_WQ] + nc[PC_WR] + nc[PC_WB] > 0 &&
-                bFig > (moved >= 0x84 ? 1 : 0)) {
+                bFig > (moved >= 0x84 && movedType != PT_PAWN ? 1 : 0)) {
                 unsigned char targets[16], attackers[16];
                 const unsigned char uncovered = child.GetUncoveredFigures<true>(from, targets, attackers);
                 // The most valuable newly hanging figure other than the moved piece.
@@ -1790,7 +1799,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             // the defender off at once, so the answer comes later. Only for quiet answers outside
             // the reduced ordering (a loose figure, and a capture White takes back, are priced
             // elsewhere).
-            if (!reduced && !ffm && !capture && moved >= 0x84 && movedType != PT_KING &&
+            if (!reduced && !ffm && !capture && moved >= 0x84 && movedType != PT_PAWN &&
                 child.IsSquareAttackedByBlack<true>(F(to), R(to))) {
                 unsigned char list[32];
                 const int attackerCount = child.IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS,
