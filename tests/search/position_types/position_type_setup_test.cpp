@@ -369,7 +369,7 @@ TEST(PositionTypeSetUp, MiniatureAnalysisStepByStep)
 
 // The miniature flags that read where pawns and bishops stand: bishops of opposite colours
 // (one-colour play possible), a pair of black pawns on adjacent files with no white pawn near
-// and nothing of White's below them.
+// and nothing of White's below them; a pawn held by the no-advance mark is one of the pair.
 TEST(PositionTypeSetUp, MiniatureFlagsFromPawnsAndBishops)
 {
     struct TCase {
@@ -378,15 +378,18 @@ TEST(PositionTypeSetUp, MiniatureFlagsFromPawnsAndBishops)
         uint16_t flags;
         uint32_t word;
         int duoFile;
+        const char* held = nullptr;
     } const cases[] = {
         {"opposite bishops", "4k3/8/8/3b4/8/8/8/2B1K3 w - - 0 1", 0x0010, B::SH_ONECOLORPLAYPOSSIBLE, -1},
         {"bishops of one colour", "4k3/8/8/4b3/8/8/8/2B1K3 w - - 0 1", 0, 0, -1},
         {"a black pawn pair", "4k3/8/8/8/8/2pp4/8/4K2B w - - 0 1", 0x0040, 0, 2},
         {"the bishop below the pair", "4k3/8/8/8/8/2pp4/8/2B1K3 w - - 0 1", 0, 0, -1},
+        {"a pair with a held pawn", "4k3/8/8/8/8/2pp4/8/4K2B w - - 0 1", 0x0040, 0, 2, "d3"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 13);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         p.info.m_chBlackPawnDuoFile = 255;
         const uint16_t flags = RunSetUp(p);
         EXPECT_EQ(flags & 0x0050, c.flags);
@@ -432,25 +435,52 @@ TEST(PositionTypeSetUp, EdgeFormsTriedStrictestFirst)
 
 // A lone black bishop walled in by black pawns that each stand on a white pawn: one-colour play
 // is possible, with the walls and the bishop's area recorded. Two free squares on the bishop's
-// diagonals are too few; a wall pawn that can advance is no wall.
+// diagonals are too few; a wall pawn that can advance is no wall. Pawns held by the no-advance
+// mark wall the bishop in as plain ones do.
 TEST(PositionTypeSetUp, WalledInBlackBishop)
 {
     struct TCase {
         const char* name;
         const char* fen;
         int walls, area;  // 0: no one-colour play
+        std::vector<const char*> held = {};
     } const cases[] = {
         {"walled in", "8/8/3b4/p1p1p1p1/P1P1P1P1/8/8/K6k w - - 0 1", 4, 12},
         {"two free diagonal squares", "8/b7/8/p1p1p1p1/P1P1P1P1/8/8/K6k w - - 0 1", 0, 0},
         {"a pawn that can advance", "8/8/3b4/p1p1p1p1/P1P1P3/8/8/K6k w - - 0 1", 0, 0},
+        {"walled in by held pawns", "8/8/3b4/p1p1p1p1/P1P1P1P1/8/8/K6k w - - 0 1", 4, 12, {"c5", "e5"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 13);
+        for (const char* sq : c.held) p.node = HoldBlackPawn(p.node, sq);
         p.node.AnalyzeMiniature(false, false, nullptr);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_ONECOLORPLAYPOSSIBLE) != 0, c.walls > 0);
         EXPECT_EQ(p.info.m_setSeparatedBishopPawns.Size(), c.walls);
         EXPECT_EQ(p.info.m_setSeparatedBishopArea.Size(), c.area);
+    }
+}
+
+// Black's bare king in the set-up's flags, on the miniature path and on the main path: a pawn
+// held by the no-advance mark has no piece count, but the king beside it is not bare.
+TEST(PositionTypeSetUp, AHeldPawnLeavesTheBlackKingNotBare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        bool bare;
+    } const cases[] = {
+        {"miniature, the bare king", "8/8/8/3k4/8/8/8/2B1K3 w - - 0 1", nullptr, true},
+        {"miniature, a held pawn", "8/8/8/3k4/8/8/p7/2B1K3 w - - 0 1", "a2", false},
+        {"main path, the bare king", "8/8/8/3k4/8/8/5PPP/R1B1K1N1 w - - 0 1", nullptr, true},
+        {"main path, a held pawn", "8/8/8/3k4/8/8/p4PPP/R1B1K1N1 w - - 0 1", "a2", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
+        EXPECT_EQ((RunSetUp(p) & 0x0400) != 0, c.bare);
     }
 }
 

@@ -304,8 +304,10 @@ TEST(MiniaturePawnTests, UndefendedBlackPawnNextToTheWhiteKing)
         const char* name;
         const char* fen;
         bool undefended;
+        const char* held = nullptr;
     } const cases[] = {
         {"lone pawn", "4k3/8/8/8/8/3p4/4K3/8 w - - 0 1", true},
+        {"lone held pawn", "4k3/8/8/8/8/3p4/4K3/8 w - - 0 1", true, "d3"},
         {"defended by a pawn", "4k3/8/8/8/2p5/3p4/4K3/8 w - - 0 1", false},
         {"defended by the black king", "8/8/8/8/2k5/3p4/4K3/8 w - - 0 1", false},
         // The bishop defends d3 through the white king's square.
@@ -315,6 +317,7 @@ TEST(MiniaturePawnTests, UndefendedBlackPawnNextToTheWhiteKing)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 11);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         const TChessboard before = p.node;
         EXPECT_EQ(p.node.UndefendedBlackPawnsInWhiteKingsNeighborhood(), c.undefended);
         EXPECT_EQ(std::memcmp(&before, &p.node, sizeof before), 0);

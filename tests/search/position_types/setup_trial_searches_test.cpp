@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
 
@@ -134,6 +135,15 @@ TEST(SetupTrialSearches, SweepingWhiteBishop)
             {"steps the king guards", "K7/8/5p2/8/8/2pBp3/8/3k4 w - - 0 1", 17, false},
         },
         [](TChessboard& node) { return node.ShouldUseSweepingWhiteBishopSortIndication(); });
+
+    // A pawn held by the no-advance mark does not step into the bishop: with f6 held, c3 and
+    // e3 are the only steps (a7 is blocked), though three plain pawns are left.
+    constexpr const char* blocked = "K7/p7/P4p1k/8/8/2pBp3/8/8 w - - 0 1";
+    TPosition plain(blocked, 17);
+    EXPECT_TRUE(plain.node.ShouldUseSweepingWhiteBishopSortIndication());
+    TPosition held(blocked, 17);
+    held.node = HoldBlackPawn(held.node, "f6");
+    EXPECT_FALSE(held.node.ShouldUseSweepingWhiteBishopSortIndication());
 }
 
 TEST(SetupTrialSearches, QuickMateWithoutTheLowestBlackPawn)

@@ -156,7 +156,7 @@ bool TChessboard::IsBlackBishopSeparated(char file, char rank, unsigned char* pa
             const unsigned char sq = (unsigned char)(nr * 8 + nf);
             if (std::find(path, path + depth + 1, sq) != path + depth + 1) continue;
             if (at(nf, nr)) {
-                if (at(nf, nr) != BP || nr == 0 || at(nf, nr - 1) != WP) return false;
+                if (!IsBlackPawnCode(at(nf, nr)) || nr == 0 || at(nf, nr - 1) != WP) return false;
                 for (int side : {-1, 1}) {
                     if (OnBoard(nf + side, nr - 1) && (at(nf + side, nr - 1) & WHITE)) return false;
                     if (OnBoard(nf + side, nr) && (at(nf + side, nr) & BLACK)) return false;
@@ -189,7 +189,7 @@ signed char TChessboard::IsBlackBishopSeparated(TCustomSetOfSquares<23>& pawns,
                     ++empty;
                     continue;
                 }
-                if (code != BP) return -1;
+                if (!IsBlackPawnCode(code)) return -1;
                 break;
             }
         }
@@ -299,7 +299,7 @@ bool TChessboard::UndefendedBlackPawnsInWhiteKingsNeighborhood() const
     lifted.m_arBoard[wk] = 0;
     for (int i = 0; i < 8; ++i) {
         const int f = FileOf(wk) + g_arNeighbourhoodDiffsX[i], r = RankOf(wk) + g_arNeighbourhoodDiffsY[i];
-        if (!OnBoard(f, r) || m_arBoard[r * 8 + f] != BP) continue;
+        if (!OnBoard(f, r) || !IsBlackPawnCode(m_arBoard[r * 8 + f])) continue;
         if (!lifted.IsSquareAttackedByBlack<true>((char)f, (char)r)) return true;
     }
     return false;
@@ -457,7 +457,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             if (strict) SetKeepOnEdge(*this, 1, 0);
             return true;
         };
-        bool pendulum = (soleBlack >= 0 && (soleBlack == bk || m_arBoard[soleBlack] == BP)) || whitePawnMoves();
+        bool pendulum = (soleBlack >= 0 && (soleBlack == bk || IsBlackPawnCode(m_arBoard[soleBlack]))) || whitePawnMoves();
         if (!pendulum && soleBlack >= 0 && (c[PC_WQ] + c[PC_WR] + c[PC_BQ] + c[PC_BR]) &&
             CanBlackPieceMoveWithoutImmediateMate<false, true, 1, true, 0>((char)soleBlack, false) > 3)
             pendulum = true;
@@ -496,7 +496,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         if (soleBlack >= 0 && dlfuOn && info.m_nDLFUCount <= 7 &&
             HowManyBlackPiecesCanMoveAfterBestWhiteMove<true, true, 130, false, true>(false, true) == 0 &&
             soleBlack != bk && !isDLFUSquare(soleBlack) &&
-            (m_arBoard[soleBlack] != BP || info.m_bDLFUInclPawns || m_nPliesLeft == m_nTaskPlies)) {
+            (!IsBlackPawnCode(m_arBoard[soleBlack]) || info.m_bDLFUInclPawns || m_nPliesLeft == m_nTaskPlies)) {
             // The sole mover is kept blocked too; where that cannot be kept, the king may not
             // move either.
             const int n = info.m_nDLFUCount;
@@ -504,7 +504,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             info.m_arDLFUSquares[n] = (unsigned char)soleBlack;
             info.m_arDLFUOrigSquares[n] = (unsigned char)soleBlack;
             info.m_nDLFUCount = (uint8_t)(n + 1);
-            if (m_arBoard[soleBlack] == BP) info.m_bDLFUInclPawns = 1;
+            if (IsBlackPawnCode(m_arBoard[soleBlack])) info.m_bDLFUInclPawns = 1;
             if (cache && RemoveDLFUIfNotMaintainable<true>((signed char)n, cache) == 0) SetKeepOnEdge(*this, 1, 1);
         }
         if (!dlfuOn && 4 * W <= Bm && t >= 6 && figsW == 1) return force();
@@ -605,7 +605,10 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     }
     bool ex = false;
     const int qc = IsWhiteQueenToBeCaptured<false>(ex) ? 1 : 0;
-    // The piece counts; the piece codes (WP, BB, ...) name what stands on a square.
+    // The piece counts; the piece codes (WP, BB, ...) name what stands on a square. The black
+    // pawn count leaves out a pawn held by the no-advance mark, which has no count of its own:
+    // the rules that ask for Black's pawns by their count take that count, the scans of the
+    // board take a held pawn as the pawn it is.
     const int nWQ = c[PC_WQ], nWR = c[PC_WR], nWB = c[PC_WB], nWN = c[PC_WN], nWP = c[PC_WP];
     const int nBQ = c[PC_BQ], nBR = c[PC_BR], nBB = c[PC_BB], nBN = c[PC_BN], nBP = c[PC_BP];
     const int WQx = nWQ - qc;
@@ -623,7 +626,10 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     bool cap = false;
     uint16_t res = 0x0002;
     if (ShouldWatchMaterial()) res |= 0x0100;
-    if (!figsB && !nBP) res |= 0x0400;
+    // Black's bare king: no figure and no pawn on the board. A pawn held by the no-advance mark
+    // has no piece count, yet the king is not bare beside it, and the flag's readers take a
+    // bare king for a fact about the material.
+    if (!figsB && !HasAnyBlackPawn()) res |= 0x0400;
     if (prom) res |= 0x0008;
     const unsigned char freeSquares = GetFreeAroundBlackKing(nullptr);
 
@@ -757,7 +763,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     for (int sq = 56 - 8 * k; sq <= 55 && !pawnNear; ++sq) pawnNear = m_arBoard[sq] == WP;
                     if (!pawnNear) {
                         bool pawnOnFile = false;
-                        for (int r = 1; r <= 6 && !pawnOnFile; ++r) pawnOnFile = m_arBoard[r * 8 + bkf] == BP;
+                        for (int r = 1; r <= 6 && !pawnOnFile; ++r) pawnOnFile = IsBlackPawnCode(m_arBoard[r * 8 + bkf]);
                         if (bkr > 3 || nWN == 0 || nBP == 0 || !pawnOnFile) sh |= SH_SAVEQUEENROOK;
                     }
                 }
@@ -838,7 +844,8 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             const bool material = (nWR + WQx == 0 && nWB + nWN < 4) || (WQx == 0 && nWR == 1 && nWB + nWN <= 2);
             int nearPawns = 0;
             for (int f = std::max(0, bkf - 1); f <= std::min(7, bkf + 1); ++f)
-                for (int r = std::max(0, bkr - 1); r <= std::min(7, bkr + 1); ++r) nearPawns += m_arBoard[r * 8 + f] == BP;
+                for (int r = std::max(0, bkr - 1); r <= std::min(7, bkr + 1); ++r)
+                    nearPawns += IsBlackPawnCode(m_arBoard[r * 8 + f]);
             int whitePawns = 0;
             if (nWP) {
                 const int lo = std::max(bkr - 2, 0) == 2 ? 1 : std::max(bkr - 2, 0);
@@ -869,7 +876,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         std::fill(lowest, lowest + 8, 64);
         for (int sq = 0; sq < 64; ++sq) {
             if (m_arBoard[sq] == WP) white[FileOf(sq)] = true;
-            if (sq >= 8 && sq <= 56 && m_arBoard[sq] == BP) {
+            if (sq >= 8 && sq <= 56 && IsBlackPawnCode(m_arBoard[sq])) {
                 black[FileOf(sq)] = true;
                 lowest[FileOf(sq)] = std::min(lowest[FileOf(sq)], sq);
             }

@@ -34,7 +34,8 @@ int CountAround(const TChessboard& b, int radius, bool pawnsOnly)
     int n = 0;
     for (int f = FileOf(bk) - radius; f <= FileOf(bk) + radius; ++f)
         for (int r = RankOf(bk) - radius; r <= RankOf(bk) + radius; ++r)
-            if (OnBoard(f, r) && (pawnsOnly ? b.m_arBoard[Sq(f, r)] == BP : (b.m_arBoard[Sq(f, r)] & BLACK) != 0)) ++n;
+            if (OnBoard(f, r) && (pawnsOnly ? IsBlackPawnCode(b.m_arBoard[Sq(f, r)]) : (b.m_arBoard[Sq(f, r)] & BLACK) != 0))
+                ++n;
     return n;
 }
 
@@ -107,7 +108,7 @@ bool IsFigureCode(unsigned char code)
 int BlackPawnsOnTheFirstTwoRanks(const TChessboard& b)
 {
     int n = 0;
-    for (int sq = 0; sq < 16; ++sq) n += b.m_arBoard[sq] == BP;
+    for (int sq = 0; sq < 16; ++sq) n += IsBlackPawnCode(b.m_arBoard[sq]);
     return n;
 }
 
@@ -287,7 +288,10 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
     // Flags of material.
     if (r.nonPawn > 11) s.res |= 0x0020;
     if (b.ShouldWatchMaterial()) s.res |= 0x0100;
-    if (r.BP + r.BN + r.BB + r.BR + r.BQ == 0) s.res |= 0x0400;
+    // Black's bare king: no figure and no pawn on the board, a pawn held by the no-advance mark
+    // (which has no piece count) included, since the flag's readers take it for a fact about
+    // the material.
+    if (r.BN + r.BB + r.BR + r.BQ == 0 && !b.HasAnyBlackPawn()) s.res |= 0x0400;
     // Blocked black figures.
     if (!Has(b, B::SH_DONTLETFIGUREUNBLOCK) && b.m_nPliesLeft >= 7 && (r.WR + r.WQx < 3 || 2 * r.W / 3 < r.B) &&
         (info.m_nDLFUCount > 0 || info.m_setAdditionalDLFU.Size() > 0))
@@ -307,7 +311,9 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
                                  ? 1
                                  : 0;
     if (ShouldSaveQueenOrRook(b, r)) Set(b, B::SH_SAVEQUEENROOK);
-    // Black pawns that can still promote within the task.
+    // Black pawns that can still promote within the task. The lowest pawn is found by its plain
+    // code: its rank counts the steps to promotion that the plies left must allow, and a pawn
+    // held by the no-advance mark takes no steps.
     if (r.BP >= 1) {
         const unsigned char* p = __memchr64<BP>(b.m_arBoard);
         if (p) {
@@ -589,8 +595,8 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             } else {
                 bool elsewhere = false;
                 for (int sq = 8; sq < 56; ++sq)
-                    elsewhere |= b.m_arBoard[sq] == BP && FileOf(sq) != FileOf(rook) && FileOf(sq) != FileOf(bk);
-                Clear(b, r.BP && elsewhere ? B::SH_KEYWHITEFIGURE : B::SH_SWEEPINGWHITEROOK);
+                    elsewhere |= IsBlackPawnCode(b.m_arBoard[sq]) && FileOf(sq) != FileOf(rook) && FileOf(sq) != FileOf(bk);
+                Clear(b, elsewhere ? B::SH_KEYWHITEFIGURE : B::SH_SWEEPINGWHITEROOK);
             }
         }
     }
@@ -659,14 +665,14 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         for (int sq = 0; sq < 64; ++sq)
             if ((b.m_arBoard[sq] & BLACK) && IsFigureCode(b.m_arBoard[sq])) b.TryAddToDLFU<true, true>((char)sq);
         for (int sq = 0; sq < 64; ++sq)
-            if (b.m_arBoard[sq] == BP) b.TryAddToDLFU<true, true>((char)sq);
+            if (IsBlackPawnCode(b.m_arBoard[sq])) b.TryAddToDLFU<true, true>((char)sq);
     }
     // Where the blocked-figure list comes from.
     if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) {
         const TChessboard* root = b.m_nPliesLeft == b.m_nTaskPlies ? &b : info.m_pSearchRootBoard;
         for (int i = 0; i < std::min<int>(info.m_nDLFUCount, 8) && root; ++i) {
             const unsigned char sq = info.m_arDLFUSquares[i];
-            if (sq < 64 && root->m_arBoard[sq] == BP) info.m_bDLFUInclPawns = 1;
+            if (sq < 64 && IsBlackPawnCode(root->m_arBoard[sq])) info.m_bDLFUInclPawns = 1;
         }
     }
     info.m_bDLFUFromRoot = 1;

@@ -486,7 +486,8 @@ bool TChessboard::ShouldUseSweepingWhiteBishopSortIndication() const
     for (int sq = 8; sq < 56; ++sq) {
         if (!IsBlackPawnCode(m_arBoard[sq])) continue;
         const int f = sq & 7, r = sq >> 3;
-        if (m_arBoard[sq - 8] == 0) {
+        // A pawn held by the no-advance mark has no step to test: only its captures count.
+        if (m_arBoard[sq - 8] == 0 && !IsHeldBlackPawnCode(m_arBoard[sq])) {
             // Only a pawn off the edge on a rank or diagonal of its king can be pinned for the
             // step (a pin along the file would not stop it).
             const bool inLine = r == bkr || std::abs(f - bkf) == std::abs(r - bkr);
