@@ -1,6 +1,7 @@
 // The queen-ending tests the white-move ordering weighs White's moves with.
 #include <gtest/gtest.h>
 
+#include "board/support/placement_board.h"
 #include "search/support/short_mate_support.h"
 #include "support/squares.h"
 
@@ -55,6 +56,36 @@ TEST(QueenEndingTests, DrawingPawnsBesideTheKing)
     pawns.Insert(Sq("c2"));
     pawns.Insert(Sq("f2"));
     EXPECT_FALSE(stuck.node.AreDrawingBlackPawnsOnlyInWhiteQueenPosType<64>(pawns));
+}
+
+// Black pawns held by the no-advance mark are Black's pawns to the queen-ending tests, which
+// find them on the board: the lowest advanced pawn, the drawing pawn beside the king, the lone
+// second-rank pawn the queen holds. The pawn to watch is the one exception: the test times a
+// pawn's steps, and a held pawn takes none.
+TEST(QueenEndingTests, HeldBlackPawns)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        bool (*query)(const TChessboard&);
+        bool answer;
+    } const cases[] = {
+        {"two advanced pawns, b2 held", "4k3/8/8/8/6p1/8/1p6/4K2Q w - - 0 1", "b2",
+         [](const TChessboard& n) { return n.ManyAdvancedBlackPawnsInWhQPosType(2); }, true},
+        {"a held bishop pawn beside the king", "8/8/8/8/8/8/2p5/1k2K2Q w - - 0 1", "c2",
+         [](const TChessboard& n) { return n.IsStalemateRiskInWhiteQueenPosType(); }, true},
+        {"the queen beside the king's held pawn", "7K/8/8/8/8/8/1Qpk4/8 w - - 0 1", "c2",
+         [](const TChessboard& n) { return n.IsWhiteQueenPosOptimalInWQPosType(); }, true},
+        {"no pawn to watch", "k7/8/8/8/8/1p6/7Q/6K1 w - - 0 1", "b3",
+         [](const TChessboard& n) { return n.IsWhiteQueenWithSingleAdvBlackPawn() == 255; }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5);
+        p.node = HoldBlackPawn(p.node, c.held);
+        EXPECT_EQ(c.query(p.node), c.answer);
+    }
 }
 
 TEST(QueenEndingTests, PawnToWatchAndTheQueensPlaces)

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "board/support/placement_board.h"
 #include "search/support/ordering_node.h"
 #include "support/squares.h"
 
@@ -40,6 +41,10 @@ TEST(QueenPositionType, LoneQueenAgainstTheBlackKing)
         TNode t(c.placement, 13);
         EXPECT_EQ((int)t.node.IsWhiteQueenPositionType(), c.type);
     }
+    // A pawn held by the no-advance mark may be that lowest pawn.
+    TNode held("8/8/3ppp2/3pkp2/8/2K5/4p3/Q7", 13);
+    held.node = HoldBlackPawn(held.node, "e2");
+    EXPECT_EQ((int)held.node.IsWhiteQueenPositionType(), 1);
 }
 
 // Heavy or several black figures: a queen ending only when the root analysis found figures

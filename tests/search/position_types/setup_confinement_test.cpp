@@ -6,7 +6,9 @@
 
 #include "chess/search/position_types/setup_main_path.h"
 #include "chess/search/threads/thread_info.h"
+#include "board/support/placement_board.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -81,6 +83,20 @@ TEST(SetUpConfinement, ShootOutPlaysTheExchange)
 
     TPosition none("6k1/5ppp/8/4p3/3r4/8/3R4/2B1K3 w - - 0 1", 9);
     EXPECT_EQ(none.node.IsShootOutPosition(), nullptr);
+}
+
+// A first-rank bishop shut in by its own pawns is only the fallback key pin, pawns held by the
+// no-advance mark or not: the rook pinning the knight later in the scan is taken instead.
+TEST(SetUpConfinement, BishopShutInByHeldPawnsIsTheFallbackPin)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held pawns" : "plain pawns");
+        TPosition p("7R/8/8/7n/K7/8/2p1p1p1/R2b3k w - - 0 1", 9);
+        if (held) p.node = HoldBlackPawn(HoldBlackPawn(p.node, "c2"), "e2");
+        p.node.m_nSpecialHeuristics = 0;
+        ASSERT_TRUE(p.node.DetectKeyWhiteFigure());
+        EXPECT_EQ(p.info.m_cKeyWhiteFigure, Sq("h8"));
+    }
 }
 
 }  // namespace

@@ -149,15 +149,19 @@ TEST(StalematePositionType, FilledMoves)
         const char* placement;
         bool listChanged;
         TMove move;
+        const char* held = nullptr;
     } const cases[] = {
         {"bishop_to_the_refuge", kRefuge, false, SquareMove("g1", "d4")},
         {"pawn_two_squares", "1kb5/1p1p4/pP1p4/3B4/P7/8/3P2PP/7K", false, SquareMove("d2", "d4")},
+        {"pawn_two_squares_held_pawn_on_the_head", "1kb5/1p1p4/pP1p4/3B4/P7/8/3P2PP/7K", false,
+         SquareMove("d2", "d4"), "d6"},
         {"pawn_one_square", "1kb5/1p1p4/pP6/3p4/P2B4/8/3P2PP/7K", false, SquareMove("d2", "d3")},
         {"list_changed", kRefuge, true, TMove{0, 0, 0, 0}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 19);
+        if (c.held) t.node = HoldBlackPawn(t.node, c.held);
         TThreadInfo& info = t.node.GetThreadInfo();
         info.m_nStalemateDLFUCount = (uint8_t)(info.m_nDLFUCount + (c.listChanged ? 1 : 0));
         TMove move{1, 2, 3, 4};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/online/lichess_client.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/util/options.h"
@@ -281,6 +282,32 @@ TEST(PositionTypeTests, WrongBishopWithAnEdgePawnHeldByBlackPawns)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TNode(c.placement, 19).node.IsItWhiteBishopAndWhiteEdgePawnPosType(), c.type);
+    }
+}
+
+// The types above with every black pawn held by the no-advance mark: such pawns have no piece
+// count, yet they are Black's pawns on the board, and each type is what it is with plain ones.
+TEST(PositionTypeTests, BlackPawnsAllHeldByTheNoAdvanceMark)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        std::vector<const char*> held;
+        bool (*type)(const TChessboard&);
+    } const cases[] = {
+        {"white king against pawns, a rammed white pawn", "7k/4K1pp/8/p7/P7/8/8/8", {"a5", "g7", "h7"},
+         [](const TChessboard& n) { return n.IsWhiteKingVsBlackPawnsPosType(); }},
+        {"bishops of one colour against a-file pawns", "7k/p7/p7/8/8/3B4/8/KB6", {"a7", "a6"},
+         [](const TChessboard& n) { return n.IsSingleColoredBishopsVsEdgePawnPosType(); }},
+        {"the wrong bishop with an a-pawn", "7k/8/p7/1p6/8/P7/8/K1B5", {"a6", "b5"},
+         [](const TChessboard& n) { return n.IsItWhiteBishopAndWhiteEdgePawnPosType(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        ASSERT_TRUE(c.type(t.node));
+        for (const char* sq : c.held) t.node = HoldBlackPawn(t.node, sq);
+        EXPECT_TRUE(c.type(t.node));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/support/placement_board.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 #include "search/support/ordering_node.h"
@@ -129,6 +130,40 @@ TEST(PawnCaptureTypes, RookAndPawnAgainstSpreadSecondRankPawns)
     }
 }
 
+// Black pawns held by the no-advance mark are black pawns to these types: they stand beside the
+// shut-in king, face a white pawn, count among the rook's pawns and the spread second-rank
+// pawns. Each case gives the answer with the pawn plain and with it held.
+TEST(PawnCaptureTypes, PawnsHeldByTheNoAdvanceMark)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* held;
+        int (*query)(TChessboard&);
+        int answer;
+    } const cases[] = {
+        {"queen, king shut in beside a held pawn", "4K3/8/8/8/8/2Q5/p6p/1k6", "a2",
+         [](TChessboard& n) { return (int)n.IsCaptureBlackPawnsPosType(0); }, 1},
+        {"a held pawn faces the white pawn", "4k3/8/7p/8/7P/8/1p3p2/R6K", "h6",
+         [](TChessboard& n) {
+             return (int)n.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(FactSquares({"b2", "f2"}));
+         },
+         3},
+        {"a held a3 counts with c2", "4k3/8/8/8/7P/p7/2p5/R5K1", "a3",
+         [](TChessboard& n) { return (int)n.ShouldCheckReductionToGlobReg_FreeWhitePawn(); }, 1},
+        {"a held pawn makes the doubled pair", "8/8/3k4/8/8/1p6/1p3p2/1R5K", "b3",
+         [](TChessboard& n) { return (int)n.IsWhiteRookVsBlackPawnsPosType(nullptr); }, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode plain(c.placement, 19);
+        EXPECT_EQ(c.query(plain.node), c.answer) << "plain";
+        TNode held(c.placement, 19);
+        held.node = HoldBlackPawn(held.node, c.held);
+        EXPECT_EQ(c.query(held.node), c.answer) << "held";
+    }
+}
+
 TEST(QueenBishopZugzwang, ShapeAndStuckBlackForces)
 {
     struct TCase {
@@ -155,6 +190,11 @@ TEST(QueenBishopZugzwang, ShapeAndStuckBlackForces)
         EXPECT_EQ(shape, c.shape);
         EXPECT_EQ(shape && t.node.InternalIsWhiteQueenVsBlackBishopZugwangPosType(), c.zugzwang);
     }
+    // A pawn held by the no-advance mark is the lowest of its file and never steps: the pawn
+    // behind it is stuck, and so is the held pawn.
+    TNode held("8/1p6/8/1p6/Q7/8/b7/k1K5", 19);
+    held.node = HoldBlackPawn(held.node, "b5");
+    EXPECT_TRUE(held.node.InternalIsWhiteQueenVsBlackBishopZugwangPosType());
     // The queen right above the king gives check: Black to move.
     TNode check("7b/8/8/8/8/8/Q7/k1K5", 18);
     EXPECT_FALSE(check.node.IsWhiteQueenVsBlackBishopZugwangPosTypeBasicCheck());

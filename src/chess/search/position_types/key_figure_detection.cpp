@@ -70,13 +70,13 @@ void SetKeyFigure(TChessboard& b, int figure, int pinned)
 }
 
 // A black bishop on the first rank whose diagonal neighbours on the second rank all hold
-// black pawns.
+// black pawns, held by the no-advance mark or not: either kind shuts it in.
 bool ShutInByOwnPawns(const TChessboard& b, int sq)
 {
     if (b.m_arBoard[sq] != BB || RankOf(sq) != 0) return false;
     for (const int df : {-1, 1}) {
         const int f = FileOf(sq) + df;
-        if (OnBoard(f, 1) && b.m_arBoard[Sq(f, 1)] != BP) return false;
+        if (OnBoard(f, 1) && !IsBlackPawnCode(b.m_arBoard[Sq(f, 1)])) return false;
     }
     return true;
 }
@@ -250,12 +250,14 @@ const TChessboard* TChessboard::IsShootOutPosition() const
     if (black.m_nCount != 1) return nullptr;
     const int M = black.m_arSquares[0];
     const int V = s_arFigureValues[b.m_arBoard[M] & PT_MASK];
-    // Black's free material besides that figure may not outweigh it.
+    // Black's free material besides that figure may not outweigh it. Each pawn on the board
+    // counts one, a pawn held by the no-advance mark too; the pawns taken back off the sum are
+    // the piece count's.
     int sum = 0;
     for (int sq = 0; sq < 64; ++sq) {
         const unsigned char p = b.m_arBoard[sq];
         if (!(p & BLACK) || p == BK) continue;
-        if (p == BP) ++sum;
+        if (IsBlackPawnCode(p)) ++sum;
         else if (!b.IsBlackFigureAbsolutelyPinned((char)FileOf(sq), (char)RankOf(sq)) &&
                  !b.IsBlackFigureAbsolutelyBlocked<false>((char)FileOf(sq), (char)RankOf(sq)))
             sum += s_arFigureValues[p & PT_MASK];
@@ -299,7 +301,7 @@ const TChessboard* TChessboard::IsShootOutPosition() const
         for (unsigned char k = 0; k < n && counting < 0; ++k) {
             const int A = list[k] & B::ATTACKER_SQUARE;
             const unsigned char p = child->m_arBoard[A];
-            if (p == BP || !WhiteDefendsWithout(*child, S, A == childKing ? childKing : A)) counting = A;
+            if (IsBlackPawnCode(p) || !WhiteDefendsWithout(*child, S, A == childKing ? childKing : A)) counting = A;
         }
         if (counting < 0) continue;
         if (attacker >= 0) return nullptr;
@@ -310,7 +312,7 @@ const TChessboard* TChessboard::IsShootOutPosition() const
     TChessboard local2;
     TChessboard* after = child->MakeChildCopy(local2);
     if (after == &local2) return nullptr;
-    const bool promotes = child->m_arBoard[attacker] == BP && RankOf(target) == 0;
+    const bool promotes = IsBlackPawnCode(child->m_arBoard[attacker]) && RankOf(target) == 0;
     TMove recapture{(unsigned char)attacker, (unsigned char)target, (unsigned char)(promotes ? PT_QUEEN : 0), 0};
     // An illegal recapture gives none, and so does -1: the move maker may return it before it
     // has finished the move, and a half-made node is no position to hand on.

@@ -41,8 +41,10 @@ bool WhitePawnJustBelowBlackKing(const TChessboard& n)
 signed char TChessboard::IsCaptureBlackPawnsPosType(char mode) const
 {
     const unsigned char* c = m_arPieceCount;
-    // Black has pawns and no figure; White at most two figures, one with a queen or rook.
-    if (!c[PC_BP] || c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]) return 0;
+    // Black has pawns and no figure; White at most two figures, one with a queen or rook. The
+    // board is asked for the pawns: one held by the no-advance mark has no piece count, and it
+    // is one more pawn for White to collect.
+    if (!HasAnyBlackPawn() || c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]) return 0;
     const int whiteFigures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
     if (whiteFigures > 2 || (whiteFigures == 2 && (c[PC_WQ] || c[PC_WR]))) return 0;
     // A negative mode asks whether White has a free pawn of its own.
@@ -72,7 +74,7 @@ signed char TChessboard::IsCaptureBlackPawnsPosType(char mode) const
     if (c[PC_WQ] != 1 || whiteFigures != 1 || c[PC_WP] || room != 0) return 0;
     const int kf = bk & 7;
     if ((bk >> 3) != 0 || kf == 0 || kf == 7 || m_arBoard[bk + 8]) return 0;
-    if ((m_arBoard[bk + 7] == BP) == (m_arBoard[bk + 9] == BP)) return 0;
+    if (IsBlackPawnCode(m_arBoard[bk + 7]) == IsBlackPawnCode(m_arBoard[bk + 9])) return 0;
     return runner() ? 1 : 0;
 }
 
@@ -119,7 +121,7 @@ unsigned char TChessboard::IsCaptureTwoAdvancedBlackPawnsWithRookPosType(
         bool faced = false;
         for (int rr = r + 1; rr <= 6 && !faced; ++rr)
             for (int ff = std::max(0, f - 1); ff <= std::min(7, f + 1) && !faced; ++ff)
-                faced = m_arBoard[rr * 8 + ff] == BP;
+                faced = IsBlackPawnCode(m_arBoard[rr * 8 + ff]);
         if (!faced) return 0;
     }
     // Exactly two of the pawns on their second rank (or lower), four files apart.
@@ -147,11 +149,17 @@ bool PieceOn(const TChessboard& n, int f, int r, unsigned char piece)
     return f >= 0 && f < 8 && r >= 0 && r < 8 && n.m_arBoard[r * 8 + f] == piece;
 }
 
+// A black pawn of either kind on the square, one held by the no-advance mark too.
+bool BlackPawnOn(const TChessboard& n, int f, int r)
+{
+    return f >= 0 && f < 8 && r >= 0 && r < 8 && IsBlackPawnCode(n.m_arBoard[r * 8 + f]);
+}
+
 // Whether file f holds a black pair: pawns on ranks 2 and 3, or 2 and 4 with rank 3 empty, or
 // 5 and 6, or 5 and 7 with rank 6 empty.
 bool BlackPairOnFile(const TChessboard& n, int f)
 {
-    auto bp = [&](int rank) { return PieceOn(n, f, rank - 1, BP); };
+    auto bp = [&](int rank) { return BlackPawnOn(n, f, rank - 1); };
     auto empty = [&](int rank) { return n.m_arBoard[(rank - 1) * 8 + f] == 0; };
     return (bp(2) && bp(3)) || (bp(2) && bp(4) && empty(3)) || (bp(5) && bp(6)) || (bp(5) && bp(7) && empty(6));
 }
@@ -163,9 +171,9 @@ bool WhitePawnOnRank2Or3(const TChessboard& n, int f) { return PieceOn(n, f, 1, 
 bool QuietFileBesidePair(const TChessboard& n, int f)
 {
     for (int r = 0; r < 5; ++r)
-        if (PieceOn(n, f, r, BP)) return false;
-    if (PieceOn(n, f, 5, BP) && !PieceOn(n, f, 4, WP)) return false;
-    if (PieceOn(n, f, 6, BP) && !PieceOn(n, f, 5, WP)) return false;
+        if (BlackPawnOn(n, f, r)) return false;
+    if (BlackPawnOn(n, f, 5) && !PieceOn(n, f, 4, WP)) return false;
+    if (BlackPawnOn(n, f, 6) && !PieceOn(n, f, 5, WP)) return false;
     return !WhitePawnOnRank2Or3(n, f);
 }
 
@@ -175,12 +183,13 @@ bool TChessboard::IsWhiteRookVsBlackPawnsPosType(unsigned char* out) const
 {
     const TChessboard& n = *this;
     // A valid figure list, three or more black pawns, the rook on the first rank (or none listed).
-    if (!n.m_bWhiteFigureSquaresValid || m_arPieceCount[PC_BP] < 3) return false;
+    // The pawns are those on the board, held ones too: the rest of the test looks at them there.
+    if (!n.m_bWhiteFigureSquaresValid || m_arPieceCount[PC_BP] + HeldBlackPawnCount() < 3) return false;
     if ((signed char)m_arWhiteFigureSquares[WFS_ROOK] > 7) return false;
     // Black's pawns in square order; the first on its second rank.
     int pawns[16], count = 0;
     for (int s = 8; s < 56 && count < 16; ++s)
-        if (n.m_arBoard[s] == BP) pawns[count++] = s;
+        if (IsBlackPawnCode(n.m_arBoard[s])) pawns[count++] = s;
     if (count < 2 || pawns[0] >= 16) return false;
     const int first = pawns[0], second = pawns[1];
     const int f1 = second & 7, r1 = second >> 3;
@@ -199,7 +208,7 @@ bool TChessboard::IsWhiteRookVsBlackPawnsPosType(unsigned char* out) const
     int f = -1;
     for (int i = 0; i < count && f < 0; ++i)
         if (pawns[i] < 16 && BlackPairOnFile(n, pawns[i] & 7)) f = pawns[i] & 7;
-    if (f < 0 || !(PieceOn(n, f, 2, BP) || PieceOn(n, f, 3, BP))) return false;
+    if (f < 0 || !(BlackPawnOn(n, f, 2) || BlackPawnOn(n, f, 3))) return false;
     // Both neighbouring files quiet.
     if ((f > 0 && !QuietFileBesidePair(n, f - 1)) || (f < 7 && !QuietFileBesidePair(n, f + 1))) return false;
     // The other pawn: the first off file f without a white pawn right below it.
@@ -234,7 +243,7 @@ bool TChessboard::ShouldCheckReductionToGlobReg_FreeWhitePawn() const
     int pawns = 0, low = 0;
     bool files[8] = {};
     for (int s = 8; s < 56; ++s) {
-        if (m_arBoard[s] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         ++pawns;
         if (s <= 16) ++low;
         files[s & 7] = true;
@@ -289,12 +298,13 @@ TGlobalRegister* ReductionRegister(const TChessboard& position)
 
 uint16_t TChessboard::CheckReductionToGlobReg_FreeWhitePawn()
 {
-    // The node without the white rook and the black pawns; put back byte for byte below.
+    // The node without the white rook and the black pawns, held ones too (only a plain pawn has
+    // a count to lower); put back byte for byte below.
     const TChessboard saved(*this);
     const int rook = WhiteRookSquare(*this);
     if (rook < 64) TakePieceOff((char)rook, WR);
     for (int s = 8; s < 56; ++s)
-        if (m_arBoard[s] == BP) TakePieceOff((char)s, BP);
+        if (IsBlackPawnCode(m_arBoard[s])) TakePieceOff((char)s, m_arBoard[s]);
     // Only the white king and pawn are left to give check.
     const int bk = BlackKingSquare();
     int checker = NO_SQUARE;

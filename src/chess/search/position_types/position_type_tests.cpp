@@ -87,7 +87,9 @@ bool TChessboard::IsItWhiteBishopAndWhiteEdgePawnPosType() const
 {
     const unsigned char* c = m_arPieceCount;
     if (c[PC_BQ] || c[PC_BR] || c[PC_BB] || c[PC_BN] || c[PC_WQ] || c[PC_WR] || c[PC_WN]) return false;
-    if (!c[PC_WP] || !c[PC_WB] || !c[PC_BP]) return false;
+    // Black's pawns are asked of the board, as the test below looks for them there: one held by
+    // the no-advance mark has no piece count.
+    if (!c[PC_WP] || !c[PC_WB] || !HasAnyBlackPawn()) return false;
     // The bishops: the slots when the figure list is kept, else the board in square order.
     int bishop = -1;
     if (m_bWhiteFigureSquaresValid) {
@@ -122,7 +124,8 @@ bool TChessboard::IsItWhiteBishopAndWhiteEdgePawnPosType() const
 bool TChessboard::IsWhiteKingVsBlackPawnsPosType() const
 {
     const unsigned char* c = m_arPieceCount;
-    if (!c[PC_BP] || c[PC_WQ] || c[PC_WR] || c[PC_BQ] || c[PC_BR]) return false;
+    // Black's pawns from the board, a pawn held by the no-advance mark (no piece count) too.
+    if (!HasAnyBlackPawn() || c[PC_WQ] || c[PC_WR] || c[PC_BQ] || c[PC_BR]) return false;
     for (int sq = 0; sq < 64; ++sq) {
         const unsigned char p = m_arBoard[sq];
         const int f = sq & 7, r = sq >> 3;
@@ -235,7 +238,7 @@ bool TChessboard::IsSingleColoredBishopsVsEdgePawnPosType() const
     if (m_arPieceCount[PC_BQ] || m_arPieceCount[PC_BR] || m_arPieceCount[PC_BB] || m_arPieceCount[PC_BN])
         return false;
     if (m_arPieceCount[PC_WQ] || m_arPieceCount[PC_WR] || m_arPieceCount[PC_WN] || m_arPieceCount[PC_WP] ||
-        !m_arPieceCount[PC_WB] || !m_arPieceCount[PC_BP])
+        !m_arPieceCount[PC_WB] || !HasAnyBlackPawn())
         return false;
     int colour = -1, file = -1;
     for (int sq = 0; sq < 64; ++sq) {

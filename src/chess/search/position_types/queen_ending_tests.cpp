@@ -19,17 +19,18 @@ bool BlackPawnAttacksSquare(const TChessboard& b, int sq)
     return sq >= 0 && sq < 64 && b.BlackPawnAttacks((char)FileOf(sq), (char)RankOf(sq));
 }
 
+// The black pawns of these tests are those on the board, one held by the no-advance mark too.
 int LowestBlackPawn(const TChessboard& b)
 {
     for (int sq = 8; sq < 56; ++sq)
-        if (b.m_arBoard[sq] == BP) return sq;
+        if (IsBlackPawnCode(b.m_arBoard[sq])) return sq;
     return -1;
 }
 
 bool BlackPawnOnRank(const TChessboard& b, int rank)
 {
     for (int f = 0; f < 8; ++f)
-        if (b.m_arBoard[Sq(f, rank)] == BP) return true;
+        if (IsBlackPawnCode(b.m_arBoard[Sq(f, rank)])) return true;
     return false;
 }
 
@@ -38,7 +39,7 @@ bool BlackPawnAround(const TChessboard& b, int centre)
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = FileOf(centre) + df, r = RankOf(centre) + dr;
-            if (OnBoard(f, r) && b.m_arBoard[Sq(f, r)] == BP) return true;
+            if (OnBoard(f, r) && IsBlackPawnCode(b.m_arBoard[Sq(f, r)])) return true;
         }
     return false;
 }
@@ -59,7 +60,7 @@ int HoldsPawnsAbove(const TChessboard& b, int q, int a)
     const int rank = RankOf(q) + 1;
     for (int f = 0; f < 8; ++f) {
         const int s = Sq(f, rank);
-        if (b.m_arBoard[s] != BP || s == a) continue;
+        if (!IsBlackPawnCode(b.m_arBoard[s]) || s == a) continue;
         any = true;
         if (KingDistance(s, bk) < 3 || BlackPawnAttacksSquare(b, s - 8) || BlackPawnAttacksSquare(b, s) ||
             BlackPawnAttacksSquare(b, s + 8))
@@ -81,15 +82,15 @@ bool HoldsPawnBesideKing(const TChessboard& b, int q)
     if (qr == 1 && kr == 1 && std::abs(kf - qf) == 2) {
         const int mid = Sq((kf + qf) / 2, 1);
         int onSecond = 0;
-        for (int f = 0; f < 8; ++f) onSecond += b.m_arBoard[Sq(f, 1)] == BP;
-        if (b.m_arBoard[mid] == BP && onSecond == 1 && KingDistance(mid, wk) > 1) return true;
+        for (int f = 0; f < 8; ++f) onSecond += IsBlackPawnCode(b.m_arBoard[Sq(f, 1)]);
+        if (IsBlackPawnCode(b.m_arBoard[mid]) && onSecond == 1 && KingDistance(mid, wk) > 1) return true;
     }
     const int above2 = q + 16;
     if (qr <= 2 && above2 < 64 && b.m_arBoard[above2] && RankOf(above2) == kr &&
         std::abs(FileOf(above2) - kf) == 1 && kr >= 1) {
         const int f = 2 * kf - qf;
         const int lowest = LowestBlackPawn(b);
-        if (f >= 0 && f < 8 && b.m_arBoard[Sq(f, kr - 1)] == BP && !b.m_arBoard[bk - 8] && lowest >= 0 &&
+        if (f >= 0 && f < 8 && IsBlackPawnCode(b.m_arBoard[Sq(f, kr - 1)]) && !b.m_arBoard[bk - 8] && lowest >= 0 &&
             RankOf(lowest) == kr - 1)
             return true;
     }
@@ -102,6 +103,8 @@ unsigned char TChessboard::IsWhiteQueenWithSingleAdvBlackPawn() const
 {
     const int wk = WhiteKingSquare(), bk = BlackKingSquare();
     int r = NO_SQUARE;
+    // Only plain pawns are weighed: the test times a pawn's steps to promotion and what covers
+    // them, and a pawn held by the no-advance mark never steps forward.
     for (int c = 8; c <= 31; ++c) {
         if (m_arBoard[c] != BP) continue;
         const int n = RankOf(c), f = FileOf(c);
@@ -150,15 +153,15 @@ unsigned char TChessboard::IsWhiteQueenWithSingleAdvBlackPawn() const
 bool TChessboard::IsWhiteQueenPosOptimalInWQPosType() const
 {
     const unsigned char* c = m_arPieceCount;
-    if (BlackFigureCount(*this) || !c[PC_BP] || c[PC_WQ] != 1 || c[PC_WP] || !m_bWhiteFigureSquaresValid)
+    if (BlackFigureCount(*this) || !HasAnyBlackPawn() || c[PC_WQ] != 1 || c[PC_WP] || !m_bWhiteFigureSquaresValid)
         return false;
     const int q = m_arWhiteFigureSquares[WFS_QUEEN];
     if (q >= 64 || RankOf(q) > 1 || BlackPawnAttacksSquare(*this, q)) return false;
     const int a = q + 8, b = q + 16, bk = BlackKingSquare();
     const bool aFree = !BlackPawnAttacksSquare(*this, a) && !BlackPawnAttacksSquare(*this, b);
     const int lowest = LowestBlackPawn(*this);
-    const bool stageC = (m_arBoard[a] == BP && KingDistance(a, bk) <= (IsWhiteToMove() ? 1 : 2) && aFree) ||
-                        (RankOf(q) == 0 && m_arBoard[b] == BP && KingDistance(b, bk) == 1 && !m_arBoard[a] &&
+    const bool stageC = (IsBlackPawnCode(m_arBoard[a]) && KingDistance(a, bk) <= (IsWhiteToMove() ? 1 : 2) && aFree) ||
+                        (RankOf(q) == 0 && IsBlackPawnCode(m_arBoard[b]) && KingDistance(b, bk) == 1 && !m_arBoard[a] &&
                          aFree && lowest >= 0 && RankOf(lowest) == 1);
     if (stageC) {
         const int held = HoldsPawnsAbove(*this, q, a);
@@ -176,7 +179,7 @@ bool TChessboard::ManyAdvancedBlackPawnsInWhQPosType(char n) const
     if (n < 2) return true;
     int met = 0;
     for (int sq = p; sq < 56; ++sq) {
-        if (m_arBoard[sq] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[sq])) continue;
         if (sq > 31) return false;
         if (++met == n) return true;
     }
@@ -187,7 +190,7 @@ bool TChessboard::IsStalemateRiskInWhiteQueenPosType() const
 {
     TCustomSetOfSquares<64> pawns{};
     for (int sq = 8; sq < 56; ++sq)
-        if (m_arBoard[sq] == BP) pawns.Insert((unsigned char)sq);
+        if (IsBlackPawnCode(m_arBoard[sq])) pawns.Insert((unsigned char)sq);
     // The pawns stuck on the file above the white king take no part.
     for (int sq = WhiteKingSquare() + 8; sq < 64 && pawns.Contains((unsigned char)sq); sq += 8) {
         const auto end = pawns.m_arSquares + pawns.m_nCount;
@@ -203,7 +206,7 @@ bool TChessboard::AreDrawingBlackPawnsOnlyInWhiteQueenPosType(
     const TCustomSetOfSquares<Capacity>& pawns) const
 {
     const int bk = BlackKingSquare();
-    if (!m_arPieceCount[PC_BP] || RankOf(bk) >= 3) return false;
+    if (!HasAnyBlackPawn() || RankOf(bk) >= 3) return false;
     if (RankOf(bk) == 2 && !CanBlackKingGoSouth<true>()) return false;
     if (!pawns.Size()) return false;
     const int lowest = *std::min_element(pawns.m_arSquares, pawns.m_arSquares + pawns.m_nCount);

@@ -44,7 +44,7 @@ signed char TChessboard::IsWhiteQueenPositionType() const
     //    second rank.
     int lowest = -1;
     for (int s = 8; s < 56 && lowest < 0; ++s)
-        if (m_arBoard[s] == BP) lowest = s;
+        if (IsBlackPawnCode(m_arBoard[s])) lowest = s;
     if (lowest < 0 || (lowest >> 3) > 1) return 0;
     const char f = (char)(lowest & 7);
     if (BlackPawnAttacks(f, 0) || BlackPawnAttacks(f, (char)(lowest >> 3))) return 0;
@@ -55,6 +55,8 @@ template <bool Reserved>
 bool TChessboard::AnyWhiteFiguresBlockingPromotionOfBlackPawns() const
 {
     static_assert(Reserved, "the only form");
+    // Only a plain pawn's promotion is blocked by a piece in front of it: a pawn held by the
+    // no-advance mark never steps forward, and a piece there does not stop its captures.
     for (int f = 0; f < 8; ++f) {
         const unsigned char front = m_arBoard[f];
         if (m_arBoard[8 + f] == BP && BlackPawnAttacks((char)f, 1) && (front & WHITE) && front >= WB)
@@ -102,9 +104,12 @@ bool TChessboard::InternalIsWhiteQueenVsBlackBishopZugwangPosType() const
     bool chosen[8] = {};
     for (int s = 8; s < 56; ++s) {
         const int f = s & 7;
-        if (m_arBoard[s] != BP || seen[f]) continue;
+        if (!IsBlackPawnCode(m_arBoard[s]) || seen[f]) continue;
         seen[f] = true;
         if ((f > 0 && chosen[f - 1]) || (f < 7 && chosen[f + 1])) return false;
+        // A pawn held by the no-advance mark is the lowest of its file, but it neither steps nor
+        // needs a white figure to stop it: it is passed over as a stopped pawn is.
+        if (IsHeldBlackPawnCode(m_arBoard[s])) continue;
         const unsigned char below = m_arBoard[s - 8];
         if (below && (!(below & WHITE) || below == WK)) continue;
         const int fromQueen = std::abs(f - qf);

@@ -337,7 +337,7 @@ void TChessboard::FillMoveInPutBlackKingInStalematePosTypeWithBishop(TMove& move
             if (sq < 64 && (m_arBoard[sq] & BLACK) && CouldWhiteCapture((char)(sq & 7), (char)(sq >> 3))) return;
         }
     // A pawn tempo when a black pawn stands on the bishop's head.
-    if (a >= 24 && a <= 47 && m_arBoard[a + 8] == BP && m_arBoard[a - 8] == 0) {
+    if (a >= 24 && a <= 47 && IsBlackPawnCode(m_arBoard[a + 8]) && m_arBoard[a - 8] == 0) {
         for (int s = a - 8; s >= 8; s -= 8) {
             if (!m_arBoard[s]) continue;
             if (m_arBoard[s] == WP) {
