@@ -2,6 +2,9 @@
 // textbook positions, and the search's black move maker answering with a sure defence.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "board/support/placement_board.h"
 #include "search/support/short_mate_support.h"
 #include "support/squares.h"
 
@@ -101,6 +104,39 @@ TEST(DrawishEndings, MinorPiecesAgainstTheKing)
     TChessboard& afterBlack = Play(afterWhite, "Kd8:e8");
     EXPECT_EQ(afterBlack.IsTrivialPosWithoutMateAfterMakeBlackMove<true>(), 0);
     EXPECT_TRUE(afterBlack.m_wState2 & 0x0400);
+}
+
+// A black pawn held by the no-advance mark has no piece count, yet it stands beside its king
+// as a plain pawn does: no ending is declared without mate that the plain pawn keeps open,
+// and a held pawn is one of the pawns that may collide with the rook pawn by its captures.
+TEST(DrawishEndings, HeldBlackPawnsCountAsBlackPawns)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> held;
+        signed char trivial;
+    } const cases[] = {
+        {"two knights against the king and a held pawn", "8/8/4p3/4k3/8/8/8/K1N1N3 w - - 0 1", {"e6"}, 0},
+        {"a knight against the rook-file king beside a held pawn", "k7/p7/8/8/8/8/8/K1N5 w - - 0 1", {"a7"}, 0},
+        {"a knight against the king and two held pawns", "8/8/3pp3/4k3/8/8/8/K1N5 w - - 0 1", {"d6", "e6"}, 0},
+        {"a knight against the king and one held pawn", "8/8/4p3/4k3/8/8/8/K1N5 w - - 0 1", {"e6"}, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        for (const char* sq : c.held) p.node = HoldBlackPawn(p.node, sq);
+        EXPECT_EQ(p.node.IsTrivialPosWithoutMateAfterMakeBlackMove<true>(), c.trivial);
+    }
+
+    // The held g6 pawn makes the second pawn of the wrong-bishop test, and a held g5 pawn
+    // reaches the rook pawn's file by a capture.
+    TPosition pair("7k/8/6p1/6p1/8/8/7P/5BK1 w - - 0 1", 9);
+    pair.node = HoldBlackPawn(pair.node, "g6");
+    EXPECT_FALSE(pair.node.IsWhiteEdgePawnAndWrongBishop((char)Sq("h2")));
+    TPosition front("7k/8/6p1/6p1/8/8/7P/5BK1 w - - 0 1", 9);
+    front.node = HoldBlackPawn(front.node, "g5");
+    EXPECT_TRUE((front.node.CanAnyBlackPawnCollideWhitePawn<true, true, true>((char)Sq("h2"))));
 }
 
 // White's pawns alone: too far away when none can promote in the moves left, nor reach the

@@ -122,7 +122,9 @@ bool TChessboard::IsWhiteEdgePawnAndWrongBishop(char pawnSquare) const
     if (RankOf(k) < 6 || std::abs(FileOf(k) - FileOf(pawnSquare)) > 1) return false;
     if (position_types::BlackPiecesNextTo(*this, k)) return false;
     if (CanAnyWhitePawnCapture()) return false;
-    if (RankOf(k) == 7 && m_arPieceCount[PC_BP] >= 2 &&
+    // Black's pawns on the board, held ones too: a pawn held by the no-advance mark has no piece
+    // count, yet it reaches the pawn's file by its captures as a plain pawn does.
+    if (RankOf(k) == 7 && m_arPieceCount[PC_BP] + HeldBlackPawnCount() >= 2 &&
         CanAnyBlackPawnCollideWhitePawn<true, true, true>(pawnSquare))
         return false;
     return true;
@@ -135,6 +137,7 @@ bool TChessboard::CanAnyWhitePawnCapture() const
         const int f = FileOf(sq);
         if (f > 0 && (m_arBoard[sq + 7] & BLACK)) return true;
         if (f < 7 && (m_arBoard[sq + 9] & BLACK)) return true;
+        // En passant: only a plain pawn can have just made the double step.
         if (RankOf(sq) == 4) {
             for (int side : {-1, 1}) {
                 const int x = f + side;
@@ -156,13 +159,13 @@ bool TChessboard::CanAnyBlackPawnCollideWhitePawn(char pawnSquare) const
     const int pf = FileOf(pawnSquare), pr = RankOf(pawnSquare);
     const int cf = pf == 0 ? 1 : 6;
     for (int a = 8; a < 56; ++a) {
-        if (m_arBoard[a] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[a])) continue;
         const int af = FileOf(a), ar = RankOf(a);
         if (ar <= pr || std::abs(af - pf) > ar - pr) continue;
         const int h = af == pf ? 1 : std::abs(af - pf) - 1;
         if (h > spare) continue;
         for (int q = 8; q < 56; ++q) {
-            if (q == a || m_arBoard[q] != BP) continue;
+            if (q == a || !IsBlackPawnCode(m_arBoard[q])) continue;
             const int qf = FileOf(q), qr = RankOf(q);
             if (qr >= pr + 2 && std::abs(qf - cf) <= qr - (pr + 2) && std::abs(qf - cf) <= spare - h)
                 return true;
@@ -207,10 +210,15 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
     // Heavy pieces or more than two minor ones.
     if (c[PC_WQ] || c[PC_WR] || c[PC_WB] + c[PC_WN] > 2) return 0;
 
+    // Black's pawns are those on the board: a pawn held by the no-advance mark has no piece
+    // count, yet it is a black man that can hem its king in or spare it a stalemate, and taking
+    // it for none would declare mates impossible that are not.
+    const int blackPawns = c[PC_BP] + HeldBlackPawnCount();
+
     // Two knights.
     if (c[PC_WN] == 2) {
         if (c[PC_WP]) return 0;
-        if (c[PC_BP]) return setFlag(), 0;
+        if (blackPawns) return setFlag(), 0;
         // Against black queens only: no mate unless the king sits on the edge with a mate in
         // one at hand; against rooks the same with a short mate.
         auto againstQueens = [&]() -> signed char {
@@ -248,12 +256,12 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
         const int kf = FileOf(k);
         if (kf == 0 || kf == 7)
             for (int r = 1; r < 7; ++r)
-                if (m_arBoard[r * 8 + kf] == BP) return 0;
+                if (IsBlackPawnCode(m_arBoard[r * 8 + kf])) return 0;
         // A lone black king, or one with a single pawn, cannot be mated by a knight. A single
         // black figure can hem its king in (Ka8, Nb8 against Kb6, Nc7 is mate), so it goes on
         // to the count of the king's surroundings below.
-        if (blackMen + c[PC_BP] <= 1 && blackMen == 0) return -1;
-        if (c[PC_BP]) return 0;
+        if (blackMen + blackPawns <= 1 && blackMen == 0) return -1;
+        if (blackPawns) return 0;
         int value = position_types::BlackPiecesNextTo(*this, k);
         if (OnEdge(k)) value += 3;
         if (InCorner(k)) value += 2;
