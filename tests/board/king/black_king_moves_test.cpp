@@ -41,6 +41,18 @@ TEST(BlackKingMoves, DrivenBackByACheck)
 // c2 behind its pawn wall d2-d4, which a pawn held by the no-advance mark builds as well as a
 // plain one. Without the pawn on d4, or with d3 filled, there is no wall; a white queen checking
 // from h6 spoils the opposition: from h5, still on a line with h6, it takes e2 under attack.
+// The king stepping to a5 between its pawns a6 and a4 runs into Qc1-c5 mate; the pawns wall it
+// in by standing there, so one held by the no-advance mark walls it in as well.
+TEST(BlackKingMoves, RecedingBetweenItsOwnPawnsOnTheEdge)
+{
+    const TChessboard plain = PlacementBoard("8/8/pk6/8/p7/8/8/2Q4K");
+    const char a = FileChar("a5"), five = RankChar("a5");
+    EXPECT_TRUE(plain.IsObviousMateInWhQPosTypeAfterBlackKingRecedesTo(a, five));
+    EXPECT_TRUE(HoldBlackPawn(plain, "a6").IsObviousMateInWhQPosTypeAfterBlackKingRecedesTo(a, five));
+    EXPECT_TRUE(HoldBlackPawn(plain, "a4").IsObviousMateInWhQPosTypeAfterBlackKingRecedesTo(a, five));
+    EXPECT_FALSE(PlacementBoard("8/8/1k6/8/p7/8/8/2Q4K").IsObviousMateInWhQPosTypeAfterBlackKingRecedesTo(a, five));
+}
+
 TEST(BlackKingMoves, OppositionBehindAPawnWall)
 {
     const struct {

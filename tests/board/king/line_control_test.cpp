@@ -161,6 +161,19 @@ TEST(QueenChecks, CheckTakingFourSquares)
     }
 }
 
+// The queen's quiet moves include those to the two squares three ranks above the king on g5
+// when a black pawn stands right above it on g6; a pawn held by the no-advance mark stands there
+// as a plain pawn does.
+TEST(QueenChecks, QuietMoveAboveThePawnInFrontOfTheKing)
+{
+    const TChessboard pawn = PlacementBoard("8/8/2n3p1/6k1/8/Q1K2P2/8/8");
+    const auto quiet = [](const TChessboard& b) {
+        return Intact(b, [&] { return b.CanWhiteQueenCheckTakingFourSquares<true, true, true>(); });
+    };
+    EXPECT_TRUE(quiet(pawn));
+    EXPECT_TRUE(quiet(HoldBlackPawn(pawn, "g6")));
+}
+
 TEST(QueenChecks, SafeChecksNearTheKing)
 {
     struct TCase {

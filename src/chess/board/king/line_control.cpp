@@ -317,7 +317,8 @@ bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
             const signed char* diffs = KnightDiffs(king);
             for (int j = 0, n = KnightJumpCount(king); j < n; ++j)
                 if (takesFour(king + diffs[j])) return true;
-            if (kr <= 4 && kf > 0 && kf < 7 && m_arBoard[king + 8] == BP)
+            // A black pawn standing above the king, one held by the no-advance mark as well.
+            if (kr <= 4 && kf > 0 && kf < 7 && IsBlackPawnCode(m_arBoard[king + 8]))
                 for (int t : {Sq(kf - 1, kr + 3), Sq(kf + 1, kr + 3)})
                     if (t != q && takesFour(t)) return true;
         }

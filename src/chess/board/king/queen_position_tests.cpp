@@ -11,9 +11,12 @@ bool TChessboard::IsObviousMateInWhQPosTypeAfterBlackKingRecedesTo(char file, ch
     const int s = Sq(file, rank);
     if (KingDistance(s, WhiteKingSquare()) < 3) return false;
     // Between its own pawns: one above without a pawn beside it towards the centre, one below.
+    // The pawns wall the king in by standing there, so a pawn held by the no-advance mark is
+    // one of them as a plain pawn is.
     const int inward = file == 0 ? 1 : -1;
-    if (rank < 7 && (m_arBoard[s + 8] != BP || m_arBoard[s + 8 + inward] == BP)) return false;
-    if (rank > 0 && m_arBoard[s - 8] != BP) return false;
+    if (rank < 7 && (!IsBlackPawnCode(m_arBoard[s + 8]) || IsBlackPawnCode(m_arBoard[s + 8 + inward])))
+        return false;
+    if (rank > 0 && !IsBlackPawnCode(m_arBoard[s - 8])) return false;
     // The queen's check from the third file.
     const int t = Sq(file == 0 ? 2 : 5, rank);
     const int q = m_arWhiteFigureSquares[WFS_QUEEN];
