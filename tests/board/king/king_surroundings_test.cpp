@@ -42,6 +42,10 @@ TEST(KingWalls, BlackPiecesAroundASquare)
     // Around d4 the king itself is a neighbour.
     EXPECT_EQ((b.GetBlackFiguresInNeighborhood<0, false, false>(3, 3, set)), 2);
     EXPECT_EQ(SurroundingSquares(set), Named({"e5", "e4"}));
+    // A pawn held by the no-advance mark is a pawn, no figure.
+    const TChessboard held = HoldBlackPawn(b, "d5");
+    EXPECT_EQ((held.GetBlackFiguresInNeighborhood<0, false, false>(4, 4, set)), 2);
+    EXPECT_EQ(SurroundingSquares(set), Named({"f6", "e4"}));
 
     TCustomSetOfSquares<64> all{}, noKing{};
     for (const char* s : {"d4", "f4"}) {
@@ -58,6 +62,27 @@ TEST(KingWalls, BlackPiecesAroundASquare)
     EXPECT_TRUE(PlacementBoard("7k/6p1/8/8/8/8/8/K7").BlackPiecesAroundBlackKingOnEdge<true>());
     EXPECT_FALSE(PlacementBoard("7k/7p/8/8/8/8/8/K7").BlackPiecesAroundBlackKingOnEdge<true>());
     EXPECT_FALSE(PlacementBoard("8/6k1/5ppp/8/8/8/8/K7").BlackPiecesAroundBlackKingOnEdge<true>());
+}
+
+// The pawn on f7 guards e6 next to the king on e5; a pawn held by the no-advance mark guards
+// it too, and the forms that leave pawns out leave it out as well.
+TEST(KingWalls, BlackPawnGuardsOfTheNeighbourhood)
+{
+    const TChessboard plain = PlacementBoard("8/5p2/8/4k3/8/8/8/K7");
+    const TChessboard knight = PlacementBoard("8/5p2/8/4k3/8/6n1/8/K7");  // g3 guards e4, f5
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "held pawn" : "plain pawn");
+        const TChessboard b = holds ? HoldBlackPawn(plain, "f7") : plain;
+        TCustomSetOfSquares<23> set{};
+        EXPECT_EQ(Intact(b, [&] { return b.BlackFiguresAttackingBlackKingNeighbourhood<true>(set); }), 1);
+        EXPECT_EQ(SurroundingSquares(set), Named({"f7"}));
+        EXPECT_EQ(Intact(b, [&] { return b.BlackFiguresAttackingBlackKingNeighbourhood<false>(set); }), 0);
+        EXPECT_EQ(Intact(b, [&] { return b.BlackFiguresControllingBlackKingsNeighborhood<true>(); }), 0);
+        const TChessboard k = holds ? HoldBlackPawn(knight, "f7") : knight;
+        EXPECT_EQ(Intact(k, [&] { return k.BlackFiguresAttackingBlackKingNeighbourhood<false>(set); }), 1);
+        EXPECT_EQ(SurroundingSquares(set), Named({"g3"}));
+        EXPECT_EQ(Intact(k, [&] { return k.BlackFiguresControllingBlackKingsNeighborhood<true>(); }), 1);
+    }
 }
 
 TEST(KingWalls, WhiteMajorsAroundTheKing)

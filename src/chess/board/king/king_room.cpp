@@ -477,7 +477,8 @@ unsigned char TChessboard::BlackFiguresAttackingBlackKingNeighbourhood(
             (char)x, (char)y, list);
         for (int i = 0; i < n; ++i) {
             const int s = list[i] & ATTACKER_SQUARE;
-            if (!Pawns && m_arBoard[s] == BP) continue;
+            // A pawn held by the no-advance mark defends as a pawn and is left out as one.
+            if (!Pawns && IsBlackPawnCode(m_arBoard[s])) continue;
             set.Insert((unsigned char)s);
         }
         return false;
@@ -494,8 +495,9 @@ unsigned char TChessboard::BlackFiguresControllingBlackKingsNeighborhood() const
                if (m_arBoard[Sq(x, y)] & BLACK) return false;
                const int n = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS,
                                                       EXCL_BATTERIES>((char)x, (char)y, list);
+               // A guard that is no pawn; a pawn held by the no-advance mark is a pawn.
                for (int i = 0; i < n; ++i)
-                   if (m_arBoard[list[i] & ATTACKER_SQUARE] != BP) return true;
+                   if (!IsBlackPawnCode(m_arBoard[list[i] & ATTACKER_SQUARE])) return true;
                return false;
            })
                ? 1

@@ -56,8 +56,10 @@ unsigned char TChessboard::GetBlackFiguresInNeighborhood(char file, char rank,
         for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f) {
             if (f == file && r == rank) continue;
             const unsigned char p = m_arBoard[Sq(f, r)];
+            // Any black piece but a pawn, a pawn held by the no-advance mark being a pawn: by
+            // its code alone it would enter the set as a figure.
             const bool enters = MajorsOnly ? (p & (BLACK | PT_ROOK)) == (BLACK | PT_ROOK)
-                                           : (p & BLACK) && p != BP;
+                                           : (p & BLACK) && !IsBlackPawnCode(p);
             if (enters) set.Insert((unsigned char)Sq(f, r));
         }
     return (unsigned char)set.Size();
