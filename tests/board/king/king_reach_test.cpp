@@ -9,6 +9,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -127,8 +128,10 @@ TEST(KingReach, SquaresAPieceCanGoTo)
     EXPECT_EQ(Approachable(NodeFromFen("7k/8/8/5b2/8/3P4/2K5/8 w - - 0 1"), "d3"), "");
     // A free pawn on its first square: the push, the double step and the captures.
     EXPECT_EQ(Approachable(NodeFromFen("7k/8/8/8/8/1n1n4/2P5/7K w - - 0 1"), "c2"), "c3 c4 b3 d3");
-    // A black pawn on its first square.
+    // A black pawn on its first square; held by the no-advance mark it has its capture alone.
     EXPECT_EQ(Approachable(NodeFromFen("7k/4p3/5N2/8/8/8/8/K7 w - - 0 1"), "e7"), "e6 e5 f6");
+    EXPECT_EQ(Approachable(HoldBlackPawn(NodeFromFen("7k/4p3/5N2/8/8/8/8/K7 w - - 0 1"), "e7"), "e7"),
+              "f6");
     // A pawn on the a-file with its king inside the board is never pin-tested.
     EXPECT_EQ(Approachable(NodeFromFen("7k/8/8/8/8/8/P7/1K6 w - - 0 1"), "a2"), "a3 a4");
     // A rook: its own pieces left out, captures kept.

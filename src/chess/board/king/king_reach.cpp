@@ -164,7 +164,9 @@ void TChessboard::GetSquaresApproachableBy(char square, TCustomSetOfSquares<23>&
                          : IsBlackMoveStoppedByPin(*this, f, r, tf, tr);
         };
         const int one = Sq(f, r + ahead);
-        const bool push = !m_arBoard[one] && !pinned(f, r + ahead);
+        // A pawn held by the no-advance mark never steps straight on (the move maker refuses
+        // it): only its captures are squares it can approach.
+        const bool push = !IsHeldBlackPawnCode(piece) && !m_arBoard[one] && !pinned(f, r + ahead);
         if (push) set.Insert((unsigned char)one);
         if (push && r == (white ? 1 : 6) && !m_arBoard[Sq(f, r + 2 * ahead)])
             set.Insert((unsigned char)Sq(f, r + 2 * ahead));
