@@ -23,9 +23,13 @@
 #include "chess/problems/problem.h"
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/thread_info.h"
-#include "chess/search/white_ordering/move_ordering.h"
 #include "search/support/mate_problem.h"
 #include "search/support/solve_on_threads.h"
+
+// The switch of White's ordering, which this program's build of the ordering carries
+// (tests/seams/white_ordering_switch.h): declared here, so that the benchmark also builds in
+// an older tree, whose program still defined it, for the comparison of the two engines.
+void SetWhiteOrderingCriteria(bool on);
 
 namespace {
 

@@ -29,6 +29,14 @@
 
 using namespace mate_search;
 
+// Whether the two passes rank the moves. The program's ordering always does; the tests and the
+// benchmark that set the ranked order against the generator's build this file once more, with
+// a switch of their own in place of this constant (tests/seams/white_ordering_switch.cpp), so
+// that no test branch runs in the program's ordering.
+#ifndef TARNWICK_WHITE_ORDERING_RANKS
+#define TARNWICK_WHITE_ORDERING_RANKS() true
+#endif
+
 namespace {
 
 // Makes White's move on the next slot of `node`'s stack; null when the move is skipped as
@@ -568,20 +576,6 @@ bool PrefersReplyCount(TChessboard& node, bool preferAnswerCount)
 
 }  // namespace
 
-namespace {
-std::atomic<bool> s_criteriaOn{true};
-}  // namespace
-
-void SetWhiteOrderingCriteria(bool on)
-{
-    s_criteriaOn.store(on, std::memory_order_relaxed);
-}
-
-bool WhiteOrderingCriteriaOn()
-{
-    return s_criteriaOn.load(std::memory_order_relaxed);
-}
-
 bool LoneFigureRuleAt(const TChessboard& node)
 {
     const int figures = node.m_arPieceCount[TChessboard::PC_WQ] + node.m_arPieceCount[TChessboard::PC_WR] +
@@ -689,7 +683,7 @@ int TChessboard::SortWhiteMoves(int nMoves, TMove* moves, int& nMateFound, unsig
 
     // The reply-count pass ranks its nodes itself, or hands a long flat list back to the
     // criteria.
-    if (info.m_bWhiteOrderingByAnswers && WhiteOrderingCriteriaOn()) {
+    if (info.m_bWhiteOrderingByAnswers && TARNWICK_WHITE_ORDERING_RANKS()) {
         TReplyCountCall call;
         call.keyFigure = setUp.keyFigure;
         call.keyFigureAttacked = setUp.keyFigureAttacked;
@@ -712,7 +706,7 @@ int TChessboard::SortWhiteMoves(int nMoves, TMove* moves, int& nMateFound, unsig
     // the knight hunt looks for the move that wins the black knight.
     if (!info.m_bWhiteOrderingByAnswers && ShouldHuntKnightAtRoot(*this))
         setUp.knightHuntMove = HuntKnightAtRoot(*this);
-    const bool criteria = !info.m_bWhiteOrderingByAnswers && WhiteOrderingCriteriaOn();
+    const bool criteria = !info.m_bWhiteOrderingByAnswers && TARNWICK_WHITE_ORDERING_RANKS();
 
     // The move loop runs at most twice: a criterion may end the first pass, and the second
     // rescores every move with the criteria that know it is the second.

@@ -1,5 +1,5 @@
 #pragma once
-// The ranking arithmetic of the move orderings and the switches of White's ordering, shared by
+// The ranking arithmetic of the move orderings and the helpers of White's ordering, shared by
 // their frames and their tests.
 
 class TChessboard;
@@ -17,13 +17,6 @@ signed char IndicationRanking(signed char indicated, unsigned char maxPositionPi
 // The count White's ordering hands back: with the skip-worst heuristic in its first form, a
 // fifth of 25 or more kept moves is left out (never below 25).
 unsigned char WhiteOrderingResult(int kept, bool skipWorst, bool skipPassive);
-
-// Whether White's ordering at a search node ranks the moves by its chess criteria and by the
-// answers they leave Black (on by default). Off, every move the verdicts (illegal, repetition,
-// proven by the registers, indicated) leave alone keeps its generator place: the benchmark and
-// the tests compare node counts and key sets of the two. The switch is process-wide.
-void SetWhiteOrderingCriteria(bool on);
-bool WhiteOrderingCriteriaOn();
 
 // Whether White's ordering at the node has the quicker-mate searches of its look-aheads grant
 // their register allowance only to a lone white figure against no black figure: at the
