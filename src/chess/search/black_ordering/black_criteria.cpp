@@ -586,6 +586,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     }
     // The answer lets the white king fork.
     if (!reduced && child.IsForkByWhiteKingPossible()) M += 3;
+    // Black's pass has no part in the last two: the king that stays where it stood pins nothing,
+    // and it frees no promotion square, since the square it keeps blocked is its own.
     if (!nullMove) {
         // The moved piece pins a white piece.
         // The pin is found first and graded (how well White defends the pinned piece) only
