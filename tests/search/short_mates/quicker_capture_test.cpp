@@ -334,4 +334,24 @@ TEST(QuickerSafePromotion, QuietChecksAreNotFollowed)
     }
 }
 
+// A position that can be typed in, with the material a game allows (six white pawns on the
+// seventh rank, two of White's queens promoted), whose candidates overflow a list of 255 moves:
+// the black rook on h8 is the one guard of every promotion square, no white piece can take it,
+// and each pawn lists again the 44 White moves that would attack it, 264 in all. The search
+// keeps to the list and finds, among others, the queen promotions on a8, b8, c8, e8 and f8
+// (candidates of the first pawn's share); a count that ran past the list would wrap and lose
+// them.
+TEST(QuickerSafePromotion, CandidatesBeyondTheListAreLeftOut)
+{
+    TPosition p("7r/PPPPPP2/4Q3/6Q1/kN3Q2/2R5/1B3B1N/3K3R w - - 0 1", 15);
+    TMove list[256];
+    const unsigned char n = p.node.LookForQuickerSafePromotion<true, true>(3, list, 0);
+    std::set<std::string> found;
+    for (unsigned char i = 0; i < n; ++i) found.insert(p.Text(list[i]));
+    for (const char* promotion : {"a7-a8Q", "b7-b8Q", "c7-c8Q", "e7-e8Q", "f7-f8Q"}) {
+        EXPECT_TRUE(found.count(promotion)) << promotion;
+    }
+    EXPECT_EQ((p.node.LookForQuickerSafePromotion<true, true>(3, nullptr, 0)), 1);
+}
+
 }  // namespace

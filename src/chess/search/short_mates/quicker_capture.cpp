@@ -351,6 +351,25 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
         if (!list && balance >= 4 && BlackFigures(*this) == 0) return 1;
         if (plies == 1) return 0;
         // The candidates: clearing the way of a pawn on the seventh rank, then safe captures.
+        // Each pawn's candidates are generated apart and listed as far as the list has room, as
+        // the captures below are: six pawns before one black rook that covers their squares, with
+        // White's figures all about, give some 260 of them, and written straight into the list
+        // they would run past its end and wrap its byte count. Whether a pawn's guard can be
+        // taken is asked of all its captures, also of those the list has no room for.
+        const auto append = [&](auto generate) {
+            TMove generated[MOVE_LIST_CAPACITY + 1];
+            const unsigned char c = generate(generated);
+            const unsigned char kept = (unsigned char)std::min<int>(c, MOVE_LIST_CAPACITY - n);
+            std::copy(generated, generated + kept, moves + n);
+            n = (unsigned char)(n + kept);
+            return c;
+        };
+        const auto takeOrAttack = [&](int sq) {
+            if (!append([&](TMove* out) { return FindMoves4WhiteOn<true, false>((signed char)sq, out); }))
+                append([&](TMove* out) {
+                    return CanWhiteAttack<true, INCL_KING, false, false>((char)(sq & 7), (char)(sq >> 3), out);
+                });
+        };
         TCustomSetOfSquares<23> pawns{};
         GetWhitePawnsNearPromo(pawns);
         for (int p = 0; p < pawns.Size(); ++p) {
@@ -360,23 +379,11 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
                 IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>((char)(q & 7),
                                                                                              (char)(q >> 3), attackers);
             if (a >= 2) continue;
-            if (a == 1) {
-                const int at = attackers[0] & ATTACKER_SQUARE;
-                const unsigned char c = FindMoves4WhiteOn<true, false>((signed char)at, moves + n);
-                n = (unsigned char)(n + c);
-                if (!c)
-                    n = (unsigned char)(n + CanWhiteAttack<true, INCL_KING, false, false>((char)(at & 7), (char)(at >> 3),
-                                                                                            moves + n));
-            }
-            if (m_arBoard[q] & WHITE) {
-                n = (unsigned char)(n + FindMoves4WhiteByIndex<false, false>((unsigned char)q, moves + n));
-            } else if (m_arBoard[q] & BLACK) {
-                const unsigned char c = FindMoves4WhiteOn<true, false>((signed char)q, moves + n);
-                n = (unsigned char)(n + c);
-                if (!c)
-                    n = (unsigned char)(n + CanWhiteAttack<true, INCL_KING, false, false>((char)(q & 7), (char)(q >> 3),
-                                                                                            moves + n));
-            }
+            if (a == 1) takeOrAttack(attackers[0] & ATTACKER_SQUARE);
+            if (m_arBoard[q] & WHITE)
+                append([&](TMove* out) { return FindMoves4WhiteByIndex<false, false>((unsigned char)q, out); });
+            else if (m_arBoard[q] & BLACK)
+                takeOrAttack(q);
         }
         for (int s = 0; s < 64; ++s) {
             if (!(m_arBoard[s] & BLACK) || !IsFigure(m_arBoard[s])) continue;
@@ -385,11 +392,10 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
             // The list holds MOVE_LIST_CAPACITY + 1 moves and its count is a byte. The captures
             // alone add at most 128 entries (a white piece takes at most eight figures, a pawn
             // on the seventh rank two, each four times), so the limit binds only where the
-            // pawns' candidates above have filled about half the list (some 124 of them),
-            // which no position from play is known to do. It stays because one pawn capture
-            // adds four entries at once: past 255 the count would wrap to 0, the candidates
-            // already listed would be overwritten, and a winning line of White's would be lost
-            // unseen.
+            // pawns' candidates above have filled about half the list (some 124 of them). One
+            // pawn capture adds four entries at once: past 255 the count would wrap to 0, the
+            // candidates already listed would be overwritten, and a winning line of White's
+            // would be lost unseen.
             for (unsigned char j = 0; j < c && n + 4 < MOVE_LIST_CAPACITY; ++j) {
                 const unsigned char from = capturers[j] & ATTACKER_SQUARE;
                 if (m_arBoard[from] == WP && (from >> 3) == 6) {
