@@ -835,6 +835,24 @@ TEST(AfterAnyDefence, BlackWithoutMoves)
     }
 }
 
+// Black's replies in the position with the most legal moves a position has (218, the composed
+// record, here with the colours exchanged): with one-colour play allowed the pass is appended
+// after every move, as the last entry, and the count still fits its byte.
+TEST(BlackReplies, ThePassFollowsTheMostMovesAPositionHas)
+{
+    TPosition p("1k1bbnnK/1q4rP/3q4/q4q2/2q4r/4q3/1q4q1/3q4 w - - 0 1", 15);
+    TChessboard black = p.node;
+    black.m_nPliesLeft = 14;  // Black to move
+    TMove moves[256];
+    EXPECT_EQ(LegalMoves(black, moves), 218);
+    const unsigned char generated = mate_search::GenerateBlackMoves(p.node, moves);
+    p.node.m_byFlags |= 1;
+    const unsigned char n = short_mates::GenerateReplies(p.node, moves);
+    ASSERT_EQ(n, generated + 1);
+    const unsigned char king = p.node.BlackKingSquare();
+    EXPECT_EQ(moves[n - 1], (TMove{king, king, 0, 0}));
+}
+
 // Black's short mates on small positions: a black rook threatening mate on the first rank.
 TEST(BlackShortMates, ThreatsOfTheBlackRook)
 {

@@ -9,11 +9,15 @@
 namespace short_mates {
 
 // Black's replies: the evasions in check, else every piece's moves from a1 upwards and the
-// pass (from = to = the black king's square) when the node allows one-colour play.
+// pass (from = to = the black king's square) when the node allows one-colour play. The pass
+// is appended only while the list has room for it, as every list of moves here is bounded: the
+// count is a byte, and a 256th entry would wrap it to 0. No position the set-up accepts (at
+// most 16 men a side, no more promoted pieces than pawns missing) comes near: the most moves
+// any position has is 218.
 inline unsigned char GenerateReplies(const TChessboard& node, TMove* moves)
 {
     unsigned char n = mate_search::GenerateBlackMoves(node, moves);
-    if (node.m_chBlackKingChecker == NO_SQUARE && (node.m_byFlags & 3))
+    if (node.m_chBlackKingChecker == NO_SQUARE && (node.m_byFlags & 3) && n < mate_search::MOVE_LIST_CAPACITY)
         moves[n++] = TMove{node.BlackKingSquare(), node.BlackKingSquare(), 0, 0};
     return n;
 }
