@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <future>
 #include <set>
 
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -175,6 +178,43 @@ TEST(NextMoveRequests, TheRootSearchesAgainAKeyMoveARequestInterruptedLast)
     EXPECT_EQ(found, TKeyMoveRequests::keys);
     EXPECT_EQ(problem.m_nStopLevel.load(), 0) << "the request was not served";
     EXPECT_EQ(problem.GetChessboard()->GetThreadInfo().m_nLeftForNextMoveDepth, 0);
+}
+
+// A level-2 request that no thread may serve any more (it expired, and the request it replaced,
+// put back in its place, expired alike) holds neither level of the search: only a pause makes
+// them sleep. White's level (Kg6 and Ra1 against Kh8, mate in two) and Black's level after
+// Ra1-a7 (Kg8 only, then Ra8#) each run on a thread of their own, so that a level that slept on
+// is seen: after ten seconds the test stops it.
+TEST(NextMoveRequests, AnExpiredRequestHoldsNoLevel)
+{
+    for (const bool whiteLevel : {true, false}) {
+        SCOPED_TRACE(whiteLevel ? "white level" : "black level");
+        TProblem problem;
+        TChessboard& root = test_support::PreparedRoot(problem, "7k/8/6K1/8/8/8/8/R7 w - - 0 1", 3);
+        TChessboard* node = whiteLevel ? &root : test_support::PlayedLine(root, {{0, 48, 0, 0}});
+        ASSERT_NE(node, nullptr);
+        problem.LockStop();
+        problem.m_nRequestDepth = 0;
+        problem.m_nRequestKind = 1;
+        problem.m_nRequestTime = (uint64_t)std::time(nullptr) - 2000;
+        problem.m_nSavedStopLevel = 2;
+        problem.m_shSavedStopThread = TProblem::ALL_THREADS;
+        problem.m_shStopThread.store(TProblem::ALL_THREADS);
+        problem.m_nStopLevel.store(2);
+        problem.UnlockStop();
+        std::future<signed char> search = std::async(std::launch::async, [&] {
+            return whiteLevel ? node->FindMate_WhiteMoves<false, 0, false>(false)
+                              : node->FindMate_BlackMoves<false, 0>();
+        });
+        const bool finished = search.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!finished) {
+            problem.LockStop();
+            problem.m_nStopLevel.store(3);
+            problem.UnlockStop();
+        }
+        EXPECT_TRUE(finished) << "the level slept on the request";
+        EXPECT_EQ(search.get(), 1);
+    }
 }
 
 }  // namespace
