@@ -585,8 +585,8 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     // Served here, it would be taken back and the only candidate, the key move,
                     // searched again, so the request would be lost; left with no verdict, the
                     // root's key-move loop serves it with its next key move (a key-move worker
-                    // gives the move back to its pool and takes the request up at its loop's
-                    // head).
+                    // leaves the move open in its pool, takes the next one and serves the
+                    // request at its loop's head).
                     if (requested > R || (AfterFirstMove && requested == R)) {
                         LeaveForNextMove(*this);
                         return false;

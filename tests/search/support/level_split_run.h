@@ -39,10 +39,11 @@ struct TSplitRun {
 };
 
 // Solves with the key-move pool of `threads` workers and `levels` multithreading levels (all
-// solutions); `during` runs on the test's thread while the solve goes on.
+// solutions, with the problem's `options` besides); `during` runs on the test's thread while the
+// solve goes on.
 template <class F>
 TSplitRun SplitSolve(const std::string& fen, int moves, int threads, unsigned char levels, F during,
-                     unsigned char schedulerLevels = 0)
+                     unsigned char schedulerLevels = 0, uint32_t options = 0)
 {
     TProblem problem;
     EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves)) << fen;
@@ -52,6 +53,7 @@ TSplitRun SplitSolve(const std::string& fen, int moves, int threads, unsigned ch
     problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
     problem.m_nMultithreadingLevels = levels;
     problem.m_nSchedulerLevels = schedulerLevels;
+    problem.m_nOptions |= options;
     const TChessboard position = root;
     const uint64_t before = g_nLevelThreadsStarted.load();
     const uint64_t scheduledBefore = TChessboard::TScheduler::s_nStartedThreads.load();

@@ -3,12 +3,16 @@
 // at one of its level threads alone, so it books whatever the split answers: a share taken as
 // failed would store "no mate" for a mated node, and the 1 a thread answers for the black node
 // above the split (to let it go on) would store a mate for a node that has none. A key-move
-// worker would close its key move as not mating.
+// worker asked for its next key move takes another one and leaves the one it was searching
+// open, for a later pass: closed, it would count as not mating.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -129,40 +133,87 @@ TEST(NextMoveSplits, ALevelThreadsShareLeftForARequestIsNoVerdict)
     }
 }
 
-// The worker that searches the key move Ke1-d2 of the centralised queen's mate in eight is
-// asked to move on at its root from the first white node nine plies from the end below it:
-// the key move goes back to the pool and is searched again, and the solve finds every key.
+// A next-move request for the root of a key-move worker, placed from the first white node nine
+// plies from the end below one of the `candidates` key moves (searched in pass two when
+// `passTwo`) and addressed to that worker alone. The key move the worker left and the first one
+// it reports once it has served the request are recorded.
 struct TWorkerRequest {
-    static inline std::atomic<bool> placed{false};
-    static constexpr TMove KEY{4, 11, 0, 0};  // Ke1-d2
+    static inline std::mutex lock;
+    static inline std::set<std::string> candidates;
+    static inline bool passTwo = false;
+    static inline bool placed = false;
+    static inline int16_t thread = -1;
+    static inline std::string left, next;
 
     static void Progress(TChessboard* node, TChessboard*)
     {
-        if (!node || node->m_nPliesLeft != 9 || node->GetThreadInfo().m_nQuickerMateNesting ||
-            node->m_nTaskPlies != 15)
-            return;
+        if (!node || node->m_nPliesLeft != 9 || node->GetThreadInfo().m_nQuickerMateNesting) return;
         const TChessboard* key = node;
-        while (key && key->m_nPliesLeft < 14) key = key->m_pParent;
-        if (!key || key->m_nPliesLeft != 14 || !(key->m_lastMove == KEY)) return;
-        if (placed.exchange(true)) return;
+        while (key && key->m_nPliesLeft + 1 < key->m_nTaskPlies) key = key->m_pParent;
+        if (!key || !key->m_pParent || key->m_nPliesLeft + 1 != key->m_nTaskPlies) return;
+        const TChessboard& root = *key->m_pParent;
+        const std::string text = test_support::KeyMoveText(root, key->m_lastMove);
+        const int16_t id = node->GetThreadInfo().m_shThreadId;
         TProblem& problem = *node->m_pProblem;
-        test_support::PlaceNextMoveRequest(problem, 15);
-        problem.LockStop();
-        problem.m_shStopThread.store(node->GetThreadInfo().m_shThreadId);
-        problem.UnlockStop();
+        std::lock_guard<std::mutex> guard(lock);
+        if (!placed) {
+            if (!candidates.count(text) || (passTwo && root.m_byMode != 2)) return;
+            placed = true;
+            thread = id;
+            left = text;
+            test_support::PlaceNextMoveRequest(problem, root.m_nPliesLeft);
+            problem.LockStop();
+            problem.m_shStopThread.store(id);
+            problem.UnlockStop();
+        } else if (next.empty() && id == thread && problem.m_nStopLevel.load() == 0) {
+            next = text;
+        }
     }
 };
 
-TEST(NextMoveWorkers, AKeyMoveLeftForARequestIsSearchedAgain)
+// The worker moves on: its next key move is another one, while the one it left stays open and
+// is searched again once the others were handed out as often, in a later pass. Left in pass
+// two (the relaxation switched off, so that keys the heuristics miss are proved there), the key
+// move is not closed as not mating: every key is still found.
+TEST(NextMoveWorkers, AWorkerAskedForTheNextKeyMoveMovesOnAndTheMoveItLeftStaysOpen)
 {
-    TWorkerRequest::placed = false;
-    TChessboard::ProgressCallback = &TWorkerRequest::Progress;
-    const test_support::TSplitRun run = test_support::SplitSolve(
-        test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 2, 0);
-    TChessboard::ProgressCallback = nullptr;
-    EXPECT_TRUE(TWorkerRequest::placed.load()) << "no worker met the request";
-    EXPECT_EQ(run.keys, test_support::DEEP_QUEEN_MATE_KEYS);
-    test_support::ExpectNothingLeftRunning();
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int moves;
+        uint32_t options;
+        bool passTwo;
+        std::set<std::string> candidates;
+        std::set<std::string> keys;
+    };
+    const std::set<std::string> rookKeys = {
+        "Ke1-d1", "Ke1-d2", "Ke1-e2", "Ke1-f2", "Ra1-a2", "Ra1-a3", "Ra1-a4", "Ra1-a5", "Ra1-a6", "Ra1-a7",
+        "Ra1-a8", "Ra1-c1", "Rh1-h2", "Rh1-h3", "Rh1-h4", "Rh1-h5", "Rh1-h6", "Rh1-h7", "Rh1-h8"};
+    const TCase cases[] = {
+        {"pass_one", test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 0, false,
+         {"Ke1-d2"}, test_support::DEEP_QUEEN_MATE_KEYS},
+        {"pass_two", "8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 6, PO_DONTRELAXHEURISTICS, true, rookKeys,
+         rookKeys},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        using T = TWorkerRequest;
+        T::candidates = c.candidates;
+        T::passTwo = c.passTwo;
+        T::placed = false;
+        T::thread = -1;
+        T::left.clear();
+        T::next.clear();
+        TChessboard::ProgressCallback = &T::Progress;
+        const test_support::TSplitRun run = test_support::SplitSolve(
+            c.fen, c.moves, 2, 0, [](TProblem&, std::future<signed char>&) {}, 0, c.options);
+        TChessboard::ProgressCallback = nullptr;
+        ASSERT_TRUE(T::placed) << "no worker met the request";
+        EXPECT_NE(T::next, T::left) << "the worker searched the move it left again";
+        EXPECT_EQ(run.result, 1);
+        EXPECT_EQ(run.keys, c.keys);
+        test_support::ExpectNothingLeftRunning();
+    }
 }
 
 }  // namespace

@@ -347,13 +347,17 @@ bool TChildChessboard::FindMateInThread()
         }
 
         // The thread left the key move's search for a next-move request: its answer is no
-        // verdict (neither a mate nor a failure that would close the move for good). The move
-        // goes back to the pool, to be handed out again; the request is served at the head of
-        // the loop.
-        if (mate_search::LeftForNextMove(info)) {
+        // verdict (a mate taken from it would be a false key). The worker moves on: the move is
+        // closed as open again with its hand-out counted, so the pool hands out the moves not
+        // yet searched as often before it comes back to this one, in a later pass; the request
+        // is served at the head of the loop with the move handed out next. Given back instead,
+        // the move would be the first one the pool hands out again and "next move" would only
+        // search it once more.
+        const bool left = mate_search::LeftForNextMove(info);
+        if (left) {
             info.m_nLeftForNextMoveDepth = 0;
-            pool.GiveBack(index);
-            continue;
+            mates = false;
+            result = -1;
         }
 
         if (mates) {
@@ -377,8 +381,12 @@ bool TChildChessboard::FindMateInThread()
                 info.m_ulLastTimeMs = NowMs();
             }
         } else {
-            // Closing the move: open again before pass two, final otherwise.
-            const signed char value = result < 0 ? (root.m_byMode == 2 ? 0 : (signed char)-1) : result;
+            // Closing the move: open again before pass two, final otherwise. A search left for
+            // a next-move request stays open in pass two too: closed there with 0, a key move
+            // whose search never ended would count as not mating for good, and a key the user
+            // only asked to look at later would be lost from the solutions.
+            const signed char value =
+                result < 0 ? (root.m_byMode == 2 && !left ? 0 : (signed char)-1) : result;
             pool.CloseMove(index, value);
         }
 
