@@ -87,7 +87,7 @@ bool IsPawnRaceEnding(const TChessboard& root)
         if (!code) continue;
         ++men;
         whitePawnOnSeventh = whitePawnOnSeventh || (code == WP && sq / 8 == 6);
-        blackPawnOnSecond = blackPawnOnSecond || (code == BP && sq / 8 == 1);
+        blackPawnOnSecond = blackPawnOnSecond || (IsBlackPawnCode(code) && sq / 8 == 1);
     }
     const unsigned char king = root.BlackKingSquare();
     const bool onEdge = king % 8 == 0 || king % 8 == 7 || king / 8 == 0 || king / 8 == 7;
