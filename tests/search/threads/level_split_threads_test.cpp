@@ -111,12 +111,26 @@ TEST(LevelSplits, AnAuxiliarySplitCutByTheBudgetKeepsItsOwnIds)
     g_nThreads = threads;
 }
 
-// The node arrays the progress hook is handed without a board.
+// The node arrays the progress hook is handed without a board. With `s_holdLevelThreads` the
+// hook also holds every level thread at the first node it reports (the spawning node's copy,
+// before it takes a move) until the stop for the spawning thread has been placed: the stop then
+// cuts threads that are still searching however slowly a busy machine runs them, where a stop
+// placed after a pause would need them to search longer than the pause.
 std::mutex s_spawnReportsLock;
 std::vector<const TChessboard*> s_spawnReports;
+std::atomic<bool> s_holdLevelThreads{false};
+std::atomic<int> s_heldLevelThreads{0};
+std::atomic<bool> s_spawnStopPlaced{false};
 void RecordSpawnReport(TChessboard* node, TChessboard* nodes)
 {
-    if (node) return;
+    if (node) {
+        if (!s_holdLevelThreads.load() || node->GetThreadInfo().m_shThreadId == 1) return;
+        s_heldLevelThreads.fetch_add(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!s_spawnStopPlaced.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
     std::lock_guard<std::mutex> lock(s_spawnReportsLock);
     s_spawnReports.push_back(nodes);
 }
@@ -135,7 +149,7 @@ TEST(LevelSplits, TheSpawnReportsEachThreadsNodes)
     const TCase cases[] = {
         {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, false, 1},
         {"k7/8/8/8/8/8/8/K6R w - - 0 1", 3, false, 0},
-        // An opening with no mate in five: the threads search far longer than the stop takes.
+        // An opening with no mate in five, whose threads are held until the stop is placed.
         {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", 9, true,
          LEVEL_SPLIT_STOPPED},
     };
@@ -150,22 +164,30 @@ TEST(LevelSplits, TheSpawnReportsEachThreadsNodes)
         TMove moves[256];
         const int n = LegalMoves(node, moves);
         s_spawnReports.clear();
+        s_holdLevelThreads = c.stopped;
+        s_heldLevelThreads = 0;
+        s_spawnStopPlaced = false;
         const uint64_t before = g_nLevelThreadsStarted.load();
         std::thread stopper;
+        int held = 0;
         if (c.stopped)
             stopper = std::thread([&] {
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (g_nLevelThreadsStarted.load() - before < 4 &&
-                       std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::yield();
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+                while (s_heldLevelThreads.load() < 4 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                held = s_heldLevelThreads.load();
                 problem.TrySetStopThread(3, 1);
+                s_spawnStopPlaced = true;
             });
         TChessboard::ProgressCallback = RecordSpawnReport;
         const signed char result = node.FindMate_WhiteMoves_MultiThread<false, 0, false>(
             (unsigned char)n, moves, false, false);
         TChessboard::ProgressCallback = nullptr;
         if (stopper.joinable()) stopper.join();
+        s_holdLevelThreads = false;
+        if (c.stopped) {
+            EXPECT_EQ(held, 4) << "the stop came before every thread was searching";
+        }
         EXPECT_EQ(result, c.result);
         const uint64_t started = g_nLevelThreadsStarted.load() - before;
         EXPECT_EQ(started, 4u);
