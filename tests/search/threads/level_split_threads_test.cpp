@@ -228,6 +228,21 @@ TEST(LevelSplits, TheReplacedThreadCountCapsASplitOnlyOnSeveralThreads)
     }
 }
 
+// The most additional splits alive at once, read by the threads of an additional split (ids
+// from the problem's additional ones) at their progress reports, which they make while their
+// spawner waits for them: the count is read inside a split, not looked at from outside, where a
+// look left unscheduled on a busy machine for the few milliseconds near the end of the solve in
+// which processors go idle would see none.
+std::atomic<int> s_mostAdditionalSplits{0};
+void RecordAdditionalSplits(TChessboard* node, TChessboard*)
+{
+    if (!node || node->GetThreadInfo().m_shThreadId < FIRST_ADDITIONAL_LEVEL_THREAD_ID) return;
+    const int alive = g_nAdditionalThreadsSpawned.load();
+    int most = s_mostAdditionalSplits.load();
+    while (alive > most && !s_mostAdditionalSplits.compare_exchange_weak(most, alive)) {
+    }
+}
+
 // Processors left idle near the end of a two-level solve take additional splits: the hardware
 // threads of the machine (here taken as 64) are the budget, not the solve's own thread count,
 // which the threads of the first levels already fill.
@@ -235,16 +250,13 @@ TEST(LevelSplits, IdleProcessorsTakeAdditionalSplitsAtTwoLevels)
 {
     const uint64_t machine = g_nTotalCPUs;
     g_nTotalCPUs = 64;
-    int most = 0;
-    const TSplitRun run = SplitSolve(test_support::ROOK_MATE, test_support::ROOK_MATE_MOVES, 2, 2,
-                                     [&](TProblem&, std::future<signed char>& done) {
-                                         while (done.wait_for(std::chrono::microseconds(50)) !=
-                                                std::future_status::ready)
-                                             most = std::max(most, g_nAdditionalThreadsSpawned.load());
-                                     });
+    s_mostAdditionalSplits = 0;
+    TChessboard::ProgressCallback = RecordAdditionalSplits;
+    const TSplitRun run = SplitSolve(test_support::ROOK_MATE, test_support::ROOK_MATE_MOVES, 2, 2);
+    TChessboard::ProgressCallback = nullptr;
     g_nTotalCPUs = machine;
     EXPECT_EQ(run.result, 1);
-    EXPECT_GT(most, 0);
+    EXPECT_GT(s_mostAdditionalSplits.load(), 0);
     ExpectNothingLeftRunning();
 }
 
