@@ -14,7 +14,7 @@ foreach(_cost_and_tests
     "300;LevelSplits.IdleProcessorsTakeAdditionalSplitsAtTwoLevels;SolveSettings.LevelsAndSchedulerLevelsOfTheProblemTakeEffect"
     "200;DeepSplitPauses.TwoHundredPausesAndResumesKeepThePublishedKey;KeyMovePool.KeepsTheKeysThatFailTheHeuristicsPassInMatesInFive"
     "150;LevelSplits.PausesAndResumesDuringASplitSolveChangeNothing;SplitPauses.NoNodeIsSearchedWhilePausedAndTheKeysStay"
-    "100;NodeScheduling.ASingleScheduledThreadKeepsTheKeys"
+    "100;NodeScheduling.ASingleScheduledThreadKeepsTheKeys;NextMoveWorkers.AWorkerAskedForTheNextKeyMoveMovesOnAndTheMoveItLeftStaysOpen"
     "25;EngineJobs.StartPauseResumeStopManyTimes"
     "20;SplitFailures.AFailedLevelOrScheduledThreadEndsTheSolveWithItsError"
     "14;Threads/FFMSplitStub.AThrowingProgressCallbackLeavesNoThreadBehind/N64"
