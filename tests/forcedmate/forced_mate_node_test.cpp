@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -413,6 +414,30 @@ TEST(ForcedMateNode, RegisterRoundTrip)
         TPosition fresh(c.fen, R, 13);
         prepare(fresh);
         EXPECT_TRUE(searches(fresh, c));
+    }
+}
+
+// In one-colour play the node's register look-up keys the position with the marker bishop on
+// the first empty square of its colour class, as the stores do, and the node's board is the
+// same afterwards: a mate stored under the marker answers the node (which has no mate of its
+// own in seven), though the plain board does not find it.
+TEST(ForcedMateNode, TheLookUpKeysTheOneColourMarkerAndLeavesTheBoardAsItWas)
+{
+    for (const unsigned char bits : {1, 2}) {
+        SCOPED_TRACE("one-colour bits " + std::to_string(bits));
+        TPosition p("8/8/8/8/2k5/8/8/RB5K w - - 0 1", 13);
+        p.node.m_byFlags = (unsigned char)((p.node.m_byFlags & ~3) | bits);
+        p.node.m_nSpecialHeuristics = FFM;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        ASSERT_TRUE((p.node.InsertMate<2, false>(13)));
+        ASSERT_LE(p.problem.m_tempRegister.IsMate(13, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                  p.node.m_nHeuristicsParams),
+                  0)
+            << "the plain board finds the stored mate";
+        unsigned char before[64];
+        std::memcpy(before, p.node.m_arBoard, 64);
+        EXPECT_TRUE((p.node.FindForcedMate<false, false, 9, 1, 2, 0, false, false>(32767)));
+        EXPECT_EQ(std::memcmp(before, p.node.m_arBoard, 64), 0) << "the marker stayed on the board";
     }
 }
 

@@ -30,6 +30,31 @@ inline void SleepTenMs()
     }
 }
 
+// Places the one-colour marker (the black bishop that one-colour play took off) on the node's
+// own board for a register call and empties its square again, at the latest when the guard
+// ends. Not ready when the node's colour class has no empty square for it.
+class TOneColourMarker {
+public:
+    explicit TOneColourMarker(TChessboard& node)
+        : m_board(node.m_arBoard), m_nSquare(TChessboard::OneColourMarkerSquare(node.m_arBoard, node.m_byFlags))
+    {
+        if (m_nSquare >= 0 && m_nSquare < 64) m_board[m_nSquare] = BB;
+    }
+    ~TOneColourMarker() { Remove(); }
+    TOneColourMarker(const TOneColourMarker&) = delete;
+    TOneColourMarker& operator=(const TOneColourMarker&) = delete;
+    bool Ready() const { return m_nSquare < 64; }
+    void Remove()
+    {
+        if (m_nSquare >= 0 && m_nSquare < 64) m_board[m_nSquare] = 0;
+        m_nSquare = -1;
+    }
+
+private:
+    unsigned char* m_board;
+    int m_nSquare;
+};
+
 // Puts a value back on every way out of a scope, an unwinding included.
 template <class TValue>
 struct TRestore {
@@ -319,12 +344,14 @@ bool TChessboard::FindForcedMate(unsigned short n)
         // may have changed them); the forced-mate test reads the word the node had on entry.
         if ((RegisterMode == 1 && !AfterFirstMove) || restarted) {
             if (T >= 10 && IsComparable()) {
-                unsigned char board[64];
-                std::memcpy(board, m_arBoard, 64);
-                bool placed = false;
+                // The one-colour marker goes on the node's own board for the look-up, not on a copy
+                // of its squares made at every look-up: nothing else reads the node meanwhile, and
+                // the guard empties the square again on every way out.
+                TOneColourMarker marker(*this);
                 signed char code = -2;
-                if (PlaceOneColourMarker(board, m_byFlags, placed))
-                    code = problem.m_tempRegister.IsMate(d, board, m_nSpecialHeuristics, m_nHeuristicsParams);
+                if (marker.Ready())
+                    code = problem.m_tempRegister.IsMate(d, m_arBoard, m_nSpecialHeuristics, m_nHeuristicsParams);
+                marker.Remove();
                 const bool ffmWord = (entryWord & SH_FINDFORCEDMATE) != 0;
                 if (code == 0) return false;
                 if (code > 0) return true;

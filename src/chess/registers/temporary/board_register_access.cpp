@@ -1,5 +1,6 @@
 // How search nodes store and look up proven results in their problem's temporary register.
 
+#include <algorithm>
 #include <cstring>
 
 #include "chess/board/core/chessboard.h"
@@ -108,18 +109,21 @@ bool TChessboard::InsertMateDoubtful(uint16_t d) const
     return true;
 }
 
+int TChessboard::OneColourMarkerSquare(const unsigned char* board, unsigned char flags)
+{
+    const unsigned char bits = flags & 3;
+    if (bits != 1 && bits != 2) return -1;
+    int square = flags & 1;
+    while (square < 64 && board[square] != 0) square += 2;
+    return std::min(square, 64);
+}
+
 bool TChessboard::PlaceOneColourMarker(unsigned char* board, unsigned char flags, bool& placed)
 {
-    placed = false;
-    const unsigned char bits = flags & 3;
-    if (bits != 1 && bits != 2) return true;
-    for (int square = flags & 1; square < 64; square += 2)
-        if (board[square] == 0) {
-            board[square] = BLACK_BISHOP;
-            placed = true;
-            return true;
-        }
-    return false;
+    const int square = OneColourMarkerSquare(board, flags);
+    placed = square >= 0 && square < 64;
+    if (placed) board[square] = BLACK_BISHOP;
+    return square < 64;
 }
 
 bool TChessboard::IsComparable() const
