@@ -573,6 +573,47 @@ TEST(ForcedMateNode, ACaughtPairOfTheNodesOwnDepthRestartsAtTheLookUp)
 
 namespace {
 
+// A pending unwinding is thrown only under the thread's own stop: a stop of level 3 aimed at
+// exactly this thread. A stop of all threads, or a higher stop aimed at the thread (one its own
+// request may not override), ends the node with no mate; the unwinding stays pending and the
+// stop in force.
+TEST(ForcedMateNode, OnlyTheThreadsOwnStopThrowsItsPendingUnwinding)
+{
+    struct TCase {
+        const char* name;
+        unsigned char level;
+        bool all;
+        bool throws;
+    } const cases[] = {
+        {"own stop", 3, false, true},
+        {"stop of all threads", 3, true, false},
+        {"higher stop aimed at the thread", 4, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("8/8/8/8/2k5/8/8/RB5K w - - 0 1", 13);
+        p.node.m_nSpecialHeuristics = FFM;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        const int16_t self = p.info.m_shThreadId;
+        const int16_t target = c.all ? TProblem::ALL_THREADS : self;
+        ASSERT_EQ(p.problem.TrySetStopThread(c.level, target), 1);
+        p.info.m_shUnwindDepth = 15;
+        p.info.m_cUnwindCode = 1;
+        p.info.m_nStopReason = 2;
+        bool thrown = false;
+        try {
+            EXPECT_FALSE((p.node.FindForcedMate<false, false, 9, 0, 2, 0, false, false>(32767)));
+        } catch (const TDepthAndCode& pair) {
+            thrown = true;
+            EXPECT_EQ(pair, (TDepthAndCode{15, 1}));
+        }
+        EXPECT_EQ(thrown, c.throws);
+        EXPECT_EQ(p.info.m_nStopReason, c.throws ? 0 : 2);
+        EXPECT_EQ(p.problem.m_nStopLevel.load(), c.throws ? 0 : c.level);
+        EXPECT_EQ(p.problem.m_shStopThread.load(), target);
+    }
+}
+
 // A node stores the verdict of its thread split as its own, in register modes 1 and 0 alike: a
 // mate at its remaining plies, and when every level thread fails the node as doubtful there.
 // The level threads search for real; a quicker-mate depth of 0 keeps the node's own probes

@@ -16,6 +16,7 @@
 #include "chess/forcedmate/forcedmate_impl.h"
 #include "chess/forcedmate/long_repetition.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/level_threads.h"
 #include "chess/search/threads/shared_move_list.h"
 
 namespace forced_mate {
@@ -584,10 +585,11 @@ bool TChessboard::FindForcedMate(unsigned short n)
             for (;;) {
                 if (!StopLevelFor(problem, self) && !SchedulerState(info)) break;
                 if (StopAimedHere(*this)) {
-                    problem.LockStop();
-                    const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
-                    problem.UnlockStop();
-                    if (info.m_nStopReason >= 2 && target == self && target != TProblem::ALL_THREADS &&
+                    // The thread's own stop is read once more, level and addressee together under
+                    // the spin byte, before the unwinding is thrown and the stop cleared: a stop
+                    // withdrawn since the first read, though it still names this thread, is no
+                    // longer the thread's own, and a stop of all threads never unwinds.
+                    if (info.m_nStopReason >= 2 && HoldsStopFor(problem, self) &&
                         info.m_shUnwindDepth - (int16_t)R <= 119) {
                         const TDepthAndCode pair{info.m_shUnwindDepth, info.m_cUnwindCode};
                         info.m_nStopReason = 0;

@@ -145,7 +145,7 @@ bool HoldsStopFor(TProblem& problem, int16_t thread)
 {
     if (!SeemsStopFor(problem, thread)) return false;
     const TLevelStopRequest r = ReadStopRequest(problem);
-    return r.level == 3 && r.target == thread;
+    return r.level >= 3 && r.target == thread;
 }
 
 void WaitUntilEnded(const std::atomic<signed char>& state)

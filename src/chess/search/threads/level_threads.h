@@ -95,7 +95,8 @@ struct TLevelStopRequest {
 };
 // The request in force, read under the stop block's spin byte.
 TLevelStopRequest ReadStopRequest(TProblem& problem);
-// Whether a stop (level 3) aimed at exactly `thread` is in force.
+// Whether a stop aimed at exactly `thread` is in force: the level read as 3, then confirmed as a
+// stop (3 or above) for that thread under the spin byte.
 bool HoldsStopFor(TProblem& problem, int16_t thread);
 // Whether `ancestor` started `thread` or one of its ancestors (the problem's parent table).
 bool IsAncestorThreadOf(const TProblem& problem, int16_t ancestor, int16_t thread);
