@@ -809,6 +809,27 @@ TEST(BlackCriteria, CheckBesideTheWhiteKing)
     EXPECT_EQ(covered.minor, alone.minor - 6);
 }
 
+// The light ordering makes no square test for a promotion: a queen promoted on a square White
+// holds (the knight d2 covers b1) pays the save-the-queen and promoted-queen penalties all the
+// same (7 and 3 of the major term, White having fewer than three figures).
+TEST(BlackCriteria, LightOrderingMakesNoSquareTestForAPromotion)
+{
+    const auto rank = [](const char* placement, uint16_t plies, const char* from, const char* to,
+                         unsigned char promotion, uint32_t word) {
+        TNode t(placement, plies);
+        t.node.m_nSpecialHeuristics = word;
+        TMove move = SquareMove(from, to);
+        move.promotion = promotion;
+        const std::vector<TAnswerOutcome> out = RankAll<kBlackLevelLight, true>(t.node, {move}, true, word);
+        EXPECT_EQ(out.size(), 1u) << placement;
+        return out.empty() ? TAnswerOutcome{} : out[0];
+    };
+    constexpr uint32_t promotedQueen = TChessboard::SH_SAVEQUEENROOK | TChessboard::SH_DONTLETPROMOTEDQUEENMOVE;
+    const TAnswerOutcome bare = rank("k7/8/8/8/8/8/1p1N4/7K", 12, "b2", "b1", PT_QUEEN, 0);
+    const TAnswerOutcome heuristics = rank("k7/8/8/8/8/8/1p1N4/7K", 12, "b2", "b1", PT_QUEEN, promotedQueen);
+    EXPECT_EQ(heuristics.major, bare.major - 10) << "the square White holds spared the new queen";
+}
+
 // The strict edge rule drops Black's only king step, Kh8-g8, as doubtful (Rc8 mates at once);
 // the kept answers all move the rook a2, far from its king, so they are ranked a second time,
 // and there every check (Ra6+, Rg2+) takes fifteen points of the major term.

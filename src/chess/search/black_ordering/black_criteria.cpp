@@ -1017,8 +1017,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         m -= 2;
         // The square test: White attacks the promotion square and Black does not defend it.
         // Outside reduced mode it makes the promotion a losing one; in reduced mode it still
-        // spares the new piece the penalties for moving on.
-        const bool squareLost = child.IsSquareAttackedByWhite<true>(F(to), R(to)) &&
+        // spares the new piece the penalties for moving on. The light ordering makes no square
+        // test: it weighs a promotion by the new piece and the heuristics word alone, so its
+        // penalties for moving on apply wherever the new piece stands, and the two attack tests
+        // are saved.
+        const bool squareLost = !light && child.IsSquareAttackedByWhite<true>(F(to), R(to)) &&
                                 !child.IsSquareAttackedByBlack<true>(F(to), R(to));
         bool losing = false;
         if (!reduced) {
