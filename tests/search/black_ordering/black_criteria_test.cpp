@@ -830,6 +830,41 @@ TEST(BlackCriteria, LightOrderingMakesNoSquareTestForAPromotion)
     EXPECT_EQ(heuristics.major, bare.major - 10) << "the square White holds spared the new queen";
 }
 
+// A black promotion weighed at every level: a checking one counts the white king's room after
+// the answer (b1=Q+ takes g1 from the king h1, which keeps two free squares, so at 14 plies, the
+// rule's 13 reached, the minor term is two lower than at 12), and a minor piece promoted by
+// taking White's last rook is weighed by the node's majors (a knight costs 2 + 4 * 2 of the minor
+// term, a rook 2 + 4 * 3; the full level, which weighs the two new pieces by further criteria,
+// is left out of that comparison).
+TEST(BlackCriteria, PromotionsWeighedByTheKingsRoomAfterThemAndByTheNodesMajors)
+{
+    const auto levels = [](auto rankAt) {
+        rankAt.template operator()<kBlackLevelFull>();
+        rankAt.template operator()<kBlackLevelReduced>();
+        rankAt.template operator()<kBlackLevelLight>();
+    };
+    levels([]<int level>() {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const auto rank = [](const char* placement, uint16_t plies, const char* from, const char* to,
+                             unsigned char promotion) {
+            TNode t(placement, plies);
+            TMove move = SquareMove(from, to);
+            move.promotion = promotion;
+            const std::vector<TAnswerOutcome> out = RankAll<level, true>(t.node, {move}, true, 0);
+            EXPECT_EQ(out.size(), 1u) << placement;
+            return out.empty() ? TAnswerOutcome{} : out[0];
+        };
+        const TAnswerOutcome early = rank("k7/8/8/8/8/8/1p6/7K", 12, "b2", "b1", PT_QUEEN);
+        const TAnswerOutcome late = rank("k7/8/8/8/8/8/1p6/7K", 14, "b2", "b1", PT_QUEEN);
+        EXPECT_EQ(late.minor, early.minor - 2) << "the king's room was counted before the answer";
+
+        if (level == kBlackLevelFull) return;
+        const TAnswerOutcome knight = rank("3k4/8/8/8/4B3/5N1K/1p6/R7", 12, "b2", "a1", PT_KNIGHT);
+        const TAnswerOutcome rook = rank("3k4/8/8/8/4B3/5N1K/1p6/R7", 12, "b2", "a1", PT_ROOK);
+        EXPECT_EQ(knight.minor, rook.minor + 4) << "the knight counted 3, as after White's last major";
+    });
+}
+
 // The strict edge rule drops Black's only king step, Kh8-g8, as doubtful (Rc8 mates at once);
 // the kept answers all move the rook a2, far from its king, so they are ranked a second time,
 // and there every check (Ra6+, Rg2+) takes fifteen points of the major term.

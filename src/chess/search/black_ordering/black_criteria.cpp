@@ -1046,11 +1046,15 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     M -= wFig <= 2 ? 3 : 1;
                 if (!squareLost && (child.m_nSpecialHeuristics & SH_SAVEQUEENROOK)) M -= 7;
             } else {
-                m -= (short)BlackCapturePrice(Strength(child, newSquare), lead);
+                // The new piece's strength, like a captured piece's, by the queens and rooks of
+                // the node: a promotion that takes the last of them leaves a minor figure worth 2.
+                m -= (short)BlackCapturePrice(Strength(*this, newSquare), lead);
                 if (!squareLost && (child.m_nSpecialHeuristics & SH_DONTLETPROMOTEDFIGUREMOVE)) m -= 2;
             }
         }
-        if (whiteInCheck && plies >= 13 && HowManyFreeAroundWhiteKing<false, false>() <= 2) {
+        // The white king's room is counted after the promotion: the new piece, which gives the
+        // check, takes squares beside the king that the pawn did not.
+        if (whiteInCheck && plies >= 13 && child.HowManyFreeAroundWhiteKing<false, false>() <= 2) {
             const unsigned char c = call.otherHeuristics && m_byMode <= 1
                                         ? child.LookForQuickerMateDoubtful(2, 2, true)
                                         : 0;
