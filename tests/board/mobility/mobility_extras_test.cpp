@@ -103,6 +103,15 @@ TEST(WhiteMobility, PawnEnPriseAfterItsMove)
     TLineOfPlay take("4k3/8/8/3p4/4P3/8/8/7K w - - 0 1");
     ASSERT_TRUE(take.Play("e4-d5"));
     EXPECT_FALSE(take.Node().IsWhitePawnEnPrise());
+    // Past two black pawns, White covering e3 with the knight: en prise all the same, a pawn
+    // held by the no-advance mark taking en passant as a plain pawn does.
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "held pawn" : "plain pawns");
+        TLineOfPlay both("4k3/8/8/8/3p1p2/8/4P1N1/7K w - - 0 1");
+        if (holds) both.Root() = HoldBlackPawn(both.Root(), "d4");
+        ASSERT_TRUE(both.Play("e2-e4"));
+        EXPECT_TRUE(both.Node().IsWhitePawnEnPrise());
+    }
     // Far from Black's pieces: not en prise.
     TLineOfPlay quiet("4k3/8/8/8/8/8/P7/7K w - - 0 1");
     ASSERT_TRUE(quiet.Play("a2-a3"));

@@ -5,6 +5,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -45,6 +46,31 @@ TEST(WhiteBlocking, FiguresShutInByStuckPawnsAndGuardedSquares)
     const TChessboard canTake = NodeFromFen("7k/8/8/8/8/1pp5/1P6/B6K w - - 0 1");
     EXPECT_FALSE(canTake.IsWhiteBishopBlocked<false>((char)Square("a1")));
     EXPECT_TRUE(NodeFromFen("7k/8/8/8/8/1p6/1P6/B6K w - - 0 1").IsWhiteBishopBlocked<false>((char)Square("a1")));
+}
+
+// A black pawn held by the no-advance mark is a pawn, no figure, for the white figures' walks:
+// on a guarded square it shuts the square as a plain pawn does.
+TEST(WhiteBlocking, AHeldPawnIsNoFigureToTake)
+{
+    struct {
+        const char* name;
+        const char* fen;
+        const char* piece;
+        const char* pawn;
+    } const cases[] = {
+        // The knight's jump squares b3 (a black pawn guarded by c4) and c2 (guarded by d3).
+        {"a knight's guarded jump square", "7k/8/8/8/2p5/1p1p4/8/N6K w - - 0 1", "a1", "b3"},
+        // The rook on a2: a3 is stuck under a4, b2 holds a black pawn guarded by c3, and a1
+        // is guarded by that pawn.
+        {"a rook's guarded neighbour", "k7/8/8/8/p7/P1p5/Rp6/7K w - - 0 1", "a2", "b2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard plain = NodeFromFen(c.fen);
+        const TChessboard held = HoldBlackPawn(plain, c.pawn);
+        EXPECT_TRUE(plain.IsWhiteFigureBlocked<true>((char)Square(c.piece)));
+        EXPECT_TRUE(Intact(held, [&] { return held.IsWhiteFigureBlocked<true>((char)Square(c.piece)); }));
+    }
 }
 
 TEST(WhiteBlocking, UnblockedCountsFollowTheKeptFiguresBelowTheRoot)

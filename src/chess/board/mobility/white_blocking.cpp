@@ -24,10 +24,11 @@ bool IsGuarded(const TChessboard& b, int x, int y)
     return b.BlackPawnAttacks((char)x, (char)y);
 }
 
-// Anything but a black figure: an empty square, a white piece, the black king or a pawn.
+// Anything but a black figure: an empty square, a white piece, the black king or a pawn. A
+// pawn held by the no-advance mark has a code above the figures' lowest, yet it is a pawn.
 bool HoldsNoBlackFigure(unsigned char p)
 {
-    return p < BB;
+    return p < BB || IsHeldBlackPawnCode(p);
 }
 
 // The square beyond an edge square n reached by the step (dx, dy), as a line bouncing off the
@@ -54,8 +55,9 @@ EWalk WalkOn(const TChessboard& b, int x, int y, int dx, int dy)
         }
         // An empty unguarded square or a black piece.
         if (!IsWhitePiece(p)) return WALK_OPEN;
-        // A white piece in the way: it may step aside.
-        if (y < 6 && b.m_arBoard[Sq(x, y + 1)] == BP &&
+        // A white piece in the way: it may step aside. The black pawn above it is one of
+        // either kind: a held pawn stands there as a plain one does.
+        if (y < 6 && IsBlackPawnCode(b.m_arBoard[Sq(x, y + 1)]) &&
             b.IsSquareAttackedByBlackBlockedFigure<true>((char)Sq(x, y + 1)))
             return WALK_CLOSED;
         if (p == WK) return b.HowManyFreeAroundWhiteKing<true, true>() ? WALK_OPEN : WALK_CLOSED;
@@ -145,10 +147,13 @@ bool TChessboard::IsWhiteRookBlocked(char square) const
                     break;
                 }
             }
-            // Black pieces the rook cannot usefully take.
-            if (guarded && (p == BN || p == BB || p == BP)) break;
+            // Black pieces the rook cannot usefully take; the black pawns here and below are
+            // pawns of either kind, a pawn held by the no-advance mark standing, guarding and
+            // taken as a plain pawn is.
+            const bool pawn = IsBlackPawnCode(p);
+            if (guarded && (p == BN || p == BB || pawn)) break;
             unsigned char list[32];
-            if (p == BP && CouldBlackCapture<false, 0, false>((char)x, (char)y) &&
+            if (pawn && CouldBlackCapture<false, 0, false>((char)x, (char)y) &&
                 IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
                     (char)x, (char)y, list) < 2)
                 break;
@@ -156,11 +161,11 @@ bool TChessboard::IsWhiteRookBlocked(char square) const
             //    it, or a safe one on either.
             bool crosses = false;
             if (guarded) {
-                crosses = y < 6 && x > 0 && x < 7 && m_arBoard[Sq(x - 1, y + 1)] == BP &&
-                          m_arBoard[Sq(x + 1, y + 1)] == BP;
+                crosses = y < 6 && x > 0 && x < 7 && IsBlackPawnCode(m_arBoard[Sq(x - 1, y + 1)]) &&
+                          IsBlackPawnCode(m_arBoard[Sq(x + 1, y + 1)]);
                 for (int dx : {-1, 1}) {
                     const int px = x + dx, py = y + 1;
-                    if (!crosses && OnBoard(px, py) && m_arBoard[Sq(px, py)] == BP &&
+                    if (!crosses && OnBoard(px, py) && IsBlackPawnCode(m_arBoard[Sq(px, py)]) &&
                         IsBlackPawnSafe((char)px, (char)py))
                         crosses = true;
                 }
@@ -169,7 +174,7 @@ bool TChessboard::IsWhiteRookBlocked(char square) const
             // Otherwise the rook gets out here, unless the white king on the first rank
             //    stands below a defended black pawn it cannot take. "White does not cover the
             //    pawn" leaves the king out: it always stands next to the pawn's square.
-            if (y == 0 && p == WK && m_arBoard[Sq(x, 1)] == BP &&
+            if (y == 0 && p == WK && IsBlackPawnCode(m_arBoard[Sq(x, 1)]) &&
                 IsSquareAttackedByBlack<false>((char)x, 1) && !IsSquareAttackedByWhite<false>((char)x, 1))
                 break;
             closed = false;
@@ -227,7 +232,7 @@ bool TChessboard::IsSquareAttackedByBlackBlockedFigure(char square) const
         (char)(s & 7), (char)(s >> 3), list);
     for (int i = 0; i < n; ++i) {
         const unsigned char a = list[i] & 63;
-        if (m_arBoard[a] >= BB && IsBlackFigureBlocked((char)a, true, true)) return true;
+        if (!HoldsNoBlackFigure(m_arBoard[a]) && IsBlackFigureBlocked((char)a, true, true)) return true;
     }
     return false;
 }

@@ -15,11 +15,12 @@ namespace {
 
 // The pawn-block rule for the white pawn move to `to` (the child reached by it): a black
 // pawn standing right in front keeps the move only when it is unprotected and attacked, or
-// a black piece stands beside it.
+// a black piece stands beside it. The pawn in front is one of either kind: a pawn held by the
+// no-advance mark blocks the white pawn as a plain one does.
 bool PawnBlockKeepsMove(const TChessboard& child, int to)
 {
     const int f = to & 7, r = to >> 3;
-    if (r >= 7 || child.m_arBoard[Sq(f, r + 1)] != BP) return true;
+    if (r >= 7 || !IsBlackPawnCode(child.m_arBoard[Sq(f, r + 1)])) return true;
     bool protectedPawn = child.BlackPawnAttacks((char)f, (char)(r + 1));
     for (int dx : {-1, 1})
         for (int y : {r, r + 2})
@@ -80,8 +81,8 @@ unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetO
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = m_arBoard[s];
         if (!(p & WHITE) || (p == WP && !inclPawns)) continue;
-        // A piece right under a black pawn that keeps a listed figure shut.
-        if (bBlockedRules && s < 48 && m_arBoard[s + 8] == BP && dlfuListed &&
+        // A piece right under a black pawn (of either kind) that keeps a listed figure shut.
+        if (bBlockedRules && s < 48 && IsBlackPawnCode(m_arBoard[s + 8]) && dlfuListed &&
             DoesItBlockBlockedBlackFigure((char)(s + 8)))
             continue;
         bool counts = false;
@@ -133,7 +134,9 @@ bool TChessboard::IsWhitePawnEnPrise() const
     // A double step past a black pawn.
     if (to - from == 16 && r == 3 && BlackPawnAttacks((char)f, 2) && !WhitePawnAttacks((char)f, 2)) {
         if (!IsSquareAttackedByWhite<true>((char)f, 2)) return true;
-        if (f > 0 && f < 7 && m_arBoard[Sq(f - 1, 3)] == BP && m_arBoard[Sq(f + 1, 3)] == BP) return true;
+        // Black pawns on both sides, held ones too: they take en passant as plain pawns do.
+        if (f > 0 && f < 7 && IsBlackPawnCode(m_arBoard[Sq(f - 1, 3)]) && IsBlackPawnCode(m_arBoard[Sq(f + 1, 3)]))
+            return true;
     }
     // Out of reach of Black.
     if (KingDistance(BlackKingSquare(), to) >= 2 && !IsSquareAttackedByBlack<false>((char)f, (char)r))
