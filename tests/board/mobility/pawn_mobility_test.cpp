@@ -2,6 +2,7 @@
 
 #include "board/support/fen_node.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -61,6 +62,46 @@ TEST(BlackPawnMobility, PushOntoAPendulumSquare)
         b.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
         EXPECT_EQ(b.HowManyBlackPawnsCanMove<true>((char)-1), c.seaSnake);
         EXPECT_EQ(b.HowManyBlackPawnsCanMove<false>((char)-1), c.plain);
+    }
+}
+
+// A black pawn held by the no-advance mark moves by its captures alone: it counts as a pawn
+// that can move only with a white piece to take, and threatens a white figure from its square
+// but never with a next step.
+TEST(BlackPawnMobility, AHeldPawnMovesAndThreatensByItsCapturesAlone)
+{
+    struct {
+        const char* name;
+        const char* fen;
+        int plain, held;
+    } const counts[] = {
+        {"a free push", "4k3/8/8/4p3/8/8/8/4K3 w - - 0 1", 1, 0},
+        {"a blocked push and a capture", "4k3/8/8/4p3/3NP3/8/8/4K3 w - - 0 1", 1, 1},
+    };
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.name);
+        const TChessboard plain = NodeFromFen(c.fen);
+        const TChessboard held = HoldBlackPawn(plain, "e5");
+        EXPECT_EQ(plain.HowManyBlackPawnsCanMove<false>((char)-1), c.plain);
+        EXPECT_EQ(held.HowManyBlackPawnsCanMove<false>((char)-1), c.held);
+        EXPECT_EQ(held.HowManyBlackPawnsCanMove<true>((char)-1), c.held);
+    }
+    struct {
+        const char* name;
+        const char* fen;
+        bool plain, held;
+    } const threats[] = {
+        {"attacks a knight now", "4k3/8/8/4p3/3N4/8/8/K7 w - - 0 1", true, true},
+        {"threatens a knight with its next step", "4k3/8/8/4p3/8/3N4/8/K7 w - - 0 1", true, false},
+    };
+    for (const auto& c : threats) {
+        SCOPED_TRACE(c.name);
+        TChessboard plain = NodeFromFen(c.fen);
+        plain.m_lastMove = TMove{Square("e6"), Square("e5"), 0, 0};
+        TChessboard held = HoldBlackPawn(plain, "e5");
+        held.m_lastMove = TMove{Square("d6"), Square("e5"), 0, 0};  // it came by a capture
+        EXPECT_EQ(plain.IsItBlackPawnsAttackOnWhiteFigure<true>(), c.plain);
+        EXPECT_EQ(held.IsItBlackPawnsAttackOnWhiteFigure<true>(), c.held);
     }
 }
 

@@ -13,6 +13,9 @@ bool IsWhiteFigure(unsigned char code) { return (code & WHITE) && code >= WB; }
 
 // Walks the black pawns in square order; a pawn counts once, at its first legal move: the
 // push onto an empty square, then the capture towards the a-file, then towards the h-file.
+// A pawn held by the no-advance mark counts by its captures alone: its capture is a legal
+// move, and passed over by its code a held pawn that can take would leave the count saying
+// that Black's pawns are stuck.
 // The pin test decides legality; it also lets a capture along the pinning line through. With
 // the sea-snake rule, while the sea-snake heuristic is on, a push onto one of the pendulum's
 // two squares does not count: only the pawn's captures are examined.
@@ -29,9 +32,9 @@ unsigned char TChessboard::HowManyBlackPawnsCanMove(char excluded) const
     }
     unsigned char count = 0;
     for (int s = 8; s < 64; ++s) {
-        if (m_arBoard[s] != BP || s == (unsigned char)excluded) continue;
+        if (!IsBlackPawnCode(m_arBoard[s]) || s == (unsigned char)excluded) continue;
         const char f = (char)(s & 7), r = (char)(s >> 3);
-        if (m_arBoard[s - 8] == 0 && s - 8 != pendulum1 && s - 8 != pendulum2 &&
+        if (m_arBoard[s] == BP && m_arBoard[s - 8] == 0 && s - 8 != pendulum1 && s - 8 != pendulum2 &&
             !IsBlackPinned(f, r, f, (char)(r - 1))) {
             ++count;
             continue;
@@ -57,12 +60,14 @@ template <bool Reserved>
 bool TChessboard::IsItBlackPawnsAttackOnWhiteFigure()
 {
     const int t = m_lastMove.to;
-    if (t >= 64 || m_arBoard[t] != BP) return false;
+    if (t >= 64 || !IsBlackPawnCode(m_arBoard[t])) return false;
     const int file = t & 7;
     if ((file != 0 && IsWhiteFigure(m_arBoard[t - 9])) ||
         (file != 7 && IsWhiteFigure(m_arBoard[t - 7])))
         return true;
-    if (t < 16 || m_arBoard[t - 8] != 0) return false;
+    // The threat of the next step is a plain pawn's: a pawn held by the no-advance mark that
+    // has come to T by a capture attacks from there and never steps on.
+    if (m_arBoard[t] != BP || t < 16 || m_arBoard[t - 8] != 0) return false;
 
     const int step = t - 8;
     if (!IsSquareAttackedByBlack<true>((char)(step & 7), (char)(step >> 3))) {
