@@ -241,6 +241,9 @@ TEST(BlockedFigureAnalysis, PawnColumnBesideABlockedFigure)
     EXPECT_FALSE(NodeFromFen("7k/8/8/8/8/2pb4/8/K7 w - - 0 1").BlackPawnHelpsBlockingBlackFigure((char)Square("c2")));
     // No pawn right above: nothing to look at.
     EXPECT_FALSE(NodeFromFen("7k/8/8/8/2pr4/8/8/K7 w - - 0 1").BlackPawnHelpsBlockingBlackFigure((char)Square("c2")));
+    // A pawn held by the no-advance mark stands in the column as a plain pawn does.
+    EXPECT_TRUE(HoldBlackPawn(NodeFromFen("7k/8/8/8/2pr4/2p5/8/K7 w - - 0 1"), "c3")
+                    .BlackPawnHelpsBlockingBlackFigure((char)Square("c2")));
 }
 
 TEST(BlockedFigureAnalysis, BishopDistancesStopWhereWhiteHolds)

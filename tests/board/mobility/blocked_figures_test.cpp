@@ -66,6 +66,28 @@ TEST(BlockedFigures, AllBlackPiecesButTheKing)
     }
 }
 
+// A black pawn held by the no-advance mark is stopped for the pawn mode of stopped pawns
+// whatever stands in front of it: only a white piece to take frees it.
+TEST(BlockedFigures, AHeldPawnIsStoppedUnlessItCanTake)
+{
+    struct {
+        const char* name;
+        const char* placement;
+        const char* pawn;
+        bool plain, held;
+    } const cases[] = {
+        {"an empty square in front", "k7/8/8/3p4/8/8/8/7K", "d5", false, true},
+        {"its king in front", "8/3p4/3k4/8/8/8/8/7K", "d7", false, true},
+        {"a knight to take", "k7/8/8/3p4/2N5/8/8/7K", "d5", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard plain = PlacementBoard(c.placement);
+        EXPECT_EQ(AllBlocked(plain).stoppedPawns, c.plain);
+        EXPECT_EQ(AllBlocked(HoldBlackPawn(plain, c.pawn)).stoppedPawns, c.held);
+    }
+}
+
 TEST(BlockedFigures, SingleFigures)
 {
     // The rook next to its king: blocked only when the king counts as a blocker.

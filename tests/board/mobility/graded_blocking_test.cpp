@@ -193,6 +193,12 @@ TEST(GradedBlocking, WeaklyBlockedBlackPawn)
         EXPECT_EQ(Intact(b, [&] { return b.AnyBlackFigureBlockedByWeaklyBlockedBlackPawn(); }),
                   c.expected);
     }
+    // A pawn held by the no-advance mark in the rook's way cannot step out of it; it frees the
+    // way only by a capture.
+    EXPECT_FALSE(HoldBlackPawn(NodeFromFen("r6k/p7/8/8/8/8/8/7K w - - 0 1"), "a7")
+                     .AnyBlackFigureBlockedByWeaklyBlockedBlackPawn());
+    EXPECT_TRUE(HoldBlackPawn(NodeFromFen("r6k/p7/PP6/8/8/8/8/7K w - - 0 1"), "a7")
+                    .AnyBlackFigureBlockedByWeaklyBlockedBlackPawn());
 }
 
 }  // namespace

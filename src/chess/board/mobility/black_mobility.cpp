@@ -198,6 +198,8 @@ template <bool bMateTest, bool bPawnPushFilter, unsigned char nEnPriseLevel, boo
 unsigned char TChessboard::HowManyBlackPiecesCanMoveAfterBestWhiteMove(bool pawnMoves,
                                                                        bool bSkipChecks) const
 {
+    // The starting bound from the node's piece counts, which leave a pawn held by the
+    // no-advance mark out by rule.
     unsigned best = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
                     m_arPieceCount[PC_BN] + (pawnMoves ? m_arPieceCount[PC_BP] : 0) + 1;
     // The count after each legal white move; no early exit.

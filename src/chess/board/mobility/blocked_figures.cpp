@@ -61,8 +61,11 @@ bool TChessboard::AreAllBlackPiecesButKingBlocked(TCustomSetOfSquares<23>& set) 
             if constexpr (PawnMode == 0) {
                 continue;
             } else if constexpr (PawnMode == 1) {
+                // A pawn held by the no-advance mark never steps on, so an empty front square
+                // frees it no more than a taken one: it is stopped unless it has a white piece
+                // to take.
                 const unsigned char front = r > 0 ? m_arBoard[s - 8] : (unsigned char)BK;
-                if (!front || front == BK) return false;
+                if (p == BP && (!front || front == BK)) return false;
                 for (int dx = -1; dx <= 1; dx += 2)
                     if (OnBoard(f + dx, r - 1) && IsWhitePiece(m_arBoard[Sq(f + dx, r - 1)]))
                         return false;

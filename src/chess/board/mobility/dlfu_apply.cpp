@@ -159,7 +159,7 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
         int pawnsNear = 0;
         for (int x = std::max(0, m_posBlackKing.x - 1); x <= std::min(7, m_posBlackKing.x + 1); ++x)
             for (int y = std::max(0, m_posBlackKing.y - 1); y <= std::min(7, m_posBlackKing.y + 1); ++y)
-                pawnsNear += m_arBoard[Sq(x, y)] == BP;
+                pawnsNear += IsBlackPawnCode(m_arBoard[Sq(x, y)]);  // held ones stand there too
         if (pawnsNear < 2) return;
         int figure = -1;
         for (int s = 0; s < 64 && figure < 0; ++s)

@@ -139,6 +139,9 @@ unsigned char TChessboard::CanBlockFigureToBeUnblocked(char, char target) const
             if (IsKnightJump(a, c)) return 1;
             continue;
         }
+        // A listed pawn is blocked by a piece on the square in front of it, which takes its
+        // push. A pawn held by the no-advance mark has no push to take: by its code it matches
+        // none of the kinds here and the square blocks it no more.
         if (piece == BP) {
             if (a == c - 8) return 1;
             continue;

@@ -143,7 +143,9 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
     if (marked) {
         const bool allButOne = marked == figures - 1;
         for (int s = 0; s < 64; ++s) {
-            if (m_arBoard[s] <= 0x83 || !(m_arBoard[s] & BLACK) || marks[s]) continue;
+            // A black figure by its kind: a pawn held by the no-advance mark has a code above
+            // the figures' lowest, yet it is a pawn, no figure in a blocked figure's way.
+            if (!IsFigure(m_arBoard[s]) || marks[s]) continue;
             int j = 0;
             while (j < 64 && !(marks[j] && IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>((unsigned char)s, (unsigned char)j))) ++j;
             if (j == 64) continue;
@@ -355,7 +357,9 @@ bool TChessboard::BlackPawnHelpsBlockingBlackFigure(char square) const
     const unsigned char* c = m_arPieceCount;
     const bool diagonals = c[PC_BQ] + c[PC_BB] > 0, lines = c[PC_BQ] + c[PC_BR] > 0;
     const int f = (unsigned char)square & 7;
-    for (int r = ((unsigned char)square >> 3) + 1; r <= 6 && m_arBoard[Sq(f, r)] == BP; ++r) {
+    // The column of black pawns above the square, held ones among them: they shut the way by
+    // standing there.
+    for (int r = ((unsigned char)square >> 3) + 1; r <= 6 && IsBlackPawnCode(m_arBoard[Sq(f, r)]); ++r) {
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy) {
                 const int x = f + dx, y = r + dy;

@@ -213,7 +213,8 @@ bool TChessboard::IsWhiteFigureBlocked(char square) const
 bool TChessboard::AnyBlackFigureBlockedByWeaklyBlockedBlackPawn() const
 {
     for (int s = 8; s < 64; ++s) {
-        if (m_arBoard[s] != BP) continue;
+        const unsigned char pawn = m_arBoard[s];
+        if (!IsBlackPawnCode(pawn)) continue;
         const int x = s & 7, y = s >> 3;
         unsigned char list[32];
         const int n = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS,
@@ -222,8 +223,10 @@ bool TChessboard::AnyBlackFigureBlockedByWeaklyBlockedBlackPawn() const
         for (int i = 0; i < n && !figure; ++i)
             figure = (m_arBoard[list[i] & ATTACKER_SQUARE] & PT_MASK) != PT_PAWN;
         if (!figure) continue;
+        // The pawn may clear the figure's way: by a push, which a pawn held by the no-advance
+        // mark never makes (its empty square ahead frees nothing), or by a capture.
         const unsigned char ahead = m_arBoard[s - 8];
-        if (!ahead || ahead == BK) return true;
+        if (pawn == BP && (!ahead || ahead == BK)) return true;
         for (int dx = -1; dx <= 1; dx += 2)
             if (OnBoard(x + dx, y - 1) && (m_arBoard[Sq(x + dx, y - 1)] & WHITE)) return true;
     }
