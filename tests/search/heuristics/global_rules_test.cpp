@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "board/support/placement_board.h"
 #include "board/support/placement_text.h"
@@ -155,6 +156,34 @@ TEST(GlobalRules, ThreeMovesTestGates)
         SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(c.plies));
         EXPECT_EQ((position.node.Check3MovesToMate<true, true>()), c.globalForm);
         EXPECT_EQ((position.node.Check3MovesToMate<false, false>()), c.heuristicForm);
+    }
+}
+
+// Black pawns held by the no-advance mark have no piece count, but they stand beside the king
+// as plain ones do: a pattern that a plain pawn spoils (two men beside the king off the edge, a
+// pawn above the edge king on its file) is spoiled by a held one too. Without the pawn the
+// second pattern holds.
+TEST(GlobalRules, ThreeMovesTestWithHeldBlackPawns)
+{
+    const uint32_t sh = B::SH_3MOVESTOMATE;
+    EXPECT_EQ((TRulesPosition("7n/8/8/8/k7/8/8/1B5K w - - 0 1", 5, sh).node.Check3MovesToMate<true, true>()), 1);
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> held;
+    } const cases[] = {
+        {"two pawns beside the king off the edge", "8/8/3pp3/2B1k3/8/8/8/K7 w - - 0 1", {"d6", "e6"}},
+        {"a pawn above the edge king on its file", "7n/p7/8/8/k7/8/8/1B5K w - - 0 1", {"a7"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool held : {false, true}) {
+            TRulesPosition p(c.fen, 5, sh);
+            if (held)
+                for (const char* sq : c.held) p.node = HoldBlackPawn(p.node, sq);
+            EXPECT_EQ((p.node.Check3MovesToMate<true, true>()), 0) << (held ? "held" : "plain");
+            EXPECT_EQ((p.node.Check3MovesToMate<false, false>()), 0) << (held ? "held" : "plain");
+        }
     }
 }
 

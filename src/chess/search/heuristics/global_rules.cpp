@@ -90,9 +90,11 @@ struct TGlobalRulesView {
                                               : SquaresWithCode(node.m_arBoard, 0xFF, code);
         return pieces & KingBox(radius, node.BlackKingSquare());
     }
-    int CountNearBlackKing(int radius, unsigned char code) const
+    // The black pawns within `radius` of the black king, those held by the no-advance mark too.
+    int BlackPawnsNearBlackKing(int radius) const
     {
-        return std::popcount(NearBlackKing(radius, code));
+        const uint64_t pawns = SquaresWithCode(node.m_arBoard, (unsigned char)~BLACK_PAWN_NO_ADVANCE, BP);
+        return std::popcount(pawns & KingBox(radius, node.BlackKingSquare()));
     }
     uint64_t WhitePawns() const { return SquaresWithCode(node.m_arBoard, 0xFF, WP); }
     // The squares of the white pawns on files bf - df .. bf + df and ranks r0 .. r1.
@@ -182,7 +184,7 @@ unsigned char ThreeMovesLeftRoom(const TGlobalRulesView& x)
     // The margin the queen's attack asks for.
     int z = 0;
     if (x.wQ()) {
-        const int boxPawns = x.CountNearBlackKing(2, BP);
+        const int boxPawns = x.BlackPawnsNearBlackKing(2);
         const int m = (boxPawns >= 5 ? node.CanWhiteQueenCheckTakingFourSquares<true, true, true>()
                                      : node.CanWhiteQueenCheckTakingFourSquares<true, false, true>())
                           ? 1
@@ -231,9 +233,10 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
     if (RingBound && x.e() < 2) return 0;
     const uint64_t black = SquaresWithAnyBit(node.m_arBoard, BLACK);
     if (RingBound && RingTwoFreeOf(bk, black) < 12) return 0;
-    // Fewer than two black men besides the king, or fewer than two white pawns, cannot fill
-    // a window twice: the board is scanned only when the counts allow it.
-    if (x.blackFigures() + x.bP() >= 2 && MoreThanOneSquare(black & KingBox(1, bk))) return 0;
+    // Fewer than two white pawns cannot fill a window twice: the board is scanned only when the
+    // count allows it. The black men are read from the board at once, a pawn held by the
+    // no-advance mark among them, which has no piece count.
+    if (MoreThanOneSquare(black & KingBox(1, bk))) return 0;
     if (x.wP() >= 2 && MoreThanOneSquare(x.WhitePawns() & kPawnWindows.offEdge[bk])) return 0;
     const int free = x.Free();
     if (free < 5) return 0;
@@ -272,7 +275,7 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
         }
         u += a;
         if (c == 1) {
-            const bool more = checker == 64 || node.m_arBoard[checker] == BP ||
+            const bool more = checker == 64 || IsBlackPawnCode(node.m_arBoard[checker]) ||
                               !node.BlackFigurePreventsWhitePromo<false, false, false, false>((char)checker) ||
                               !node.CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3));
             if (more) ++u;
@@ -290,9 +293,10 @@ unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
     if (InCorner(x.bf(), x.br())) return 0;
     if (x.d() < x.v() + 2) return 0;
     if (start && start->m_nPliesLeft + 7 >= start->m_nTaskPlies) return 0;
-    if (x.blackFigures() + x.bP() && x.NearBlackKing(2, BLACK)) return 0;
+    // A black man near the king, a pawn held by the no-advance mark (no piece count) too.
+    if ((x.blackFigures() || node.HasAnyBlackPawn()) && x.NearBlackKing(2, BLACK)) return 0;
     for (int r = x.br() + 1; r <= 6; ++r)
-        if (node.m_arBoard[r * 8 + x.bf()] == BP) return 0;
+        if (IsBlackPawnCode(node.m_arBoard[r * 8 + x.bf()])) return 0;
     if (x.wP() && (x.WhitePawns() & kPawnWindows.onEdge[node.BlackKingSquare()])) return 0;
     if (node.IsDualAttackOnBKNeighborhoodPossible<false, true>() || x.QueenCheck()) return 0;
     if (x.wP()) {
@@ -303,7 +307,7 @@ unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
     int stuck = 255;
     int blackCanMove = -1;
     for (int s = 8; s < 64; ++s) {
-        if (node.m_arBoard[s] != BP || !(node.m_arBoard[s - 8] & BLACK)) continue;
+        if (!IsBlackPawnCode(node.m_arBoard[s]) || !(node.m_arBoard[s - 8] & BLACK)) continue;
         const int dist = KingDistance(FileOf(s), RankOf(s), x.bf(), x.br());
         if (dist >= stuck) continue;
         if (blackCanMove < 0)
