@@ -100,12 +100,14 @@ TEST(PromotedQueenRule, ExceptionForWhitePromotionChances)
         const char* name;
         const char* fen;
         bool exception;
+        const char* held = nullptr;  // a pawn held by the no-advance mark: Black's pawn too
     } const cases[] = {
         {"a white rook besides the queen", "k7/p6Q/8/8/8/8/8/K3R2q w - - 0 1", true},
         {"no black pawn", "k7/7Q/8/8/8/8/7q/K7 w - - 0 1", true},
         {"no flight square", "k7/p7/1Q6/8/8/8/7q/K7 w - - 0 1", true},
         {"one flight square", "k7/p6Q/8/8/8/8/7q/K7 w - - 0 1", true},
         {"one flight square, White in check", "k7/p6Q/8/8/8/8/8/K6q w - - 0 1", false},
+        {"the same with the pawn held", "k7/p6Q/8/8/8/8/8/K6q w - - 0 1", false, "a7"},
         {"two flight squares, kings three apart", "k7/p7/8/1K6/8/7Q/8/7q w - - 0 1", true},
         {"two flight squares, kings four apart", "k7/p7/8/8/1K6/7Q/8/7q w - - 0 1", false},
         {"a lone pawn, kings far apart", "k7/p7/8/8/8/8/1P5q/K7 w - - 0 1", false},
@@ -114,6 +116,7 @@ TEST(PromotedQueenRule, ExceptionForWhitePromotionChances)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         EXPECT_EQ(p.node.CanBeExceptionFromDLPFMDueToWhitePromotion(), c.exception);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "board/support/placement_board.h"
 #include "chess/search/heuristics/special_heuristics.h"
 #include "search/support/short_mate_support.h"
 #include "support/squares.h"
@@ -155,6 +156,29 @@ TEST(OneColourPlay, PositionTests)
     EXPECT_TRUE(none.node.AllWhiteKnightMovesImplyMateDoubtful());
     TPosition far("7k/8/8/8/8/8/8/K2N4 w - - 0 1", 9);
     EXPECT_FALSE(far.node.AllWhiteKnightMovesImplyMateDoubtful());
+}
+
+// Pawns held by the no-advance mark in the one-colour net: such a pawn still stands on its
+// colour, never steps (it passes as a pawn barred by its own piece), and stops a white pawn in
+// front of it as a plain one does.
+TEST(OneColourPlay, PawnsHeldByTheNoAdvanceMark)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        bool pawns;  // PawnsLocatedProperlyForOneColorPlay(light)
+    } const cases[] = {
+        {"a held pawn on a light square", "7k/8/8/3p4/8/8/8/K7 w - - 0 1", "d5", false},
+        {"a held pawn with an open square in front", "7k/8/8/4p3/8/8/8/K7 w - - 0 1", "e5", true},
+        {"a white pawn stopped by a held pawn", "7k/8/8/8/8/2p5/2P5/K7 w - - 0 1", "c3", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        p.node = HoldBlackPawn(p.node, c.held);
+        EXPECT_EQ(p.node.PawnsLocatedProperlyForOneColorPlay(1), c.pawns);
+    }
 }
 
 // Black's king on a8 is shut in by its own pawn, White's a6 pawn and the knight on c6, and

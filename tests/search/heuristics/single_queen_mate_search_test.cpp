@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -87,6 +88,32 @@ TEST(SingleQueenMateSearch, GivingUpWithoutTargetsRecomputesTheParameters)
     EXPECT_EQ(p.info.m_cSingleQueenMateState, 1);
     EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
     EXPECT_NE(p.node.m_nHeuristicsParams, atStage2);
+}
+
+// A black pawn held by the no-advance mark moves only by a capture: with an empty square in
+// front and nothing to take, the node still gives up; beside a white pawn it can take, the
+// targets stay open.
+TEST(SingleQueenMateSearch, AHeldPawnMovesOnlyByItsCapture)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool givenUp;
+    } const cases[] = {
+        {"nothing to take", "8/8/4k3/6p1/8/p7/rp6/bK1Q4 w - - 0 1", true},
+        {"a white pawn to take", "8/8/4k3/6p1/7P/p7/rp6/bK1Q4 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        p.node = HoldBlackPawn(p.node, "g5");
+        p.node.m_nSpecialHeuristics = TChessboard::SH_SINGLEQUEENMATE;
+        p.info.m_cSingleQueenMateState = 1;
+        p.info.m_nSingleQueenMateMode = 2;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        p.node.SingleQueenMate_WhiteMoves<false>();
+        EXPECT_EQ(p.info.m_nSingleQueenMateMode == 0, c.givenUp);
+    }
 }
 
 // Below the root the search tries the queen's moves only, and a line in which Black moves a

@@ -2,6 +2,7 @@
 // White's checks keep the black king on the edge or win a black figure with the queen safe.
 #include <gtest/gtest.h>
 
+#include "board/support/placement_board.h"
 #include "search/support/short_mate_support.h"
 #include "support/squares.h"
 
@@ -109,6 +110,7 @@ TEST(ReturnToZugzwang, WhiteInCheckAnswersWithAThreatBlackCannotMeet)
         int plies;
         bool seaSnakeLike;
         bool found;
+        const char* held = nullptr;  // a pawn held by the no-advance mark
     } const cases[] = {
         {"a knight's check", "k7/ppP5/8/8/8/4R3/5n2/7K w - - 0 1", 17, true, true},
         {"15 plies left", "k7/ppP5/8/8/8/4R3/5n2/7K w - - 0 1", 15, true, false},
@@ -116,10 +118,12 @@ TEST(ReturnToZugzwang, WhiteInCheckAnswersWithAThreatBlackCannotMeet)
         {"White not in check", "k7/ppP5/8/2n5/8/4R3/8/7K w - - 0 1", 17, true, false},
         // The same threat after Kh2, the check given by a pawn the knight on e1 guards.
         {"a pawn's check", "k7/ppP5/8/8/8/4R3/6p1/4n2K w - - 0 1", 17, true, false},
+        {"a held pawn's check", "k7/ppP5/8/8/8/4R3/6p1/4n2K w - - 0 1", 17, true, false, "g2"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         p.info.m_bSeaSnakeLikePos = c.seaSnakeLike;
         const TMove found = p.node.FindReturnToZugzwangInSeaSnakeLikePos();
         if (!c.found) {

@@ -193,7 +193,7 @@ bool BlackKingTooFree(const TChessboard& node)
     if (c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + c[TChessboard::PC_BB] + c[TChessboard::PC_BN] ==
             0 &&
         figures >= 3)
-        limit += node.m_pParent->m_arBoard[node.m_lastMove.to] == BP ? 2 : 1;
+        limit += IsBlackPawnCode(node.m_pParent->m_arBoard[node.m_lastMove.to]) ? 2 : 1;
     // Promotion allowance: White's reserve of queens, or a queen it can make safely.
     const int majorUnits = c[TChessboard::PC_WQ] + (c[TChessboard::PC_WR] ? 1 : 0);
     const signed char allowance = majorUnits >= 2   ? 1
@@ -347,7 +347,7 @@ bool TChessboard::IsDLKOOBStrictHeuristicsFallbackRecommended() const
             return false;
         const int wk = WhiteKingSquare();
         const int wkBefore = parent->WhiteKingSquare();
-        if (RankOf(wk) == 0 && wk + 8 < 64 && m_arBoard[wk + 8] == BP &&
+        if (RankOf(wk) == 0 && wk + 8 < 64 && IsBlackPawnCode(m_arBoard[wk + 8]) &&
             KingDistance(wk, king) == 2 && KingDistance(wkBefore, king) >= 3 && noFlight)
             return true;
         (void)c;
@@ -483,7 +483,8 @@ bool TChessboard::CanBeExceptionFromDLPFMDueToWhitePromotion() const
     const int whiteMinorsAndRooks = c[PC_WR] + c[PC_WB] + c[PC_WN];
     const bool loneQueen = c[PC_WQ] == 1 && whiteMinorsAndRooks < c[PC_BQ] + c[PC_BR] && c[PC_WP] == 0;
     const bool lonePawn = c[PC_WP] == 1 && c[PC_WQ] + whiteMinorsAndRooks == 0;
-    if (!(loneQueen || lonePawn) || !c[PC_BQ] || !c[PC_BP]) return true;
+    // Black's pawns from the board: one held by the no-advance mark has no piece count.
+    if (!(loneQueen || lonePawn) || !c[PC_BQ] || !HasAnyBlackPawn()) return true;
     // Queen against queen and pawns: the exception holds only for a king without room, or
     // with one or two flight squares while the white king is safe (and, with two, near).
     const unsigned char free = GetFreeAroundBlackKing(nullptr);

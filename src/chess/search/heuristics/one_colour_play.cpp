@@ -67,8 +67,9 @@ bool TChessboard::ApplySpecialHeuristics()
     if (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)
         for (unsigned char sq : m_arDLFUSquares)
             if (sq == b) return false;
-    // With black pawns the bishop must be free to move.
-    if (c[PC_BP]) {
+    // With black pawns the bishop must be free to move; a pawn held by the no-advance mark, which
+    // has no piece count, is one of them.
+    if (HasAnyBlackPawn()) {
         TMove moves[32];
         if (FindMoves4BlackByIndex<false>((unsigned char)b, moves) <= 4) return false;
     }
@@ -152,17 +153,19 @@ bool TChessboard::WhiteKnightsLocatedProperlyForOneColorPlay() const
 
 bool TChessboard::PawnsLocatedProperlyForOneColorPlay(unsigned char whiteColourBit) const
 {
-    if (!m_arPieceCount[PC_WP] && !m_arPieceCount[PC_BP]) return true;
+    if (!m_arPieceCount[PC_WP] && !HasAnyBlackPawn()) return true;
     const int k = BlackKingSquare(), kf = FileOf(k), kr = RankOf(k);
     for (int p = 8; p < 56; ++p) {
-        if (m_arBoard[p] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[p])) continue;
         const int pf = FileOf(p), pr = RankOf(p), s = p - 8;
         const int dx = pf - kf, dy = pr - kr;
         const bool kingLine = dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy);
         const bool edgeAligned = OnEdge(p) && OnEdge(k) && ShareEdgeLine(p, k);
         const bool placed = !OnEdge(p) || edgeAligned;
         if (SquareColor(p) == whiteColourBit) return false;
-        if (m_arBoard[s] & BLACK) continue;
+        // A pawn held by the no-advance mark never steps forward: it passes as a pawn does whose
+        // step its own piece bars.
+        if ((m_arBoard[s] & BLACK) || IsHeldBlackPawnCode(m_arBoard[p])) continue;
         if (m_arBoard[s] & WHITE) {
             if (IsSquareAttackedByBlack<true>((char)pf, (char)(pr - 1))) return false;
             continue;
@@ -188,7 +191,7 @@ bool TChessboard::PawnsLocatedProperlyForOneColorPlay(unsigned char whiteColourB
         if (m_arBoard[p] != WP) continue;
         if (SquareColor(p) != whiteColourBit) return false;
         const int r = RankOf(p);
-        if (m_arBoard[p + 8] != BP && (r == 1 || r == 5 || r == 6)) return false;
+        if (!IsBlackPawnCode(m_arBoard[p + 8]) && (r == 1 || r == 5 || r == 6)) return false;
     }
     return true;
 }

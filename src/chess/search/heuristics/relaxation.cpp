@@ -397,7 +397,7 @@ bool KingMayMoveWithExceptions(const B& n, int black, int squares)
     const bool loneQueen = c[B::PC_WQ] == 1 && Figures(c, 0) == 1;
     if (loneQueen) {
         int lowPawns = 0;
-        for (int sq = 0; sq < 16; ++sq) lowPawns += n.m_arBoard[sq] == BP;
+        for (int sq = 0; sq < 16; ++sq) lowPawns += IsBlackPawnCode(n.m_arBoard[sq]);
         if (lowPawns + Figures(c, 1) >= 2 && KingDistance(n.m_posBlackKing, n.m_posWhiteKing) == 2 && edge && AnyFlight(n) &&
             !n.AnySecondSquareAvailableForBlackKing())
             return true;

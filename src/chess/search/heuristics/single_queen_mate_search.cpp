@@ -151,7 +151,7 @@ short TChessboard::SortBlackMoves_SingleQueenMate(unsigned char count, TMove* mo
         }
         if (child->CheckPositionRepetition()) return -1;
         const unsigned char piece = n.m_arBoard[moves[i].from];
-        if (piece != BK && !(piece == BP && info.m_cSingleQueenMateState != 0)) return -1;
+        if (piece != BK && !(IsBlackPawnCode(piece) && info.m_cSingleQueenMateState != 0)) return -1;
         const int df = std::abs(FileOf(moves[i].to) - tf), dr = std::abs(RankOf(moves[i].to) - tr);
         moves[i].ranking = (signed char)(unsigned char)(254 - (8 * (df + dr) + std::max(df, dr)));
         ++legal;
@@ -166,11 +166,12 @@ short TChessboard::SortBlackMoves_SingleQueenMate(unsigned char count, TMove* mo
 
 namespace {
 
+// A pawn held by the no-advance mark moves only by its capture of a white pawn.
 bool AnyBlackPawnCanMove(const TChessboard& n)
 {
     for (int sq = 8; sq < 64; ++sq) {
-        if (n.m_arBoard[sq] != BP) continue;
-        if (!n.m_arBoard[sq - 8]) return true;
+        if (!IsBlackPawnCode(n.m_arBoard[sq])) continue;
+        if (!n.m_arBoard[sq - 8] && !IsHeldBlackPawnCode(n.m_arBoard[sq])) return true;
         if (RankOf(sq) > 1)
             for (const int df : {-1, 1})
                 if (OnBoard(FileOf(sq) + df, RankOf(sq) - 1) && n.m_arBoard[sq - 8 + df] == WP) return true;
@@ -199,7 +200,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     if (info.m_cSingleQueenMateState != 0) {
         if (m_pParent) {
             const unsigned char p = m_arBoard[m_lastMove.to];
-            if ((p & BLACK) && p != BK && p != BP) return 0;
+            if ((p & BLACK) && p != BK && !IsBlackPawnCode(p)) return 0;
         }
         if (!AnyBlackPawnCanMove(*this)) {
             const uint32_t word = FindSingleQueenMateTargetSquares();

@@ -111,7 +111,8 @@ int WhiteRooks(const TChessboard& b, int* rooks)
     return n;
 }
 
-// Puts the sweeping rook on the pawn's square for a test and everything back afterwards.
+// Puts the sweeping rook on the pawn's square for a test and everything back afterwards. Only a
+// plain pawn has a piece count to lower: one held by the no-advance mark has none.
 class TRookOnPawn {
 public:
     TRookOnPawn(TChessboard& b, int rook, int pawn)
@@ -121,11 +122,11 @@ public:
         b.m_arBoard[rook] = 0;
         b.m_arBoard[pawn] = WR;
         b.m_arWhiteFigureSquares[B::WFS_ROOK] = (unsigned char)pawn;
-        --b.m_arPieceCount[B::PC_BP];
+        if (m_chPawn == BP) --b.m_arPieceCount[B::PC_BP];
     }
     ~TRookOnPawn()
     {
-        ++m_board.m_arPieceCount[B::PC_BP];
+        if (m_chPawn == BP) ++m_board.m_arPieceCount[B::PC_BP];
         m_board.m_arWhiteFigureSquares[B::WFS_ROOK] = m_chSlot;
         m_board.m_arBoard[m_nPawn] = m_chPawn;
         m_board.m_arBoard[m_nRook] = WR;

@@ -87,7 +87,7 @@ bool HarmlessForReturn(const TChessboard& n, const TChessboard& child, const TMo
 {
     const unsigned char piece = n.m_arBoard[m.from];
     const unsigned char mainSquare = (unsigned char)n.GetThreadInfo().m_cLastZugzwangSquare;
-    if (m.from != m.to && piece == BP) {
+    if (m.from != m.to && IsBlackPawnCode(piece)) {
         if (m.to == mainSquare) return false;
         if (m.to >= 8) return true;
         return child.CanWhiteCaptureSafely<false>(File(m.to), Rank(m.to));
@@ -230,7 +230,7 @@ unsigned char TChessboard::SortBlackMovesInFFRTZ(unsigned char count, TMove* mov
             if (type) r += type == PT_QUEEN ? -2 : -1;
             r -= s_arFigureValues[m_arBoard[m.to] & PT_MASK];
             if (piece == BK) r += 4 * 2 * (g_arDistFromEdge64[king] - g_arDistFromEdge64[m.to]);
-            if (piece != BK && piece != BP && FigureFalls(*child, m.to)) r += 1;
+            if (piece != BK && !IsBlackPawnCode(piece) && FigureFalls(*child, m.to)) r += 1;
         }
         m.ranking = (signed char)std::clamp(r, -127, 126);
     }
@@ -322,7 +322,7 @@ bool TChessboard::ShouldExtendAnalysisInFindFastestReturnToZugzwang() const
         IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(mf, mr, list);
     const int attacker = list[0] & 63;
     unsigned char defenders[32];
-    if (attackers == 1 && m_arBoard[attacker] == BP &&
+    if (attackers == 1 && IsBlackPawnCode(m_arBoard[attacker]) &&
         !IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(File(attacker),
                                                                                       Rank(attacker), defenders))
         return false;

@@ -167,7 +167,7 @@ TMove TChessboard::FindReturnToZugzwangInSeaSnakeLikePos() const
     const TMove none{0, 0, 0, 0};
     // A single check, not by a pawn, by a piece White cannot take.
     const unsigned char checker = m_chWhiteKingChecker;
-    if (m_nPliesLeft < 16 || !GetThreadInfo().m_bSeaSnakeLikePos || checker >= 64 || m_arBoard[checker] == BP ||
+    if (m_nPliesLeft < 16 || !GetThreadInfo().m_bSeaSnakeLikePos || checker >= 64 || IsBlackPawnCode(m_arBoard[checker]) ||
         CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
         return none;
     TMove answers[kSideMoves];
@@ -192,7 +192,7 @@ TMove TChessboard::FindReturnToZugzwangInSeaSnakeLikePos() const
         bool rejected = false;
         for (int j = 0; j < n && !rejected; ++j) {
             const TMove& r = replies[j];
-            if (!IsPass(r) && after->m_arBoard[r.from] == BP && !r.PromotionType() && !after->m_arBoard[r.to] &&
+            if (!IsPass(r) && IsBlackPawnCode(after->m_arBoard[r.from]) && !r.PromotionType() && !after->m_arBoard[r.to] &&
                 (r.to & 7) == (r.from & 7))
                 continue;
             TChessboard replyLocal;
@@ -233,8 +233,9 @@ bool TChessboard::IsZugzwangInSeaSnakeLikePos() const
     if (count == 0) return m_chBlackKingChecker != NO_SQUARE;
     for (int i = 0; i < count; ++i) {
         const TMove& m = moves[i];
-        // A pawn may only step on along its file.
-        if (!IsPass(m) && m_arBoard[m.from] == BP) {
+        // A pawn may only step on along its file: a capture, the only move of a pawn held by the
+        // no-advance mark, spoils the zugzwang.
+        if (!IsPass(m) && IsBlackPawnCode(m_arBoard[m.from])) {
             if ((m.to & 7) != (m.from & 7)) return false;
             continue;
         }
