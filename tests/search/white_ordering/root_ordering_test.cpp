@@ -142,7 +142,9 @@ TEST(RootOrderingTests, MovesThatThreatenMateAtOnce)
     EXPECT_EQ((open.node.HowManyChecksAndDirectThreats<true, true>(1, quiet)), 0);
 }
 
-// A black pawn relieves a zugzwang only while some way to the first rank stays open to it.
+// A black pawn relieves a zugzwang only while some way to the first rank stays open to it. A
+// pawn held by the no-advance mark has no steps: only its captures, after which it is held
+// still, can open a way.
 TEST(RootOrderingTests, BlackPawnsThatCanNeverReachTheFirstRank)
 {
     struct TCase {
@@ -151,7 +153,11 @@ TEST(RootOrderingTests, BlackPawnsThatCanNeverReachTheFirstRank)
         const char* square;
         bool checkPawn;
         bool blocked;
+        const char* held = nullptr;
     } const cases[] = {
+        {"held_free_path", "k7/8/8/4p3/8/8/8/K7", "e5", true, true, "e5"},
+        {"held_capture_onto_a_free_file", "k7/8/8/4p3/3N4/8/8/K7", "e5", true, true, "e5"},
+        {"held_captures_down_to_the_first_rank", "k7/8/8/8/8/8/4p3/K2N4", "e2", true, false, "e2"},
         {"free_path", "k7/8/8/4p3/8/8/8/K7", "e5", true, false},
         {"blocked_in_front", "k7/8/8/4p3/4P3/8/8/K7", "e5", true, true},
         {"capture_opens_a_file", "k7/8/8/4p3/3NP3/8/8/K7", "e5", true, false},
@@ -161,6 +167,7 @@ TEST(RootOrderingTests, BlackPawnsThatCanNeverReachTheFirstRank)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 19);
+        if (c.held) t.node = HoldBlackPawn(t.node, c.held);
         EXPECT_EQ(t.node.IsItBlackPawnBlockedForZugzwang((signed char)Sq(c.square), c.checkPawn), c.blocked);
     }
 }

@@ -149,21 +149,32 @@ unsigned char TChessboard::HowManyChecksAndDirectThreats(unsigned char count, TM
     return found;
 }
 
+namespace {
+
+// The walk of IsItBlackPawnBlockedForZugzwang from a square the pawn stands on or reaches. A pawn
+// held by the no-advance mark stays held after its captures and never steps forward: its walk
+// follows the captures alone.
+bool BlackPawnWalkEnds(const TChessboard& b, int square, bool held)
+{
+    if (square < 8) return false;
+    const int front = square - 8, file = square & 7;
+    if (!held && !b.m_arBoard[front] && !BlackPawnWalkEnds(b, front, false)) return false;
+    if (file > 0 && (b.m_arBoard[square - 9] & WHITE) && !b.m_arBoard[square - 1] &&
+        !BlackPawnWalkEnds(b, square - 9, held))
+        return false;
+    if (file == 7) return true;
+    if ((b.m_arBoard[square - 7] & WHITE) && !b.m_arBoard[square + 1] && !BlackPawnWalkEnds(b, square - 7, held))
+        return false;
+    return true;
+}
+
+}  // namespace
+
 bool TChessboard::IsItBlackPawnBlockedForZugzwang(signed char square, bool checkPawn) const
 {
     if (square < 0 || square >= 64) return false;
     if (checkPawn && !IsBlackPawnCode(m_arBoard[square])) return false;
-    if (square < 8) return false;
-    const int front = square - 8, file = square & 7;
-    if (!m_arBoard[front] && !IsItBlackPawnBlockedForZugzwang((signed char)front, false)) return false;
-    if (file > 0 && (m_arBoard[square - 9] & WHITE) && !m_arBoard[square - 1] &&
-        !IsItBlackPawnBlockedForZugzwang((signed char)(square - 9), false))
-        return false;
-    if (file == 7) return true;
-    if ((m_arBoard[square - 7] & WHITE) && !m_arBoard[square + 1] &&
-        !IsItBlackPawnBlockedForZugzwang((signed char)(square - 7), false))
-        return false;
-    return true;
+    return BlackPawnWalkEnds(*this, square, IsHeldBlackPawnCode(m_arBoard[square]));
 }
 
 template <bool bDtz>
