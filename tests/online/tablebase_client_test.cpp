@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "board/support/placement_board.h"
@@ -204,6 +205,34 @@ TEST_F(TablebaseLookup, EligibilityAndTheSlot)
     EXPECT_EQ(Root().CheckPositionInLichessDatabase<false>(RecordResult), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1504));
     g_bLiChessCallPending = 0;
+}
+
+// A lookup whose callback fails (here it throws, as it would on memory) still gives the slot
+// back: the failure goes on to a caller of the form that waits, ends a detached lookup without
+// ending the program, and the next lookup takes the slot at once instead of giving up.
+void ThrowingCallback(const char*, char result)
+{
+    s_nLastResult = result;
+    ++s_nCallbacks;
+    throw std::runtime_error("callback");
+}
+
+TEST_F(TablebaseLookup, ACallbackThatThrowsGivesTheSlotBack)
+{
+    Server().SetAnswer(TablebaseKey(Root()), kFiveMenAnswer);
+    EXPECT_THROW(Root().CheckPositionInLichessDatabase<false>(ThrowingCallback), std::runtime_error);
+    EXPECT_EQ(s_nLastResult, 1);
+    EXPECT_EQ(g_bLiChessCallPending.load(), 0);
+
+    s_nCallbacks = 0;
+    ASSERT_EQ(Root().CheckPositionInLichessDatabase<true>(ThrowingCallback), 1);
+    for (int i = 0; i < 500 && (s_nCallbacks == 0 || g_bLiChessCallPending.load() != 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(s_nLastResult, 2);
+    EXPECT_EQ(g_bLiChessCallPending.load(), 0);
+
+    EXPECT_EQ(Root().CheckPositionInLichessDatabase<false>(RecordResult), 0);
+    EXPECT_EQ(s_nLastResult, 2);
 }
 
 // A damaged cache file asks the user: Yes deletes it, No sets it aside as ".corrupted", Cancel

@@ -376,15 +376,17 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
     int letters = 0;
     for (const char* c = fen; *c && *c != ' '; ++c) letters += (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
     if (letters < 3 || letters > 7) return 0;
-
-    // The one-lookup slot.
-    if (!IncLichessCallPending()) return -1;
-
-    // The lookup, here or on a detached thread. The cache file's name is taken now, so that
-    // the lookup never reads the problem after its caller has returned.
+    // The key and the cache file's name are made before the slot is taken: a failure to make
+    // them (memory) then leaves no slot taken. The name is taken now, so that the lookup never
+    // reads the problem after its caller has returned.
+    std::string key = Underscored(fen);
     const std::string cacheFile =
         problemBoard ? TChessboardId(problemBoard->m_arBoard).GetLichessCacheFileName() : std::string();
-    std::string key = Underscored(fen);
+
+    // The one-lookup slot, from here on the lookup worker's to give back.
+    if (!IncLichessCallPending()) return -1;
+
+    // The lookup, here or on a detached thread.
     if constexpr (!bAsync) {
         s_liChess.TryGetEvaluationAndFill(std::move(key), cacheFile, callback, levels);
         return 0;
@@ -401,7 +403,14 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
                 s_nLookupThreadsRunning.fetch_add(1);
                 try {
                     s_vecLookupThreads.emplace_back([key, cacheFile, callback, levels] {
-                        s_liChess.TryGetEvaluationAndFill(key, cacheFile, callback, levels);
+                        // The worker gives the slot back on every way out. What still leaves
+                        // it (the callback's own failure) has no caller here to go to: the
+                        // lookup ends with it, where an escaping exception would end the
+                        // program.
+                        try {
+                            s_liChess.TryGetEvaluationAndFill(key, cacheFile, callback, levels);
+                        } catch (...) {
+                        }
                         s_nLookupThreadsRunning.fetch_sub(1);
                     });
                 } catch (...) {
@@ -422,41 +431,63 @@ template signed char TChessboard::CheckPositionInLichessDatabase<false>(void (*)
 char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::string& cacheFile,
                                                     TCallback callback, int16_t levels)
 {
+    // The slot this lookup holds is given back on every way out, a failure's too: one left
+    // taken would make every later lookup of the run wait 1.5 s for it and give up.
+    struct TSlot {
+        bool m_bHeld = true;
+        void Release()
+        {
+            if (!m_bHeld) return;
+            m_bHeld = false;
+            g_bLiChessCallPending.fetch_sub(1);
+        }
+        ~TSlot() { Release(); }
+    } slot;
+    bool reported = false;
     const auto finish = [&](char result) {
+        reported = true;
         if (callback) callback(key.c_str(), result);
-        g_bLiChessCallPending.fetch_sub(1);
+        slot.Release();
         return result;
     };
-    // No lookups at all.
-    if (levels < 0) return finish(0);
-
-    // Known already, or a placeholder while the query runs.
-    key = Underscored(std::move(key));
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
-        if (FindFENInMap(key, g_mapLiChessPosDetails, true) != g_mapLiChessPosDetails.end()) return finish(2);
-        g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(Unusable());
-    }
-
-    // The query; an answer that is not usable leaves the placeholder.
-    TDetails details;
     try {
-        details = TryGetEvaluation(key);
-    } catch (const std::exception&) {
-        return finish(0);
-    }
-    if (!IsUsableAnswer(details)) {
-        std::this_thread::yield();
-        return finish(0);
-    }
+        // No lookups at all.
+        if (levels < 0) return finish(0);
 
-    // Stored, then appended to the problem's cache file.
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
-        g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(details);
+        // Known already, or a placeholder while the query runs.
+        key = Underscored(std::move(key));
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
+            if (FindFENInMap(key, g_mapLiChessPosDetails, true) != g_mapLiChessPosDetails.end()) return finish(2);
+            g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(Unusable());
+        }
+
+        // The query; an answer that is not usable leaves the placeholder.
+        TDetails details;
+        try {
+            details = TryGetEvaluation(key);
+        } catch (const std::exception&) {
+            return finish(0);
+        }
+        if (!IsUsableAnswer(details)) {
+            std::this_thread::yield();
+            return finish(0);
+        }
+
+        // Stored, then appended to the problem's cache file.
+        {
+            std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
+            g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(details);
+        }
+        if (!cacheFile.empty()) WriteToLichessCache(key, details, cacheFile);
+        return finish(1);
+    } catch (...) {
+        // Memory for the map's entry or the cache record, or a query that failed in a way of
+        // its own: no usable answer, and the placeholder, when stored, stays. The callback's
+        // own failure goes on to the caller, the slot given back all the same.
+        if (reported) throw;
+        return finish(0);
     }
-    if (!cacheFile.empty()) WriteToLichessCache(key, details, cacheFile);
-    return finish(1);
 }
 
 TChessboard::CLiChess::CLiChessPosDetails TChessboard::CLiChess::TryGetEvaluation(const std::string& key)
