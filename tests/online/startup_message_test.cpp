@@ -89,6 +89,9 @@ TEST_F(StartupMessage, VersionRulesAndLineShapes)
         {"6;9.3.0;x;text", 6}, {"6;9.4;x;text", 6},   {"6;ALL;x;text", 6},  {"6;*;x;text", 6},
         {"6;Any;x;text", 6},   {"6;9.3.0.1;x;t", 0},  {"5;*;x;text", 0},    {"x;*;x;text", 0},
         {"6;*;x;", 0},         {"6;*;text", 0},       {"6;*;x;text;more", 0}, {"6;*;x;text;", 6},
+        // Ids of ten digits and more are ids; one beyond the range of the stored number is none.
+        {"4294967296;*;x;t", 4294967296ul}, {"12345678901;*;x;t", 12345678901ul},
+        {"123456789012345678901234;*;x;t", 0}, {"6;10000000000.0;x;t", 6},
     };
     for (const auto& c : cases) EXPECT_EQ(ProcessMsg(c.line, 5, "host"), c.shown) << c.line;
     EXPECT_TRUE(IsCurrentVersionBelowOrEqualTo(9, 3, 0));

@@ -1,6 +1,9 @@
 #include "chess/online/startup_message.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -44,11 +47,25 @@ std::vector<std::string> Split(const std::string& text, char separator)
     return parts;
 }
 
-// A decimal number, or -1 for anything else.
-long Decimal(const std::string& text)
+// A decimal number of digits only, as large as an unsigned long holds; false for any other
+// text. A number beyond that range is no number either: taken at the largest value, it would
+// be stored as the last message's id, and no later message could ever be shown.
+bool Decimal(const std::string& text, unsigned long& value)
 {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::strtol(text.c_str(), nullptr, 10);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    value = std::strtoul(text.c_str(), nullptr, 10);
+    return errno != ERANGE;
+}
+
+// A part of a version rule: every number above the running version's parts compares alike,
+// so one too large for an int stands at the largest int.
+bool VersionPart(const std::string& text, int& part)
+{
+    unsigned long value = 0;
+    if (!Decimal(text, value)) return false;
+    part = (int)std::min<unsigned long>(value, INT_MAX);
+    return true;
 }
 
 unsigned long ReadLastProcessedMsgId()
@@ -89,8 +106,9 @@ unsigned long ProcessMsg(const std::string& line, unsigned long lastId, const st
     for (std::string& field : fields) field = TrimBlanks(field);
     if (fields[3].empty()) return 0;
 
-    const long id = std::max(0L, Decimal(fields[0]));
-    if ((unsigned long)id <= lastId) return 0;
+    unsigned long id = 0;
+    if (!Decimal(fields[0], id)) id = 0;
+    if (id <= lastId) return 0;
 
     std::string rule = fields[1];
     for (char& c : rule)
@@ -98,10 +116,11 @@ unsigned long ProcessMsg(const std::string& line, unsigned long lastId, const st
     if (rule != "*" && rule != "ANY" && rule != "ALL") {
         const std::vector<std::string> parts = Split(rule, '.');
         if (parts.size() != 2 && parts.size() != 3) return 0;
-        const long major = Decimal(parts[0]), minor = Decimal(parts[1]),
-                   patch = parts.size() == 3 ? Decimal(parts[2]) : 0;
-        if (major < 0 || minor < 0 || patch < 0) return 0;
-        if (!IsCurrentVersionBelowOrEqualTo((int)major, (int)minor, (int)patch)) return 0;
+        int major = 0, minor = 0, patch = 0;
+        if (!VersionPart(parts[0], major) || !VersionPart(parts[1], minor) ||
+            (parts.size() == 3 && !VersionPart(parts[2], patch)))
+            return 0;
+        if (!IsCurrentVersionBelowOrEqualTo(major, minor, patch)) return 0;
     }
     const std::wstring text = string2wstring(fields[3]), caption = L"Message received from " + string2wstring(host);
     try {
@@ -110,7 +129,7 @@ unsigned long ProcessMsg(const std::string& line, unsigned long lastId, const st
         // No window yet: the message waits until the window can show it.
         QueueStartupMessage(text, caption, MB_OK | MB_ICONINFORMATION);
     }
-    return (unsigned long)id;
+    return id;
 }
 
 void ProcessConfig(const std::string& text, bool onlyFirst, const std::string& host)
