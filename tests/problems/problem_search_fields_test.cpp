@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/search/threads/thread_info.h"
+#include "chess/util/locale_setup.h"
 #include "chess/util/options.h"
 
 namespace {
@@ -297,6 +299,15 @@ TEST(ProblemSearchFields, PiecesLimit)
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("\nNote: There are more than 9 queens and pawns of the same color.", 0), 0u) << printed;
     EXPECT_FALSE(ten.CheckPiecesLimit(1));
+    // In the program's UTF-8 locale a note outside ASCII is printed whole, as UTF-8.
+    ASSERT_FALSE(SelectUtf8Locale().empty());
+    g_lCurrentLanguage = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ten.CheckPiecesLimit(0));
+    const std::string polish = testing::internal::GetCapturedStdout();
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(polish.rfind("\nUwaga: Na szachownicy znajduje się więcej niż 9 hetmanów", 0), 0u) << polish;
+    EXPECT_NE(polish.find("nieprzewidywalne.\n"), std::string::npos) << polish;
     g_problemMessages.m_pfnMessageBox = nullptr;
     g_lCurrentLanguage = language;
 }

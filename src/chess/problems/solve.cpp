@@ -574,9 +574,11 @@ bool TProblem::CheckPiecesLimit(unsigned long parentWindow) const
         L"Примітка: існує більше 9 ферзів і пішаків одного кольору. Програма здатна правильно "
         L"обробляти тільки легальні позиції (в яких можливо не більше 218 ходів); інакше його "
         L"поведінка може бути непередбачуваною.");
-    // Without a window (batch runs) the note is printed and the solve goes on.
+    // Without a window (batch runs) the note is printed and the solve goes on. The program
+    // runs under a UTF-8 locale (it refuses to start without one), in which the wide text is
+    // written as UTF-8.
     if (parentWindow == 0) {
-        std::printf("\n%s\n", problem_text::ToUtf8(text).c_str());
+        std::printf("\n%ls\n", text.c_str());
         return true;
     }
     text += problem_text::ByLanguage<std::wstring>(L"\nCzy mimo to chcesz kontynuować?",
