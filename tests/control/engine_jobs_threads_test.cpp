@@ -19,6 +19,7 @@
 #include <ostream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "chess/control/analysis_settings.h"
 #include "chess/control/engine_callbacks.h"
@@ -135,6 +136,42 @@ protected:
     test_support::TFakeGui m_gui;
     std::string m_strDir;
 };
+
+// A problem read from a file gets its own board when it is first shown, and is backed up from
+// that board (the window's backup, reached through its hook); a problem shown again is not
+// backed up again. Each show clears the problem's run-started byte.
+std::vector<const TChessboard*> s_vecBackedUpFrom;
+void RecordBackup(bool newProblem)
+{
+    EXPECT_FALSE(newProblem);
+    const TProblem* current = GetCurrentProblem();
+    s_vecBackedUpFrom.push_back(current ? current->m_pChessboard : nullptr);
+}
+
+TEST_F(EngineJobs, AProblemGivenItsBoardWhenShownIsBackedUpFromIt)
+{
+    const std::string file = m_strDir + "/shown.cp";
+    std::ofstream(file) << "UTF-8\n1 #2\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}\n";
+    std::atomic<bool> lock{false};
+    TProblem::ReadProblems(std::wstring(file.begin(), file.end()).c_str(), problemsToSolve, lock, false, true);
+    std::remove(file.c_str());
+    ASSERT_EQ(problemsToSolve.m_mapProblems.count(1), 1u);
+    TProblem& problem = *problemsToSolve.m_mapProblems[1];
+    ASSERT_EQ(problem.m_pChessboard, g_pChessboardForLazyBoardCreation);
+    SetCurrentProblem(1);
+    s_vecBackedUpFrom.clear();
+    g_pfnBackupCurrentProblem = RecordBackup;
+    problem.m_bRunStarted = 1;
+    UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+    ASSERT_NE(problem.m_pChessboard, g_pChessboardForLazyBoardCreation);
+    EXPECT_EQ(s_vecBackedUpFrom, std::vector<const TChessboard*>{problem.m_pChessboard});
+    EXPECT_EQ(problem.m_bRunStarted, 0);
+    problem.m_bRunStarted = 1;
+    UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+    EXPECT_EQ(s_vecBackedUpFrom.size(), 1u);
+    EXPECT_EQ(problem.m_bRunStarted, 0);
+    g_pfnBackupCurrentProblem = nullptr;
+}
 
 TEST_F(EngineJobs, JobReportsAndPlaysTheKeyMove)
 {

@@ -178,12 +178,16 @@ TShownBoards ReadShownBoards(TProblem* problem)
     return {problem ? problem->GetCurrentChessboard() : nullptr, g_pCurrentChessboard.load()};
 }
 
+void (*g_pfnBackupCurrentProblem)(bool) = nullptr;
+
 void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool skipKingInfo)
 {
     TProblem* problem = GetCurrentProblem();
     if (problem) {
         // A problem still on the shared placeholder gets its own board, which is shown.
         const bool created = problem->LazyChessboardCreation();
+        // Shown, the problem starts with its run-started byte clear, as its constructors leave it.
+        problem->m_bRunStarted = 0;
         // The store of an edited position names that position's files before anything of it
         // is shown or solved; a job reads them itself when it starts.
         if (!IsProblemRunning(problem->m_nId, false)) LoadSolvedProblemsDataWhenAsked(*problem);
@@ -201,6 +205,9 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
         if (problem->m_pfnBoardChangedCallback != NotifyGUIChessboardChanged)
             problem->m_pfnBoardChangedCallback = NotifyGUIChessboardChanged;
         g_bRunning = IsCurrentProblemRunning();
+        // A problem given its board just now is backed up from that board, the one its changes
+        // are made on from now on.
+        if (created && g_pfnBackupCurrentProblem) g_pfnBackupCurrentProblem(false);
         // A newly shown problem without a job reads its tablebase cache file, after the
         // answers in memory are dropped when nothing runs; job or not, it reads its pinned
         // register file.

@@ -72,7 +72,12 @@ extern void (*g_pfnUpdateRedoStatus)(TMove move, int problemId);
 // has no job reads its tablebase cache file (the answers in memory are dropped first when
 // nothing runs); unless skipKingInfo, the board's king information is recomputed and its
 // position looked up in the online tablebase.
+// A problem given its own board here is backed up from it (g_pfnBackupCurrentProblem), and
+// its run-started byte is cleared as its constructors clear it.
 void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool skipKingInfo);
+// The window's BackupCurrentProblem (the current problem's backup, from which it tells unsaved
+// changes), installed by the window: the engine library cannot link the window's code.
+extern void (*g_pfnBackupCurrentProblem)(bool newProblem);
 // The displayed board and the problem's current board, read together: a board made the
 // displayed one is never seen in one of them without the other. The window draws the board
 // from the first and the moves that led to it from the second.

@@ -225,6 +225,7 @@ MyFrame::MyFrame(const wxString& title)
     g_pfnForgetMovesTakenBack = ForgetMovesTakenBack;
     g_pfnShowBoardInfo = BoardInfo2ProgressInfo;
     g_pfnStopTWScript = StopTWScript;
+    g_pfnBackupCurrentProblem = BackupCurrentProblem;
 }
 
 MyFrame::~MyFrame()
@@ -246,6 +247,7 @@ MyFrame::~MyFrame()
     g_pfnForgetMovesTakenBack = nullptr;
     g_pfnShowBoardInfo = nullptr;
     g_pfnStopTWScript = nullptr;
+    g_pfnBackupCurrentProblem = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_mtxFramePosts);
         g_pMyFrame = nullptr;
