@@ -733,6 +733,14 @@ bool StartJobLocked(bool allSolutions, char bruteForce, std::wstring& refusal)
     g_bBruteForce = static_cast<unsigned char>(bruteForce);
     TProblem* problem = GetCurrentProblem();
     if (!problem || IsProblemBeingStopped(problem->m_nId)) return false;
+    // While a regression test or a script holds the open file, the window starts no solve (the
+    // batch job's own starts come from its thread). A solve of the user's beside a test would be
+    // a regression run too: its verdict, for the user's choice of one or all solutions, would go
+    // into the test's log, and the test's own start of that problem would be refused as pending.
+    // Beside a script, the short-mate check leaves out a problem that is being solved, so the
+    // script's log would miss it. The menu keeps Solve off for the length of the job; this also
+    // holds the starts that do not come through the menu (a move answered on a problem without
+    // stipulation, a resumed showing).
     if (IsGuiThread() && IsBatchJobRunning()) return false;
 
     // A paused animation or whole-solution chain resumes.
