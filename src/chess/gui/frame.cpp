@@ -317,8 +317,6 @@ void MyFrame::wxMain()
 void MyFrame::OnAppInitComplete(wxCommandEvent& event)
 {
     if (GetStatusBar() && GetStatusBar()->GetStatusText(0) == kReadingDefaultFile) SetStatusText(L"", 0);
-    // The title names the file that start-up opened.
-    if (!problemsToSolve.m_wstrFileName.empty()) SetTitle(GetTitle() + L" - " + problemsToSolve.m_wstrFileName);
     InitMenu();
     UpdateMenuVisibilityOfFrame();
     if (m_pCanvas) m_pCanvas->OnAppInitComplete(event);

@@ -68,7 +68,7 @@ TEST(StartWithADamagedDefaultFile, OpensTheWindowWithOneMessage)
     EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
     EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strStartTestDir + "/myChessProblems.cp"));
     EXPECT_EQ(DefaultFileOnDisk(), g_strDefaultFileBytes);
-    EXPECT_EQ(g_pMyFrame.load()->GetTitle(), "Tarnwick 9.3 - " + g_strStartTestDir + "/myChessProblems.cp");
+    EXPECT_EQ(g_pMyFrame.load()->GetTitle(), "Tarnwick 9.3");
 }
 
 TEST(StartWithADamagedDefaultFile, QuitsWithoutTouchingTheFile)
