@@ -92,7 +92,6 @@ bool g_bNavigatePending = false;
 // Set when the last save was declined by the user (not a failure to report); the second when
 // what was declined was saving a position that the file already holds.
 bool s_bSaveDeclined = false;
-bool s_bDuplicateSaveDeclined = false;
 
 
 // Whether White's move stalemates Black (a mate-in-n problem's position only).
@@ -779,8 +778,7 @@ void ShowWriteError()
                   LangErrorCaption(), MB_ICONEXCLAMATION);
 }
 
-// A duplicate position is saved only when the user agrees; a refusal is remembered, so that
-// whoever waits for the save does not go on as if it were done.
+// A duplicate position is saved only when the user agrees; false when the user declines.
 bool ConfirmUniquePosition()
 {
     const TProblem* problem = GetCurrentProblem();
@@ -794,10 +792,7 @@ bool ConfirmUniquePosition()
         other +
         LangText(L"\n\nCzy mimo to chcesz zapisać zmiany?", L"\n\nDo you want to save changes anyway?",
                  L"\n\nВи все одно хочете зберегти зміни? ");
-    if (MessageBoxWxW(hMainWindow, text.c_str(), LangQuestionCaption(), 36) != IDNO) return true;
-    s_bSaveDeclined = true;
-    s_bDuplicateSaveDeclined = true;
-    return false;
+    return MessageBoxWxW(hMainWindow, text.c_str(), LangQuestionCaption(), 36) != IDNO;
 }
 
 // The file the user has agreed to save over although it was read with errors.
@@ -855,6 +850,8 @@ bool WriteOpenFile()
 }
 
 // Saving under a new name; the duplicate question is asked once, by whichever command began.
+// A duplicate the user does not want saved is written nowhere, and the save counts as done as
+// in SaveProblems: the open file takes the new name all the same.
 bool SaveUnderNewName(const wchar_t* given, bool askDuplicate)
 {
     const std::wstring name = NameOrSaveDialog(given);
@@ -863,8 +860,7 @@ bool SaveUnderNewName(const wchar_t* given, bool askDuplicate)
         return false;
     }
     problemsToSolve.SetFilename(name.c_str());
-    if (askDuplicate && !ConfirmUniquePosition()) return false;
-    if (!WriteOpenFile()) return false;
+    if ((!askDuplicate || ConfirmUniquePosition()) && !WriteOpenFile()) return false;
     SetTitleFromAnyThread(programName + L" - " + name);
     return true;
 }
@@ -874,9 +870,11 @@ bool SaveUnderNewName(const wchar_t* given, bool askDuplicate)
 bool SaveProblems()
 {
     s_bSaveDeclined = false;
-    s_bDuplicateSaveDeclined = false;
     try {
-        if (!ConfirmUniquePosition()) return false;
+        // A duplicate position the user does not want saved ends the save as done, with nothing
+        // written: the command that asked for the save goes on, and the problem keeps its
+        // changes unsaved (it stays changed against its backup).
+        if (!ConfirmUniquePosition()) return true;
     } catch (...) {
         ShowWriteError();
         return false;
@@ -888,12 +886,9 @@ bool SaveProblems()
 
 bool WasLastSaveDeclined() { return s_bSaveDeclined; }
 
-bool WasLastSaveDeclinedAsDuplicate() { return s_bDuplicateSaveDeclined; }
-
 bool SaveProblemsAs(const wchar_t* name)
 {
     s_bSaveDeclined = false;
-    s_bDuplicateSaveDeclined = false;
     try {
         return SaveUnderNewName(name, true);
     } catch (...) {
@@ -1121,8 +1116,9 @@ void NavigateToNewProblem(bool saveWithoutAsking)
     if (current && !AskToStopRunningProblem(noDiscard)) return;
     if (current && !noDiscard && !IsCurrentProblemRunning()) ReleaseTemporaryData(*current, 0, L"");
     if (saveWithoutAsking) {
-        // A save the user declined (a duplicate position kept unsaved) is no failure: the
-        // problem stays in the file with its changes, and the new one is appended.
+        // A save the user declined (no name chosen, a file read with errors not saved over) is
+        // no failure either: the problem stays in the file with its changes, and the new one is
+        // appended.
         if (IsDirty() && !g_bBulkPastePending && !SaveProblems() && !s_bSaveDeclined) {
             MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
                           LangErrorCaption(), MB_ICONEXCLAMATION);

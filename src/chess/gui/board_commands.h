@@ -95,18 +95,16 @@ bool IsDirty();
 // Takes the backup of the current problem; with newProblem, resets it to a fresh problem
 // (which is dirty at once).
 void BackupCurrentProblem(bool newProblem);
-// Saves the open file; false when nothing was saved (also when the user declined to save a
-// duplicate position, so that a close or a navigation waiting for the save is cancelled).
+// Saves the open file; false when nothing was saved. A duplicate position the user declines to
+// save is written nowhere and answers true: whatever waited for the save goes on, and the
+// problem stays changed.
 bool SaveProblems();
 // Saves the open file under a new name: the given one, or one asked for with the save dialog
 // when name is null. False when no name was given or nothing was saved.
 bool SaveProblemsAs(const wchar_t* name = nullptr);
-// Whether the last save wrote nothing because the user declined it (no name chosen, a
-// duplicate position or a file read with errors not to be saved over): no failure to report.
+// Whether the last save wrote nothing because the user declined it (no name chosen, or a file
+// read with errors not to be saved over): no failure to report.
 bool WasLastSaveDeclined();
-// Whether what the user declined in the last save was saving a position that the file already
-// holds as another problem.
-bool WasLastSaveDeclinedAsDuplicate();
 // Opens the named problem file, or one chosen in the open dialog (save dialog with newFile,
 // which creates the file empty). Running jobs are stopped and changes of the current problem
 // saved or discarded first, when the user agrees.

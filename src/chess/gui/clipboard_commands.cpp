@@ -964,7 +964,7 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
             // count says so. Any other save the user declined (the save dialog cancelled, a file
             // read with errors not to be saved over) is no write error either, and no success:
             // the command ends without a word, the problems left in the open file unsaved.
-            if (SaveProblems() || WasLastSaveDeclinedAsDuplicate())
+            if (SaveProblems())
                 InformationBox((std::to_wstring(added) + L" new problem(s) added.").c_str());
             else if (!WasLastSaveDeclined())
                 MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),

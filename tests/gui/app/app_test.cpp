@@ -1922,7 +1922,9 @@ TEST(Application, NoNewProblemAfterTheLargestNumber)
     BackupCurrentProblem(false);
 }
 
-TEST(Application, DuplicatePositionDeclinedIsNotASave)
+// A save of a position the file holds already, declined: nothing is written and the save counts
+// as done, so a close or a navigation that asked for it goes on, the problem still changed.
+TEST(Application, DuplicatePositionDeclinedWritesNothingAndCountsAsDone)
 {
     // The open file is three.cp; problem 3 gets the position of problem 1.
     ASSERT_EQ(GetCurrentProblem()->m_nId, 3);
@@ -1937,10 +1939,11 @@ TEST(Application, DuplicatePositionDeclinedIsNotASave)
                                problemsToSolve.IsProblemUnique(3) + L"\n\nDo you want to save changes anyway?";
     const wxString keep = L"There are changes in the current problem.\nDo you want to save them?";
     TDialogAnswerer answerer({{duplicate, wxID_NO}, {keep, wxID_YES}});
-    EXPECT_FALSE(SaveProblems());
+    EXPECT_TRUE(SaveProblems());
     EXPECT_EQ(ReadText("three.cp"), before);
-    // A close or a navigation asking to save is cancelled: the changes stay.
-    EXPECT_EQ(AskIfSaveChanges(false), 1);
+    EXPECT_TRUE(IsDirty());
+    // A close or a navigation asking to save goes on, and the changes stay, unsaved.
+    EXPECT_EQ(AskIfSaveChanges(false), 0);
     EXPECT_TRUE(IsDirty());
     EXPECT_EQ(answerer.m_nAnswered, 3);
     EXPECT_EQ(ReadText("three.cp"), before);
