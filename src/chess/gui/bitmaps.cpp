@@ -88,6 +88,14 @@ const TSquareBitmapName g_arSquareBitmapNames[13] = {
     {0x81, "BKoW", "BKoB"},
 };
 
+int PositionSettingPictureWidth()
+{
+    // The width of the picture images/make_images.cpp draws for position setting.
+    constexpr int OWN_PICTURE_WIDTH = 190;
+    return g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk() ? g_pBmpPositionSettingMode->GetWidth()
+                                                                          : OWN_PICTURE_WIDTH;
+}
+
 namespace {
 
 int HexDigit(char c)

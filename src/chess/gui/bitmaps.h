@@ -46,6 +46,11 @@ extern wxBitmap* g_pBmpSaveVariant;
 extern wxBitmap* g_pBmpSaveVariantGray;
 extern wxBitmap* g_pBmpInfo;
 
+// The width of the position-setting picture, which also sizes the tags and variants combos. A
+// picture that did not load (start-up has said so) counts at the width of the program's own
+// picture: the combos keep their size, and no picture that is not there is read.
+int PositionSettingPictureWidth();
+
 // The interface pictures in their loading order: the global and its file name.
 struct TInterfaceBitmap {
     wxBitmap** m_ppBitmap;

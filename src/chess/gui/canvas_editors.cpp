@@ -109,8 +109,7 @@ void MyCanvas::CreateTagsCombo(bool forDeletion)
     const TProblem* problem = GetCurrentProblem();
     if (!problem) return;
     const wxPoint at(CanvasGeometry().X(430), m_pTags->GetPosition().y + m_pTags->GetSize().y);
-    const int width =
-        (g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk() ? g_pBmpPositionSettingMode->GetWidth() : 180) + 20;
+    const int width = PositionSettingPictureWidth() + 20;
     m_pTagsCombo = new wxComboBox(this, wxID_ANY, forDeletion ? kTagsToDelete : kTagsToAdd, at,
                                   wxSize(width, m_pTags->GetSize().y), 0, nullptr, wxTE_PROCESS_ENTER);
     if (m_pFont) m_pTagsCombo->SetFont(*m_pFont);

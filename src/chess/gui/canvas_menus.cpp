@@ -227,8 +227,7 @@ void MyCanvas::CreateVariantsCombo()
     const TProblem* problem = GetCurrentProblem();
     if (!problem) return;
     const wxPoint at(CanvasGeometry().X(430), m_pMainVariant->GetPosition().y + m_pMainVariant->GetSize().y);
-    const int width =
-        (g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk() ? g_pBmpPositionSettingMode->GetWidth() : 180) + 20;
+    const int width = PositionSettingPictureWidth() + 20;
     m_pVariantsCombo = new wxComboBox(this, wxID_ANY, "Select/enter name", at, wxSize(width, m_pTags->GetSize().y), 0,
                                       nullptr, wxTE_PROCESS_ENTER);
     if (m_pFont) m_pVariantsCombo->SetFont(*m_pFont);

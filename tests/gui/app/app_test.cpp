@@ -1435,6 +1435,34 @@ TEST(Application, CommentsAndBranchMenuItemsWorkOnTheStoredVariants)
     problem.m_variants.clear();
 }
 
+// The tags and variants combos are as wide as the position-setting picture and 20 pixels more,
+// also when that picture did not load: they then take the width of the program's own picture.
+TEST(Application, CombosKeepTheirWidthWithoutThePositionSettingPicture)
+{
+    ShowPositionWithTwoVariants();
+    MyCanvas* canvas = g_pMyCanvas;
+    ASSERT_TRUE(g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk());
+    const int expected = g_pBmpPositionSettingMode->GetWidth() + 20;
+    wxBitmap* const picture = g_pBmpPositionSettingMode;
+    for (wxBitmap* shown : {picture, static_cast<wxBitmap*>(nullptr)}) {
+        SCOPED_TRACE(shown ? "with the picture" : "without it");
+        g_pBmpPositionSettingMode = shown;
+        MenuCommand(6923);  // Show variant...
+        ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
+        EXPECT_EQ(canvas->m_pVariantsCombo->GetSize().x, expected);
+        PressKey(canvas->m_pVariantsCombo, WXK_ESCAPE);
+        Serve();
+        canvas->CreateTagsCombo(false);
+        ASSERT_NE(canvas->m_pTagsCombo, nullptr);
+        EXPECT_EQ(canvas->m_pTagsCombo->GetSize().x, expected);
+        PressKey(canvas->m_pTagsCombo, WXK_ESCAPE);
+        Serve();
+    }
+    g_pBmpPositionSettingMode = picture;
+    EXPECT_EQ(canvas->m_pVariantsCombo, nullptr);
+    EXPECT_EQ(canvas->m_pTagsCombo, nullptr);
+}
+
 // The variant animation plays a variant move by move on its own thread, from the starting
 // position to its end, and stops at once on request; while it runs a second start is ignored.
 TEST(Application, VariantAnimationPlaysMoveByMoveAndStopsOnRequest)

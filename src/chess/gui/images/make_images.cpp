@@ -386,6 +386,8 @@ std::vector<TImage> MakeImages()
     images.push_back({"ThreadsGray", Threads(true)});
     images.push_back({"Save", Save(false)});
     images.push_back({"saveGray", Save(true)});
+    // Its width is also the one the window's combos take when this picture did not load
+    // (PositionSettingPictureWidth, bitmaps.cpp).
     CPicture setting(190, 250, kWhite);
     setting.DrawText(U"Position setting", 16, 20, 30, TRgb{40, 80, 170});
     setting.DrawText(U"Drag pieces from the palette,", 11, 5, 60, kBlack);
