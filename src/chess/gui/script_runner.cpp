@@ -28,6 +28,32 @@
 std::wstring twsCurrentFileName;
 std::thread threadTWScript;
 
+std::unique_ptr<TProblem> ShortMateCheckCopy(const TProblem& original)
+{
+    auto made = std::make_unique<TProblem>(original);
+    // The sort indications the problem's variants give follow it.
+    made->m_variants = original.m_variants;
+    // The copy is never shown and asks no one: no dialog, no board to show. A stop the
+    // original was given once is not the check's.
+    made->m_pfnHeuristicsDialogCallback = nullptr;
+    made->m_pfnBoardChangedCallback = nullptr;
+    made->m_bStopRequested = 0;
+    // What the lowered solve finds is not the problem's answer. The store keeps one record per
+    // position, so written to the problem's file it would stand in place of the problem's own
+    // record (which is why the check solves a copy and not the problem). As the check runs
+    // now this line changes nothing: the copy's store starts bound to no file, which it never
+    // writes, and nothing in the check binds it. It stays so that nothing that binds it later
+    // can write: a mirror of the copy's board or a position read into it binds the store to
+    // that position's files, while a temporary store never reads or writes a file, however it
+    // is bound.
+    made->m_solvedProblemsRegister.m_bTemporary = true;
+    const uint16_t plies = (uint16_t)(original.m_nHalfMoves - 2);
+    made->SetStipulationPlies(plies);
+    TChessboard* board = made->GetChessboard();
+    board->m_nPliesLeft = board->m_nTaskPlies = plies;
+    return made;
+}
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -95,27 +121,8 @@ public:
             if (it == problemsToSolve.m_mapProblems.end() || !it->second) return;
             const TProblem& original = *it->second;
             if (original.m_nHalfMoves <= 2 || IsProblemRunning(id, false)) return;
-            auto made = std::make_unique<TProblem>(original);
-            // The sort indications the problem's variants give follow it.
-            made->m_variants = original.m_variants;
-            // The copy is never shown and asks no one: no dialog, no board to show. A stop the
-            // original was given once is not the check's.
-            made->m_pfnHeuristicsDialogCallback = nullptr;
-            made->m_pfnBoardChangedCallback = nullptr;
-            made->m_bStopRequested = 0;
-            // What the lowered solve finds is not the problem's answer. The store keeps one
-            // record per position, so written to the problem's file it would stand in place of
-            // the problem's own record (which is why the check solves a copy and not the
-            // problem). The copy's store starts bound to no file, but a mirror of its board or a
-            // position read into it binds the store to that position's file, the problem's; a
-            // temporary store never reads or writes a file, however it is bound.
-            made->m_solvedProblemsRegister.m_bTemporary = true;
-            const uint16_t plies = (uint16_t)(original.m_nHalfMoves - 2);
-            made->SetStipulationPlies(plies);
-            TChessboard* board = made->GetChessboard();
-            board->m_nPliesLeft = board->m_nTaskPlies = plies;
+            *copy = ShortMateCheckCopy(original);
             SetCheckedByBatch(true, id);
-            *copy = std::move(made);
         });
         m_pCopy = std::move(*copy);
         if (m_pCopy) {

@@ -7,10 +7,13 @@
 // a script is ever handed to a shell.
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "chess/control/engine_jobs.h"
+
+class TProblem;
 
 // bThreadTWScriptRunning (engine_jobs.h) is set while a script runs; g_bStopTWScript ends the
 // script after the current line.
@@ -30,6 +33,10 @@ void RunTWScriptInThread(std::wstring file);
 // calling thread (the script's): each problem is marked running while it is checked and gets
 // its stipulation back afterwards; a problem solved from the window meanwhile is skipped.
 int VerifyShortMate(bool remove, const char* name);
+// The copy of a problem of more than one move that the short-mate check solves: one move
+// lower, never shown, asking no one, and with a solved-problems store that never reads or
+// writes a file (what the lowered solve finds is no answer of the problem).
+std::unique_ptr<TProblem> ShortMateCheckCopy(const TProblem& original);
 // Ends the script after its current line and stops the short-mate check under way.
 void StopTWScript();
 // Whether a script's command works on the GUI thread now (the caller is then the script).

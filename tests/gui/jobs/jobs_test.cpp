@@ -378,6 +378,24 @@ TEST(Jobs, ScriptShortMateCheckLeavesTheSolvedProblemsStoreAsItWas)
     EXPECT_EQ(problemsToSolve.m_mapProblems.at(1)->m_nHalfMoves, 15);
 }
 
+// The copy the short-mate check solves writes nothing into the store, also when its store is
+// bound to a position's files: here a mirror of the copy's board binds it, and the lowered
+// solve (a mate in one given as a mate in eight, solved as a mate in seven, long enough to be
+// kept) still leaves the store's folder as it was.
+TEST(Jobs, TheShortMateChecksCopyWritesNoStoreFileEvenWhenBound)
+{
+    std::filesystem::create_directory(g_strAppTestDir + "/SolvedProblemsDB");
+    const std::map<std::string, std::string> before = SolvedProblemsStore();
+    TProblem problem("k7/8/1K6/8/8/8/8/2R5 w - - 0 1", 8);
+    const std::unique_ptr<TProblem> copy = ShortMateCheckCopy(problem);
+    ASSERT_EQ(copy->m_nHalfMoves, 13);
+    copy->GetChessboard()->MakeMirror();
+    EXPECT_FALSE(copy->SolveBruteForce(0, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr, nullptr,
+                                       nullptr)
+                     .empty());
+    EXPECT_EQ(SolvedProblemsStore(), before);
+}
+
 // A regression test from the menu over a file with an illegal problem ends without a click
 // (only the start question is answered): the illegal problem's error is its line in the log,
 // and the window tells the counts and the log's real name, which the question named too.
