@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/support/fen_node.h"
+#include "board/support/held_pawn_cases.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
 #include "board/support/placement_board.h"
@@ -43,6 +44,37 @@ TEST(FreeBlackPawns, OnePawn)
         const char f = (char)(Square(c.pawn) & 7), r = (char)(Square(c.pawn) >> 3);
         EXPECT_EQ(Intact(b, [&] { return b.IsBlackPawnFree2<false, false>(f, r, nullptr); }), c.plain);
         EXPECT_EQ(Intact(b, [&] { return b.IsBlackPawnFree2<true, false>(f, r, nullptr); }), c.reported);
+    }
+}
+
+// A black pawn held by the no-advance mark never runs down its file: it is free only by a
+// capture that promotes, and in a plain pawn's way it stops that pawn as a plain one would.
+TEST(FreeBlackPawns, AHeldPawnRunsOnlyByACaptureThatPromotes)
+{
+    struct {
+        const char* name;
+        const char* fen;
+        const char* held;
+        const char* pawn;
+        signed char plain, withHeld;
+    } const cases[] = {
+        {"an open file", "7k/8/8/8/1p6/8/8/7K b - - 0 1", "b4", "b4", 1, 0},
+        {"a capture promotes", "7k/8/8/8/8/4K3/1p6/RN6 b - - 0 1", "b2", "b2", 1, 1},
+        {"the same with White to move", "7k/8/8/8/8/4K3/1p6/RN6 w - - 0 1", "b2", "b2", 0, 0},
+        {"a held pawn in the way", "7k/8/8/8/1p6/8/1p6/7K b - - 0 1", "b2", "b4", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen, 10);
+        const char f = (char)(Square(c.pawn) & 7), r = (char)(Square(c.pawn) >> 3);
+        EXPECT_EQ((line.Root().IsBlackPawnFree2<false, false>(f, r, nullptr)), c.plain);
+        line.Root() = HoldBlackPawn(line.Root(), c.held);
+        const TChessboard& b = line.Root();
+        EXPECT_EQ(Intact(b, [&] { return b.IsBlackPawnFree2<false, false>(f, r, nullptr); }),
+                  c.withHeld);
+        TCustomSetOfSquares<23> free{}, held{};
+        b.FindFreeBlackPawns<false, true, unsigned char>(free, nullptr, held);
+        EXPECT_EQ(free.Contains(Square(c.pawn)), c.withHeld != 0);
     }
 }
 
@@ -143,6 +175,36 @@ TEST(BlackPawnCounts, LookupsAndSmallTests)
     EXPECT_TRUE(attack.CanBlackPawnAttack((char)Square("c5")));
     EXPECT_FALSE(attack.CanBlackPawnAttack((char)Square("e6")));
     EXPECT_FALSE(attack.CanBlackPawnAttack((char)Square("d4")));
+}
+
+// A black pawn held by the no-advance mark is one of Black's pawns in the counts and lookups,
+// and moves by its captures alone: each case holds the pawn on the square named.
+TEST(BlackPawnCounts, AHeldPawnIsCountedAndMovesByItsCaptures)
+{
+    const THeldPawnCase cases[] = {
+        {"moves of all pawns: a2 keeps its four capture promotions",
+         "7k/4p3/8/8/8/8/p7/1N5K b - - 0 1", "a2",
+         [](const TChessboard& b) { return (int)b.HowManyPossibleMovesByBlackPawns(); }, 10, 6},
+        {"the first black pawn", "7k/3p4/3p4/3p4/8/8/1p6/K7 w - - 0 1", "b2",
+         [](const TChessboard& b) { return (int)b.GetFirstBlackPawn(); }, Square("b2"), Square("b2")},
+        {"pawns in the first half", "7k/3p4/3p4/3p4/8/8/1p6/K7 w - - 0 1", "b2",
+         [](const TChessboard& b) { return (int)b.BlackPawnsInFirstHalfOfChessboard(); }, 1, 1},
+        {"pawns near promotion, wide", "7k/3p4/3p4/3p4/8/8/1p6/K7 w - - 0 1", "b2",
+         [](const TChessboard& b) { return (int)b.BlackPawnsNearPromotion<true>(true); }, 1, 1},
+        {"a pawn on the file", "7k/3p4/3p4/3p4/8/8/1p6/K7 w - - 0 1", "b2",
+         [](const TChessboard& b) { return (int)b.AnyBlackPawnsOnColumn(1, -1); }, 1, 1},
+        {"three in a row, the top one held", "7k/3p4/3p4/3p4/8/8/1p6/K7 w - - 0 1", "d7",
+         [](const TChessboard& b) { return (int)b.ThreeMovableBlackPawnsInARow((char)3); }, 1, 1},
+        {"the pawn before promotion takes", "7k/8/8/8/8/8/1p6/N6K w - - 0 1", "b2",
+         [](const TChessboard& b) { return (int)b.HowManyBlackPawnsBeforePromotion<true, false, false>(); }, 1, 1},
+        {"nor does it push onto the first rank", "7k/8/8/8/8/8/1p6/7K w - - 0 1", "b2",
+         [](const TChessboard& b) { return (int)b.HowManyBlackPawnsBeforePromotion<true, false, false>(); }, 1, 0},
+        {"a pawn move by a capture", "7k/8/8/8/8/1p6/NP6/K7 b - - 0 1", "b3",
+         [](const TChessboard& b) { return (int)b.CanBlackMovePawn<true, true>(); }, 1, 1},
+        {"no pawn move by a push", "7k/8/8/8/1p6/8/8/K7 b - - 0 1", "b4",
+         [](const TChessboard& b) { return (int)b.CanBlackMovePawn<true, true>(); }, 1, 0},
+    };
+    ExpectPlainAndHeldAnswers(cases);
 }
 
 TEST(BlackPawnCounts, SecondRankPawnsAndWhitesHold)

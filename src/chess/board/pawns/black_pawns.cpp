@@ -62,11 +62,15 @@ private:
 
 }  // namespace
 
+// A pawn held by the no-advance mark has its captures alone: the move maker refuses its push,
+// so the pushes of this and the tests below are those of a plain pawn, and a held pawn is
+// counted or found by its captures.
 unsigned char TChessboard::HowManyPossibleMovesByBlackPawn(char file, char rank) const
 {
     const int f = file, r = rank;
     int n = 0;
-    if (!m_arBoard[Sq(f, r - 1)] && PawnMayGo(*this, f, r, f, r - 1))
+    if (m_arBoard[Sq(f, r)] != (BP | BLACK_PAWN_NO_ADVANCE) && !m_arBoard[Sq(f, r - 1)] &&
+        PawnMayGo(*this, f, r, f, r - 1))
         n += r == 1 ? 4 : r == 6 ? 1 + !m_arBoard[Sq(f, 4)] : 1;
     for (int g = f - 1; g <= f + 1; g += 2)
         if (WhiteOn(*this, g, r - 1) && PawnMayGo(*this, f, r, g, r - 1)) n += r == 1 ? 4 : 1;
@@ -78,14 +82,14 @@ unsigned char TChessboard::HowManyPossibleMovesByBlackPawns() const
     if (m_chBlackKingChecker == NO_SQUARE) {
         int n = 0;
         for (int s = 8; s < 56; ++s)
-            if (m_arBoard[s] == BP) n += HowManyPossibleMovesByBlackPawn((char)(s & 7), (char)(s >> 3));
+            if (IsBlackPawnCode(m_arBoard[s])) n += HowManyPossibleMovesByBlackPawn((char)(s & 7), (char)(s >> 3));
         return (unsigned char)n;
     }
     if (m_chBlackKingChecker >= 64) return 0;
     TMove moves[kSideMoves];
     const int count = FilterOutIllegalBlackMoves<false>(moves, FindMoves4BlackWhenChecked(moves));
     int n = 0;
-    for (int i = 0; i < count; ++i) n += m_arBoard[moves[i].from] == BP;
+    for (int i = 0; i < count; ++i) n += IsBlackPawnCode(m_arBoard[moves[i].from]);
     return (unsigned char)n;
 }
 
@@ -94,9 +98,9 @@ bool TChessboard::CanBlackMovePawn() const
 {
     static_assert(Reserved1 && Reserved2, "only the plain form exists");
     for (int s = 8; s < 56; ++s) {
-        if (m_arBoard[s] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         const int f = s & 7, r = s >> 3;
-        if (!m_arBoard[s - 8] && PawnMayGo(*this, f, r, f, r - 1)) {
+        if (m_arBoard[s] == BP && !m_arBoard[s - 8] && PawnMayGo(*this, f, r, f, r - 1)) {
             bool attacked;
             {
                 TLiftedByte lifted(*this, s);
@@ -110,6 +114,7 @@ bool TChessboard::CanBlackMovePawn() const
     return false;
 }
 
+// By a push or a double step: a plain pawn's moves only.
 bool TChessboard::CanBlackPawnAttack(char square) const
 {
     const int t = (unsigned char)square;
@@ -139,10 +144,12 @@ bool TChessboard::ThreeMovableBlackPawnsInARow(char file) const
         if (m_arBoard[Sq(g, k)] != BP || m_arBoard[Sq(g, k - 1)]) continue;
         if (WhiteOn(*this, g - 1, k - 1) || WhiteOn(*this, g + 1, k - 1)) continue;
         int above = 0;
+        // The lowest pawn must push, so it is a plain one; the pawns above it are counted of
+        // either kind, as the black pawns standing on the file.
         for (int q = k + 1; q <= 6; ++q) {
             const unsigned char p = m_arBoard[Sq(g, q)];
             if (p == WP) break;
-            above += p == BP;
+            above += IsBlackPawnCode(p);
         }
         if (above >= 2) return true;
     }
@@ -162,14 +169,14 @@ unsigned char TChessboard::HowManyBlackPawnsBeforePromotion() const
     static_assert(bReserved && bHeldByWhite == bKingBlocks, "the two forms in use");
     int n = 0;
     for (int s = 8; s < 16; ++s) {
-        if (m_arBoard[s] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         const int f = s & 7;
         if constexpr (bHeldByWhite) {
             if (IsSquareAttackedByWhite<true>((char)f, 0) && !IsSquareAttackedByBlack<false>((char)f, 0))
                 continue;
         }
         const unsigned char front = m_arBoard[f];
-        const bool push = !front || (!bKingBlocks && front == BK);
+        const bool push = m_arBoard[s] == BP && (!front || (!bKingBlocks && front == BK));
         if (push || WhiteOn(*this, f - 1, 0) || WhiteOn(*this, f + 1, 0)) ++n;
     }
     return (unsigned char)n;
@@ -181,9 +188,10 @@ unsigned char TChessboard::BlackPawnsNearPromotion(bool wide) const
     static_assert(Reserved, "only the plain form exists");
     int n = 0;
     if (wide) {
-        for (int s = 8; s < 24; ++s) n += m_arBoard[s] == BP;
+        for (int s = 8; s < 24; ++s) n += IsBlackPawnCode(m_arBoard[s]);
         return (unsigned char)n;
     }
+    // The pushes onto the first rank: a plain pawn's.
     for (int s = 8; s < 16; ++s) {
         const int f = s & 7;
         if (m_arBoard[s] != BP || m_arBoard[f] || !PawnMayGo(*this, f, 1, f, 0)) continue;
@@ -196,14 +204,14 @@ unsigned char TChessboard::BlackPawnsNearPromotion(bool wide) const
 unsigned char TChessboard::BlackPawnsInFirstHalfOfChessboard() const
 {
     int n = 0;
-    for (int s = 8; s < 32; ++s) n += m_arBoard[s] == BP;
+    for (int s = 8; s < 32; ++s) n += IsBlackPawnCode(m_arBoard[s]);
     return (unsigned char)n;
 }
 
 unsigned char TChessboard::GetFirstBlackPawn() const
 {
     for (int s = 8; s < 56; ++s)
-        if (m_arBoard[s] == BP) return (unsigned char)s;
+        if (IsBlackPawnCode(m_arBoard[s])) return (unsigned char)s;
     return 255;
 }
 
@@ -211,7 +219,7 @@ bool TChessboard::AnyBlackPawnsOnColumn(char file, char rankLimit) const
 {
     const int g = file, q = rankLimit;
     for (int k = 0; k <= 6; ++k) {
-        if (m_arBoard[Sq(g, k)] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[Sq(g, k)])) continue;
         if (q < 0 || k > q) return true;
         if (k == 0 || m_arBoard[Sq(g, k - 1)] != WP) return true;
     }
@@ -222,9 +230,9 @@ void TChessboard::GetExtendedSetOfAdvancedBlackPawns(const TCustomSetOfSquares<2
                                                      TCustomSetOfSquares<23>& out) const
 {
     for (int i = 0; i < in.Size(); ++i)
-        if (m_arBoard[in[i]] == BP) out.Insert(in[i]);
+        if (IsBlackPawnCode(m_arBoard[in[i]])) out.Insert(in[i]);
     for (int s = 8; s < 56; ++s) {
-        if (m_arBoard[s] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         const int f = s & 7, r = s >> 3;
         bool held = false;
         for (int g = f - 1; g <= f + 1 && !held; ++g)
@@ -237,6 +245,8 @@ bool TChessboard::WouldAnyBlackPawnBecomeFreeIfMoveWhiteKing(char square) const
 {
     const int s = (unsigned char)square;
     const bool stays = s == WhiteKingSquare();
+    // The pawns whose way down the file is open: a plain pawn's way, for a held pawn never
+    // walks it.
     for (int p = 8; p < 24; ++p) {
         if (m_arBoard[p] != BP) continue;
         const int f = p & 7, r = p >> 3;

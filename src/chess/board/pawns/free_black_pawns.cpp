@@ -9,14 +9,15 @@
 namespace {
 
 // Whether the corridor of file f (f and its neighbours) on ranks 0 to top holds the white
-// king, a white pawn or a black pawn.
+// king, a white pawn or a black pawn, one held by the no-advance mark as well: it stands in the
+// way as a plain pawn does.
 bool CorridorHoldsPawnOrWhiteKing(const TChessboard& b, int f, int top)
 {
     for (int g = f - 1; g <= f + 1; ++g) {
         if (g < 0 || g > 7) continue;
         for (int k = 0; k <= top; ++k) {
             const unsigned char p = b.m_arBoard[Sq(g, k)];
-            if (p == WK || p == WP || p == BP) return true;
+            if (p == WK || p == WP || IsBlackPawnCode(p)) return true;
         }
     }
     return false;
@@ -57,6 +58,11 @@ signed char TChessboard::IsBlackPawnFree2(char file, char rank, bool* pbHeldByOn
 {
     const int f = file, r = rank, sq = Sq(f, r);
     signed char result = 1;
+    // A pawn held by the no-advance mark never steps straight on, so its file is no way to
+    // promotion: walked as a plain pawn's it would be reported running where it cannot move.
+    // It promotes only by a capture from the second rank, with Black to move.
+    const bool runs = m_arBoard[sq] != (BP | BLACK_PAWN_NO_ADVANCE);
+    if (!runs && (IsWhiteToMove() || r != 1)) return 0;
     if (!IsWhiteToMove()) {
         // Black to move: a capture onto a square from which the pawn runs on, and that
         // White does not cover, frees it at once.
@@ -68,6 +74,7 @@ signed char TChessboard::IsBlackPawnFree2(char file, char rank, bool* pbHeldByOn
             TLiftedByte lifted(*this, sq);
             if (!IsSquareAttackedByWhite_DontUsePositions<true>((char)s, (char)(r - 1))) return 1;
         }
+        if (!runs) return 0;
     } else {
         // White to move: can White take the pawn now?
         const auto capturable = [&]() -> bool {
@@ -124,7 +131,8 @@ signed char TChessboard::IsBlackPawnFree2(char file, char rank, bool* pbHeldByOn
                 MarkHeldByOneFigure(*this, pbHeldByOneFigure, f, p);
             return 0;
         }
-        if (piece == BP) return 0;
+        // A black pawn in the way, held or not, stays there unless it captures.
+        if (IsBlackPawnCode(piece)) return 0;
         unsigned char list[32];
         if (!figureLoss) {
             if (IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
@@ -159,7 +167,7 @@ void TChessboard::FindFreeBlackPawns(TCustomSetOfSquares<23>& setFree, TCaptureI
                                      TCustomSetOfSquares<23>& setHeldByOneFigure) const
 {
     for (int s = 8; s < 56; ++s) {
-        if (m_arBoard[s] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         const char f = (char)(s & 7), r = (char)(s >> 3);
         bool held = false;
         if (IsBlackPawnFree2<bReportCapturable, false>(f, r, &held)) {
@@ -266,6 +274,9 @@ bool PathHeld(const TChessboard& b, int pathFile, int fromRank)
 
 unsigned char TChessboard::GetFreeBlackPawn() const
 {
+    // Only a plain pawn runs: a pawn held by the no-advance mark never steps straight on, and
+    // its captures here are of a white pawn on a rank above the first, after which it would
+    // still not walk down its new file.
     for (int s = 8; s < 32; ++s) {
         if (m_arBoard[s] != BP) continue;
         const int f = s & 7, r = s >> 3;
