@@ -6,6 +6,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -308,6 +309,21 @@ TEST(PromotionLikelihood, AfterTheKingTakesTheLastFigure)
     // The knight defended by the pawn on g3: the king may not take it.
     EXPECT_EQ(WithPlies("k7/8/8/3P4/8/6p1/5n2/6K1 w - - 0 1", 9).IsPromotionVeryLikelyAfterCaptureOn((char)Square("f2")),
               255);
+}
+
+// A black pawn held by the no-advance mark stands in a white pawn's way as a plain one does:
+// it collides with the pawn on a2 and shuts its path to promotion.
+TEST(WhitePawnsAgainstAHeldPawn, ItCollidesAndShutsThePath)
+{
+    const TChessboard plain = NodeFromFen("7k/8/8/8/1p6/8/P7/K7 w - - 0 1");
+    const TChessboard held = HoldBlackPawn(plain, "b4");
+    for (const TChessboard* b : {&plain, &held}) {
+        SCOPED_TRACE(b == &held ? "held pawn" : "plain pawn");
+        EXPECT_TRUE(b->AreThereCollidingBlackPawns(FileChar("a2"), RankChar("a2")));
+        EXPECT_EQ(b->HowManyCollidingBlackPawns(FileChar("a2"), RankChar("a2")), 1);
+        EXPECT_FALSE(b->WhitePawnHasFreePathToPromo(SquareChar("a2")));
+        EXPECT_FALSE(b->IsWhitePawnFree(0, 1));
+    }
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 
 namespace {
 
+// A black pawn of either kind on (x, y): a pawn held by the no-advance mark stands in a white
+// pawn's way and guards its path as a plain one does.
 bool HasBlackPawn(const TChessboard& b, int x, int y)
 {
-    return OnBoard(x, y) && b.m_arBoard[Sq(x, y)] == BP;
+    return OnBoard(x, y) && IsBlackPawnCode(b.m_arBoard[Sq(x, y)]);
 }
 
 int WhiteFigures(const TChessboard& b)
@@ -93,7 +95,7 @@ bool TChessboard::CanWhitePawnBeConsideredAdvanced(char square) const
     if (bishop < 0) return false;
     // The bishop must be able to reach every colliding pawn.
     for (int x = Sq(0, r); x < 64; ++x)
-        if (m_arBoard[x] == BP && std::abs((x & 7) - f) <= 1 &&
+        if (IsBlackPawnCode(m_arBoard[x]) && std::abs((x & 7) - f) <= 1 &&
             SquareColor(x) != SquareColor(bishop))
             return false;
     return true;
@@ -129,7 +131,7 @@ bool TChessboard::WouldAnyBlackPawnBeCollidingWhitePawnIfTakeOff(char pawn, char
     TLiftedByte lifted(*this, (unsigned char)square);
     for (int y = r + 1; y <= 6; ++y) {
         const unsigned char p = m_arBoard[Sq(f, y)];
-        if (p == WP || p == BP) return false;
+        if (p == WP || IsBlackPawnCode(p)) return false;
         if (HasBlackPawn(*this, f - 1, y) || HasBlackPawn(*this, f + 1, y)) return false;
     }
     return true;

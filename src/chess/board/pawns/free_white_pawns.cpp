@@ -18,12 +18,14 @@ inline bool InTime(const TChessboard& b, int rank)
     return b.m_nPliesLeft / 2 + 1 >= 7 - rank;
 }
 
-// Whether no black pawn stands in the corridor of the file on ranks from..6.
+// Whether no black pawn stands in the corridor of the file on ranks from..6. The black pawns
+// here and in the way below are pawns of either kind: one held by the no-advance mark stands
+// in the white pawn's way and guards its path as a plain one does.
 bool CorridorFree(const TChessboard& b, int file, int from)
 {
     for (int y = from; y <= 6; ++y)
         for (int x = std::max(0, file - 1); x <= std::min(7, file + 1); ++x)
-            if (b.m_arBoard[Sq(x, y)] == BP) return false;
+            if (IsBlackPawnCode(b.m_arBoard[Sq(x, y)])) return false;
     return true;
 }
 
@@ -35,7 +37,7 @@ bool WayAheadOpen(const TChessboard& b, int f, int r)
         const unsigned char p = b.m_arBoard[Sq(f, y)];
         if ((p & BLACK) || p == WP) return false;
         for (int x : {f - 1, f + 1})
-            if (x >= 0 && x <= 7 && b.m_arBoard[Sq(x, y)] == BP) return false;
+            if (x >= 0 && x <= 7 && IsBlackPawnCode(b.m_arBoard[Sq(x, y)])) return false;
     }
     return true;
 }
@@ -131,14 +133,17 @@ bool TChessboard::IsWhitePawnFree(unsigned char, unsigned char referenceRank, un
         if (sum == 1 && dK + sum == dP) {
             int pawn = -1;
             for (int x = kf + sx, y = kr + 1; y <= 6 && OnBoard(x, y); x += sx, ++y)
-                if (m_arBoard[Sq(x, y)] == BP) {
+                if (IsBlackPawnCode(m_arBoard[Sq(x, y)])) {
                     pawn = Sq(x, y);
                     break;
                 }
-            if (pawn >= 0 && !(m_arBoard[pawn - 8] & BLACK)) {
+            // The pawn on the king's way steps out of it only by a push: a pawn held by the
+            // no-advance mark stays, as a pawn with a black piece below it does.
+            if (pawn >= 0 && m_arBoard[pawn] == BP && !(m_arBoard[pawn - 8] & BLACK)) {
                 const int pf = pawn & 7, pr = pawn >> 3;
                 if (pr != 5 || !WhitePawnAttacks((char)pf, (char)(pr - 1))) return false;
-                if (m_arBoard[Sq(pf, 6)] != BP && !IsSquareAttackedByWhite<true>((char)pf, (char)pr)) return false;
+                if (!IsBlackPawnCode(m_arBoard[Sq(pf, 6)]) && !IsSquareAttackedByWhite<true>((char)pf, (char)pr))
+                    return false;
             }
         }
     }
@@ -169,7 +174,7 @@ bool TChessboard::IsThereFreeWhitePawnAfterAnyBlackMove() const
     const bool checked = m_chBlackKingChecker != NO_SQUARE;
     if (!n) return checked;
     // White's previous move took a black pawn: its square and whether it did.
-    const bool tookPawn = m_pParent && !m_lastMove.IsNull() && m_pParent->m_arBoard[m_lastMove.to] == BP;
+    const bool tookPawn = m_pParent && !m_lastMove.IsNull() && IsBlackPawnCode(m_pParent->m_arBoard[m_lastMove.to]);
     int examined = 0;
     for (int i = 0; i < n; ++i) {
         TChessboard local;

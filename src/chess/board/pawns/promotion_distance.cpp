@@ -8,12 +8,13 @@
 
 namespace {
 
-// Whether a pawn's square holds a black pawn anywhere on file g between ranks lo and hi.
+// Whether a pawn's square holds a black pawn anywhere on file g between ranks lo and hi, one
+// held by the no-advance mark as well: it shuts the white pawn's file as a plain one does.
 bool BlackPawnOnFile(const TChessboard& b, int g, int lo, int hi)
 {
     if (g < 0 || g > 7) return false;
     for (int k = lo; k <= hi; ++k)
-        if (b.m_arBoard[Sq(g, k)] == BP) return true;
+        if (IsBlackPawnCode(b.m_arBoard[Sq(g, k)])) return true;
     return false;
 }
 
@@ -170,7 +171,7 @@ uint16_t TChessboard::HowManyMovesToWhitePromoAdjusted() const
     const unsigned char checker = m_chWhiteKingChecker;
     if (checker < 128) {
         // White must first answer a check, unless taking the checker also clears the way.
-        const bool takenAway = checker < 64 && m_arBoard[checker] != BP &&
+        const bool takenAway = checker < 64 && !IsBlackPawnCode(m_arBoard[checker]) &&
                                BlackFigurePreventsWhitePromo<false, false, false, false>((char)checker) &&
                                CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3));
         if (!takenAway) ++n;
@@ -214,7 +215,10 @@ uint16_t TChessboard::HowManyMovesToWhitePromoAdjusted() const
     if (GetFreeAroundBlackKing(nullptr) < 2 || CanWhitePromoteSafelyWithCheck()) return n;
     // The first black figure that stops the pawn: taking it may promote with check.
     for (int s = 0; s < 64; ++s) {
-        if (m_arBoard[s] <= BB - 1 || !BlackFigurePreventsWhitePromo<false, false, false, false>((char)s))
+        // A black figure: a pawn held by the no-advance mark has a code above the figures'
+        // lowest, yet it is a pawn.
+        if (m_arBoard[s] <= BB - 1 || IsHeldBlackPawnCode(m_arBoard[s]) ||
+            !BlackFigurePreventsWhitePromo<false, false, false, false>((char)s))
             continue;
         if (CanWhitePromoteSafelyWithCheckIfCaptureBlackFigureThatPreventsWhitePromo((char)s)) return n;
         break;
