@@ -5,6 +5,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -29,6 +30,15 @@ TEST(PromotionPrevention, VerdictOverThePawnsPromotionMoves)
         const int p = Square(c.pawn);
         EXPECT_EQ(Intact(b, [&] { return b.CanWhitePreventPromotion((char)(p & 7), (char)(p >> 3)); }), c.verdict);
     }
+    // A pawn held by the no-advance mark promotes by its capture b2xa1, which nothing of White's
+    // stops (the rook is shut in, nothing takes the pawn or covers a1); with nothing to take it
+    // has no promotion to stop.
+    TLineOfPlay capture("7K/8/8/8/8/p2k4/Pp6/RN6 w - - 0 1");
+    capture.Root() = HoldBlackPawn(capture.Root(), "b2");
+    EXPECT_EQ(capture.Root().CanWhitePreventPromotion(FileChar("b2"), RankChar("b2")), 0);
+    TLineOfPlay push("7K/8/8/8/8/2k5/p7/8 w - - 0 1");
+    push.Root() = HoldBlackPawn(push.Root(), "a2");
+    EXPECT_EQ(push.Root().CanWhitePreventPromotion(FileChar("a2"), RankChar("a2")), 1);
 }
 
 TEST(PromotionPrevention, MovesThatStopOnePromotionMove)

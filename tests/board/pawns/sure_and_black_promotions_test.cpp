@@ -5,6 +5,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -176,6 +177,25 @@ TEST(BlackPromotions, SureAndVeryLikely)
     // White to move with nothing to stop it.
     const TChessboard free = NodeFromFen("6k1/8/8/8/4K3/8/p7/8 w - - 0 1");
     EXPECT_TRUE(Intact(free, [&] { return free.BlackHavePawnVeryLikelyToPromote(); }));
+}
+
+// A black pawn held by the no-advance mark promotes by its captures alone: b2xa1 gives a safe
+// check and a sure promotion, the push b1 none, and with no plain pawn left the test over all
+// pawns still finds the held one.
+TEST(BlackPromotions, AHeldPawnPromotesByItsCapturesAlone)
+{
+    TLineOfPlay capture("7k/8/8/8/8/8/1p6/R5K1 b - - 0 1");
+    capture.Root() = HoldBlackPawn(capture.Root(), "b2");
+    const TChessboard& b = capture.Root();
+    EXPECT_TRUE(Intact(b, [&] { return b.CanBlackPromoteSafelyWithCheck(); }));
+    EXPECT_EQ(Intact(b, [&] { return (int)b.IsBlackPromotionSure(); }), Square("b2"));
+
+    TLineOfPlay push("7k/8/8/8/8/8/1p6/6K1 b - - 0 1");
+    EXPECT_EQ(push.Root().CanBlackPromoteSafely<false>((char)Square("b2"), nullptr), 8);
+    EXPECT_TRUE(push.Root().CanBlackPromoteSafelyWithCheck((char)Square("b2")));
+    push.Root() = HoldBlackPawn(push.Root(), "b2");
+    EXPECT_EQ(push.Root().CanBlackPromoteSafely<false>((char)Square("b2"), nullptr), 0);
+    EXPECT_FALSE(push.Root().CanBlackPromoteSafelyWithCheck((char)Square("b2")));
 }
 
 }  // namespace

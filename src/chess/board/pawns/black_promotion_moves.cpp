@@ -105,6 +105,8 @@ char TChessboard::DoesItEnableBlackPromotion(char pawn) const
     return CanWhiteSafelyAttack<true>((char)f, 0) ? 1 : 2;
 }
 
+// The promotion the move enabled is the push onto the empty square in front: a plain pawn's
+// move, for a pawn held by the no-advance mark never steps straight on.
 unsigned short TChessboard::DoesItEnableBlackPromotion() const
 {
     char best = 0;

@@ -141,7 +141,9 @@ bool TChessboard::CanBlackPromoteSafelyWithCheck(char file, char rank, char toFi
 bool TChessboard::CanBlackPromoteSafelyWithCheck(char square) const
 {
     const int s = (unsigned char)square, f = s & 7;
-    if (!m_arBoard[s - 8] && CanBlackPromoteSafelyWithCheck<false>((char)f, 1, (char)f, 0))
+    // No push for a pawn held by the no-advance mark: it promotes by its captures alone.
+    const bool pushes = !IsHeldBlackPawnCode(m_arBoard[s]);
+    if (pushes && !m_arBoard[s - 8] && CanBlackPromoteSafelyWithCheck<false>((char)f, 1, (char)f, 0))
         return true;
     if (f && (m_arBoard[s - 9] & WHITE) &&
         CanBlackPromoteSafelyWithCheck<false>((char)f, 1, (char)(f - 1), 0))
@@ -152,9 +154,11 @@ bool TChessboard::CanBlackPromoteSafelyWithCheck(char square) const
 
 bool TChessboard::CanBlackPromoteSafelyWithCheck() const
 {
-    if (!m_arPieceCount[PC_BP]) return false;
+    // Black's pawns of either kind: the pawn count leaves out a pawn held by the no-advance
+    // mark, which promotes by a capture, so the board is asked.
+    if (!HasAnyBlackPawn()) return false;
     for (int s = 8; s < 16; ++s)
-        if (m_arBoard[s] == BP && CanBlackPromoteSafelyWithCheck((char)s)) return true;
+        if (IsBlackPawnCode(m_arBoard[s]) && CanBlackPromoteSafelyWithCheck((char)s)) return true;
     return false;
 }
 
@@ -176,7 +180,7 @@ unsigned char TChessboard::CanBlackPromoteSafely(char square, TMove* moves) cons
             if (v > best) best = v;
         }
     }
-    if (best < 8 && !m_arBoard[s - 8]) {
+    if (best < 8 && !IsHeldBlackPawnCode(m_arBoard[s]) && !m_arBoard[s - 8]) {
         const auto r =
             CanBlackPromoteSafelyWithCheck<true, bEstimateExchange>((char)f, 1, (char)f, 0);
         if (r.first) {
@@ -192,7 +196,7 @@ unsigned char TChessboard::CanBlackPromoteSafely() const
 {
     unsigned char best = 0;
     for (int s = 8; s < 16; ++s) {
-        if (m_arBoard[s] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         const unsigned char v = CanBlackPromoteSafely<bEstimateExchange>((char)s, nullptr);
         if (v > best) best = v;
     }
@@ -202,8 +206,11 @@ unsigned char TChessboard::CanBlackPromoteSafely() const
 unsigned char TChessboard::IsBlackPromotionSure() const
 {
     for (int s = 8; s < 16; ++s)
-        if (m_arBoard[s] == BP && CanBlackPromoteImmediately<true, false>((unsigned char)s))
+        if (IsBlackPawnCode(m_arBoard[s]) && CanBlackPromoteImmediately<true, false>((unsigned char)s))
             return (unsigned char)s;
+    // The tests below promote by a push, in check onto the square in front and otherwise by a
+    // step to the second rank and the push from there: a plain pawn's moves, for a pawn held by
+    // the no-advance mark never steps straight on.
     if (m_chBlackKingChecker != NO_SQUARE) {
         for (int s = 8; s < 16; ++s)
             if (m_arBoard[s] == BP && IsBlackPromotionSureWhenChecked((char)s))
@@ -270,6 +277,8 @@ bool TChessboard::IsBlackPromotionSureWhenChecked(char square) const
                (char)f, 1, list);
 }
 
+// A push onto the empty promotion square: a plain pawn's move, so the pawn count, which leaves
+// out a pawn held by the no-advance mark, hides no pawn the test would find.
 bool TChessboard::BlackHavePawnVeryLikelyToPromote() const
 {
     if (!m_arPieceCount[PC_BP]) return false;

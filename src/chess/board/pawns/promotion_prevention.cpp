@@ -357,10 +357,11 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank) const
             if (!other) return 255;
         }
     }
-    if (rank != 1 || m_arBoard[P] != BP) return 1;
-    // The pawn's promotion moves.
+    if (rank != 1 || !IsBlackPawnCode(m_arBoard[P])) return 1;
+    // The pawn's promotion moves. A pawn held by the no-advance mark promotes by its captures
+    // alone: the move maker refuses its push.
     int targets[3], n = 0;
-    if (!m_arBoard[T0] && !PawnMoveStoppedByPin(*this, P, T0)) targets[n++] = T0;
+    if (m_arBoard[P] == BP && !m_arBoard[T0] && !PawnMoveStoppedByPin(*this, P, T0)) targets[n++] = T0;
     if (f >= 1 && (m_arBoard[T0 - 1] & WHITE) && !PawnMoveStoppedByPin(*this, P, T0 - 1)) targets[n++] = T0 - 1;
     if (f <= 6 && (m_arBoard[T0 + 1] & WHITE) && !PawnMoveStoppedByPin(*this, P, T0 + 1)) targets[n++] = T0 + 1;
     if (!n) return 1;
@@ -410,13 +411,13 @@ bool TChessboard::CanPawnGoToPromoAndPreventPromo(char from, char to) const
     // From the edge file the new queen sees the long diagonal.
     if (f == 0 || f == 7) {
         const int sq = Sq(7 - f, 7 - ra);
-        if (m_arBoard[sq] == BP && isAdvanced(sq)) return true;
+        if (IsBlackPawnCode(m_arBoard[sq]) && isAdvanced(sq)) return true;
     }
     // A black pawn further down the file with nothing between.
     if (ra > 1)
         for (int i = 1; i < ra; ++i) {
             const int sq = Sq(f, i);
-            if (m_arBoard[sq] != BP) continue;
+            if (!IsBlackPawnCode(m_arBoard[sq])) continue;
             bool clear = true;
             for (int y = i + 1; y < ra && clear; ++y) clear = !m_arBoard[Sq(f, y)];
             if (clear && isAdvanced(sq)) return true;

@@ -186,7 +186,8 @@ bool TChessboard::CanBlackCapturePawnNearPromo(char square) const
 {
     const int g = (unsigned char)square;
     const unsigned char piece = m_arBoard[g];
-    if (piece == BP) return false;
+    // No black pawn is asked, one held by the no-advance mark neither.
+    if (IsBlackPawnCode(piece)) return false;
     TCustomSetOfSquares<23> pawns{};
     GetWhitePawnsNearPromo(pawns);
     for (int i = 0; i < pawns.Size(); ++i) {
@@ -220,7 +221,7 @@ bool TChessboard::CanBlackCapturePawnNearPromo(char square) const
 bool TChessboard::CanBlackAttackUndefendedPromoPos(char square) const
 {
     const int g = (unsigned char)square;
-    if (m_arBoard[g] == BP) return false;
+    if (IsBlackPawnCode(m_arBoard[g])) return false;  // a pawn of either kind
     TCustomSetOfSquares<23> pawns{};
     GetWhitePawnsNearPromo(pawns);
     for (int i = 0; i < pawns.Size(); ++i) {

@@ -273,12 +273,14 @@ bool TChessboard::IsStaleMateAfterCapturedPromotion(char file, char rank,
         return false;
     const int pawnSq = Sq(file, rank), front = Sq(file, rank - 1);
     if (m_arBoard[front]) return false;
-    // Every other black pawn must be stuck.
-    if (m_arPieceCount[PC_BP] > 1)
+    // Every other black pawn must be stuck, one held by the no-advance mark too: its capture
+    // gives Black a move. The pawn count leaves held pawns out, so it must not close the scan
+    // on them; a held pawn needs no occupied square below it, having no push.
+    if (m_arPieceCount[PC_BP] + HeldBlackPawnCount() > 1)
         for (int s = 8; s < 64; ++s) {
-            if (m_arBoard[s] != BP || s == pawnSq) continue;
-            if (!m_arBoard[s - 8]) return false;
-            if (n && s - 8 == squares[0]) return false;
+            if (!IsBlackPawnCode(m_arBoard[s]) || s == pawnSq) continue;
+            if (m_arBoard[s] == BP && !m_arBoard[s - 8]) return false;
+            if (m_arBoard[s] == BP && n && s - 8 == squares[0]) return false;
             for (int side = -1; side <= 1; side += 2) {
                 const int x = (s & 7) + side;
                 if (x < 0 || x > 7) continue;
