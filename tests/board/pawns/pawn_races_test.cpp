@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "board/support/fen_node.h"
+#include "board/support/held_pawn_cases.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/threads/thread_info.h"
@@ -410,6 +412,39 @@ TEST(BlackPawnsAttacked, CountsAndQueenTests)
     EXPECT_FALSE(NodeFromFen("7k/8/8/8/8/2pp4/8/K2Q4 w - - 0 1").WhiteQueenControlsMostAdvancedBlackPawnsPath((char)Square("d1")));
     // One pawn whose way the queen sees: c2 is watched from the second rank.
     EXPECT_TRUE(NodeFromFen("7k/8/8/8/8/2p5/7Q/K7 w - - 0 1").WhiteQueenControlsMostAdvancedBlackPawnsPath((char)Square("h2")));
+}
+
+// The kings' and White's tests against Black's pawns take a pawn held by the no-advance mark
+// for a pawn, with the same answer as for a plain one: the white king takes it, it is
+// undefended, attacked, and the pawn nearest its king; with no plain pawn left the tests that
+// first ask whether Black has pawns still see it.
+TEST(KingsAgainstAHeldPawn, ItIsOneOfBlacksPawns)
+{
+    const THeldPawnCase cases[] = {
+        {"the white king takes it", "7k/8/8/8/8/2p5/3K4/8 w - - 0 1", "c3",
+         [](const TChessboard& b) { return (int)b.CanWhiteKingCapturePawnNotFurtherTo((char)Square("c3")); }, 1, 1},
+        {"an undefended pawn far from its king", "7k/8/8/p7/8/8/8/7K w - - 0 1", "a5",
+         [](const TChessboard& b) {
+             TCustomSetOfSquares<64> set{};
+             return (int)b.FillUndefendedBlackPawns<true>(set, nullptr);
+         },
+         7 * 16 + 11, 7 * 16 + 11},
+        {"the promotable pawn near its king", "8/8/8/8/8/3k4/1p6/7K w - - 0 1", "b2",
+         [](const TChessboard& b) { return (int)(unsigned char)b.GetPromotableBlackPawnNearBlackKing(); },
+         Square("b2"), Square("b2")},
+        {"the king's distance to it", "8/8/8/8/8/3k4/1p6/7K w - - 0 1", "b2",
+         [](const TChessboard& b) { return (int)b.BlackKingsDistanceToBlackPawnBeforePromo(); }, 2, 2},
+        {"the king near its advanced pawn", "8/8/8/8/8/3k4/2p5/7K w - - 0 1", "c2",
+         [](const TChessboard& b) { return (int)b.IsBlackKingNearAdvancedBlackPawn(); }, 1, 1},
+        {"attacked by the rook", "7k/8/8/8/8/8/1p4R1/7K w - - 0 1", "b2",
+         [](const TChessboard& b) {
+             unsigned char a, c, nearAway, nearest, low, capLow, helpless;
+             b.AreBlackPawnsAttackedAndCapturable(a, c, nearAway, nearest, low, capLow, helpless, nullptr, 0);
+             return (int)a;
+         },
+         1, 1},
+    };
+    ExpectPlainAndHeldAnswers(cases);
 }
 
 }  // namespace

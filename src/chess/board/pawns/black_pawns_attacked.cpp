@@ -41,7 +41,8 @@ bool PawnFreeOfPin(const TChessboard& b, int s)
     return false;
 }
 
-// The resources of a capturable pawn low on the board: a capture, a safe step, a defender.
+// The resources of a capturable pawn low on the board: a capture, a safe step, a defender. A
+// pawn held by the no-advance mark has no step (the move maker refuses it).
 bool PawnHasResource(const TChessboard& b, int s)
 {
     const int f = s & 7;
@@ -49,7 +50,7 @@ bool PawnHasResource(const TChessboard& b, int s)
         if ((d == -9 && f == 0) || (d == -7 && f == 7) || s + d < 0) continue;
         if ((b.m_arBoard[s + d] & WHITE) && !PawnMovePinned(b, s, s + d)) return true;
     }
-    if (s >= 8 && !b.m_arBoard[s - 8] && !PawnMovePinned(b, s, s - 8)) {
+    if (b.m_arBoard[s] == BP && s >= 8 && !b.m_arBoard[s - 8] && !PawnMovePinned(b, s, s - 8)) {
         TLiftedByte lifted(b, s);
         const char x = (char)((s - 8) & 7), y = (char)((s - 8) >> 3);
         if (!b.IsSquareAttackedByWhite_DontUsePositions<true>(x, y) || b.IsSquareAttackedByBlack<true>(x, y))
@@ -73,8 +74,11 @@ char TChessboard::FillUndefendedBlackPawns(TCustomSetOfSquares<64>& set, char* o
 {
     static_assert(Reserved, "only the full form exists");
     int result = 127;
+    // Black's pawns of either kind here and below: a pawn held by the no-advance mark stands,
+    // guards and is won as a plain pawn is.
     for (int s = 8; s < 56; ++s) {
-        if (m_arBoard[s] != BP || PawnProtected(*this, s) || KingDistance(s, BlackKingSquare()) <= 1) continue;
+        if (!IsBlackPawnCode(m_arBoard[s]) || PawnProtected(*this, s) || KingDistance(s, BlackKingSquare()) <= 1)
+            continue;
         set.Insert((unsigned char)s);
         const int key = KingDistanceKey(s, WhiteKingSquare());
         if (key < result) {
@@ -102,14 +106,14 @@ void TChessboard::FindUndefendedBlackPawns(TCustomSetOfSquares<23>& barred,
                                            TCustomSetOfSquares<23>& open) const
 {
     for (int s = 8; s < 56; ++s) {
-        if (m_arBoard[s] != BP || IsSquareAttackedByBlack<true>((char)(s & 7), (char)(s >> 3))) continue;
+        if (!IsBlackPawnCode(m_arBoard[s]) || IsSquareAttackedByBlack<true>((char)(s & 7), (char)(s >> 3))) continue;
         const int f = s & 7;
         bool isBarred = false;
         for (int t = s - 8; t >= 0 && !isBarred; t -= 8) {
             const unsigned char p = m_arBoard[t];
             const int r = t >> 3;
             unsigned char list[32];
-            isBarred = (p && p != WK && p != BP) ||
+            isBarred = (p && p != WK && !IsBlackPawnCode(p)) ||
                        (f > 0 && m_arBoard[Sq(f - 1, r)] == WP) || (f < 7 && m_arBoard[Sq(f + 1, r)] == WP) ||
                        IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
                            (char)f, (char)r, list) != 0;
@@ -126,7 +130,7 @@ void TChessboard::GetUndefendedBlackPawnsThatBlockFreePawns(TCustomSetOfSquares<
 {
     set.Clear();
     for (int s = 16; s < 56; ++s) {
-        if (m_arBoard[s] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         // The white pawn straight in front, or two squares in front over an empty square.
         int w = -1;
         if (m_arBoard[s - 8] == WP) w = s - 8;
@@ -148,10 +152,10 @@ unsigned char TChessboard::AreBlackPawnsAttackedAndCapturable(
     int count = 0;
     if (pawns) {
         for (int i = 0; i < pawns->Size(); ++i)
-            if (m_arBoard[(*pawns)[i]] == BP) squares[count++] = (*pawns)[i];
+            if (IsBlackPawnCode(m_arBoard[(*pawns)[i]])) squares[count++] = (*pawns)[i];
     } else {
         for (int s = 8; s < 56; ++s)
-            if (m_arBoard[s] == BP) squares[count++] = (unsigned char)s;
+            if (IsBlackPawnCode(m_arBoard[s])) squares[count++] = (unsigned char)s;
     }
     unsigned int total = 0;
     const int wk = WhiteKingSquare(), bk = BlackKingSquare();
@@ -229,10 +233,10 @@ bool TChessboard::CanCaptureOfAdvancedBlackPawnBePostponedBecauseOfAnotherCaptur
 
 bool TChessboard::CanWhiteSafelyCaptureBlackPawnNearBlackKingFarFromWhiteKing(char limit) const
 {
-    if (!m_arPieceCount[PC_BP] || limit < 1) return false;
+    if (!HasAnyBlackPawn() || limit < 1) return false;
     const int last = std::min<int>(limit, 6) * 8 + 7;
     for (int s = 8; s <= last; ++s)
-        if (m_arBoard[s] == BP && KingDistance(s, BlackKingSquare()) == 2 &&
+        if (IsBlackPawnCode(m_arBoard[s]) && KingDistance(s, BlackKingSquare()) == 2 &&
             KingDistance(s, WhiteKingSquare()) > 2 && CanWhiteCaptureSafely<false>((char)(s & 7), (char)(s >> 3)))
             return true;
     return false;
@@ -243,7 +247,7 @@ bool TChessboard::WhiteQueenAttacksUndefendedBlackPawnOnHorizLine(char queen, ch
     const int q = (unsigned char)queen, qf = q & 7, qr = q >> 3;
     for (int f = 0; f < 8; ++f) {
         const int s = Sq(f, rank);
-        if (m_arBoard[s] != BP || !AreAligned(qf, qr, f, rank) || s == q) continue;
+        if (!IsBlackPawnCode(m_arBoard[s]) || !AreAligned(qf, qr, f, rank) || s == q) continue;
         if (!IsPathClear(m_arBoard, qf, qr, f, rank)) continue;
         TLiftedByte lifted(*this, q);
         if (!IsSquareAttackedByBlack<true>((char)f, rank)) return true;
@@ -256,21 +260,22 @@ bool TChessboard::WhiteQueenControlsMostAdvancedBlackPawnsPath(char queen) const
     const int q = (unsigned char)queen, qf = q & 7, qr = q >> 3;
     int c = -1;
     for (int s = 8; s < 56 && c < 0; ++s)
-        if (m_arBoard[s] == BP) c = s;
+        if (IsBlackPawnCode(m_arBoard[s])) c = s;
     if (c < 0) return true;
     int l = -1;
     for (int s = c + 1; s < 56 && l < 0; ++s)
-        if (m_arBoard[s] == BP) l = s;
+        if (IsBlackPawnCode(m_arBoard[s])) l = s;
     const auto rowClear = [&](int toFile) {
         for (int x = std::min(qf, toFile) + 1; x < std::max(qf, toFile); ++x)
             if (m_arBoard[Sq(x, qr)]) return false;
         return true;
     };
-    if (m_arPieceCount[PC_BP] >= 2 && l >= 0 && (l >> 3) == (c >> 3)) {
+    // Two pawns or more: a held pawn counts, which the pawn count leaves out.
+    if (m_arPieceCount[PC_BP] + HeldBlackPawnCount() >= 2 && l >= 0 && (l >> 3) == (c >> 3)) {
         if (l == c + 1) return false;
         int m = l;
         for (int s = l + 1; s < 56 && (s >> 3) == (c >> 3); ++s) {
-            if (m_arBoard[s] != BP) continue;
+            if (!IsBlackPawnCode(m_arBoard[s])) continue;
             if (s == m + 1) return false;
             m = s;
         }
@@ -308,11 +313,14 @@ bool TChessboard::WhiteQueenPinsBlackPawnBeforePromo(char queen) const
             between = Sq(x, y);
         }
     if (pieces != 1 || !(m_arBoard[between] & BLACK) || (between >> 3) > 1) return false;
-    if (m_arBoard[between] != BP || KingDistance(between, BlackKingSquare()) != 1) return false;
+    if (!IsBlackPawnCode(m_arBoard[between]) || KingDistance(between, BlackKingSquare()) != 1) return false;
     const int f = between & 7;
     const bool capture = (f > 0 && between >= 9 && (m_arBoard[between - 9] & WHITE)) ||
                          (f < 7 && between >= 7 && (m_arBoard[between - 7] & WHITE));
-    if (between >= 8 && m_arBoard[between - 8] && !capture) return false;
+    // The pin takes nothing from a pawn that can neither push nor capture; a pawn held by the
+    // no-advance mark never pushes, whatever stands in front of it.
+    const bool pushes = m_arBoard[between] == BP && between >= 8 && !m_arBoard[between - 8];
+    if (!pushes && !capture) return false;
     return !CouldBlackCapture<false, 0, false>((char)qf, (char)qr);
 }
 

@@ -13,11 +13,14 @@
 
 namespace {
 
-// The first black pawn above p in square order, or -1.
+// The first black pawn above p in square order, or -1. Here and below the black pawns the kings
+// deal with are pawns of either kind: one held by the no-advance mark stands, guards, promotes
+// by a capture and is taken as a plain pawn is. Only the tests of a pawn's run down its file
+// (to the square in front of it on the first rank) keep to the plain pawn, which alone walks.
 int NextBlackPawn(const TChessboard& b, int p)
 {
     for (int s = p + 1; s < 56; ++s)
-        if (b.m_arBoard[s] == BP) return s;
+        if (IsBlackPawnCode(b.m_arBoard[s])) return s;
     return -1;
 }
 
@@ -42,7 +45,7 @@ signed char TChessboard::IsBlackKingCutOffFromHisMostAdvancedPawns(
     int sum = 0, largest = 0, counted = 0;
     for (int i = 0; i < pawns.Size(); ++i) {
         const int p = pawns[i];
-        if (m_arBoard[p] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[p])) continue;
         signed char attacked[64], memo[64], path[64];
         std::memset(attacked, -1, sizeof attacked);
         std::memset(memo, -1, sizeof memo);
@@ -130,13 +133,13 @@ bool TChessboard::BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway() const
 
 bool TChessboard::CanWhiteKingCapturePawnNotFurtherTo(char pawn) const
 {
-    if (!m_arPieceCount[PC_BP]) return false;
+    if (!HasAnyBlackPawn()) return false;
     const int p = (unsigned char)pawn, wk = WhiteKingSquare();
     const int own = KingDistance(wk, p);
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
             const int x = m_posWhiteKing.x + dx, y = m_posWhiteKing.y + dy;
-            if ((!dx && !dy) || !OnBoard(x, y) || m_arBoard[Sq(x, y)] != BP) continue;
+            if ((!dx && !dy) || !OnBoard(x, y) || !IsBlackPawnCode(m_arBoard[Sq(x, y)])) continue;
             if (KingDistance(Sq(x, y), p) > own) continue;
             TLiftedByte lifted(*this, wk);
             if (!IsSquareAttackedByBlack<true>((char)x, (char)y)) return true;
@@ -191,7 +194,7 @@ bool TChessboard::CanWhiteKingApproachBlackPawnAfterAnyBlackResponse(char pawn,
     const TReplySweep sweep = SweepBlackReplies(*this, list, n, [&](TChessboard& child, int i) {
         any = true;
         const int to = list[i].to;
-        if (m_arBoard[list[i].from] == BP && to < 8)
+        if (IsBlackPawnCode(m_arBoard[list[i].from]) && to < 8)
             return !child.CanWhiteCaptureSafely<false>((char)(to & 7), (char)(to >> 3));
         return !child.CanWhiteKingApproachBlackPawn<true>(pawn, moves);
     });
@@ -205,6 +208,7 @@ bool TChessboard::CanBlackKingAssistItsPromotablePawn() const
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y, king = BlackKingSquare();
     if (kr > 2) return false;
     TLiftedByte lifted(*this, king);
+    // The pawn's run to the square in front of it: a plain pawn's.
     for (int s = 8; s < 16; ++s) {
         if (m_arBoard[s] != BP) continue;
         const int f = s & 7, z = f;
@@ -226,7 +230,7 @@ bool TChessboard::CanBlackKingAssistItsPromotablePawn() const
 char TChessboard::GetPromotableBlackPawnNearBlackKing() const
 {
     for (int s = 8; s < 16; ++s)
-        if (m_arBoard[s] == BP && KingDistance(s, BlackKingSquare()) <= 2) return (char)s;
+        if (IsBlackPawnCode(m_arBoard[s]) && KingDistance(s, BlackKingSquare()) <= 2) return (char)s;
     return (char)255;
 }
 
@@ -234,7 +238,7 @@ unsigned char TChessboard::BlackKingsDistanceToBlackPawnBeforePromo() const
 {
     int best = 8;
     for (int s = 8; s < 16; ++s)
-        if (m_arBoard[s] == BP) best = std::min(best, KingDistance(s, BlackKingSquare()));
+        if (IsBlackPawnCode(m_arBoard[s])) best = std::min(best, KingDistance(s, BlackKingSquare()));
     return (unsigned char)best;
 }
 
@@ -242,6 +246,7 @@ bool TChessboard::BlackPawnBeforePromoBeforeWhiteKing() const
 {
     const int wf = m_posWhiteKing.x, wr = m_posWhiteKing.y;
     if (wr == 0) return false;
+    // The white king too far from the square in front of the pawn: a plain pawn's run.
     for (int s = 8; s < 16; ++s)
         if (m_arBoard[s] == BP && std::abs((s & 7) - wf) < wr) return true;
     return false;
@@ -269,7 +274,7 @@ bool TChessboard::IsBlackKingNearAdvancedBlackPawn() const
     if (m_posBlackKing.y > 3) return false;
     const int king = BlackKingSquare();
     for (int s = 8; s < 24; ++s) {
-        if (m_arBoard[s] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         const int d = KingDistance(s, king);
         if (d == 1) return true;
         if (s < 16 && d == 2) {

@@ -209,10 +209,12 @@ bool TChessboard::IsWhiteKnightLocatedProperlyToDealWithBlackPawns(
         default: return false;
         }
     };
-    if (pawn >= 0 && m_arBoard[(unsigned char)pawn] == BP && !passes((unsigned char)pawn)) return false;
+    // The squares holding a black pawn of either kind are examined: one held by the no-advance
+    // mark is a black pawn the knight must deal with as well.
+    if (pawn >= 0 && IsBlackPawnCode(m_arBoard[(unsigned char)pawn]) && !passes((unsigned char)pawn)) return false;
     for (const TCustomSetOfSquares<23>* set : {&set1, &set2})
         for (int i = 0; i < set->Size(); ++i)
-            if (m_arBoard[(*set)[i]] == BP && !passes((*set)[i])) return false;
+            if (IsBlackPawnCode(m_arBoard[(*set)[i]]) && !passes((*set)[i])) return false;
     return true;
 }
 

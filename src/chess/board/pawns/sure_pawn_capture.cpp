@@ -60,7 +60,9 @@ bool TChessboard::IsBlackPawnSureToBeCapturedBy(char pawn, char piece, signed ch
     if (depth <= 0) return false;  // no answer is defined below the last ply
     // Black to move: every reply must leave the capture sure.
     if (!IsWhiteToMove()) {
-        if (m_arBoard[p] != BP) return false;
+        // A black pawn of either kind: one held by the no-advance mark is taken as a plain
+        // pawn is, and its replies are its captures.
+        if (!IsBlackPawnCode(m_arBoard[p])) return false;
         TMove moves[kSideMoves];
         const int n = BlackMovesForReplies(*this, moves);
         return SweepBlackReplies(*this, moves, n, [&](TChessboard& child, int i) {
@@ -146,7 +148,7 @@ bool TChessboard::EveryWhiteFigureTakesCareAboutFreeBlackPawn(const TCustomSetOf
 {
     if (pawns.Size() < 2) return false;
     int count = 0;
-    for (int i = 0; i < pawns.Size(); ++i) count += m_arBoard[pawns[i]] == BP;
+    for (int i = 0; i < pawns.Size(); ++i) count += IsBlackPawnCode(m_arBoard[pawns[i]]);
     if (count != 2) return false;
     // White's figure: from the figure list the queen, else the first rook, bishop or knight;
     // without a valid list the first white figure in square order.
@@ -166,7 +168,7 @@ bool TChessboard::EveryWhiteFigureTakesCareAboutFreeBlackPawn(const TCustomSetOf
     const int wk = WhiteKingSquare();
     for (int i = 0; i < pawns.Size(); ++i) {
         const int p = pawns[i];
-        if (m_arBoard[p] != BP) continue;
+        if (!IsBlackPawnCode(m_arBoard[p])) continue;
         if (!kingHas && KingDistance(p, wk) <= 2 && IsBlackPawnSureToBeCapturedBy((char)p, (char)wk, depth)) {
             kingHas = true;
         } else if (!figureHas && figure >= 0 && IsBlackPawnSureToBeCapturedBy((char)p, (char)figure, depth)) {
