@@ -385,6 +385,14 @@ TEST(SafePromotions, StalemateAfterTheCapturedPromotion)
     // Nobody to step in: only the other pawns are looked at.
     const TChessboard none = NodeFromFen("7k/5K2/8/8/8/7p/8/8 w - - 0 1");
     EXPECT_TRUE(none.IsStaleMateAfterCapturedPromotion(7, 2, nullptr, 0));
+    // Another pawn held by the no-advance mark, which the pawn count leaves out: its capture
+    // of the knight on b4 is a move, while with nothing to take it is stuck, free square
+    // below or not.
+    const unsigned char g2[1] = {Square("g2")};
+    const TChessboard takes = HoldBlackPawn(NodeFromFen("7k/5K2/8/p7/1N6/7p/6R1/8 w - - 0 1"), "a5");
+    EXPECT_FALSE(takes.IsStaleMateAfterCapturedPromotion(7, 2, g2, 1));
+    const TChessboard stuck = HoldBlackPawn(NodeFromFen("7k/5K2/8/p7/8/7p/6R1/8 w - - 0 1"), "a5");
+    EXPECT_TRUE(stuck.IsStaleMateAfterCapturedPromotion(7, 2, g2, 1));
 }
 
 }  // namespace
