@@ -376,6 +376,10 @@ TEST(KingNeighbourhood, SquaresHeldByOnePiece)
             }),
         1);
     EXPECT_EQ(set[0], SquareOf("c4"));
+    // The form that stops at the first flight square is not asked about the king: 0.
+    EXPECT_EQ((kings.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<true, true>(
+                  SquareChar("b3"), set)),
+              0);
     // ... unless another white piece attacks it too.
     const TChessboard shared = PlacementBoard("8/8/8/3k4/8/1K6/8/2R5");
     EXPECT_EQ((shared.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(

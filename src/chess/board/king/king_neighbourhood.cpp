@@ -434,8 +434,9 @@ unsigned char TChessboard::GetSquaresInBlackKingsNeighborhoodAttackedExclusively
             if (pf > 0 && std::abs(pf - 1 - kf) == 1) enterIfAlone(s + 7);
             if (!done() && pf < 7 && std::abs(pf + 1 - kf) == 1) enterIfAlone(s + 9);
         }
-    } else if (piece == WK) {
-        // King, two squares away.
+    } else if (!StopAtFirst && piece == WK) {
+        // King, two squares away: in the full listing only. The form that looks for one
+        // flight square is asked about White's other pieces, and a king gives it 0.
         if (KingDistance(s, king) == 2) {
             TCustomSetOfSquares<23> between;
             GetSquaresInBetween((unsigned char)s, (unsigned char)king, between);
