@@ -161,6 +161,12 @@ TEST(BlackMobility, FiguresKeptBlocked)
     info.m_setAdditionalDLFU.Insert(SquareOf("a8"));
     EXPECT_EQ((root.HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<false, 0, false, true>()), 1);
     root.m_nSpecialHeuristics &= ~0x80u;
+    // Outside a search no list of additional figures can let the kept rook move.
+    TChessboard alone = NodeFromFen("r6k/p7/8/8/8/8/8/K7 b - - 0 1");
+    std::memset(alone.m_arDLFUSquares, 0xFF, sizeof alone.m_arDLFUSquares);
+    alone.m_arDLFUSquares[0] = SquareOf("a8");
+    alone.m_nSpecialHeuristics |= 0x80;
+    EXPECT_EQ((alone.HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<false, 0, false, true>()), 0);
     // A single kept figure: no stronger one to free.
     EXPECT_FALSE(root.CanStrongerDLFUBeFreed<true>(0));
     EXPECT_FALSE(root.IsTheOnlyBlackNonDLFUARookAdjacentToBlackKing());

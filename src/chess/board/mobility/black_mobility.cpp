@@ -247,17 +247,21 @@ signed char TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEn
     TChessboard local;
     const TChessboard* node = BlackToMove(*this, local);
     const int checker = PassedChecker(*node);
-    const bool dlfu = bDLFU && (node->m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) && m_pStack;
+    const bool dlfu = bDLFU && (node->m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK);
     signed char count = 0;
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = node->m_arBoard[s];
         const unsigned char type = p & PT_MASK;
         if (!(p & BLACK) || type == PT_PAWN || (!bInclKing && p == BK)) continue;
-        // A figure kept blocked is judged only when it is also an additional DLFU figure.
+        // A figure kept blocked is judged only when it is also an additional DLFU figure. A
+        // node without a stack has no thread record, so no count of kept figures and no list
+        // of additional ones: its kept figures are all passed over, as the blocked filter of
+        // the figure count passes them over.
         if (dlfu) {
             bool onDLFU = false;
             for (unsigned char sq : node->m_arDLFUSquares) onDLFU = onDLFU || sq == s;
             if (onDLFU) {
+                if (!m_pStack) continue;
                 const TThreadInfo& info = GetThreadInfo();
                 int k = -1;
                 for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
