@@ -356,6 +356,31 @@ TEST(CheckingMoves, CandidatesTakeEveryPromotionAndEnPassantOnAKingLine)
     EXPECT_EQ(Checks(ep.Node(), "e5", false), "e5-d6");
 }
 
+// A black pawn held by the no-advance mark checks by its captures alone: its push, double push
+// and promotion push are no checking moves, for the move maker refuses them.
+TEST(CheckingMoves, AHeldBlackPawnChecksByItsCapturesAlone)
+{
+    struct {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        const char* plain;
+        const char* held;
+    } const cases[] = {
+        {"the push", "7k/8/8/8/8/3p4/8/4K3 b", "d3", "d3-d2", ""},
+        {"the double push", "7k/3p4/8/8/4K3/8/8/8 b", "d7", "d7-d5", ""},
+        {"the promotion push", "7k/8/8/8/8/8/1p6/6K1 b", "b2", "b2-b1Q b2-b1R", ""},
+        {"a capture", "7k/8/8/8/8/4p3/3N4/4K3 b", "e3", "e3:d2", "e3:d2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        EXPECT_EQ(Checks(line.Node(), c.pawn), c.plain);
+        line.Root() = HoldBlackPawn(line.Root(), c.pawn);
+        EXPECT_EQ(Checks(line.Node(), c.pawn), c.held);
+    }
+}
+
 TEST(CheckingMoves, BlackInCheckListsTheEvasionsThatCheck)
 {
     // The rook on a1 checks; b2:a1 takes it and the new queen or bishop checks along the

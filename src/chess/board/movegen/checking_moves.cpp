@@ -187,6 +187,9 @@ private:
     {
         const int f = s & 7, r = s >> 3, dfKing = m_kf - f, ahead = s + kUp;
         const int victim = EnPassantVictim(s);
+        // A black pawn held by the no-advance mark checks by its captures alone: the move maker
+        // refuses its push, double push and promotion push, so none is a checking move.
+        const bool pushes = White || !IsHeldBlackPawnCode(m_board[s]);
         // En passant that uncovers a check through the captured pawn's square.
         if (victim >= 0 && ((victim >> 3) == m_kr || OnDiagonal(victim, m_ks)) &&
             (!Exact || EnPassantUncovers(s, victim)))
@@ -199,7 +202,7 @@ private:
                 if (f < 7 && Enemy(ahead + 1)) Add(s, ahead + 1);
             } else if (std::abs(dfKing) == 2) {
                 if (Enemy(ahead + dfKing / 2)) Add(s, ahead + dfKing / 2);
-            } else if (std::abs(dfKing) == 1 && !m_board[ahead]) {
+            } else if (std::abs(dfKing) == 1 && pushes && !m_board[ahead]) {
                 Add(s, ahead);
                 pushed = true;
             }
@@ -207,12 +210,12 @@ private:
                 Add(s, victim + kUp);
         }
         // Double push onto a square beside the enemy king's.
-        if (Rel(r) == 1 && Rel(m_kr) == 4 && std::abs(dfKing) == 1 && !m_board[ahead] &&
+        if (pushes && Rel(r) == 1 && Rel(m_kr) == 4 && std::abs(dfKing) == 1 && !m_board[ahead] &&
             !m_board[ahead + kUp])
             Add(s, ahead + kUp);
         // Promotions: push, capture towards the h-file, capture towards the a-file.
         if (Rel(r) == 6) {
-            if (!m_board[ahead]) Promotions(s, ahead);
+            if (pushes && !m_board[ahead]) Promotions(s, ahead);
             if (f < 7 && Enemy(ahead + 1)) Promotions(s, ahead + 1);
             if (f > 0 && Enemy(ahead - 1)) Promotions(s, ahead - 1);
         }
