@@ -10,6 +10,7 @@
 
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -75,6 +76,17 @@ TEST(PinningMoves, WorkedPositions)
         const std::vector<TMove> listed = Pins<true>(node, Square(c.figure));
         EXPECT_EQ(MovesText(node, listed.data(), (int)listed.size()), c.moves);
     }
+}
+
+// A pawn held by the no-advance mark on its king's file has no push to keep: with a capture it
+// is pinned as a blocked pawn is, with the rook onto the file below it.
+TEST(PinningMoves, AHeldPawnOnTheKingsFileHasOnlyItsCaptures)
+{
+    TLineOfPlay line("4k3/8/8/4p3/3B4/8/8/R6K w");
+    EXPECT_TRUE(Pins<false>(line.Node(), Square("e5")).empty());
+    line.Root() = HoldBlackPawn(line.Root(), "e5");
+    const std::vector<TMove> held = Pins<false>(line.Node(), Square("e5"));
+    EXPECT_EQ(MovesText(line.Node(), held.data(), (int)held.size()), "Ra1-e1");
 }
 
 TEST(PinningMoves, CandidatesAreWhiteMovesOverThePerftTrees)

@@ -60,11 +60,13 @@ bool MovesAlongLine(const TChessboard& b, int sq, bool straight)
     if (type == PT_ROOK) return true;
     if (type != PT_PAWN || (sq >> 3) == b.m_posBlackKing.y || sq < 8) return false;
     // A pawn on the king's file can only capture when its square ahead is blocked and a
-    // white piece stands diagonally ahead of it.
+    // white piece stands diagonally ahead of it. A pawn held by the no-advance mark has no
+    // push whatever stands ahead, so its captures are all it has, as a blocked pawn's are.
     const int f = sq & 7;
     const bool captures =
         (f > 0 && (b.m_arBoard[sq - 9] & WHITE)) || (f < 7 && (b.m_arBoard[sq - 7] & WHITE));
-    return !(b.m_arBoard[sq - 8] && captures);
+    const bool noPush = b.m_arBoard[sq - 8] || IsHeldBlackPawnCode(b.m_arBoard[sq]);
+    return !(noPush && captures);
 }
 
 }  // namespace
