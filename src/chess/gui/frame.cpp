@@ -316,6 +316,10 @@ void MyFrame::wxMain()
 
 void MyFrame::OnAppInitComplete(wxCommandEvent& event)
 {
+    // Only the loading text is cleared. The worker's status texts reach the window through the
+    // service's own event handler, not the frame's, and the toolkit need not serve the two in
+    // the order they were posted: the text the worker sets as start-up ends may already stand
+    // here, and cleared, the window would start with no word of the file.
     if (GetStatusBar() && GetStatusBar()->GetStatusText(0) == kReadingDefaultFile) SetStatusText(L"", 0);
     InitMenu();
     UpdateMenuVisibilityOfFrame();
