@@ -491,7 +491,8 @@ void UpdateMenuVisibilityOfFrame()
 void MyFrame::OnClose(wxCloseEvent& event)
 {
     // Nothing closes during start-up, nor against the user's answer: a changed problem is
-    // saved or discarded first (a cancelled or declined save keeps the window), then running
+    // saved or discarded first (a save cancelled, failed or refused keeps the window; one the
+    // user declines because the file holds the position already counts as done), then running
     // jobs are confirmed.
     if (!g_bAppInitialized || !CanClose()) {
         if (event.CanVeto()) {
