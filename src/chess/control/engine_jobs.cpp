@@ -827,6 +827,10 @@ void ShowRefusal(const std::wstring& refusal)
 
 void SolveCurrentProblem(bool allSolutions, char bruteForce)
 {
+    // A refusal is shown once the flag is given back. The box's modal loop serves the window's
+    // events: a Stop, Pause or Resume clicked meanwhile would find the flag held by its own
+    // thread and do nothing, and a whole solution being shown could not hand its next job over
+    // until the box closed.
     std::wstring refusal;
     {
         const TStartStopGuard guard;
