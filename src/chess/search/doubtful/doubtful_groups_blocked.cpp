@@ -359,6 +359,8 @@ signed char KeptBlockedFigures(TGroupContext& x)
     if (info.m_bSweepingWhiteBishopSortInd) {
         const int free = b.GetFreeAroundBlackKing(nullptr);
         if (BlackFigureCount(b) <= 1 && free < 2) return PASS_ON;
+        // Black's pawns by their piece count, as the doubtful-mate tests that count Black's
+        // pawns take them: a pawn held by the no-advance mark has no count of its own.
         skipPawns = b.m_arPieceCount[TChessboard::PC_BP] <= 4 && free < 2;
     }
     // White without figures: only a far advanced pawn keeps the heuristic's promise. This holds

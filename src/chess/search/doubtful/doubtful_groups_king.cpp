@@ -817,7 +817,9 @@ signed char KingSurrounded(TGroupContext& x)
     // further out, or a double check at hand, is no proof that the room does not matter, and
     // passing on there would trust the mate without any check or short mate that shows it.
     const int bk = b.BlackKingSquare(), kings = KingDistance(bk, b.WhiteKingSquare());
-    const bool blackHasMen = b.m_arPieceCount[TChessboard::PC_BP] || bf;
+    // Black's men are asked of the board: a pawn held by the no-advance mark has no piece count,
+    // yet the king beside it is not bare.
+    const bool blackHasMen = bf || b.HasAnyBlackPawn();
     bool queenTried = false;
     if ((blackHasMen || b.HowManyFreeAroundBlackKingFurther<false>(2) >= 4) && !b.CanWhiteDoubleCheckExt<3, 0>(nullptr)) {
         for (int sq = 48; sq < 56; ++sq)
