@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/support/placement_board.h"
 #include "chess/board/tactics/null_move_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -290,6 +291,16 @@ TEST(ZugzwangPositions, BlackPawnPaths)
         SCOPED_TRACE(c.square);
         const unsigned char s = Sq(c.square);
         EXPECT_EQ(p.node.IsOnBlackPawnPath((signed char)(s & 7), (signed char)(s >> 3), pawn), c.onPath);
+    }
+    // Held by the no-advance mark, the pawn never steps: only its captures on c6 and e6 are
+    // left, and the knight on e5 is out of its reach.
+    const TChessboard held = HoldBlackPawn(p.node, "d7");
+    const TCase heldCases[] = {{"d6", false}, {"d4", false}, {"c6", true},
+                               {"e6", true},  {"e4", false}, {"d3", false}};
+    for (const TCase& c : heldCases) {
+        SCOPED_TRACE(std::string("held, ") + c.square);
+        const unsigned char s = Sq(c.square);
+        EXPECT_EQ(held.IsOnBlackPawnPath((signed char)(s & 7), (signed char)(s >> 3), pawn), c.onPath);
     }
 }
 

@@ -57,7 +57,7 @@ unsigned char TChessboard::GetWhiteFiguresDiff(const TChessboard& registered, co
                                                                  (signed char)squares[i]);
                 } else {
                     for (int p = 0; p < 64 && !explained; ++p)
-                        explained = m_arBoard[p] == BP &&
+                        explained = IsBlackPawnCode(m_arBoard[p]) &&
                                     registered.IsOnBlackPawnPath((signed char)file, (signed char)rank, (signed char)p);
                 }
             }
@@ -78,10 +78,10 @@ unsigned char TChessboard::GetBlackFiguresDiff(const TChessboard& registered, co
             const unsigned char piece = m_arBoard[sq];
             if (!(piece & BLACK) || piece == registered.m_arBoard[sq]) continue;
             bool explained = false;
-            if (piece == BP) {
+            if (IsBlackPawnCode(piece)) {
                 if (squares.Size()) {
                     for (int i = 0; i < squares.Size() && !explained; ++i) {
-                        if (used[i] || m_arBoard[squares[i]] == BP) continue;
+                        if (used[i] || IsBlackPawnCode(m_arBoard[squares[i]])) continue;
                         if (registered.IsOnBlackPawnPath((signed char)file, (signed char)rank, (signed char)squares[i])) {
                             used[i] = true;
                             explained = true;
@@ -89,7 +89,7 @@ unsigned char TChessboard::GetBlackFiguresDiff(const TChessboard& registered, co
                     }
                 } else {
                     for (int p = 0; p < 64 && !explained; ++p)
-                        explained = registered.m_arBoard[p] == BP && m_arBoard[p] != BP &&
+                        explained = IsBlackPawnCode(registered.m_arBoard[p]) && !IsBlackPawnCode(m_arBoard[p]) &&
                                     registered.IsOnBlackPawnPath((signed char)file, (signed char)rank, (signed char)p);
                 }
             }
@@ -98,9 +98,14 @@ unsigned char TChessboard::GetBlackFiguresDiff(const TChessboard& registered, co
     return 0;
 }
 
-bool TChessboard::IsOnBlackPawnPath(signed char file, signed char rank, signed char pawnSquare) const
+namespace {
+
+// The path of IsOnBlackPawnPath from a square the pawn stands on or reaches. A pawn held by the
+// no-advance mark stays held after its captures and never steps forward: its path is made of
+// captures alone.
+bool OnBlackPawnPath(const TChessboard& b, int file, int rank, int p, bool held)
 {
-    const int p = pawnSquare, pf = p & 7, pr = p >> 3;
+    const int pf = p & 7, pr = p >> 3;
     if (p < 0 || p >= 64 || rank >= pr) return false;
     // A capture square right in front.
     if (rank == pr - 1 && std::abs(file - pf) == 1) return true;
@@ -108,17 +113,26 @@ bool TChessboard::IsOnBlackPawnPath(signed char file, signed char rank, signed c
     const int target = rank * 8 + file;
     // A step forward over an empty square (or one a black pawn holds).
     const int front = p - 8;
-    if ((!m_arBoard[front] || m_arBoard[front] == BP) &&
-        (front == target || IsOnBlackPawnPath(file, rank, (signed char)front)))
+    if (!held && (!b.m_arBoard[front] || IsBlackPawnCode(b.m_arBoard[front])) &&
+        (front == target || OnBlackPawnPath(b, file, rank, front, false)))
         return true;
     // A capture of a white piece, towards the a-file first.
     for (const int df : {-1, 1}) {
         if (pf + df < 0 || pf + df > 7) continue;
         const int diag = front + df;
-        if ((m_arBoard[diag] & WHITE) && (diag == target || IsOnBlackPawnPath(file, rank, (signed char)diag)))
+        if ((b.m_arBoard[diag] & WHITE) && (diag == target || OnBlackPawnPath(b, file, rank, diag, held)))
             return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool TChessboard::IsOnBlackPawnPath(signed char file, signed char rank, signed char pawnSquare) const
+{
+    const int p = pawnSquare;
+    if (p < 0 || p >= 64) return false;
+    return OnBlackPawnPath(*this, file, rank, p, IsHeldBlackPawnCode(m_arBoard[p]));
 }
 
 bool TChessboard::IsPositionZugzwangCompliant(const TChessboard& registered,
@@ -133,12 +147,12 @@ bool TChessboard::IsPositionZugzwangCompliant(const TChessboard& registered,
         if ((mine && !IsPawn(mine)) || (theirs && !IsPawn(theirs))) return false;
         if (!withSet && KingDistance(sq, king) < 3) return false;
         if (!mine) {
-            if (theirs == BP) {
+            if (IsBlackPawnCode(theirs)) {
                 if (withSet && !squares.Contains((unsigned char)sq)) return false;
             } else if (sq == m_lastMove.from) {
                 return false;  // the white pawn has just left its square
             }
-        } else if (theirs == BP && withSet && !squares.Contains((unsigned char)sq)) {
+        } else if (IsBlackPawnCode(theirs) && withSet && !squares.Contains((unsigned char)sq)) {
             return false;
         }
     }
