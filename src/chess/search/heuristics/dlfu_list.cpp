@@ -42,8 +42,6 @@ bool FigureWasPawn(const TChessboard& node, unsigned char square)
     return false;
 }
 
-bool IsBlackPawn(unsigned char code) { return IsBlackPawnCode(code); }
-
 // The search behind the probes: whether Black can reach, within `depth` plies, a line in
 // which the heuristics are broken (the doubtful search, a mate in one answering at once).
 bool RunMaintainabilitySearch(TChessboard& node, unsigned char depth)
@@ -137,11 +135,11 @@ signed char TChessboard::TryAddToDLFU(char squareArg)
         if (!atRoot) {
             info.m_shDLFUDynamicStartPlies = m_nPliesLeft;
             info.m_bDLFUFromRoot = 0;
-            if (IsBlackPawn(m_arBoard[s]) || FigureWasPawn(*this, s)) info.m_bDLFUInclPawns = 1;
+            if (IsBlackPawnCode(m_arBoard[s]) || FigureWasPawn(*this, s)) info.m_bDLFUInclPawns = 1;
         }
     }
     // At the root the pawn flag follows the piece itself.
-    if (atRoot && (IsBlackPawn(m_arBoard[s]) || (auxParent && FigureWasPawn(*this, s))))
+    if (atRoot && (IsBlackPawnCode(m_arBoard[s]) || (auxParent && FigureWasPawn(*this, s))))
         info.m_bDLFUInclPawns = 1;
 
     // The word may have changed: the parameters word follows it whatever happens next.
@@ -150,7 +148,7 @@ signed char TChessboard::TryAddToDLFU(char squareArg)
         return result;
     };
     // Refused pawns and a full list.
-    const bool pawnLike = IsBlackPawn(m_arBoard[s]) ||
+    const bool pawnLike = IsBlackPawnCode(m_arBoard[s]) ||
                           ((!atRoot || auxParent) && FigureWasPawn(*this, s));
     if (pawnLike && !info.m_bDLFUInclPawns) return finish(-1);
     if (info.m_nDLFUCount >= 8) return finish(-1);
@@ -234,7 +232,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
     if (pieces <= 7) {
         int n = 0;
         for (int sq = 0; sq < 64; ++sq)
-            n += (m_arBoard[sq] == WP && RankOf(sq) == 6) || (IsBlackPawn(m_arBoard[sq]) && sq < 16);
+            n += (m_arBoard[sq] == WP && RankOf(sq) == 6) || (IsBlackPawnCode(m_arBoard[sq]) && sq < 16);
         race = n > 1;
     }
     info.m_bMaintainableAtLongerDepth = 0;
@@ -399,7 +397,7 @@ void TChessboard::ApplyPredefinedAdditionalHeuristics()
                 for (int pass = 0; pass < 2; ++pass)
                     for (unsigned i = 0; i < squares.m_nCount; ++i) {
                         const unsigned char sq = squares[i];
-                        if (IsBlackPawn(m_arBoard[sq]) == (pass == 0))
+                        if (IsBlackPawnCode(m_arBoard[sq]) == (pass == 0))
                             TryAddToDLFU<true, false>((char)sq);
                     }
             } else if (token == "!DLFU") {

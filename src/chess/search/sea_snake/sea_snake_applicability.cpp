@@ -79,7 +79,7 @@ void FillSeaSnakeBishopBlockingPawns(const TChessboard& node)
     TCustomSetOfSquares<23>& pawns = node.GetThreadInfo().m_seaSnakeBishopBlockingPawns;
     pawns.Clear();
     for (int s = 0; s < 64; ++s)
-        if (IsBlackPawn(node.m_arBoard[s]) && node.IsThereBlackBishopBlockedByInSeaSnake(static_cast<signed char>(s)))
+        if (IsBlackPawnCode(node.m_arBoard[s]) && node.IsThereBlackBishopBlockedByInSeaSnake(static_cast<signed char>(s)))
             pawns.Insert(static_cast<unsigned char>(s));
 }
 
@@ -111,7 +111,7 @@ bool TChessboard::AreTherePrerequisitesForSeaSnake() const
         }
     }
     for (int s = 0; s < 64; ++s)
-        if (IsBlackPawn(m_arBoard[s]) && IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(static_cast<signed char>(s)))
+        if (IsBlackPawnCode(m_arBoard[s]) && IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(static_cast<signed char>(s)))
             return false;
     if constexpr (Flag) {
         if (HowManyBlackFiguresCanMove<false, 1, 0, true, 0, false, false, 0>() == 0) return false;
@@ -142,7 +142,7 @@ bool TChessboard::IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(signed char sq
     // Two black pawns one step from promotion that White cannot both take.
     if (r == 1 && m_arBoard[f] == 0) {
         for (int nf : {f - 1, f + 1}) {
-            if (!OnBoard(nf, 1) || !IsBlackPawn(m_arBoard[8 + nf])) continue;
+            if (!OnBoard(nf, 1) || !IsBlackPawnCode(m_arBoard[8 + nf])) continue;
             if (!CanWhiteCaptureSafely<false>(static_cast<char>(f), 1) && !CanWhiteCaptureSafely<false>(static_cast<char>(nf), 1))
                 return true;
             break;

@@ -54,7 +54,7 @@ bool BlackHasAMove(const TChessboard& node)
         for (int s = 0; s < 64; ++s) {
             const unsigned char code = b.m_arBoard[s];
             if (!IsBlack(code) || code == BK) continue;
-            if (IsBlackPawn(code) ? b.CanBlackPawnMove((char)s)
+            if (IsBlackPawnCode(code) ? b.CanBlackPawnMove((char)s)
                                   : b.CanBlackFigureMove<true, false, false>((char)FileOf(s), (char)RankOf(s)))
                 return true;
         }
@@ -190,7 +190,7 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
                     RemoveFromSet(matingPieces, wk);
                 }
             };
-            if (IsBlackPawn(code)) {
+            if (IsBlackPawnCode(code)) {
                 signed char out = -1;
                 if (IsBlackPawnLocatedProperlyForSeaSnake<false>(f, r, matingPieces, recordedWhitePawns, out, -1,
                                                                  afterBlackNullMove))
@@ -213,7 +213,7 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
                 }
                 // (b) A pawn running to a promotion square that White covers and Black does not.
                 bool way = m_arBoard[f] == 0;
-                for (int rr = r - 1; rr > 0 && way; --rr) way = m_arBoard[Sq(f, rr)] == 0 || IsBlackPawn(m_arBoard[Sq(f, rr)]);
+                for (int rr = r - 1; rr > 0 && way; --rr) way = m_arBoard[Sq(f, rr)] == 0 || IsBlackPawnCode(m_arBoard[Sq(f, rr)]);
                 if (way && !IsSquareAttackedByBlack<true>(f, 0) && IsSquareAttackedByWhite<true>(f, 0)) {
                     retest.Insert((unsigned char)s);
                     continue;
@@ -371,7 +371,7 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
         const int s = FileMajorSquare(i);
         const unsigned char code = m_arBoard[s];
         if (!IsWhite(code) || code == WK) continue;
-        if (s < 56 && IsBlackPawn(m_arBoard[s + 8])) continue;
+        if (s < 56 && IsBlackPawnCode(m_arBoard[s + 8])) continue;
         if (matingPieces.Contains((unsigned char)s) || protectingWhitePieces.Contains((unsigned char)s)) continue;
         const unsigned char type = code & PT_MASK;
         if ((type == PT_BISHOP || type == PT_ROOK || type == PT_QUEEN) && DoesItPinBlackPiece_Internal<false, true>((char)s))
@@ -620,6 +620,6 @@ bool TChessboard::IsWhitePawnSignificantInSeaSnake(signed char square, bool& gua
         }
     }
     for (int r = y + 1; r < 8; ++r)
-        if (IsBlackPawn(m_arBoard[Sq(f, r)])) return false;
+        if (IsBlackPawnCode(m_arBoard[Sq(f, r)])) return false;
     return true;
 }

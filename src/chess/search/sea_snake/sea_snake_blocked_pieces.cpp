@@ -498,7 +498,7 @@ bool TChessboard::IsBlackPawnLocatedProperlyForSeaSnake(signed char file, signed
             }
         }
         bool defend = matingPieces.Contains((unsigned char)s);
-        for (int rr = w + 1; rr <= 6 && !defend; ++rr) defend = IsBlackPawn(m_arBoard[Sq(sf, rr)]);
+        for (int rr = w + 1; rr <= 6 && !defend; ++rr) defend = IsBlackPawnCode(m_arBoard[Sq(sf, rr)]);
         if (!defend && !IsSquareAttackedByBlack<true>((char)file, (char)(w + 1))) {
             recordedWhitePawns.Insert((unsigned char)s);
             return 1;
@@ -542,7 +542,7 @@ bool TChessboard::IsBlackPawnLocatedProperlyForSeaSnake(signed char file, signed
             for (const int df : {-1, 1}) {
                 const int cf = file + df;
                 if (w == 0 || !HasWhitePawn(*this, cf, w - 1)) continue;
-                if (!IsBlackPawn(m_arBoard[Sq(cf, w)]) || HasWhitePawn(*this, cf, w - 2)) candidates[count++] = Sq(cf, w - 1);
+                if (!IsBlackPawnCode(m_arBoard[Sq(cf, w)]) || HasWhitePawn(*this, cf, w - 2)) candidates[count++] = Sq(cf, w - 1);
             }
             if (count == 2) {
                 recordedWhitePawns.Insert((unsigned char)candidates[0]);
@@ -551,7 +551,7 @@ bool TChessboard::IsBlackPawnLocatedProperlyForSeaSnake(signed char file, signed
             if (count == 1 && !PinnedAwayFrom(*this, candidates[0], s)) {
                 const int cf = FileOf(candidates[0]);
                 for (int rr = RankOf(candidates[0]) + 1; rr <= 6; ++rr) {
-                    if (!IsBlackPawn(m_arBoard[Sq(cf, rr)])) continue;
+                    if (!IsBlackPawnCode(m_arBoard[Sq(cf, rr)])) continue;
                     bool holds;
                     {
                         TTakenOff lifted(*this, candidates[0]);
@@ -606,7 +606,7 @@ bool TChessboard::IsTheOnlyBlocker(signed char file, signed char rank) const
         if (r == rank) continue;
         const unsigned char code = m_arBoard[Sq(file, r)];
         if (code == 0 || code == WK) continue;
-        if (IsBlackPawn(code)) {
+        if (IsBlackPawnCode(code)) {
             if (r > rank) return true;
             continue;
         }

@@ -81,7 +81,7 @@ int BlackPawnsAttacking(const TChessboard& node, int square)
     const int f = square & 7, r = square >> 3;
     int n = 0;
     for (int df : {-1, 1})
-        if (OnBoard(f + df, r + 1) && IsBlackPawn(node.m_arBoard[(r + 1) * 8 + f + df])) ++n;
+        if (OnBoard(f + df, r + 1) && IsBlackPawnCode(node.m_arBoard[(r + 1) * 8 + f + df])) ++n;
     return n;
 }
 
@@ -284,7 +284,7 @@ bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake()
     for (int i = 0; i < n; ++i) {
         const TMove v = moves[i];
         const unsigned char piece = m_arBoard[v.from];
-        const bool quietPawn = IsBlackPawn(piece) && m_arBoard[v.to] == 0 && v.from != v.to;
+        const bool quietPawn = IsBlackPawnCode(piece) && m_arBoard[v.to] == 0 && v.from != v.to;
         if (quietPawn) continue;
         if (ReplyForm == 2 && v.from == checkTo && v.to == checkFrom) continue;
         TChessboard local;
@@ -312,7 +312,7 @@ bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake()
                 if (child->CanWhiteForceMove<true>(static_cast<signed char>(v.to), static_cast<signed char>(checkFrom)))
                     continue;
                 bool pawnsLow = false;
-                for (int s = 0; s < 16 && !pawnsLow; ++s) pawnsLow = IsBlackPawn(m_arBoard[s]);
+                for (int s = 0; s < 16 && !pawnsLow; ++s) pawnsLow = IsBlackPawnCode(m_arBoard[s]);
                 if (!info.m_bRunningBlackPawns || !pawnsLow) return true;
                 const int k = (v.to >> 3) == 0 ? BlackPawnsAttacking(*this, v.to) : 0;
                 if (!child->FindMateOrForceReturn<2, 2, true, 3>(static_cast<uint16_t>(9 + 2 * k),

@@ -184,7 +184,7 @@ signed char TChessboard::GetApproachableNeighbour(signed char square2, signed ch
                     Shift(saved.Board(), from, to);
                     if (saved.Board().IsSquareAttackedByBlack<true>((char)f, (char)r)) continue;
                 }
-                if (there == 0 || sea_snake::IsBlackPawn(there) || there == WK) TryUpdateAvailableSquare<Mode>(map, (signed char)f, (signed char)r, info);
+                if (there == 0 || IsBlackPawnCode(there) || there == WK) TryUpdateAvailableSquare<Mode>(map, (signed char)f, (signed char)r, info);
             }
             if (!IsAnySquareAroundAvailable((signed char)f, (signed char)r, map) || !KingReaches(*this, n, map)) continue;
             bool candidate;
@@ -278,7 +278,7 @@ signed char TChessboard::GetPosForWhiteKingIfDefendingPendulum(TSeaSnakeInfo& /*
         unsigned char list[32];
         if (IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>((char)f, (char)r, list)) {
             const int d = list[0] & ATTACKER_SQUARE, pf = FileOf(d), pr = RankOf(d);
-            bool weak = sea_snake::IsBlackPawn(m_arBoard[d]) &&
+            bool weak = IsBlackPawnCode(m_arBoard[d]) &&
                         !IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>((char)pf, (char)pr, list) &&
                         pr > 0 && m_arBoard[Sq(pf, pr - 1)] != 0;
             for (const int cf : {pf - 1, pf + 1})

@@ -57,7 +57,7 @@ bool TChessboard::AnyFreeWhitePawnsInSeaSnakeAfterCaptureOn(signed char square) 
                 // The square the pawn stood on after the previous step.
                 const int ahead = r;  // a black pawn diagonally in front of rank r - 1
                 for (int df : {-1, 1})
-                    if (OnBoard(file + df, ahead) && IsBlackPawn(m_arBoard[ahead * 8 + file + df])) free = false;
+                    if (OnBoard(file + df, ahead) && IsBlackPawnCode(m_arBoard[ahead * 8 + file + df])) free = false;
             }
         }
         if (free) return true;
@@ -116,7 +116,7 @@ unsigned char TChessboard::FindSeaSnakeCaptureMoves(unsigned char count, TMove* 
     const int n = GenerateWhiteMoves(*this, all);
     for (int i = 0; i < n; ++i) {
         TMove move = all[i];
-        if (move.from == WhiteKingSquare() || m_arBoard[move.from] == WP || !IsBlackPawn(m_arBoard[move.to])) continue;
+        if (move.from == WhiteKingSquare() || m_arBoard[move.from] == WP || !IsBlackPawnCode(m_arBoard[move.to])) continue;
         TChessboard childLocal;
         TChessboard* child = MakeChildCopy(childLocal);
         if (!child->MakeWhiteMove<0, false, false>(move) || child->m_chBlackKingChecker == NO_SQUARE) continue;
@@ -190,7 +190,7 @@ bool TChessboard::LookForQuickerMateAfterSeaSnake()
     const TChessboard saved = *this;
     int steps = 0;
     for (int s = 8; s < 56; ++s) {
-        if (!IsBlackPawn(m_arBoard[s])) continue;
+        if (!IsBlackPawnCode(m_arBoard[s])) continue;
         int at = s;
         while (at >= 8 && m_arBoard[at - 8] == 0) {
             m_arBoard[at - 8] = m_arBoard[at];
@@ -229,7 +229,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         return GenerateWhiteMoves(*this, out);
     }
     // Release bookkeeping of Black's last move.
-    if ((m_wState & SEASNAKE_STATE_RELEASED) && parent && IsBlackPawn(m_arBoard[last.to]) &&
+    if ((m_wState & SEASNAKE_STATE_RELEASED) && parent && IsBlackPawnCode(m_arBoard[last.to]) &&
         (last.from & 7) != (last.to & 7) && last.from >= 8 && m_arBoard[last.from - 8] == WP)
         thread.m_seaSnakeReleasedPawns.Insert(static_cast<unsigned char>(last.from - 8));
     m_wState &= static_cast<uint16_t>(~SEASNAKE_STATE_RETURN);
@@ -331,8 +331,8 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
                             // A black pawn held by a white pawn below it.
                             const int af = at & 7, ar = at >> 3;
                             int holder = -1;
-                            if (IsBlackPawn(m_arBoard[at]) && ar >= 1 && m_arBoard[at - 8] == WP) holder = ar - 1;
-                            else if (IsBlackPawn(m_arBoard[at]) && ar >= 3 && m_arBoard[at - 8] == 0 &&
+                            if (IsBlackPawnCode(m_arBoard[at]) && ar >= 1 && m_arBoard[at - 8] == WP) holder = ar - 1;
+                            else if (IsBlackPawnCode(m_arBoard[at]) && ar >= 3 && m_arBoard[at - 8] == 0 &&
                                      m_arBoard[at - 16] == WP)
                                 holder = ar - 2;
                             qualifies = holder >= 0 && !SquareInFrontOfWhitePawnOccupiedOrAttacked<true, true>(
@@ -448,11 +448,11 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         const bool continuing = grand && (grand->m_nSpecialHeuristics & SH_SEASNAKE) &&
                                 !(grand->m_wState & SEASNAKE_STATE_RETURN) && !captured;
         bool recompute = !continuing;
-        if (!recompute) recompute = IsBlackPawn(m_arBoard[last.to]) && last.to != two && last.to != one;
+        if (!recompute) recompute = IsBlackPawnCode(m_arBoard[last.to]) && last.to != two && last.to != one;
         // White's last move was a pawn's: read before the move, so a promotion and a pawn
         // Black has just taken count too.
         if (!recompute) recompute = whiteLast.from != whiteLast.to && grand && grand->m_arBoard[whiteLast.from] == WP;
-        if (!recompute) recompute = whiteLast.from != whiteLast.to && grand && IsBlackPawn(grand->m_arBoard[whiteLast.to]);
+        if (!recompute) recompute = whiteLast.from != whiteLast.to && grand && IsBlackPawnCode(grand->m_arBoard[whiteLast.to]);
         if (!recompute && !m_pProblem->m_seaSnakeTurnBackMaps.empty()) {
             // The piece on White's last destination, followed back to the analysed position.
             int followed = whiteLast.to;
@@ -499,7 +499,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
     if (!table && !first && parent) {
         const TChessboard* grand = parent->m_pParent;
         bool goOn = false;
-        const bool blackPawnMove = IsBlackPawn(m_arBoard[last.to]);
+        const bool blackPawnMove = IsBlackPawnCode(m_arBoard[last.to]);
         if (blackPawnMove && (last.to == two || last.to == one)) {
             if (grand) table = cache.Find(grand, info.m_cPendulumSquare2, info.m_cPendulumSquare1);
             else goOn = true;
@@ -627,7 +627,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
     else if (WhiteKingSquare() == approach && m_arBoard[two] == 0)
         second = static_cast<signed char>(one);
     // Appended moves.
-    if (!first && parent && IsBlackPawn(m_arBoard[last.to])) count = FindSeaSnakeCaptureMoves(count, out);
+    if (!first && parent && IsBlackPawnCode(m_arBoard[last.to])) count = FindSeaSnakeCaptureMoves(count, out);
     if (!m_pProblem->m_seaSnakeTurnBackMaps.empty() && m_nPliesLeft >= 14)
         count = FindSeaSnakeMovesByControllingPieces(count, out);
     count = appendSaved(count);
@@ -640,7 +640,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         if (!wanted) {
             int s = tempo.to + 8;
             while (s < 56 && m_arBoard[s] == 0) s += 8;
-            wanted = (s < 56 && IsBlackPawn(m_arBoard[s])) || IsWhitePawnLikelyToPromoteDirectly(static_cast<char>(tempo.from));
+            wanted = (s < 56 && IsBlackPawnCode(m_arBoard[s])) || IsWhitePawnLikelyToPromoteDirectly(static_cast<char>(tempo.from));
         }
         if (wanted) out[count++] = tempo;
     }

@@ -36,7 +36,7 @@ bool OpenBelow(const TChessboard& node, int square)
 {
     for (int s = square - 8; s >= 0; s -= 8) {
         const unsigned char code = node.m_arBoard[s];
-        if (IsBlackPawn(code)) continue;
+        if (IsBlackPawnCode(code)) continue;
         return code == 0 || code == WK;
     }
     return false;
@@ -87,7 +87,7 @@ public:
             for (unsigned char i = 0; i < count; ++i) best = std::min<int>(best, moves[i].ranking);
             const signed char value = static_cast<signed char>(best == -128 ? -128 : best - 1);
             for (unsigned char i = 0; i < count; ++i)
-                if (IsBlackPawn(m_node.m_arBoard[moves[i].to]) && moves[i].from != m_node.WhiteKingSquare())
+                if (IsBlackPawnCode(m_node.m_arBoard[moves[i].to]) && moves[i].from != m_node.WhiteKingSquare())
                     moves[i].ranking = value;
         }
         std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
@@ -123,7 +123,7 @@ private:
         if (np == 255 || np < 24)
             m_prep.chain = np != 255;
         else
-            m_prep.chain = IsBlackPawn(m_node.m_arBoard[np - 16]) && m_node.m_arBoard[np - 24] != 0;
+            m_prep.chain = IsBlackPawnCode(m_node.m_arBoard[np - 16]) && m_node.m_arBoard[np - 24] != 0;
     }
 
     bool IsSecondTarget(int t) const { return t == m_c || t == m_prep.equivalent; }
@@ -156,7 +156,7 @@ private:
         const unsigned char victim = IsSquare(taken) ? m_node.m_arBoard[taken] : 0;
         if (IsBlackFigureCode(victim) && (t == m_info.m_cPendulumSquare2 || t == m_info.m_cPendulumSquare1)) {
             key += IsSecondTarget(t) ? -10 : -80;
-        } else if (IsBlackPawn(victim)) {
+        } else if (IsBlackPawnCode(victim)) {
             const bool guards = GuardsSquare(taken, m_b);
             const bool counts = !(m_node.m_wState & TChessboard::SEASNAKE_STATE_RELEASED) || guards;
             if (counts && !byKing) {

@@ -110,9 +110,9 @@ bool TChessboard::DoesPathContainPawnsWorthCapturing(signed char count, const si
     // A black pawn the king may take and that can still move: below it, past any black pawns,
     // the file is open or holds the white king.
     const auto worth = [&](int c) {
-        if (!IsBlackPawn(m_arBoard[c]) || available[c] == 0) return false;
+        if (!IsBlackPawnCode(m_arBoard[c]) || available[c] == 0) return false;
         for (int below = c - 8; below >= 0; below -= 8) {
-            if (IsBlackPawn(m_arBoard[below])) continue;
+            if (IsBlackPawnCode(m_arBoard[below])) continue;
             return m_arBoard[below] == 0 || m_arBoard[below] == WK;
         }
         return false;

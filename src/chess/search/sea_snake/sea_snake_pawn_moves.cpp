@@ -18,7 +18,7 @@ namespace {
 
 bool IsBlackPawnOn(const TChessboard& node, int file, int rank)
 {
-    return OnBoard(file, rank) && IsBlackPawn(node.m_arBoard[rank * 8 + file]);
+    return OnBoard(file, rank) && IsBlackPawnCode(node.m_arBoard[rank * 8 + file]);
 }
 
 // Whether a black pawn stands on the file on ranks 2 to 7, `except` left out.
@@ -26,7 +26,7 @@ bool BlackPawnOnFile(const TChessboard& node, int file, int except)
 {
     if (file < 0 || file > 7) return false;
     for (int r = 1; r <= 6; ++r)
-        if (r * 8 + file != except && IsBlackPawn(node.m_arBoard[r * 8 + file])) return true;
+        if (r * 8 + file != except && IsBlackPawnCode(node.m_arBoard[r * 8 + file])) return true;
     return false;
 }
 
@@ -234,7 +234,7 @@ void TChessboard::AddMissingWhitePawnsForSeaSnake(TCustomSetOfSquares<23>& list)
 {
     if (!m_pParent || m_nPliesLeft == m_nTaskPlies || m_lastMove.IsNull()) return;
     const int t = m_lastMove.to, tf = t & 7, tr = t >> 3;
-    if (!IsBlackPawn(m_arBoard[t]) || tr == 0) return;
+    if (!IsBlackPawnCode(m_arBoard[t]) || tr == 0) return;
     for (int df : {-1, 1}) {
         if (!OnBoard(tf + df, tr - 1)) continue;
         const int s = (tr - 1) * 8 + tf + df;
@@ -250,7 +250,7 @@ void TChessboard::AddMissingWhitePawnForSeaSnake(TCustomSetOfSquares<23>& list, 
     const auto passable = [&](int f, int r) { return m_arBoard[r * 8 + f] == 0 || m_arBoard[r * 8 + f] == WK; };
     // A black pawn ahead on its own file.
     for (int r = rank + 1; r <= 6; ++r) {
-        if (IsBlackPawn(m_arBoard[r * 8 + file])) return;
+        if (IsBlackPawnCode(m_arBoard[r * 8 + file])) return;
         if (!passable(file, r)) break;
     }
     // The file beyond the pawn, seen from the black pawn.
@@ -258,7 +258,7 @@ void TChessboard::AddMissingWhitePawnForSeaSnake(TCustomSetOfSquares<23>& list, 
     if (g >= 0 && g <= 7 && rank <= 4) {
         int q = -1;
         for (int r = rank + 2; r <= 6 && q < 0; ++r) {
-            if (IsBlackPawn(m_arBoard[r * 8 + g])) q = r;
+            if (IsBlackPawnCode(m_arBoard[r * 8 + g])) q = r;
             else if (!passable(g, r)) break;
         }
         bool clearBelow = q >= 0;
@@ -278,7 +278,7 @@ signed char TChessboard::IsCaptureAdvantageousInSeaSnake(signed char file, signe
                                                         signed char toRank) const
 {
     const bool b = BlackPawnAttacks(toFile, toRank);
-    if (IsBlackPawn(m_arBoard[toRank * 8 + toFile]))
+    if (IsBlackPawnCode(m_arBoard[toRank * 8 + toFile]))
         return IsSquareBeforeOccupiedOrAttackedByWhitePawn<true>(file, rank, b ? toFile : static_cast<signed char>(-1)) ? -1
                                                                                                                       : 0;
     if (!b) return 1;

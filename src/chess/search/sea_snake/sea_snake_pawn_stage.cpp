@@ -96,9 +96,9 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
                     if (IsBlackFigure(code) && node.m_chWhiteKingChecker == t && last.to == t && !first) write(e, t);
                     continue;
                 }
-                const bool enPassant = code == 0 && r == 4 && IsBlackPawn(node.m_arBoard[4 * 8 + tf]) &&
+                const bool enPassant = code == 0 && r == 4 && IsBlackPawnCode(node.m_arBoard[4 * 8 + tf]) &&
                                        last.from == 6 * 8 + tf && last.to == 4 * 8 + tf;
-                if (IsBlackPawn(code) || enPassant) {
+                if (IsBlackPawnCode(code) || enPassant) {
                     const signed char v = node.IsCaptureAdvantageousInSeaSnake(
                         static_cast<signed char>(f), static_cast<signed char>(r), static_cast<signed char>(tf),
                         static_cast<signed char>(tr));

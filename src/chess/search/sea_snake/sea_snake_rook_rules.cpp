@@ -21,7 +21,7 @@ int SecondRankPawns(const TChessboard& node)
 {
     int count = 0;
     for (int s = 8; s < 16; ++s) {
-        if (!IsBlackPawn(node.m_arBoard[s])) continue;
+        if (!IsBlackPawnCode(node.m_arBoard[s])) continue;
         const int f = s & 7;
         if (node.m_arBoard[s - 8] == 0 || (f > 0 && (node.m_arBoard[s - 9] & WHITE)) ||
             (f < 7 && (node.m_arBoard[s - 7] & WHITE)))

@@ -151,7 +151,7 @@ bool TChessboard::IsQuickMateAfterMoveByAnyFigureButPendulum(const TSeaSnakeInfo
         const signed char made = child->MakeBlackMove<0, false, false>(move, false);
         if (made == 0) continue;
         if (made < 0) return false;
-        if (IsBlackPawn(m_arBoard[m.from]) && m_arBoard[m.to] == 0 && m.from != m.to && (m.promotion & 0x1F) == 0 &&
+        if (IsBlackPawnCode(m_arBoard[m.from]) && m_arBoard[m.to] == 0 && m.from != m.to && (m.promotion & 0x1F) == 0 &&
             (m.from & 7) == (m.to & 7)) {
             bool whiteBelow = false;
             for (int sq = m.to - 8; sq >= 0 && !whiteBelow; sq -= 8) whiteBelow = (m_arBoard[sq] & WHITE) != 0;
@@ -285,7 +285,7 @@ bool TChessboard::IsQuickMateOrMoveBackNecessary(TMove reply, TCustomSetOfSquare
                 const unsigned char mover = c2->m_arBoard[replies[j].to];
                 bool answered = false;
                 // The king takes a checking pawn that nothing defends.
-                if (IsBlackPawn(mover) && c2->m_chWhiteKingChecker == replies[j].to &&
+                if (IsBlackPawnCode(mover) && c2->m_chWhiteKingChecker == replies[j].to &&
                     !c2->IsSquareAttackedByBlack<true>(static_cast<char>(replies[j].to & 7),
                                                        static_cast<char>(replies[j].to >> 3))) {
                     TChessboard lifted = *c2;
@@ -379,7 +379,7 @@ bool TChessboard::__IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed 
         const TMove& m = moves[i];
         if (m.from == pendulum) continue;
         if (twoPawns && m.from == blackKing) continue;
-        if (IsBlackPawn(work.m_arBoard[m.from])) {
+        if (IsBlackPawnCode(work.m_arBoard[m.from])) {
             if (!work.CouldBlackPawnCaptureFrom(static_cast<char>(m.to))) continue;
             if (figureChecks < 0) {
                 figureChecks = 0;
@@ -420,7 +420,7 @@ bool TChessboard::IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed ch
     const unsigned char code = m_arBoard[s];
     const bool takesPendulum =
         info.m_cPendulumSquare1 == s && code == static_cast<unsigned char>(info.m_cPendulumPiece) && code != 0;
-    if (!(code == 0 || IsBlackPawn(code) || code == WK || takesPendulum)) return false;
+    if (!(code == 0 || IsBlackPawnCode(code) || code == WK || takesPendulum)) return false;
     // Attacked with the king lifted (an x-ray through its square counts).
     TChessboard lifted = *this;
     lifted.m_arBoard[WhiteKingSquare()] = 0;
@@ -431,7 +431,7 @@ bool TChessboard::IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed ch
     // safe square and the square is safe once they are gone.
     int pawns[2], count = 0;
     for (int df : {-1, 1})
-        if (OnBoard(file + df, rank + 1) && IsBlackPawn(m_arBoard[(rank + 1) * 8 + file + df]))
+        if (OnBoard(file + df, rank + 1) && IsBlackPawnCode(m_arBoard[(rank + 1) * 8 + file + df]))
             pawns[count++] = (rank + 1) * 8 + file + df;
     TChessboard without = *this;
     for (int i = 0; i < count; ++i) without.TakePieceOff(static_cast<char>(pawns[i]), m_arBoard[pawns[i]]);

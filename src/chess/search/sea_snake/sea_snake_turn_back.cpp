@@ -200,7 +200,7 @@ signed char TChessboard::FindTurnBackSquare(uint16_t depth, signed char square, 
     if (depth > 1) {
         TCustomSetOfSquares<64> next = visited;
         next.Insert(static_cast<unsigned char>(square));
-        const bool onBlackPawn = IsBlackPawn(m_arBoard[static_cast<unsigned char>(square)]);
+        const bool onBlackPawn = IsBlackPawnCode(m_arBoard[static_cast<unsigned char>(square)]);
         for (const auto& [df, dr] : kNeighbourOrder) {
             if (!OnBoard(file + df, rank + dr)) continue;
             const int n = (rank + dr) * 8 + file + df;

@@ -10,8 +10,6 @@ namespace sea_snake {
 
 inline bool IsSquare(int square) { return square >= 0 && square < 64; }
 
-inline bool IsBlackPawn(unsigned char code) { return IsBlackPawnCode(code); }
-
 // The square of scan position `i` when a scan runs file by file: a1, a2, ..., a8, b1, ..., h8.
 inline constexpr int FileMajorSquare(int i) { return (i & 7) * 8 + (i >> 3); }
 
@@ -33,7 +31,7 @@ inline bool PawnAttackersPassed(const unsigned char* board, int square, const si
     for (int df : {-1, 1}) {
         if (!OnBoard(file + df, rank + 1)) continue;
         const int pawn = (rank + 1) * 8 + file + df;
-        if (!IsBlackPawn(board[pawn])) continue;
+        if (!IsBlackPawnCode(board[pawn])) continue;
         bool passed = false;
         for (int i = 0; i < n && !passed; ++i) passed = chain[i] == pawn;
         if (!passed) return false;

@@ -61,10 +61,10 @@ namespace sea_snake {
 
 bool IsMovableBlackPawn(const TChessboard& b, int square)
 {
-    if (!IsSquare(square) || !IsBlackPawn(b.m_arBoard[square])) return false;
+    if (!IsSquare(square) || !IsBlackPawnCode(b.m_arBoard[square])) return false;
     for (int s = square - 8; s >= 0; s -= 8) {
         const unsigned char code = b.m_arBoard[s];
-        if (IsBlackPawn(code)) continue;
+        if (IsBlackPawnCode(code)) continue;
         return code == 0 || code == WK;
     }
     return false;
@@ -73,7 +73,7 @@ bool IsMovableBlackPawn(const TChessboard& b, int square)
 bool IsTrapExposedBlackPawn(const TChessboard& b, int file, int rank)
 {
     bool another = false;
-    for (int r = rank + 2; r <= 6 && !another; ++r) another = IsBlackPawn(b.m_arBoard[r * 8 + file]);
+    for (int r = rank + 2; r <= 6 && !another; ++r) another = IsBlackPawnCode(b.m_arBoard[r * 8 + file]);
     return another && b.CanWhiteKingBeCaughtOnAnIsland(static_cast<signed char>(file), static_cast<signed char>(rank));
 }
 
@@ -150,7 +150,7 @@ unsigned char TChessboard::GetPessimisticDistanceToTurnBackSquare(signed char sq
     const signed char approach = GetThreadInfo().m_seaSnakeInfo.m_cApproachSquare;
     // Each black pawn that can step down, one at a time.
     for (int x = 8; x <= 55; ++x) {
-        if (!IsBlackPawn(m_arBoard[x]) || m_arBoard[x - 8] != 0) continue;
+        if (!IsBlackPawnCode(m_arBoard[x]) || m_arBoard[x - 8] != 0) continue;
         TSavedNode saved(*this);
         TChessboard& b = saved.Board();
         b.m_arBoard[x - 8] = b.m_arBoard[x];
@@ -214,7 +214,7 @@ unsigned char TChessboard::GetDistanceToCapturableMovableBlackPawnAndBackInclTur
 bool TChessboard::CanWhiteKingBeCaughtOnAnIsland(signed char file, signed char rank) const
 {
     const int square = rank * 8 + file;
-    if (!IsSquare(square) || (m_arBoard[square] != 0 && !IsBlackPawn(m_arBoard[square])))
+    if (!IsSquare(square) || (m_arBoard[square] != 0 && !IsBlackPawnCode(m_arBoard[square])))
         throw std::runtime_error("Error in CanWhiteKingBeCaughtOnAnIsland");
     // Every change below is undone when the saved node goes out of scope.
     TSavedNode saved(*this);
@@ -233,18 +233,20 @@ bool TChessboard::CanWhiteKingBeCaughtOnAnIsland(signed char file, signed char r
     }
     b.m_nSpecialHeuristics &= ~static_cast<uint32_t>(SH_DONTLETFIGUREUNBLOCK);
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
-    // The king on the square.
-    if (IsBlackPawn(b.m_arBoard[square]) && b.m_arPieceCount[PC_BP]) --b.m_arPieceCount[PC_BP];
+    // The king on the square. A plain pawn there leaves the pawn count; one held by the
+    // no-advance mark has no count to leave.
+    if (b.m_arBoard[square] == BP && b.m_arPieceCount[PC_BP]) --b.m_arPieceCount[PC_BP];
     b.m_arBoard[b.WhiteKingSquare()] = 0;
     b.m_arBoard[square] = WK;
     b.m_posWhiteKing = TPos::FromSquare(static_cast<unsigned char>(square));
     if (b.IsSquareAttackedByBlack<true>(file, rank)) return true;
-    // One black pawn move of the file above the square that cuts the king off.
+    // One black pawn move of the file above the square that cuts the king off. A pawn held by
+    // the no-advance mark is listed too: the move maker refuses its step, so it cuts nothing.
     TMove steps[16];
     int count = 0;
     for (int s = rank + 1; s <= 7; ++s) {
         const int at = s * 8 + file;
-        if (!IsBlackPawn(b.m_arBoard[at]) || b.m_arBoard[at - 8] != 0) continue;
+        if (!IsBlackPawnCode(b.m_arBoard[at]) || b.m_arBoard[at - 8] != 0) continue;
         steps[count++] = TMove{static_cast<unsigned char>(at), static_cast<unsigned char>(at - 8), 0, 0};
         if (s == 6 && b.m_arBoard[4 * 8 + file] == 0)
             steps[count++] = TMove{static_cast<unsigned char>(at), static_cast<unsigned char>(4 * 8 + file), 0, 0};
