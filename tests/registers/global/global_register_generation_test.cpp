@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/board/notation/letters.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
@@ -194,7 +195,8 @@ TEST(GlobalRegisterGeneration, TheSearchAnswersFromALoadedRegister)
 // Black pawns that cannot matter are taken off and the register of what is left answers: a
 // mate in four (Ra4-f4) is in time with seven plies left, too slow with three, so only then
 // is the line doubtful. Pawns near the king or on its file stay, and the reduction is not
-// tried with a white pawn, without black pawns or without a register.
+// tried with a white pawn, without black pawns or without a register. A pawn held by the
+// no-advance mark is taken off as a plain one is; one that stays keeps the register out.
 TEST(GlobalRegisterGeneration, PawnsThatCannotMatterReduceAPositionToItsRegister)
 {
     const struct {
@@ -204,6 +206,7 @@ TEST(GlobalRegisterGeneration, PawnsThatCannotMatterReduceAPositionToItsRegister
         bool withRegister;
         bool doubtful;
         int pawnsLeft;
+        const char* held = nullptr;
     } cases[] = {
         {"far pawn, mate in time", "8/p7/8/8/R5K1/8/6k1/8 w - - 0 1", 4, true, false, 0},
         {"far pawn, mate too slow", "8/p7/8/8/R5K1/8/6k1/8 w - - 0 1", 2, true, true, 0},
@@ -211,6 +214,8 @@ TEST(GlobalRegisterGeneration, PawnsThatCannotMatterReduceAPositionToItsRegister
         {"pawn on the king's file", "8/6p1/8/8/R5K1/8/6k1/8 w - - 0 1", 2, true, false, 1},
         {"pawn near the king", "8/8/8/8/R5K1/5p2/6k1/8 w - - 0 1", 2, true, false, 1},
         {"a white pawn", "8/p7/8/7P/R5K1/8/6k1/8 w - - 0 1", 2, true, false, 1},
+        {"far held pawn, mate too slow", "8/p7/8/8/R5K1/8/6k1/8 w - - 0 1", 2, true, true, 0, "a7"},
+        {"held pawn on the king's file", "8/6p1/8/8/R5K1/8/6k1/8 w - - 0 1", 2, true, false, 0, "g7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +223,7 @@ TEST(GlobalRegisterGeneration, PawnsThatCannotMatterReduceAPositionToItsRegister
         if (c.withRegister) PutFiles("R", false, true);
         TProblem problem;
         TChessboard& node = Board(problem, c.fen, c.moves);
+        if (c.held) node = HoldBlackPawn(node, c.held);
         EXPECT_EQ(node.TryReduceToGlobalRegisterPos(), c.doubtful);
         EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_BP], c.pawnsLeft);
     }

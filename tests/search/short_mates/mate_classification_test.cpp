@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/support/placement_board.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/util/options.h"
 #include "search/support/mate_problem.h"
@@ -107,17 +108,21 @@ TEST(MateClassification, ModelMateGrades)
     }
 }
 
-// The global registers know no castling, en passant or one-colour play.
+// The global registers know no castling, en passant, one-colour play or black pawn held by the
+// no-advance mark.
 TEST(MateClassification, CanUseGlobalRegister)
 {
     struct TCase {
         const char* name;
         const char* fen;
         bool can;
+        const char* held = nullptr;
     } const cases[] = {
         {"plain", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", true},
         {"white_may_castle", "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", false},
         {"black_may_castle", "r3k3/8/8/8/8/8/8/4K3 w q - 0 1", false},
+        {"a_black_pawn", "4k3/8/8/8/8/p7/8/R3K3 w - - 0 1", true},
+        {"a_held_black_pawn", "4k3/8/8/8/8/p7/8/R3K3 w - - 0 1", false, "a3"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +130,7 @@ TEST(MateClassification, CanUseGlobalRegister)
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
         TChessboard& node = *problem.GetChessboard();
         node.PrepareFindMate(3, false, nullptr);
+        if (c.held) node = HoldBlackPawn(node, c.held);
         node.GetThreadInfo().m_pSearchRootBoard = &node;
         EXPECT_EQ(node.CanUseGlobalRegister(), c.can);
         node.m_byFlags |= 1;

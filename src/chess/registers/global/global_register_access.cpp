@@ -83,6 +83,11 @@ bool TChessboard::CanUseGlobalRegister() const
 {
     if (m_byFlags & 3) return false;
     if (AnyCastlingRightAlive(*this)) return false;
+    // A black pawn held by the no-advance mark: the registers hold positions of plain pawns
+    // only, and the register's position would be another one, without the pawn (its type
+    // counts no held pawn) or with a pawn that may step; its value could be a mate this
+    // position does not have.
+    if (HeldBlackPawnCount()) return false;
     return !IsEnPassantPossible();
 }
 
@@ -177,22 +182,25 @@ bool ShieldsKing(const TChessboard& node, int king, int pawn, unsigned char enem
 bool TChessboard::TryReduceToGlobalRegisterPos()
 {
     const unsigned char* c = m_arPieceCount;
-    if (c[PC_WP] || !c[PC_BP] || !(c[PC_WQ] || c[PC_WR] || c[PC_WB])) return false;
-    // The black pawns that cannot matter go, in square order.
+    if (c[PC_WP] || !HasAnyBlackPawn() || !(c[PC_WQ] || c[PC_WR] || c[PC_WB])) return false;
+    // The black pawns that cannot matter go, in square order, those held by the no-advance mark
+    // too (only a plain pawn has a count to lower, and only a plain pawn has a step to lose). A
+    // held pawn that stays keeps the registers out.
     unsigned char before[64];
     std::copy(m_arBoard, m_arBoard + 64, before);
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
     const int kf = bk & 7, kr = bk >> 3;
     bool removed = false, lostPawnMove = false;
     for (int s = 8; s < 56; ++s) {
-        if (m_arBoard[s] != BP) continue;
+        const unsigned char pawn = m_arBoard[s];
+        if (!IsBlackPawnCode(pawn)) continue;
         const int f = s & 7, r = s >> 3;
         if (KingDistance(f, r, kf, kr) <= 2 || f == kf) continue;
         if (r == kr && f != 0 && f != 7) continue;
         if (ShieldsKing(*this, bk, s, WHITE) || ShieldsKing(*this, wk, s, BLACK)) continue;
-        TakePieceOff((char)s, BP);
+        TakePieceOff((char)s, pawn);
         removed = true;
-        if (before[s - 8] == 0) lostPawnMove = true;
+        if (pawn == BP && before[s - 8] == 0) lostPawnMove = true;
     }
     // The register of the reduced position.
     if (!removed || !g_globalRegisters) return false;
