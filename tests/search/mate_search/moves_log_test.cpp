@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/mate_search/moves_log.h"
 #include "chess/util/options.h"
@@ -234,6 +235,34 @@ TEST_F(MovesLog, AQuickerMateSearchWritesMoveLinesOnlyWhenPending)
     }
     g_bLogMoves = savedLog;
     g_bLogMovesDuringLookForQuickerMatePending = savedPending;
+}
+
+// The position id has no code for a black pawn held by the no-advance mark: the move line is
+// written with "?" for the id, and the search goes on.
+TEST_F(MovesLog, AMoveLineWithoutAnIdForAHeldPawn)
+{
+    const bool savedLog = g_bLogMoves;
+    g_bLogMoves = true;
+    g_bCustomLogging = 0;
+    TProblem problem("8/8/8/p7/R5K1/8/6k1/8 w - - 0 1", 4);
+    problem.m_nId = 7;
+    TChessboard& node = *problem.GetChessboard();
+    node = HoldBlackPawn(node, "a5");
+    node.m_nTaskPlies = 7;
+    node.m_nPliesLeft = 5;
+    TThreadInfo& info = node.GetThreadInfo();
+    info.m_pSearchRootBoard = nullptr;
+    info.m_bLogMoves = 1;
+    info.OpenMovesLogger();
+    ASSERT_NE(info.m_pMovesLog, nullptr);
+    EXPECT_NO_THROW(node.LogMove(TMove{30, 22, 0, 0}, true));
+    std::fclose(info.m_pMovesLog);
+    info.m_pMovesLog = nullptr;
+    const std::vector<std::string> lines = Lines("MovesLogger_problem7_thread0.log");
+    fs::remove("MovesLogger_problem7_thread0.log");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 2), " ?");
+    g_bLogMoves = savedLog;
 }
 
 TEST_F(MovesLog, PoorOrderingEntry)

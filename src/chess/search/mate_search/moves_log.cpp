@@ -110,8 +110,14 @@ void TChessboard::LogMove(const TMove& move, bool newLine) const
                      (move.from >> 3) + 1, 'a' + (move.to & 7), (move.to >> 3) + 1);
         return;
     }
+    // The position's id; a board the id has no code for (a black pawn held by the no-advance
+    // mark) is logged with "?" instead: a log line never stops the search.
     char id[TChessboardId::MAX_TEXT6 + 1];
-    TChessboardId(m_arBoard).ToString6(id);
+    try {
+        TChessboardId(m_arBoard).ToString6(id);
+    } catch (const std::string&) {
+        std::snprintf(id, sizeof id, "?");
+    }
     char text[16];
     MoveText(*this, move, text);
     if (n != 0) {
