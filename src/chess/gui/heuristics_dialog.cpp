@@ -651,7 +651,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             const TChessboard* root = atRoot || !info.m_pSearchRootBoard ? board : info.m_pSearchRootBoard;
             info.m_bDLFUInclPawns = 0;
             for (int i = 0; i < info.m_nDLFUCount; ++i)
-                if (root->m_arBoard[info.m_arDLFUSquares[i]] == BP) info.m_bDLFUInclPawns = 1;
+                if (IsBlackPawnCode(root->m_arBoard[info.m_arDLFUSquares[i]])) info.m_bDLFUInclPawns = 1;
             if (atRoot && !problem.m_bAuxMate)
                 for (int i = 0; i < info.m_nDLFUCount; ++i) info.m_arDLFUOrigSquares[i] = info.m_arDLFUSquares[i];
             if (board->ShouldUseHighwayToBlackKing(true) || board->ShouldUseHighwayToBlackKingAfterForcedMove(4))
