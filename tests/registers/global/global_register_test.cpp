@@ -160,6 +160,7 @@ TEST(PositionTypes, SingleQueenMateStructure)
         bool anyDepth;
         bool pawnAtDepth;  // the forms that allow a pawn
         bool pawnAnyDepth;
+        const char* held = nullptr;  // a black pawn held by the no-advance mark
     } cases[] = {
         {"structure", frozen, 5, true, true, true, true},
         {"too_short", frozen, 4, false, true, false, true},
@@ -171,6 +172,7 @@ TEST(PositionTypes, SingleQueenMateStructure)
         {"pawn_without_figures", pawnOnly, 5, false, false, true, true},
         {"pawn_without_figures_too_short", pawnOnly, 4, false, false, false, true},
         {"sure_promotion_beside_a_rook", "5brr/2P1p1pb/4R1p1/6K1/8/8/8/k7 w - - 0 1", 5, false, false, true, true},
+        {"the rook below a held pawn", "5brr/2P1p1pb/4R1p1/6K1/8/8/8/k7 w - - 0 1", 5, false, false, true, true, "e7"},
         {"promotion_square_guarded", "5brr/1kP1p1pb/4R1p1/6K1/8/8/8/8 w - - 0 1", 5, false, false, false, false},
         {"two_white_pawns", "k4brr/4p1pb/4P1p1/6K1/8/8/P7/8 w - - 0 1", 5, false, false, false, false},
     };
@@ -178,6 +180,7 @@ TEST(PositionTypes, SingleQueenMateStructure)
         SCOPED_TRACE(c.name);
         TProblem problem;
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, c.moves));
+        if (c.held) *problem.GetChessboard() = HoldBlackPawn(*problem.GetChessboard(), c.held);
         const TChessboard& board = *problem.GetChessboard();
         unsigned char before[64];
         std::memcpy(before, board.m_arBoard, 64);

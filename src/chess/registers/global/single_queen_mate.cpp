@@ -44,7 +44,7 @@ bool TChessboard::ShouldUseSingleQueenMate(bool deepPawnTest) const
         const unsigned char piece = m_arBoard[square];
         if (!(piece & WHITE) || (piece & PT_MASK) == PT_PAWN) continue;
         const int rank = square >> 3;
-        if (rank > 5 || m_arBoard[square + 8] != BP) return false;
+        if (rank > 5 || !IsBlackPawnCode(m_arBoard[square + 8])) return false;
         if (!IsSquareDefendedByBlackFigure<true>((char)(square & 7), (char)(rank + 1))) return false;
     }
     return true;
