@@ -99,7 +99,8 @@ bool RunForcedMatePassForKey(TChessboard& root, const TMove& key, unsigned char 
 }
 
 // Puts back the request that a served next-move request replaced; false when a stop for this
-// thread (or all) or the thread's scheduler ends the node meanwhile.
+// thread (or all) or the thread's scheduler ends the node meanwhile. A put-back refused under a
+// stop aimed at another thread is asked again at once.
 inline bool RearmSavedRequest(const TChessboard& node)
 {
     TProblem& problem = *node.m_pProblem;
@@ -111,7 +112,6 @@ inline bool RearmSavedRequest(const TChessboard& node)
         problem.UnlockStop();
         if (problem.ForceSetStopThreadUnlessStop(level, thread)) return true;
         if (node.IsStopThread() || SchedulerState(info) > 1) return false;
-        std::this_thread::yield();
     }
 }
 

@@ -3,7 +3,6 @@
 #include "chess/search/threads/stop_polling.h"
 
 #include <chrono>
-#include <thread>
 
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
@@ -39,7 +38,8 @@ bool IsStopFor(TProblem& problem, int16_t self)
 }
 
 // Puts back the request that a served next-move or copy request replaced. Gives up when a stop
-// for this thread (or all) is in force or when the thread's scheduler is cutting it.
+// for this thread (or all) is in force or when the thread's scheduler is cutting it; a put-back
+// refused under a stop aimed at another thread is asked again at once.
 void RestoreSavedRequest(TProblem& problem, const TThreadInfo& info)
 {
     for (;;) {
@@ -51,7 +51,6 @@ void RestoreSavedRequest(TProblem& problem, const TThreadInfo& info)
         if (IsStopFor(problem, info.m_shThreadId)) return;
         if (std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerState)).load(std::memory_order_relaxed) >= 2)
             return;
-        std::this_thread::yield();
     }
 }
 
@@ -197,10 +196,9 @@ bool TChessboard::SelfStopThread(unsigned char reason)
         }
         problem.UnlockStop();
         // A stop of a higher kind, or one addressed elsewhere, holds: give up when it covers
-        // this thread, wait for it to be lifted otherwise.
+        // this thread, ask again at once otherwise.
         if (IsStopFor(problem, self)) return false;
         if (std::atomic_ref<uint8_t>(info.m_nSchedulerState).load(std::memory_order_relaxed) >= 2)
             return false;
-        std::this_thread::yield();
     }
 }
