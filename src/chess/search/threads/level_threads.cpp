@@ -181,6 +181,12 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
     // that request is meant for may itself wait, in a split below, for this mutex.
     std::unique_lock<std::recursive_mutex> depth =
         depthMutex ? std::unique_lock<std::recursive_mutex>(*depthMutex) : std::unique_lock<std::recursive_mutex>();
+    // A wait for someone else's request lets the depth's mutex go and yields before the next
+    // try, rather than trying again at once: a thread waiting for a mutex almost never wins it
+    // from one that lets it go and takes it again straight away, and the thread the foreign
+    // request is meant for may be such a waiter (a spawner of this depth about to stop its own
+    // threads, whose search stands still until it has), so that without the yield this spawner
+    // and that one would wait on each other.
     auto waitForOthers = [&](auto wait) {
         if (depth.owns_lock()) depth.unlock();
         wait();
@@ -225,6 +231,14 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
         if (!lentOnce || lent.level != 3 || lent.target != id) original = lent;
         lentOnce = true;
     }
+    // The lent request goes back as soon as the thread has ended, also when the spawner hands
+    // its own stop to its threads one after another, rather than being left on the ended thread
+    // and aimed back at the spawner once, after the last: the put-back changes the block only
+    // while it still holds the stop lent here, so a stop that came meanwhile for an ancestor
+    // thread stands, where aiming the single-thread request in force at the spawner would take
+    // that stop from the ancestor and leave it on the spawner's thread, which then ends with
+    // nobody to clear it; and the next thread's lend finds the spawner's stop, not one aimed at
+    // a thread that has ended, which it would wait out as a stop meant for an unrelated thread.
     if (lentOnce) {
         if (original.level == 3 && original.target == id) original = TLevelStopRequest{};
         PutBack(problem, id, original);
