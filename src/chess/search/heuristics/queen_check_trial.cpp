@@ -19,6 +19,7 @@
 #include "chess/problems/problem.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/stop_polling.h"
 #include "chess/search/threads/thread_registry.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/program_log.h"
@@ -32,19 +33,6 @@ std::atomic<uint64_t> s_nWorkersFinished{0};
 
 bool WhiteInCheck(const TChessboard* node) { return node->m_chWhiteKingChecker != NO_SQUARE; }
 
-// The stop for all threads, read fast and confirmed under the stop block's spin flag.
-bool StoppedForAll(TProblem& problem)
-{
-    if (problem.m_nStopLevel.load(std::memory_order_relaxed) != 3 ||
-        problem.m_shStopThread.load(std::memory_order_relaxed) != TProblem::ALL_THREADS)
-        return false;
-    problem.LockStop();
-    const bool all = problem.m_nStopLevel.load(std::memory_order_relaxed) > 2 &&
-                     problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS;
-    problem.UnlockStop();
-    return all;
-}
-
 // The stop flag of a worker copy; the launching thread sets it once a mate is found.
 std::atomic_ref<uint8_t> WorkerStopFlag(const TChessboard& node)
 {
@@ -53,7 +41,7 @@ std::atomic_ref<uint8_t> WorkerStopFlag(const TChessboard& node)
 
 bool Interrupted(TChessboard& node)
 {
-    return StoppedForAll(*node.m_pProblem) || WorkerStopFlag(node).load(std::memory_order_relaxed);
+    return StopOfAllThreadsHolds(*node.m_pProblem) || WorkerStopFlag(node).load(std::memory_order_relaxed);
 }
 
 bool Search(TChessboard& node);

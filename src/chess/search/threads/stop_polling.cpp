@@ -100,6 +100,19 @@ bool ServeNextMoveRequest(const TChessboard& node, TProblem& problem, uint8_t ki
 
 }  // namespace
 
+bool StopOfAllThreadsHolds(TProblem& problem)
+{
+    const auto holds = [&] {
+        return problem.m_nStopLevel.load(std::memory_order_relaxed) >= 3 &&
+               problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS;
+    };
+    if (!holds()) return false;
+    problem.LockStop();
+    const bool confirmed = holds();
+    problem.UnlockStop();
+    return confirmed;
+}
+
 // A stop (level 3 or above), or a next-move request beyond the stipulation, addressed to all
 // threads or to `thread`; read first without the spin flag, then confirmed under it.
 bool StopBlockHolds(TProblem& problem, int16_t thread)

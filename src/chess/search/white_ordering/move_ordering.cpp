@@ -23,6 +23,7 @@
 #include "chess/search/white_ordering/reply_count_pass.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/sort_indications.h"
+#include "chess/search/threads/stop_polling.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/search/white_ordering/white_move_criteria.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
@@ -720,11 +721,9 @@ int TChessboard::SortWhiteMoves(int nMoves, TMove* moves, int& nMateFound, unsig
         const TWhiteCriteriaContext context{*this, facts, secondPass, setUp.knightHuntMove};
         for (int i = 0; i < nMoves && !endFirstPass; ++i) {
             TMove& move = moves[i];
-            // A stop of all threads leaves the list as it is.
-            if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
-                problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS &&
-                IsStopThread())
-                return nMoves;
+            // A stop of all threads leaves the list as it is. A stop of this thread alone is
+            // served by the search at its next poll; the ordering finishes its list for it.
+            if (StopOfAllThreadsHolds(problem)) return nMoves;
             // Passive and illegal moves.
             TChessboard local;
             TChessboard* child = TryWhiteMove(*this, move, skipPassive, local);
