@@ -33,8 +33,12 @@ bool IsDigit(char c)
 // A square of two characters, numbered file + 8 x rank in 8 bits. A to square whose number
 // lies beyond the board (e9, e0, i9) is returned as it is: the reader refuses it with the short
 // message only once the promotion letter and the end of the text have been read. Any other file
-// outside a-h or rank outside 1-8 is refused with the text at once, so that no text reads as
-// another square (i1 would be a2).
+// outside a-h or rank outside 1-8 is refused with the text at once: as a to square it would read
+// as another square (i1 would be a2), and so would a from square, or as no condition at all (h0
+// is 255). A from square beyond the board (e9-e4) is refused as well, though it would match no
+// move: the written text carries no from square above h8, so the indication saved in the
+// problem file would read back as "e4", which indicates every move to e4 where the text typed
+// indicated none.
 unsigned char ReadSquare(const char* p, const char* text, bool toSquare = false)
 {
     const char file = static_cast<char>(std::tolower(static_cast<unsigned char>(p[0])));
@@ -256,7 +260,7 @@ std::string TSortIndication::ToString() const
         out += ':';
     else if (m_cCapture == 0)
         out += '>';
-    else if (m_cFrom != 255)
+    else if (m_cFrom < 64)
         out += '-';
     WriteSquare(out, m_cTo);
     if (m_cPromotion != 0) out += IndicationLetter(m_cPromotion);
