@@ -299,6 +299,12 @@ TEST(SeaSnakeForcedReturn, ForcedMoveAndMateThreat)
     EXPECT_TRUE(b.board.CanWhiteForceMove<true>(SignedSq("h8"), SignedSq("g8")));
     TSnakeBoard quiet("7k/8/8/8/8/8/8/K7 w - - 0 1", 15);
     EXPECT_FALSE(quiet.board.CanWhiteForceMove<true>(SignedSq("h8"), SignedSq("g8")));
+    // With a single ply left the mating check still forces; a check that does not mate
+    // leaves no reply to keep.
+    TSnakeBoard last("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 1);
+    EXPECT_TRUE(last.board.CanWhiteForceMove<true>(SignedSq("h8"), SignedSq("g8")));
+    TSnakeBoard lastQuiet("7k/8/8/6K1/8/8/8/R7 w - - 0 1", 1);
+    EXPECT_FALSE(lastQuiet.board.CanWhiteForceMove<true>(SignedSq("h8"), SignedSq("g7")));
 
     // Kf6 Kg8 2. Kg6: 1. Kf6 threatened mate (Kf7 or Kg6 and the rook mates); the nodes
     // below it, whose slots the probe uses, are put back.
@@ -327,6 +333,17 @@ TEST(SeaSnakeForcedReturn, ShortRemaindersAfterAFigureCheck)
     EXPECT_TRUE(TSnakeBoard("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 1).board.AreBlackStillHelplessAfterFigureCheckInSeaSnake());
     EXPECT_FALSE(TSnakeBoard("7k/8/8/6K1/8/8/8/R7 w - - 0 1", 1).board.AreBlackStillHelplessAfterFigureCheckInSeaSnake());
     EXPECT_TRUE(TSnakeBoard("7k/8/8/6K1/8/8/8/R7 w - - 0 1", 3).board.AreBlackStillHelplessAfterFigureCheckInSeaSnake());
+}
+
+// A longer remainder: the knight that checks from g8 is pinned against its own king, and after
+// White takes it Black has no move at all, so no black figure breaks loose. The node is the
+// first of its line (no node two plies up), so the checker's pin now decides alone.
+TEST(SeaSnakeForcedReturn, PinnedCheckerOnTheFirstNodeOfALine)
+{
+    TSnakeBoard b("1R4nk/8/5N1K/8/8/8/8/8 w - - 0 1", 13);
+    ASSERT_NE(b.board.m_chWhiteKingChecker, NO_SQUARE);
+    b.board.m_lastMove = TMove{static_cast<unsigned char>(Sq("e7")), static_cast<unsigned char>(Sq("g8")), 0, 0};
+    EXPECT_TRUE(b.board.AreBlackStillHelplessAfterFigureCheckInSeaSnake());
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, sig
         return true;
     const TMove blackLast = m_lastMove;
     const TChessboard* before = m_pParent;
-    const bool promoted = before && IsPromotionMove(blackLast) && m_nPliesLeft > depth;
+    const bool promoted = IsPromotionMove(blackLast) && m_nPliesLeft > depth;
     // White's moves.
     TMove moves[kSideMoves];
     int count = WhiteMovesForReplies(*this, moves);
@@ -245,7 +245,9 @@ template unsigned char TChessboard::FilterOutBlackMovesWithFastMate<3>(TMove*, u
 template <bool Reserved>
 bool TChessboard::CanWhiteForceMove(signed char from, signed char to)
 {
-    if (m_nPliesLeft < 2) return false;
+    // White's check needs a ply; with only that one left a mating check still forces, and
+    // the filters below keep no reply on a node without plies.
+    if (m_nPliesLeft == 0) return false;
     TMove checks[kSideMoves];
     const int n = AllWhiteCheckingMoves(*this, checks);
     for (int i = 0; i < n; ++i) {
@@ -348,12 +350,12 @@ bool TChessboard::AreBlackStillHelplessAfterFigureCheckInSeaSnake()
         case 11: return QuickerMateWithoutSeaSnake<11>(*this);
         default: break;
     }
-    if (m_nPliesLeft < 13 || !m_pParent) return false;
+    if (m_nPliesLeft < 13) return false;
     TMove replies[kSideMoves];
     const int n = FindMoves4WhiteWhenChecked(replies);
-    // The pin condition.
+    // The pin condition; without the node two plies up the checker must be pinned now.
     const int from = m_lastMove.from, to = m_lastMove.to;
-    const TChessboard* twoUp = m_pParent->m_pParent;
+    const TChessboard* twoUp = m_pParent ? m_pParent->m_pParent : nullptr;
     bool pinnedBefore = false;
     if (twoUp) {
         const int k = twoUp->WhiteKingSquare();
