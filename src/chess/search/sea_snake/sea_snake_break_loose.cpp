@@ -76,15 +76,6 @@ bool WhiteCanPromoteAtOnce(const TChessboard& node)
     return false;
 }
 
-int BlackPawnsAttacking(const TChessboard& node, int square)
-{
-    const int f = square & 7, r = square >> 3;
-    int n = 0;
-    for (int df : {-1, 1})
-        if (OnBoard(f + df, r + 1) && IsBlackPawnCode(node.m_arBoard[(r + 1) * 8 + f + df])) ++n;
-    return n;
-}
-
 }  // namespace
 
 template <unsigned char ExtensionRules, unsigned char ExtensionRulesToo, bool Reserved, unsigned char HalfExtension>
@@ -316,7 +307,10 @@ bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake()
                 bool pawnsLow = false;
                 for (int s = 0; s < 16 && !pawnsLow; ++s) pawnsLow = IsBlackPawnCode(m_arBoard[s]);
                 if (!info.m_bRunningBlackPawns || !pawnsLow) return true;
-                const int k = (v.to >> 3) == 0 ? BlackPawnsAttacking(*this, v.to) : 0;
+                // Two plies more when the figure stands on the first rank where a black pawn
+                // may take it (the pawn test of the position before the move: a pawn that a
+                // pin holds does not count).
+                const int k = (v.to >> 3) == 0 && BlackPawnAttacks(tf, tr) ? 1 : 0;
                 if (!child->FindMateOrForceReturn<2, 2, true, 3>(static_cast<uint16_t>(9 + 2 * k),
                                                                  static_cast<signed char>(v.to),
                                                                  static_cast<signed char>(checkFrom)))
