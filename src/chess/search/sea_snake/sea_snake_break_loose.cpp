@@ -206,6 +206,8 @@ bool TChessboard::WasItMateThreat(const TChessboard* ancestor)
         const unsigned char king = pass->BlackKingSquare();
         TMove null{king, king, 0, 0};
         pass->MakeBlackMove<0, false, false>(null, false);
+        // With fewer than five plies the three-move test would only repeat the two-move test
+        // just made (it falls back to it), so it is asked only where it can see further.
         threat = pass->FindMoveThatMates<0, 0, true>() != 0 || ShortMate(*pass, ancestor) ||
                  (pass->m_nPliesLeft >= 5 && pass->FindMoveThatMatesInThreeMoves<true>());
     }
@@ -225,6 +227,7 @@ unsigned char TChessboard::FilterOutBlackMovesWithFastMate(TMove* moves, unsigne
         TChessboard* reply = MakeChildCopy(local);
         TMove move = moves[i];
         if (reply->MakeBlackMove<0, false, false>(move, false) <= 0) continue;
+        // The three-move test below five plies is the two-move test again (see above).
         if (ShortMate(*reply, this) || (reply->m_nPliesLeft >= 5 && reply->FindMoveThatMatesInThreeMoves<false>()))
             continue;
         moves[kept++] = moves[i];

@@ -43,7 +43,7 @@ bool OpenBelow(const TChessboard& node, int square)
 }
 
 // The white move made on a copy in the node's child slot; null when it is illegal or the node
-// has no ply left.
+// has no ply left (its child would have fewer than no plies, which no search node may have).
 TChessboard* MoveOnCopy(const TChessboard& node, TMove move, TChessboard& local)
 {
     if (node.m_nPliesLeft == 0) return nullptr;
@@ -266,6 +266,9 @@ private:
 unsigned char TChessboard::SortMovesForSeaSnake(unsigned char count, TMove* moves, signed char a, signed char b,
                                                 signed char c, const signed char* table, signed char /*Reserved1*/, bool /*Reserved2*/) const
 {
+    // The ranking reads the thread's sea-snake squares and tries moves in the node stack's
+    // slots, and every rule reads the king's table: a board outside a search, or a call
+    // without a table, keeps the order it was given rather than read memory it does not have.
     if (!m_pStack || !table) return count;
     return TSeaSnakeSorter<false>(*this, a, b, c, table).Sort(count, moves);
 }
@@ -274,6 +277,7 @@ unsigned char TChessboard::SortMovesForSeaSnake_Legacy(unsigned char count, TMov
                                                        signed char c, const signed char* table, signed char /*Reserved1*/,
                                                        bool /*Reserved2*/) const
 {
+    // As in SortMovesForSeaSnake.
     if (!m_pStack || !table) return count;
     return TSeaSnakeSorter<true>(*this, a, b, c, table).Sort(count, moves);
 }

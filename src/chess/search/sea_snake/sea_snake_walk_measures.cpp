@@ -90,6 +90,8 @@ signed char TChessboard::LookForEquivalentBestSquare(signed char c, signed char 
                                                      const signed char* table) const
 {
     const int king = WhiteKingSquare();
+    // A target of none has no distance from C or from the king, so no square can serve the
+    // way to it as C does.
     if (a == b || c == -1 || b == -1 || !IsSquare(a) || !IsSquare(c) || !IsSquare(b)) return -1;
     if (KingDistance(c, a) != 1 || KingDistance(king, a) != 2) return -1;
     // In each file of the box around A its lowest available square; the right-most hit.
