@@ -262,11 +262,11 @@ bool TChessboard::CanWhiteKingBeCaughtOnAnIsland(signed char file, signed char r
         TChessboard* child = nullptr;
         if (TryBlackMove(*before, steps[i], childLocal, child) <= 0) continue;
         // The child's record is built when the cache has none of its family yet.
-        if (approach == -1 || !child->m_pProblem || !child->m_pStack) continue;
+        if (!child->m_pProblem || !child->m_pStack) continue;
         const TChessboard::TSeaSnakeInfo& own = child->GetThreadInfo().m_seaSnakeInfo;
         const TSeaSnakeAvailableSquares* record = child->m_pProblem->m_seaSnakeAvailableSquares.FindOrRetrieve(
             child, own.m_cPendulumSquare2, own.m_cPendulumSquare1);
-        if (!record) continue;
+        if (!record || approach == -1) continue;
         signed char path[64];
         if (SnakePathLength(*child, square, approach, record->m_arAvailable, &record->m_mapForcedDirections, path) <= 0)
             return true;
