@@ -171,7 +171,6 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_nSchedulerLevels = s.m_nSchedulerLevels;
     m_bCustomScheduler = s.m_bCustomScheduler;
     m_bBestDefenceFlag = s.m_bBestDefenceFlag;
-    m_bSolvingFromBoardMoves = s.m_bSolvingFromBoardMoves;
     m_bAuxMate = s.m_bAuxMate;
     m_bSearchFromReachedPosition = s.m_bSearchFromReachedPosition;
     m_heuristicsWhenMateFound = s.m_heuristicsWhenMateFound;

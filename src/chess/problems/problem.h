@@ -616,8 +616,6 @@ public:
     // option raised to the description's depth); INT16_MIN otherwise. Read by the look-ups that
     // the window starts for this problem's boards, on other threads.
     std::atomic<int16_t> m_nDescriptionLichessLevels{INT16_MIN};
-    // Set while a mate is searched from a position reached by moves on the board.
-    bool m_bSolvingFromBoardMoves = false;
     unsigned char m_bKeepBlockedFigures = 0;
     unsigned char m_bAuxMate = 0;
     // Set when the search does not consult the global registers.
