@@ -527,6 +527,8 @@ public:
     unsigned char m_arMovedPieces[6] = {255, 255, 255, 255, 255, 255};
     TVariants m_variants;
     std::atomic<unsigned char> m_bStopRequested{0};  // set by the window and the time limit
+    // Set by the solving driver when a run starts and cleared when the problem's board is
+    // shown; the run flag is cleared when a run starts.
     unsigned char m_bRunStarted = 0;
     unsigned char m_bRunFlag = 0;
 

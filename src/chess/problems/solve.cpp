@@ -712,6 +712,8 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     m_bThreadsRequested = 0;
     m_bThreadCountAdapted = 0;
     m_nPositionsSearched = 0;
+    m_bRunStarted = 1;
+    m_bRunFlag = 0;
     // Nor does it inherit the search state of the problem's earlier runs: the time-dependent
     // relaxations they met (one met again is a relaxation pass of this run too), the time-slice
     // scheduler they switched off, and the ids their level threads took beyond the planned ones.
