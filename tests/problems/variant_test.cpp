@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <stdexcept>
 
 #include "chess/board/core/chess_exception.h"
 #include "chess/problems/problem.h"
@@ -89,17 +88,15 @@ TEST(Variant, AFailedReadLeavesTheVariantAsItWas)
     EXPECT_THROW(v.FromString(L"{new} e2-e4 [note]", false), ChessException);
     EXPECT_EQ(v.m_wstrName, L"kept");
     EXPECT_EQ(v.m_vecMoves.size(), 1u);
-    // A "}" before the first "{" is no name: the text is refused whole.
-    for (const wchar_t* text : {L"}new{ e2-e4", L"e2-e4 } {new} e7-e5"}) {
-        SCOPED_TRACE(problem_text::ToUtf8(text));
-        EXPECT_THROW(v.FromString(text, false), std::length_error);
-        EXPECT_EQ(v.m_wstrName, L"kept");
-        EXPECT_EQ(v.m_vecMoves.size(), 1u);
-    }
+    // A "{" without a "}" after it opens no name: the text is read from its start, and what
+    // follows the "}" before it is no move.
+    EXPECT_THROW(v.FromString(L"}new{ e2-e4", false), ChessException);
+    EXPECT_EQ(v.m_wstrName, L"kept");
+    EXPECT_EQ(v.m_vecMoves.size(), 1u);
 }
 
-// Only a whole "{" ... "}" pair is a name; one brace alone is skipped like any other character
-// between moves, as is any character outside ASCII, whatever its low byte.
+// Only a "{" with a "}" after it opens a name; any other brace is skipped like any other
+// character between moves, as is any character outside ASCII, whatever its low byte.
 TEST(Variant, CharactersBetweenMovesAreSkipped)
 {
     const struct {
@@ -107,6 +104,7 @@ TEST(Variant, CharactersBetweenMovesAreSkipped)
         const wchar_t* name;
     } cases[] = {
         {L"} e2-e4 e7-e5", L""},           {L"{x}} e2-e4 e7-e5", L"x"},
+        {L"} {x} e2-e4 e7-e5", L"x"},
         {L"{x} e2-e4 \u0100 e7-e5", L"x"}, {L"{x} e2-e4 \u010A e7-e5", L"x"},
         {L"{x} e2-e4 \u0145 e7-e5", L"x"},
     };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cwchar>
 #include <memory>
-#include <stdexcept>
 
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
@@ -251,13 +250,12 @@ void TVariant::FromString(const std::wstring& text, bool translateMainName)
 {
     std::wstring name;
     size_t start = 0;
+    // The name runs from the first "{" to the "}" after it. A "}" before that "{" is one more
+    // character between moves, which the tokens skip: a stray brace does not refuse a text whose
+    // name and moves are whole, as a lone "}" without any "{" does not either.
     const size_t open = text.find(L'{');
-    const size_t close = text.find(L'}');
-    // A "}" before the first "{" closes a name that never opened: no variant text, and the
-    // variant keeps what it held.
-    if (open != std::wstring::npos && close != std::wstring::npos && close < open)
-        throw std::length_error("Variant text closes its name before opening it");
-    if (open != std::wstring::npos && close != std::wstring::npos) {
+    const size_t close = open == std::wstring::npos ? std::wstring::npos : text.find(L'}', open);
+    if (close != std::wstring::npos) {
         name = text.substr(open + 1, close - open - 1);
         if (translateMainName) name = CurrentLangIfMainVariant(name);
         start = close + 1;
