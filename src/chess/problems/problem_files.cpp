@@ -148,6 +148,9 @@ struct TReadState {
             char* behind = problem->FromBuffer(cursor, m_bUtf8, m_defaults);
             if (m_pPlaceholder) {
                 problem->SavePositionForLazyBoardCreation();
+                // The nodes of a Moves section stand in the placeholder's node stack, which the
+                // next problem's parse overwrites: until the problem gets a board of its own,
+                // where its kept moves are made again, its current board is its own board.
                 problem->m_pCurrentChessboard = problem->m_pChessboard;
             }
             cursor = behind;
@@ -181,6 +184,8 @@ struct TReadState {
         const int id = problem->m_nId;
         m_lock.store(false, std::memory_order_release);
         m_nLastId = id;
+        // Printed once the lock is let go: the window's painting spins on that lock, and a write
+        // to a full output pipe may block.
         if (TChessboard::bOptionVerbose) std::printf("Problem %d read from file.\n", id);
         if (duplicate)
             ProblemMessageBox(0,
@@ -228,7 +233,8 @@ void ApplyMoveToSquares(unsigned char* b, const TMove& move)
 }
 
 // The moves from the own board to the current board: played on the board (a shown problem
-// without stipulation) or as read from the file.
+// without stipulation) or as read from the file. A problem with a stipulation keeps the Moves
+// section it was read with too, which a save would otherwise drop.
 std::vector<TMove> MovesToWrite(const TProblem& p)
 {
     std::vector<TMove> moves;
@@ -338,7 +344,10 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
     if (!p.m_wstrPinnedTmpReg.empty())
         out += "//@tmpreg=" + std::to_string(p.m_nPinnedTmpRegSize) + "," +
                Utf8Line(TProblem::SanitizeTag(p.m_wstrPinnedTmpReg)) + "\n";
-    // Body: description, position, the moves played from it, and the answer.
+    // Body: description, position, the moves played from it, and the answer. The moves come
+    // before the answer, the order in which the body's sections are read, so that a file written
+    // here reads back by the layout of the format (the reader takes them after an answer too,
+    // where files of earlier versions hold them).
     out += "{\n";
     if (!p.m_wstrDescription.empty())
         out += "\tDescription: " + Utf8Line(TProblem::SanitizeDescription(p.m_wstrDescription)) + "\n";

@@ -187,6 +187,8 @@ std::wstring TVariant::ToString(bool withComments, signed char nameMode, signed 
                 text += number + L".";
             } else {
                 bool firstAfterSkip = skippedBefore;
+                // Only a comment that is written parts Black's move from White's: without
+                // comments the line reads "1.Qd1-d8 Kc7:d8 2.Bf4-g5".
                 bool commentBefore =
                     withComments && i > 0 && !m_vecMoves[i - 1].m_wstrComment.empty();
                 if (firstAfterSkip || commentBefore) text += number + L". ...";
