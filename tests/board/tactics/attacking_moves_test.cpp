@@ -349,6 +349,15 @@ TEST(AttackingMoves, WholeSides)
                                                             (signed char)SquareOf("a8"), moves);
     EXPECT_EQ(listed(checked, answers), "Nc6-d8");
     EXPECT_EQ(std::memcmp(&before, &checked, sizeof before), 0);
+    // White's en-passant capture exd6 checks the king on c7: the rook may not leave for h8 to
+    // attack h2, and no answer to the check attacks it. A quiet king move lets the rook go.
+    const TChessboard passant = PlacementBoard("r7/2k5/8/3pP3/8/8/8/4K3", true);
+    auto rookComes = [&](const char* from, const char* to) {
+        return passant.CanBlackAttackIfMove<TChessboard::ANSWER_ONLY, 0, true, true, false, false>(
+            SquareOf("h2"), (signed char)SquareOf(from), (signed char)SquareOf(to), nullptr);
+    };
+    EXPECT_EQ(rookComes("e5", "d6"), 0);
+    EXPECT_EQ(rookComes("e1", "f1"), 1);
 
     // White: only the king can come to attack c3.
     const TChessboard white = PlacementBoard("7k/8/8/8/8/8/8/K7", true);

@@ -128,6 +128,10 @@ template <TChessboard::EFillMoves Fill, unsigned char Mode, bool ExclTargetPiece
 unsigned char TChessboard::CanBlackAttackIfMove(unsigned char target, signed char from,
                                                 signed char to, TMove* out) const
 {
+    // The move is played as every query ending in IfMove plays it. For an en-passant capture
+    // too the legality probe asks about the mover's own king: probing the black king after
+    // White's capture would take a check the capture gives for an illegal move, leave the
+    // black king's check state empty and count black moves that do not answer the check.
     THypotheticalMove played(*this, TMove{(unsigned char)from, (unsigned char)to, 0, 0});
     const TChessboard& b = played.Board();
     const char tf = (char)(target & 7), tr = (char)(target >> 3);
