@@ -36,6 +36,9 @@ struct TDefence {
     int first = -1, firstUsable = -1;
 };
 
+// The attacker's byte alone is cleared, not taken off with its bookkeeping: White's attacker
+// lists read nothing of Black but the board bytes (no black count), so the defenders found are
+// those of a proper take-off.
 template <TB::EInclPinned InclPinned, TB::EInclBatteries InclBatteries>
 TDefence DefenceWithout(const TChessboard& b, int square, int attacker)
 {
