@@ -91,6 +91,8 @@ bool TChessboard::CouldBlackCaptureAdvantageously(char square) const
 bool TChessboard::CanCaptureWhitePiece(char square, short plies) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
+    // The count stops the recursion only at 1: an even or non-positive count would go on
+    // without end, so it answers false.
     if (plies < 1) return false;
     // At once: the king onto an undefended square, else any other black attacker.
     if (plies == 1) {
@@ -119,6 +121,7 @@ bool TChessboard::CanCaptureWhitePiece(char square, short plies) const
 bool TChessboard::CanCaptureWhitePiece_WhiteMoves(char square, short plies) const
 {
     const int s = (unsigned char)square;
+    // As in CanCaptureWhitePiece: a count that missed 1 ends here instead of recursing on.
     if (plies < 1) return false;
     // White's moves; none leaves the piece where it is.
     TMove moves[kSideMoves];
