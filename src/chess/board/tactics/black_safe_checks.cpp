@@ -203,7 +203,11 @@ bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing() const
 
 namespace {
 
-// Whether some black figure of the node has a move that checks by itself.
+// Whether some black figure of the node has a move that checks by itself. The figures are
+// taken by their type, not by a code above the pawn's: a pawn held by the no-advance mark has a
+// code above every figure's lowest, but it checks as a pawn does, and a plain pawn's check is no
+// part of this question; counting the held one would make the same pawn check count or not by
+// the mark alone.
 bool BlackFigureCanCheck(const TChessboard& b)
 {
     const unsigned char* c = b.m_arPieceCount;
