@@ -505,16 +505,26 @@ TEST(BlackSafeChecks, AfterMoves)
     }
     // A pawn held by the no-advance mark checks by its capture f5xe4 and is taken by f3xe4 as
     // a plain pawn is: what follows decides.
-    const TCase held[] = {
-        {"the checking pawn taken, no figure left", "7k/8/8/5p2/4N3/3K1P2/8/8 b - - 0 1", "f5-e4",
-         false},
-        {"after fxe4 the knight checks from e5", "7k/8/6n1/5p2/4N3/3K1P2/8/8 b - - 0 1", "f5-e4",
-         true},
+    struct THeldCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        const char* move;
+        bool expected;
     };
-    for (const TCase& c : held) {
+    const THeldCase held[] = {
+        {"the checking pawn taken, no figure left", "7k/8/8/5p2/4N3/3K1P2/8/8 b - - 0 1", "f5",
+         "f5-e4", false},
+        {"after fxe4 the knight checks from e5", "7k/8/6n1/5p2/4N3/3K1P2/8/8 b - - 0 1", "f5",
+         "f5-e4", true},
+        // After h3 only the held pawn e3 checks, by exd2: a pawn's check, which is no figure's.
+        {"a held pawn's capturing check is no figure's check",
+         "6kb/6p1/8/8/8/4p3/3N3P/4K3 w - - 0 1", "e3", "h2-h3", false},
+    };
+    for (const THeldCase& c : held) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
-        line.Root() = HoldBlackPawn(line.Root(), "f5");
+        line.Root() = HoldBlackPawn(line.Root(), c.held);
         TMove move;
         move.FromString(c.move, false);
         EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) { return b.IsCheckByBlackPossibleAfter<true, true>(move); }),
