@@ -195,12 +195,12 @@ void SetPositionFacts(TThreadAdaptation& a, const TChessboard& root, TMove* move
     }
     a.noFigures = !AnyFigure(root);
     a.movableWhitePawns = root.HowManyWhitePawnsCanMove();
-    // Black's only piece able to move (White passing) is a rook or queen, and its king has
-    // no free square around it.
+    // Black's only piece able to move (White passing), its king counted among the pieces, is
+    // a rook or queen, and its king has no free square around it.
     a.lonelyHeavyBlackPiece = false;
     TCustomSetOfSquares<23> movable;
     movable.Clear();
-    if (root.HowManyBlackPiecesCanMove<false, true, false, 0, 2, false>(true, &movable) == 1 &&
+    if (root.HowManyBlackPiecesCanMove<false, true, false, 0, 0, true>(true, &movable) == 1 &&
         movable.Size() == 1) {
         const unsigned char piece = root.m_arBoard[movable[0]];
         const unsigned char king = root.BlackKingSquare();
