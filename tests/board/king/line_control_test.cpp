@@ -188,6 +188,7 @@ TEST(QueenChecks, SafeChecksNearTheKing)
         {"two steps away on a diagonal", "8/8/8/4k3/8/8/8/Q6K", "a1", true},
         {"the same square covered by a knight", "8/8/8/1n2k3/8/8/8/Q6K", "a1", false},
         {"in check: taking the checker with check", "8/8/2k5/8/r2Q4/8/8/K7", "d4", true},
+        {"in check: taking an unguarded checker far from the king", "1k6/8/8/8/1b6/8/8/1Q2K3", "b1", true},
         {"in check: nothing takes or checks", "8/8/7k/8/r7/8/8/K2Q4", "d1", false},
     };
     for (const TCase& c : cases) {

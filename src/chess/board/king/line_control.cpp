@@ -389,8 +389,9 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
             TLiftedByte lifted(*this, q);
             if (BlackFigureAttacks(*this, t)) return false;
         }
-        // Two steps from the king, where only the wider form looks, the king cannot take back;
-        // a checker taken farther away needs a white guard like a square next to the king.
+        // In the wider form a square two or more steps from the king, a checker taken there
+        // included, needs no white guard: the king cannot take back on it. The narrow form
+        // asks a guard for every square, also for a checker taken farther from the king.
         if (bRadius2 && KingDistance(t, king) > 1) return true;
         TLiftedByte lifted(*this, q);
         unsigned char list[32];
