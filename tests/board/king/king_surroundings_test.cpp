@@ -283,6 +283,7 @@ TEST(PieceReach, WhiteAttacksThroughItsOwnPieces)
         {"two white knights between", "7k/8/8/8/N7/N7/8/R6K", false},
         {"a pawn below", "7k/8/8/1P6/8/8/8/7K", true},
         {"nothing", "7k/8/8/8/8/8/8/7K", false},
+        {"the rook on the square itself", "7k/8/R7/8/8/8/8/7K", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -403,7 +403,11 @@ bool TChessboard::IsSquareAttackedByWhiteExt(char file, char rank) const
             if (m_arBoard[s + diffs[i]] == WN) return true;
     }
     const bool queen = m_arPieceCount[TChessboard::PC_WQ] != 0;
-    // With the figure list: one white piece, not a pawn, may stand between.
+    // With the figure list: one white piece, not a pawn, may stand between. A listed rook or
+    // bishop standing on the square itself does not attack it, as the queen does not: the
+    // black king may take an unguarded figure there, so counting the figure as its own guard
+    // would shut a flight square the king has, and the board-scan form below, which looks
+    // outward from the square, does not count it either.
     if (m_bWhiteFigureSquaresValid) {
         const unsigned char* slots = m_arWhiteFigureSquares;
         if (queen) {
