@@ -214,5 +214,33 @@ TEST(OneColourPlay, AMateWithTheBishopLiftedCountsOnlyOnceTheRealPositionMates)
     EXPECT_EQ((black.FindMate_BlackMoves<false, 0>()), 0) << "Ba1-f6 holds";
 }
 
+// Black's king on a8 has no legal move (White's king on b6, knight on d7) and Black no other man:
+// the pass of the lifted bishop is Black's only answer, and it is answered like any reply in the
+// piece-by-piece replies of a shallow node. White then mates by Rh1-h8 (on the dark squares of
+// the mode). Without one-colour play the same position is a stalemate; with a dark-squared bishop
+// in place of the rook the pass holds.
+TEST(OneColourPlay, ThePassIsAnsweredLikeAnyReply)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;  // the move that leads to Black's node
+        unsigned char flags;
+        signed char result;
+    } const cases[] = {
+        {"one-colour play, a mate after the pass", "k7/3N4/1K6/8/8/8/7R/8 w - - 0 1", "Rh2-h1", 2, 1},
+        {"no one-colour play: stalemate", "k7/3N4/1K6/8/8/8/7R/8 w - - 0 1", "Rh2-h1", 0, 0},
+        {"one-colour play, no mate after the pass", "k7/3N4/1K6/8/8/8/8/6B1 w - - 0 1", "Bg1-h2", 2, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 3);
+        TChessboard& black = Play(p.node, c.white);
+        ASSERT_EQ(black.m_nPliesLeft, 2) << "Black's replies are made piece by piece";
+        black.m_byFlags = (unsigned char)((black.m_byFlags & ~3) | c.flags);
+        EXPECT_EQ((black.FindMate_BlackMoves<false, 0>()), c.result);
+    }
+}
+
 }  // namespace
 

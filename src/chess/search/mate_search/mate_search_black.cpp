@@ -186,6 +186,8 @@ signed char TChessboard::FindMate_BlackMoves()
     bool anyLegal = false;
     unsigned char scan = 0;  // next square of the batch generation
     bool moreBatches = true;
+    // Whether a batch already held Black's pass of one-colour play.
+    bool passListed = false;
     while (moreBatches) {
         // Reply generation.
         int n = 0;
@@ -235,9 +237,18 @@ signed char TChessboard::FindMate_BlackMoves()
                 scan = (unsigned char)(sq + 1);
             }
             moreBatches = scan < 64;
-            if (n == 0 && !moreBatches && !nullMove) break;
+            // The batch that finds no piece left ends the node. Under one-colour play it holds
+            // the pass alone when no batch before held it (no black piece had a move to list):
+            // the pass stands for the lifted bishop's moves, so Black is not stalemated, and
+            // ending the node there would call a position in which the bishop can still move a
+            // stalemate. Once a batch held the pass it has been answered: listed again it would
+            // only be searched once more.
+            if (n == 0 && !moreBatches && (!nullMove || passListed)) break;
         }
-        if (nullMove) replies[n++] = pass;
+        if (nullMove) {
+            replies[n++] = pass;
+            passListed = true;
+        }
         info.m_arMoveCount[plies] = (unsigned char)n;
         info.m_arMoveList[plies] = replies;
 
