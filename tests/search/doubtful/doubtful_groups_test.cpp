@@ -449,6 +449,7 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
         bool strictExtEdge;
         signed char result;
         const char* held = nullptr;  // a black pawn held by the no-advance mark
+        bool rootAnalysed = true;    // the set-up recorded the root's material
     } const cases[] = {
         {"strict extended edge, quiet", "8/8/8/4k3/7n/8/R7/K6R w - - 0 1",
          {"Ka1-b1", "Ke5-d5", "Rh1-h3", "Kd5-c5"}, B::SH_KEEPKINGWITHINEXTEDGE, true, 1},
@@ -475,6 +476,10 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
          {"Ra1:a2", "Kh8-h7", "Ra2-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 0},
         {"strict edge, Black's rook kept", "7k/8/4K3/8/8/r7/8/R7 w - - 0 1",
          {"Ra1-b1", "Kh8-h7", "Rb1-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 1},
+        // The root's material is the set-up's record of it: where no set-up analysed the root,
+        // nothing says Black had a rook, and the step is judged.
+        {"strict edge, Black's rook taken, the root not analysed", "7k/8/4K3/8/8/8/r7/R7 w - - 0 1",
+         {"Ra1:a2", "Kh8-h7", "Ra2-b2", "Kh7-g8"}, B::SH_KEEPKINGONTHEEDGE, false, 1, nullptr, false},
         // White's figures are counted as queens and rooks, and bishops and knights: a White that
         // has lost its rook but promoted to a queen keeps its root material (Black's rook took
         // the rook, so the capture before the king's step excuses nothing).
@@ -503,6 +508,13 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 13, 13);
         if (c.held) p.node = HoldBlackPawn(p.node, c.held);
+        if (c.rootAnalysed) {
+            // The root's material as the set-up records it when it analyses the root.
+            const unsigned char* root = p.node.m_arPieceCount;
+            p.info.m_nRootBlackMajors = (uint8_t)(root[B::PC_BR] + root[B::PC_BQ]);
+            p.info.m_nRootWhiteMajors = (uint8_t)(root[B::PC_WR] + root[B::PC_WQ]);
+            p.info.m_nRootWhiteMinors = (uint8_t)(root[B::PC_WB] + root[B::PC_WN]);
+        }
         p.info.m_bExtEdgeStrict = c.strictExtEdge;
         p.node.m_nSpecialHeuristics = c.word;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();

@@ -333,19 +333,22 @@ bool KingAndWhiteStepBack(const TGroupContext& x)
 // there, the rule would let every king step along the edge pass whenever Black starts with no
 // heavy piece and at most one minor figure, the strict edge then no stricter than the plain
 // one, and a step off it would lose the short mates that may refute it.
-// The measure is the root's material, with no switch and no minimum counts of its own: nothing
-// in the search or the heuristics dialog sets such a switch or such limits, so with the switch
-// at 0 the rule would never apply, and with the limits at 0 it would trust any White, one that
-// has lost its figures too. White's figures are
-// counted in two sums, as the root's material is kept: a White that promoted to a queen after
-// losing a rook (or to a knight after losing a bishop) is as strong as the one the rule trusts.
-bool BlackHeavyPiecesLostWhiteFiguresKept(const TChessboard& b, const TChessboard& root)
+// The measure is the root's material as the set-up recorded it when it analysed the problem's
+// root, with no switch and no minimum counts of its own: nothing in the search or the
+// heuristics dialog sets such a switch or such limits, so with the switch at 0 the rule would
+// never apply, and with the limits at 0 it would trust any White, one that has lost its
+// figures too. The record is the problem's root also where the node's line starts lower (the
+// best-defence search, a trial search of the set-up), and it holds no heavy piece where no
+// set-up analysed the root, so the rule then excuses nothing. White's figures are counted in
+// two sums, as the root's material is kept: a White that promoted to a queen after losing a
+// rook (or to a knight after losing a bishop) is as strong as the one the rule trusts.
+bool BlackHeavyPiecesLostWhiteFiguresKept(const TChessboard& b, const TThreadInfo& info)
 {
     using B = TChessboard;
-    const unsigned char *c = b.m_arPieceCount, *r = root.m_arPieceCount;
-    return r[B::PC_BQ] + r[B::PC_BR] > 0 && !c[B::PC_BQ] && !c[B::PC_BR] && c[B::PC_BB] + c[B::PC_BN] <= 1 &&
-           c[B::PC_WQ] + c[B::PC_WR] >= r[B::PC_WQ] + r[B::PC_WR] &&
-           c[B::PC_WB] + c[B::PC_WN] >= r[B::PC_WB] + r[B::PC_WN];
+    const unsigned char* c = b.m_arPieceCount;
+    return info.m_nRootBlackMajors > 0 && !c[B::PC_BQ] && !c[B::PC_BR] && c[B::PC_BB] + c[B::PC_BN] <= 1 &&
+           c[B::PC_WQ] + c[B::PC_WR] >= info.m_nRootWhiteMajors &&
+           c[B::PC_WB] + c[B::PC_WN] >= info.m_nRootWhiteMinors;
 }
 
 // A black king on the eighth rank, walled in behind the white pawn below it: a black piece
@@ -467,7 +470,7 @@ signed char EdgeStrict(TGroupContext& x)
     }
     // Without its heavy pieces against White's full set of figures Black gains nothing by a
     // step along the edge; off it only a mate at once refutes the step.
-    if (BlackHeavyPiecesLostWhiteFiguresKept(b, *RootOf(x))) {
+    if (BlackHeavyPiecesLostWhiteFiguresKept(b, info)) {
         if (OnEdge(bk)) return PASS_ON;
         if (MateInOne(b)) return -2;
         return almost && b.TryChangeStartSquareForAlmostStrict() ? PASS_ON : 1;

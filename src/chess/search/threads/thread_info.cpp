@@ -440,6 +440,12 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
         m_nRootUnblockedBlackFigures = 0;
         m_nRootBlockedBlackFigures = 0;
         m_nRootMovableBlackPieces = 0;
+        // The root's material goes with the rest of its analysis: a search whose root the
+        // set-up does not analyse (fewer than six plies, a brute-force pass) would otherwise
+        // judge the black king's steps by the material of a position analysed before.
+        m_nRootBlackMajors = 0;
+        m_nRootWhiteMajors = 0;
+        m_nRootWhiteMinors = 0;
         m_nBlockedWhiteFigures = 0;
         // The user's choice of the sea snake holds for one solve; the mate search from a
         // reached position keeps it with the root analysis.
