@@ -234,6 +234,11 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
         // single defence.
         {"strict edge, rooks against a knight", "k2K4/6R1/8/8/8/3R3P/8/1n6 w - - 0 1", "Rd3-d4", "Ka8-b8", 7, 9,
          B::SH_KEEPKINGONTHEEDGE, strictEdge, -2, 0},
+        // White without a queen, its pawn on e7 promoting at once without a threat: the pawn
+        // counts as the queen White lacks, and against a Black without figures the five-ply
+        // probe finds the mate that refutes the king's step.
+        {"strict edge, a pawn about to promote against a lone king", "2K5/4P3/8/8/8/3R4/8/6k1 w - - 0 1",
+         "Rd3-d2", "Kg1-f1", 7, 9, B::SH_KEEPKINGONTHEEDGE, strictEdge, -2, 0},
         // Inside a quicker-mate search the sea-snake group ends the check before the material
         // rules (which would call the mate impossible here).
         {"sea snake inside a quicker mate", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,

@@ -481,7 +481,9 @@ signed char EdgeStrict(TGroupContext& x)
         const bool mate = b.m_nPliesLeft <= 5 ? CappedTwoMoveProbe<0, 0, 2>(b, 9) : CappedTwoMoveProbe<0, 0, 3>(b, 9);
         if (mate) return -2;
     } else {
-        // By material.
+        // By material. A white pawn that promotes at once counts as the queen White lacks,
+        // against a Black with figures and against one without them alike, as under the strict
+        // extended edge.
         const bool blackFigures = BlackFigureCount(b) != 0;
         if (!cnt[TChessboard::PC_WQ] && !WhitePawnPromotesAtOnce(b)) {
             if (CappedTwoMoveProbe<0, 1, 0>(b, 3)) return -2;
@@ -499,7 +501,7 @@ signed char EdgeStrict(TGroupContext& x)
                                   ? CappedTwoMoveProbe<0, 0, 2>(b, 5)
                                   : CappedTwoMoveProbe<0, -2, 0>(b, 3);
             if (mate) return -2;
-        } else if (cnt[TChessboard::PC_WQ] && CappedTwoMoveProbe<0, 0, 2>(b, 5)) {
+        } else if (CappedTwoMoveProbe<0, 0, 2>(b, 5)) {
             return -2;
         }
     }
