@@ -174,6 +174,14 @@ TEST(BestDefence, EliminationByMateDepthsKeepsTheLastSurvivor)
     TChessboard* check =
         AfterWhiteMove(singleRoot, TMove{SquareAt('c', 3), SquareAt('c', 8), 0, 0});
     EXPECT_EQ(check->GetBestBlackAnswer(0), (TMove{SquareAt('g', 7), SquareAt('e', 8), 0, 0}));
+
+    // Black's king on a8 cannot move, and either step of the h-pawn is mated at once by
+    // Rc1-c8: the single step, tried first, goes, and the double step left is named without a
+    // test of its own.
+    TProblem tie;
+    TChessboard& tieRoot = PreparedRoot(tie, "k7/3N3p/1K6/8/8/8/2R5/8 w - - 0 1", 3);
+    TChessboard* pawn = AfterWhiteMove(tieRoot, TMove{SquareAt('c', 2), SquareAt('c', 1), 0, 0});
+    EXPECT_EQ(pawn->GetBestBlackAnswer(0), (TMove{SquareAt('h', 7), SquareAt('h', 5), 0, 0}));
 }
 
 TEST(BestDefence, GlobalRegistersWithoutDataCannotTell)

@@ -365,14 +365,18 @@ TMove TChessboard::GetBestBlackAnswer(unsigned long window) const
     for (int e = 1; e <= deepest; e += 2) passes.push_back(e);
     passes.push_back(-3);
     int known = 0;
+    // A candidate that a pass shows mated within the pass's depth goes at once, and the single
+    // one left is the answer, before its own test in the pass too: every other answer is mated
+    // within that depth, which it can at best equal.
     for (int e : passes) {
-        std::vector<int> kept;
-        for (int i : candidates) {
+        for (std::size_t k = 0; k < candidates.size();) {
+            const int i = candidates[k];
             const TBlackReplyOnCopy child(*this, replies[i]);
             if (child.Made() < 0) return replies[i];
-            if (child.Made() == 0) continue;
             bool mated;
-            if (e == 1) {
+            if (child.Made() == 0) {
+                mated = true;  // no answer after all
+            } else if (e == 1) {
                 mated = MatesInOne(*child);
             } else if (e == 3) {
                 mated = MatesInTwo(*child);
@@ -384,11 +388,13 @@ TMove TChessboard::GetBestBlackAnswer(unsigned long window) const
                 if (answer >= -1) ++known;
                 mated = answer == 1 || answer == 2;
             }
-            if (!mated) kept.push_back(i);
+            if (!mated) {
+                ++k;
+                continue;
+            }
+            candidates.erase(candidates.begin() + (std::ptrdiff_t)k);
+            if (candidates.size() == 1) return replies[candidates.front()];
         }
-        // A pass that would remove every candidate decides nothing.
-        if (!kept.empty()) candidates = kept;
-        if (candidates.size() == 1) return replies[candidates[0]];
     }
     if (known == 0 && window != 0 && m_nPliesLeft >= 15)
         MessageBoxWxW(window,
