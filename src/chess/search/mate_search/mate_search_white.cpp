@@ -363,19 +363,22 @@ signed char TChessboard::FindMate_WhiteMoves(bool bUseTempRegister)
     // without the look-up; the reply counting, the other caller, asks with it and gets its
     // answer from the search as well: its count needs only whether the mate exists.
     bool lookUp = bUseTempRegister && !bProbe;
+    bool restart = false;
     for (;;) {
         try {
-            return __WhiteMovesSearch<bLog, nMode, bProbe>(lookUp);
+            return __WhiteMovesSearch<bLog, nMode, bProbe>(lookUp, restart);
         } catch (const TDepthAndCode& pair) {
-            // An unwinding addressed to this node restarts it at the register look-up.
+            // An unwinding addressed to this node restarts it at the temporary register's
+            // look-up, which the thrower found holding the node's verdict.
             if (pair.first != (int16_t)m_nPliesLeft) throw;
             lookUp = true;
+            restart = true;
         }
     }
 }
 
 template <bool bLog, int nMode, bool bProbe>
-signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
+signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister, bool bRestart)
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -389,6 +392,11 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
     // they would take the split's moves for themselves. A shared move one of them took and
     // failed under its own heuristics would then be searched by no thread as this node's
     // candidate, and a mate through it lost.
+    // A node restarted after an unwinding finds no hand-over (its first entry took it) and
+    // searches a list of its own, as it must: the moves a shared list handed it are gone from
+    // that list, the one whose search the unwinding cut among them, and searching the list's
+    // remaining moves would leave that one to no thread while the split booked their failure
+    // as the node's.
     const uint8_t handOver = info.m_nHandOverMode;
     info.m_nHandOverMode = 0;
     // The best-defence modes count the nodes each verdict took.
@@ -396,10 +404,13 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister)
     uint64_t* nodesAtEntry = nMode != 0 ? &entryNodes : nullptr;
     const unsigned k = plies / 2;
 
-    // Global register.
+    // Global register; a restart goes straight to the temporary register, whose verdict on the
+    // node made a node below throw the unwinding.
     if constexpr (!bProbe) {
-        const signed char known = GlobalRegisterWhiteNodeAnswer();
-        if (known >= 0) return known;
+        if (!bRestart) {
+            const signed char known = GlobalRegisterWhiteNodeAnswer();
+            if (known >= 0) return known;
+        }
     }
 
     bool searchAnew = false;
