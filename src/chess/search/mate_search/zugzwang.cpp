@@ -251,12 +251,13 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         info.m_bZTPositionSet = 1;
         m_nSpecialHeuristics |= SH_ZUGZWANGTRIANGLES;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
-        // Without the register look-up at this node: the caller takes the mating move the
+        // The probing instance, which does not look this node up in the register (it looks a
+        // node up only on a restart after an unwinding): the caller takes the mating move the
         // search plays here as the key, and a register answer proves the mate without one.
         // Whatever an earlier search recorded is no move of this one.
         info.m_lastResultMove = TMove{0, 0, 0, 0};
         info.m_pLastResultNode = nullptr;
-        const signed char mated = FindMate_WhiteMoves<false, mode, true>(false);
+        const signed char mated = FindMate_WhiteMoves<false, mode, true>(true);
         m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANGTRIANGLES;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
         info.m_bDualZugzwangCheck = 0;
