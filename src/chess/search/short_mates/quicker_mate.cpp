@@ -113,7 +113,10 @@ public:
     {
         if (m_stepRunning) m_node = m_saved;
         m_node.m_nPliesLeft = m_plies;
-        // This call's own nodes leave the problem's counters; what other threads added stays.
+        // This call's own nodes leave the problem's counters, and what other threads added
+        // stays: putting a counter back to its value at entry would also wipe out the nodes the
+        // problem's other search threads counted meanwhile, and the node count the solve reports
+        // would fall short of the nodes it searched.
         m_problem.m_nNodesTotal.fetch_sub(m_info.m_arOwnNodes[0] - m_ownNodes[0]);
         m_info.m_arOwnNodes[0] = m_ownNodes[0];
         if (m_secondCounter) {
