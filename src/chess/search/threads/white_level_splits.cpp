@@ -173,7 +173,9 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
     // Every thread failed, but moves that might mate were left out of the list: doubtful.
     if (s == 0 && removed) s = -1;
     result = s;
-    // A stopped split books nothing.
+    // A split whose threads a stop, a next-move request or the scheduler's cut reached books
+    // nothing: its threads left their moves unfinished, so its answer is no verdict on the
+    // node, and stored as one it would refute (or prove) the node in every later search.
     if (IsStopThreadOrNextMove() || SchedulerState(info) > 1) return true;
     // A shared-list node's list is its spawner's, which may have lost moves that might mate:
     // a failure is the spawning node's to book, a mate holds for the position.
