@@ -259,7 +259,8 @@ bool WhiteTookUnpromotedHeavyFigure(const TGroupContext& x)
     return !promoted;
 }
 
-// Every white capture of the released figure leaves Black only answers that allow a mate in one.
+// White has a capture of the released figure after which every black answer allows a mate in
+// one (the first such capture ends the search).
 bool EveryAnswerToTheRecaptureMates(const TChessboard& b, int to)
 {
     TMove captures[mate_search::MOVE_LIST_CAPACITY + 1];
