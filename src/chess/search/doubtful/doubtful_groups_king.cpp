@@ -837,7 +837,7 @@ signed char KingSurrounded(TGroupContext& x)
         }
         const unsigned char checker = b.m_chWhiteKingChecker;
         if (bf == 1 && checker < 64 && IsFigure(b.m_arBoard[checker]) && (b.m_arBoard[checker] & BLACK) &&
-            b.IsSquareAttackedByWhite<true>((char)(checker & 7), (char)(checker >> 3)) &&
+            b.CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)) &&
             b.IsWhitePromotionSureAfterCapture<false>((char)checker))
             return PASS_ON;
         if (!(b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) && kings == 3 &&
