@@ -158,6 +158,17 @@ TEST(OneColourPlay, PositionTests)
     EXPECT_FALSE(far.node.AllWhiteKnightMovesImplyMateDoubtful());
 }
 
+// A pinned white piece still covers the squares it attacks. The rook on g2, pinned along the
+// second rank, covers g8 with the knight, so the knight adds nothing to the net; and the knight
+// on f6, pinned along the sixth rank, is still the one piece that holds g8.
+TEST(OneColourPlay, PinnedWhitePiecesCoverTheirSquares)
+{
+    TPosition rook("7k/7p/5N2/8/8/8/K5Rr/8 w - - 0 1", 9);
+    EXPECT_FALSE(rook.node.WhiteKnightsLocatedProperlyForOneColorPlay());
+    TPosition knight("7k/7p/K4N1r/8/8/8/8/8 w - - 0 1", 9);
+    EXPECT_TRUE(knight.node.AllWhiteKnightMovesImplyMateDoubtful());
+}
+
 // Pawns held by the no-advance mark in the one-colour net: such a pawn still stands on its
 // colour, never steps (it passes as a pawn barred by its own piece), and stops a white pawn in
 // front of it as a plain one does.

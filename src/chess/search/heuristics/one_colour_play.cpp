@@ -16,12 +16,14 @@ namespace {
 int Sign(int x) { return (x > 0) - (x < 0); }
 
 // The number of white pieces attacking (f, r), the white king counted; the first in first.
+// A pinned piece and one behind another attacker count too: the net is judged by the squares
+// White's pieces cover around the black king, and a pinned knight still covers its squares.
 int WhiteAttackers(const TChessboard& b, int f, int r, unsigned char& first)
 {
     unsigned char list[32];
-    const int n = b.IsSquareAttackedByWhite3<TChessboard::INCL_KING, TChessboard::EXCL_PINNED,
+    const int n = b.IsSquareAttackedByWhite3<TChessboard::INCL_KING, TChessboard::INCL_PINNED,
                                              TChessboard::ALL_ATTACKERS,
-                                             TChessboard::EXCL_BATTERIES>((char)f, (char)r, list);
+                                             TChessboard::INCL_BATTERIES>((char)f, (char)r, list);
     first = n ? (unsigned char)(list[0] & TChessboard::ATTACKER_SQUARE) : 255;
     return n;
 }
