@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/heuristics/special_heuristics.h"
 #include "search/support/short_mate_support.h"
 #include "support/squares.h"
@@ -59,7 +60,8 @@ TEST(BlockedFigureNeighbours, UnhinderedRookOrQueenAttacker)
 }
 
 // The promoted-queen rule is about to fire when a black pawn on its second rank has an empty
-// promotion square that White does not cover with the pawn lifted.
+// promotion square that White does not cover with the pawn lifted. A pawn held by the
+// no-advance mark never steps there.
 TEST(BlockedFigureNeighbours, PromotedQueenRuleAboutToFire)
 {
     struct TCase {
@@ -67,15 +69,18 @@ TEST(BlockedFigureNeighbours, PromotedQueenRuleAboutToFire)
         const char* fen;
         bool rule;
         bool probable;
+        const char* held = nullptr;
     } const cases[] = {
         {"uncovered", "7k/8/8/8/8/8/1p6/5K2 w - - 0 1", true, true},
         {"rule off", "7k/8/8/8/8/8/1p6/5K2 w - - 0 1", false, false},
         {"covered once the pawn is lifted", "7k/1R6/8/8/8/8/1p6/5K2 w - - 0 1", true, false},
         {"promotion square taken", "7k/8/8/8/8/8/1p6/1N3K2 w - - 0 1", true, false},
+        {"a held pawn", "7k/8/8/8/8/8/1p6/5K2 w - - 0 1", true, false, "b2"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         p.node.m_nSpecialHeuristics = c.rule ? (uint32_t)B::SH_DONTLETPROMOTEDQUEENMOVE : 0u;
         EXPECT_EQ(p.node.IsDontLetPromotedQueenMoveProbableToTrigger(), c.probable);
     }

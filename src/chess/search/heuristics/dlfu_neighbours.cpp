@@ -11,9 +11,11 @@
 bool TChessboard::IsDontLetPromotedQueenMoveProbableToTrigger() const
 {
     if (!(m_nSpecialHeuristics & SH_DONTLETPROMOTEDQUEENMOVE)) return false;
+    // A pawn held by the no-advance mark never steps onto the empty square in front of it: only
+    // a plain pawn is about to promote there.
     for (int file = 0; file < 8; ++file) {
         const int pawn = Sq(file, 1), promotion = Sq(file, 0);
-        if (!IsBlackPawnCode(m_arBoard[pawn]) || m_arBoard[promotion]) continue;
+        if (m_arBoard[pawn] != BP || m_arBoard[promotion]) continue;
         TChessboard lifted = *this;
         lifted.m_arBoard[pawn] = 0;
         if (!lifted.IsSquareAttackedByWhite_DontUsePositions<true>((char)file, 0)) return true;
