@@ -23,6 +23,8 @@ TEST(DualAttacks, MovingPieceUncoversALinePiece)
         {"the only line piece moves", "6k1/8/8/8/6B1/8/8/K7 w - - 0 1", false},
         // The knight on g5 alone attacks f7 and h7: it is not the piece to move.
         {"the knight is needed where it stands", "6k1/8/8/6N1/8/8/8/K5R1 w - - 0 1", false},
+        // The squares it alone attacks hold black pawns: no flight square depends on it.
+        {"the knight's squares hold black pieces", "6k1/5p1p/8/6N1/8/8/8/K5R1 w - - 0 1", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,8 +49,10 @@ bool TChessboard::IsDualAttackOnBKNeighborhoodPossible() const
             continue;
         }
         // A piece not needed where it stands, able to join the attack, with a line piece behind.
+        // Needed means it alone takes a flight square from the king: a square next to the king
+        // that holds a black piece is no flight square, whoever attacks it.
         TCustomSetOfSquares<23> alone{};
-        if (GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>((char)s, alone)) continue;
+        if (GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<true, true>((char)s, alone)) continue;
         if (!CanWhitePieceAttackBlackKingsNeighborhood<true>((char)s)) continue;
         if (!OthersOf(*this, WR, WQ, s) && !OthersOf(*this, WB, WB, s)) continue;
         if (WillMoveByDiscoverAttackOnBKNeighborhood<true>((char)s)) return true;
