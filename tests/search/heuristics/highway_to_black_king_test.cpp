@@ -16,6 +16,15 @@ namespace {
 using short_mate_support::TPosition;
 using B = TChessboard;
 
+// Switches the rule that keeps figures blocked on, with the one square listed.
+void KeepBlocked(TPosition& p, const char* square)
+{
+    p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+    std::memset(p.node.m_arDLFUSquares, 255, sizeof p.node.m_arDLFUSquares);
+    p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = Sq(square);
+    p.info.m_nDLFUCount = 1;
+}
+
 // Black's rook and bishop are walled in by their own pawns on a8-b8, the black king has
 // flights, White's queen checks safely from h2 and the king walks the long diagonal. The
 // kings' distance, the plies (the king's path may take half of them), a third free white figure and
@@ -52,12 +61,18 @@ TEST(HighwayToBlackKing, WhenTheMarchApplies)
 TEST(HighwayToBlackKing, AFigureKeptBlockedIsNotCounted)
 {
     TPosition p("r6k/p1p5/8/3b4/8/8/2Q5/K7 w - - 0 1", 19);
-    p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
-    std::memset(p.node.m_arDLFUSquares, 255, sizeof p.node.m_arDLFUSquares);
-    p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = Sq("d5");
-    p.info.m_nDLFUCount = 1;
+    KeepBlocked(p, "d5");
     EXPECT_TRUE(p.node.ShouldUseHighwayToBlackKing(true));
     p.info.m_setAdditionalDLFU.Insert(Sq("d5"));
+    EXPECT_FALSE(p.node.ShouldUseHighwayToBlackKing(true));
+}
+
+// Under the rule that keeps figures blocked, one listed figure must still be able to move; a
+// listed black pawn that can move is no figure.
+TEST(HighwayToBlackKing, AListedPawnIsNoMovableFigure)
+{
+    TPosition p("rb5k/p1p5/8/8/8/8/2Q5/K7 w - - 0 1", 19);
+    KeepBlocked(p, "c7");
     EXPECT_FALSE(p.node.ShouldUseHighwayToBlackKing(true));
 }
 
@@ -67,17 +82,11 @@ TEST(HighwayToBlackKing, AFigureKeptBlockedIsNotCounted)
 // yet as a check it is one of the first forcing moves.
 TEST(HighwayToBlackKing, AfterForcingMoves)
 {
-    const auto blocked = [](TPosition& p) {
-        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
-        std::memset(p.node.m_arDLFUSquares, 255, sizeof p.node.m_arDLFUSquares);
-        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = Sq("b8");
-        p.info.m_nDLFUCount = 1;
-    };
     TPosition after("rb6/p6k/3p4/8/8/8/8/K1R5 w - - 0 1", 19);
-    blocked(after);
+    KeepBlocked(after, "b8");
     EXPECT_TRUE(after.node.ShouldUseHighwayToBlackKing(true));
     TPosition p("rb5k/p7/3p4/8/8/8/2Q5/K1R5 w - - 0 1", 21);
-    blocked(p);
+    KeepBlocked(p, "b8");
     EXPECT_TRUE(p.node.ShouldUseHighwayToBlackKingAfterForcedMove(2));
 }
 

@@ -198,7 +198,9 @@ bool TChessboard::ShouldUseHighwayToBlackKing(bool dlfuVariant) const
         for (unsigned char i = 0; i < info.m_nDLFUCount && i < 8 && !mobile; ++i) {
             const unsigned char sq = m_arDLFUSquares[i];
             if (sq >= 128) continue;
-            mobile = (m_arBoard[sq] & BLACK) && m_arBoard[sq] != BK &&
+            // A figure: a listed pawn (the list may hold pawns) that can move does not count.
+            const unsigned char piece = m_arBoard[sq];
+            mobile = (piece == BQ || piece == BR || piece == BB || piece == BN) &&
                      CanBlackFigureMove<false, false, false>((char)FileOf(sq), (char)RankOf(sq));
         }
         if (!mobile) return false;
