@@ -132,7 +132,7 @@ signed char TChessboard::CaptureKnight_BlackMoves(uint16_t depth, bool Reserved)
     info.m_arMoveList[m_nPliesLeft] = moves;
     bool answered = dropped;
     for (unsigned char i = 0; i < count; ++i) {
-        if (!ServePatternSearchStopBlock(*this, moves, (unsigned char)count, i)) return 0;
+        if (!ServePatternSearchStopBlock(*this, moves, (unsigned char)count, i, ERearm::Yielding)) return 0;
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
         // The reply as ordered: an exception the doubtful-mate check in the ordering granted

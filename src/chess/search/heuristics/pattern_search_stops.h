@@ -9,8 +9,11 @@
 // Serves the stop block before the candidate at index `i` of a level's list: a stop for this
 // thread (or all) gives up; a pause waits; a served next-move request gives up a node
 // shallower than the requested depth and otherwise puts the interrupted previous candidate
-// out of the way (the index steps back to the one now standing there). False: give up.
-inline bool ServePatternSearchStopBlock(const TChessboard& n, TMove* moves, unsigned char count, unsigned char& i)
+// out of the way (the index steps back to the one now standing there), then puts the saved
+// request back, at once at a white level and yielding between tries at a black level (see
+// ERearm). False: give up.
+inline bool ServePatternSearchStopBlock(const TChessboard& n, TMove* moves, unsigned char count, unsigned char& i,
+                                        mate_search::ERearm rearm = mate_search::ERearm::AtOnce)
 {
     using namespace mate_search;
     TProblem& problem = *n.m_pProblem;
@@ -28,7 +31,7 @@ inline bool ServePatternSearchStopBlock(const TChessboard& n, TMove* moves, unsi
             info.m_arMoveCount[n.m_nPliesLeft] = count;
             info.m_arMoveList[n.m_nPliesLeft] = moves;
         }
-        return RearmSavedRequest(n);
+        return RearmSavedRequest(n, rearm);
     }
     return true;
 }

@@ -98,10 +98,19 @@ bool RunForcedMatePassForKey(TChessboard& root, const TMove& key, unsigned char 
     return root.RunFindForcedMateAfterFirstMove<log, -1>();
 }
 
-// Puts back the request that a served next-move request replaced; false when a stop for this
-// thread (or all) or the thread's scheduler ends the node meanwhile. A put-back refused under a
-// stop aimed at another thread is asked again at once.
-inline bool RearmSavedRequest(const TChessboard& node)
+// How a put-back refused under a stop aimed at another thread is asked again.
+enum class ERearm {
+    // At once; a stop for this thread (or all) or the thread's scheduler ends the node.
+    AtOnce,
+    // After yielding the processor, so that the thread the stop is aimed at can serve it; only a
+    // stop for this thread (or all) ends the tries, since a put-back refused under that stop
+    // would be asked for ever. The black level of a pattern search asks this way.
+    Yielding,
+};
+
+// Puts back the request that a served next-move request replaced; false when the node is ended
+// meanwhile (see ERearm).
+inline bool RearmSavedRequest(const TChessboard& node, ERearm mode = ERearm::AtOnce)
 {
     TProblem& problem = *node.m_pProblem;
     const TThreadInfo& info = node.GetThreadInfo();
@@ -111,7 +120,9 @@ inline bool RearmSavedRequest(const TChessboard& node)
         const int16_t thread = problem.m_shSavedStopThread;
         problem.UnlockStop();
         if (problem.ForceSetStopThreadUnlessStop(level, thread)) return true;
-        if (node.IsStopThread() || SchedulerState(info) > 1) return false;
+        if (node.IsStopThread()) return false;
+        if (mode == ERearm::Yielding) std::this_thread::yield();
+        else if (SchedulerState(info) > 1) return false;
     }
 }
 
