@@ -271,6 +271,9 @@ uint32_t TChessboard::CalcHeuristicsParams() const
             }
         }
         d += info.m_bDLFUEff;
+        // The note changes no value here: the driver passes over a relaxation pass that would
+        // only repeat the last one, and the effective-form flag tells two passes apart only
+        // when some node of the last pass read it.
         if (m_pStack) NoteDLFUEffRead(GetThreadInfo());
         if (!fromRoot) d = a == 0 ? 2 * d + 1 : b + (d << ((a + 1u) & 31));
     }

@@ -716,7 +716,10 @@ signed char TChessboard::__WhiteMovesSearch(bool bUseTempRegister, bool bRestart
                 }
             }
 
-            // Heuristics verification.
+            // Heuristics verification, at every depth: this level drops a move that breaks a
+            // heuristic whatever the plies left, as the root and the doubtful search do. A bound
+            // here alone (such as fourteen plies) would have this level search in full, far from
+            // the leaves where they cost the most, the very moves every other level drops.
             if ((child->m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) && m_byMode == 1 &&
                 child->VerifySpecialHeuristics<bLog>()) {
                 ++skipped;
