@@ -199,15 +199,19 @@ TEST(ReplyCountRules, RookOntoAFreerLine)
 
 // A pawn's double step beside the piece that gives Black's last answer, while the move is
 // forcing: halved when the pawn beside the origin has its two squares in front free once the
-// answer is played.
+// answer is played. The pawn d4 that takes e3 en passant frees d4 and leaves d3 empty; the same
+// pawn stepping to d3 stands in front of the pawn d2 instead; without the pawn d2 nothing.
 TEST(ReplyCountRules, PawnDoubleStepBesideTheAnswer)
 {
-    const auto forcing = [](TRuleInput& in) {
-        in.verdict.forcing = true;
-        in.rec.m_lastAnswer = SquareMove("d4", "d3");  // from d4, beside e4
+    const auto answer = [](const char* to) {
+        return [to](TRuleInput& in) {
+            in.verdict.forcing = true;
+            in.rec.m_lastAnswer = SquareMove("d4", to);  // from d4, beside e4
+        };
     };
-    EXPECT_EQ(Value(ERules::Threats, "k7/8/8/8/3p4/8/3PP3/7K", SquareMove("e2", "e4"), 8, 0, nullptr, forcing), 4);
-    EXPECT_EQ(Value(ERules::Threats, "k7/8/8/8/3p4/8/4P3/7K", SquareMove("e2", "e4"), 8, 0, nullptr, forcing), 8);
+    EXPECT_EQ(Value(ERules::Threats, "k7/8/8/8/3p4/8/3PP3/7K", SquareMove("e2", "e4"), 8, 0, nullptr, answer("e3")), 4);
+    EXPECT_EQ(Value(ERules::Threats, "k7/8/8/8/3p4/8/3PP3/7K", SquareMove("e2", "e4"), 8, 0, nullptr, answer("d3")), 8);
+    EXPECT_EQ(Value(ERules::Threats, "k7/8/8/8/3p4/8/4P3/7K", SquareMove("e2", "e4"), 8, 0, nullptr, answer("e3")), 8);
 }
 
 // The white king's walk under "Are kings near?": its steps and next square, none when one-colour

@@ -80,7 +80,9 @@ int FirstAbove(const TChessboard& b, int sq)
 }
 
 // Black's null move on a copy of the after-node: whether White then mates in one (deep: or
-// within four moves).
+// within four moves). With fewer than two plies after White's move no White move is left after
+// Black's pass: a mate there lies beyond the node's horizon and threatens nothing White could
+// still play, and the pass copy would have no plies (with none at all the count would wrap).
 bool ThreatensMate(const TChessboard& after, bool deep)
 {
     if (after.m_chBlackKingChecker != NO_SQUARE || after.m_nPliesLeft < 2) return false;
@@ -569,8 +571,11 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         if (Rank(s) == Rank(t) && std::abs(File(s) - File(t)) == 1) {
             const int side = File(s) - File(t);
             const int beside = o + side;
-            // The squares in front are seen after the answer: its origin is free then.
-            const auto empty = [&](int sq) { return !node.m_arBoard[sq] || sq == s; };
+            // The squares in front are seen after the answer: its origin is free then, and the
+            // square it went to holds the answering piece. (In the node the origin always holds
+            // that piece: it stands two squares in front of the pawn beside.)
+            const int landed = rec.m_lastAnswer.to;
+            const auto empty = [&](int sq) { return sq == s || (!node.m_arBoard[sq] && sq != landed); };
             if (File(o) + side >= 0 && File(o) + side < 8 && node.m_arBoard[beside] == WP && beside + 16 < 64 &&
                 empty(beside + 8) && empty(beside + 16))
                 a /= 2;
