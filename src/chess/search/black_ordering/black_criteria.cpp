@@ -1059,6 +1059,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                                         ? child.LookForQuickerMateDoubtful(2, 2, true)
                                         : 0;
             if (c) {
+                // A code 3 hands the answers' repetition mark (the entry one below the node's
+                // plies) up to the node's entry, as the frame does after its doubtful test.
                 if (c == 3) {
                     TThreadInfo& info = GetThreadInfo();
                     mate_search::RepetitionMark(info, plies) = mate_search::RepetitionMark(info, (uint16_t)(plies - 1));

@@ -252,6 +252,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                     const signed char c = child->IsMateDoubtful<bLog, false>(&move);
                     if (c > 0) {
                         refutation(*child, move);
+                        // A code 3 ended on a repetition: the mark it left at the answers' level
+                        // goes up to the node's own entry. The answers' level is the entry one
+                        // below the node's plies, where the repetition test above leaves its
+                        // marks, since that is the entry the black level reads after a -3.
                         if (c == 3) RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
                         if constexpr (nMode != 1) return -c;
                     }
