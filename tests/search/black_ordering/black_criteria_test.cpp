@@ -671,27 +671,35 @@ TEST(BlackCriteria, KeySetsWithAndWithoutCriteria)
     }
 }
 
-// Black's pass in one-colour play is weighed as a king's move onto its own square. Leaving
-// White's king hemmed in on the edge it comes a point earlier, as a moved piece would: the king
-// f2 takes g1 and g2 from the king h1, the bishop b8 takes h2, and White has no check; three
-// steps away (e2) the king takes nothing. Beside the loose knight d2 it keeps the king's attack
-// on White's few figures, weighed by the knight's strength (3, with no queen or rook on the
-// board) off the major term; away from the knight (e4) nothing.
+// Black's pass in one-colour play is weighed as a king's move onto its own square, by the
+// rules for any answer and by those for king answers. Leaving White's king hemmed in on the edge
+// it comes a point earlier, as a moved piece would: the king f2 takes g1 and g2 from the king h1,
+// the bishop b8 takes h2; three steps away (e2) the king takes nothing. Beside the loose knight
+// d2 it keeps the king's attack on White's few figures, weighed by the knight's strength (3, with
+// no queen or rook on the board) off the major term; away from the knight (e5) nothing. As a
+// king answer it is weighed by White's safe checks after it: none (the a-pawn and the king
+// check nothing) takes 3 off the major term, the knight's two (c4 and f3 for the king e3, c4
+// and f3 for e5) add 2. Under the key square a king answer, the pass too, comes 6 points earlier.
 TEST(BlackCriteria, BlackPasses)
 {
     struct TCase {
         const char* placement;
         const char* king;
+        uint32_t word;
         int major, minor;
     } const cases[] = {
-        {"1b6/8/8/8/8/8/P4k2/7K", "f2", 0, -1},
-        {"1b6/8/8/8/8/8/P3k3/7K", "e2", 0, 0},
-        {"8/8/8/8/8/4k3/3N4/7K", "e3", -3, 0},
-        {"8/8/8/8/4k3/8/3N4/7K", "e4", 0, 0},
+        {"1b6/8/8/8/8/8/P4k2/7K", "f2", 0, -3, -1},
+        {"1b6/8/8/8/8/8/P3k3/7K", "e2", 0, -3, 0},
+        {"8/8/8/8/8/4k3/3N4/7K", "e3", 0, -3 + 2, 0},
+        {"8/8/8/4k3/8/8/3N4/7K", "e5", 0, 2, 0},
+        {"1b6/8/8/8/8/8/P3k3/7K", "e2", TChessboard::SH_KEYSQUARE, -3, -6},
     };
-    const auto pass = [](TChessboard& node) { node.m_byFlags |= 1; };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.placement);
+        const auto pass = [&c](TChessboard& node) {
+            node.m_byFlags |= 1;
+            node.m_nSpecialHeuristics = c.word;
+        };
         const TAnswerOutcome o = RankOne<kBlackLevelFull>(c.placement, 20, c.king, c.king, pass);
         EXPECT_EQ(o.major, c.major);
         EXPECT_EQ(o.minor, c.minor);

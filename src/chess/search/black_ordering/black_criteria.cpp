@@ -192,7 +192,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     const bool capture = captured != 0;
     const bool figureCaptured = capture && capturedType != PT_PAWN;
     const unsigned char promotion = a.PromotionType();
-    const bool kingAnswer = movedType == PT_KING && !nullMove;
+    // Black's pass in one-colour play is the king's move onto its own square: a king answer,
+    // which the king's rules weigh as any king step (it counts among the call's king answers as
+    // well). It moves nothing off a square and lands on none that was free.
+    const bool kingAnswer = movedType == PT_KING;
     const bool pawnAnswer = movedType == PT_PAWN && !nullMove;
     const bool whiteInCheck = child.m_chWhiteKingChecker != NO_SQUARE;
     const bool blackInCheck = m_chBlackKingChecker != NO_SQUARE;
@@ -632,7 +635,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         const bool unblockWord = (word & SH_DONTLETFIGUREUNBLOCK) ||
                                  (!call.otherHeuristics && (call.fullWord & SH_DONTLETFIGUREUNBLOCK));
         if (!light && unblockWord && plies >= 3 && !nullMove) {
-            // A blocked figure gets out, or the answer blocks one in.
+            // A blocked figure gets out, or the answer blocks one in. Black's pass takes no
+            // part: it leaves every square as it was, where the tests would take the king's
+            // square for one the answer empties and fills again.
             const int unblock = CanUnblockFigure<false>((char)from, (char)to);
             if (!promotion || promotion == PT_QUEEN) u = (short)(-2 * unblock);
             else if (promotion == PT_ROOK) u = (short)-unblock;
@@ -786,9 +791,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     else
                         M -= promotion == PT_QUEEN ? 2 : 1;
                 }
-            } else if (!nullMove) {
-                // Every other answer, a pawn's capture or check among them. Black's pass, the
-                // king's move onto its own square, is a king answer, which gets nothing.
+            } else {
+                // Every other answer, a pawn's capture or check among them (Black's pass is a
+                // king answer, which gets nothing).
                 const unsigned char bk = child.BlackKingSquare();
                 if (FileOf(to) == FileOf(bk) || RankOf(to) == RankOf(bk)) {
                     const int df = (FileOf(bk) > FileOf(to)) - (FileOf(bk) < FileOf(to));
@@ -1344,8 +1349,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (FileOf(to) == RankOf(to) && (m_wState & 0x200)) --M;
         // After a white king move.
         if (m_lastMove.to == nodeWK && !m_lastMove.IsNull() && wFig > 2 && bFig > 2) ++m;
-    } else if (!nullMove && to + 8 < 64) {
-        // A piece stands in front of a free pawn from behind.
+    } else if (to + 8 < 64) {
+        // A piece stands in front of a free pawn from behind (the king that passes there too).
         for (int i = 0; i < s.m_freePawns.Size(); ++i)
             if (s.m_freePawns[i] == to + 8) {
                 ++m;
