@@ -250,4 +250,21 @@ TEST(BlackOrderingServices, QuickerCaptureForBlack)
     EXPECT_EQ(bare.node.LookForQuickerCaptureForBlack(3, 2, 0, nullptr, nullptr), 0);
 }
 
+// A pawn taken en passant is a pawn won: after e2-e4 the pawn d4 takes on e3, out of the reach
+// of White's king and rook (which keeps White's mate possible), and wins the one point asked;
+// with White's pawn on e4 already, and so nothing for the pawn d4 to take, nothing is won.
+TEST(BlackOrderingServices, QuickerCaptureForBlackCountsAPawnTakenEnPassant)
+{
+    TNode white("k7/8/8/8/3p4/8/4P3/1R5K", 15);
+    TChessboard local;
+    TChessboard* after = white.node.MakeChildCopy(local);
+    TMove step = SquareMove("e2", "e4");
+    ASSERT_TRUE((after->MakeWhiteMove<0, false, false>(step)));
+    TMove found[8] = {};
+    EXPECT_EQ(after->LookForQuickerCaptureForBlack(1, 1, 0, found, nullptr), 1);
+    EXPECT_EQ(found[0], SquareMove("d4", "e3"));
+    TNode still("k7/8/8/8/3pP3/8/8/1R5K", 14);
+    EXPECT_EQ(still.node.LookForQuickerCaptureForBlack(1, 1, 0, nullptr, nullptr), 0);
+}
+
 }  // namespace

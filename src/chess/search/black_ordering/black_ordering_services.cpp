@@ -281,6 +281,21 @@ bool TChessboard::AttacksCenter(char square) const
 
 template bool TChessboard::AttacksCenter<true>(char) const;
 
+namespace {
+
+// The value of what the move takes in `node`: the piece on its target square, or the pawn a
+// pawn takes en passant, changing its file onto an empty square; 0 for a quiet move and a pass.
+int CapturedValue(const TChessboard& node, const TMove& move)
+{
+    if (move.IsNull()) return 0;
+    const unsigned char taken = node.m_arBoard[move.to];
+    if (taken) return s_arFigureValues[taken & PT_MASK];
+    const bool pawn = (node.m_arBoard[move.from] & PT_MASK) == PT_PAWN;
+    return pawn && (move.from & 7) != (move.to & 7) ? s_arFigureValues[PT_PAWN] : 0;
+}
+
+}  // namespace
+
 unsigned char TChessboard::LookForQuickerCaptureForBlack(unsigned char depth, short target,
                                                          short balance, TMove* out,
                                                          unsigned char* /*Reserved*/) const
@@ -290,9 +305,8 @@ unsigned char TChessboard::LookForQuickerCaptureForBlack(unsigned char depth, sh
         // White: every legal reply must leave Black its gain.
         const int n = mate_search::GenerateWhiteMoves(*this, moves);
         const bool kept = !AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
-            const unsigned char taken = m_arBoard[moves[i].to];
             const unsigned char promoted = moves[i].PromotionType();
-            const short next = (short)(balance - (moves[i].from != moves[i].to ? s_arFigureValues[taken & PT_MASK] : 0) -
+            const short next = (short)(balance - CapturedValue(*this, moves[i]) -
                                        (promoted ? s_arFigureValues[promoted] - 1 : 0));
             return !child.LookForQuickerCaptureForBlack((unsigned char)(depth - 1), target, next,
                                                         nullptr, nullptr);
@@ -307,7 +321,7 @@ unsigned char TChessboard::LookForQuickerCaptureForBlack(unsigned char depth, sh
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
         TMove made = moves[i];
-        const unsigned char taken = moves[i].IsNull() ? 0 : m_arBoard[moves[i].to];
+        const int taken = CapturedValue(*this, moves[i]);
         const signed char result = child->MakeBlackMove<0, false, false>(made, false);
         if (result == 0) continue;
         anyLegal = true;
@@ -316,7 +330,7 @@ unsigned char TChessboard::LookForQuickerCaptureForBlack(unsigned char depth, sh
             return 1;
         }
         const unsigned char promoted = moves[i].PromotionType();
-        const short next = (short)(balance + s_arFigureValues[taken & PT_MASK] +
+        const short next = (short)(balance + taken +
                                    (promoted ? s_arFigureValues[promoted] - 2 : 0));
         bool success = false;
         if (next >= target) {
