@@ -6,6 +6,7 @@
 //   build/dev/bench/black_ordering_bench --benchmark_filter=BlackCriteria
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -13,8 +14,12 @@
 #include <vector>
 
 #include "bench/deep_problems.h"
-#include "chess/search/black_ordering/black_criteria.h"
 #include "search/support/mate_problem.h"
+
+// The switch of Black's criteria, which this program's build of the ordering frame carries
+// (tests/seams/black_ordering_switch.h): declared here, so that the benchmark also builds in an
+// older tree, whose program still defined it, for the comparison of the two engines.
+extern std::atomic<bool> g_bBlackMoveCriteria;
 
 namespace {
 

@@ -11,8 +11,6 @@
 #include "chess/search/black_ordering/black_criteria.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/util/options.h"
-#include "search/support/black_criteria_switch.h"
-#include "search/support/keyed_problems.h"
 #include "search/support/ordering_node.h"
 #include "support/squares.h"
 
@@ -659,16 +657,6 @@ TEST(BlackCriteria, RookRoomAndLooseMinorInOneWalk)
     }
     // Squares whose lines end on a loose minor piece are among them.
     EXPECT_GT(compared, 1000);
-}
-
-// The criteria only change the order of the search: every keyed problem has the same keys
-// with and without them.
-TEST(BlackCriteria, KeySetsWithAndWithoutCriteria)
-{
-    for (const auto& p : test_support::KeyedProblems()) {
-        SCOPED_TRACE(p.name);
-        test_support::ExpectKeysWithAndWithoutBlackCriteria(p.fen, p.moves, p.keys);
-    }
 }
 
 // Black's pass in one-colour play is weighed as a king's move onto its own square, by the

@@ -148,26 +148,6 @@ TEST(BlackOrderingServices, KeyWhiteFigureAlongItsLine)
     }
 }
 
-// A black rook that alone can move, away from its king, is ranked a second time and its move
-// beside the white king goes first (the white king on b6 is one file from the edge). The
-// criteria are off, so that the answers start equal and the re-ranking alone tells them apart.
-TEST(BlackMoveOrdering, LoneMovingRookGoesBesideTheWhiteKing)
-{
-    g_bBlackMoveCriteria = false;
-    TNode t("k7/P7/1K6/8/8/8/8/2r5", 14);
-    std::vector<TMove> moves = {SquareMove("c1", "c2"), SquareMove("c1", "c5"),
-                                SquareMove("c1", "c6"), SquareMove("c1", "d1"),
-                                SquareMove("a8", "b8")};
-    bool dropped = false;
-    const int kept = t.node.SortBlackMoves<false, 0, true>((int)moves.size(), moves.data(), dropped);
-    EXPECT_EQ(kept, 4);
-    EXPECT_EQ(moves[0], SquareMove("c1", "c6"));
-    EXPECT_EQ(moves[0].ranking, moves[1].ranking - 9);
-    EXPECT_EQ(moves[4].ranking, 127);
-    EXPECT_EQ(t.node.GetThreadInfo().m_nSortBlackMovesNesting, 0);
-    g_bBlackMoveCriteria = true;
-}
-
 // A black check that White meets only with the king (here by taking the checker or stepping
 // aside) is no refutation.
 TEST(BlackMoveOrdering, CheckAnsweredOnlyByTheKingDoesNotRefute)

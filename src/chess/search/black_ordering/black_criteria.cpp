@@ -21,8 +21,6 @@
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/threads/thread_info.h"
 
-std::atomic<bool> g_bBlackMoveCriteria{true};
-
 namespace {
 
 using B = TChessboard;

@@ -3,16 +3,10 @@
 // (the node's facts, the cost levels, the answer on its child) and what they hand back (the two
 // accumulators and an early verdict on the whole node).
 
-#include <atomic>
 #include <cstdint>
 
 #include "chess/board/core/chessboard.h"
 #include "chess/search/black_ordering/black_ordering_summary.h"
-
-// Whether Black's reply ordering applies its criteria at all. Off, every answer keeps its
-// starting ranking and only the frame's verdicts, drops and sort remain; the solutions found
-// must be the same either way (the criteria only change the order of the search).
-extern std::atomic<bool> g_bBlackMoveCriteria;
 
 // The cost levels of the criteria, one per call: every criterion, the reduced set (fewer than 14
 // plies left, or a nested search), the minimal set (fewer than 8) and the light ordering, which

@@ -24,6 +24,14 @@
 
 using namespace mate_search;
 
+// Whether the criteria rank the answers. The program's ordering always lets them; the tests and
+// the benchmark that set the ranked order against the frame's alone build this file once more,
+// with a switch of their own in place of this constant (tests/seams/black_ordering_switch.cpp),
+// so that no test branch runs in the program's ordering.
+#ifndef TARNWICK_BLACK_ORDERING_RANKS
+#define TARNWICK_BLACK_ORDERING_RANKS() true
+#endif
+
 namespace {
 
 // The earlier node with `plies` remaining plies on the line above `node`, or null.
@@ -121,7 +129,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     TBlackCriteriaCall call{summary, reduced, minimal, nMode == 2, nMode == 1,
                             bWithOtherHeuristics, fullWord, hint};
     call.SetNode(*this);
-    const bool criteria = g_bBlackMoveCriteria.load(std::memory_order_relaxed);
+    const bool criteria = TARNWICK_BLACK_ORDERING_RANKS();
     const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
     // The answers' repetition test, the line above the node walked once for all of them.
     repetition::TLine repetitions(*this);

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "chess/search/black_ordering/black_criteria.h"
+#include "seams/black_ordering_switch.h"
 #include "search/support/mate_problem.h"
 
 namespace test_support {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "search/support/black_criteria_switch.h"
+#include "seams/black_criteria_switch.h"
 
 namespace {
 
