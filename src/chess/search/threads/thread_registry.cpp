@@ -243,7 +243,10 @@ void ThreadCreator::ThreadData::Done()
         s_mapThreads.erase(it);
     }
     __Unlock();
-    // Joined (and destroyed) outside the spin flag.
+    // Joined (and destroyed) outside the spin flag: the thread still has its last steps to run
+    // after its report, and every start, handshake and report of the other threads would spin
+    // on the flag meanwhile. Its id cannot be reused before the join, so no new entry can
+    // meet the one just unlinked.
     unlinked.reset();
 }
 
@@ -260,6 +263,11 @@ ThreadCreator::ThreadNotificationData::~ThreadNotificationData()
 
 uint64_t ThreadCreator::ThreadBudget()
 {
+    // The user's process limit counts every thread of every program the user runs: a search
+    // that used it up would leave the desktop, and this program's own window and engine
+    // threads, unable to start anything. Every caller can do without a thread (the pool runs
+    // fewer workers, a spawner or scheduler searches its moves itself), so the search keeps
+    // to a share of it.
     uint64_t budget = 4096;
     rlimit limit{};
     if (getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
@@ -412,6 +420,10 @@ void ThreadCreator::NotifyThreadComplete(std::thread::id id)
     const auto it = s_mapThreads.find(id);
     ThreadData* entry = it == s_mapThreads.end() ? nullptr : it->second.get();
     if (entry) entry->busy.fetch_add(1);
+    // The busy count keeps the entry alive from here on, so the flag is let go before the
+    // signals are notified: each notification takes its signal's mutex, which a waiting
+    // spawner may hold, and every other thread's start and report would spin on the flag
+    // while this one waited for it.
     __Unlock();
     if (!entry) return;
     // Order: the group's pending count and all-finished signal, the entry's own signal, then
