@@ -700,22 +700,25 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
                 if (child && child->m_nResult.load() == TChildChessboard::MATE) break;
             }
             StopAllThreads();
-            WaitUntilNonePending(block);
+            // The key is the first mate of the lowest-numbered worker that has one now, as the
+            // stop is given. A worker's result turns to a mate only after its last key is in
+            // its list and it searches no further, so the list is read while the others end.
             for (TChildChessboard* child : m_children) {
-                if (!child) continue;
-                if (child->m_nResult.load() == TChildChessboard::FAILED && failure.empty())
-                    failure = child->m_strError;
-                if (child->m_nResult.load() == TChildChessboard::MATE && found.empty() &&
-                    !child->m_results.empty()) {
-                    // The workers are collected and their proofs would go with them: running
-                    // out of memory while the key is appended is counted and the append tried
-                    // again, never the key lost.
-                    const TMove key = child->m_results[0];
-                    RetryOnBadAlloc([&] { found.push_back(key); });
-                    if (solutions && !ListHolds(*solutions, key))
-                        RetryOnBadAlloc([&] { solutions->push_back(key); });
-                }
+                if (!child || child->m_nResult.load() != TChildChessboard::MATE || child->m_results.empty())
+                    continue;
+                // The workers are freed below and their proofs would go with them: running out
+                // of memory while the key is appended is counted and the append tried again,
+                // never the key lost.
+                const TMove key = child->m_results[0];
+                RetryOnBadAlloc([&] { found.push_back(key); });
+                if (solutions && !ListHolds(*solutions, key))
+                    RetryOnBadAlloc([&] { solutions->push_back(key); });
+                break;
             }
+            WaitUntilNonePending(block);
+            for (TChildChessboard* child : m_children)
+                if (child && child->m_nResult.load() == TChildChessboard::FAILED && failure.empty())
+                    failure = child->m_strError;
         }
         // The block's destructor joins every thread before the workers are freed.
         for (uint64_t e = 0; e < block.created; ++e) {
