@@ -54,7 +54,9 @@ bool IsRequestFor(TProblem& problem, int16_t self, uint8_t level)
 }
 
 // Takes back a stop this worker asked for itself; requests addressed to other threads or to
-// all threads stay.
+// all threads stay: clearing the whole request, as a clear for every thread would, would also
+// drop a user's pause, a next-move request or a stop that another worker or a level spawner is
+// waiting to see served.
 void ClearOwnStop(TProblem& problem, int16_t self)
 {
     problem.LockStop();
@@ -264,7 +266,11 @@ bool TChildChessboard::FindMateInThread()
         }
         if (askAgain) break;
 
-        // Pass two is not allowed.
+        // This worker has nothing left to relax and the problem runs no pass without
+        // heuristics: it ends. The move it holds goes back unsearched: left counted as in
+        // progress, it would stay closed to the other workers, whose passes may still have
+        // heuristics to relax, and another worker's wait for the open moves' searches before a
+        // sea-snake relaxation could last until a stop.
         if (root.m_byMode == 2 && !info.m_bPassTwoAllowed) {
             pool.GiveBack(index);
             break;
@@ -282,6 +288,8 @@ bool TChildChessboard::FindMateInThread()
                     stop = IsRequestFor(problem, self, 3);
                 }
                 if (stop) {
+                    // Given back for the same reason as above: a stop for this worker alone
+                    // leaves the others searching, and they must still find the move open.
                     pool.GiveBack(index);
                     break;
                 }
@@ -385,8 +393,7 @@ bool TChildChessboard::FindMateInThread()
             // a next-move request stays open in pass two too: closed there with 0, a key move
             // whose search never ended would count as not mating for good, and a key the user
             // only asked to look at later would be lost from the solutions.
-            const signed char value =
-                result < 0 ? (root.m_byMode == 2 && !left ? 0 : (signed char)-1) : result;
+            const signed char value = result < 0 && root.m_byMode == 2 && !left ? 0 : result;
             pool.CloseMove(index, value);
         }
 
