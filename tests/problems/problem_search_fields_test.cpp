@@ -232,9 +232,9 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_nFFMLevel = 7;
     info.m_nFFMBaseLevel = 5;
     info.m_nFFMExtraLevels = 2;
-    info.m_bFFMPassWithHeuristics = 1;
-    info.m_bFFMPreliminary = 1;
-    info.m_nPreliminaryFFMSavedSH = 0x1234;
+    info.m_bFFMWithOtherHeuristics = 1;
+    info.m_bFFMExtraBit = 1;
+    info.m_nSavedSHWord = 0x1234;
     info.m_nRelaxEdgeOnCaptures = 3;
     info.m_shEdgeD = 2;
     info.m_bInclCorner = 1;
@@ -248,8 +248,8 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     TSpecialHeuristicsBackup kept;
     kept.Save(root, false);
     info.m_nFFMLevel = info.m_nFFMBaseLevel = info.m_nFFMExtraLevels = 0;
-    info.m_bFFMPassWithHeuristics = info.m_bFFMPreliminary = 0;
-    info.m_nPreliminaryFFMSavedSH = 0;
+    info.m_bFFMWithOtherHeuristics = info.m_bFFMExtraBit = 0;
+    info.m_nSavedSHWord = 0;
     info.m_nRelaxEdgeOnCaptures = 0;
     info.m_shEdgeD = 0;
     info.m_bInclCorner = info.m_nDontLoseFiguresMode = info.m_bDontLetPromotedStrict = 0;
@@ -261,9 +261,9 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     EXPECT_EQ(info.m_nFFMLevel, 7);
     EXPECT_EQ(info.m_nFFMBaseLevel, 5);
     EXPECT_EQ(info.m_nFFMExtraLevels, 2);
-    EXPECT_EQ(info.m_bFFMPassWithHeuristics, 1);
-    EXPECT_EQ(info.m_bFFMPreliminary, 1);
-    EXPECT_EQ(info.m_nPreliminaryFFMSavedSH, 0x1234u);
+    EXPECT_EQ(info.m_bFFMWithOtherHeuristics, 1);
+    EXPECT_EQ(info.m_bFFMExtraBit, 1);
+    EXPECT_EQ(info.m_nSavedSHWord, 0x1234u);
     EXPECT_EQ(info.m_nRelaxEdgeOnCaptures, 3);
     EXPECT_EQ(info.m_shEdgeD, 2);
     EXPECT_EQ(info.m_bInclCorner, 1);

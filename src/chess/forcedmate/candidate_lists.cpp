@@ -173,7 +173,7 @@ template <bool bExistenceOnly>
 unsigned char TChessboard::FindMovesForFindForcedMate(TMove* pMoves, bool bLongRepetition) const
 {
     const TThreadInfo& info = GetThreadInfo();
-    const bool w = info.m_cFFMOtherHeuristics == 1 || info.m_bFFMPassWithHeuristics;
+    const bool w = info.m_cFFMOtherHeuristics == 1 || info.m_bFFMWithOtherHeuristics;
     const bool root = m_nPliesLeft == m_nTaskPlies;
 #define FFM_SELECT(L)                                                                                         \
     case L:                                                                                                   \

@@ -81,7 +81,7 @@ public:
         uint32_t w = 0;
         if constexpr (VerifyHeuristics != 0) {
             w = m_word & ~(uint32_t)TChessboard::SH_FINDFORCEDMATE;
-            if (info.m_bFFMPassWithHeuristics) w &= ~(uint32_t)TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
+            if (info.m_bFFMWithOtherHeuristics) w &= ~(uint32_t)TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
         }
         if constexpr (VerifyHeuristics == -1) {
             if (w & TChessboard::SH_KEEPKINGONTHEEDGE) {

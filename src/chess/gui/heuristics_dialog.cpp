@@ -444,10 +444,10 @@ wxSizer* HeurSelDlg::BuildForcedMateGroup(uint32_t word)
     const signed char withOther = info.m_cFFMOtherHeuristics;
     m_pFFMNo = make.Radio("No", true, withOther == 0);
     m_pFFMYes = make.Radio("Yes", false, withOther == 1);
-    m_pFFMPartially = make.Radio("Partially", false, withOther == -1 && !info.m_bFFMPreliminary,
+    m_pFFMPartially = make.Radio("Partially", false, withOther == -1 && !info.m_bFFMExtraBit,
                                  wszHeurFFMPartiallyWithOtherHeurTT);
     m_pFFMPartiallyInitial = make.Radio("Partially + initial pass with edge heur.", false,
-                                        withOther == -1 && info.m_bFFMPreliminary,
+                                        withOther == -1 && info.m_bFFMExtraBit,
                                         wszHeurFFMPartiallyWithOtherHeurAndInitialPassTT);
     AddGridRow(*grid, MakeDialogRow({other}),
                MakeDialogRow({m_pFFMNo, m_pFFMYes, m_pFFMPartially, m_pFFMPartiallyInitial}));
@@ -455,7 +455,7 @@ wxSizer* HeurSelDlg::BuildForcedMateGroup(uint32_t word)
     m_pFFMRelax = make.Field(wxString::Format("%u", static_cast<unsigned>(info.m_nFFMExtraLevels)), 30,
                              wszHeurFFMLetRelaxTimesTT);
     wxStaticText* times = make.Label("time(s) and");
-    m_pFFMTwice = make.Check("run the whole FFM cycle twice (first with all other heuristics on)", info.m_bFFMPassWithHeuristics);
+    m_pFFMTwice = make.Check("run the whole FFM cycle twice (first with all other heuristics on)", info.m_bFFMWithOtherHeuristics);
     AddGridRow(*grid, MakeDialogRow({relax}), MakeDialogRow({m_pFFMRelax, times, m_pFFMTwice}, 5));
     box->Add(grid, 0, wxALL, 4);
     return box;
@@ -799,16 +799,16 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             word &= ~static_cast<uint32_t>(B::SH_FINDFORCEDMATE);
         }
         info.m_nFFMWidth = m_pFFMAddCaptures->GetValue();
-        info.m_bFFMPreliminary = 0;
+        info.m_bFFMExtraBit = 0;
         if (m_pFFMYes->GetValue()) {
             info.m_cFFMOtherHeuristics = 1;
         } else if (m_pFFMNo->GetValue()) {
             info.m_cFFMOtherHeuristics = 0;
         } else {
             info.m_cFFMOtherHeuristics = -1;
-            info.m_bFFMPreliminary = m_pFFMPartiallyInitial->GetValue();
+            info.m_bFFMExtraBit = m_pFFMPartiallyInitial->GetValue();
         }
-        info.m_bFFMPassWithHeuristics = m_pFFMTwice->GetValue();
+        info.m_bFFMWithOtherHeuristics = m_pFFMTwice->GetValue();
         // The quicker-mate depth.
         const std::wstring depth = Trimmed(m_pDepth);
         if (depth.empty()) {

@@ -161,9 +161,9 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_nFFMBaseLevel = 0;
     uint8_t m_nFFMWidth = 0;
     signed char m_cFFMOtherHeuristics = 0;
-    uint8_t m_bFFMPassWithHeuristics = 0;
-    uint8_t m_bFFMPreliminary = 0;
-    uint32_t m_nPreliminaryFFMSavedSH = 0;
+    uint8_t m_bFFMWithOtherHeuristics = 0;
+    uint8_t m_bFFMExtraBit = 0;
+    uint32_t m_nSavedSHWord = 0;
     uint8_t m_nRootBlockedBlackFigures = 0;
     uint8_t m_cMainDiagonalSquare = 255;
     uint8_t m_cKeyWhiteFigure2 = 255;

@@ -83,9 +83,9 @@ namespace {
     X(m_nFFMBaseLevel, m_nFFMBaseLevel)                      \
     X(m_nFFMWidth, m_nFFMWidth) \
     X(m_cFFMOtherHeuristics, m_cFFMOtherHeuristics)     \
-    X(m_bFFMPassWithHeuristics, m_bFFMPassWithHeuristics)                            \
-    X(m_bFFMPreliminary, m_bFFMPreliminary)                  \
-    X(m_nPreliminaryFFMSavedSH, m_nPreliminaryFFMSavedSH)    \
+    X(m_bFFMWithOtherHeuristics, m_bFFMWithOtherHeuristics)                            \
+    X(m_bFFMExtraBit, m_bFFMExtraBit)                  \
+    X(m_nSavedSHWord, m_nSavedSHWord)    \
     X(m_nRootBlockedBlackFigures, m_nRootBlockedBlackFigures) \
     X(m_cMainDiagonalSquare, m_cMainDiagonalSquare) \
     X(m_cKeyWhiteFigure2, m_cKeyWhiteFigure2)                \
@@ -158,7 +158,7 @@ bool TSpecialHeuristicsBackup::operator==(const TSpecialHeuristicsBackup& o) con
          m_nFFMCustomRelaxations != o.m_nFFMCustomRelaxations || m_nFFMBaseLevel != o.m_nFFMBaseLevel ||
          m_nFFMWidth != o.m_nFFMWidth ||
          m_cFFMOtherHeuristics != o.m_cFFMOtherHeuristics ||
-         m_bFFMPassWithHeuristics != o.m_bFFMPassWithHeuristics || m_bFFMPreliminary != o.m_bFFMPreliminary))
+         m_bFFMWithOtherHeuristics != o.m_bFFMWithOtherHeuristics || m_bFFMExtraBit != o.m_bFFMExtraBit))
         return false;
     return m_bSafeMode == o.m_bSafeMode;
 }

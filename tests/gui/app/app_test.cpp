@@ -4192,7 +4192,7 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
     EXPECT_EQ(info.m_nFFMLevel, 7);
     EXPECT_EQ(info.m_nFFMBaseLevel, 7);
     EXPECT_EQ(info.m_nFFMExtraLevels, 2);
-    EXPECT_EQ(info.m_bFFMPassWithHeuristics, 1);  // the cycle runs twice
+    EXPECT_EQ(info.m_bFFMWithOtherHeuristics, 1);  // the cycle runs twice
     EXPECT_EQ(info.m_nFFMWidth, 0);   // no captures next to the black king
     EXPECT_EQ(info.m_bSkipDeferIfNoBalanceChange, 1);
     EXPECT_EQ(info.m_bAutoDynRelax, 0);

@@ -241,7 +241,7 @@ TEST(DoubtfulSearch, APreliminaryForcedMatePassPlaysEveryWhiteMove)
         SCOPED_TRACE(preliminary ? "preliminary pass" : "forced-mate pass");
         TPosition p(fen, 3, 9);
         p.node.m_byMode = 1;
-        p.info.m_bFFMPreliminary = preliminary;
+        p.info.m_bFFMExtraBit = preliminary;
         p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), preliminary ? 0 : 1);

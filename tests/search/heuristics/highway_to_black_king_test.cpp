@@ -277,7 +277,7 @@ TEST(HighwayToBlackKing, ExcludedSquaresOfTheThread)
         TPosition p(c.fen, c.plies | 1);
         p.node.m_nPliesLeft = (uint16_t)c.plies;
         p.node.m_nSpecialHeuristics = 0;
-        TCustomSetOfSquares<64>& set = p.info.m_setHighwayExcludedSquares;
+        TCustomSetOfSquares<64>& set = p.info.m_setHighwayExcluded;
         set.Clear();
         set.Insert(Sq("a1"));
         p.node.FillSquaresExcludedFromPathInHighwayToBlackKing();

@@ -44,9 +44,9 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
         {"forced mate, without", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 0; }, 66},
         {"forced mate, with", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 1; }, 68},
         {"forced mate, custom", B::SH_FINDFORCEDMATE,
-         [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 0, i.m_bFFMPassWithHeuristics = 1; }, 70},
+         [](TThreadInfo& i) { i.m_cFFMOtherHeuristics = 0, i.m_bFFMWithOtherHeuristics = 1; }, 70},
         {"forced mate level 9, with, preliminary", B::SH_FINDFORCEDMATE,
-         [](TThreadInfo& i) { i.m_nFFMLevel = 9, i.m_cFFMOtherHeuristics = 1, i.m_bFFMPreliminary = 1; }, 125},
+         [](TThreadInfo& i) { i.m_nFFMLevel = 9, i.m_cFFMOtherHeuristics = 1, i.m_bFFMExtraBit = 1; }, 125},
         {"king may not move", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1; }, 24},
         {"king may not move, with exceptions", B::SH_KEEPKINGONTHEEDGE,
          [](TThreadInfo& i) { i.m_bKeepKingOnEdgeStrict = 1, i.m_bKeepKingOnEdgeAlmostStrict = 1; }, 28},
@@ -472,7 +472,7 @@ TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
         TPosition p("4k3/8/8/8/8/8/8/RR2K3 w - - 0 1", 7);
         p.info.m_bKeepKingOnEdgeStrict = 1;
         p.info.m_bKeepKingOnEdgeAlmostStrict = c.allowExc;
-        p.info.m_bFFMPassWithHeuristics = 1;
+        p.info.m_bFFMWithOtherHeuristics = 1;
         p.info.m_shEdgeD = c.deferMoves;
         p.info.m_nRelaxEdgeOnCaptures = 1;
         p.info.m_bRelaxExtEdgeOnly = 0;
@@ -1536,7 +1536,7 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
         p.info.m_nFFMLevel = 4;
         p.info.m_nFFMBaseLevel = 2;
         p.info.m_nFFMExtraLevels = 2;
-        p.info.m_bFFMPassWithHeuristics = 1;
+        p.info.m_bFFMWithOtherHeuristics = 1;
         g_mapPredefinedAdditionalHeuristics.clear();
         g_mapPredefinedAdditionalHeuristics[p.node.GetFENCode(true)] = c.tokens;
         p.node.ApplyPredefinedAdditionalHeuristics();
@@ -1551,7 +1551,7 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
             EXPECT_EQ(p.info.m_nFFMLevel, c.ffmLevel);
             EXPECT_EQ(p.info.m_nFFMBaseLevel, c.ffmBase);
             EXPECT_EQ(p.info.m_nFFMExtraLevels, 0);
-            EXPECT_EQ(p.info.m_bFFMPassWithHeuristics, 0);
+            EXPECT_EQ(p.info.m_bFFMWithOtherHeuristics, 0);
             EXPECT_EQ(p.info.m_cFFMOtherHeuristics, -1);
         }
         EXPECT_EQ(p.problem.m_shLookForQuickerMateDepth, c.depth);

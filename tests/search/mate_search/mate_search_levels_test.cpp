@@ -231,7 +231,7 @@ void RecordWords(TChessboard* node, TChessboard*)
 {
     if (node->m_pParent || node->m_byMode != 1) return;
     const TThreadInfo& info = node->GetThreadInfo();
-    const TWordsSeen seen{node->m_nSpecialHeuristics, info.m_nOriginalSHWord, info.m_bFFMPreliminary};
+    const TWordsSeen seen{node->m_nSpecialHeuristics, info.m_nOriginalSHWord, info.m_bFFMExtraBit};
     if (s_words.empty() || !(s_words.back() == seen)) s_words.push_back(seen);
 }
 
@@ -268,7 +268,7 @@ TEST(MateSearchRoot, TheLoopStartsWithTheWordTheRootSaved)
             TThreadInfo& info = root.GetThreadInfo();
             root.m_nSpecialHeuristics = c.word;
             root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
-            info.m_bFFMPreliminary = c.preliminary;
+            info.m_bFFMExtraBit = c.preliminary;
             info.m_cFFMOtherHeuristics = -1;
         });
         TChessboard::ProgressCallback = nullptr;

@@ -250,13 +250,13 @@ TEST(CustomForcedMatePass, SetWhereThePlainPassIsTooNarrow)
         TPosition p(c.fen, 31);
         if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         p.node.m_nSpecialHeuristics = c.word | B::SH_FINDFORCEDMATE;
-        p.info.m_bFFMPassWithHeuristics = 0;
+        p.info.m_bFFMWithOtherHeuristics = 0;
         p.info.m_nFFMCustomRelaxations = 0;
         p.info.m_nFFMExtraLevels = c.extraLevels;
         p.info.m_shRootBlackMaterial = c.blackMaterial;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         p.node.TryUsePassWithHeuristicsInFFM();
-        EXPECT_EQ(p.info.m_bFFMPassWithHeuristics, c.custom);
+        EXPECT_EQ(p.info.m_bFFMWithOtherHeuristics, c.custom);
         EXPECT_EQ(p.info.m_nFFMCustomRelaxations, c.relaxations);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, c.word | B::SH_FINDFORCEDMATE);
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());

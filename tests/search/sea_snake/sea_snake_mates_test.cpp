@@ -87,7 +87,7 @@ TEST(SeaSnakeMates, SeaSnakeAfterTheFirstMoveTakesTheConfinementOver)
     TChessboard::TSeaSnakeInfoEx ex = TChessboard::TSeaSnakeInfoEx::None();
     ASSERT_FALSE(b.board.ShouldUseSeaSnake(ex, path).IsSeaSnake());
     b.board.m_nSpecialHeuristics = TChessboard::SH_ASSERTBLACKKINGSURROUNDED | TChessboard::SH_FINDFORCEDMATE;
-    b.Info().m_bFFMPreliminary = 1;
+    b.Info().m_bFFMExtraBit = 1;
     const TSetUpRoot root = TSetUpRoot::Measure(b.board, 0, false, false, false);
     TSetUpState state;
     ASSERT_TRUE(MakeLateChoices(b.board, root, state, {{10, {TMove{}}}}, nullptr));

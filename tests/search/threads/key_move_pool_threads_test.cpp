@@ -357,7 +357,7 @@ TEST(KeyMovePool, APreliminaryForcedMatePassStartsWithinTheExtendedEdge)
         TThreadInfo& info = root.GetThreadInfo();
         root.m_nSpecialHeuristics = FFM | EDGE;
         root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
-        info.m_bFFMPreliminary = preliminary;
+        info.m_bFFMExtraBit = preliminary;
         info.m_cFFMOtherHeuristics = -1;
         TMultiThreadChessboard pool(root, 2);
         s_pReportingPool = &pool;
@@ -371,11 +371,11 @@ TEST(KeyMovePool, APreliminaryForcedMatePassStartsWithinTheExtendedEdge)
         ASSERT_FALSE(s_poolWords.empty());
         EXPECT_EQ(s_poolWords[0], preliminary ? FFM | WITHIN : FFM | EDGE);
         if (!preliminary) continue;
-        EXPECT_EQ(info.m_nPreliminaryFFMSavedSH, FFM | EDGE);
+        EXPECT_EQ(info.m_nSavedSHWord, FFM | EDGE);
         EXPECT_EQ(pool.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(pool.m_nSpecialHeuristics, FFM | EDGE);
         EXPECT_EQ(pool.m_nHeuristicsParams, pool.CalcHeuristicsParams<false>());
-        EXPECT_EQ(info.m_bFFMPreliminary, 0);
+        EXPECT_EQ(info.m_bFFMExtraBit, 0);
     }
     ExpectNoMainThreadsRunning();
 }

@@ -863,7 +863,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         const TThreadInfo& info = GetThreadInfo();
         const bool nearKingOnly = ffm && info.m_nFFMLevel < 5;
         const bool ffmSkip =
-            ffm && (info.m_bFFMPassWithHeuristics || info.m_bFFMPreliminary || (nearKingOnly && !info.m_nFFMWidth));
+            ffm && (info.m_bFFMWithOtherHeuristics || info.m_bFFMExtraBit || (nearKingOnly && !info.m_nFFMWidth));
         if (!minimal && !light && !ffmSkip) {
             TMove threats[kSideMoves];
             const int n = FindMoves4WhiteByIndex<true, true>(to, threats);

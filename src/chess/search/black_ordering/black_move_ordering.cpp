@@ -274,7 +274,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                     }
                     if (c < 0) start = -2;
                 } else if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
-                           info.m_cFFMOtherHeuristics < 0 && !info.m_bFFMPassWithHeuristics) {
+                           info.m_cFFMOtherHeuristics < 0 && !info.m_bFFMWithOtherHeuristics) {
                     // The test sees the answer's position under the full heuristics word, the
                     // blocked figure that moved followed to its new square.
                     const uint32_t childParams = child->m_nHeuristicsParams;

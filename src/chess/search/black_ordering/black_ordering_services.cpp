@@ -172,8 +172,8 @@ bool TChessboard::ShouldRunExtraDeepLFQMDInSBM(unsigned char captureMode) const
                                   SH_ZUGZWANGTRIANGLES | SH_USEBLOCKBLACKPAWNSLEVEL | SH_SEASNAKE;
     if (m_nPliesLeft < 14 || info.m_nSortWhiteMovesNesting || (m_nSpecialHeuristics & excluded))
         return false;
-    if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && !info.m_bFFMPreliminary &&
-        info.m_cFFMOtherHeuristics <= 0 && !info.m_bFFMPassWithHeuristics)
+    if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && !info.m_bFFMExtraBit &&
+        info.m_cFFMOtherHeuristics <= 0 && !info.m_bFFMWithOtherHeuristics)
         return false;
     // Early in the task with little heavy material.
     const unsigned char* c = m_arPieceCount;

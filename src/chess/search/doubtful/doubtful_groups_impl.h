@@ -99,7 +99,7 @@ inline bool OnTheEdgeMayAct(const TGroupContext& x)
     const TChessboard& b = x.node;
     const TThreadInfo& info = *x.info;
     const uint32_t w = b.m_nSpecialHeuristics;
-    const bool customFFM = (w & TChessboard::SH_FINDFORCEDMATE) && info.m_bFFMPassWithHeuristics;
+    const bool customFFM = (w & TChessboard::SH_FINDFORCEDMATE) && info.m_bFFMWithOtherHeuristics;
     if (info.m_bKeepKingOnEdgeStrict && !(b.m_wState2 & 0x8000) && !customFFM)
         return b.m_arBoard[x.to] == BK || info.m_bKeepKingOnEdgeAlmostStrict;
     return !OnEdge(b.BlackKingSquare()) || (w & TChessboard::SH_SWEEPINGWHITEROOK) || info.m_bKeyWhiteFigurePinned;

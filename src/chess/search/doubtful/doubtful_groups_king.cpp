@@ -567,7 +567,7 @@ signed char NearCorner(TGroupContext& x)
 signed char OnTheEdge(TGroupContext& x)
 {
     if (!x.info) return PASS_ON;
-    const bool customFFM = (x.node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && x.info->m_bFFMPassWithHeuristics;
+    const bool customFFM = (x.node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && x.info->m_bFFMWithOtherHeuristics;
     if (x.info->m_bKeepKingOnEdgeStrict && !(x.node.m_wState2 & 0x8000) && !customFFM) return EdgeStrict(x);
     return EdgeNonStrict(x);
 }
@@ -753,7 +753,7 @@ signed char KingSurrounded(TGroupContext& x)
     TChessboard& b = x.node;
     if (!x.info) return PASS_ON;
     const TThreadInfo& info = *x.info;
-    if ((b.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && info.m_bFFMPassWithHeuristics) return PASS_ON;
+    if ((b.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && info.m_bFFMWithOtherHeuristics) return PASS_ON;
     // Strict: at least three flight squares and no mate in one.
     if (info.m_bAssertSurroundedParam) return b.GetFreeAroundBlackKing(nullptr) >= 3 && !MateInOne(b) ? 1 : PASS_ON;
     const unsigned char* cnt = b.m_arPieceCount;

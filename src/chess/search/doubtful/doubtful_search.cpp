@@ -197,7 +197,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     bool examined = false, skipped = false, repeated = false;
     int n;
     if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && (int)info.m_nFFMLevel - 2 <= (int)d &&
-        !info.m_bFFMPreliminary) {
+        !info.m_bFFMExtraBit) {
         n = FindMovesForFindForcedMate<false>(moves, forced_mate::IsLongRepetition(*this));
         skipped = true;
     } else {
@@ -582,7 +582,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
         constexpr uint32_t excluded = SH_SEASNAKE | SH_USEBLOCKBLACKPAWNSLEVEL | SH_ZUGZWANGTRIANGLES |
                                       SH_ONECOLORPLAYPOSSIBLE | SH_SWEEPINGWHITEROOK;
         if (plies < 14 || info.m_nSortWhiteMovesNesting || (word & excluded)) return kept;
-        if (forcedMate && !info.m_nFFMLevel && !info.m_bFFMPreliminary && !info.m_bFFMPassWithHeuristics) return kept;
+        if (forcedMate && !info.m_nFFMLevel && !info.m_bFFMExtraBit && !info.m_bFFMWithOtherHeuristics) return kept;
     }
     const uint16_t upper = plies >= 21 && !forcedMate ? 8 : 6;
     const uint16_t lower = (uint16_t)(info.m_shQuickerMateDoubtfulDepth + 2);

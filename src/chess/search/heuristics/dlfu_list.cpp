@@ -438,7 +438,7 @@ void TChessboard::ApplyPredefinedAdditionalHeuristics()
                 const long n = ReadDecimal(arg);
                 m_nSpecialHeuristics |= SH_FINDFORCEDMATE;
                 info.m_cFFMOtherHeuristics = -1;
-                info.m_bFFMPassWithHeuristics = 0;
+                info.m_bFFMWithOtherHeuristics = 0;
                 info.m_nFFMExtraLevels = 0;
                 static const uint8_t levels[8] = {6, 4, 2, 3, 5, 7, 8, 9};  // n = -2 .. 5
                 if (n >= -2 && n <= 5) info.m_nFFMLevel = levels[n + 2];

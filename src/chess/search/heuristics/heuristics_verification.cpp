@@ -249,7 +249,7 @@ bool TChessboard::VerifySpecialHeuristics()
     // those on the edge counting once in all ("max 2 free sqrs"), whatever checks the king;
     // the plain form never judges a double check.
     if ((m_nSpecialHeuristics & SH_ASSERTBLACKKINGSURROUNDED) &&
-        !((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMPassWithHeuristics) &&
+        !((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMWithOtherHeuristics) &&
         (info.m_bAssertSurroundedParam || m_chBlackKingChecker != 64)) {
         const bool violated = info.m_bAssertSurroundedParam ? FreeAroundBlackKingMoreThan<true>(2)
                                                       : BlackKingTooFree(*this);

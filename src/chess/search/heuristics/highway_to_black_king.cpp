@@ -156,7 +156,7 @@ signed char TChessboard::GetNextSquareForWhiteKingInHighwayToBlack() const
         const unsigned char piece = m_arBoard[s];
         if ((piece & WHITE) && s != wk) map[s] = 0;
         else if (s == bk) map[s] = 1;
-        else if (info.m_setHighwayExcludedSquares.Contains((unsigned char)s)) map[s] = 0;
+        else if (info.m_setHighwayExcluded.Contains((unsigned char)s)) map[s] = 0;
         else if (!IsSquareAttackedByBlack<false>((char)FileOf(s), (char)RankOf(s))) map[s] = 1;
         else map[s] = IsItPromotionSquareThatRequiresWhiteSupport((char)s) ? 1 : 0;
         if constexpr (Variant >= 1) {
@@ -372,7 +372,7 @@ void TChessboard::FillSquaresExcludedFromPathInHighwayToBlackKing(const Analysis
 
 void TChessboard::FillSquaresExcludedFromPathInHighwayToBlackKing()
 {
-    TCustomSetOfSquares<64>& excluded = GetThreadInfo().m_setHighwayExcludedSquares;
+    TCustomSetOfSquares<64>& excluded = GetThreadInfo().m_setHighwayExcluded;
     excluded.Clear();
     if (m_nPliesLeft <= 16 || !m_arPieceCount[PC_WQ] || WhiteInCheck(*this)) return;
     // White passes; the black king must then have a single move.

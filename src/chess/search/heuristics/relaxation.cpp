@@ -581,12 +581,12 @@ uint64_t RelaxationTimeOfStep(TProblem& problem, unsigned char step)
 unsigned char ForcedMateStep(B& n, TThreadInfo& info)
 {
     const unsigned char* c = n.m_arPieceCount;
-    if (info.m_bFFMPreliminary) {
-        info.m_bFFMPreliminary = 0;
-        n.m_nSpecialHeuristics = info.m_nPreliminaryFFMSavedSH;
+    if (info.m_bFFMExtraBit) {
+        info.m_bFFMExtraBit = 0;
+        n.m_nSpecialHeuristics = info.m_nSavedSHWord;
         return 1;
     }
-    const int allowance = info.m_bFFMPassWithHeuristics ? info.m_nFFMCustomRelaxations : info.m_nFFMExtraLevels;
+    const int allowance = info.m_bFFMWithOtherHeuristics ? info.m_nFFMCustomRelaxations : info.m_nFFMExtraLevels;
     if (info.m_nFFMLevel - info.m_nFFMBaseLevel < allowance) {
         ++info.m_nFFMLevel;
         if (info.m_nFFMLevel == 4 && c[B::PC_WQ] == 1 && Figures(c, 0) == 1 && !SurePromotion(n) &&
@@ -673,8 +673,8 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
             return n.m_nSpecialHeuristics ? 0xFF : 0;
         }
     }
-    if (info.m_bFFMPassWithHeuristics) {
-        info.m_bFFMPassWithHeuristics = 0;
+    if (info.m_bFFMWithOtherHeuristics) {
+        info.m_bFFMWithOtherHeuristics = 0;
         info.m_nFFMLevel = info.m_nFFMBaseLevel;
     } else {
         n.m_nSpecialHeuristics &= ~(uint32_t)B::SH_FINDFORCEDMATE;
@@ -871,8 +871,8 @@ bool TChessboard::PrepareWordForPreliminaryFFM()
 {
     if (!(m_nSpecialHeuristics & SH_FINDFORCEDMATE)) return false;
     TThreadInfo& info = GetThreadInfo();
-    if (!info.m_bFFMPreliminary) return false;
-    info.m_nPreliminaryFFMSavedSH = m_nSpecialHeuristics;
+    if (!info.m_bFFMExtraBit) return false;
+    info.m_nSavedSHWord = m_nSpecialHeuristics;
     m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
     m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
     m_nHeuristicsParams = CalcHeuristicsParams<false>();

@@ -138,8 +138,8 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             if (info.m_nFFMLevel >= 2 && info.m_nFFMLevel <= 9)
                 text += s_arFFMLevelNames[info.m_nFFMLevel - 2];
             if (info.m_cFFMOtherHeuristics > 0) text += "-WithOtherHeuristics";
-            if (info.m_bFFMPreliminary) text += "-Preliminary";
-            if (info.m_bFFMPassWithHeuristics) text += "-Custom";
+            if (info.m_bFFMExtraBit) text += "-Preliminary";
+            if (info.m_bFFMWithOtherHeuristics) text += "-Custom";
             break;
         case SH_DONTLETPROMOTEDQUEENMOVE:
         case SH_DONTLETPROMOTEDFIGUREMOVE:
@@ -316,9 +316,9 @@ uint32_t TChessboard::CalcHeuristicsParams() const
     }
     if (word & SH_FINDFORCEDMATE) {
         uint32_t f = 32 * c + 4 * (uint32_t)(info.m_nFFMLevel - 2);
-        if (info.m_bFFMPassWithHeuristics) f |= 3;
+        if (info.m_bFFMWithOtherHeuristics) f |= 3;
         else f = (f | 1) + (uint32_t)(int32_t)info.m_cFFMOtherHeuristics;
-        c = (2 * f) | info.m_bFFMPreliminary;
+        c = (2 * f) | info.m_bFFMExtraBit;
     }
     if (word & SH_SINGLEQUEENMATE) c = 4 * c + info.m_nSingleQueenMateMode;
     return c;

@@ -92,7 +92,7 @@ bool RunForcedMatePassForKey(TChessboard& root, const TMove& key, unsigned char 
     info.m_arCurMoveIndex[root.m_nPliesLeft] = info.m_arCurMoveIndex2[root.m_nPliesLeft] = index;
     THeuristicsWordScope restore(root);
     root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
-    if (info.m_cFFMOtherHeuristics == 1 || info.m_bFFMPassWithHeuristics || info.m_bFFMPreliminary)
+    if (info.m_cFFMOtherHeuristics == 1 || info.m_bFFMWithOtherHeuristics || info.m_bFFMExtraBit)
         return root.RunFindForcedMateAfterFirstMove<log, 1>();
     if (info.m_cFFMOtherHeuristics == 0) return root.RunFindForcedMateAfterFirstMove<log, 0>();
     return root.RunFindForcedMateAfterFirstMove<log, -1>();

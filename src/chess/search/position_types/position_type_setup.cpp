@@ -1034,7 +1034,7 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     problem.m_shLookForQuickerMateDepth = -1;
 
     // The thread record's heuristic settings start afresh.
-    info.m_setHighwayExcludedSquares.Clear();
+    info.m_setHighwayExcluded.Clear();
     // The analysed board is the root the heuristic parameters are folded from, also when the
     // set-up runs on a board the thread's search did not start from (the dialog's board).
     info.m_pSearchRootBoard = this;

@@ -157,7 +157,7 @@ void TChessboard::TryUsePassWithHeuristicsInFFM()
     // would carry the parameters of the plain pass into the custom one, and the doubtful
     // registers, keyed by the heuristics and their parameters, would mix the two passes.
     auto setCustom = [&](uint8_t relaxations) {
-        info.m_bFFMPassWithHeuristics = 1;
+        info.m_bFFMWithOtherHeuristics = 1;
         info.m_nFFMCustomRelaxations = relaxations;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     };

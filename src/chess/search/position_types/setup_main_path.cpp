@@ -178,7 +178,7 @@ bool ShouldSaveQueenOrRook(TChessboard& b, const TSetUpRoot& r)
 void ChooseForcedMatePass(TChessboard& b, const TSetUpRoot& r)
 {
     B::TThreadInfo& info = b.GetThreadInfo();
-    info.m_bFFMPassWithHeuristics = 0;
+    info.m_bFFMWithOtherHeuristics = 0;
     if (b.m_nPliesLeft < 11 || info.m_nRootMovableBlackPieces == 0 ||
         b.HowManyBlackFiguresCanMove<false, 1, 4, false, 0, false, false, 0>() <= 0)
         return;
@@ -306,7 +306,7 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
     }
     // The forced-mate pass; a preliminary one for a long task with the king near the edge.
     ChooseForcedMatePass(b, r);
-    info.m_bFFMPreliminary = Has(b, B::SH_FINDFORCEDMATE) && info.m_cFFMOtherHeuristics == -1 &&
+    info.m_bFFMExtraBit = Has(b, B::SH_FINDFORCEDMATE) && info.m_cFFMOtherHeuristics == -1 &&
                                      b.m_nPliesLeft >= 61 && g_arDistFromEdge64[bk] <= 1
                                  ? 1
                                  : 0;
@@ -600,7 +600,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             }
         }
     }
-    if (Has(b, B::SH_FINDFORCEDMATE) && info.m_cFFMOtherHeuristics != 1 && !info.m_bFFMPreliminary)
+    if (Has(b, B::SH_FINDFORCEDMATE) && info.m_cFFMOtherHeuristics != 1 && !info.m_bFFMExtraBit)
         b.TryUsePassWithHeuristicsInFFM();
     return true;
 }

@@ -368,8 +368,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_chKeySquare = 255;
     m_nSingleQueenMateMode = 0;
     m_bDontLetPromotedStrict = 0;
-    m_bFFMPreliminary = 0;
-    m_nPreliminaryFFMSavedSH = 0;
+    m_bFFMExtraBit = 0;
+    m_nSavedSHWord = 0;
     m_nFFMBaseLevel = 2;
     m_nFFMExtraLevels = 0;
     m_nFFMCustomRelaxations = 0;

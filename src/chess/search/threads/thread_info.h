@@ -145,7 +145,7 @@ struct TThreadInfoState {
     // switched on), and whether Black still has unblocked pawns while there are candidates.
     TCustomSetOfSquares<23> m_setAdditionalDLFU;
     uint8_t m_bAdditionalDLFUActive;
-    TCustomSetOfSquares<64> m_setHighwayExcludedSquares;
+    TCustomSetOfSquares<64> m_setHighwayExcluded;
 
     // Gates of the doubtful store: doubtful results are not stored while the first is set, and
     // only while the sub-search state (0 to 2) is 0.
@@ -277,7 +277,7 @@ struct TThreadInfoState {
     uint8_t m_nFFMWidth;  // forced-mate candidates include captures next to the black king
     signed char m_cFFMOtherHeuristics;
     // The forced-mate pass runs with the other heuristics first (text "-Custom").
-    uint8_t m_bFFMPassWithHeuristics;
+    uint8_t m_bFFMWithOtherHeuristics;
     uint8_t m_bPromotedQueenParam;
     uint32_t m_nOriginalSHWord;
     uint8_t m_nRelaxCounter;
@@ -378,8 +378,8 @@ struct TThreadInfoState {
     // parameters word so register entries of different stages never mix.
     uint8_t m_nSingleQueenMateMode;
     uint8_t m_bDontLetPromotedStrict;
-    uint8_t m_bFFMPreliminary;
-    uint32_t m_nPreliminaryFFMSavedSH;
+    uint8_t m_bFFMExtraBit;
+    uint32_t m_nSavedSHWord;
     uint8_t m_nFFMBaseLevel;
     uint8_t m_nFFMExtraLevels;
     uint8_t m_nFFMCustomRelaxations;
