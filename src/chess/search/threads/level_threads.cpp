@@ -508,7 +508,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
             ThreadCreator::ThreadData* entry = ThreadCreator::CreateThread(
                 *block, &TChessboard::FindMateMultithreadingLevelThreadProc, &record, true,
                 "FindMate_WhiteMoves_MultiThread");
-            record.m_nThreadHandle = std::hash<std::thread::id>{}(entry->id);
+            record.m_nThreadHandle = ThreadIdWord(entry->id);
             g_nLevelThreadsStarted.fetch_add(1);
         } catch (...) {
             return cancel();

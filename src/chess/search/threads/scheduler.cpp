@@ -379,7 +379,7 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
         delete block;
         return 0;
     }
-    const uint64_t id = std::hash<std::thread::id>{}(entry->id) | 1;
+    const uint64_t id = ThreadIdWord(entry->id);
     s_nStartedThreads.fetch_add(1);
     m_arMoveThreadIds[i] = id;
     block->threadId = id;
@@ -430,6 +430,9 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
     if (result == 1) scheduler.m_nMatingMove = (uint8_t)(i + 1);
     {
         std::lock_guard<std::recursive_mutex> lock(scheduler.m_cs);
+        // The move's node keeps its repetition mark in its own entry: the black level writes
+        // it there when it answers -3, and the node reads it there, one ply below itself. The
+        // entry one ply below the move's node holds only the mark of its last White reply.
         scheduler.m_arRepetitionDepth[i] = RepetitionMark(info, n.m_nPliesLeft);
         scheduler.m_arMoveFailures[i] = failure;
         scheduler.m_arFinished[i] = 1;
