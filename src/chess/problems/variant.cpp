@@ -252,9 +252,14 @@ void TVariant::FromString(const std::wstring& text, bool translateMainName)
 {
     std::wstring name;
     size_t start = 0;
-    // The name runs from the first "{" to the "}" after it. A "}" before that "{" is one more
-    // character between moves, which the tokens skip: a stray brace does not refuse a text whose
-    // name and moves are whole, as a lone "}" without any "{" does not either.
+    // The name runs from the first "{" to the "}" after it: that is the plain form of a variant
+    // as the variant record defines it, and every reader of variant lines (problem files, the
+    // board text of the clipboard, predefined indications) goes through this one rule. A "}"
+    // standing before that "{" is not taken for a broken name that fails the read: such a
+    // failure would be no rule of the format, only what cutting out a name that ends before it
+    // starts would do, and it would refuse a text whose name and moves are whole while a lone
+    // "}" without any "{" is read. The "}" is one more character between moves, which the
+    // tokens skip.
     const size_t open = text.find(L'{');
     const size_t close = open == std::wstring::npos ? std::wstring::npos : text.find(L'}', open);
     if (close != std::wstring::npos) {
