@@ -60,7 +60,9 @@ bool TChessboard::MakeMirror()
     // The result is decided on the position before the mirror.
     const bool keepsCastling = MirrorKeepsCastling(m_arBoard);
 
-    // Reverse every rank; a position the rebuild refuses leaves the node as it was.
+    // Reverse every rank. A position the rebuild refuses leaves the node as it was: left
+    // mirrored, its king squares and counts would be those of a half-made rebuild, and its
+    // problem's identity and sort indications would still belong to the unmirrored board.
     const TChessboard before = *this;
     for (int rank = 0; rank < 8; ++rank)
         StoreRank(m_arBoard, rank, __builtin_bswap64(LoadRank(m_arBoard, rank)));

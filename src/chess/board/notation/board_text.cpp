@@ -285,7 +285,11 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
         }
         return description;
     } catch (...) {
-        // Every failure leaves the node and its problem as they were.
+        // Every failure leaves the node and its problem as they were, the node whole and not
+        // only its squares and ply counts: by then a FEN body has been rebuilt into the node
+        // (king squares, counts, check states, the figure list, and the heuristics word and
+        // state cleared), and a refused position may have been half rebuilt, so the old squares
+        // under those fields would make a node whose king squares hold no kings.
         *this = undo.m_node;
         if (problem != nullptr) {
             problem->m_setKeywords = std::move(undo.m_setTags);
