@@ -285,7 +285,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
         const unsigned char rookTo = to > from ? 61 : 59;
         m_arBoard[corner] = 0;
         m_arBoard[rookTo] = BR;
-        if (m_nSpecialHeuristics & 0x80)  // the DLFU heuristic keeps the rook's square
+        if (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)  // the kept-blocked rook's entry follows it
             for (unsigned char& sq : m_arDLFUSquares)
                 if (sq == corner) sq = rookTo;
     }
