@@ -12,8 +12,11 @@ template <bool Fill, bool GenReserved, bool Reserved>
 unsigned char TChessboard::CanBlackPieceAttack(unsigned char from, unsigned char target,
                                                TMove* out) const
 {
-    auto generate = [this](int square, TMove* moves) {
-        return FindMoves4BlackByIndex<GenReserved>((unsigned char)square, moves);
+    // The in-check step generates with the generator's `true` form, the uncovering step with
+    // the form this query's second switch names; both forms give the same moves.
+    auto generate = [this](int square, TMove* moves, bool inCheck) {
+        return inCheck ? FindMoves4BlackByIndex<true>((unsigned char)square, moves)
+                       : FindMoves4BlackByIndex<GenReserved>((unsigned char)square, moves);
     };
     return PieceAttackMoves<false, Fill>(*this, from, target, out, generate);
 }

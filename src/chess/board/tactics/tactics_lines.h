@@ -170,7 +170,7 @@ bool GeneralDiscovery(const TChessboard& b, int s, int x, THits<Fill>& hits, Gen
     const bool straight = LineBehind<White>(b, s, x, true, dx, dy);
     if (!straight && !LineBehind<White>(b, s, x, false, dx, dy)) return false;
     TMove moves[32];
-    const int n = generate(s, moves);
+    const int n = generate(s, moves, false);
     const bool king = b.m_arBoard[s] == (White ? WK : BK);
     for (int i = 0; i < n; ++i) {
         const int to = moves[i].to;
@@ -251,7 +251,8 @@ constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 constexpr int kStraightSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
 // The moves of the side's piece on s after which the side attacks x (see CanWhitePieceAttack
-// and CanBlackPieceAttack). `generate` writes the piece's pseudo-legal moves.
+// and CanBlackPieceAttack). `generate(square, moves, inCheck)` writes the piece's pseudo-legal
+// moves, for the in-check step or for the uncovering step.
 template <bool White, bool Fill, class Generate>
 unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, Generate generate)
 {
@@ -262,7 +263,7 @@ unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, G
     // In check: the piece's legal moves, each tried on the node.
     if ((White ? b.m_chWhiteKingChecker : b.m_chBlackKingChecker) != NO_SQUARE) {
         TMove moves[32];
-        int n = generate(s, moves);
+        int n = generate(s, moves, true);
         n = White ? b.FilterOutIllegalWhiteMoves(moves, (unsigned char)n)
                   : b.FilterOutIllegalBlackMoves<true>(moves, (unsigned char)n);
         for (int i = 0; i < n; ++i) {

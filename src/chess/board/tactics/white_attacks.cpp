@@ -11,7 +11,7 @@ template <bool Fill, bool Reserved>
 unsigned char TChessboard::CanWhitePieceAttack(char file, char rank, char targetFile,
                                                char targetRank, TMove* out) const
 {
-    auto generate = [this](int square, TMove* moves) {
+    auto generate = [this](int square, TMove* moves, bool) {
         return FindMoves4WhiteByIndex<false, false>((unsigned char)square, moves);
     };
     return PieceAttackMoves<true, Fill>(*this, Sq(file, rank), Sq(targetFile, targetRank), out,
