@@ -138,6 +138,10 @@ unsigned char TChessboard::CanBlackAttackIfMove(unsigned char target, signed cha
     THypotheticalMove played(*this, TMove{(unsigned char)from, (unsigned char)to, 0, 0});
     const TChessboard& b = played.Board();
     const char tf = (char)(target & 7), tr = (char)(target >> 3);
+    // Every form but the counting one is the side-wide query with this query's first five
+    // switches, the listing without the safety filter included: its per-piece queries get the
+    // fourth switch as their generator form, as in every other form, rather than one of their
+    // own. The two generator forms give the same moves, so no answer depends on it.
     if constexpr (!CountGains) {
         return b.CanBlackAttack<Fill, Mode, ExclTargetPiece, GenReserved, SafeOnly>(tf, tr, out,
                                                                                     -1);
