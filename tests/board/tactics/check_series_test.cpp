@@ -259,6 +259,8 @@ TEST(WhitePieceChecks, OwnAndUncovered)
          0, 0, 1},
         {"the king in front counts only with a safe step off", "4k3/8/8/8/8/4K3/8/4R3 w - - 0 1",
          "e1", 0, 0, 1},
+        {"a black rook's line to its king, blocked by a white knight, is no white check",
+         "k2N3r/8/8/8/8/8/8/4K3 w - - 0 1", "h8", 0, 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

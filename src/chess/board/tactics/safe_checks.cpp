@@ -81,7 +81,9 @@ unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out)
     static_assert(!Prepared || (AllPieces && !OnNode),
                   "the prepared list is read for all pieces and judged on children");
     // Black to move: White is asked after Black's null move. No pass is possible while
-    //    Black is in check, and none with no ply left.
+    //    Black is in check, and none with no ply left: the copy's count would wrap to 65535
+    //    plies, and the checks judged on children would be made in that slot of the node
+    //    stack, far past its end.
     if (!IsWhiteToMove()) {
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return 0;
         TChessboard local;
@@ -216,7 +218,9 @@ bool UncoveredCheckBy(const TChessboard& b, int s)
 template <bool Reserved, bool Uncover, bool Safe>
 unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
 {
-    // Black to move: White is asked after Black's null move.
+    // Black to move: White is asked after Black's null move, none while Black is in check
+    // nor with no ply left (the copy's count would wrap to 65535 plies, and its checks would be
+    // tried on children in that slot of the node stack, far past its end).
     if (!IsWhiteToMove()) {
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return 0;
         TChessboard local;
@@ -224,6 +228,9 @@ unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
         PassTurn(*copy);
         return copy->CanWhitePieceCheck<Reserved, Uncover, Safe>(square);
     }
+    // Only a white piece is asked about: the uncovering test below reads the line of any rook,
+    // bishop or queen, and would take a black one's line to its own king, blocked by a white
+    // piece that can move, for a check White gives.
     if (square > 63 || !(m_arBoard[square] & WHITE)) return 0;
     // The piece's own checks, played on a child.
     TMove moves[kSideMoves];
@@ -269,7 +276,8 @@ template <bool ReturnSquare>
 signed char TChessboard::CanWhiteSafelyCheckWithCapture() const
 {
     constexpr signed char none = ReturnSquare ? -1 : 0;
-    // Black to move: White is asked after Black's null move, none while Black is in check.
+    // Black to move: White is asked after Black's null move, none while Black is in check nor
+    // with no ply left, where no white move follows the pass (its count would wrap to 65535).
     const TChessboard* node = this;
     TChessboard local;
     if (!IsWhiteToMove()) {
