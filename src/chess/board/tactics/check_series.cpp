@@ -146,7 +146,11 @@ unsigned char TChessboard::CanWhiteCheckOutAdvantageously(char square, TMove* ou
         if constexpr (!Fill) return 1;
         out[count++] = TMove{(unsigned char)s, (unsigned char)s, 0, 0};
     }
-    // The check, Black's reply and a second check need three plies below the node.
+    // The check, Black's reply and White's capture or second check need three plies below
+    // the node; with White to move (an odd count) this leaves out the last ply only. There the
+    // piece could fall only past the search's horizon, and the trial would make Black's reply
+    // on a position with no ply left, whose own tests would build their children at slot
+    // 65535 of the node stack, far past its end.
     if (!IsWhiteToMove() || m_nPliesLeft < 3) return (unsigned char)count;
     // Each check against every reply.
     TMove moves[kSideMoves];
