@@ -206,6 +206,8 @@ TEST(SafeMoves, WhitePieceWithASafeMove)
          HoldBlackPawn(PlacementBoard("7k/8/8/8/8/2p5/3p4/2B1K3"), "d2"), "c1", false},
         {"an undefended held pawn the bishop takes",
          HoldBlackPawn(PlacementBoard("7k/8/8/8/8/8/3p4/2B1K3"), "d2"), "c1", true},
+        {"a knight's only capture takes a held pawn a black pawn covers, no figure",
+         HoldBlackPawn(PlacementBoard("7k/8/8/8/2p5/1p6/2P5/N6K"), "b3"), "a1", false},
         {"a queen interposes only against a queen", PlacementBoard("7k/8/8/8/8/4r3/8/3QK3"), "d1",
          false},
         {"a queen takes an undefended checking rook", PlacementBoard("7k/8/8/8/8/Q3r3/8/4K3"),

@@ -55,7 +55,10 @@ ESquareVerdict JudgeSquare(const TChessboard& b, unsigned char piece, int from, 
     return b.m_arBoard[y] ? UNSAFE_STOP : UNSAFE_GO_ON;
 }
 
-// Whether a capture of the black piece c by the white figure `piece` is good at once.
+// Whether a capture of the black piece c by the white figure `piece` is good at once. A
+// bishop or knight wins at once against a black figure by its type bits: a pawn held by the
+// no-advance mark has a code above the lowest figure's, yet it is a pawn, and taken for a
+// figure its capture would count as safe even on a square a black pawn covers.
 bool WinsAtOnce(unsigned char piece, unsigned char c)
 {
     switch (piece) {
