@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/core/captured_piece.h"
 #include "chess/board/core/square_geometry.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
@@ -228,7 +229,9 @@ unsigned char TChessboard::SortBlackMovesInFFRTZ(unsigned char count, TMove* mov
         if (m.from != m.to) {
             const unsigned char type = m.PromotionType();
             if (type) r += type == PT_QUEEN ? -2 : -1;
-            r -= s_arFigureValues[m_arBoard[m.to] & PT_MASK];
+            // The piece the reply takes, a pawn taken en passant too (its square is not the
+            // reply's target).
+            r -= s_arFigureValues[CapturedPiece(*this, m) & PT_MASK];
             if (piece == BK) r += 4 * 2 * (g_arDistFromEdge64[king] - g_arDistFromEdge64[m.to]);
             if (piece != BK && !IsBlackPawnCode(piece) && FigureFalls(*child, m.to)) r += 1;
         }
