@@ -418,7 +418,10 @@ void TChessboard::ApplyPredefinedAdditionalHeuristics()
                 else
                     m_nSpecialHeuristics |= SH_DONTLETPROMOTEDQUEENMOVE;
             } else if (StartsWith(token, "LFQMDepth(")) {
-                // "#n" gives 2n - 1 plies; a depth beyond 16 bits leaves the token out.
+                // "#n" gives 2n - 1 plies. A depth the 16-bit field cannot hold leaves the token
+                // out rather than wrapping: its remainder would be another depth than the one
+                // written (70000 plies would become 4464), a setting no token means. The number
+                // is bounded before it is doubled, so no arithmetic overflows either.
                 if (!Argument(token, 10, arg)) continue;
                 const bool moves = arg.starts_with("#");
                 long value = 0;
@@ -429,6 +432,8 @@ void TChessboard::ApplyPredefinedAdditionalHeuristics()
                 if (m_pProblem) m_pProblem->m_shLookForQuickerMateDepth = depth;
             } else if (StartsWith(token, "SyzygyLevels(")) {
                 if (!Argument(token, 13, arg)) continue;
+                // A count beyond 16 bits is left out as the depth above is: wrapped, 65541 would
+                // read as 5 levels.
                 long levels = 0;
                 if (ReadDecimalWithin(arg, 1, 32767, levels) && m_pProblem)
                     m_pProblem->m_shSyzygyLevels = (int16_t)levels;
