@@ -31,6 +31,12 @@ inline bool ServePatternSearchStopBlock(const TChessboard& n, TMove* moves, unsi
             info.m_arMoveCount[n.m_nPliesLeft] = count;
             info.m_arMoveList[n.m_nPliesLeft] = moves;
         }
+        // The request served, the block is handed back as the mate search's own white nodes
+        // hand it back, since these searches poll it as those nodes do: the request it stood
+        // in for (the saved level and thread) is put back unless a full stop has come. A
+        // plain reset of level 2 to 0 would leave the block otherwise than the other searches
+        // leave it after the same request (a pause that came meanwhile kept, the thread still
+        // named).
         return RearmSavedRequest(n, rearm);
     }
     return true;
