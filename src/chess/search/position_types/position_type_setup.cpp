@@ -1356,7 +1356,10 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
     std::memcpy(restore.listed, info.m_arDLFUSquares, 8);
     std::memcpy(restore.origins, info.m_arDLFUOrigSquares, 8);
 
-    // The candidates become the list.
+    // The candidates become the list, each with its own square as its root square (the set-up
+    // runs on the root). A list not yet marked as set from the root, as the set-up's list may
+    // be until its closing steps, has its parameters word fold each entry by its root square:
+    // the root squares of the list before would key every probe below by other figures.
     const int n = std::min<int>(count, 8);
     m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
     info.m_nDLFUCount = (uint8_t)n;
