@@ -3,6 +3,7 @@
 // it measures with, and the solver's key sets with the set-up choosing the heuristics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -481,6 +482,27 @@ TEST(PositionTypeSetUp, AHeldPawnLeavesTheBlackKingNotBare)
         TPosition p(c.fen, 13);
         if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         EXPECT_EQ((RunSetUp(p) & 0x0400) != 0, c.bare);
+    }
+}
+
+// A pawn held by the no-advance mark has no piece count, but it is one of the men on the board:
+// eight men, one of them held, are too many for a miniature.
+TEST(PositionTypeSetUp, AHeldPawnIsOneOfTheMen)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        bool miniature;
+    } const cases[] = {
+        {"seven men", "7k/6p1/8/8/8/8/5PPP/4R1K1 w - - 0 1", nullptr, true},
+        {"eight men, one held", "7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", "f7", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
+        EXPECT_EQ((RunSetUp(p) & 0x0002) != 0, c.miniature);
     }
 }
 

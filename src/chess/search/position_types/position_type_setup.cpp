@@ -1223,9 +1223,11 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
                          ((figsWx == 1 && queensWx == 1) || (figsWx == 0 && promoSure)) &&
                          IsThereSQMSquareAwayFromWhiteKing(FindSingleQueenMateTargetSquares());
 
-    // The piece counts; the three-moves-to-mate rule always.
-    int total = 2;
-    for (int i = 0; i < 10; ++i) total += c[i];
+    // The men on the board, kings included; the three-moves-to-mate rule always. The board is
+    // counted, not the piece counts: a pawn held by the no-advance mark has no count of its
+    // own, yet it is one of the men that make the position too large for a miniature.
+    int total = 0;
+    for (const unsigned char code : m_arBoard) total += code != 0;
     m_nSpecialHeuristics |= SH_3MOVESTOMATE;
     const uint16_t loneBishop =
         c[PC_WB] == 1 && c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_WP] == 1 ? 0x0080 : 0;
