@@ -486,23 +486,29 @@ TEST(PositionTypeSetUp, AHeldPawnLeavesTheBlackKingNotBare)
 }
 
 // A pawn held by the no-advance mark has no piece count, but it is one of the men on the board:
-// eight men, one of them held, are too many for a miniature.
+// eight men, one of them held, are too many for a miniature; and in the miniature analysis a
+// queen and bishop that leave the king no flight square with five men on the board (the held
+// pawn d5 among them) keep it surrounded, as they do beside a plain pawn and not with four.
 TEST(PositionTypeSetUp, AHeldPawnIsOneOfTheMen)
 {
     struct TCase {
         const char* name;
         const char* fen;
         const char* held;
-        bool miniature;
+        bool miniature, surrounded;
     } const cases[] = {
-        {"seven men", "7k/6p1/8/8/8/8/5PPP/4R1K1 w - - 0 1", nullptr, true},
-        {"eight men, one held", "7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", "f7", false},
+        {"seven men", "7k/6p1/8/8/8/8/5PPP/4R1K1 w - - 0 1", nullptr, true, false},
+        {"eight men, one held", "7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", "f7", false, false},
+        {"queen and bishop, four men", "8/1Q6/3k4/8/3K2B1/8/8/8 w - - 0 1", nullptr, true, false},
+        {"queen and bishop, a plain pawn", "8/1Q6/3k4/3p4/3K2B1/8/8/8 w - - 0 1", nullptr, true, true},
+        {"queen and bishop, a held pawn", "8/1Q6/3k4/3p4/3K2B1/8/8/8 w - - 0 1", "d5", true, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
         if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         EXPECT_EQ((RunSetUp(p) & 0x0002) != 0, c.miniature);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_ASSERTBLACKKINGSURROUNDED) != 0, c.surrounded);
     }
 }
 

@@ -614,7 +614,8 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     const int WQx = nWQ - qc;
     const int figsW = nWQ + nWR + nWB + nWN, figsWx = figsW - qc;
     const int figsB = nBQ + nBR + nBB + nBN, figsBx = figsB - (qc && ex ? 1 : 0);
-    int T = 2 - qc - (qc && ex ? 1 : 0);
+    // T counts the men on the board, a held pawn among them (it has no piece count).
+    int T = 2 - qc - (qc && ex ? 1 : 0) + HeldBlackPawnCount();
     for (int i = 0; i < 10; ++i) T += c[i];
     const uint16_t W = Material(c, 0), Bm = Material(c, 1);
     const bool prom = DoWhiteHaveToPromote();
