@@ -512,6 +512,23 @@ TEST(PositionTypeSetUp, AHeldPawnIsOneOfTheMen)
     }
 }
 
+// A sweeping white bishop (the pawns c3, e3 and f6 can only step into it) lists all of Black's
+// pieces as blocked figures, by their codes from 0x84 up first, in square order: the pawn held
+// on g7 (0xA2), which never steps, comes with the bishop h8, ahead of the plain pawns.
+TEST(PositionTypeSetUp, SweepingBishopListsBlackPiecesByTheirCodes)
+{
+    TPosition p("K6b/6p1/5p1k/8/8/2pBp3/P7/8 w - - 0 1", 17);
+    p.node = HoldBlackPawn(p.node, "g7");
+    RunSetUp(p);
+    ASSERT_EQ(p.info.m_bSweepingWhiteBishopSortInd, 1);
+    const unsigned char* listed = p.info.m_arDLFUSquares;
+    const unsigned char* end = listed + p.info.m_nDLFUCount;
+    const auto at = [&](const char* square) { return std::find(listed, end, Sq(square)) - listed; };
+    ASSERT_LT(at("c3"), p.info.m_nDLFUCount);
+    EXPECT_LT(at("h8"), at("c3"));
+    EXPECT_LT(at("g7"), at("c3"));
+}
+
 // The measurements of every run (main path here, eight men or more), in quick mode.
 struct TQuickModeOption {
     const bool was = g_bOptionAddRepPosToRegister;

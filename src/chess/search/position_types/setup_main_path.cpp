@@ -662,8 +662,10 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (info.m_bSweepingWhiteBishopSortInd && !Has(b, B::SH_SAVEQUEENROOK)) {
         Set(b, B::SH_SAVEQUEENROOK);
         info.m_nSaveQueenRookParam = 0;
+        // Black's pieces by their codes: from 0x84 up first, which takes a pawn held by the
+        // no-advance mark (0xA2) in square order with the figures, then the pawns left.
         for (int sq = 0; sq < 64; ++sq)
-            if ((b.m_arBoard[sq] & BLACK) && IsFigureCode(b.m_arBoard[sq])) b.TryAddToDLFU<true, true>((char)sq);
+            if (b.m_arBoard[sq] >= 0x84) b.TryAddToDLFU<true, true>((char)sq);
         for (int sq = 0; sq < 64; ++sq)
             if (IsBlackPawnCode(b.m_arBoard[sq])) b.TryAddToDLFU<true, true>((char)sq);
     }
