@@ -676,6 +676,25 @@ TEST_F(ReachedPositions, TheMateSearchOfAReachedPositionIsMarkedAsSuch)
     EXPECT_EQ(problem.m_bSearchFromReachedPosition, 0);
 }
 
+// The thread record of the board's stack still lists a key move that an earlier search proved
+// with the single-queen mate (Ke1-f1 stands for it: in the reached position no piece is on e1).
+// The mating engine searches the reached position with the single-queen mate, which reports the
+// record's list as its own mates: the list is the earlier position's, and the engine finds, as
+// without it, no mate in three (queen and king against king, the black king in the middle), and
+// plays nothing.
+TEST_F(ReachedPositions, AKeyMoveListLeftByAnEarlierSearchIsNoMateOfTheReachedPosition)
+{
+    SetUpCurrentProblem("8/8/8/8/3k4/8/8/1QK5 w - - 0 1", 4);
+    PlayOnBoard(TMove{SquareAt('b', 1), SquareAt('b', 3), 0, 0});
+    PlayOnBoard(TMove{SquareAt('d', 4), SquareAt('e', 4), 0, 0});
+    TChessboard* shown = g_pCurrentChessboard.load();
+    shown->m_nSpecialHeuristics = TChessboard::SH_SINGLEQUEENMATE;
+    shown->GetThreadInfo().m_solutionMoves = {TMove{SquareAt('e', 1), SquareAt('f', 1), 0, 0}};
+    SolveShown();
+    EXPECT_EQ(LastMove(), (TMove{SquareAt('d', 4), SquareAt('e', 4), 0, 0}));
+    EXPECT_EQ(m_gui.boxes, std::vector<std::wstring>{L"No solution found"}) << Narrow(m_gui.status);
+}
+
 // The problem keeps the sea snake chosen for its own position, with its first move Ra2-a1 as
 // the only move after which the manoeuvre applies, and a search from a position reached from
 // it restores those heuristics. After 1.Ra2-a1 Ke5-d5 the reached position, with thirteen

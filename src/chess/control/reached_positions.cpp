@@ -1176,6 +1176,9 @@ void __EngineThreadProc_AuxMate()
                                                            node->m_nHeuristicsParams);
         node->m_byMode = 1;
         node->FillKingInfo<false, false>(false);
+        // The key moves an earlier search of the stack proved (the single-queen mate's list,
+        // which the search reports as its own mates) belong to another position.
+        info.m_solutionMoves.clear();
         TChessboard* root = node;
         while (root->m_pParent) root = root->m_pParent;
         info.m_pSearchRootBoard = root;
