@@ -623,9 +623,13 @@ void __EngineThreadProc_BlackMoves()
                 if (node->m_nSpecialHeuristics == 0) node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
                 result = node->FindMate_BlackMoves<false, 1>();
                 if (result > 0 || node->m_nSpecialHeuristics == 0) break;
-                if (!node->TryRelaxSpecialHeuristics()) break;
+                // A relaxation that clears the word leaves the pass without heuristics still to
+                // run, in this mode, before the last pass below; one that finds nothing to relax
+                // and leaves the word as it was ends the loop, which would search that word again
+                // and again.
+                if (!node->TryRelaxSpecialHeuristics() && node->m_nSpecialHeuristics != 0) break;
             }
-            if (result < 0 && problem.m_nStopLevel.load() != 3) {
+            if (result < 0) {
                 node->m_byMode = 2;
                 node->m_nSpecialHeuristics = 0;
                 node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
