@@ -269,6 +269,17 @@ void GuardedWorker(TProblem* problem, TBody body)
     }
 }
 
+// Whether White mates in two moves. The finder's move makers apply the search's rules of the
+// plies left, while it files what it proves as a mate at three plies: a node with more plies
+// left is asked through a copy cut to three, so that the rules and the record agree.
+bool MatesInTwo(const TChessboard& node)
+{
+    if (node.m_nPliesLeft <= 3) return node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+    TChessboard limited = node;
+    limited.m_nPliesLeft = 3;
+    return limited.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+}
+
 // The longest defence among the replies of a proven mate: the direct threat, the mate length
 // after the candidate, and the reply that leaves White the fewest mating moves.
 struct TLongestDefence {
@@ -318,7 +329,7 @@ TLongestDefence LongestDefence(TChessboard& node, TProblem& problem, TMove candi
         }
         const uint16_t rest = after->m_nPliesLeft;
         if (rest <= 1 || after->FindMoveThatMates<0, 0, true>()) length = 1;
-        else if (rest == 3 || after->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>()) length = 3;
+        else if (rest == 3 || MatesInTwo(*after)) length = 3;
         else if (rest == 5 || after->FindMoveThatMatesInThreeMoves<false>()) length = 5;
         else if (rest == 7 || after->FindMoveThatMatesInFourMoves<false, false>()) length = 7;
         else if (rest == 9 || after->FindMoveThatMatesInFiveMoves()) length = 9;
