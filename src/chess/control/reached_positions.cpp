@@ -1079,6 +1079,10 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
             signed char r = 0;
             try {
                 r = board.FindMate<false>(d, &found, d != own, false, false, false, false, passes);
+                if (r > 0) out.found = true;
+                // The node is filed as the search left it: a search that its thread's record
+                // shows cut or stopped files nothing.
+                if (r > 0 && d > 2 && !found.empty()) board.InsertMate<0, false>(d);
             } catch (...) {
                 board = savedNode;
                 info = savedInfo;
@@ -1090,8 +1094,6 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
             if (d <= 7) problem.m_nKeyMovesSearched = 0;
             board.m_nSpecialHeuristics = heuristics;
             board.m_nHeuristicsParams = board.CalcHeuristicsParams<false>();
-            if (r > 0) out.found = true;
-            if (r > 0 && d > 2 && !found.empty()) board.InsertMate<0, false>(d);
             bool added = false;
             for (const TMove& move : found) {
                 const auto known = out.depths.find(move);
