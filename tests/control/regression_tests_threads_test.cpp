@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
@@ -308,6 +310,34 @@ TEST_F(RegressionTests, ProblemsWhoseRequirementsAreMissingAreSkippedOrSolvedFor
         EXPECT_EQ(Count(again, "AllSolutionsRequires clause not satisfied\n"), 1) << again;
         EXPECT_EQ(Count(again, "AllSolutionsRequiresSyzygy not satisfied\n"), 1) << again;
     }
+}
+
+// The test checks a problem's requirements before it shows the problem: one skipped for a
+// missing global register is never shown, the others are shown for each of their passes.
+TEST_F(RegressionTests, AProblemSkippedForItsRequirementsIsNeverShown)
+{
+    Open("UTF-8\n"
+         "1 #2 Requires Q\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
+         "2 #2\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n");
+    static std::vector<int> shown;
+    shown.clear();
+    g_pfnGoToProblemStart = [](int id, int&) {
+        shown.push_back(id);
+        TProblem* problem = problemsToSolve.m_mapProblems.at(id);
+        SetCurrentProblem(id);
+        problem->m_pCurrentChessboard = problem->GetChessboard();
+        UpdateCurrentChessboard(problem->GetChessboard(), false, false);
+        return true;
+    };
+    const bool ended = RunToTheEnd(true);
+    g_pfnGoToProblemStart = nullptr;
+    ASSERT_TRUE(ended);
+    const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
+    EXPECT_EQ(Count(log, "\nRequires clause not satisfied\n"), 1) << log;
+    EXPECT_EQ(Count(log, "Test #2 M0 ok ("), 1) << log;
+    EXPECT_EQ(Count(log, "Test #2 M1 ok ("), 1) << log;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 1), 0);
+    EXPECT_GE(std::count(shown.begin(), shown.end(), 2), 2);
 }
 
 TEST_F(RegressionTests, FenCodesMissingFromTheOpenFileAreListed)

@@ -226,7 +226,7 @@ void MirrorProblem(TProblem& problem)
 // that requires one is not run on a guess.
 bool TablebaseAnswersStart(TProblem& problem)
 {
-    GoToProblemStart(problem);
+    if (!GoToProblemStart(problem)) return false;
     TChessboard* board = problem.GetChessboard();
     const int ownLevels = std::max<int>(problem.m_nOptLichessLevels, problem.m_shSyzygyLevels);
     if (g_nOptionLichessLevels <= 0 && ownLevels <= 0) return false;
@@ -254,6 +254,8 @@ bool RequirementsMet(TProblem& problem)
         problem.m_nOptions &= ~PO_ALLSOLUTIONS;
     }
     if ((problem.m_nOptions & (PO_REQUIRESSYZYGY | PO_ALLSOLUTIONSREQUIRESSYZYGY)) && !TablebaseAnswersStart(problem)) {
+        // The test stopped where it was to show the problem: no verdict on its requirement.
+        if (!Pending()) return false;
         if (problem.m_nOptions & PO_REQUIRESSYZYGY) {
             TProblem::WriteToRegressionTestsLog("RequiresSyzygy not satisfied\n");
             return false;
@@ -284,9 +286,6 @@ void RunPasses(bool withMirror, int& total, int& begun)
         const auto it = problemsToSolve.m_mapProblems.find(id);
         if (it == problemsToSolve.m_mapProblems.end() || !it->second) continue;
         TProblem& problem = *it->second;
-        // A problem the test cannot go to (changes not saved are shown) is not begun.
-        if (!GoToProblemStart(problem)) break;
-        ++begun;
         // A problem whose all-solutions requirements are not met is solved for one solution,
         // its stored option kept: the bit comes back once its passes are over (also when they
         // fail), so that a save still writes it and the next run checks the requirements again.
@@ -295,12 +294,18 @@ void RunPasses(bool withMirror, int& total, int& begun)
             const uint32_t bit;
             ~TAllSolutionsBack() { problem.m_nOptions |= bit; }
         } allSolutionsBack{problem, problem.m_nOptions & PO_ALLSOLUTIONS};
-        if (!RequirementsMet(problem)) continue;
+        // The requirements come first: a problem skipped for them is never shown (only a
+        // tablebase requirement shows the problem, to ask about its position).
+        if (!RequirementsMet(problem)) {
+            if (Pending()) ++begun;
+            continue;
+        }
         for (int pass = 0; pass < (withMirror ? 2 : 1) && Pending(); ++pass) {
             const bool mirror = pass == 1;
-            // The first pass starts where the problem was just shown; the mirror pass goes back
-            // to it from what the first pass left on the board.
-            if (mirror && !GoToProblemStart(problem)) break;
+            // Each pass starts from the problem shown in its own position. A problem the test
+            // cannot go to (changes not saved are shown) is not begun.
+            if (!GoToProblemStart(problem)) break;
+            if (!mirror) ++begun;
             const std::wstring description = problem.m_wstrDescription;
             if (!mirror && (problem.m_nOptions & PO_MIRRORONLY)) continue;
             if (mirror && (problem.m_nOptions & PO_NOMIRROR)) continue;
