@@ -115,6 +115,10 @@ std::string MoveText(const TChessboard& before, const TMove& move)
 }
 
 // Starts a job on the shown position and waits until the engine of the given kind is done.
+// The running set and the finalizing flag are waited for too: the start puts the problem into
+// the set before it returns, while the engine counts itself only once its thread runs, which
+// may be after the 50 ms; waiting for the count alone would then read the board before the
+// engine's move and log a difference that is none.
 void SolveShownAndWait(bool allSolutions, const std::atomic<uint64_t>& pending)
 {
     SolveCurrentProblem(allSolutions, 0);
@@ -327,6 +331,8 @@ void RunPasses(bool withMirror, int& total, int& begun)
             const bool allSolutions = (problem.m_nOptions & PO_ALLSOLUTIONS) != 0;
             SolveCurrentProblem(allSolutions, 0);
             SleepMs(50);
+            // The job has played its key before the main variant is walked: the walk's own wait
+            // reads the main engine's flag, which the job's thread raises only once it runs.
             WaitWhile(AnyEngineWork, 100);
 
             // The main variant replayed by the engines. The mirrored pass checks a mirrored copy:
