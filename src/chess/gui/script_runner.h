@@ -23,7 +23,10 @@ extern std::thread threadTWScript;
 // Splits a line; true when it has a keyword (the outputs are emptied first).
 bool ParseTWSLine(const std::string& line, std::string& keyword, std::string& arguments, std::string& output);
 // The working-folder path of a file name written in a script, or "" when the name would leave
-// the folder (absolute, or with a ".." part) or is empty.
+// the folder (absolute, or with a ".." part) or is empty. A script's lines name the files the
+// program then empties, renames and deletes (a log is created afresh, the test's log moved to
+// ".BAK" over an older one, a problem file saved after REMOVE), with no one watching: kept
+// inside the working folder, a script from elsewhere cannot reach any other file of the user's.
 std::string ResolveScriptFileName(const std::string& name);
 // Starts the script thread unless a script runs ("Script already running" and its file then).
 void RunTWScript(const std::wstring& file);
