@@ -26,8 +26,8 @@ fs::path ToPath(const std::wstring& path)
     return fs::path(wstring2string(path));
 }
 
-// Runs a file-system operation, repeating it while memory runs out; any other failure gives
-// the failure result.
+// Runs a file-system operation, repeating it at once while memory runs out; any other failure
+// gives the failure result.
 template <class TOperation>
 auto RetryOnBadAlloc(TOperation operation, decltype(operation()) failure)
 {
@@ -35,7 +35,6 @@ auto RetryOnBadAlloc(TOperation operation, decltype(operation()) failure)
         try {
             return operation();
         } catch (const std::bad_alloc&) {
-            std::this_thread::yield();
         } catch (...) {
             return failure;
         }
@@ -220,7 +219,6 @@ FILE* _wfopen(const wchar_t* name, const wchar_t* mode)
         try {
             return std::fopen(wstring2string(name).c_str(), wstring2string(mode).c_str());
         } catch (const std::bad_alloc&) {
-            std::this_thread::yield();
         }
     }
 }
