@@ -105,7 +105,11 @@ private:
     TIniValues m_values;
 };
 
-// Polish for language 0, English for every other.
+// Polish for language 0, English for every other. The options are read on the start-up worker
+// while the window may still be without its board canvas, and a message box asked from another
+// thread needs the canvas (the layer raises "Canvas not available" without it, which would end
+// the start-up): the warnings wait in the start-up queue, which the worker shows once the
+// window is up.
 void QueueWarning(const wchar_t* polish, const wchar_t* english, const wchar_t* caption)
 {
     QueueStartupMessage(g_lCurrentLanguage == 0 ? polish : english, caption, MB_ICONINFORMATION);
@@ -139,8 +143,11 @@ void GetOptionsFromIni()
     g_lCurrentLanguage = ini.Int(L"LanguageId", 1);
     g_bOptionAddRepPosToRegister = ini.Bool(L"QuickMode", 1);
     g_bOptionWarningOnLichessDataRepetition = ini.Bool(L"WarningOnLichessDataRepetition", 0);
-    // The file holds the levels minus one: -1 (or less) for none, at most what the 16-bit
-    // global can hold; any number in the file stays in that range.
+    // The file holds the levels minus one. The number read is kept between -1 (no levels) and
+    // what the 16-bit global holds: by its low bits alone a larger number would wrap round to
+    // another count (65535 would read as no levels, 40000 as a count below none), and a count
+    // below none, which every search takes for none, would reach the options dialog as a number
+    // it shows, warns about as levels and refuses to save.
     g_nOptionSchedulerLevels =
         (int16_t)(std::clamp<int32_t>(ini.Int(L"SchedulerLevels", 5), -1, INT16_MAX - 1) + 1);
     g_bCheckTempRegCoherency = ini.Bool(L"CheckTempRegCoherency", 0);
