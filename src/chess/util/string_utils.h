@@ -3,9 +3,13 @@
 // zero-padded number texts, splitting, a small tokenizer, the base-32 text of bit strings
 // used in cache file names, and a few bit and arithmetic functions.
 //
-// Narrow strings are UTF-8 (file contents, FEN codes, moves); wide strings hold one code
-// point per element (UI texts, file names). The conversions are explicit UTF-8 codecs and
-// never depend on the process locale.
+// Narrow strings are UTF-8 (file contents, FEN codes, moves); wide strings hold one code point
+// per element (UI texts, file names). The conversions are explicit UTF-8 codecs rather than the
+// locale's multibyte functions: every file the program reads and writes is UTF-8, while the
+// locale is UTF-8 only where the machine has such a locale (the start-up falls back to "C"
+// without one) and the command-line generator sets none. Under "C" the locale's functions would
+// stop at the first letter outside ASCII, cutting Polish descriptions, tags and file names short;
+// the explicit codecs convert them whole wherever the program runs.
 
 #include <cstdint>
 #include <set>
