@@ -107,9 +107,9 @@ private:
 
 // Polish for language 0, English for every other. The options are read on the start-up worker
 // while the window may still be without its board canvas, and a message box asked from another
-// thread needs the canvas (the layer raises "Canvas not available" without it, which would end
-// the start-up): the warnings wait in the start-up queue, which the worker shows once the
-// window is up.
+// thread needs the canvas (the layer raises "Canvas not available" without it, and nothing on
+// the worker catches that: the program would end): the warnings wait in the start-up queue,
+// which the worker shows once the window is up.
 void QueueWarning(const wchar_t* polish, const wchar_t* english, const wchar_t* caption)
 {
     QueueStartupMessage(g_lCurrentLanguage == 0 ? polish : english, caption, MB_ICONINFORMATION);
@@ -147,7 +147,7 @@ void GetOptionsFromIni()
     // what the 16-bit global holds: by its low bits alone a larger number would wrap round to
     // another count (65535 would read as no levels, 40000 as a count below none), and a count
     // below none, which every search takes for none, would reach the options dialog as a number
-    // it shows, warns about as levels and refuses to save.
+    // it shows in the levels' field and refuses to save until the user changes it.
     g_nOptionSchedulerLevels =
         (int16_t)(std::clamp<int32_t>(ini.Int(L"SchedulerLevels", 5), -1, INT16_MAX - 1) + 1);
     g_bCheckTempRegCoherency = ini.Bool(L"CheckTempRegCoherency", 0);
