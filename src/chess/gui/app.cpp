@@ -7,6 +7,7 @@
 #include "chess/gui/frame.h"
 #include "chess/gui/service_wx.h"
 #include "chess/util/files.h"
+#include "chess/util/gui_service.h"
 #include "chess/util/locale_setup.h"
 #include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"
@@ -68,12 +69,34 @@ int MyApp::OnExit()
 
 bool MyApp::OnExceptionInMainLoop()
 {
+    // A failure that no command caught: its text is shown as the commands show the failures
+    // they catch, a message thrown as a narrow or a wide text included (file and format errors
+    // are thrown so, and a refused position or move gives its reason); a failure without a
+    // text is an unknown error. The box comes once the event that failed has been left (it may
+    // have been a paint), and the program goes on.
+    std::wstring text;
     try {
         throw;
+    } catch (const std::wstring& message) {
+        text = message;
+    } catch (const std::string& message) {
+        text = string2wstring(message);
+    } catch (const wchar_t* message) {
+        if (message) text = message;
+    } catch (const char* message) {
+        if (message) text = string2wstring(message);
     } catch (const std::exception& e) {
-        wxLogError("%s", e.what());
+        text = string2wstring(e.what());
     } catch (...) {
-        wxLogError("Unknown error");
     }
+    if (text.empty()) text = L"Unknown error";
+    CallAfter([text] {
+        try {
+            MessageBoxWxW(hMainWindow, text.c_str(), L"An error occurred", MB_ICONEXCLAMATION);
+        } catch (...) {
+            // No window to show it in any more: the toolkit's log shows it.
+            wxLogError("%s", wxString(text));
+        }
+    });
     return true;
 }

@@ -18,7 +18,8 @@ public:
     MyApp();
     bool OnInit() override;
     int OnExit() override;
-    // Logs an exception that reached the event loop and goes on.
+    // Shows the text of an exception that reached the event loop, with the caption "An error
+    // occurred", and goes on.
     bool OnExceptionInMainLoop() override;
 
     // The canvas pictures (bitmaps.h): the 26 square pictures, then the 32 interface pictures

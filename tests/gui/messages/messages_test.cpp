@@ -13,9 +13,11 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "chess/board/core/chess_exception.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/app.h"
@@ -276,6 +278,41 @@ TEST(Messages, ASolutionDescriptionThatIsNotOpenedSaysWhyBesideTheResult)
             << log.substr(logBefore.size());
     }
     g_bPrepareSolutionDescription = prepare;
+}
+
+// A failure that no command catches reaches the toolkit's event dispatch, which hands it to the
+// application: the box gives its text with the caption "An error occurred", whether it was
+// thrown as a narrow text, a wide text, a text literal, a refused position or an internal error;
+// one without a text is an unknown error. The program goes on: the next failure is shown too.
+TEST(Messages, AFailureNoCommandCaughtShowsItsText)
+{
+    const struct {
+        std::function<void()> raise;
+        wxString text;
+    } cases[] = {
+        {[] { throw std::string("Improper FEN code: 8/8/x"); }, "Improper FEN code: 8/8/x"},
+        {[] { throw std::wstring(L"Błąd otwarcia pliku a.cp"); }, wxString::FromUTF8("Błąd otwarcia pliku a.cp")},
+        {[] { throw "a log format takes at most one %s"; }, "a log format takes at most one %s"},
+        {[] { throw ChessException("Black king cannot be checked"); }, "Black king cannot be checked"},
+        {[] { throw std::runtime_error("Cannot allocate memory"); }, "Cannot allocate memory"},
+        {[] { throw 7; }, "Unknown error"},
+    };
+    const int id = wxNewId();
+    std::function<void()> raise;
+    const auto handler = [&raise](wxCommandEvent&) { raise(); };
+    g_pMyFrame.load()->Bind(wxEVT_MENU, handler, id);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.utf8_string());
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        raise = c.raise;
+        wxCommandEvent event(wxEVT_MENU, id);
+        g_pMyFrame.load()->GetEventHandler()->SafelyProcessEvent(event);
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+        EXPECT_EQ(answerer.m_vecMessages[0], c.text);
+        EXPECT_EQ(answerer.m_vecCaptions[0], "An error occurred");
+        EXPECT_EQ(answerer.m_vecStyles[0] & wxICON_MASK, wxICON_EXCLAMATION);
+    }
+    EXPECT_TRUE(g_pMyFrame.load()->Unbind(wxEVT_MENU, handler, id));
 }
 
 }  // namespace
