@@ -369,7 +369,7 @@ bool MakeMoveMadeByUser(unsigned short x, unsigned short y)
     // The starting position is checked before its first move.
     if (shown->IsRoot() && shown->m_pParent == nullptr) {
         try {
-            shown->FillKingInfo<true, false>(false);
+            shown->FillKingInfo<true, true>(false);
         } catch (const ChessException& e) {
             UpdateProgressInfo((LangText(L"Niepoprawna pozycja: ", L"Invalid position: ", L"Неправильне положення: ") +
                                 string2wstring(e.what()))
@@ -440,6 +440,11 @@ bool RedoMove(bool skipAnalysis, bool silent)
     }
     const TMove move = list[list.size() - 1];
     std::wstring coreText;
+    // The shown node's capture counters (flag bits 2 to 5) stay as the moves made on the board
+    // left them, as they stay when the user makes the move by hand: a rebuild that cleared them
+    // on this node, which has a parent once a move has been made, would give the redone line
+    // another capture record than the same moves dragged, and a search from its end could then
+    // judge the line's captures otherwise.
     if (!shown->FillKingInfo<false, false>(false) || !shown->IsMoveValid(move) ||
         !MakeMoveOnShownBoard(move, skipAnalysis, &coreText)) {
         if (!silent)
@@ -681,7 +686,7 @@ void ApplyTopSnapshot(std::deque<TUndoInfo>& from, std::deque<TUndoInfo>& to, bo
         problem->SetStipulationPlies(static_cast<uint16_t>(top.m_nStipulation | 1));
         own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nHalfMoves;
         std::memcpy(own->m_arBoard, top.m_arSquares, 64);
-        own->FillKingInfo<false, false>(false);
+        own->FillKingInfo<false, true>(false);
     }
     problem->m_wstrDescription = top.m_sDescription;
     problem->m_setKeywords = top.m_setTags;

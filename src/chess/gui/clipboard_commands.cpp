@@ -914,7 +914,7 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
             }
             bool kingsFine = false;
             try {
-                kingsFine = start->FillKingInfo<false, false>(false) && start->m_chBlackKingChecker == NO_SQUARE;
+                kingsFine = start->FillKingInfo<false, true>(false) && start->m_chBlackKingChecker == NO_SQUARE;
             } catch (const ChessException&) {
                 kingsFine = false;
             }
