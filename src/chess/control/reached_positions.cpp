@@ -577,7 +577,7 @@ void __EngineThreadProc_BlackMoves()
         problem.ResetStopBlock();
         KeepStopOfJob(problem);
         node->m_byMode = 1;
-        node->FillKingInfo<false, false>(false);
+        node->FillKingInfo<true, false>(false);
         if (!globalAnswer && node->CheckPositionRepetition()) {
             finishQuietly();
             ShowJobMessage(problem,
@@ -1192,7 +1192,7 @@ void __EngineThreadProc_AuxMate()
         const short known = problem.m_tempRegister._IsMate(plies, node->m_arBoard, node->m_nSpecialHeuristics,
                                                            node->m_nHeuristicsParams);
         node->m_byMode = 1;
-        node->FillKingInfo<false, false>(false);
+        node->FillKingInfo<true, false>(false);
         // The key moves an earlier search of the stack proved (the single-queen mate's list,
         // which the search reports as its own mates) belong to another position.
         info.m_solutionMoves.clear();
