@@ -192,10 +192,13 @@ MyFrame::MyFrame(const wxString& title)
         StartUpFailedEventType = wxNewEventType();
     }
     // The frame's events are bound here, and its menu commands by InitMenu from the command
-    // table, instead of a static event table: the frame overrides neither GetEventTable nor
-    // GetEventHashTable, and PrepareDC keeps the toolkit's own. The layer's title and status
-    // requests from other threads are served by the GUI-service dispatcher (service_wx.h),
-    // which outlives the window.
+    // table, instead of a static event table: the one table gives each command its label, its
+    // help and its handler, so the menu and the commands it reaches cannot drift apart, and the
+    // custom event types exist only once the application runs. So the frame overrides neither
+    // GetEventTable nor GetEventHashTable, and PrepareDC keeps the toolkit's own, which does
+    // nothing for a window that does not scroll. The layer's title and status requests from
+    // other threads are served by the GUI-service dispatcher (service_wx.h), which outlives the
+    // window.
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     Bind(wxEventTypeTag<wxCommandEvent>(AppInitCompleteEventType), &MyFrame::OnAppInitComplete, this);
     Bind(wxEventTypeTag<wxCommandEvent>(DisplayHeurSelDlgEventType), &MyFrame::OnDisplayHeurSelDlg, this);

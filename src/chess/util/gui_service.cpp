@@ -193,6 +193,9 @@ void ServeGuiRequest(EGuiRequest kind, const std::wstring& text, int number)
     if (backend == nullptr) return;
     switch (kind) {
         case EGuiRequest::Refresh: {
+            // The empty text asks for the same whole repaint as "erase": a whole repaint erases
+            // the background on the GUI thread too, whatever its caller's flag, so the window
+            // looks the same whichever thread asked.
             int x, y, width, height;
             if (!backend->HasCanvas()) break;
             if (ParseRefreshRect(text, x, y, width, height))
