@@ -327,7 +327,8 @@ void MakeMoveByUserPending(unsigned short x, unsigned short y)
 void UpdateMainWindowCaption()
 {
     // The caption with the version is the base of every title: the file commands put the name
-    // of the open file after it.
+    // of the open file after it. Left as the bare product name, the title of a window with a
+    // file open would no longer say which version of the program reads and writes that file.
     programName = L"Tarnwick " + std::to_wstring(9) + L"." + std::to_wstring(3);
     SetTitleFromAnyThread(programName);
 }
