@@ -174,6 +174,8 @@ const std::vector<TMenuDefinition>& GetMenuTable()
              {ID_BLACK_DEFENCE, "Find best defence for &black\tF5", "", [] { SolveCurrentProblem(false, 0); }},
              {ID_BLACK_DEFENCE_THOROUGH, "Find best defence for black - more &thorough search - right click on Start", "",
               [] { SolveCurrentProblem(true, 0); }},
+             // A running script counts as a running job (the menu enables Stop for it), so Stop
+             // ends it after its current line, as the start button's stop does.
              {ID_STOP_SOLVING, "Stop solving", "", [] {
                   g_bRegressionTestsPending = false;
                   StopTWScript();
