@@ -303,7 +303,9 @@ void ShowMainVariantOfShownProblem(bool clearStatus)
 }
 
 // Shows the current problem's board: its current board when it has one, else its own board
-// prepared for the search.
+// prepared for the search. A current board reached by moves (a file's "Moves:" section, moves
+// made before) is shown as it is: the preparation sets a board's plies to the whole task, which
+// on such a board would undo the count of the moves that led to it.
 void ShowCurrentProblemBoard()
 {
     TProblem* problem = GetCurrentProblem();
@@ -1480,26 +1482,35 @@ void AppendTagsFrom(const wchar_t* name)
         return;
     }
     try {
-        std::string line;
+        // The file is read in pieces of at most this many bytes: a longer line is read as
+        // several, each taken as a line of its own (so a tag block ends at the second piece).
+        constexpr std::size_t kPiece = 65534;
+        std::string whole;
         bool first = true, utf8 = false, inTags = false;
-        while (std::getline(in, line)) {
-            if (first) {
-                const char* cursor = line.c_str();
-                utf8 = IsUTF8(cursor);
-                first = false;
+        while (std::getline(in, whole)) {
+            for (std::size_t at = 0; at == 0 || at < whole.size(); at += kPiece) {
+                std::string line = whole.substr(at, kPiece);
+                if (first) {
+                    const char* cursor = line.c_str();
+                    utf8 = IsUTF8(cursor);
+                    first = false;
+                }
+                // A file written with CR LF line ends gives its tags without the CR, which
+                // would otherwise make each a tag of its own beside the same name from a file
+                // with plain line ends.
+                if (at + kPiece >= whole.size() && !line.empty() && line.back() == '\r') line.pop_back();
+                if (line == "//#TAGS") {
+                    inTags = true;
+                    continue;
+                }
+                if (!inTags) continue;
+                if (line.rfind("//#", 0) != 0) {
+                    inTags = false;
+                    continue;
+                }
+                const std::string tag = line.substr(3);
+                AddKeyword(utf8 ? problem_text::FromUtf8(tag) : problem_text::FromLatin1(tag));
             }
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line == "//#TAGS") {
-                inTags = true;
-                continue;
-            }
-            if (!inTags) continue;
-            if (line.rfind("//#", 0) != 0) {
-                inTags = false;
-                continue;
-            }
-            const std::string tag = line.substr(3);
-            AddKeyword(utf8 ? problem_text::FromUtf8(tag) : problem_text::FromLatin1(tag));
         }
     } catch (...) {
         MessageBoxWxW(hMainWindow, L"An error occurred.", LangInformationCaption(), MB_ICONINFORMATION);

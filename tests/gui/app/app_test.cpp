@@ -2782,6 +2782,13 @@ TEST(Application, PasteAsMirrorAndPastedTags)
     EXPECT_TRUE(g_setKeywords.count(L"ładna"));
     EXPECT_TRUE(g_setKeywords.count(L"Meredith"));
     EXPECT_FALSE(g_setKeywords.count(L" not a tag block"));
+    // A line longer than the reader's 65,534 bytes is read in pieces: its first piece gives a
+    // tag, and the second, which is no "//#" line, ends the block.
+    std::ofstream(g_strAppTestDir + "/long.cp") << "UTF-8\n//#TAGS\n//#" << std::string(70000, 'x')
+                                                 << "\n//#after the long one\n";
+    AppendTagsFrom(string2wstring(g_strAppTestDir + "/long.cp").c_str());
+    EXPECT_TRUE(g_setKeywords.count(std::wstring(65534 - 3, L'x')));
+    EXPECT_FALSE(g_setKeywords.count(L"after the long one"));
     g_setKeywords = known;
     problem.m_setKeywords.clear();
 }
