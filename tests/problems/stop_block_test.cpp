@@ -2,6 +2,8 @@
 // requests of the same level for another thread.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "chess/problems/problem.h"
 
 namespace {
@@ -76,6 +78,51 @@ TEST(StopBlock, PauseResumeAndStopAddressAllThreads)
     problem.UnpauseAllThreads();
     EXPECT_EQ(problem.m_nStopLevel.load(), 0);
     EXPECT_EQ(problem.m_shStopThread, -1);
+}
+
+// A next-move request keeps the request it replaced, to be put back once it is served; a stop
+// of all threads and a pending request of its own kind are not put aside.
+TEST(StopBlock, ANextMoveRequestSavesTheRequestInForce)
+{
+    struct TCase {
+        const char* name;
+        unsigned char level;  // in force before the request
+        int16_t thread;
+        bool posted;
+    };
+    const TCase cases[] = {
+        {"nothing in force", 0, -1, true},
+        {"a pause", 1, -1, true},
+        {"a pause of one thread", 1, 6, true},
+        {"a stop aimed at another thread", 3, 7, true},
+        {"a stop of all threads", 3, -1, false},
+        {"another next-move request", 2, 4, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        problem.ForceSetStopThreadUnlessFullStop(c.level, c.thread);
+        problem.m_nRequestDepth = 5;
+        problem.m_nRequestKind = 1;
+        const uint64_t before = (uint64_t)std::time(nullptr);
+        EXPECT_EQ(problem.PostNextMoveRequest(2, 9, 255), c.posted);
+        EXPECT_EQ(problem.m_csStop.load(), 0);
+        if (!c.posted) {
+            EXPECT_EQ(problem.m_nStopLevel.load(), c.level);
+            EXPECT_EQ(problem.m_shStopThread, c.thread);
+            EXPECT_EQ(problem.m_nRequestDepth, 5);
+            EXPECT_EQ(problem.m_nRequestKind, 1);
+            continue;
+        }
+        EXPECT_EQ(problem.m_nStopLevel.load(), 2);
+        EXPECT_EQ(problem.m_shStopThread, 2);
+        EXPECT_EQ(problem.m_nSavedStopLevel, c.level);
+        EXPECT_EQ(problem.m_shSavedStopThread, c.thread);
+        EXPECT_EQ(problem.m_nRequestDepth, 9);
+        EXPECT_EQ(problem.m_nRequestKind, 255);
+        EXPECT_GE(problem.m_nRequestTime, before);
+        EXPECT_LE(problem.m_nRequestTime, (uint64_t)std::time(nullptr));
+    }
 }
 
 TEST(StopBlock, HeldIncThreadsLockDoesNotBlockItsOwner)

@@ -732,16 +732,8 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     break;
                 }
                 if (!LeftForNextMove(info)) {
-                    if (IsNextMoveOnThisOrItsMTLThread() && problem.m_nRequestDepth < R) {
-                        problem.LockStop();
-                        if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2) {
-                            problem.m_shStopThread.store(problem.m_shSavedStopThread,
-                                                         std::memory_order_relaxed);
-                            problem.m_nStopLevel.store(problem.m_nSavedStopLevel,
-                                                       std::memory_order_relaxed);
-                        }
-                        problem.UnlockStop();
-                    }
+                    if (IsNextMoveOnThisOrItsMTLThread() && problem.m_nRequestDepth < R)
+                        problem.PutBackReplacedRequest();
                     // Fallbacks after a capture of a black figure, when Black is nearly stripped.
                     if (!mates)
                         mates =

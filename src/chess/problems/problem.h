@@ -239,6 +239,16 @@ public:
     void StopAllThreads();
     bool ClearThreadStop(int16_t thread);
     bool SetThreadStopThread(int16_t thread);
+    // Asks `thread` (ALL_THREADS: every thread) to give up the move it searches at the node
+    // `depth` plies from the end, or, with kind 255, to copy its line of moves down to that
+    // node; the kind also says what becomes of the interrupted move (0 dropped, 1 swapped
+    // with the next one, others moved to the end of the list). The request in force is saved,
+    // and the thread that serves the new one puts it back. False, and nothing changes, under a
+    // stop of all threads or while another such request is pending.
+    bool PostNextMoveRequest(int16_t thread, uint16_t depth, uint8_t kind);
+    // Ends such a request while it is still in force, putting back the request it replaced;
+    // a request that replaced it meanwhile (a pause, a stop) stands. True when it ended it.
+    bool PutBackReplacedRequest();
     // The stop block of a search that begins: no request, or the user's pause of the job when
     // one is requested (m_bPauseRequested), which the fresh block would otherwise wipe.
     void ResetStopBlock();
@@ -541,7 +551,10 @@ public:
     alignas(64) std::atomic<uint8_t> m_csStop{0};
     std::atomic<uint8_t> m_nStopLevel{0};
     std::atomic<int16_t> m_shStopThread{ALL_THREADS};
-    uint8_t m_nSavedStopLevel = 0;  // request restored after a next-move request
+    // The request a next-move or copy request replaced (PostNextMoveRequest saves it): the
+    // thread that serves the request, or the first to find it expired, puts it back, so that a
+    // pause or a stop aimed at another thread holds again as it was.
+    uint8_t m_nSavedStopLevel = 0;
     int16_t m_shSavedStopThread = ALL_THREADS;
     uint16_t m_nRequestDepth = 0;  // plies left at which a next-move request is served
     uint8_t m_nRequestKind = 0;    // 255: copy the line of moves to the clipboard

@@ -1,6 +1,8 @@
 // The stop block of a problem: one request (level and addressed thread) under a byte spin flag.
 #include "chess/problems/problem.h"
 
+#include <ctime>
+
 namespace {
 
 // Takes the flag and returns the level in force.
@@ -113,4 +115,37 @@ bool TProblem::SetThreadStopThread(int16_t thread)
     }
     UnlockStop();
     return result;
+}
+
+// The block holds one request. A stop of all threads is not put aside: until a thread served
+// the request the whole problem would go on searching, and for good when none does. A pending
+// request of this kind is not replaced either: its depth, kind and time would be overwritten,
+// and putting it back after the new one would serve the new one twice.
+bool TProblem::PostNextMoveRequest(int16_t thread, uint16_t depth, uint8_t kind)
+{
+    const unsigned char current = Lock(*this);
+    const int16_t target = m_shStopThread.load(std::memory_order_relaxed);
+    const bool posted = current != 2 && !(current >= 3 && target == ALL_THREADS);
+    if (posted) {
+        m_nSavedStopLevel = current;
+        m_shSavedStopThread = target;
+        m_nRequestDepth = depth;
+        m_nRequestKind = kind;
+        m_nRequestTime = (uint64_t)std::time(nullptr);
+        m_shStopThread = thread;
+        m_nStopLevel.store(2, std::memory_order_relaxed);
+    }
+    UnlockStop();
+    return posted;
+}
+
+bool TProblem::PutBackReplacedRequest()
+{
+    const bool inForce = Lock(*this) == 2;
+    if (inForce) {
+        m_shStopThread = m_shSavedStopThread;
+        m_nStopLevel.store(m_nSavedStopLevel, std::memory_order_relaxed);
+    }
+    UnlockStop();
+    return inForce;
 }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/mate_problem.h"
@@ -178,6 +180,83 @@ TEST(NextMoveRequests, TheRootSearchesAgainAKeyMoveARequestInterruptedLast)
     EXPECT_EQ(found, TKeyMoveRequests::keys);
     EXPECT_EQ(problem.m_nStopLevel.load(), 0) << "the request was not served";
     EXPECT_EQ(problem.GetChessboard()->GetThreadInfo().m_nLeftForNextMoveDepth, 0);
+}
+
+// A request for the root, posted while another request stood (the user's pause of all threads,
+// or a stop aimed at a thread of another branch), placed once the search of a key move reaches
+// a white node nine plies from the end. The root serves it and puts back the request it
+// replaced: a pause holds the search again until the user resumes it, a stop aimed at another
+// thread is still in force when the search ends. Either way the keys are those of a search
+// without requests.
+struct TStandingRequest {
+    static inline TProblem* problem = nullptr;
+    static inline std::set<std::string> keys;
+    static inline uint8_t level = 0;
+    static inline int16_t thread = TProblem::ALL_THREADS;
+    static inline std::atomic<bool> posted{false};
+
+    static void Progress(TChessboard* node, TChessboard*)
+    {
+        if (posted.load() || !node || node->m_nPliesLeft != 9 ||
+            node->GetThreadInfo().m_nQuickerMateNesting || problem->m_nStopLevel.load() != 0)
+            return;
+        const TChessboard* root = problem->GetChessboard();
+        const TChessboard* reply = node->m_pParent;
+        if (!reply || reply->m_pParent != root ||
+            !keys.count(test_support::KeyMoveText(*root, reply->m_lastMove)))
+            return;
+        problem->ForceSetStopThreadUnlessFullStop(level, thread);
+        if (problem->PostNextMoveRequest(TProblem::ALL_THREADS, root->m_nPliesLeft, 2)) posted = true;
+    }
+};
+
+TEST(NextMoveRequests, TheRequestARootRequestReplacedComesBack)
+{
+    const char* fen = "8/8/8/8/8/k7/5K2/3Q4 w - - 0 1";  // mate in six
+    TProblem plain;
+    ASSERT_TRUE(test_support::SetUpMateProblem(plain, fen, 6));
+    TStandingRequest::keys = test_support::FindKeyMoves(plain, 6);
+    ASSERT_FALSE(TStandingRequest::keys.empty());
+
+    struct TCase {
+        const char* name;
+        uint8_t level;
+        int16_t thread;
+    };
+    for (const TCase& c : {TCase{"pause", 1, TProblem::ALL_THREADS}, TCase{"stop of thread 7", 3, 7}}) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, 6));
+        TStandingRequest::problem = &problem;
+        TStandingRequest::level = c.level;
+        TStandingRequest::thread = c.thread;
+        TStandingRequest::posted = false;
+        TChessboard::ProgressCallback = &TStandingRequest::Progress;
+        std::future<std::set<std::string>> search =
+            std::async(std::launch::async, [&] { return test_support::FindKeyMoves(problem, 6); });
+        if (c.level == 1) {
+            // The search holds on the pause put back; the test resumes it.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!(TStandingRequest::posted.load() && problem.m_nStopLevel.load() != 2) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(TStandingRequest::posted.load());
+            EXPECT_EQ(problem.m_nStopLevel.load(), 1) << "the pause did not come back";
+            EXPECT_EQ(problem.m_shStopThread.load(), TProblem::ALL_THREADS);
+            EXPECT_NE(search.wait_for(std::chrono::milliseconds(300)), std::future_status::ready)
+                << "the search did not hold on the pause";
+            problem.UnpauseAllThreads();
+        }
+        const std::set<std::string> found = search.get();
+        TChessboard::ProgressCallback = nullptr;
+        EXPECT_TRUE(TStandingRequest::posted.load());
+        EXPECT_EQ(found, TStandingRequest::keys);
+        if (c.level == 3) {
+            EXPECT_EQ(problem.m_nStopLevel.load(), 3) << "the stop aimed at thread 7 did not come back";
+            EXPECT_EQ(problem.m_shStopThread.load(), 7);
+        }
+        EXPECT_EQ(problem.GetChessboard()->GetThreadInfo().m_nLeftForNextMoveDepth, 0);
+    }
 }
 
 // A level-2 request that no thread may serve any more (it expired, and the request it replaced,

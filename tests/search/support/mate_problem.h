@@ -86,19 +86,11 @@ inline std::string KeyMoveText(const TChessboard& root, const TMove& move)
     return text;
 }
 
-// Places a next-move request (re-queue setting 1) for the node `depth` plies from the end,
-// addressed to all threads, with nothing to put back after it.
-inline void PlaceNextMoveRequest(TProblem& problem, uint16_t depth)
+// Posts a next-move request (re-queue setting 1) for the node `depth` plies from the end,
+// addressed to all threads; the request in force comes back once it is served.
+inline bool PlaceNextMoveRequest(TProblem& problem, uint16_t depth)
 {
-    problem.LockStop();
-    problem.m_nRequestDepth = depth;
-    problem.m_nRequestKind = 1;
-    problem.m_nRequestTime = (uint64_t)std::time(nullptr);
-    problem.m_nSavedStopLevel = 0;
-    problem.m_shSavedStopThread = TProblem::ALL_THREADS;
-    problem.m_shStopThread.store(TProblem::ALL_THREADS);
-    problem.m_nStopLevel.store(2);
-    problem.UnlockStop();
+    return problem.PostNextMoveRequest(TProblem::ALL_THREADS, depth, 1);
 }
 
 // Prepares the problem's board for a mate in `moves` and returns the texts of the key moves

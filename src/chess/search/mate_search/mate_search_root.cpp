@@ -617,7 +617,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         // Serves a next-move request aimed at the root; `next` is the index after the key move
         // searched last. Kind 1 swaps that key move with the next one, other kinds but 0 move it
         // to the end, its verdict going with it, and the loop comes back to it (also when it was
-        // the last). The root consumes the request. Returns the index searched now. A key move
+        // the last). The root ends the request, putting back the one it replaced: emptying the
+        // block instead would drop a pause of the user's, or a stop aimed at a thread of another
+        // branch, that stood when the request came. Returns the index searched now. A key move
         // whose search the thread left for the request was marked open by the caller and is
         // searched again; one whose search ended before the request came (the poll before the
         // next key move) keeps its verdict: it was searched whole, and opened again it would
@@ -631,12 +633,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 --next;
                 info.m_arMoveList[m_nPliesLeft] = moves;
             }
-            problem.LockStop();
-            if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2) {
-                problem.m_nStopLevel.store(0, std::memory_order_relaxed);
-                problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
-            }
-            problem.UnlockStop();
+            problem.PutBackReplacedRequest();
             return next < count ? NextMoveChoice(problem, moves, count, next) : next;
         };
         // The index the loop goes on with in place of the next one, after a key move whose
@@ -826,12 +823,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             countKeyMove();
         }
 
-        if (IsThreadNextMove()) {
-            problem.LockStop();
-            if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2)
-                problem.m_nStopLevel.store(0, std::memory_order_relaxed);
-            problem.UnlockStop();
-        }
+        // A request for the root that came after its last poll ends with the pass; the request
+        // it replaced comes back (see serveRequest).
+        if (IsThreadNextMove()) problem.PutBackReplacedRequest();
         current = (unsigned char)(m_byMode + 1);
     }
     if (m_byMode == 3) m_byMode = 2;
