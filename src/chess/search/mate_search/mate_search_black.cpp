@@ -333,9 +333,9 @@ signed char TChessboard::FindMate_BlackMoves()
                 const signed char known = TempRegChildAnswer(*child);
                 if (known == 1) {
                     refuted = true;
-                    if (problem.m_bBestDefenceFlag && info.m_nQuickerMateNesting == 0) {
-                        bool credit = true;
-                        if constexpr (nMode == 1) {
+                    bool credit = true;
+                    if constexpr (nMode == 1) {
+                        if (problem.m_bBestDefenceFlag) {
                             const short shortest = problem.m_tempRegister._IsMate(
                                 child->m_nPliesLeft, child->m_arBoard,
                                 child->m_nSpecialHeuristics, child->m_nHeuristicsParams);
@@ -351,12 +351,12 @@ signed char TChessboard::FindMate_BlackMoves()
                                 credit = false;
                             }
                         }
-                        if (credit && !problem.UpdateNodesAnalyzed<nMode>(
-                                          child->m_nPliesLeft, child->m_arBoard,
-                                          child->m_nSpecialHeuristics,
-                                          child->m_nHeuristicsParams))
-                            refuted = false;
                     }
+                    if (credit && problem.m_bBestDefenceFlag && info.m_nQuickerMateNesting == 0 &&
+                        !problem.UpdateNodesAnalyzed<nMode>(child->m_nPliesLeft, child->m_arBoard,
+                                                           child->m_nSpecialHeuristics,
+                                                           child->m_nHeuristicsParams))
+                        refuted = false;
                     if (refuted && LogsMoves<bLog>()) child->LogText("Mate found (pos.in temp.reg.)");
                 } else if (known == -1) {
                     if (m_byMode != 2 && child->m_byMode != 2) {
