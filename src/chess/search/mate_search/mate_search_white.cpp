@@ -128,7 +128,7 @@ bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigne
     }
     const uint16_t depth =
         (uint16_t)(m_nPliesLeft + (info.m_bQuickerMateShorter ? 2 * info.m_shQuickerMateFound : 0));
-    if (m_pParent && m_lastMove.PromotionType()) {
+    if (m_lastMove.PromotionType()) {
         const unsigned char square = m_lastMove.to;
         info.m_bLastResultOnLastSquare = mating.to == square ? 1 : 0;
         const unsigned char promoted = m_arBoard[square];
