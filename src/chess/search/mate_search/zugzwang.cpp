@@ -181,7 +181,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
     if (!m_bWhiteFigureSquaresValid || !m_arPieceCount[PC_WQ] || m_byMode == 2 ||
         m_chWhiteKingChecker != NO_SQUARE || m_nPliesLeft < 21)
         return false;
-    if (m_pParent && m_lastMove.PromotionType() && m_lastMove.from != m_lastMove.to &&
+    if (m_pParent && m_lastMove.PromotionType() &&
         !CanWhiteCaptureSafely<false>((char)(m_lastMove.to & 7), (char)(m_lastMove.to >> 3)))
         return false;
     // The queen, a black rook next to the king and the king on one diagonal.
