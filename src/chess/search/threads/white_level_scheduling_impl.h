@@ -82,6 +82,7 @@ public:
         if (i == 0 && m_node.m_pProblem->GetDisableScheduler(&m_node)) return Leave(v);
         if (v == -2) return Collect(i + 1 < m_count, i + 1 < m_count, true);
         if (v == 0) return GO_ON;
+        if (v <= -3) MergeFinishedRepetitionMark(i);
         if (v == -3 && m_node.IsStopThread()) {
             RepetitionMark(info, m_node.m_nPliesLeft) = m_node.m_nTaskPlies;
             return -3;
@@ -156,14 +157,18 @@ private:
         return Book(v, index, live);
     }
 
+    // A repetition verdict: once the candidate's thread has finished, its repetition mark
+    // joins the children's mark of the node (the larger wins).
+    void MergeFinishedRepetitionMark(unsigned index)
+    {
+        while (!m_s.m_arFinished[index].load()) std::this_thread::yield();
+        uint16_t& children = RepetitionMark(m_node.GetThreadInfo(), (uint16_t)(m_node.m_nPliesLeft - 1));
+        children = std::max<uint16_t>(children, m_s.m_arRepetitionDepth[index].load());
+    }
+
     int Book(signed char v, unsigned index, bool live)
     {
-        TThreadInfo& info = m_node.GetThreadInfo();
-        if (v <= -3) {
-            while (!m_s.m_arFinished[index].load()) std::this_thread::yield();
-            uint16_t& children = RepetitionMark(info, (uint16_t)(m_node.m_nPliesLeft - 1));
-            children = std::max<uint16_t>(children, m_s.m_arRepetitionDepth[index].load());
-        }
+        if (v <= -3) MergeFinishedRepetitionMark(index);
         // The verdict line has the candidates' depth: the node's next slot (where each
         // candidate is made) is the board that writes it.
         if (live && v == 1 && LogsMoves<bLog>())
