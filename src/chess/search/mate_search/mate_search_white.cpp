@@ -161,8 +161,9 @@ bool IsFullStopFor(const TChessboard& node)
     return node.IsStopThread();
 }
 
-// Asks for a stop of this thread alone, retried while the stop block is busy. 1 placed, -1
-// already in force, 0 given up (a stop for this thread or all, or the scheduler, came first).
+// Asks for a stop of this thread alone, asked again at once while a stop aimed at another
+// thread holds the block. 1 placed, -1 already in force, 0 given up (a stop for this thread or
+// all, or the scheduler, came first).
 int RequestOwnStop(const TChessboard& node)
 {
     TProblem& problem = *node.m_pProblem;
@@ -172,7 +173,6 @@ int RequestOwnStop(const TChessboard& node)
         if (r == 1) return 1;
         if (r == 255) return -1;
         if (IsFullStopFor(node) || SchedulerState(info) > 1) return 0;
-        std::this_thread::yield();
     }
 }
 
