@@ -359,9 +359,9 @@ signed char TChessboard::FindMate_WhiteMoves(bool bUseTempRegister)
     // thread's mating-move slot), which a register answer does not name: the dual-zugzwang test
     // hands that move to the root as its key, on the root's own position, which the root stores
     // as mated once it has a key (and a rerun of the problem keeps that register), so a probe
-    // answered from the register would give the root a mate without a key move. The test asks
-    // without the look-up; the reply counting, the other caller, asks with it and gets its
-    // answer from the search as well: its count needs only whether the mate exists.
+    // answered from the register would give the root a mate without a key move. Both callers
+    // ask with the look-up switched on and get their answer from the search: the reply
+    // counting, the other caller, needs only whether the mate exists.
     bool lookUp = bUseTempRegister && !bProbe;
     bool restart = false;
     for (;;) {
