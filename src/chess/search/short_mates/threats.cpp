@@ -59,7 +59,6 @@ unsigned char TChessboard::__FindDirectThreat(uint16_t limit,
                                               std::map<int16_t, std::vector<TMoveWithDescription>>& threats)
 {
     const uint16_t last = std::min<uint16_t>({m_nPliesLeft, limit, MAX_THREAT_PLIES});
-    if (last == 0) return 0;
     SizeTemporaryRegister(*this);
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char count = GenerateWhiteMoves(*this, moves);
