@@ -901,6 +901,20 @@ TEST(BlackShortMates, ThreatsOfTheBlackRook)
     EXPECT_TRUE(TPosition("8/8/8/8/8/2k5/1q6/K7 w - - 0 1", 5).node.CanBlackMateAfterAnyResponse());
 }
 
+// Black's mate in two is the mate in two of the board with the colours swapped, White to move:
+// like any mate in two it is kept in the register for that board, so that the same question,
+// asked again, ends at the look-up.
+TEST(BlackShortMates, MateInTwoIsKeptForTheSwappedBoard)
+{
+    TPosition p("8/8/8/8/8/6k1/r7/7K w - - 0 1", 9);
+    TChessboard& black = Play(p.node, "Kh1-g1");
+    TChessboard swapped = black;
+    swapped.SwapBlackAndWhite();
+    ASSERT_NE(p.problem.m_tempRegister.IsMate(3, swapped.m_arBoard, 0, 0), TR_MATE);
+    EXPECT_TRUE(black.FindMove4BlackThatMatesInTwoMoves());
+    EXPECT_EQ(p.problem.m_tempRegister.IsMate(3, swapped.m_arBoard, 0, 0), TR_MATE);
+}
+
 // The extended mate in one never claims more than a mate in two, always finds the mate in
 // one, and with a single ply left is the plain mate in one; over random positions both
 // extensions find mates the plain finder does not.

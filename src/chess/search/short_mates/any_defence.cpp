@@ -135,9 +135,7 @@ bool TChessboard::FindMove4BlackThatMatesInTwoMoves() const
     copy.m_wState2 &= (uint16_t)~0x0800;
     copy.m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETFIGUREUNBLOCK;
     copy.m_nHeuristicsParams = copy.CalcHeuristicsParams<false>();
-    // The swapped board is no position of the search: its verdict neither comes from nor goes
-    // to the temporary register, whose entries do not record the side to move.
-    return copy.__FindMoveThatMatesInTwoMoves<-1, 0, 0, false>() != 0;
+    return copy.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
 }
 
 bool TChessboard::CanBlackMate() const
