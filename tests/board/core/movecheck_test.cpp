@@ -304,6 +304,48 @@ TEST(Approach, MoversOntoEverySquareInTheirOrder)
     WalkPerftPositions([&check](TChessboard& node, const TMove*, int) { check(node); });
 }
 
+// The lists that leave pinned pieces out, against the legal moves of the perft trees: with the
+// side to move not in check, a piece of the plain list may go to an empty square exactly when
+// it has a legal move there, and the one-is-enough form names the first such piece. Black's
+// lists find their bishops and queens with the diagonal finders and a knight with the knight
+// finder, White's test every candidate itself; both must leave out just the pinned pieces.
+TEST(Approach, PinnedMoversAreLeftOutAsTheLegalMovesSay)
+{
+    int leftOut[2] = {0, 0};
+    WalkPerftPositions([&leftOut](TChessboard& node, const TMove* moves, int count) {
+        const bool white = node.IsWhiteToMove();
+        if ((white ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker) != NO_SQUARE) return;
+        TChessboard b = node;
+        b.m_bWhiteFigureSquaresValid = 0;
+        TPos list[32];
+        for (int t = 0; t < 64; ++t) {
+            if (b.m_arBoard[t]) continue;
+            std::vector<int> legal;
+            for (const int s : PlainMovers(b, t, white))
+                for (int i = 0; i < count; ++i)
+                    if (moves[i].from == s && moves[i].to == t) {
+                        legal.push_back(s);
+                        break;
+                    }
+            const char f = (char)(t & 7), r = (char)(t >> 3);
+            const int n = white ? b.WhoIsSquareApproachableBy_White<true, false, true>(f, r, list)
+                                : b.WhoIsSquareApproachableBy_Black<true, false, true>(f, r, list);
+            std::vector<int> got;
+            for (int i = 0; i < n; ++i) got.push_back(list[i].ToSquare());
+            ASSERT_EQ(got, legal) << "square " << t;
+            const int one = white ? b.WhoIsSquareApproachableBy_White<true, true, true>(f, r, list)
+                                  : b.WhoIsSquareApproachableBy_Black<true, true, true>(f, r, list);
+            ASSERT_EQ(one, legal.empty() ? 0 : 1) << "square " << t;
+            if (one) {
+                ASSERT_EQ(list[0].ToSquare(), legal[0]) << "square " << t;
+            }
+            leftOut[white] += (int)(PlainMovers(b, t, white).size() - legal.size());
+        }
+    });
+    EXPECT_GT(leftOut[0], 0) << "no pinned black piece met";
+    EXPECT_GT(leftOut[1], 0) << "no pinned white piece met";
+}
+
 TEST(Approach, PiecesThatCanMoveOntoASquare)
 {
     TPos list[17];
@@ -321,6 +363,18 @@ TEST(Approach, PiecesThatCanMoveOntoASquare)
     EXPECT_EQ((black.Node().WhoIsSquareApproachableBy_Black<false, false, true>(3, 4, list)), 1);
     EXPECT_EQ(list[0].ToSquare(), Square("d7"));
     EXPECT_EQ((black.Node().WhoIsSquareApproachableBy_Black<false, false, true>(3, 3, list)), 0);
+    // A black knight pinned on its king's file comes first among the movers onto d4, and the
+    // lists that leave pinned pieces out name the rook behind it instead.
+    TLineOfPlay knight("3rk3/8/4n3/8/8/8/8/4R1K1 b");
+    EXPECT_EQ((knight.Node().WhoIsSquareApproachableBy_Black<false, false, true>(3, 3, list)), 2);
+    EXPECT_EQ(list[0].ToSquare(), Square("e6"));
+    for (const bool one : {true, false}) {
+        SCOPED_TRACE(one ? "one is enough" : "all");
+        const int n = one ? knight.Node().WhoIsSquareApproachableBy_Black<true, true, true>(3, 3, list)
+                          : knight.Node().WhoIsSquareApproachableBy_Black<true, false, true>(3, 3, list);
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(list[0].ToSquare(), Square("d8"));
+    }
 }
 
 }  // namespace

@@ -91,10 +91,40 @@ struct TApproachList {
     bool Add(int f, int r)
     {
         if (SkipPinned && IsCandidatePinned<White>(b, f, r, tf, tr)) return false;
+        return AddTested(f, r);
+    }
+    // Adds the piece on (f, r), which a finder has already tested for its pin.
+    bool AddTested(int f, int r)
+    {
         out[n++] = TPos{(signed char)f, (signed char)r};
         return OneIsEnough;
     }
 };
+
+// Black's line pieces for the lists that leave pinned pieces out: the four diagonal finders,
+// each of which tests the bishop or queen it meets for its pin, then the first piece on each
+// file and rank ray (down, up, left, right) with the pin test of the list.
+template <bool OneIsEnough>
+void BlackLinePiecesUnpinned(const TChessboard& b, int t, TApproachList<false, true, OneIsEnough>& list)
+{
+    const unsigned char* cnt = b.m_arPieceCount;
+    if (cnt[TChessboard::PC_BQ] + cnt[TChessboard::PC_BB]) {
+        const unsigned char found[4] = {
+            b.PieceFoundInDirection<1, 1, BLACK | PT_BISHOP, true, true, true>((unsigned char)t),
+            b.PieceFoundInDirection<1, -1, BLACK | PT_BISHOP, true, true, true>((unsigned char)t),
+            b.PieceFoundInDirection<-1, 1, BLACK | PT_BISHOP, true, true, true>((unsigned char)t),
+            b.PieceFoundInDirection<-1, -1, BLACK | PT_BISHOP, true, true, true>((unsigned char)t)};
+        for (const unsigned char s : found)
+            if (s != NO_SQUARE && list.AddTested(s & 7, s >> 3)) return;
+    }
+    if (cnt[TChessboard::PC_BQ] + cnt[TChessboard::PC_BR]) {
+        static constexpr int kStraight[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+        for (const auto& d : kStraight) {
+            const int s = FirstOccupied(b.m_arBoard, t & 7, t >> 3, d[0], d[1]);
+            if (s >= 0 && IsBlackRookLike(b.m_arBoard[s]) && list.Add(s & 7, s >> 3)) return;
+        }
+    }
+}
 
 // Walks from the target towards the figure on sq along its line; true when it reaches it.
 inline bool ReachesAlongLine(const unsigned char* board, int tf, int tr, int sq, bool rookMoves,
@@ -139,6 +169,10 @@ unsigned char Approach(const TChessboard& b, int tf, int tr, TPos* out)
                 const int df = std::abs((sq & 7) - tf), dr = std::abs((sq >> 3) - tr);
                 if (df * dr == 2 && list.Add(sq & 7, sq >> 3)) return list.n;
             }
+        } else if (!White && SkipPinned && OneIsEnough) {
+            // The first black knight on the target's jumps that no pin holds.
+            const unsigned char s = b.GetFirstKnightAttackingSquare<BN, true>((unsigned char)Sq(tf, tr));
+            if (s != NO_SQUARE && list.AddTested(s & 7, s >> 3)) return list.n;
         } else {
             // The knights on the target's jumps, in ascending order as the jumps are listed.
             const unsigned char knight = White ? WN : BN;
@@ -169,7 +203,11 @@ unsigned char Approach(const TChessboard& b, int tf, int tr, TPos* out)
         return list.n;
     }
     // The first piece on each ray from the target that moves along it.
-    VisitNearestLinePieces<White>(b, Sq(tf, tr), [&](int s) { return list.Add(s & 7, s >> 3); });
+    if constexpr (!White && SkipPinned) {
+        BlackLinePiecesUnpinned(b, Sq(tf, tr), list);
+    } else {
+        VisitNearestLinePieces<White>(b, Sq(tf, tr), [&](int s) { return list.Add(s & 7, s >> 3); });
+    }
     return list.n;
 }
 
