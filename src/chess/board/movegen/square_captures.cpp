@@ -68,8 +68,10 @@ unsigned char TChessboard::FindCaptureMoves4White(TMove* out, char square) const
     const int file = t & 7;
     unsigned char n = 0;
     // Pawns: captures from t - 9, then t - 7; en passant of a pawn that has just made its
-    // double step onto t (at the root: the problem's en-passant square), written to the
-    // square behind it.
+    // double step onto t, written to the square behind it. At the search's root no move leads
+    // to the node, so the problem's en-passant square tells that the pawn has just stepped, as
+    // it does for the move generator: asking for a parent node there would leave a legal
+    // capture of that pawn out of the root's candidate lists.
     if (t >= 16 && m_arPieceCount[PC_WP]) {
         if (file > 0 && board[t - 9] == WP)
             n += WritePawnMove(out + n, t - 9, t, t >= 56, kPromotionsQNRB);
