@@ -72,7 +72,10 @@ bool IsAttacked(const TChessboard& b, int f, int r)
     }
 
     // While the white figure list is valid, knights and line pieces from the list: a valid
-    // list holds at most two knights.
+    // list holds at most two knights, so two jump tests on its slots take the place of a scan
+    // of the board for a white knight. The answer stays the board's: a valid list is up to
+    // date, and code that moves a white figure by writing board bytes must clear the flag or
+    // ask the scanning form, as it must already for the line pieces the list gives.
     if constexpr (White && UseList) {
         if (b.m_bWhiteFigureSquaresValid) {
             if (const unsigned knights = counts[TChessboard::PC_WN]) {
