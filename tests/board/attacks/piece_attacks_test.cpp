@@ -116,6 +116,7 @@ TEST(PieceAttacks, SquareDefendedByABlackFigure)
         const char* placement;
         const char* square;
         bool expected;
+        const char* held = nullptr;  // a black pawn held by the no-advance mark
     };
     const TCase cases[] = {
         {"only the king defends", "8/8/8/8/3k4/8/8/7K", "d3", false},
@@ -123,10 +124,14 @@ TEST(PieceAttacks, SquareDefendedByABlackFigure)
         {"a pawn defended by a knight", "k7/4n3/8/3p4/8/8/8/7K", "e4", true},
         {"a rook", "k7/8/8/8/4r3/8/8/7K", "e1", true},
         {"a pinned rook does not defend", "k7/1r6/8/8/8/8/6B1/7K", "b1", false},
+        {"a held pawn that no figure defends is no figure", "k7/8/8/3p4/8/8/8/7K", "e4", false,
+         "d5"},
+        {"a held pawn defended by a knight", "k7/4n3/8/3p4/8/8/8/7K", "e4", true, "d5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TChessboard b = PlacementBoard(c.placement);
+        TChessboard b = PlacementBoard(c.placement);
+        if (c.held) b = HoldBlackPawn(b, c.held);
         const unsigned char s = SquareOf(c.square);
         EXPECT_EQ(b.IsSquareDefendedByBlackFigure<true>((char)(s & 7), (char)(s >> 3)), c.expected);
     }

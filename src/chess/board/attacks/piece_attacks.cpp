@@ -136,7 +136,9 @@ unsigned char TChessboard::GetFirstKnightAttackingSquare(unsigned char square) c
 template unsigned char TChessboard::GetFirstKnightAttackingSquare<144, true>(unsigned char) const;
 
 // A black pawn defends only when a black figure defends the pawn in turn; the recursion
-// climbs one rank per step and so ends.
+// climbs one rank per step and so ends. A pawn held by the no-advance mark is such a pawn
+// too: it defends by its captures, and read by its code as a figure it would make a square
+// defended by a pawn that no figure defends.
 template <bool Reserved>
 bool TChessboard::IsSquareDefendedByBlackFigure(char file, char rank) const
 {
