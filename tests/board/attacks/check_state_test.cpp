@@ -41,6 +41,20 @@ TEST(CheckState, KingSquaresInCheckStateForm)
     }
 }
 
+// A black pawn held by the no-advance mark still captures, so it checks the white king as a
+// pawn does: the attacker count, its list and the checker square all name it.
+TEST(CheckState, AHeldBlackPawnChecksAsAPawn)
+{
+    const TChessboard b = HoldBlackPawn(PlacementBoard("4k3/8/8/8/8/5p2/4K3/8"), "f3");
+    TPos list[16];
+    uint64_t count = 0;
+    EXPECT_EQ(b.IsSquareAttackedByBlack2(b.m_posWhiteKing.x, b.m_posWhiteKing.y, list, &count),
+              SquareOf("f3"));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(list[0].ToSquare(), SquareOf("f3"));
+    EXPECT_EQ(b.FindBlackCheckerPos(), SquareOf("f3"));
+}
+
 TEST(CheckState, AttackerListLeavesTheKingOutAndKeepsRayOrder)
 {
     // e3 is attacked by the white king on e2 and the pawn on d2.

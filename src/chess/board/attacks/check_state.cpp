@@ -16,6 +16,8 @@ struct TSide {
     static constexpr unsigned char KNIGHT = White ? WN : BN;
     static constexpr int COLOUR = White ? 0 : 1;  // offset into the piece counts
 
+    // A pawn held by the no-advance mark captures, so it attacks and gives check as a pawn:
+    // by the plain code alone the check state would miss its check.
     static bool IsPawn(unsigned char p) { return White ? p == WP : IsBlackPawnCode(p); }
     static bool IsRookLike(unsigned char p)
     {
