@@ -209,6 +209,11 @@ TEST(PieceTargets, AttackedPiecesAndTheStrongest)
     const TChessboard freeKnight = PlacementBoard("2k5/8/3n4/8/2B1R3/8/8/3RK3");
     EXPECT_EQ(Squares(out, freeKnight.GetWhitePiecesAttackedBy<true>(SquareOf("d6"), out)),
               "c4 e4");
+    // A black pawn held by the no-advance mark is a pawn, not a figure, whatever its code.
+    const TChessboard held = HoldBlackPawn(PlacementBoard("k7/8/8/8/3p4/8/8/K2R4"), "d4");
+    EXPECT_EQ(Squares(out, held.GetBlackPiecesAttackedBy<false>(SquareOf("d1"), out)), "d4");
+    EXPECT_EQ(held.GetBlackPiecesAttackedBy<true>(SquareOf("d1"), out), 0);
+    EXPECT_EQ(held.GetStrongestFigureAttackedBy<true>(SquareOf("d1")), NO_SQUARE);
     // A white attacker of white pieces: the pieces it defends.
     const TChessboard defends = PlacementBoard("7k/8/8/8/8/2N5/1B6/K7");
     EXPECT_EQ(Squares(out, defends.GetWhitePiecesAttackedBy<true>(SquareOf("b2"), out)), "c3");

@@ -86,6 +86,9 @@ unsigned char TChessboard::GetWhitePiecesAttackedBy(unsigned char square,
     });
 }
 
+// Black's figures are asked by their type bits, not by a code of 0x84 or more: a pawn held by
+// the no-advance mark (0xA2) has such a code but is a pawn, and listed as a figure it would be
+// the strongest figure hit or an undefended figure where only a pawn stands.
 template <bool FiguresOnly>
 unsigned char TChessboard::GetBlackPiecesAttackedBy(unsigned char square,
                                                     unsigned char* out) const
