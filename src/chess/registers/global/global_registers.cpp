@@ -389,15 +389,22 @@ void TGlobalRegisters::clear(bool bKeepInUse, uint32_t waitSeconds)
     std::unique_lock<std::recursive_mutex> creation(s_globalRegistersCS, std::defer_lock);
     uint64_t spared = 0;
     bool haveSpared = false;
+    // The wait is counted on the system clock in whole seconds: it ends once the clock's count
+    // of seconds has moved on by waitSeconds since the wait began.
+    const auto wholeSeconds = [] {
+        return (int64_t)std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
     for (;;) {
-        const auto start = std::chrono::system_clock::now();
+        const int64_t start = wholeSeconds();
         bool timedOut = false;
         for (;;) {
             {
                 std::lock_guard<std::recursive_mutex> loading(s_registersBeingLoadedCS);
                 if (s_setRegistersBeingLoaded.empty()) break;
             }
-            if (waitSeconds > 0 && std::chrono::system_clock::now() - start >= std::chrono::seconds(waitSeconds)) {
+            if (waitSeconds > 0 && wholeSeconds() - start >= (int64_t)waitSeconds) {
                 timedOut = true;
                 break;
             }
