@@ -989,6 +989,11 @@ TEST(GlobalRegister, CombinationsOdometersAndBlockedSets)
         ASSERT_TRUE(placed[0] >= 8 && placed[0] <= 55);
     } while (reg.NextIteration(placed, 2, isPawn, start, counts));
     EXPECT_EQ(walk, (std::vector<int>{44, 36, 28}));
+    // Only a pawn walks: a figure given a start square still ranges over the whole board.
+    const bool pawnThenFigure[2] = {true, false};
+    unsigned char figureOnE6[2] = {8, 44};
+    ASSERT_TRUE(reg.NextIteration(figureOnE6, 2, pawnThenFigure, start, counts));
+    EXPECT_EQ(figureOnE6[1], 45);
 
     // A blocked square above a capturable pawn of its file is no longer blocked.
     TCustomSetOfSquares<64> blocked, capturable;

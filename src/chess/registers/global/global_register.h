@@ -203,8 +203,8 @@ public:
     // An odometer over count squares, the last fastest, each 0 to 63; false after the last.
     static bool NextIteration(unsigned char* squares, size_t count);
     // The same with per-piece ranges: a pawn over 8 to 55 (0 to 63 when pawns are not counted
-    // on 48 squares), a piece with a start square (255: none) down its file from there for its
-    // number of squares.
+    // on 48 squares), a pawn with a start square (255: none) down its file from there for its
+    // number of squares; a figure ranges over 0 to 63, start square or not.
     bool NextIteration(unsigned char* squares, size_t count, const bool* isPawn, const unsigned char* start,
                        const unsigned char* squareCounts) const;
 

@@ -589,8 +589,9 @@ bool TGlobalRegister::NextIteration(unsigned char* squares, size_t count, const 
                                     const unsigned char* start, const unsigned char* squareCounts) const
 {
     for (size_t i = count; i-- > 0;) {
-        if (start && start[i] != NO_SQUARE) {
-            // Down the file from the start square, one rank per step.
+        const bool pawn = isPawn && isPawn[i];
+        if (pawn && start && start[i] != NO_SQUARE) {
+            // A pawn walks down its file from the start square, one rank per step.
             const int last = start[i] - 8 * (squareCounts[i] - 1);
             if (squares[i] >= 8 && (int)squares[i] - 8 >= last) {
                 squares[i] = (unsigned char)(squares[i] - 8);
@@ -599,7 +600,7 @@ bool TGlobalRegister::NextIteration(unsigned char* squares, size_t count, const 
             squares[i] = start[i];
             continue;
         }
-        const bool pawnRange = isPawn && isPawn[i] && m_bPawnsOn48;
+        const bool pawnRange = pawn && m_bPawnsOn48;
         if (squares[i] < (pawnRange ? 55 : 63)) {
             ++squares[i];
             return true;
