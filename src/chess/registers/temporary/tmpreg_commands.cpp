@@ -199,8 +199,8 @@ uint8_t SaveTempRegAs(uint64_t parentWindow, TProblem* problem, const std::wstri
 {
     const uint64_t sizeMB = (uint64_t)std::max<int64_t>(
         0, bAutoSave ? (int64_t)g_nAutoSaveMB : (int64_t)g_lSaveTmpRegisterSizeMB);
-    // The bytes go to a file of their own first: a failed save leaves the old file (and
-    // its backup) as they were.
+    // The bytes go to a file of their own first, which replaces the old file only once it is
+    // complete: a failed save leaves the old file as it was.
     const std::wstring work = path + L".part";
     const unsigned long parent = (unsigned long)parentWindow;
     std::FILE* file = _wfopen(work.c_str(), L"wb");
@@ -227,10 +227,7 @@ uint8_t SaveTempRegAs(uint64_t parentWindow, TProblem* problem, const std::wstri
     }
     // A close that fails lost bytes too.
     written = std::fclose(file) == 0 && written;
-    if (written) {
-        if (!bAutoSave) MakeBackup(path, true);
-        written = __WRename(work, path, 10);
-    }
+    if (written) written = __WRename(work, path, 10);
     if (!written) {
         DeleteFile(work.c_str());
         if (!bAutoSave) ShowMessage(LangTmpRegErrorWriting() + path, LangInformationCaption(), 64, parent);
