@@ -64,12 +64,6 @@ int ShowMessage(const std::wstring& text, const wchar_t* caption, int type,
     }
 }
 
-// The largest register file read: more than the memory could ever hold is refused unread.
-uint64_t LargestRegisterFile()
-{
-    return std::max<uint64_t>(GetRAMAvailableToApp(), 64 * MB);
-}
-
 // A name given by a problem file: a plain file name inside the register directory (the
 // directory may be written before it). Empty when the name is not acceptable.
 std::wstring ResolveProblemFileName(const std::wstring& name)
@@ -342,8 +336,10 @@ void LoadTmpRegFile(TProblem* problem, const std::wstring& path, bool bQuiet)
     TAggregatedTemporaryChessboardRegister& reg = problem->m_tempRegister;
     TAggregatedTemporaryChessboardRegister::Statistics stats;
     bool valid;
+    // A file of any size is read: a plain one record by record, the full register pruning
+    // what does not fit (the deepest levels come first), a compressed one bounded by the reader
+    // before it allocates.
     try {
-        if (fileSize > LargestRegisterFile()) throw std::string("Error - data file is too large.");
         const bool tmpReg32 = ExtFromFileNameToUpper(resolved) == "TMPREG32";
         const uint32_t buckets = GetTempRegBucketCount(problem);
         using TKeyOld = TChessboardRegisterItem__<false>;
