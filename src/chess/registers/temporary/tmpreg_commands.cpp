@@ -265,7 +265,9 @@ bool SaveTemporaryRegister(TProblem* problem, bool bAskName, bool bPin)
         ShowMessage(LangTmpRegFileExistsOverwrite(), LangQuestionCaption(), 33) != IDOK)
         return false;
     const bool ok = SaveTempRegAs(hMainWindow.load(), problem, path, g_bSaveTmpRegisterCompress, false) != 0;
-    // The problem file keeps the name inside the register directory.
+    // The name is kept relative to the current directory when it lies in the register
+    // directory: the problem-file reader accepts a pinned register only as a name inside that
+    // directory, and would drop a full path when the problem file is read again.
     if (ok && bPin) {
         const std::wstring dir = std::wstring(CurrentDir()) + REGISTER_DIR;
         problem->m_wstrPinnedTmpReg =
