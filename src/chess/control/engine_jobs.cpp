@@ -373,6 +373,9 @@ bool __EngineThreadProc(TProblem& problem)
     SetLastProgressCallbackThreadInfo(nullptr);
 
     // The option as it is now: the preparation keeps it only when the run has scheduler levels.
+    // The run's safe mode, scheduler levels and multithreading levels are not copied here: the
+    // solving driver sets each of them as the run starts, from the same options, the problem's
+    // own settings and a published override, so a copy made here would be overwritten unread.
     problem.m_bCustomScheduler = g_bOptionCustomScheduler ? 1 : 0;
 
     // The prepared board is the displayed one, while the problem is shown; once the user has
@@ -948,6 +951,9 @@ void StopSolvingCurrentProblem()
                                         L"Триває завантаження глобального реєстру. Зупинка може тривати кілька секунд..."));
         InvalidateMainWindow(false);
         while (!problem->m_bIdle.load()) {
+            // A search that begins after the stop (a later pass or depth of the job) clears the
+            // stop block as it starts: the stop is raised again, or this wait would last as long
+            // as that search.
             if (problem->m_nStopLevel.load() < 3) RaiseStop(*problem);
             HandlePendingMessages();
             std::this_thread::yield();
