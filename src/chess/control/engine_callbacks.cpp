@@ -240,6 +240,9 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
                                IsProblemRunning(problem->m_nId, false);
         if (!solvedNow) {
             TChessboard filled = *board;
+            // The member that leaves a node's capture counters (flag bits 2 to 5) alone below
+            // the root: every move made on the board is shown through here, and a rebuild that
+            // cleared them would forget, at each move, the captures of the line that led to it.
             filled.FillKingInfo<false, false>(false);
             board->TakeChangedBytes(filled);
         }
@@ -325,7 +328,10 @@ void AnimateSolutionMove(TMove move, unsigned stepMs, std::atomic<bool>* flag)
         // The whole window repaints: the board's size follows the window's.
         InvalidateMainWindow(false);
         if (stepMs) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-        // The move, made on a copy in the board stack, which becomes the displayed board.
+        // The move, made on a copy in the board stack, which becomes the displayed board once the
+        // move is on it: the canvas draws the displayed board, so a copy shown before the move
+        // would be drawn while it is being made, and a black move refused would have shown a
+        // board that has to be taken back again.
         g_nMarkedSquare = move.to;
         TChessboard local;
         TChessboard* copy;
