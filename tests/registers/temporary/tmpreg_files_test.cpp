@@ -408,10 +408,9 @@ TEST_F(TmpRegFiles, AFailedWriteKeepsTheOldFileAndItsBackup)
         _exit(ok ? 0 : 1);
     };
     EXPECT_EXIT(saveOnAFullDisk(), ::testing::ExitedWithCode(0), "");
-    // Without the limit the save replaces the file; it makes no backup of the old one, and a
-    // backup lying beside it stays as it was.
+    // Without the limit the save replaces the file and keeps the old one as its backup.
     ASSERT_EQ(SaveTempRegAs(0, problem.get(), path, false, false), 1);
-    EXPECT_EQ(ReadBytes(m_dir / "full.tmpReg.BAK"), (Bytes{'o', 'l', 'd', 'e', 'r'}));
+    EXPECT_EQ(ReadBytes(m_dir / "full.tmpReg.BAK"), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(fs::file_size(m_dir / "full.tmpReg"), 6 * 12 + 2000 * 68u);
 }
 

@@ -193,8 +193,8 @@ uint8_t SaveTempRegAs(uint64_t parentWindow, TProblem* problem, const std::wstri
 {
     const uint64_t sizeMB = (uint64_t)std::max<int64_t>(
         0, bAutoSave ? (int64_t)g_nAutoSaveMB : (int64_t)g_lSaveTmpRegisterSizeMB);
-    // The bytes go to a file of their own first, which replaces the old file only once it is
-    // complete: a failed save leaves the old file as it was.
+    // The bytes go to a file of their own first: a failed save leaves the old file (and
+    // its backup) as they were.
     const std::wstring work = path + L".part";
     const unsigned long parent = (unsigned long)parentWindow;
     std::FILE* file = _wfopen(work.c_str(), L"wb");
@@ -221,7 +221,13 @@ uint8_t SaveTempRegAs(uint64_t parentWindow, TProblem* problem, const std::wstri
     }
     // A close that fails lost bytes too.
     written = std::fclose(file) == 0 && written;
-    if (written) written = __WRename(work, path, 10);
+    if (written) {
+        // A save the user asks for keeps the file it replaces as its backup, as every file the
+        // program overwrites is kept: a register saved over another one by mistake can still be
+        // had back. (The autosave keeps its own previous file aside instead.)
+        if (!bAutoSave) MakeBackup(path, true);
+        written = __WRename(work, path, 10);
+    }
     if (!written) {
         DeleteFile(work.c_str());
         if (!bAutoSave) ShowMessage(LangTmpRegErrorWriting() + path, LangInformationCaption(), 64, parent);
