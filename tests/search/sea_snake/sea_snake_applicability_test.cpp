@@ -119,6 +119,22 @@ TEST(SeaSnakeApplicability, TheMovableFigureFoundIsRemembered)
     }
 }
 
+// The first moves that the search after a second move tries come piece by piece, file by
+// file from a1: the rook on a2, then the knight on b1, then the king on c6. Each leaves
+// Black's king, walled in on a8 and b8, a single answer and a single mobile piece.
+TEST(SeaSnakeApplicability, FirstMovesWithASingleDefenceComeFileByFile)
+{
+    TSnakeBoard b("k7/p7/P1K5/8/8/8/R7/1N6 w - - 0 1", 21);
+    TMove out[320];
+    const int n = b.board.FindMovesWithSingleDefenceThatLeadsToSeaSnakeLikePos(out);
+    ASSERT_EQ(n, 3);
+    const int expected[3][2] = {{Sq("a2"), Sq("a1")}, {Sq("b1"), Sq("d2")}, {Sq("c6"), Sq("c5")}};
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(out[i].from, expected[i][0]) << i;
+        EXPECT_EQ(out[i].to, expected[i][1]) << i;
+    }
+}
+
 TEST(SeaSnakeApplicability, MapsOfControllingPiecesCompareBySquares)
 {
     using TMaps = std::map<char, std::map<char, TCustomSetOfSquares<23>>>;

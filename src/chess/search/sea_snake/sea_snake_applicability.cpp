@@ -15,7 +15,6 @@
 #include "chess/search/threads/thread_info.h"
 
 using namespace sea_snake;
-using mate_search::GenerateWhiteMoves;
 
 namespace {
 
@@ -57,6 +56,20 @@ void StoreControls(TTurnBackMaps& controls,
     controls.clear();
     for (const auto& [white, inner] : maps)
         for (const auto& [black, squares] : inner) controls[static_cast<char>(white)][static_cast<char>(black)] = squares;
+}
+
+// White's moves: the answers to a check, else every white piece's moves, the pieces taken file
+// by file from a1 (a1, a2, ..., a8, b1, ...). The searches over White's first and second moves
+// take the first move that works, so the order is part of their answer.
+unsigned char GenerateWhiteMovesByFile(const TChessboard& node, TMove* moves)
+{
+    if (node.m_chWhiteKingChecker != NO_SQUARE) return node.FindMoves4WhiteWhenChecked(moves);
+    unsigned char n = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int s = FileMajorSquare(i);
+        if (node.m_arBoard[s] & WHITE) n += node.FindMoves4WhiteByIndex<false, false>(static_cast<unsigned char>(s), moves + n);
+    }
+    return n;
 }
 
 // White's move on a child and Black's single defence (level 1) on a grandchild; null when the
@@ -370,7 +383,7 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
 unsigned char TChessboard::FindMovesWithSingleDefenceThatLeadsToSeaSnakeLikePos(TMove* out)
 {
     TMove moves[kSideMoves];
-    const int count = GenerateWhiteMoves(*this, moves);
+    const int count = GenerateWhiteMovesByFile(*this, moves);
     unsigned char found = 0;
     for (int i = 0; i < count; ++i) {
         if (StopForAllThreads(*this)) break;
@@ -396,7 +409,7 @@ bool TChessboard::ShouldUseSeaSnakeAfterSecondMove()
         TChessboard* after = AfterMoveAndSingleDefence(*this, firsts[i], local, afterLocal);
         if (!after) continue;
         TMove seconds[kSideMoves];
-        const int n = GenerateWhiteMoves(*after, seconds);
+        const int n = GenerateWhiteMovesByFile(*after, seconds);
         if (!after->ShouldUseSeaSnakeAfterFirstMove(static_cast<unsigned char>(n), seconds)) continue;
         problem.m_seaSnakeSecondMoves = problem.m_seaSnakeOnlyAfter;
         problem.m_seaSnakeOnlyAfter.clear();
