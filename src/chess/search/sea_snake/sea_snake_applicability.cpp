@@ -86,14 +86,16 @@ TChessboard* AfterMoveAndSingleDefence(const TChessboard& node, TMove move, TChe
     return after->MakeBlackMove<0, false, false>(defence, false) > 0 ? after : nullptr;
 }
 
-// The thread's black pawns that help wall in a black bishop, found afresh.
+// The thread's black pawns that help wall in a black bishop, found afresh, file by file from a1.
 void FillSeaSnakeBishopBlockingPawns(const TChessboard& node)
 {
     TCustomSetOfSquares<23>& pawns = node.GetThreadInfo().m_seaSnakeBishopBlockingPawns;
     pawns.Clear();
-    for (int s = 0; s < 64; ++s)
+    for (int i = 0; i < 64; ++i) {
+        const int s = FileMajorSquare(i);
         if (IsBlackPawnCode(node.m_arBoard[s]) && node.IsThereBlackBishopBlockedByInSeaSnake(static_cast<signed char>(s)))
             pawns.Insert(static_cast<unsigned char>(s));
+    }
 }
 
 }  // namespace
@@ -107,7 +109,7 @@ bool TChessboard::AreTherePrerequisitesForSeaSnake() const
     const int heavy = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_BQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_BR];
     if (heavy == all) return false;
     if constexpr (!Flag)
-        if (HowManyFreeAroundWhiteKing<true, false>() == 0) return false;
+        if (HowManyFreeAroundWhiteKing<false, true>() == 0) return false;
     // Every flight square of the black king is a dead end.
     if (!IsWhiteToMove() && m_pStack) {
         TChessboard lifted = *this;
@@ -134,9 +136,8 @@ bool TChessboard::AreTherePrerequisitesForSeaSnake() const
         if (movable == 0) return false;
         if (movable == 1 && (!IsWhiteToMove() || m_chWhiteKingChecker == NO_SQUARE) && m_pStack) {
             const char square = static_cast<char>(GetThreadInfo().m_cLastMovableBlackFigure);
-            const unsigned char moves =
-                IsWhiteToMove() ? CanBlackPieceMoveWithoutImmediateMate<false, true, 1, true, 0>(square, false)
-                                : CanBlackPieceMoveWithoutImmediateMate<false, false, 1, true, 0>(square, false);
+            // With White to move the count is taken after White's pass.
+            const unsigned char moves = CanBlackPieceMoveWithoutImmediateMate<false, true, 1, true, 0>(square, false);
             if (moves > 2) return false;
         }
         if (CanBlackSafelyCheckAfterAnyMoveByWhiteKing<true, true>()) return false;
