@@ -348,7 +348,11 @@ TEST(SeaSnakeBlockade, ApproachSquareBesideAnAttackedPendulumSquare)
 // walled in by its bishop g8 and the white king g6, lifting the king frees g7 and h7: no square.
 // With the pawns h7 (Black's) and f6 (White's) holding those squares instead, the bishop g8 is
 // guarded by no black piece but the king and attacked by the rook a8 alone, and the first
-// neighbour of g8 that Black does not attack, f8, is the answer. The node is left as it was.
+// neighbour of g8 that Black does not attack, f8, is the answer. A figure guarded by a pawn
+// counts when no black piece but the king defends the pawn: the knight g6 beside the king g7,
+// guarded by the pawn f7 (its front square f6 taken, no white piece on its capture squares)
+// and attacked by the bishop e4 alone, gives f5; a black bishop g8 guarding f7 as well gives
+// no square. The node is left as it was.
 TEST(SeaSnakeBlockade, DefendingPendulumAsksForFlightSquaresWithoutTheWhiteKing)
 {
     const struct {
@@ -357,6 +361,8 @@ TEST(SeaSnakeBlockade, DefendingPendulumAsksForFlightSquaresWithoutTheWhiteKing)
     } cases[] = {
         {"R5bk/8/6K1/8/8/8/8/8 w - - 0 1", -1},
         {"R5bk/7p/5P2/8/8/8/8/6K1 w - - 0 1", Sq("f8")},
+        {"R7/5pk1/5pn1/8/4B3/8/8/1K5R w - - 0 1", Sq("f5")},
+        {"R5b1/5pk1/5pn1/8/4B3/8/8/1K5R w - - 0 1", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);

@@ -278,8 +278,10 @@ signed char TChessboard::GetPosForWhiteKingIfDefendingPendulum(TSeaSnakeInfo& /*
         unsigned char list[32];
         if (IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>((char)f, (char)r, list)) {
             const int d = list[0] & ATTACKER_SQUARE, pf = FileOf(d), pr = RankOf(d);
+            // The pawn must stand undefended by the other black pieces; the black king's
+            // guard of it does not count.
             bool weak = IsBlackPawnCode(m_arBoard[d]) &&
-                        !IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>((char)pf, (char)pr, list) &&
+                        !IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>((char)pf, (char)pr, list) &&
                         pr > 0 && m_arBoard[Sq(pf, pr - 1)] != 0;
             for (const int cf : {pf - 1, pf + 1})
                 if (weak && pr > 0 && OnBoard(cf, pr - 1) && IsWhite(m_arBoard[Sq(cf, pr - 1)])) weak = false;
