@@ -304,12 +304,14 @@ TEST(SeaSnakeBlockade, VulnerablePendulumTakesWhatStandsOnItsOtherSquare)
     EXPECT_EQ(std::memcmp(before, &b.board, sizeof before), 0);
 
     // The same squares once the bishop has taken the knight: the king's squares of the rook's
-    // capture on a5, the first of them f6.
+    // capture on a5, found file by file from a1, so that the nearest of several equally near
+    // squares is the first on the lowest file.
     TSnakeBoard taken("7k/8/8/b7/8/8/8/R3K3 w - - 0 1", 15);
     TCustomSetOfSquares<64> squares{};
     taken.board.GetWhiteKingPosForFastMateAfter(squares, TMove{(unsigned char)Sq("a1"), (unsigned char)Sq("a5"), 0, 0});
-    ASSERT_GT(squares.m_nCount, 0);
-    EXPECT_EQ(squares[0], Sq("f6"));
+    const int expected[] = {Sq("f6"), Sq("f7"), Sq("f8"), Sq("g6"), Sq("h6")};
+    ASSERT_EQ(squares.m_nCount, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(squares[i], expected[i]) << i;
 }
 
 // The approach square beside a pendulum square that Black attacks: the rook c3 swings to its

@@ -372,7 +372,9 @@ void TChessboard::GetWhiteKingPosForFastMateAfter(TCustomSetOfSquares<64>& out, 
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
     const int wk = b.WhiteKingSquare();
     b.m_arBoard[wk] = 0;
-    for (int s = 0; s < 64; ++s) {
+    // File by file from a1: the caller takes the first of equally near squares.
+    for (int i = 0; i < 64; ++i) {
+        const int s = FileMajorSquare(i);
         if (node->m_arBoard[s] != 0 || s == move.to || IsSquareBetween((unsigned char)s, move.from, move.to)) continue;
         if (b.IsSquareAttackedByBlack<true>((char)FileOf(s), (char)RankOf(s))) continue;
         b.m_arBoard[s] = WK;
