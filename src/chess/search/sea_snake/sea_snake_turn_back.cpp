@@ -150,15 +150,20 @@ TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& i
     if (!record || !IsSquare(approach)) {
         info.m_cTurnBackSquare = NONE;
     } else if (limit >= 2) {
-        using Clock = std::chrono::steady_clock;
+        // The steady clock in whole milliseconds; a depth's time is the difference of its two
+        // readings.
+        const auto milliseconds = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
         for (int depth = 1; depth < limit; ++depth) {
-            const auto start = Clock::now();
+            const auto start = milliseconds();
             const TCustomSetOfSquares<64> visited{};
             info.m_cTurnBackSquare = FindTurnBackSquare(static_cast<uint16_t>(depth), static_cast<signed char>(approach),
                                                         record, visited, static_cast<signed char>(approach), nullptr);
             if (info.m_cTurnBackSquare != NONE) break;
-            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            if (depth >= 16 && spent >= 500) break;
+            if (depth >= 16 && milliseconds() - start >= 500) break;
         }
     }
     if constexpr (!Controlling)
