@@ -71,6 +71,13 @@ signed char TChessboard::FollowSquareThroughLine(signed char square, bool leaveO
     return static_cast<signed char>(followed);
 }
 
+// The keys of the turn-back maps are the controlling pieces' squares in the analysed position:
+// the task's root, or, when the heuristic applies only after chosen first moves, the position
+// after White's first move, which is therefore left out of the walk (as the refresh of the
+// turn-back analysis and the controlling pieces' own moves leave it out). Following that first
+// move would lose a controlling piece that made it, as if it had been captured on its square.
+// The move that led to the root itself is never walked: it is Black's (or none), it leaves an
+// empty square and ends on a black piece, so it would move no white piece.
 void TChessboard::GetCurrentPositionsOfControllingPieces(TCustomSetOfSquares<23>& squares) const
 {
     if (!m_pProblem) return;
