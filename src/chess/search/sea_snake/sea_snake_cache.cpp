@@ -150,7 +150,9 @@ const TSeaSnakeAvailableSquares* TMapOfSeaSnakeAvailableSquares::Find(const TChe
     const TNextSlotsKept slots(*board);
     const TRepetitionMarkKept mark(*board);
     // A walk cut short by a stop leaves the extension incomplete: it is dropped, and the
-    // caller is told that there is no record for the king's square.
+    // caller is told that there is no record for the king's square. Kept, it would mark the
+    // king's region as covered with distances missing, which no later look-up fills in, and a
+    // stop aimed at this thread alone leaves the other threads to steer their kings by it.
     if (!board->FillTurnBackSquaresAndDistances(extended, info ? info->m_cApproachSquare : -1)) return nullptr;
     versions.push_back(extended);
     return &versions.back();
@@ -172,7 +174,9 @@ void TMapOfSeaSnakeAvailableSquares::Insert(const TChessboard* board, const sign
     TSeaSnakeAvailableSquares fresh;
     std::memcpy(fresh.m_arAvailable, available, sizeof fresh.m_arAvailable);
     fresh.m_mapForcedDirections = forced;
-    // A record whose walks a stop cut short is never stored as if it were complete.
+    // A record whose walks a stop cut short is never stored as if it were complete: its region
+    // would count as covered for good, with the distances the stop left out, for every thread
+    // of the problem, also those the stop was not aimed at.
     if (!board->FillTurnBackSquaresAndDistances(fresh, approach)) return;
     fresh.m_bProvisional = board->m_nPliesLeft <= 8;
     // The later of two threads storing under one key wins.
