@@ -290,6 +290,32 @@ TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
     }
 }
 
+// Whether a black rook bars the white king's way to the pendulum a8: the king h8, walled in by
+// its pawns on the seventh rank, gets out only along the eighth rank, then by c7 and b7. The
+// rook c1 covers c7 and c8. With the pendulum's other square b8 the pendulum covers the eighth
+// rank from both its squares, so the king has no way with the rook or without it: the rook
+// bars nothing. With a7 as the other square the pendulum covers the rank from a8 only, the
+// king gets out, and only the rook's file stops it.
+TEST(SeaSnakeBlockade, ARookBarsTheKingsWayOnlyWhereThePendulumLeavesOne)
+{
+    const struct {
+        const char* fen;
+        const char* rook;
+        const char* other;
+        bool bars;
+    } cases[] = {
+        {"r6K/3PPPPP/8/8/8/8/8/k1r5 w - - 0 1", "c1", "b8", false},
+        {"r6K/3PPPPP/8/8/8/8/8/k1r5 w - - 0 1", "c1", "a7", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rook) + " " + c.other);
+        TSnakeBoard b(c.fen, 21);
+        EXPECT_EQ(b.board.DoesBlackRookBlockPathForWhiteKingTo((signed char)Sq(c.rook), (signed char)Sq("a8"),
+                                                                (signed char)Sq(c.other)),
+                  c.bars);
+    }
+}
+
 // The white king's square for a pendulum White can win: the bishop b6 cannot be taken where it
 // stands, but on its other square a5, where it would take the knight, the rook a1 takes it, and
 // from f6 (the nearest to the king e1 of the squares with a quick mate after every black

@@ -485,7 +485,8 @@ bool TChessboard::DoesBlackRookBlockPathForWhiteKingTo(signed char rook, signed 
         if (j == p || j == t || !m_arBoard[p]) return true;
         return !IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>((unsigned char)j,
                                                                                                  (unsigned char)p) ||
-               !IsSquareAttackedByIfMove<INCL_PINNED>((unsigned char)j, (unsigned char)p, (unsigned char)p, (unsigned char)t);
+               // The pendulum after its swing, on t.
+               !IsSquareAttackedByIfMove<INCL_PINNED>((unsigned char)j, (unsigned char)t, (unsigned char)p, (unsigned char)t);
     };
     if (!IsSquare(p) || !IsSquare(t)) return false;
     signed char map[64];
@@ -542,7 +543,8 @@ bool TChessboard::CanItShieldPathToPendulumForKingInPinnedBlackRookPosType(
             if (j != p2 && j != p1 && b.m_arBoard[p2] &&
                 b.IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>((unsigned char)j,
                                                                                                    (unsigned char)p2) &&
-                b.IsSquareAttackedByIfMove<INCL_PINNED>((unsigned char)j, (unsigned char)p2, (unsigned char)p2,
+                // The piece after its swing, on pendulum square 1.
+                b.IsSquareAttackedByIfMove<INCL_PINNED>((unsigned char)j, (unsigned char)p1, (unsigned char)p2,
                                                         (unsigned char)p1))
                 continue;
             const unsigned char there = b.m_arBoard[j];
