@@ -295,7 +295,8 @@ TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
 // rook c1 covers c7 and c8. With the pendulum's other square b8 the pendulum covers the eighth
 // rank from both its squares, so the king has no way with the rook or without it: the rook
 // bars nothing. With a7 as the other square the pendulum covers the rank from a8 only, the
-// king gets out, and only the rook's file stops it.
+// king gets out, and only the rook's file stops it. A rook on c8 stands on the pendulum's own
+// line: lifted, it opens the eighth rank to the pendulum, and the same holds.
 TEST(SeaSnakeBlockade, ARookBarsTheKingsWayOnlyWhereThePendulumLeavesOne)
 {
     const struct {
@@ -306,6 +307,8 @@ TEST(SeaSnakeBlockade, ARookBarsTheKingsWayOnlyWhereThePendulumLeavesOne)
     } cases[] = {
         {"r6K/3PPPPP/8/8/8/8/8/k1r5 w - - 0 1", "c1", "b8", false},
         {"r6K/3PPPPP/8/8/8/8/8/k1r5 w - - 0 1", "c1", "a7", true},
+        {"r1r4K/3PPPPP/8/8/8/8/8/k7 w - - 0 1", "c8", "b8", false},
+        {"r1r4K/3PPPPP/8/8/8/8/8/k7 w - - 0 1", "c8", "a7", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.rook) + " " + c.other);

@@ -468,25 +468,28 @@ signed char TChessboard::IsBlackPinnedRookOnKingPathPosType(const TSeaSnakeInfo&
 bool TChessboard::DoesBlackRookBlockPathForWhiteKingTo(signed char rook, signed char pendulum, signed char other) const
 {
     const int p = pendulum, t = other;
-    // Whether the king may use square j; liftRook: with the rook off the board.
+    // Whether the king may use square j; liftRook: with the rook off the board for every test,
+    // the pendulum's own attacks included, so that a line the rook shut is open again.
     const auto qualifies = [&](int j, bool liftRook) {
         if (IsWhite(m_arBoard[j])) return false;
+        TSavedNode lifted(*this);
+        TChessboard& b = lifted.Board();
+        if (liftRook) b.m_arBoard[(unsigned char)rook] = 0;
+        if (t == 0) return !b.IsSquareAttackedByBlack<true>((char)FileOf(j), (char)RankOf(j));
         {
-            TSavedNode lifted(*this);
-            TChessboard& b = lifted.Board();
-            if (liftRook) b.m_arBoard[(unsigned char)rook] = 0;
-            if (t == 0) return !b.IsSquareAttackedByBlack<true>((char)FileOf(j), (char)RankOf(j));
+            TSavedNode withoutPendulum(b);
             b.m_arBoard[p] = 0;
             unsigned char list[32];
             if (b.IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>((char)FileOf(j),
                                                                                                  (char)RankOf(j), list))
                 return false;
         }
-        if (j == p || j == t || !m_arBoard[p]) return true;
-        return !IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>((unsigned char)j,
-                                                                                                 (unsigned char)p) ||
+        if (j == p || j == t || !b.m_arBoard[p]) return true;
+        return !b.IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>((unsigned char)j,
+                                                                                                   (unsigned char)p) ||
                // The pendulum after its swing, on t.
-               !IsSquareAttackedByIfMove<INCL_PINNED>((unsigned char)j, (unsigned char)t, (unsigned char)p, (unsigned char)t);
+               !b.IsSquareAttackedByIfMove<INCL_PINNED>((unsigned char)j, (unsigned char)t, (unsigned char)p,
+                                                        (unsigned char)t);
     };
     if (!IsSquare(p) || !IsSquare(t)) return false;
     signed char map[64];
