@@ -180,6 +180,11 @@ TEST(SeaSnakeBlockade, BlackPawnTest)
         {"7k/8/8/8/4p3/4N3/8/K7 w - - 0 1", "e4", true, nullptr},  // blocked by a figure
         {"7k/8/8/8/4p3/8/8/K7 w - - 0 1", "e4", false, nullptr},   // an open file
         {"7k/8/8/8/4p3/3N4/8/K7 w - - 0 1", "e4", false, nullptr}, // a knight it can take
+        // The white pawn d4 in front, tested as a black pawn there: pinned to the black king d8
+        // by the rook d1, that pawn could not take the knight c3 and would be stuck on the
+        // rook. So d4 does not stop e5 and is not recorded, and the walk goes on down to the
+        // rook d1, which e5 could take.
+        {"3k4/8/5p2/4p3/3P4/2N5/8/3R3K w - - 0 1", "e5", false, nullptr},
     };
     for (const TCase& c : cases) {
         TSnakeBoard b(c.fen, 15);

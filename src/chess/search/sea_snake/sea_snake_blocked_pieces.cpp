@@ -41,10 +41,10 @@ bool OnPinLine(int king, int piece, int target)
     return df == 0 || dr == 0 ? true : std::abs(tf) == std::abs(tr);
 }
 
-// Whether the piece on `square` is pinned to its own king so that it cannot go to `target`.
-bool PinnedAwayFrom(const TChessboard& b, int square, int target)
+// Whether a piece of the given colour on `square` is pinned to its own king so that it cannot
+// go to `target`.
+bool PinnedAwayFrom(const TChessboard& b, int square, int target, bool white)
 {
-    const bool white = IsWhite(b.m_arBoard[square]);
     const int king = white ? b.WhiteKingSquare() : b.BlackKingSquare();
     if (!Aligned(king, square)) return false;
     if (OnEdge(square) && !OnEdge(king)) return false;
@@ -481,7 +481,9 @@ bool TChessboard::IsBlackPawnLocatedProperlyForSeaSnake(signed char file, signed
         if (sf < 0 || sf > 7) return 0;
         const int s = Sq(sf, w);
         const unsigned char code = m_arBoard[s];
-        if (IsWhite(code) && code != WK && code != WP) return PinnedAwayFrom(*this, pawn, s) ? 0 : -1;
+        // The pawn tested is a black one, also where the test is asked for a white pawn's square
+        // as if a black pawn stood there: its pin is to the black king.
+        if (IsWhite(code) && code != WK && code != WP) return PinnedAwayFrom(*this, pawn, s, false) ? 0 : -1;
         if (code != WP) return 0;
         if (w == rank - 1 && afterBlackNullMove) return 0;
         if (w > 0) {
@@ -516,7 +518,7 @@ bool TChessboard::IsBlackPawnLocatedProperlyForSeaSnake(signed char file, signed
                                                         pendulum, afterBlackNullMove))
             return 0;
         // (c) A partner on the other side is needed.
-        if (PinnedAwayFrom(*this, s, Sq(file, w + 1)) || matingPieces.Contains((unsigned char)s) ||
+        if (PinnedAwayFrom(*this, s, Sq(file, w + 1), true) || matingPieces.Contains((unsigned char)s) ||
             IsTheOnlyBlocker((signed char)sf, (signed char)w)) {
             const int other = file - dir;
             if (other < 0 || other > 7) return -1;
@@ -548,7 +550,7 @@ bool TChessboard::IsBlackPawnLocatedProperlyForSeaSnake(signed char file, signed
                 recordedWhitePawns.Insert((unsigned char)candidates[0]);
                 return true;
             }
-            if (count == 1 && !PinnedAwayFrom(*this, candidates[0], s)) {
+            if (count == 1 && !PinnedAwayFrom(*this, candidates[0], s, true)) {
                 const int cf = FileOf(candidates[0]);
                 for (int rr = RankOf(candidates[0]) + 1; rr <= 6; ++rr) {
                     if (!IsBlackPawnCode(m_arBoard[Sq(cf, rr)])) continue;
