@@ -91,9 +91,8 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
                 if (tf < 0 || tf > 7 || IsWhitePinnedForMove(node, e, t)) continue;
                 const unsigned char code = node.m_arBoard[t];
                 if (pass == 1) {
-                    // The checker that has just moved, taken (pendulum absent). At the task's root
-                    // the last move was played before the search, so no checker has just moved.
-                    if (IsBlackFigure(code) && node.m_chWhiteKingChecker == t && last.to == t && !first) write(e, t);
+                    // The checker that has just moved, taken (pendulum absent).
+                    if (IsBlackFigure(code) && node.m_chWhiteKingChecker == t && last.to == t) write(e, t);
                     continue;
                 }
                 const bool enPassant = code == 0 && r == 4 && IsBlackPawnCode(node.m_arBoard[4 * 8 + tf]) &&
