@@ -753,7 +753,7 @@ TEST_F(ReachedPositions, AReachedPositionChoosesItsOwnHeuristicsWhereTheKeptOnes
     m_gui.onPost = [&] {
         if (!problem.m_bAuxMate) return;
         ++searching;
-        if (problem.m_bAuxMateHeuristicsRestored) ++restored;
+        if (problem.m_bKeepBlockedFigures) ++restored;
     };
     SolveCurrentProblem(true, 0);
     ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));

@@ -482,7 +482,7 @@ TEST(SolvingDriver, ARunThatRanOnlyItsHeuristicsPassStoresNoMissingKey)
         problem.m_nOptions |= PO_DONTRUNPASSTWO;
         problem.PrepareSolve(0);
         ASSERT_EQ(problem.m_nThreads, 1);
-        problem.m_bPassTwoBegun = passTwoBefore ? 1 : 0;
+        problem.m_bForceSchedulerSwitch = passTwoBefore ? 1 : 0;
         const TMoves<TMove> found = problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
         ASSERT_TRUE(found.empty());
         uint16_t plies = 0;

@@ -1165,7 +1165,7 @@ void __EngineThreadProc_AuxMate()
             {
                 problem.m_bAuxMate = 0;
                 problem.m_bSearchFromReachedPosition = 0;
-                problem.m_bAuxMateHeuristicsRestored = 0;
+                problem.m_bKeepBlockedFigures = 0;
                 problem.m_bAuxMateProgress = 0;
             }
         } auxFlag{problem};
@@ -1174,7 +1174,7 @@ void __EngineThreadProc_AuxMate()
         node->ShouldUseGlobalRegister<0, false>();
         const uint16_t savedStateWord = node->m_wState;
         const bool restored = problem.RestoreHeuristicsWhenMateFound(node);
-        problem.m_bAuxMateHeuristicsRestored = restored ? 1 : 0;
+        problem.m_bKeepBlockedFigures = restored ? 1 : 0;
         // The sea snake's only-after moves and turn-back maps belong to the problem's own
         // position: White's first moves there, and the white pieces that control its free black
         // pieces. The reached position is not that position, and the heuristics restored above

@@ -515,17 +515,20 @@ public:
     uint32_t m_nHeuristicsOnStart = 0;
     uint32_t m_nHeuristicsOnStartSelectedByUser = 0;
     std::string m_strHeuristicsOnStart;
-    // The description of the heuristics the user confirmed in this solve; while it is set the
-    // root does not ask again (emptied when a solve is prepared, and when the search runs
-    // again after the thread-count question).
-    std::string m_strHeuristicsSelectedByUser;
     uint32_t m_nSortValue = 0;
+    // Written by the root ordering: the description of the heuristics the user confirmed in
+    // this solve; while it is set the root does not ask again (emptied when a solve is
+    // prepared, and when the search runs again after the thread-count question).
     std::string m_strSortText;
     signed char m_nHybridBruteForce = 0;
     unsigned char m_bBruteForce = 0;
     unsigned char m_bBruteForcePass = 0;
-    unsigned char m_bSchedulerSwitched = 0;
-    unsigned char m_bForceSchedulerSwitch = 0;
+    // Set once by the key-move pool when it hands out the last key move of the final pass and
+    // switches the scheduler off for it (m_nDisableScheduler 2); cleared at the pool's start.
+    std::atomic<unsigned char> m_bSchedulerSwitched{0};
+    // Set when a pass without special heuristics has begun: the key-move pool then makes that
+    // switch whatever the thread state says.
+    std::atomic<unsigned char> m_bForceSchedulerSwitch{0};
     // Positions of the run found solved meanwhile that made a thread abandon its subtree (the
     // mate search and the forced-mate search count them; the engine jobs and the solving driver
     // set the count back to 0).
@@ -602,6 +605,7 @@ public:
     // colours' pieces, 1 their pawns, 2 and 3 White's pieces and pawns, 4 and 5 Black's, 6 all
     // men, 7 White's men, 8 Black's men, 9 Black's queens.
     unsigned char m_arHeuristicBytes[10] = {};
+    // Short-mate checks of the solution description open on this problem.
     unsigned char m_nShortMateVerifyDepth = 0;
     // Safe mode: positions reached by repetition are not entered into the register, and the
     // search books its failures exactly. The one notion of safe mode the search reads.
@@ -631,7 +635,6 @@ public:
     // option raised to the description's depth); INT16_MIN otherwise. Read by the look-ups that
     // the window starts for this problem's boards, on other threads.
     std::atomic<int16_t> m_nDescriptionLichessLevels{INT16_MIN};
-    unsigned char m_bKeepBlockedFigures = 0;
     unsigned char m_bAuxMate = 0;
     // Set when the search does not consult the global registers.
     unsigned char m_bNoGlobalRegisters = 0;
@@ -639,8 +642,9 @@ public:
     // searched; the last depth clears it.
     unsigned char m_bAuxMateProgress = 0;
     // Set by the engine thread when the search from a reached position starts with the
-    // heuristics of an earlier mate restored: the root keeps them.
-    unsigned char m_bAuxMateHeuristicsRestored = 0;
+    // heuristics of an earlier mate restored: the root ordering keeps them, and the blocked-
+    // figure analysis they were chosen with, instead of choosing afresh.
+    unsigned char m_bKeepBlockedFigures = 0;
     // Set while an engine thread searches a mate from a position reached by moves on the board.
     unsigned char m_bSearchFromReachedPosition = 0;
 
@@ -649,10 +653,6 @@ public:
     uint32_t m_nRequiredHeuristics = 0;
     // Set when the root asked once to run the problem with more threads.
     unsigned char m_bThreadsRequested = 0;
-    // Set when a pass without special heuristics has begun.
-    std::atomic<unsigned char> m_bPassTwoBegun{0};
-    // Set when the key-move pool handed out its last key move in the final pass.
-    std::atomic<unsigned char> m_bLastKeyMove{0};
     // Set when the key-move pool changed the thread count once for a run: the run's rerun keeps
     // it, the next run starts without it.
     unsigned char m_bThreadCountAdapted = 0;
@@ -802,7 +802,6 @@ public:
     // whose continuation was written, with the line that led there.
     std::vector<TMove> m_vecSolDetailsLine;
     std::unordered_map<std::string, std::vector<TMove>> m_mapSolDetailsLoggedPositions;
-    unsigned char m_nVerifyShortMateNesting = 0;
 
     // Appends the line to the regression-test log; a log that cannot be opened drops it.
     static void WriteToRegressionTestsLog(const std::string& line);

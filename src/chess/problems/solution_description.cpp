@@ -323,7 +323,7 @@ std::string TProblem::TrimMovesForRearrange(const std::string& segment)
 char TProblem::VerifyShortMate(std::string& text, unsigned char& written, TChessboard* node, TMove move,
                                unsigned char mode)
 {
-    TNesting nesting(m_nVerifyShortMateNesting);
+    TNesting nesting(m_nShortMateVerifyDepth);
     if (mode > 7) return 0;
     TChessboard local;
     TChessboard* child = WhiteMoveOn(*node, move, local);
@@ -556,7 +556,7 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
             if (proven <= 0) continue;
             const int k = std::min(r / 2 + 1, 6);
             bool done = false;
-            if (m_nVerifyShortMateNesting == 0 && !known.decided && !(node->m_wState2 & 0x4) && k >= 3) {
+            if (m_nShortMateVerifyDepth == 0 && !known.decided && !(node->m_wState2 & 0x4) && k >= 3) {
                 // A candidate whose try wrote a mate is done: a short mate stands with its mark
                 // " (#M)" and makes the node's result 2, a mate of the line's length was
                 // described in full. Its full line is not written after the mark (that would

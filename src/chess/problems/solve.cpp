@@ -463,11 +463,11 @@ void StoreSolvedProblem(TProblem& problem, const TChessboard& root, const TMoves
 {
     TChessboardRegister<false>& store = problem.m_solvedProblemsRegister;
     if (oneSolution) {
-        if (!result.empty() || problem.m_bPassTwoBegun.load())
+        if (!result.empty() || problem.m_bForceSchedulerSwitch.load())
             store.SetSingleSolution(result.empty() ? nullptr : &result[0], root.m_nTaskPlies, elapsedMs);
         return;
     }
-    if (!problem.m_bPassTwoBegun.load()) return;
+    if (!problem.m_bForceSchedulerSwitch.load()) return;
     unsigned char* r = store.m_solvedProblem;
     const uint16_t plies = root.m_nTaskPlies;
     std::memcpy(r, &plies, 2);
@@ -624,7 +624,7 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     // until the next choice of the sea snake after a second move replaces them.
     m_seaSnakeTurnBackMaps.clear();
     m_seaSnakeOnlyAfter.clear();
-    m_strHeuristicsSelectedByUser.clear();
+    m_strSortText.clear();
     const auto* settings = static_cast<const TSolveSettingsOverride*>(m_pSolveParams);
 
     // Scheduler levels.
@@ -726,7 +726,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     // Whether the pass without heuristics ran is this run's to say (the key-move pool says it
     // again at its start; the search on one thread only sets it): the solved-problems store
     // takes a run's "no key" for proven by it.
-    m_bPassTwoBegun = 0;
+    m_bForceSchedulerSwitch = 0;
     g_nHeurDlgOpenMSec = 0;
     g_nLastRemovedNMoversLevel = 0;
     m_nStartTimeMs = NowMs();
@@ -906,7 +906,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         // moves afresh: it is asked for the heuristics as this attempt's root was, and the
         // choice the user made there answers it (the window keeps it for the run).
         g_bOptionPromptHeuristicsSelectionTmpOverride = promptAtAttemptStart;
-        m_strHeuristicsSelectedByUser.clear();
+        m_strSortText.clear();
         if (accept) {
             // The attempt with the thread count asked for reports its progress as a batch run does.
             if (m_nId != RESERVED_PROBLEM_ID) TChessboard::ProgressCallback = DisplayProgressInfo;

@@ -4014,8 +4014,8 @@ TEST(Application, HeuristicsDialogOnTheEnginesRequestGoesOnWithTheChosenHeuristi
     EXPECT_TRUE(driver.m_bStayedOpen);
     EXPECT_EQ(g_nOpenDialogsCount.load(), 0);
     EXPECT_NE(problem.m_nHeuristicsOnStartSelectedByUser & TChessboard::SH_DONTLETFIGUREUNBLOCK, 0u);
-    EXPECT_NE(problem.m_strHeuristicsSelectedByUser.find("A1,A2"), std::string::npos)
-        << problem.m_strHeuristicsSelectedByUser;
+    EXPECT_NE(problem.m_strSortText.find("A1,A2"), std::string::npos)
+        << problem.m_strSortText;
 }
 
 // Escape in the dialog stops the problem: no key is reported.

@@ -385,7 +385,7 @@ TEST(DoubtfulMates, HeuristicsPassReportsOnlyTrueKeys)
                 if (wholeRun) {
                     EXPECT_EQ(keys, problem.keys);
                 } else {
-                    EXPECT_EQ(pr.m_bPassTwoBegun.load(), 0);
+                    EXPECT_EQ(pr.m_bForceSchedulerSwitch.load(), 0);
                     for (const std::string& key : keys) EXPECT_TRUE(problem.keys.count(key)) << key;
                     foundUnderHeuristics += keys.size();
                 }

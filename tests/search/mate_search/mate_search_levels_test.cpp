@@ -149,7 +149,7 @@ TEST(MateSearchRoot, PassOrder)
             if (distinct.empty() || distinct.back() != p) distinct.push_back(p);
         EXPECT_EQ(distinct, c.passes);
         EXPECT_FALSE(solutions.empty());
-        EXPECT_EQ(problem.m_bPassTwoBegun, c.passTwoBegun);
+        EXPECT_EQ(problem.m_bForceSchedulerSwitch, c.passTwoBegun);
     }
 }
 

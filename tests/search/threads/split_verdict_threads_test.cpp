@@ -161,7 +161,7 @@ TEST(SplitVerdicts, ALevelThreadsFirstNodeMakesTheExtraSplitOfItsThread)
         info.m_pSharedCandidates = &list;
         info.m_bExtraThreadAllowed = 1;
         // Deeper than the levels a split waits for the second pass.
-        problem.m_bPassTwoBegun = 1;
+        problem.m_bForceSchedulerSwitch = 1;
         node->m_byMode = 2;
         std::atomic_ref<uint8_t> taken(info.m_bExtraThreadTaken);
         problem.PauseAllThreads();

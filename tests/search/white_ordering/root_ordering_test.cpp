@@ -574,7 +574,7 @@ TEST(RootOrdering, FailedSeaSnakeCompletionSwitchesToSafeMode)
         TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
         t.node.m_nTaskPlies = 7;
         t.problem.m_bAuxMate = 1;
-        t.problem.m_bAuxMateHeuristicsRestored = 1;
+        t.problem.m_bKeepBlockedFigures = 1;
         t.node.GetThreadInfo().m_bSeaSnakeCompletionFailed = failed;
         TMove moves[64];
         int out = 0;
@@ -620,7 +620,7 @@ TEST(RootOrdering, UserConfirmsTheHeuristicsOnce)
     n = mate_search::GenerateWhiteMoves(t.node, moves);
     EXPECT_GT(t.node.SortWhiteMoves_TopLevel(n, moves, out), 0);
     EXPECT_EQ(g_nDialogCalls, 2);
-    EXPECT_FALSE(t.problem.m_strHeuristicsSelectedByUser.empty());
+    EXPECT_FALSE(t.problem.m_strSortText.empty());
     n = mate_search::GenerateWhiteMoves(t.node, moves);
     t.node.SortWhiteMoves_TopLevel(n, moves, out);
     EXPECT_EQ(g_nDialogCalls, 2);  // confirmed in this solve already
@@ -661,7 +661,7 @@ TEST(RootOrdering, HeuristicsChosenAfreshUnlessRestored)
     TNode restored(placement, 9);
     restored.node.m_nTaskPlies = 9;
     restored.problem.m_bAuxMate = 1;
-    restored.problem.m_bAuxMateHeuristicsRestored = 1;
+    restored.problem.m_bKeepBlockedFigures = 1;
     restored.node.m_nSpecialHeuristics = stale;
     n = mate_search::GenerateWhiteMoves(restored.node, moves);
     restored.node.SortWhiteMoves_TopLevel(n, moves, out);
@@ -726,7 +726,7 @@ TEST(RootOrdering, SeaSnakeKeepsEveryKeyMoveRankedByItsGroup)
         TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
         t.node.m_nTaskPlies = 7;
         t.problem.m_bAuxMate = 1;
-        t.problem.m_bAuxMateHeuristicsRestored = 1;
+        t.problem.m_bKeepBlockedFigures = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_SEASNAKE;
         if (chosenFirstMoves) t.problem.m_seaSnakeOnlyAfter.insert(SquareMove("a1", "a2"));
         TMove moves[64];

@@ -431,7 +431,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             // Only the own root marks the problem's pass two as begun: a search below it runs
             // inside one of the problem's passes and leaves the mark to them.
             if (!m_nSpecialHeuristics && !mayRequestThreads) {
-                problem.m_bPassTwoBegun = 1;
+                problem.m_bForceSchedulerSwitch = 1;
                 m_byMode = 2;
             }
         } else {
@@ -607,7 +607,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             problem.m_tempRegister.AddDoubtful(m_nSpecialHeuristics, m_nHeuristicsParams);
         if (open == 0) break;
         if (current >= 1) open = 0;
-        if (current == 2) problem.m_bPassTwoBegun = 1;
+        if (current == 2) problem.m_bForceSchedulerSwitch = 1;
         if (current == 1 && m_nSpecialHeuristics) {
             lastPass = std::make_unique<TPassConfiguration>(*this);
             std::atomic_ref<uint8_t>(info.m_bDLFUEffRead).store(0, std::memory_order_relaxed);

@@ -279,9 +279,9 @@ bool TMultiThreadChessboard::GetNextThreadMove(uint8_t minCount, TMove& move, ui
     if (winner < 0) return false;
     TProblem& problem = *m_pProblem;
     const TThreadInfo& info = GetThreadInfo();
-    if ((unsigned)winner + 1 == n && !problem.m_bLastKeyMove.load() &&
-        (problem.m_bPassTwoBegun.load() || (!info.m_bRelaxAllowed && !info.m_bPassTwoAllowed))) {
-        problem.m_bLastKeyMove = 1;
+    if ((unsigned)winner + 1 == n && !problem.m_bSchedulerSwitched.load() &&
+        (problem.m_bForceSchedulerSwitch.load() || (!info.m_bRelaxAllowed && !info.m_bPassTwoAllowed))) {
+        problem.m_bSchedulerSwitched = 1;
         problem.m_nDisableScheduler = 2;
     }
     move = m_firstMoves[winner];
@@ -366,8 +366,8 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     problem.AddSolvedPositionsToGlobReg(this);
     info.m_bRelaxed = 0;
     info.m_pSearchRootBoard = this;
-    problem.m_bPassTwoBegun = 0;
-    problem.m_bLastKeyMove = 0;
+    problem.m_bForceSchedulerSwitch = 0;
+    problem.m_bSchedulerSwitched = 0;
     problem.m_bStopRelaxingHeuristics = 0;
     problem.m_nKeyMovesSearched = 0;
     ShouldUseGlobalRegister<0, false>();
@@ -393,7 +393,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
                                       (m_nSpecialHeuristics ? 1 : 0);
         if (!m_nSpecialHeuristics && !bMayRerun) {
             m_byMode = 2;
-            problem.m_bPassTwoBegun = 1;
+            problem.m_bForceSchedulerSwitch = 1;
         }
 
         // The solve's settings may bound the quicker-mate depth (given in moves).

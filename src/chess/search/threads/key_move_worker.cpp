@@ -201,7 +201,7 @@ bool TChildChessboard::FindMateInThread()
         std::lock_guard<std::recursive_mutex> lock(pool.m_csMoves);
         problem.m_nKeyMoves = (uint32_t)pool.m_firstMoves.size();
     }
-    if (root.m_byMode == 2) problem.m_bPassTwoBegun = 1;
+    if (root.m_byMode == 2) problem.m_bForceSchedulerSwitch = 1;
     // The configuration this worker's last pass with heuristics began with.
     std::unique_ptr<TPassConfiguration> lastPass;
     auto beginPass = [&] {
@@ -253,7 +253,7 @@ bool TChildChessboard::FindMateInThread()
             }
             if (IsPawnRaceEnding(root)) SleepMs(1000);
             root.m_byMode = 2;
-            problem.m_bPassTwoBegun = 1;
+            problem.m_bForceSchedulerSwitch = 1;
             if (same) {
                 // Another worker searches this move too: give it back and take one nobody has.
                 pool.GiveBack(index);

@@ -120,7 +120,7 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
     } else {
         // Deeper.
         if (!problem.m_bBruteForce && (info.m_bRelaxAllowed || info.m_bPassTwoAllowed) &&
-            (!problem.m_bPassTwoBegun.load() || m_byMode != 2 || SchedulerMoveRunning(info)))
+            (!problem.m_bForceSchedulerSwitch.load() || m_byMode != 2 || SchedulerMoveRunning(info)))
             return false;
         if (problem.m_bAuxMate) return false;
         std::atomic_ref<uint8_t> sole(info.m_bExtraThreadAllowed);
@@ -138,7 +138,7 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool bUseT
             } else {
                 deepEnough = fullMoves == levels;
             }
-            if (!deepEnough || !problem.m_bLastKeyMove.load() || !common) return false;
+            if (!deepEnough || !problem.m_bSchedulerSwitched.load() || !common) return false;
             if (!ClaimAdditionalSplit(problem)) return false;
             additionalSplit = true;
         }

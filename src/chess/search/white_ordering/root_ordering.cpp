@@ -94,7 +94,7 @@ bool TChessboard::ConfirmRootHeuristics(int count, TMove* moves)
 {
     TProblem& problem = *m_pProblem;
     if (!(g_bOptionPromptHeuristicsSelection || g_bOptionPromptHeuristicsSelectionTmpOverride) ||
-        !problem.m_strHeuristicsSelectedByUser.empty() || problem.m_nId == 0x7FFFFFFF)
+        !problem.m_strSortText.empty() || problem.m_nId == 0x7FFFFFFF)
         return true;
     g_bOptionPromptHeuristicsSelectionTmpOverride = false;
     if (!problem.m_pfnHeuristicsDialogCallback) return true;
@@ -105,7 +105,7 @@ bool TChessboard::ConfirmRootHeuristics(int count, TMove* moves)
     }
     problem.m_nHeuristicsOnStartSelectedByUser = m_nSpecialHeuristics;
     problem.m_strHeuristicsOnStart = m_byMode == 2 ? std::string("none") : GetHeuristicsDesc(this, false);
-    problem.m_strHeuristicsSelectedByUser =
+    problem.m_strSortText =
         problem.m_strHeuristicsOnStart.empty() ? std::string("none") : problem.m_strHeuristicsOnStart;
     return true;
 }
@@ -141,7 +141,7 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
     // The heuristics are chosen afresh, unless a search from a reached position restored
     // those of an earlier mate. The blocked black figures are found again; a list the user
     // gave (present before any analysis ran) is kept.
-    const bool restored = problem.m_bAuxMate && problem.m_bAuxMateHeuristicsRestored;
+    const bool restored = problem.m_bAuxMate && problem.m_bKeepBlockedFigures;
     if (!restored) {
         m_nSpecialHeuristics = 0;
         m_nHeuristicsParams = 0;
