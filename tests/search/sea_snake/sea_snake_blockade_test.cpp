@@ -324,6 +324,28 @@ TEST(SeaSnakeBlockade, ARookBarsTheKingsWayOnlyWhereThePendulumLeavesOne)
     }
 }
 
+// The bishop e5 keeps the rook g7 pinned against the king h8, which has no flight square, while
+// the white king b1, shut off by its own pawns on the b-file, walks up the a-file to the
+// pendulum a8. With a7 as the pendulum's other square the rook covers that file from both its
+// squares and the bishop opens the king no way; with b8 it covers it from a8 only, and the
+// bishop keeps the way open.
+TEST(SeaSnakeBlockade, TheShieldingBishopOpensNoWayThePendulumCoversFromBothSquares)
+{
+    const struct {
+        const char* other;
+        bool shields;
+    } cases[] = {{"a7", false}, {"b8", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        TSnakeBoard b("rN5k/1P4rp/1P5N/1P2B3/1P6/1P6/1P6/1K6 w - - 0 1", 21);
+        TChessboard::TSeaSnakeInfo info = Pendulum("a8", c.other, BR);
+        std::vector<std::pair<unsigned char, TSquares>> path;
+        EXPECT_EQ(b.board.CanItShieldPathToPendulumForKingInPinnedBlackRookPosType((signed char)Sq("e5"), (signed char)Sq("g7"),
+                                                                                    info, path),
+                  c.shields);
+    }
+}
+
 // The white king's square for a pendulum White can win: the bishop b6 cannot be taken where it
 // stands, but on its other square a5, where it would take the knight, the rook a1 takes it, and
 // from f6 (the nearest to the king e1 of the squares with a quick mate after every black
