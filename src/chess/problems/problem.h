@@ -508,6 +508,8 @@ public:
     uint16_t m_nSolutionDetailsMoves = 0;
     std::atomic<uint64_t> m_nKeyMovesSearched{0};
     std::atomic<uint64_t> m_nRelaxationPasses{0};
+    // No search or job sets this byte, and only a copy of the problem reads it: whether a
+    // search of the problem runs is told by m_bIdle and m_bRunStarted.
     unsigned char m_bSearchStartFlag = 0;
     std::atomic<uint32_t> m_nProgress{0};
     std::set<std::pair<uint32_t, uint32_t>> m_setTimeDependentRelaxations;
@@ -515,6 +517,8 @@ public:
     uint32_t m_nHeuristicsOnStart = 0;
     uint32_t m_nHeuristicsOnStartSelectedByUser = 0;
     std::string m_strHeuristicsOnStart;
+    // Nothing writes or reads this value: the root ordering records the heuristics it chose
+    // and those the user confirmed in m_nHeuristicsOnStart and m_nHeuristicsOnStartSelectedByUser.
     uint32_t m_nSortValue = 0;
     // Written by the root ordering: the description of the heuristics the user confirmed in
     // this solve; while it is set the root does not ask again (emptied when a solve is
@@ -599,6 +603,9 @@ public:
     unsigned char m_nSolutionMode = SM_ONE_SOLUTION;
     unsigned char m_nKeyLine = 255;
     uint16_t m_nKeyDiagonal = 65535;
+    // No run writes this value and the root search reads none from it (a copy of the problem
+    // takes it along): the solving driver hands the search what a run asks through the call's
+    // arguments and the published settings (m_pSolveParams), and takes the call's result.
     int32_t m_nRunResult = 0;
     // The counts of the position the search starts from (the problem's own when the search
     // runs from a position reached in a line), kings among the pieces other than pawns: 0 both

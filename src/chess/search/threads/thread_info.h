@@ -73,6 +73,10 @@ struct TThreadInfoState {
     uint8_t m_cMateInTwoHint;
     uint16_t m_shDoubtfulPly;
     uint8_t m_bDLFUFlag;
+    // Four flags of the root analysis that nothing sets or reads (Init clears them): the
+    // key-square trial, the blocked-figure and miniature analyses and the relaxation keep what
+    // they record in fields named for it (m_bDLFUSetByOrdering, m_bRootBlockedAnalysis,
+    // m_bBlockedSecondPass, m_bMiniatureEdgeCase, m_bDLFURelaxed and their neighbours).
     uint8_t m_bKeySquareSet;
     uint8_t m_arKeySquareFlags[3];
     uint8_t m_bDLFUMaintainable;
@@ -272,6 +276,9 @@ struct TThreadInfoState {
     uint8_t m_cMainDiagonalSquare;
     uint8_t m_nFFMLevel;
     uint8_t m_bFFMParam;
+    // Nothing sets or reads it (Init clears it): the partial mode that the forced-mate choice
+    // sets is m_cFFMOtherHeuristics -1, and the pass with the other heuristics that the set-up's
+    // trial chooses is m_bFFMWithOtherHeuristics, with its allowance m_nFFMCustomRelaxations.
     uint8_t m_bFFMPartiallyWithOther;
     TMove m_keyMoveFFM;
     uint8_t m_nFFMWidth;  // forced-mate candidates include captures next to the black king
