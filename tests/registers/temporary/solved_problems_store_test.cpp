@@ -237,12 +237,23 @@ TEST_F(SolvedProblemsStore, WritesThatFailLeaveTheOldFiles)
     EXPECT_FALSE(fs::exists("SolvedProblemsDB"));
 }
 
+// The store grows past the file's limit: one record short of it is written and reported so; a
+// file that reaches the limit is reported as not written, whether or not entries were left out.
 TEST_F(SolvedProblemsStore, AFullStoreWritesWhatTheFileTakesAndSaysSo)
 {
-    for (uint64_t seed = 0; seed < TStore::MAX_SUBPROBLEM_RECORDS + 3; ++seed)
-        m_store.Insert(5, MakeKey(seed).m_arBoard, true, nullptr, false);
-    EXPECT_FALSE(m_store.PersistSolvedSubproblems());
-    EXPECT_EQ(fs::file_size(SubproblemFile()), TStore::MAX_SUBPROBLEM_RECORDS * 76u);
+    constexpr uint64_t most = TStore::MAX_SUBPROBLEM_RECORDS;
+    const struct {
+        uint64_t entries;
+        bool written;
+        uint64_t records;
+    } cases[] = {{most - 1, true, most - 1}, {most, false, most}, {most + 3, false, most}};
+    uint64_t seed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        for (; seed < c.entries; ++seed) m_store.Insert(5, MakeKey(seed).m_arBoard, true, nullptr, false);
+        EXPECT_EQ(m_store.PersistSolvedSubproblems(), c.written);
+        EXPECT_EQ(fs::file_size(SubproblemFile()), c.records * 76u);
+    }
 }
 
 // A store bound to no position (a problem's copy, a problem whose board was never shown) has

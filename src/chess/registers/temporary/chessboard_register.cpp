@@ -376,12 +376,12 @@ bool TChessboardRegister<bReserved1>::PersistSolvedSubproblems()
     if (m_bTemporary) return false;
     TRegisterReadLock lock(m_lockSubproblems);
     uint32_t written = 0;
-    bool capped = false;
+    bool leftOut = false;
     const bool ok = ReplaceFile(m_strSubproblemDBFilename, [&](std::FILE* file) {
         for (const auto& [depth, entries] : *this)
             for (const auto& [key, value] : entries) {
                 if (written == MAX_SUBPROBLEM_RECORDS) {
-                    capped = true;
+                    leftOut = true;
                     return true;
                 }
                 unsigned char record[SUBPROBLEM_RECORD_SIZE];
@@ -392,10 +392,12 @@ bool TChessboardRegister<bReserved1>::PersistSolvedSubproblems()
             }
         return true;
     });
-    if (capped)
+    if (leftOut)
         WriteLog("Solved subproblems beyond 13797 records were not written to %s",
                  m_strSubproblemDBFilename.c_str());
-    return ok && !capped;
+    // A file that reached its most records is reported as not written even when nothing was
+    // left out: the store can no longer grow on disk, and its next entry would be lost.
+    return ok && written < MAX_SUBPROBLEM_RECORDS;
 }
 
 template <bool bReserved1>

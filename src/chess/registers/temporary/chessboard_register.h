@@ -82,8 +82,9 @@ public:
     bool ReadSolvedSubproblems();
     bool ReadSolvedProblem();
     // The writers put the bytes into a work file and replace the old file (kept as ".BAK")
-    // only when all were written; false when nothing changed on disk, or when the store held
-    // more subproblems than the file takes (the file keeps the first ones, and the log says so).
+    // only when all were written; false when nothing changed on disk, or when the subproblem
+    // file reached the most records it takes (it keeps the first ones, and the log says when
+    // some were left out).
     bool PersistSolvedSubproblems();
     bool PersistSolvedProblem();
     // Stores a single solution (key move or null) with the date, time and solving time and
