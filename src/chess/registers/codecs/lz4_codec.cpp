@@ -117,7 +117,9 @@ bool ReadContinuation(const unsigned char* pIn, size_t nLength, size_t& nPos, si
 
 // Decodes the sequences of pIn[16 .. nLength) into exactly nSize bytes at pOut. Every count,
 // length and offset is checked against the input and the output; false for a damaged or
-// truncated stream, or one that does not produce exactly nSize bytes.
+// truncated stream, or one that does not produce exactly nSize bytes. A file cut at the end of
+// a sequence's literals reads like a whole stream that ends there; only the size tells it, and
+// true would hand the caller the header's size of output of which the tail was never written.
 bool DecodeSequences(const unsigned char* pIn, size_t nLength, unsigned char* pOut, size_t nSize,
                      bool bExtended)
 {
@@ -341,6 +343,9 @@ bool CLZ4Codec::LZ4Decompress(const void* pInput, size_t nLength, unsigned char*
         if (magic == MAGIC_CHUNKED || magic == MAGIC_CHUNKED_E)
             return LZ4DecompressMultithreaded<false>(pInput, nLength, pOutput, nOutputLength);
     }
+    // The magic is tested before the size is taken from the header: a size read from bytes
+    // that are no container would allocate a buffer of any size up to 4 GiB for nothing and
+    // leave it to a caller that is told only of the failure.
     if (nLength < HEADER_SIZE || pIn[0] != 'L' || pIn[1] != 'Z' || pIn[2] != '4') return false;
     uint32_t nSize = Read32(pIn + (pIn[3] == '2' ? 12 : 4));
     nOutputLength = nSize;
