@@ -113,6 +113,7 @@ TEST(LZ4Chunked, DamagedChunkDecodesToNothing)
         {"chunk count", 12, 9},
         {"total size", 8, 0},
         {"uncompressed size", 4, 0},
+        {"uncompressed size beyond what the chunks make", 6, 0x7F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

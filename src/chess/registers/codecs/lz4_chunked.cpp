@@ -158,6 +158,8 @@ bool CLZ4Codec::LZ4DecompressMultithreaded(const void* pInput, size_t nLength,
     uint32_t nChunks = Read32(pIn + 12);
     // The chunks must lie inside the input, each at least a header long, and the size must be
     // one the chunks can produce; a damaged header is refused before anything is allocated.
+    // No chunk can produce a size above 0, so a header that names no chunk but a size is
+    // damaged too: true would hand over that many bytes that nothing wrote.
     uint64_t nBody = nLength - CHUNKED_HEADER_SIZE;
     if (nTotal > nBody || static_cast<uint64_t>(nChunks) * HEADER_SIZE > nTotal ||
         nSize > static_cast<uint64_t>(nTotal) * 256 + 256 || (nChunks == 0 && nSize != 0))
@@ -184,7 +186,9 @@ bool CLZ4Codec::LZ4DecompressMultithreaded(const void* pInput, size_t nLength,
         const unsigned char* pChunk = pIn + nPos;
         size_t nChunkLength = Read32(pChunk + 8);
         size_t nChunkSize = Read32(pChunk + 4);
-        // Only plain and extended containers may stand inside a chunked one.
+        // Only plain and extended containers may stand inside a chunked one: a "LZ4" + '2'
+        // chunk names its size at offset 12, where the walk advances by the one at offset 4,
+        // and a chunked one would nest the decoder into itself.
         bOk = pChunk[0] == 'L' && pChunk[1] == 'Z' && pChunk[2] == '4' && pChunk[3] != '2' &&
               nChunkLength >= HEADER_SIZE && nChunkLength <= nEnd - nPos &&
               nChunkSize <= nSize - nOut;
@@ -196,6 +200,9 @@ bool CLZ4Codec::LZ4DecompressMultithreaded(const void* pInput, size_t nLength,
         nOut += nChunkSize;
         nPos += nChunkLength;
     }
+    // Chunks that make less than the whole size, or leave bytes of the container unread, are
+    // a damaged container as much as a chunk that fails: true would hand over the header's
+    // size of output whose tail no chunk wrote.
     if (!bOk || nOut != nSize || nPos != nEnd) {
         std::free(pOutput);
         pOutput = nullptr;
