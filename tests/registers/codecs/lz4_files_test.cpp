@@ -209,20 +209,15 @@ TEST(LZ4PackedFile, BucketsOfSixteenMebibytes)
 TEST(LZ4PackedFile, ShortSourceFailsAndKeepsThePreviousFile)
 {
     TTempDir dir;
-    WriteWholeFile(dir / "raw.bin", Bytes(1000, 7));
-    WriteWholeFile(dir / "data.packed.lz4", Bytes{1, 2, 3});
-    FILE* source = std::fopen((dir / "raw.bin").c_str(), "rb");
-    ASSERT_NE(source, nullptr);
-    EXPECT_FALSE(CLZ4Codec::LZ4CompressAndSaveFromFile<false>(
-        (dir / "data.packed.lz4").wstring(), source, 2000, 0));
-    std::fclose(source);
+    EXPECT_FALSE(ConvertShortSourceOverEarlierFile(
+        dir, "data.packed.lz4", [](const std::wstring& name, FILE* source) {
+            return CLZ4Codec::LZ4CompressAndSaveFromFile<false>(name, source, 2000, 0);
+        }));
     EXPECT_EQ(ReadWholeFile(dir / "data.packed.lz4"), (Bytes{1, 2, 3}));
     Bytes log = ReadWholeFile(dir / "data.packed.lz4.log");
     EXPECT_EQ(std::string(log.begin(), log.end()).substr(0, 47),
               "Compressed bucket 0. Packed 2000 of 2000 (100%)");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.m_path),
-                            std::filesystem::directory_iterator()),
-              3) << "no temporary file is left behind";
+    EXPECT_EQ(EntriesOf(dir), 3) << "no temporary file is left behind";
 }
 
 TEST(LZ4SavedFile, RoundTripAndBackupOfThePreviousFile)

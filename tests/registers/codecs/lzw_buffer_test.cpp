@@ -108,6 +108,20 @@ TEST(LZWBuffer, OneByteElementsThroughTheRawFileConversion)
     }
 }
 
+// A conversion that cannot read its whole source fails and leaves the earlier file of that name
+// as it was, with no part of the new one beside it.
+TEST(LZWBuffer, AShortSourceFailsTheConversionAndKeepsThePreviousFile)
+{
+    TTempDir dir;
+    TWriter8 writer(true);
+    EXPECT_FALSE(ConvertShortSourceOverEarlierFile(
+        dir, "d.lzw", [&writer](const std::wstring& name, FILE* source) {
+            return writer.LZWCompressAndSaveFromFile(name, source, 20000, 0);
+        }));
+    EXPECT_EQ(ReadWholeFile(dir / "d.lzw"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(EntriesOf(dir), 2) << "no temporary file is left behind";
+}
+
 TEST(LZWBuffer, SaveAndLoadAreByteIdentical)
 {
     TTempDir dir;

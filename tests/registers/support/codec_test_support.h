@@ -2,6 +2,7 @@
 // Helpers shared by the codec tests: byte vectors, temporary files and malloc'ed buffers.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,3 +72,24 @@ struct TTempDir {
     }
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 };
+
+// Runs a conversion from a raw file of 1000 bytes over an earlier file {1, 2, 3} of the target's
+// name; the conversion asks the source for more than it holds. Returns the conversion's answer.
+template <typename TConvert>
+bool ConvertShortSourceOverEarlierFile(const TTempDir& dir, const std::string& target,
+                                       TConvert&& convert)
+{
+    WriteWholeFile(dir / "raw.bin", Bytes(1000, 7));
+    WriteWholeFile(dir / target, Bytes{1, 2, 3});
+    std::FILE* source = std::fopen((dir / "raw.bin").c_str(), "rb");
+    if (source == nullptr) return true;
+    const bool converted = convert((dir / target).wstring(), source);
+    std::fclose(source);
+    return converted;
+}
+
+inline long EntriesOf(const TTempDir& dir)
+{
+    return static_cast<long>(std::distance(std::filesystem::directory_iterator(dir.m_path),
+                                           std::filesystem::directory_iterator()));
+}

@@ -221,6 +221,9 @@ bool CLZ4Codec::LZ4CompressAndSave(const void* pData, size_t nSize, const std::w
         std::free(pPacked);
         return false;
     }
+    // Through a work file that replaces the old one (kept as ".BAK") only when whole: the file
+    // opened with "wb" at once would be emptied before the first byte, and a short write would
+    // leave neither the earlier data file nor a whole new one.
     CodecPlatform::CSafeFileWriter writer(wsFile);
     bool bOk = writer.Write(pPacked, nPacked) && writer.Commit();
     std::free(pPacked);
@@ -246,6 +249,9 @@ bool CLZ4Codec::LZ4CompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSo
     }
     if (!work) return false;
 
+    // The bucketed file is built in a work file that takes the target's name only when
+    // complete: a conversion that fails keeps the earlier file instead of a cut one with a
+    // zeroed header under that name (whose very presence the register's loader reads).
     CodecPlatform::CSafeFileWriter writer(wsFile);
     if (!writer.WriteZeros(nHeader)) return false;
 

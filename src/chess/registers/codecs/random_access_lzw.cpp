@@ -713,6 +713,9 @@ bool LZW_CLASS::Save(const std::wstring& wsFile, bool bCommitFirst, uint16_t nFl
     std::memset(m_pData + 26, 0, 6);
     unsigned char first[8];
     Put64(first, m_nDataLength | (m_bSimpleDictionary ? SIMPLE_DICTIONARY_BIT : 0));
+    // Through a work file that replaces the old one (kept as ".BAK") only when whole: the file
+    // opened with "wb" at once would be emptied before the first byte, and a short write would
+    // leave neither the earlier packed data nor a whole new one.
     CodecPlatform::CSafeFileWriter writer(wsFile);
     return writer.Write(first, 8) && writer.Write(m_pData + 8, m_nDataLength - 8) &&
            writer.Commit();
@@ -762,6 +765,9 @@ bool LZW_CLASS::LZWCompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSo
             std::malloc((nChunkElements == 0 ? 1 : nChunkElements) * sizeof(TElement))),
         &std::free);
     if (!chunk) return false;
+    // The packed file is built in a work file that takes the target's name only when complete:
+    // a conversion that fails keeps the earlier file instead of leaving a cut one under that
+    // name, which the register's loader would take for its data (and the earlier file lost).
     CodecPlatform::CSafeFileWriter writer(wsFile);
     const uint64_t B = DivideUp(nElements, nBucketSize);
     if (!writer.WriteZeros(HEADER_BYTES + 8 * B)) return false;
