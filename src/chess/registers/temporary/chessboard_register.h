@@ -39,6 +39,9 @@ template <bool bReserved1>
 class TChessboardRegister : public TSolvedSubproblemMap<bReserved1> {
 public:
     TChessboardRegister();
+    // Virtual although every register is destroyed through its own type: a class with virtual
+    // functions whose destructor is not would leave destroying a table through this base
+    // undefined, and nothing tells a later caller not to. The slot it takes changes no answer.
     virtual ~TChessboardRegister() = default;
     TChessboardRegister(const TChessboardRegister&) = delete;
     TChessboardRegister& operator=(const TChessboardRegister&) = delete;
