@@ -165,11 +165,11 @@ TEST_F(EngineJobs, AProblemGivenItsBoardWhenShownIsBackedUpFromIt)
     UpdateCurrentChessboard(problem.GetChessboard(), false, false);
     ASSERT_NE(problem.m_pChessboard, g_pChessboardForLazyBoardCreation);
     EXPECT_EQ(s_vecBackedUpFrom, std::vector<const TChessboard*>{problem.m_pChessboard});
-    EXPECT_EQ(problem.m_bRunStarted, 0);
+    EXPECT_EQ(problem.m_bRunStarted.load(), 0);
     problem.m_bRunStarted = 1;
     UpdateCurrentChessboard(problem.GetChessboard(), false, false);
     EXPECT_EQ(s_vecBackedUpFrom.size(), 1u);
-    EXPECT_EQ(problem.m_bRunStarted, 0);
+    EXPECT_EQ(problem.m_bRunStarted.load(), 0);
     g_pfnBackupCurrentProblem = nullptr;
 }
 

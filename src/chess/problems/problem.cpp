@@ -158,7 +158,7 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_nProgress = s.m_nProgress.load();
     m_setTimeDependentRelaxations = s.m_setTimeDependentRelaxations;
     m_bStopRequested = s.m_bStopRequested.load();
-    m_bRunStarted = s.m_bRunStarted;
+    m_bRunStarted = s.m_bRunStarted.load();
     m_bRunFlag = s.m_bRunFlag;
     m_nStopLevel = s.m_nStopLevel.load();
     m_shStopThread = s.m_shStopThread.load();

@@ -545,8 +545,9 @@ public:
     TVariants m_variants;
     std::atomic<unsigned char> m_bStopRequested{0};  // set by the window and the time limit
     // Set by the solving driver when a run starts and cleared when the problem's board is
-    // shown; the run flag is cleared when a run starts.
-    unsigned char m_bRunStarted = 0;
+    // shown; the run flag is cleared when a run starts. The window may show a problem while its
+    // job's thread starts the run, so the two writes of the started byte meet: it is atomic.
+    std::atomic<unsigned char> m_bRunStarted{0};
     unsigned char m_bRunFlag = 0;
 
     // Stop block: one pending request (level and addressed thread) guarded by a byte spin flag.
