@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,11 +14,15 @@
 
 namespace {
 
-Bytes SplittableCompress(const Bytes& in, uint64_t nCPUs)
+// Compresses with the form that may split while the test has at most `cpus` usable CPUs;
+// `usable` receives how many it had.
+Bytes SplittableCompress(const Bytes& in, unsigned cpus, uint64_t* usable = nullptr)
 {
+    const TUsableCpus narrowed(cpus);
+    if (usable) *usable = narrowed.Count();
     TCodecBuffer out;
     EXPECT_TRUE((CLZ4Codec::LZ4Compress<false, true, 0, false, true>(in.data(), in.size(), out.p,
-                                                                     out.n, nCPUs)));
+                                                                     out.n)));
     return out.ToBytes(out.n);
 }
 
@@ -57,20 +62,26 @@ TEST(LZ4Chunked, PlansOneChunkPerCpuInSixteenByteSteps)
     }
 }
 
-TEST(LZ4Chunked, FourCpusSplitFourMebibytesIntoFourPlainChunks)
+// With up to four usable CPUs (four on most machines: four chunks of 1 MiB), one plain chunk per
+// CPU as planned.
+TEST(LZ4Chunked, SplitsFourMebibytesIntoOnePlainChunkPerUsableCpu)
 {
     Bytes in = LineData(4194304);
-    Bytes packed = SplittableCompress(in, 4);
+    uint64_t cpus = 0;
+    Bytes packed = SplittableCompress(in, 4, &cpus);
+    if (cpus < 2) GTEST_SKIP() << "a single usable CPU compresses on one thread";
+    const CLZ4Codec::TChunkPlan plan = CLZ4Codec::PlanChunks(in.size(), cpus);
     ASSERT_GE(packed.size(), 32u);
     EXPECT_EQ(LittleEndian(packed, 0, 4), CLZ4Codec::MAGIC_CHUNKED);
     EXPECT_EQ(LittleEndian(packed, 4, 4), in.size());
     EXPECT_EQ(LittleEndian(packed, 8, 4) + 32, packed.size());
-    ASSERT_EQ(LittleEndian(packed, 12, 4), 4u);
+    ASSERT_EQ(LittleEndian(packed, 12, 4), plan.m_nChunks);
     size_t at = 32;
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < plan.m_nChunks; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(LittleEndian(packed, at, 4), CLZ4Codec::MAGIC_PLAIN);
-        EXPECT_EQ(LittleEndian(packed, at + 4, 4), 1048576u);
+        EXPECT_EQ(LittleEndian(packed, at + 4, 4),
+                  std::min(plan.m_nChunkSize, in.size() - i * plan.m_nChunkSize));
         at += LittleEndian(packed, at + 8, 4);
     }
     EXPECT_EQ(at, packed.size());
@@ -100,7 +111,9 @@ TEST(LZ4Chunked, StaysOnOneThreadBelowTwoMebibytesOrWithOneCpu)
 
 TEST(LZ4Chunked, DamagedChunkDecodesToNothing)
 {
-    Bytes packed = SplittableCompress(LineData(2500000), 3);
+    uint64_t cpus = 0;
+    Bytes packed = SplittableCompress(LineData(2500000), 3, &cpus);
+    if (cpus < 2) GTEST_SKIP() << "a single usable CPU makes no chunked container";
     size_t secondChunk = 32 + LittleEndian(packed, 32 + 8, 4);
     struct Case {
         const char* name;

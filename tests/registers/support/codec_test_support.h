@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the codec tests: byte vectors, temporary files and malloc'ed buffers.
 
+#include <sched.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "chess/util/cpu_count.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -93,3 +97,37 @@ inline long EntriesOf(const TTempDir& dir)
     return static_cast<long>(std::distance(std::filesystem::directory_iterator(dir.m_path),
                                            std::filesystem::directory_iterator()));
 }
+
+// Narrows the calling thread, and the threads it starts, to the first n CPUs of its affinity
+// mask for the span of a test, and refreshes the program's cached count of usable CPUs, which
+// the compressor reads; the mask and the count come back at scope exit. A thread allowed fewer
+// CPUs keeps them all: Count() says how many the test has.
+class TUsableCpus {
+public:
+    explicit TUsableCpus(unsigned n)
+    {
+        CPU_ZERO(&m_saved);
+        sched_getaffinity(0, sizeof m_saved, &m_saved);
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        for (unsigned cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < n; ++cpu)
+            if (CPU_ISSET(cpu, &m_saved)) {
+                CPU_SET(cpu, &narrow);
+                ++kept;
+            }
+        sched_setaffinity(0, sizeof narrow, &narrow);
+        m_nCount = GetCPUs(false, false);
+    }
+    ~TUsableCpus()
+    {
+        sched_setaffinity(0, sizeof m_saved, &m_saved);
+        GetCPUs(false, false);
+    }
+    TUsableCpus(const TUsableCpus&) = delete;
+    TUsableCpus& operator=(const TUsableCpus&) = delete;
+    uint64_t Count() const { return m_nCount; }
+
+private:
+    cpu_set_t m_saved;
+    uint64_t m_nCount = 0;
+};

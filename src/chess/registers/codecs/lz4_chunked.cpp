@@ -79,12 +79,11 @@ bool CLZ4Codec::LZ4CompressThreadProc(const unsigned char* pChunk, size_t nLengt
 
 template <bool bReserved1, bool bReserved2, int nFormat, bool bReserved4>
 bool CLZ4Codec::LZ4CompressMultithreaded(const void* pInput, size_t nLength,
-                                         unsigned char*& pOutput, size_t& nOutputLength,
-                                         uint64_t nCPUs)
+                                         unsigned char*& pOutput, size_t& nOutputLength)
 {
     if (nLength > LARGEST_INPUT) return false;
     const auto* pIn = static_cast<const unsigned char*>(pInput);
-    TChunkPlan plan = PlanChunks(nLength, nCPUs != 0 ? nCPUs : GetCPUs(false, true));
+    TChunkPlan plan = PlanChunks(nLength, GetCPUs(false, true));
 
     std::vector<TChunkJob> jobs(plan.m_nChunks);
     std::vector<std::thread> threads;
@@ -300,8 +299,7 @@ bool CLZ4Codec::LZ4CompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSo
 }
 
 template bool CLZ4Codec::LZ4CompressMultithreaded<false, true, 0, false>(const void*, size_t,
-                                                                         unsigned char*&, size_t&,
-                                                                         uint64_t);
+                                                                         unsigned char*&, size_t&);
 template bool CLZ4Codec::LZ4DecompressMultithreaded<false>(const void*, size_t, unsigned char*&,
                                                            size_t&);
 template bool CLZ4Codec::LZ4CompressAndSave<false>(const void*, size_t, const std::wstring&);

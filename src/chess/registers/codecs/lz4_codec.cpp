@@ -285,18 +285,17 @@ size_t CLZ4Codec::LZ4CompressBound(size_t nLength)
 
 template <bool bReserved1, bool bShrink, int nFormat, bool bReserved4, bool bMaySplit>
 bool CLZ4Codec::LZ4Compress(const void* pInput, size_t nLength, unsigned char*& pOutput,
-                            size_t& nOutputLength, uint64_t nCPUs)
+                            size_t& nOutputLength)
 {
     static_assert(nFormat == 0 || nFormat == 1, "format is 0 (plain) or 1 (extended)");
     if (nLength > LARGEST_INPUT) return false;
     if constexpr (bMaySplit) {
         if (nLength >= MULTITHREAD_THRESHOLD) {
-            uint64_t nUsable = nCPUs != 0 ? nCPUs : GetCPUs(false, true);
-            if (nUsable >= 2) {
+            if (GetCPUs(false, true) >= 2) {
                 // A caller's buffer holds the compressor's bound (see LZ4CompressBound).
                 if (pOutput != nullptr) nOutputLength = LZ4CompressBound(nLength);
                 return LZ4CompressMultithreaded<false, true, 0, false>(pInput, nLength, pOutput,
-                                                                       nOutputLength, nUsable);
+                                                                       nOutputLength);
             }
         }
     }
@@ -369,15 +368,11 @@ bool CLZ4Codec::LZ4Decompress(const void* pInput, size_t nLength, unsigned char*
 }
 
 template bool CLZ4Codec::LZ4Compress<false, true, 0, false, true>(const void*, size_t,
-                                                                  unsigned char*&, size_t&,
-                                                                  uint64_t);
+                                                                  unsigned char*&, size_t&);
 template bool CLZ4Codec::LZ4Compress<false, true, 0, false, false>(const void*, size_t,
-                                                                   unsigned char*&, size_t&,
-                                                                   uint64_t);
+                                                                   unsigned char*&, size_t&);
 template bool CLZ4Codec::LZ4Compress<false, true, 1, false, false>(const void*, size_t,
-                                                                   unsigned char*&, size_t&,
-                                                                   uint64_t);
+                                                                   unsigned char*&, size_t&);
 template bool CLZ4Codec::LZ4Compress<false, false, 1, false, false>(const void*, size_t,
-                                                                    unsigned char*&, size_t&,
-                                                                    uint64_t);
+                                                                    unsigned char*&, size_t&);
 template bool CLZ4Codec::LZ4Decompress<false>(const void*, size_t, unsigned char*&, size_t&);

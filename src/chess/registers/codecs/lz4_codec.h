@@ -40,12 +40,12 @@ public:
     //   bShrink   reallocate the output to its final size
     //   nFormat   0 plain "LZ4 ", 1 extended "LZ4e"
     //   bMaySplit inputs of 2 MiB or more go to LZ4CompressMultithreaded when at least two
-    //             CPUs are usable; nCPUs gives that count, 0 asks the system
+    //             CPUs are usable
     // bReserved1 and bReserved4 hold places for forms no caller asks for: false in every
     // instance, here and in the other entry points, and read by no body.
     template <bool bReserved1, bool bShrink, int nFormat, bool bReserved4, bool bMaySplit>
     static bool LZ4Compress(const void* pInput, size_t nLength, unsigned char*& pOutput,
-                            size_t& nOutputLength, uint64_t nCPUs = 0);
+                            size_t& nOutputLength);
 
     // Unpacks any container form into the output; nOutputLength receives the uncompressed
     // size. A damaged or truncated container gives false; an output buffer allocated here is
@@ -54,14 +54,12 @@ public:
     static bool LZ4Decompress(const void* pInput, size_t nLength, unsigned char*& pOutput,
                               size_t& nOutputLength);
 
-    // Splits the input into one chunk per CPU (nCPUs, 0 asks the system), compresses the
-    // chunks on threads and joins them into a chunked container. On entry nOutputLength is
-    // the capacity of a caller's buffer. nFormat is the chunks' format byte; the other
-    // switches are not read.
+    // Splits the input into one chunk per usable CPU, compresses the chunks on threads and
+    // joins them into a chunked container. On entry nOutputLength is the capacity of a
+    // caller's buffer. nFormat is the chunks' format byte; the other switches are not read.
     template <bool bReserved1, bool bReserved2, int nFormat, bool bReserved4>
     static bool LZ4CompressMultithreaded(const void* pInput, size_t nLength,
-                                         unsigned char*& pOutput, size_t& nOutputLength,
-                                         uint64_t nCPUs = 0);
+                                         unsigned char*& pOutput, size_t& nOutputLength);
 
     // Compresses one chunk: the extended format for a nonzero format byte, else plain.
     static bool LZ4CompressThreadProc(const unsigned char* pChunk, size_t nLength,
