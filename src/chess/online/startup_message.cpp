@@ -147,6 +147,8 @@ void ProcessConfig(const std::string& text, bool onlyFirst, const std::string& h
 
 void TarnwickInit(HTTPConnect& server)
 {
+    // Without a host the address names no server ("https:///cfg/config.cfg"): the request could
+    // only fail, and a failed request shows and stores nothing, so none is made.
     if (server.GetHost().empty()) return;
     ProcessConfig(server.GetHTMLPage("cfg/config.cfg"), true, server.GetHost());
 }
