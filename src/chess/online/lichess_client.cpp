@@ -187,6 +187,8 @@ bool ReadCategory(const std::string& text, size_t from, signed char& result)
     return true;
 }
 
+// A depth that does not fit in 16 bits is kept at the nearest value that does: cut to 16 bits
+// it could change sign (a mate for the other side) or become -32768, the mark of no depth known.
 int16_t Dtm(long long v)
 {
     return (int16_t)std::max(-32767LL, std::min(32767LL, v));
