@@ -156,6 +156,9 @@ TEST_F(TablebaseLookup, FailedLookupsLeaveThePlaceholderAndAreNotRepeated)
         const auto placeholder = TChessboard::CLiChess::TryGetLichessPosDetails(&Root());
         ASSERT_TRUE(placeholder);
         EXPECT_EQ(placeholder->moveCount, -1);
+        EXPECT_EQ(placeholder->result, -2);
+        EXPECT_EQ(placeholder->dtm, -32768);
+        EXPECT_EQ(placeholder->dtz, 0);
         EXPECT_EQ(Root().CheckPositionInLichessDatabase<false>(RecordResult), 0);
         EXPECT_EQ(s_nLastResult, 2);
         EXPECT_EQ(Server().RequestCount(), before + 1);

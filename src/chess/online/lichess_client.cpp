@@ -221,6 +221,15 @@ TDetails Unusable()
     return d;
 }
 
+// The entry a lookup stores under its key before it asks the service: no usable answer, dtz 0.
+// It stays when the service gives none, so that the position is not asked again.
+TDetails Placeholder()
+{
+    TDetails d = Unusable();
+    d.dtz = 0;
+    return d;
+}
+
 // Reads one move whose "uci" value starts at `pos`; false makes the whole answer unusable.
 bool ReadMove(const std::string& text, size_t pos, TRecord& move)
 {
@@ -461,7 +470,7 @@ char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::
         {
             std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
             if (FindFENInMap(key, g_mapLiChessPosDetails, true) != g_mapLiChessPosDetails.end()) return finish(2);
-            g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(Unusable());
+            g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(Placeholder());
         }
 
         // The query; an answer that is not usable leaves the placeholder.
