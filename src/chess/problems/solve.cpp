@@ -511,8 +511,9 @@ void BuildWorkingSortIndications(TProblem& problem, bool mirrored)
     else
         variants.push_back(mainVariant);
     if (mirrored) {
-        // The problem counts as busy while its variants are mirrored.
-        TScopedFlag busy(problem.m_bIdle, 1);
+        // While its variants are mirrored the problem reads as idle: no search runs yet, so a
+        // stop asked for meanwhile has no search to wait for.
+        TScopedFlag idle(problem.m_bIdle, 1);
         std::set<TVariant> mirroredVariants;
         for (const TVariant* variant : variants) {
             TVariant copy = *variant;
@@ -927,7 +928,10 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
 
     // Result and time.
     {
-        // The key moves the search listed, and those its threads reported on the way.
+        // The key moves the search listed, and those its threads reported on the way. The
+        // search's list stays the result rather than the solutions list alone: a stored answer
+        // fills it with no search, and the solutions list, emptied when the run began, would
+        // put nothing in its place.
         std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
         for (const TMove& move : m_solutions) {
             bool listed = false;
