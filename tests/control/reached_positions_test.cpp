@@ -103,4 +103,37 @@ TEST(AuxMateDepths, ShortLengthsOwnLengthAndTheRuleOfThirteen)
     }
 }
 
+// The auxiliary-mate result's parts: a text is found again without its marks, and a list that
+// the removals emptied leaves no separator and lends no depth mark to the lists around it.
+TEST(SolutionParts, MarksAreCutAndEmptiedListsLeaveNoTrace)
+{
+    EXPECT_EQ(SkipCheckOrMateCharactersAndDescription(L"Qd1-d8x ideal mate"), L"Qd1-d8");
+    EXPECT_EQ(SkipCheckOrMateCharactersAndDescription(L"Rc3-c8+"), L"Rc3-c8");
+    EXPECT_EQ(SkipCheckOrMateCharactersAndDescription(L"Kb1-c2"), L"Kb1-c2");
+
+    struct TCase {
+        const char* name;
+        std::map<uint16_t, std::vector<std::wstring>> parts;
+        std::wstring removed;
+        uint16_t depth;
+        bool withoutMarks;
+        std::wstring expected;
+    } const cases[] = {
+        {"three lists", {{0, {L"Qa1x"}}, {2, {L"Rb2+", L"Nc3"}}, {4, {L"Bd4"}}}, L"", 9, false,
+         L"Qa1x (#1)  | Rb2+, Nc3 (#2)  | Bd4"},
+        {"without marks", {{0, {L"Qa1x"}}, {2, {L"Rb2+"}}}, L"", 9, true, L"Qa1x | Rb2+"},
+        {"first list emptied", {{0, {L"Qa1x"}}, {2, {L"Rb2+"}}, {4, {L"Bd4"}}}, L"Qa1", 0, false,
+         L"Rb2+ (#2)  | Bd4"},
+        {"middle list emptied", {{0, {L"Qa1x"}}, {2, {L"Rb2+"}}, {4, {L"Bd4"}}}, L"Rb2x", 2, false,
+         L"Qa1x (#1)  | Bd4"},
+        {"one of two removed", {{0, {L"Qa1x", L"Qa2x"}}}, L"Qa2", 0, false, L"Qa1x"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parts = c.parts;
+        if (!c.removed.empty()) RemoveFromSolutionParts(parts, c.removed, c.depth);
+        EXPECT_EQ(MakeSolutionStringFromParts(parts, c.withoutMarks), c.expected);
+    }
+}
+
 }  // namespace

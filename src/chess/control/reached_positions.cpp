@@ -430,6 +430,10 @@ std::wstring MakeSolutionStringFromParts(const std::map<uint16_t, std::vector<st
     bool firstList = true;
     uint16_t previous = 0;
     for (const auto& [depth, texts] : parts) {
+        // A list that the removals emptied counts as none: taken for the first list it would
+        // put a separator before any text, and taken for the list just finished it would give
+        // the mark before the next separator its depth instead of the depth of the texts that
+        // stand before it.
         if (texts.empty()) continue;
         if (!firstList) {
             if (!withoutMarks) text += L" (#" + std::to_wstring(previous / 2 + 1) + L") ";
