@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "chess/problems/problem.h"
+#include "chess/util/options.h"
+#include "search/support/mate_problem.h"
 
 namespace {
 
@@ -44,6 +46,34 @@ TEST(AnalysisSettings, ThreadsLevelsSchedulerAndDepth)
     const std::wstring text = GetSettingsOfAnalysis(problem);
     EXPECT_NE(text.find(L"* Threads = 2 (but forced by engine to 8)\n"), std::wstring::npos);
     EXPECT_NE(text.find(L"* Initial set of heuristics: none"), std::wstring::npos);
+}
+
+// While a run's root has not yet chosen its heuristics, the box names them as pending, not as
+// the heuristics of the run before: read here from the heuristics dialog, which the root of a
+// mate in two asks before it has chosen any.
+std::wstring s_settingsWhileAsked;
+const TProblem* s_pAskingProblem = nullptr;
+
+TEST(AnalysisSettings, HeuristicsArePendingUntilTheRootHasChosenThem)
+{
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    g_bOptionPromptHeuristicsSelection = true;
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2));
+    problem.m_nId = 3;
+    problem.m_strHeuristicsOnStart = "Keep black king on the edge";  // left by an earlier run
+    s_pAskingProblem = &problem;
+    s_settingsWhileAsked.clear();
+    problem.m_pfnHeuristicsDialogCallback = [](TChessboard*, unsigned char, TMove*) {
+        s_settingsWhileAsked = GetSettingsOfAnalysis(*s_pAskingProblem);
+        return 1;
+    };
+    const TMoves<TMove> keys = problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
+    g_bOptionPromptHeuristicsSelection = prompt;
+    EXPECT_EQ(keys.size(), 1u);
+    EXPECT_NE(s_settingsWhileAsked.find(L"* Initial set of heuristics: initial position check pending..."),
+              std::wstring::npos)
+        << std::string(s_settingsWhileAsked.begin(), s_settingsWhileAsked.end());
 }
 
 }  // namespace

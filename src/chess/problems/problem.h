@@ -839,7 +839,6 @@ public:
     bool IsPauseUnderWay() const { return m_nPauseStartMs.load() != 0; }
     // The node after the first key move of the last run (a slot of the own board's stack).
     TChessboard* m_pBoardAfterKeyMove = nullptr;
-    std::string m_strProgressText;
     // The refutation-search flag of a best-defence run: its preview names refutations.
     unsigned char m_bRefutationSearch = 0;
 

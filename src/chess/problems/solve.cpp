@@ -868,7 +868,6 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     root->ShouldUseGlobalRegister<0, false>();
     signed char searchResult = 0;
     m_pPausedTimeMs = pausedTimeMs;
-    m_strProgressText = "initial position check pending...";
     bool mayRequestThreads = m_nOptThreads < 0 && m_nHybridBruteForce != 2 && !m_bFixedThreadCount;
     // An answer the solved-problems store keeps replaces the search when asked for.
     const bool stored = useStoredAnswer && TakeStoredAnswer(*this, *root, result, additionalInfo);
@@ -877,6 +876,9 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         // root of this attempt uses it up, and an attempt that follows the thread-count
         // question gets it back (below).
         const bool promptAtAttemptStart = g_bOptionPromptHeuristicsSelectionTmpOverride;
+        // Until the root has chosen this attempt's heuristics, the settings of the analysis name
+        // them as pending, not as those of the run before.
+        m_strHeuristicsOnStart = "initial position check pending...";
         {
             TPoolRun run(*root, stoppedOnTimeout);
             TTimeoutWatch watch(root, !batch, stoppedOnTimeout);
