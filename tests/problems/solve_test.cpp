@@ -554,6 +554,9 @@ TEST(SolvingDriver, TablebaseAnswerReleasesTheProblemOfItsPosition)
 int s_nHeuristicsCalls = 0;
 int s_nThreadQuestions = 0;
 int s_nThreadAnswer = 0;
+// The problem solved, and its multithreading levels as the repeated search's root found them.
+const TProblem* s_pThreadQuestionProblem = nullptr;
+uint8_t s_nLevelsOfTheRepeatedSearch = 255;
 
 // The message boxes of the run: the thread-count question is counted and answered with
 // s_nThreadAnswer, any other box with 1.
@@ -567,17 +570,25 @@ int AnswerThreadQuestion(unsigned long, const std::wstring& text, const std::wst
 TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsAgain)
 {
     const bool prompt = g_bOptionPromptHeuristicsSelection;
+    const uint8_t levels = TChessboard::nOptionMultithreadingLevels;
     g_bOptionPromptHeuristicsSelection = false;
+    TChessboard::nOptionMultithreadingLevels = 3;
     // The answer, the problem's threads, and whether an earlier run of the problem asked: a
-    // request made before does not keep this run from asking.
+    // request made before does not keep this run from asking. An accepted request runs the
+    // search again as a multithreaded problem's, with the multithreading levels of one: a
+    // multithreaded problem keeps the count it replaced, one solved on one thread is set up
+    // afresh for the count asked for and has none (so it numbers its threads from none).
     struct TCase {
         int answer;
         unsigned char threads;
         bool askedBefore;
-    } const cases[] = {{6, 4, false}, {7, 4, false}, {7, 1, true}};
+        unsigned replacedCount;
+        uint8_t levelsOfTheRepeatedSearch;
+    } const cases[] = {{6, 4, false, 4, 3}, {7, 4, false, 0, 3}, {7, 1, true, 0, 0}, {6, 1, false, 0, 3}};
     for (const TCase& c : cases) {
         const int answer = c.answer;
         SCOPED_TRACE(answer);
+        SCOPED_TRACE((int)c.threads);
         SCOPED_TRACE(c.askedBefore);
         TProblem problem;
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/n1RN4/8/1B6/K7/4n3/P7/8 w - - 0 1", 8));
@@ -589,21 +600,27 @@ TEST(SolvingDriver, TheSearchAfterTheThreadCountQuestionIsAskedForTheHeuristicsA
         EXPECT_EQ(problem.GetOrigNumOfThreads(), 0u) << "no thread count forced yet";
         s_nHeuristicsCalls = s_nThreadQuestions = 0;
         s_nThreadAnswer = answer;
+        s_pThreadQuestionProblem = &problem;
+        s_nLevelsOfTheRepeatedSearch = 255;
         g_problemMessages.m_pfnMessageBox = AnswerThreadQuestion;
         // The first call confirms; the second, the repeated search's, ends the run.
         problem.m_pfnHeuristicsDialogCallback = [](TChessboard*, unsigned char, TMove*) {
-            return ++s_nHeuristicsCalls == 1 ? 1 : 0;
+            if (++s_nHeuristicsCalls == 1) return 1;
+            s_nLevelsOfTheRepeatedSearch = s_pThreadQuestionProblem->m_nMultithreadingLevels;
+            return 0;
         };
         g_bOptionPromptHeuristicsSelectionTmpOverride = true;
         problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
         g_problemMessages.m_pfnMessageBox = nullptr;
         EXPECT_EQ(s_nThreadQuestions, 1);
-        // An accepted request keeps the count it replaced.
-        EXPECT_EQ(problem.GetOrigNumOfThreads(), answer == 6 ? (unsigned)c.threads : 0u);
+        EXPECT_EQ(problem.GetOrigNumOfThreads(), c.replacedCount);
         EXPECT_EQ(s_nHeuristicsCalls, 2);
+        EXPECT_EQ((int)s_nLevelsOfTheRepeatedSearch, (int)c.levelsOfTheRepeatedSearch);
+        if (answer == 6) EXPECT_GE((int)problem.m_nThreads, 2);
         EXPECT_FALSE(g_bOptionPromptHeuristicsSelectionTmpOverride);
     }
     g_bOptionPromptHeuristicsSelection = prompt;
+    TChessboard::nOptionMultithreadingLevels = levels;
 }
 
 // When the thread-count question is answered No the run's solving time starts again with the

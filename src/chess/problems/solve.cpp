@@ -842,14 +842,15 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     }
 
     // Scheduler levels of the run and the source of the sort indications.
-    {
+    const auto setRunSchedulerLevels = [&] {
         const int limit = SchedulerLevelLimit(*root);
         int levels = g_nOptionSchedulerLevels < limit ? g_nOptionSchedulerLevels : limit;
         if (settings && settings->m_nSchedulerLevels >= 0) levels = settings->m_nSchedulerLevels;
         else if (m_shOptSchedulerLevels >= 0) levels = m_shOptSchedulerLevels < limit ? m_shOptSchedulerLevels : limit;
         m_nSchedulerLevels = SchedulerLevelsInRange(levels);
         if (m_nSchedulerLevels == 0) m_bCustomScheduler = 0;
-    }
+    };
+    setRunSchedulerLevels();
     m_nSortIndicationsFromVariants =
         (g_bOptionUseMainVariantAsSortIndications >= 2 || (m_nOptions & PO_USEVARIANTSASSORTINDICATIONS)) ? 2
         : (g_bOptionUseMainVariantAsSortIndications || (m_nOptions & PO_USEMAINVARIANTASSORTINDICATIONS)) ? 1
@@ -910,12 +911,25 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         // choice the user made there answers it (the window keeps it for the run).
         g_bOptionPromptHeuristicsSelectionTmpOverride = promptAtAttemptStart;
         m_strSortText.clear();
-        if (accept) {
-            // The attempt with the thread count asked for reports its progress as a batch run does.
-            if (m_nId != RESERVED_PROBLEM_ID) TChessboard::ProgressCallback = DisplayProgressInfo;
+        if (accept && m_nThreads >= 2) {
+            // A multithreaded problem keeps its set-up: the pool asked for runs with the count
+            // it asked for, and the count it replaced is kept for the threads' numbering.
             m_nOrigThreads = m_nThreads;
             m_nThreads = (unsigned char)std::clamp(wanted, 1, 255);
-            if (m_nThreads >= 2) m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode | SM_MULTITHREADED);
+        } else if (accept) {
+            // A problem solved on one thread is set up again as one of the count asked for: its
+            // mode, threads and multithreading levels as a multithreaded problem's, the run's
+            // scheduler levels with them. The solution mode set for this run stays (a hybrid
+            // solve's first run keeps looking for one solution). The root is not prepared again,
+            // nor are the tablebase wait, the pieces question and the sort indications: the
+            // position is the same, and the question would be asked twice and the indications
+            // added twice. The own board is not rebuilt (the pool is made from the run's root),
+            // so the window has nothing to be told. That attempt reports its progress as a batch
+            // run does.
+            m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode | SM_KEEP);
+            PrepareSolve((unsigned char)std::clamp(wanted, 1, 255));
+            setRunSchedulerLevels();
+            if (m_nId != RESERVED_PROBLEM_ID) TChessboard::ProgressCallback = DisplayProgressInfo;
         } else {
             // The search starts again: its time-dependent relaxations measure from now, and so
             // does the run's solving time (the search that asked is not counted, nor are the
