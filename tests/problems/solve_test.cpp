@@ -305,6 +305,37 @@ TEST(SolvingDriver, TimeOutThreadRules)
     TChessboard::nSolveMaxSeconds = saved;
 }
 
+// A solve gives the temporary register the slot count of the problem's stipulation, also when
+// the register was emptied before it: a mate in two, which its search does not size, and a mate
+// in eight that ends before any search (a mirror-only problem outside a regression run).
+TEST(SolvingDriver, ASolveSizesTheRegisterForItsStipulation)
+{
+    const bool clearOnStart = g_bClearRegisterOnStartSolving;
+    g_bClearRegisterOnStartSolving = false;
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int moves;
+        uint32_t options;
+        uint32_t buckets;
+    } const cases[] = {
+        {"mate_in_two", kRookKeyFen, 2, 0, 16384},
+        {"mirror_only_mate_in_eight", kRookKeyFen, 8, PO_MIRRORONLY, 524288},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, c.moves));
+        problem.m_nOptions |= c.options;
+        problem.m_tempRegister.clear(0);
+        ASSERT_EQ(problem.m_tempRegister.m_table.m_nBuckets, 0u);
+        problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
+        EXPECT_EQ(problem.m_tempRegister.m_table.m_nBuckets, c.buckets);
+        EXPECT_EQ(problem.m_tempRegister.m_nSubregisterBuckets.load(), c.buckets);
+    }
+    g_bClearRegisterOnStartSolving = clearOnStart;
+}
+
 TEST(SolvingDriver, MirrorOnlyProblemIsNotSolvedOutsideRegressionRuns)
 {
     TProblem problem;

@@ -739,6 +739,11 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     if (!g_bSkipRemoveAutoSaveOnSolveOnce.exchange(false)) RenameOwnAutoSaveFile();
     ClearNodesAnalyzed();
 
+    // The temporary register's tables get the slot count of the problem's stipulation (and the
+    // memory per problem), keeping what they hold: also a register emptied since, and one whose
+    // run asks no search (a stored answer) or a search that sizes nothing (a short task).
+    m_tempRegister.SetBucketCount(TempRegisterBucketCount(m_nHalfMoves));
+
     // Memory quota of the precalculated data. Types whose load failed under another quota (a
     // problem without precalculated data fails every load) are tried again under a new one.
     const uint64_t previousQuota = g_nMaxMemForPrecalculatedData;

@@ -345,9 +345,10 @@ inline bool TempRegInsertDoubtful(const TChessboard& node, uint16_t depth)
 // Empties the main table and every doubtful sub-register (the tables lose their slots).
 inline void TempRegClear(TProblem& problem) { problem.m_tempRegister.clear(0); }
 // Gives the register's tables the slot count of the task, keeping what they hold. Tasks
-// shorter than a mate in four get none: the register's access from the board refuses to store
-// positions for them (and looks up only from a mate in six), so their tables would stay empty,
-// and their solves, often many in a row, would each allocate them for nothing.
+// shorter than a mate in four are not sized here: the register's access from the board refuses
+// to store positions for them (and looks up only from a mate in six), so their tables stay
+// empty. The solving driver sizes the register for the problem's stipulation before its search;
+// the search's other callers, often many short searches in a row, allocate nothing for them.
 inline void TempRegSize(TProblem& problem, uint16_t taskPlies)
 {
     constexpr uint16_t MIN_TASK_PLIES_TO_STORE = 7;
