@@ -89,6 +89,46 @@ TEST(SolutionDescriptionRegisters, TwoPliesFromTheEndOnlyAnExtendedQuickerMateSe
     info.m_shQuickerMateFound = 0;
 }
 
+// Inside a deep black-move ordering a small position takes its global register, loaded for it
+// when need be, and the register answers only where the position may use the precalculated
+// data: with one-colour play allowed it is taken and gives no answer, without it gives its
+// mate (king and rook against king, a mate in four).
+TEST(SolutionDescriptionRegisters, ASmallPositionInADeepBlackOrderingTakesItsRegisterAndAnswersWhereItMayUseIt)
+{
+    TRegisterWorkDir dir;
+    {
+        TProblem maker;
+        TGlobalRegister reg(TypeCode("R"));
+        ASSERT_EQ(reg.GenerateLevels(maker, 2, nullptr, false), 1);
+    }
+    const auto loaded = [] {
+        std::lock_guard<std::recursive_mutex> lock(g_globalRegisters->m_csRegisters);
+        for (const auto& entry : g_globalRegisters->m_mapRegisters)
+            if (entry.second) return true;
+        return false;
+    };
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 7));
+    TChessboard& node = *problem.GetChessboard();
+    node.m_wState &= (uint16_t)~0x800;
+    TChessboard outer = node;
+    outer.m_nPliesLeft = 16;
+    TThreadInfo& info = node.GetThreadInfo();
+    info.m_nSortBlackMovesNesting = 1;
+    info.m_pSortBlackMovesOuterBoard = &outer;
+    ASSERT_FALSE(loaded());
+    bool fromTemp = true;
+    node.m_byFlags = (unsigned char)((node.m_byFlags & ~3) | 1);
+    EXPECT_EQ((node.IsMateByRegisters<1, false, false, false>(&fromTemp)), -1);
+    EXPECT_FALSE(fromTemp);
+    EXPECT_TRUE(loaded());
+    node.m_byFlags = (unsigned char)(node.m_byFlags & ~3);
+    EXPECT_EQ((node.IsMateByRegisters<1, false, false, false>(&fromTemp)), 7);
+    EXPECT_FALSE(fromTemp);
+    info.m_nSortBlackMovesNesting = 0;
+    info.m_pSortBlackMovesOuterBoard = nullptr;
+}
+
 // A root that a generated single-queen-mate register covers is described under the
 // single-queen-mate heuristic, as the search that proved it ran; a root no such register covers
 // keeps its heuristics.

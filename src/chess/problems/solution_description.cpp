@@ -252,13 +252,15 @@ short TChessboard::IsMateByRegisters(bool* fromTempReg) const
     if (fromTempReg) *fromTempReg = false;
     if (MatesInOne(*this)) return 1;
     // The global registers: the register the move makers found for the node, or, inside a
-    // deep black-move-ordering probe, the register of a small position, loaded if need be.
+    // deep black-move-ordering probe, the register of a small position, loaded if need be. The
+    // register taken answers only where the position may use the precalculated data.
     const bool probe = short_mates::SmallPositionInDeepBlackOrdering(*this);
-    if (((m_wState & 0x800) || probe) && g_globalRegisters && CanUseGlobalRegister()) {
+    if (((m_wState & 0x800) || probe) && g_globalRegisters) {
         TGlobalRegister* reg = (m_wState & 0x800) ? g_globalRegisters->GetRegister<0, true, true, false>(*this)
                                                   : g_globalRegisters->GetRegister<1, true, true, false>(*this);
         const TGlobalRegisterPtr<false, true, true> pinned(reg);
-        const short value = reg && reg != GR_REGISTER_BEING_LOADED ? reg->IsMate(*this) : -1;
+        const bool answers = reg && reg != GR_REGISTER_BEING_LOADED && CanUseGlobalRegister();
+        const short value = answers ? reg->IsMate(*this) : -1;
         if (value >= 0) return value;
     }
     // Near the leaves the look-up itself answers only inside a quicker-mate search with an
