@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/held_pawn_cases.h"
 #include "board/support/line_of_play.h"
 #include "board/support/move_kinds.h"
 #include "board/support/perft_tree.h"
@@ -296,6 +297,32 @@ TEST(SquareMoves, AgreeWithTheLegalMovesOverThePerftTrees)
         CheckSquareCaptures(node, legal);
         if (node.IsWhiteToMove()) CheckWhiteLists(node, legal);
     });
+}
+
+// Black's moves onto a square, legal or pseudo-legal, counted.
+template <bool Legal>
+int BlackMovesOnto(const TChessboard& b, const char* target)
+{
+    TMove out[32];
+    return b.FindMoves4BlackOn<Legal, false>(SquareChar(target), out);
+}
+int LegalOntoE3(const TChessboard& b) { return BlackMovesOnto<true>(b, "e3"); }
+int PseudoOntoE3(const TChessboard& b) { return BlackMovesOnto<false>(b, "e3"); }
+int LegalOntoD3(const TChessboard& b) { return BlackMovesOnto<true>(b, "d3"); }
+int LegalOntoE1(const TChessboard& b) { return BlackMovesOnto<true>(b, "e1"); }
+
+// A black pawn held by the no-advance mark has no piece count, yet it takes onto a square as a
+// pawn does, also where it is Black's only pawn; it never pushes.
+TEST(SquareMoves, AHeldPawnTakesOntoASquareButNeverPushes)
+{
+    const THeldPawnCase cases[] = {
+        {"takes a knight", "4k3/8/8/8/3p4/4N3/8/K7 b - - 0 1", "d4", LegalOntoE3, 1, 1},
+        {"takes a knight, pseudo-legal", "4k3/8/8/8/3p4/4N3/8/K7 b - - 0 1", "d4", PseudoOntoE3,
+         1, 1},
+        {"no push", "4k3/8/8/8/3p4/4N3/8/K7 b - - 0 1", "d4", LegalOntoD3, 1, 0},
+        {"promotes by taking a rook", "4k3/8/8/8/8/8/3p4/K3R3 b - - 0 1", "d2", LegalOntoE1, 4, 4},
+    };
+    ExpectPlainAndHeldAnswers(cases);
 }
 
 }  // namespace

@@ -133,8 +133,10 @@ unsigned char MovesOnto(const TChessboard& b, int t, TMove* out)
         if (queens + CountOf<White>(b, B::PC_WR))
             n += ScanRays<White, Legal>(b, t, kLineFile, kLineRank, colour | PT_ROOK, out + n);
     }
-    // Pawns: none reaches the two ranks behind the side's pawns.
-    if ((White ? t > 15 : t <= 47) && CountOf<White>(b, B::PC_WP))
+    // Pawns: none reaches the two ranks behind the side's pawns. Black's pawn count leaves out
+    // a pawn held by the no-advance mark, which still takes onto t, so Black asks the board.
+    if ((White ? t > 15 : t <= 47) &&
+        (White ? CountOf<White>(b, B::PC_WP) != 0 : b.HasAnyBlackPawn()))
         n += PawnMoves<White, Legal>(b, t, out + n);
     // The king, last.
     n += KingStep<White, Legal>(b, t, out + n);
