@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/move_ordering.h"
 #include "chess/search/white_ordering/ordering_impl.h"
@@ -545,6 +546,15 @@ TEST(RootOrdering, BareBishopsOfOneColourLeaveNothingToSearch)
     TNode both("7k/8/8/8/8/8/8/K1B2B2", 19);
     const int m = mate_search::GenerateWhiteMoves(both.node, moves);
     EXPECT_GT(both.node.SortWhiteMoves_TopLevel(m, moves, out), 0);
+
+    // A black pawn, one held by the no-advance mark too, may block the king: it is not alone.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held pawn" : "plain pawn");
+        TNode pawn("7k/7p/8/8/8/4B3/8/K1B5", 19);
+        if (held) pawn.node = HoldBlackPawn(pawn.node, "h7");
+        const int k = mate_search::GenerateWhiteMoves(pawn.node, moves);
+        EXPECT_GT(pawn.node.SortWhiteMoves_TopLevel(k, moves, out), 0);
+    }
 }
 
 // The key moves of a rook mate: illegal ones are dropped, a mate at once comes first, and an

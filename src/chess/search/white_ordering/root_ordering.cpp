@@ -155,10 +155,11 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
         }
     }
 
-    // Bare bishops of one colour cannot mate a lone king.
-    const bool blackBare = Men(*this) - 2 == m_arPieceCount[PC_WB] + m_arPieceCount[PC_WQ] +
-                                                 m_arPieceCount[PC_WR] + m_arPieceCount[PC_WN] +
-                                                 m_arPieceCount[PC_WP];
+    // Bare bishops of one colour cannot mate a lone king. A pawn held by the no-advance mark
+    // has no piece count, but the king beside it is not alone: the pawn may block his flight
+    // squares, so the board is asked for one.
+    const bool blackBare = !m_arPieceCount[PC_BQ] && !m_arPieceCount[PC_BR] &&
+                           !m_arPieceCount[PC_BB] && !m_arPieceCount[PC_BN] && !HasAnyBlackPawn();
     const bool whiteBishopsOnly = !m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR] &&
                                   !m_arPieceCount[PC_WN] && !m_arPieceCount[PC_WP];
     if (blackBare && whiteBishopsOnly) {
