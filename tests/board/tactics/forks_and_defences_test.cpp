@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "board/support/unchanged_node.h"
 #include "chess/board/core/chessboard.h"
 
@@ -77,6 +78,15 @@ TEST(Forks, WhiteKingFork)
                                 return b.WouldBeForkByWhiteKing<true>((signed char)(k & 7), (signed char)(k >> 3));
                             }),
                   c.expected);
+    }
+    // An undefended pawn beside the knights is no third figure, held by the no-advance mark
+    // or not: the king on d5 forks the two knights alone, and one can cover the other.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held pawn" : "plain pawn");
+        TLineOfPlay line("7k/8/2npn3/8/4K3/8/8/8 w - - 0 1");
+        const TChessboard node = held ? HoldBlackPawn(line.Node(), "d6") : line.Node();
+        EXPECT_FALSE(
+            Unchanged(node, [](const TChessboard& b) { return b.IsForkByWhiteKingPossible(); }));
     }
     TLineOfPlay two("7k/8/2n1n3/8/4K3/8/8/8 w - - 0 1");
     const unsigned char one[1] = {Square("c6")};

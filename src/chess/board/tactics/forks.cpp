@@ -112,7 +112,10 @@ bool TChessboard::WouldBeForkByWhiteKing(signed char file, signed char rank) con
     // Undefended black figures out of the king's present reach, and promotion squares covered
     // by one black piece only. The king is imagined on k while it still stands on its own
     // square: it is lifted for each attack test alone, so that its square, a neighbour of k,
-    // never reads as an empty promotion square.
+    // never reads as an empty promotion square. The figures are asked by their type: a pawn
+    // held by the no-advance mark (0xA2) lies above the figures' codes, yet an undefended pawn
+    // is no figure worth a fork, and taking it for one would call a king's step a fork of a
+    // figure and a pawn.
     for (int f = file - 1; f <= file + 1; ++f)
         for (int r = rank - 1; r <= rank + 1; ++r) {
             if ((f == file && r == rank) || !OnBoard(f, r)) continue;
