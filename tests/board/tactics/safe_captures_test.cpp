@@ -164,6 +164,22 @@ TEST(EnPrise, PieceLeftByTheLastMove)
     }
 }
 
+// A pawn held by the no-advance mark that has just taken en passant stands where the parent
+// held nothing, as a plain pawn there would: it is a pawn, not a figure a white pawn takes for
+// nothing, and the black pawn beside it covers it.
+TEST(EnPrise, AHeldPawnAfterItsEnPassantCaptureIsJudgedAsAPawn)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held pawn" : "plain pawn");
+        TLineOfPlay line("4k3/8/8/8/2p1p3/8/3PP3/4K3 w");
+        if (held) line.Root() = HoldBlackPawn(line.Root(), "e4");
+        ASSERT_TRUE(line.Play("d2-d4"));
+        ASSERT_TRUE(line.Play("e4-d3"));
+        EXPECT_EQ(line.Node().m_arBoard[Square("d3")], held ? (BP | BLACK_PAWN_NO_ADVANCE) : BP);
+        EXPECT_FALSE(line.Node().IsPureEnPrise());
+    }
+}
+
 TEST(EnPrise, BlockOfALineCheck)
 {
     TLineOfPlay block("8/2p5/R6k/8/8/8/8/K7 b");

@@ -45,6 +45,8 @@ int EnPassantCapturers(const TChessboard& b, int t, unsigned char* out, int excl
         const int file = (t & 7) + dx;
         if (file < 0 || file > 7) continue;
         const int from = rank * 8 + file;
+        // Black's capturer may be a pawn held by the no-advance mark: the mark takes away
+        // only the pawn's step, and its capture en passant is a legal capture like any other.
         if (White ? board[from] != WP : !IsBlackPawnCode(board[from])) continue;
         if (from == excluded) continue;
         const TMove capture{(unsigned char)from, (unsigned char)(t + (White ? 8 : -8)), 0, 0};

@@ -321,6 +321,11 @@ bool TChessboard::IsPureEnPrise() const
         return !IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
             kf, kr, d);
     }
+    // A black figure a white pawn takes, asked by its type: a pawn held by the no-advance mark
+    // (0xA2) lies above the figures' codes, yet it is a pawn, which a pawn takes at a pawn's
+    // cost; taken for a figure it would count as lost for nothing however well it is covered.
+    // It reaches this test after an en-passant capture, the one capture that leaves its square
+    // empty in the parent.
     if ((p & (PT_BISHOP | PT_ROOK | PT_KNIGHT)) && WhitePawnAttacks(file, rank)) return true;
     const int n = IsSquareAttackedByWhite3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
         file, rank, l);

@@ -141,6 +141,8 @@ bool PawnHasSafeMove(const TChessboard& b, int x)
         for (const int df : {-1, 1}) {
             if (!OnBoard(f + df, r)) continue;
             const int beside = Sq(f + df, r);
+            // The pawn that has just stepped twice is a plain one: a pawn held by the
+            // no-advance mark never steps.
             if (b.m_arBoard[beside] != BP || b.m_lastMove.to != beside ||
                 b.m_lastMove.from != Sq(f + df, 6))
                 continue;
