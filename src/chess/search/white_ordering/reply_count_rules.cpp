@@ -20,7 +20,13 @@ namespace {
 
 using B = TChessboard;
 
-bool IsBlackFigure(unsigned char piece) { return piece >= BB && (piece & BLACK); }
+// A black figure by its code, 0x84 and above, leaving out the pawn held by the no-advance mark
+// (0xA2) that lies above them: a pawn, which the rules below would otherwise weigh as the
+// figure in the rook's line or as the figure Black brought up.
+bool IsBlackFigure(unsigned char piece)
+{
+    return piece >= BB && (piece & BLACK) && !IsHeldBlackPawnCode(piece);
+}
 
 // The rook's distance along the black king's edge: on the file next to the edge (or the edge
 // file) the rank difference, on the rank the file difference; false when the king is neither
@@ -189,8 +195,7 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
                         ++between;
                         last = s;
                     }
-                if (between == 1 && node.m_arBoard[last] >= BB && (node.m_arBoard[last] & BLACK) &&
-                    AttackedByBlack(node, last))
+                if (between == 1 && IsBlackFigure(node.m_arBoard[last]) && AttackedByBlack(node, last))
                     a *= 4;
             }
             if (!node.IsRoot()) {
