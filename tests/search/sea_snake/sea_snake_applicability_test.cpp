@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "board/support/placement_board.h"
 #include "chess/problems/problem.h"
 #include "chess/search/sea_snake/sea_snake_cache.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
@@ -71,6 +72,15 @@ TEST(SeaSnakeApplicability, TheCheapFilters)
     // Too few plies; only queens and rooks besides the kings.
     EXPECT_FALSE(TSnakeBoard("7k/5p2/5P2/8/8/8/8/K7 w - - 0 1", 14).board.AreTherePrerequisitesForSeaSnake<true>());
     EXPECT_FALSE(TSnakeBoard("7k/8/8/8/8/8/1r6/KR6 w - - 0 1", 21).board.AreTherePrerequisitesForSeaSnake<true>());
+    // A black pawn beside the rooks, one held by the no-advance mark too (it has no piece
+    // count, but stands on the board).
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held pawn" : "plain pawn");
+        TSnakeBoard pawn("7k/7p/7R/8/8/8/r7/K7 w - - 0 1", 21);
+        if (held) pawn.board = HoldBlackPawn(pawn.board, "h7");
+        EXPECT_TRUE(pawn.board.AreTherePrerequisitesForSeaSnake<false>());
+        EXPECT_TRUE(pawn.board.AreTherePrerequisitesForSeaSnake<true>());
+    }
     // A black pawn runs to promotion unopposed; a blocked one does not.
     TSnakeBoard runner("7k/8/8/8/8/p7/8/6K1 w - - 0 1", 21);
     EXPECT_TRUE(runner.board.IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(static_cast<signed char>(Sq("a3"))));

@@ -104,7 +104,9 @@ template <bool Flag>
 bool TChessboard::AreTherePrerequisitesForSeaSnake() const
 {
     if (m_nPliesLeft < 15) return false;
-    int all = 0;
+    // Some bishop, knight or pawn on the board besides the queens and rooks; a pawn held by the
+    // no-advance mark, which the piece counts leave out, is such a pawn.
+    int all = HeldBlackPawnCount();
     for (unsigned char count : m_arPieceCount) all += count;
     const int heavy = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_BQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_BR];
     if (heavy == all) return false;
