@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/problems/problem.h"
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/threads/thread_info.h"
@@ -116,6 +117,14 @@ TEST(RelaxationPositionTests, RelaxedEdgeBecomesTheExtendedEdge)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
         EXPECT_EQ(ShouldRelaxSHToDontLetKingOutOfEdge2(p.node), c.expected);
+    }
+    // Thirteen pieces, six of them White's, send the test to its last step, which with a queen
+    // says no: a pawn held by the no-advance mark is one of the thirteen.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held pawn" : "plain pawn");
+        TPosition p("7k/pppppp2/8/8/8/8/1PPPP3/K2Q4 w - - 0 1", 9);
+        if (held) p.node = HoldBlackPawn(p.node, "a7");
+        EXPECT_FALSE(ShouldRelaxSHToDontLetKingOutOfEdge2(p.node));
     }
 }
 

@@ -277,7 +277,9 @@ bool SetTreatCornerNeighbourhood2AsSubEdgeIfNeeded(const B& n, TThreadInfo& info
 bool ShouldRelaxSHToDontLetKingOutOfEdge2(const B& n)
 {
     const unsigned char* c = n.m_arPieceCount;
-    int all = 2, white = 1;
+    // The pieces the board holds: a pawn held by the no-advance mark is one of them, though
+    // the piece counts leave it out.
+    int all = 2 + n.HeldBlackPawnCount(), white = 1;
     for (int i = 0; i < 10; ++i) all += c[i];
     for (int i = 0; i < 10; i += 2) white += c[i];
     const int kf = n.m_posBlackKing.x, kr = n.m_posBlackKing.y;
