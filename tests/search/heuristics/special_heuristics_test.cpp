@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/util/gui_service.h"
@@ -358,6 +359,33 @@ constexpr unsigned char kNotSearched = 77;
 // The black king e8 on its edge, White to move with seven plies: Black's king steps off the edge
 // at once, so the edge heuristic is doubtful.
 const char* kKingLeavesTheEdge = "4k3/4r3/8/8/8/8/8/4K2R w - - 0 1";
+
+// With 25 plies left a miniature pawn race is probed 6 plies deep; eight men, one of them a pawn
+// held by the no-advance mark, are no miniature: a lone white figure against Black's pawns is
+// probed 10 deep.
+TEST(BlockedFigureList, AHeldPawnIsOneOfTheMenOfAPawnRace)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        unsigned char depth;
+    } const cases[] = {
+        {"seven men", "7k/PP4pp/8/8/8/8/8/2K4R w - - 0 1", nullptr, 6},
+        {"eight men", "7k/PP3ppp/8/8/8/8/8/2K4R w - - 0 1", nullptr, 10},
+        {"eight men, one held", "7k/PP3ppp/8/8/8/8/8/2K4R w - - 0 1", "f7", 10},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 25);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        const uint32_t params = p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TMaintainabilityCache cache;
+        p.node.DoesHeuristicsLookMaintainable(&cache, 0);
+        EXPECT_EQ((cache.m_map[{B::SH_KEEPKINGONTHEEDGE, params}].second), c.depth);
+    }
+}
 
 TEST(BlockedFigureList, ProbesUseTheirCacheAndLeaveNothingBehind)
 {

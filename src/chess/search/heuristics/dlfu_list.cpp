@@ -224,7 +224,9 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
 {
     TThreadInfo& info = GetThreadInfo();
     const unsigned char* c = m_arPieceCount;
-    int pieces = 2;
+    // The pieces the board holds, a pawn held by the no-advance mark among them: it has no
+    // piece count, but it is one of the men that make the position larger than a race.
+    int pieces = 2 + HeldBlackPawnCount();
     for (int i = 0; i < 10; ++i) pieces += c[i];
 
     // A miniature pawn race.
