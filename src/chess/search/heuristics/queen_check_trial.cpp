@@ -447,8 +447,9 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
     problem.m_tempRegister.SetBucketCount(
         TProblem::TempRegisterBucketCount(problem.GetChessboard()->m_nTaskPlies));
 
-    // The depth by the number of men.
-    int men = 2;
+    // The depth by the number of men on the board, a pawn held by the no-advance mark among
+    // them though it has no piece count.
+    int men = 2 + node.HeldBlackPawnCount();
     for (int i = 0; i < 10; ++i) men += c[i];
     int depth = men < 7 ? 15 : 13;
     if (men >= 20) {
