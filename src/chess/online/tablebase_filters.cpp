@@ -58,7 +58,9 @@ bool TablebaseConsultedAt(TChessboard& node)
     const int m = played / 2;
     const int own = std::max<int>(problem->m_nOptLichessLevels, problem->m_shSyzygyLevels);
     if (!(m < LichessLevelsInUse(problem) || (own >= 1 && m < own))) return false;
-    int men = 2;
+    // The men on the board, a pawn held by the no-advance mark among them though it has no
+    // piece count.
+    int men = 2 + node.HeldBlackPawnCount();
     for (unsigned char c : node.m_arPieceCount) men += c;
     if (men > 7 || (int)node.m_nPliesLeft < 13 + (played & ~1)) return false;
     return !node.ShouldUseGlobalRegister<0, false>();

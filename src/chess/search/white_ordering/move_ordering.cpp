@@ -636,7 +636,9 @@ int TChessboard::SortWhiteMoves(int nMoves, TMove* moves, int& nMateFound, unsig
                  parent->m_pParent->m_arBoard[parent->m_lastMove.to])
             captured = parent->m_pParent->m_arBoard[parent->m_lastMove.to];
         if (captured) {
-            int men = 0;
+            // The men on the board besides the kings, a pawn held by the no-advance mark among
+            // them though it has no piece count.
+            int men = HeldBlackPawnCount();
             for (unsigned char c : m_arPieceCount) men += c;
             const int all = men + 2;
             const unsigned char type = captured & PT_MASK;

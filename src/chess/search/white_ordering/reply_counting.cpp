@@ -104,7 +104,9 @@ int16_t GlobalRegisterMate(const TChessboard& node)
 bool TwoSurvivorsMayReduce(const TChessboard& node, const TChessboard& after)
 {
     if (!(node.m_wState2 & 0x4) || (node.m_wState & 0x2)) return false;
-    int men = 2;
+    // The men the node holds, a pawn held by the no-advance mark among them though it has no
+    // piece count.
+    int men = 2 + node.HeldBlackPawnCount();
     for (unsigned char n : node.m_arPieceCount) men += n;
     if (men < 12) return false;
     const int kf = after.m_posBlackKing.x, kr = after.m_posBlackKing.y;

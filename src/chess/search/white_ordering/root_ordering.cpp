@@ -35,9 +35,11 @@ int Material(const TChessboard& node, int colour)
            node.m_arPieceCount[TChessboard::PC_WP + colour];
 }
 
+// The pieces of the node, kings included: a pawn held by the no-advance mark stands on the
+// board as one of them, though the piece counts leave it out.
 int Men(const TChessboard& node)
 {
-    int men = 2;
+    int men = 2 + node.HeldBlackPawnCount();
     for (unsigned char c : node.m_arPieceCount) men += c;
     return men;
 }
