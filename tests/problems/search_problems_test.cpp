@@ -217,10 +217,15 @@ TEST_F(ProblemSearch, SimilarPositionsFindTheShiftedCopyButNotTheSearchedPositio
     EXPECT_EQ(searchInfo.m_nSimilarState, 1);
 }
 
+// A search stopped before it began takes up no problem, the first one included: it finds
+// nothing and writes none of the lines that describe its criteria.
 TEST_F(ProblemSearch, AStoppedSearchKeepsWhatItFound)
 {
     g_bSearchProblemsPending = false;
-    EXPECT_EQ(Search(TSearchCriteria{}), std::set<int32_t>{});
+    TSearchCriteria c;
+    c.nMateFrom = c.nMateTo = 2;
+    EXPECT_EQ(Search(c), std::set<int32_t>{});
+    EXPECT_TRUE(searchInfo.m_vecCriteria.empty());
     EXPECT_EQ(s_nCompletions, 1);
 }
 

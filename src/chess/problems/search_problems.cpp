@@ -459,12 +459,15 @@ void TProblemSearch::Run()
         bool describing = pass == 0;
         for (auto& [id, problem] : problemsToSolve.m_mapProblems) {
             if (id == 0x7FFFFFFF) break;
-            if (describing) {
-                ++m_nVisited;
-                Describe();
-                describing = false;
-            }
+            // The first entry is taken up twice: the first time only writes the description
+            // lines. A search stopped before it took up that entry skips it like any other,
+            // description included.
             ++m_nVisited;
+            if (describing && g_bSearchProblemsPending) {
+                Describe();
+                ++m_nVisited;
+            }
+            describing = false;
             if (!g_bSearchProblemsPending || !problem) continue;
             std::string logText;
             if (!Accepts(id, *problem, tolerance, logText)) continue;
