@@ -553,5 +553,6 @@ uint64_t TryRelaxSpecialHeuristics(long problemId, signed char& ffmWithOtherHeur
     const unsigned char step = board.TryRelaxSpecialHeuristics();
     if (!step) return 0;
     ffmWithOtherHeuristics = board.GetThreadInfo().m_cFFMOtherHeuristics;
-    return board.m_nSpecialHeuristics | (step == 0xFF ? (uint64_t)1 << 32 : 0);
+    // Bit 7 of the step marks a time-dependent relaxation.
+    return board.m_nSpecialHeuristics | ((step & 0x80) ? (uint64_t)1 << 32 : 0);
 }
