@@ -66,7 +66,8 @@ void FindPosInDatabase(char database)
     if (!shown) return;
     std::string address;
     try {
-        address = GetDatabaseSearchAddress(*shown, database);
+        const TChessboard board = *shown;
+        address = GetDatabaseSearchAddress(board, database);
     } catch (...) {
         MessageBoxWxW(hMainWindow, L"An error occurred.", LangErrorCaption(), 16);
         return;
