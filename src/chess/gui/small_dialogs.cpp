@@ -41,17 +41,6 @@ void DialogKey(TDialog& dialog, wxKeyEvent& event)
         event.Skip();
 }
 
-// OK and Cancel in the toolkit's order for the desktop; the buttons keep their id -1 and
-// their own handlers.
-wxSizer* OkCancelRow(wxButton* ok, wxButton* cancel)
-{
-    auto* row = new wxStdDialogButtonSizer();
-    row->SetAffirmativeButton(ok);
-    row->SetCancelButton(cancel);
-    row->Realize();
-    return row;
-}
-
 }  // namespace
 
 SortIndDlg::SortIndDlg(wxWindow* parent)
@@ -83,7 +72,7 @@ bool SortIndDlg::Create()
             all->Add(new wxStaticText(this, wxID_ANY, line), 0, wxBOTTOM, 4);
         m_pOK = new wxButton(this, wxID_ANY, "OK");
         m_pCancel = new wxButton(this, wxID_ANY, "Cancel");
-        all->Add(OkCancelRow(m_pOK, m_pCancel), 0, wxEXPAND | wxTOP, 10);
+        all->Add(MakeDialogRow({m_pOK, m_pCancel}, 20), 0, wxTOP, 10);
         auto* margins = new wxBoxSizer(wxVERTICAL);
         margins->Add(all, 0, wxALL, 20);
         SetSizerAndFit(margins);
@@ -156,7 +145,7 @@ bool SaveTmpRegDlg::Create()
         all->Add(label, 0, wxBOTTOM, 4);
         all->Add(MakeDialogRow({m_pSize, megabytes}, 10), 0, wxBOTTOM, 10);
         all->Add(m_pCompress, 0, wxBOTTOM, 10);
-        all->Add(OkCancelRow(m_pOK, m_pCancel), 0, wxEXPAND);
+        all->Add(MakeDialogRow({m_pOK, m_pCancel}, 15));
         auto* margins = new wxBoxSizer(wxVERTICAL);
         margins->Add(all, 0, wxALL, 20);
         SetSizerAndFit(margins);

@@ -1,8 +1,8 @@
 #pragma once
 // Two small modal dialogs: the problem's sort indications as one line of text ("OK" replaces
 // them, as one undo step; a malformed line keeps the dialog open with the parser's message),
-// and the size and compression of a temporary register about to be saved (shown as they were
-// last confirmed). GUI thread only.
+// and the size and compression of a temporary register about to be saved (asked afresh each
+// time: an empty size and no compression). GUI thread only.
 
 #include <wx/dialog.h>
 

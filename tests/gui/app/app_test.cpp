@@ -4319,7 +4319,7 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
 }
 
 // The sort-indications command edits the shown problem's indications as one undo step; a
-// malformed line keeps the dialog open and changes nothing.
+// malformed line keeps the dialog open and changes nothing. OK stands left of Cancel.
 TEST(Application, SortIndicationsDialogReplacesTheIndicationsAsOneUndoStep)
 {
     TProblem& problem = ShowPosition(kBlockedFen, 4);
@@ -4327,6 +4327,7 @@ TEST(Application, SortIndicationsDialogReplacesTheIndicationsAsOneUndoStep)
     const std::size_t undo = GetUndoStackSize();
     TDialogAnswerer answerer({{"*", wxID_OK}});
     TModalActor<SortIndDlg> actor([&](SortIndDlg& dialog) {
+        EXPECT_LT(dialog.m_pOK->GetPosition().x, dialog.m_pCancel->GetPosition().x);
         EXPECT_EQ(dialog.m_pText->GetValue(), "");
         dialog.m_pText->SetValue("x9-h8");
         PressKey(dialog, WXK_RETURN);
@@ -4345,8 +4346,8 @@ TEST(Application, SortIndicationsDialogReplacesTheIndicationsAsOneUndoStep)
 }
 
 // Saving a register asks for its size and compression, the dialog opening with an empty field
-// and the box not ticked every time: OK at once and a size below 1 are refused, "12MB" is 12;
-// Escape leaves the stored answers alone.
+// and the box not ticked every time, OK left of Cancel: OK at once and a size below 1 are
+// refused, "12MB" is 12; Escape leaves the stored answers alone.
 TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
 {
     const int32_t size = g_lSaveTmpRegisterSizeMB;
@@ -4356,6 +4357,7 @@ TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
     TDialogAnswerer answerer({{"*", wxID_OK}});
     {
         TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
+            EXPECT_LT(dialog.m_pOK->GetPosition().x, dialog.m_pCancel->GetPosition().x);
             EXPECT_EQ(dialog.m_pSize->GetValue(), "");
             EXPECT_FALSE(dialog.m_pCompress->GetValue());
             PressKey(dialog, WXK_RETURN);
