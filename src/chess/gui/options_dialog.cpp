@@ -384,7 +384,6 @@ void OptionsDlg::Build()
     m_pCancel->Bind(wxEVT_BUTTON, &OptionsDlg::OnCancel, this);
     m_pTempRegRatio->Bind(wxEVT_TEXT, &OptionsDlg::OnTextEnter, this);
     m_pPrecalcRatio->Bind(wxEVT_TEXT, &OptionsDlg::OnTextEnter, this);
-    SetEscapeId(wxID_NONE);
 }
 
 void OptionsDlg::OnTextEnter(wxCommandEvent& event)
