@@ -549,6 +549,8 @@ void HeurSelDlg::OnChar(wxKeyEvent& event)
 
 void HeurSelDlg::OnSortIndications(wxCommandEvent&) { ShowSortIndicationsDialog(); }
 
+void HeurSelDlg::DisplaySortIndicationsDlg() { ShowSortIndicationsDialog(); }
+
 bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
 {
     try {

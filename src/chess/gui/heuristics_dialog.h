@@ -40,6 +40,8 @@ public:
     void OnCancel(wxCommandEvent& event);
     void OnShow(wxCommandEvent& event);
     void OnSortIndications(wxCommandEvent& event);
+    // What the "Sort indications..." button does, without an event; nothing calls it.
+    void DisplaySortIndicationsDlg();
 
     // Black king, material and blocking.
     wxCheckBox *m_pKingMove = nullptr, *m_pAllowExc = nullptr, *m_pKingEdge = nullptr, *m_pInclB2B7 = nullptr,
