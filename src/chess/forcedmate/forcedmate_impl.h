@@ -82,7 +82,8 @@ inline int BlackFigures(const TChessboard& b)
            b.m_arPieceCount[TChessboard::PC_BB] + b.m_arPieceCount[TChessboard::PC_BN];
 }
 
-// Material of a side: queen 9, rook 5, bishop and knight 3, pawn 1.
+// Material of a side: queen 9, rook 5, bishop and knight 3, pawn 1, from the piece counts, which
+// leave out a pawn held by the no-advance mark.
 inline int Material(const TChessboard& b, bool white)
 {
     const int c = white ? 0 : 1;

@@ -58,6 +58,8 @@ bool IsWhiteFigureCode(unsigned char p)
 
 int SignOf(int v) { return (v > 0) - (v < 0); }
 
+// A side's material from the node's piece counts, which leave out a pawn held by the no-advance
+// mark.
 int SideMaterial9(const TChessboard& b, int colour)
 {
     const unsigned char* c = b.m_arPieceCount;

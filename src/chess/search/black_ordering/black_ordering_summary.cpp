@@ -15,6 +15,7 @@
 
 using B = TChessboard;
 
+// From the node's piece counts, which leave out a pawn held by the no-advance mark.
 int SideMaterial(const TChessboard& node, int colour)
 {
     const unsigned char* c = node.m_arPieceCount;

@@ -440,6 +440,8 @@ bool TChessboard::IsMateImpossibleByRules() const
     if (m_arPieceCount[PC_WQ] || m_arPieceCount[PC_WR] || m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN] > 2)
         return false;
     const TGlobalRulesView x(*this);
+    // Black's pawns by the piece counts the rules read: a pawn held by the no-advance mark, which
+    // has no count, is left out, and that can only keep the rules from proving no mate.
     if (x.blackFigures() < 2 || x.blackFigures() + x.bP() < 4) return false;
     int free = -1;
     if (x.d() <= 2) {

@@ -68,6 +68,8 @@ bool TChessboard::IsWhiteRookEffectLimited(char square) const
 {
     if (IsWhiteRookCutOff(square)) return true;
     if (m_wState & 0x0002) return false;  // a miniature
+    // The ten piece counts and the two kings: a pawn held by the no-advance mark, which has no
+    // count, is not among them.
     int men = 2;
     for (unsigned char count : m_arPieceCount) men += count;
     if (men < 18) return false;

@@ -60,6 +60,8 @@ int Figures(const unsigned char* c, int colour)
            c[B::PC_WN + colour];
 }
 
+// A side's material from the node's piece counts, the relaxation's measure of it: a pawn held by
+// the no-advance mark has no count and no worth here.
 uint16_t Material(const unsigned char* c, int colour)
 {
     return (uint16_t)((uint8_t)(9 * c[B::PC_WQ + colour]) + (uint8_t)(5 * c[B::PC_WR + colour]) +
@@ -546,6 +548,8 @@ void EdgeRemoval(B& n, TThreadInfo& info)
         return;
     }
     const unsigned char flights = FlightSquares(n);
+    // The pieces of both sides from the piece counts, as the relaxation counts them: a pawn held
+    // by the no-advance mark is not among them.
     if (!(n.m_nSpecialHeuristics & B::SH_KEEPKINGWITHINEXTEDGE) && Figures(c, 0) >= 2 && flights <= 2 &&
         Figures(c, 0) + c[B::PC_WP] + Figures(c, 1) + c[B::PC_BP] >= 3 &&
         !(!c[B::PC_WQ] && !c[B::PC_WR] && Figures(c, 0) <= 2 &&

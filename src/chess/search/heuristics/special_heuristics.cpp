@@ -250,6 +250,8 @@ uint32_t TChessboard::CalcHeuristicsParams() const
             while (root->m_pParent) root = root->m_pParent;
         }
         const bool inclPawns = info.m_bDLFUInclPawns != 0;
+        // g from the root's piece counts, which leave out a pawn held by the no-advance mark,
+        // while k below counts the pieces on the board: the word only tells settings apart.
         const unsigned char* c = root->m_arPieceCount;
         const uint8_t g = (uint8_t)(c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] +
                                     (inclPawns ? c[PC_BP] : 0));

@@ -287,6 +287,9 @@ bool TChessboard::MatchesZugzwangTriangle() const
     const unsigned char* registered = info.m_zugzwangRecord.m_arPosition;
     for (unsigned char sq = 0; sq < 64; ++sq) {
         const unsigned char mine = m_arBoard[sq], theirs = registered[sq];
+        // A plain pawn by its code: a pawn held by the no-advance mark where the registered
+        // position differs keeps the two apart, and the triangle's heuristic leaves such a
+        // position, the cautious side.
         if (mine == theirs || mine == BP) continue;
         if (theirs == BP && mine != WQ) continue;
         if (mine + theirs == WQ && (!mine || !theirs) &&

@@ -13,7 +13,8 @@
 
 namespace {
 
-// Material as the relaxation counts it: 9 per queen, 5 per rook, 3 per minor piece, 1 per pawn.
+// Material as the relaxation counts it: 9 per queen, 5 per rook, 3 per minor piece, 1 per pawn,
+// from the piece counts, which leave out a pawn held by the no-advance mark.
 int Material(const unsigned char* c, int colour)
 {
     return 9 * c[TChessboard::PC_WQ + colour] + 5 * c[TChessboard::PC_WR + colour] +
@@ -28,7 +29,8 @@ bool IsPawn(unsigned char p) { return (p & PT_MASK) == PT_PAWN; }
 int WhiteFigureCount(const unsigned char* c) { return c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN]; }
 int BlackFigureCount(const unsigned char* c) { return c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN]; }
 
-// Every man on the board, the two kings included.
+// The men by the piece counts, the two kings included: the choice weighs the sum of the counts,
+// and a pawn held by the no-advance mark, which has no count, is not among them.
 int AllMen(const unsigned char* c)
 {
     int n = 2;

@@ -32,6 +32,8 @@ namespace {
 
 using B = TChessboard;
 
+// A side's material from the node's piece counts, which leave out a pawn held by the no-advance
+// mark.
 uint16_t Material(const unsigned char* c, int colour)
 {
     return (uint16_t)(9 * c[B::PC_WQ + colour] + 5 * c[B::PC_WR + colour] +

@@ -265,6 +265,8 @@ bool TChessboard::ShouldUseSkipPassiveWhiteMoves() const
         return (unsigned char)(9 * c[PC_WQ + o]) + (unsigned char)(5 * c[PC_WR + o]) + 3 * c[PC_WB + o] +
                3 * c[PC_WN + o] + c[PC_WP + o];
     };
+    // Material and Black's pawns from the piece counts, which leave out a pawn held by the
+    // no-advance mark: without a counted pawn the answer is no, and passive moves stay in.
     const int W = material(0), B = material(1);
     if (W <= B) return false;
     if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] < 3 || !c[PC_BP] || !c[PC_WP] ||

@@ -302,6 +302,8 @@ private:
     {
         const int c3 = 3 - std::max(r.figsWx - 2, 0);
         const bool big = r.nonPawn > 6 && !eb;
+        // Black's pieces by the set-up's piece counts, which leave out a pawn held by the
+        // no-advance mark.
         const int blackPieces = 1 + r.BQ + r.BR + r.BB + r.BN + r.BP;
         const bool fewBlocked = blackPieces < 3 && r.free == 0;
         bool second = false;

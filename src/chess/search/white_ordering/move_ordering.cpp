@@ -145,6 +145,7 @@ bool TChessboard::IsWhiteMovePassive(const TMove& move) const
     // The kings on their home sides; White has a queen or rook and more material.
     if (kr > 1 || m_posBlackKing.y < 6) return false;
     if (!m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR]) return false;
+    // Material from the piece counts, which leave out a pawn held by the no-advance mark.
     const auto material = [this](int colour) {
         return (uint16_t)((unsigned char)(9 * m_arPieceCount[PC_WQ + colour]) +
                           (unsigned char)(5 * m_arPieceCount[PC_WR + colour]) +

@@ -26,6 +26,8 @@ using mate_search::MOVE_LIST_CAPACITY;
 
 namespace {
 
+// A side's material from the node's piece counts, which leave out a pawn held by the no-advance
+// mark.
 int Material(const TChessboard& node, int colour)
 {
     return (unsigned char)(9 * node.m_arPieceCount[TChessboard::PC_WQ + colour]) +

@@ -16,6 +16,8 @@ namespace {
 
 int Manhattan(int a, int b) { return std::abs((a & 7) - (b & 7)) + std::abs((a >> 3) - (b >> 3)); }
 
+// A side's material from the node's piece counts, which leave out a pawn held by the no-advance
+// mark.
 int Material(const TChessboard& node, int colour)
 {
     const unsigned char* c = node.m_arPieceCount;
