@@ -171,6 +171,9 @@ template <bool WithMoveLog>
 bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChessboard& grand, const TMove& candidate,
                         uint16_t R)
 {
+    // The capture of a figure by its code, 0x84 and above, as the rule is written: the code of a
+    // pawn held by the no-advance mark (0xA2) is among them, so the capture of such a pawn opens
+    // the fallback searches below as a figure's does.
     if (grand.m_nPliesLeft < 2 || node.m_arBoard[candidate.to] < BB) return false;
     const bool queenGone = node.m_arBoard[candidate.to] == BQ && !child.m_arPieceCount[TChessboard::PC_BQ];
     if (!queenGone && BlackFigures(child)) {
