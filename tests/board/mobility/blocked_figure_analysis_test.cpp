@@ -194,6 +194,26 @@ TEST(BlockedFigureAnalysis, TheCornerBishopRuleGivesWayToTheKingsApproach)
     }
 }
 
+// The rook on g8 is shut in and the knight on f8 stands in its way; every knight move lets
+// Ng5-f7 mate, yet the knight can move, and as Black's only other figure it is not kept
+// blocked. It stays recorded in the rook's way all the same, and so among the figures that
+// depend on a blocked one. A pawn held by the no-advance mark on g7 also stands in the rook's
+// way and cannot move, but it is a pawn, not a figure in anyone's way.
+TEST(BlockedFigureAnalysis, AFigureInABlockedOnesWayThatCanMoveStaysRecorded)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held pawn on g7" : "plain pawn on g7");
+        TLineOfPlay line("5nrk/6pp/8/6N1/8/8/8/KQ6 w - - 0 1");
+        TChessboard& root = line.Root();
+        if (held) root = HoldBlackPawn(root, "g7");
+        unsigned char list[8];
+        const unsigned char n = root.FindBlockedBlackFigures(list, false);
+        EXPECT_EQ(ListText(list, n), "g8");
+        const TCustomSetOfSquares<23>& dependent = root.GetThreadInfo().m_setBlockedFiguresB;
+        EXPECT_EQ(SquaresText(dependent.m_arSquares, dependent.m_nCount), "f8");
+    }
+}
+
 TEST(BlockedFigureAnalysis, WhichSquaresAMarkedFigureWouldUse)
 {
     const TChessboard b = NodeFromFen("7k/8/8/3n4/2b1r3/8/8/K7 w - - 0 1");

@@ -161,11 +161,12 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
             }
             marks[s] = true;
             blocks[s] = (unsigned char)j;
+            // A figure that can still move is not kept blocked itself, but it was found in the
+            // blocked figure's way, so its record stays: the last step lists it only with that
+            // figure.
             if (allButOne && c[PC_WQ] && whiteFigureCount > 1 && KingDistance(s, king) > 1 &&
-                CanBlackFigureMove<true, true, false>(f, r)) {
+                CanBlackFigureMove<true, true, false>(f, r))
                 marks[s] = false;
-                blocks[s] = kNone;
-            }
         }
     }
 
