@@ -266,9 +266,11 @@ bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
     const int nq = WhiteSquaresOf(*this, WQ, queens);
     // West, East, South, North: the step from the king towards the check square.
     static constexpr int kDirections[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (int i = 0; i < nq && !onEdge; ++i) {
+    // Each queen in turn: her checks, then her quiet moves.
+    for (int i = 0; i < nq; ++i) {
         const int q = queens[i];
         for (const auto& d : kDirections) {
+            if (onEdge) break;
             const int cf = kf + 2 * d[0], cr = kr + 2 * d[1];
             if (!OnBoard(cf, cr)) continue;
             const int c = Sq(cf, cr);
@@ -294,12 +296,9 @@ bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
             }
             if (!capturable) return true;
         }
-    }
-    if constexpr (WithQuietMoves) {
-        // Quiet queen moves a knight's jump from the king (or above a black pawn in front of
-        // it) that take four of its squares at once.
-        for (int i = 0; i < nq; ++i) {
-            const int q = queens[i];
+        if constexpr (WithQuietMoves) {
+            // Quiet moves a knight's jump from the king (or above a black pawn in front of it)
+            // that take four of its squares at once, for a queen that reaches none of them yet.
             if (WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, true>((char)(q & 7),
                                                                                           (char)(q >> 3)))
                 continue;
