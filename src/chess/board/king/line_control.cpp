@@ -392,7 +392,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
         // included, needs no white guard: the king cannot take back on it. The narrow form
         // asks a guard for every square, also for a checker taken farther from the king.
         if (bRadius2 && KingDistance(t, king) > 1) return true;
-        TLiftedByte lifted(*this, q);
+        TTakenOff taken(*this, q);
         unsigned char list[32];
         return IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
                    tf, tr, list) != 0;
