@@ -75,7 +75,10 @@ bool GuardedSquareOpens(const TChessboard& b, int x, int y, int dx, int dy)
 
 constexpr signed char kDiagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
-// The bishop test with a depth guard for the rebound.
+// The bishop test. Only a step onto an edge square next to a corner leads into the
+// recursion (b3 to a2, say: the rebound from a2 ends on the edge at b1); on a2 the bishop's
+// old square is an inner one and the rebound off b1 leads inside, so the recursion goes one
+// level deep. The depth bound only keeps it finite should that ever change.
 template <bool Guarded>
 bool BishopBlocked(const TChessboard& b, int sq, int depth)
 {
