@@ -116,6 +116,34 @@ TEST(DoubtfulSearch, DriverStoresItsVerdictAndReadsItBack)
     EXPECT_EQ(p.node.LookForQuickerMateDoubtful(2, 4, true), 0);
 }
 
+// A thread whose search is being abandoned keeps the driver's verdict out of the sub-register:
+// after a time-slice scheduler cut subtrees below it, after a self stop, and after it left a
+// subtree for a next-move request the answer is still given, but nothing is recorded.
+TEST(DoubtfulSearch, AnAbandonedSearchRecordsNoVerdict)
+{
+    struct TCase {
+        const char* name;
+        void (*set)(B::TThreadInfo&);
+    };
+    const TCase cases[] = {
+        {"scheduler cut", [](B::TThreadInfo& i) { i.m_nSchedulerCuts = 1; }},
+        {"self stop", [](B::TThreadInfo& i) { i.m_nStopReason = 1; }},
+        {"left for a next move", [](B::TThreadInfo& i) { i.m_nLeftForNextMoveDepth = 11; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("6k1/5ppp/8/8/8/8/1R6/1R4K1 w - - 0 1", 9, 13);
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.info.m_bKeepKingOnEdgeStrict = 1;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        c.set(p.info);
+        EXPECT_EQ(p.node.LookForQuickerMateDoubtful(2, 4, false), 0);
+        EXPECT_EQ(p.problem.m_tempRegister.IsNotDoubtful(9, 3, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                         p.node.m_nHeuristicsParams),
+                  -1);
+    }
+}
+
 // The driver's bound for a nearly bare ending: a figure captured within the last eight plies
 // widens it only when the line is at least that long. Queen against king after Qd1xd5, the
 // kings shuffling: six plies into a mate in nine the bound stays 2, eight plies into a mate in

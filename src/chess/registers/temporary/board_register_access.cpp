@@ -94,10 +94,13 @@ bool Store(const TChessboard& node, uint16_t d, bool bMate)
 }  // namespace
 
 template <unsigned long tag>
-bool TChessboard::InsertMateDoubtful(uint16_t d) const
+bool TChessboard::InsertMateDoubtful(uint16_t d, bool doubtful) const
 {
     // The position classification's trial searches store no doubtful verdicts: they run under
-    // settings the choice of the heuristics is still changing.
+    // settings the choice of the heuristics is still changing. The verdicts of the doubtful
+    // search take the same gate as the search's own: a subtree cut by the thread's scheduler
+    // or left for a next-move request, or a self stop on the way, leaves answers that are no
+    // verdicts, under any key.
     if (!MayStore(*this) || GetThreadInfo().m_bClassifyingPosition) return false;
     // The sub-register keys the position with the one-colour marker as the look-ups do.
     unsigned char board[64];
@@ -105,7 +108,7 @@ bool TChessboard::InsertMateDoubtful(uint16_t d) const
     bool placed = false;
     if (!PlaceOneColourMarker(board, m_byFlags, placed)) return false;
     m_pProblem->m_tempRegister.InsertDoubtful<false, tag>(d, board, m_nSpecialHeuristics,
-                                                          m_nHeuristicsParams, true);
+                                                          m_nHeuristicsParams, doubtful);
     return true;
 }
 
@@ -210,11 +213,13 @@ template bool TChessboard::InsertMate<14, false>(uint16_t) const;
 template bool TChessboard::InsertMate<15, false>(uint16_t) const;
 template bool TChessboard::InsertMate<16, false>(uint16_t) const;
 template bool TChessboard::InsertNoMate<0>(uint16_t) const;
-template bool TChessboard::InsertMateDoubtful<0>(uint16_t) const;
-template bool TChessboard::InsertMateDoubtful<2>(uint16_t) const;
-template bool TChessboard::InsertMateDoubtful<3>(uint16_t) const;
-template bool TChessboard::InsertMateDoubtful<9>(uint16_t) const;
-template bool TChessboard::InsertMateDoubtful<11>(uint16_t) const;
+template bool TChessboard::InsertMateDoubtful<0>(uint16_t, bool) const;
+template bool TChessboard::InsertMateDoubtful<2>(uint16_t, bool) const;
+template bool TChessboard::InsertMateDoubtful<3>(uint16_t, bool) const;
+template bool TChessboard::InsertMateDoubtful<7>(uint16_t, bool) const;
+template bool TChessboard::InsertMateDoubtful<8>(uint16_t, bool) const;
+template bool TChessboard::InsertMateDoubtful<9>(uint16_t, bool) const;
+template bool TChessboard::InsertMateDoubtful<11>(uint16_t, bool) const;
 template bool TChessboard::InsertNoMate<3>(uint16_t) const;
 template bool TChessboard::InsertNoMate<4>(uint16_t) const;
 template bool TChessboard::InsertNoMate<5>(uint16_t) const;

@@ -22,38 +22,6 @@ namespace {
 // Results of the doubtful search.
 constexpr unsigned char MATED = 0, DOUBTFUL = 1, NO_MATE = 2, INTERRUPTED = 3;
 
-// Whether the doubtful sub-register may take a verdict of the node: none while the position
-// classification runs its trial searches, whose settings the choice of the heuristics is still
-// changing.
-bool MayStoreDoubtful(const TChessboard& node)
-{
-    if (node.m_nTaskPlies < 7 || node.m_nPliesLeft < 3 || !node.m_pStack) return false;
-    const TThreadInfo& info = node.GetThreadInfo();
-    if (info.m_bClassifyingPosition) return false;
-    const TProblem& problem = *node.m_pProblem;
-    const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
-    const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
-    if (level > 1 && (target == TProblem::ALL_THREADS || target == info.m_shThreadId)) return false;
-    if (SchedulerState(info) > 1 || info.m_nStopReason || info.m_nLeftForNextMoveDepth)
-        return false;
-    return node.IsComparable();
-}
-
-// Records the node as doubtful (or, with notDoubtful, as not doubtful) at depth d under its
-// heuristics key, the one-colour marker placed as every register access does. The tag names the
-// level that records (7 White's, 8 Black's); both store alike.
-template <unsigned long tag>
-void RecordDoubtful(const TChessboard& node, uint16_t d, bool doubtfulVerdict)
-{
-    if (!MayStoreDoubtful(node)) return;
-    unsigned char board[64];
-    std::memcpy(board, node.m_arBoard, 64);
-    bool placed = false;
-    if (!TChessboard::PlaceOneColourMarker(board, node.m_byFlags, placed)) return;
-    node.m_pProblem->m_tempRegister.InsertDoubtful<false, tag>(d, board, node.m_nSpecialHeuristics,
-                                                              node.m_nHeuristicsParams, doubtfulVerdict);
-}
-
 // The sub-register's answer whether the node is known not doubtful from depth d on: 1 yes,
 // 0 doubtful or not known so, -1 no record.
 signed char KnownNotDoubtful(const TChessboard& node, uint16_t d)
@@ -264,7 +232,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
         info.m_cAlmostStrictSquare = savedSquare;
         info.m_shAlmostStrictPly = savedPly;
         if (result == MATED) {
-            RecordDoubtful<7>(*this, (uint16_t)(d + 1), false);
+            InsertMateDoubtful<7>((uint16_t)(d + 1), false);
             return MATED;
         }
         if (result == DOUBTFUL) {
@@ -291,10 +259,10 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             RepetitionMark(info, plies) = (uint16_t)(repetition | 1);
             return INTERRUPTED;
         }
-        RecordDoubtful<7>(*this, plies, true);
+        InsertMateDoubtful<7>(plies);
         return DOUBTFUL;
     }
-    RecordDoubtful<7>(*this, plies, true);
+    InsertMateDoubtful<7>(plies);
     return skipped ? DOUBTFUL : NO_MATE;
 }
 
@@ -397,7 +365,7 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
             (signed char)child->IsMateByTempReg<true, 0, false, false>(child->m_nPliesLeft);
         if (known == 1) continue;
         if (known == 0) {
-            RecordDoubtful<8>(*child, child->m_nPliesLeft, true);
+            child->InsertMateDoubtful<8>(child->m_nPliesLeft);
             return DOUBTFUL;
         }
         if (d - 1 >= 6 && ShortMate(*child)) continue;
@@ -413,7 +381,7 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
             }
             return DOUBTFUL;
         }
-        RecordDoubtful<8>(*child, child->m_nPliesLeft, true);
+        child->InsertMateDoubtful<8>(child->m_nPliesLeft);
         return result;
     }
 
