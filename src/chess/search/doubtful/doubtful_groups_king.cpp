@@ -143,6 +143,25 @@ signed char GrantException(TGroupContext& x)
     return PASS_ON;
 }
 
+// Black's last move: the node's own on a node with White to move (the node after a black
+// reply, where the check is asked), its parent's on a node with Black to move, whose own last
+// move is White's.
+const TMove& BlackLastMove(const TGroupContext& x)
+{
+    return (x.node.m_nPliesLeft & 1) || !x.parent ? x.node.m_lastMove : x.parent->m_lastMove;
+}
+
+// Under the sweeping white rook the edge rules let the king go where Black has no figure
+// against a White with one, or where Black, down to one figure, has just promoted (after the
+// task's first move) while White keeps a figure.
+bool SweepingRookReleasesEdge(const TGroupContext& x)
+{
+    const TChessboard& b = x.node;
+    const int bf = BlackFigureCount(b), wf = WhiteFigureCount(b);
+    if (!bf && wf) return true;
+    return bf == 1 && b.m_nPliesLeft != b.m_nTaskPlies && (BlackLastMove(x).promotion & PT_MASK) && wf;
+}
+
 // The extended edge's suspensions: the material one, where White one unit short of the
 // threshold also counts a black figure it wins at once (the lone figure, or the piece Black has
 // just promoted, attacked and undefended; or a lone figure its lone queen takes after a check)
@@ -231,11 +250,7 @@ signed char EdgeNonStrict(TGroupContext& x)
     const int bk = b.BlackKingSquare();
     const int wf = WhiteFigureCount(b), bf = BlackFigureCount(b);
     if (OnEdge(bk) && !sweeping && !info.m_bKeyWhiteFigurePinned) return PASS_ON;
-    if (sweeping) {
-        if (!bf && wf) return PASS_ON;
-        if (bf == 1 && b.m_nPliesLeft != b.m_nTaskPlies && (b.m_lastMove.promotion & PT_MASK) && wf)
-            return PASS_ON;
-    }
+    if (sweeping && SweepingRookReleasesEdge(x)) return PASS_ON;
     if (!info.m_bRelaxExtEdgeOnly && EdgeSuspended(x)) return PASS_ON;
     // No black figure left and White a figure up: a king on the second ring that has no square
     // off the edge, or that one white move leaves with none, is no real doubt.
@@ -605,11 +620,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
         const int f = s & 7, r = s >> 3;
         return (f == 2 || f == 5) && (r == 2 || r == 5);
     };
-    if ((b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK)) {
-        const int bf = BlackFigureCount(b), wf = WhiteFigureCount(b);
-        if (!bf && wf) return PASS_ON;
-        if (bf == 1 && b.m_nPliesLeft != b.m_nTaskPlies && (b.m_lastMove.promotion & PT_MASK) && wf) return PASS_ON;
-    }
+    if ((b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK) && SweepingRookReleasesEdge(x)) return PASS_ON;
     if (info.m_bExtEdgeStrict) {
         // Strict: the king may only step onto the edge.
         if (b.m_arBoard[x.to] == BK) {
