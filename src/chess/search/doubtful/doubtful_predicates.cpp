@@ -409,9 +409,12 @@ unsigned char TChessboard::BlackHaveSingleMoveAfterRecapture() const
         if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != to) return 0;
         unsigned char takers[32];
         const unsigned char n = CanWhiteCaptureSafely<false>((char)(to & 7), (char)(to >> 3), takers);
+        // Each recapture as White plays it (a pawn beside the square takes en passant, a pawn
+        // reaching the eighth rank becomes a queen). A pinned taker needs no test of its own:
+        // the move maker refuses a move that leaves the white king attacked, and the recapture
+        // is skipped as illegal.
         for (unsigned char i = 0; i < n; ++i) {
-            TMove m{takers[i], (unsigned char)to, 0, 0};
-            if (m_arBoard[takers[i]] == WP && (to >> 3) == 7) m.promotion = PT_QUEEN;
+            TMove m = WhiteCaptureMove(takers[i], (unsigned char)to);
             TChessboard local;
             TChessboard* child = MakeChildCopy(local);
             if (!child->MakeWhiteMove<0, false, false>(m)) continue;
