@@ -41,6 +41,17 @@ TEST(QuickerMateProbes, CaptureThatMatesIsStored)
     }
 }
 
+// The same probe with a capture en passant: after d7-d5, exd6 uncovers the bishop on b2 against
+// the king on h8, and the pawn it takes stands beside the square it lands on. (The register
+// keeps nothing for a position with a right to take en passant, which its key cannot tell.)
+TEST(QuickerMateProbes, CaptureEnPassantThatMatesIsFound)
+{
+    TPosition p("6bk/3p3p/8/4P3/8/8/KB6/8 w - - 0 1", 21);
+    TChessboard& node = Play(Play(p.node, "Ka2-a3"), "d7-d5");
+    SetEdgeRule(node);
+    EXPECT_TRUE(node.QuickerMateProbes(13));
+}
+
 // Two white queens, a black rook far away whose capture would stalemate Black, and a capture next
 // to the king that the rook does not guard: with the strict edge rule in force the probe finds
 // the mate after it (nothing is stored); without the strict rule the probe does not run.

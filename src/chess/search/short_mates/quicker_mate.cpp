@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/core/captured_piece.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/short_mates/short_mates_impl.h"
@@ -639,9 +640,11 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
                     }
                 }
             }
-            // b. Captures only.
+            // b. Captures only, a pawn's capture en passant among them: its pawn stands beside
+            // the square the capture lands on.
             const int to = candidate.to, from = candidate.from;
-            const unsigned char taken = m_arBoard[to];
+            const int square = CapturedSquare(*this, candidate);
+            const unsigned char taken = square >= 0 ? m_arBoard[square] : 0;
             if (!(taken & BLACK)) continue;
             const bool onlyQueen = taken == BQ && m_arPieceCount[PC_BQ] == 1;
             TChessboard local;
@@ -652,9 +655,9 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
             if ((mover & WHITE) && (mover & PT_MASK) != PT_KING && (mover & PT_MASK) != PT_PAWN &&
                 after->CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3)))
                 continue;
-            if (start && start->m_arBoard[to] == taken && start->m_arBoard[from] == m_arBoard[from] &&
-                !m_pProblem->IsMovedPiece((unsigned char)to) && !m_pProblem->IsMovedPiece((unsigned char)from) &&
-                NoMoveOfChainEndedOn((unsigned char)to) && NoMoveOfChainEndedOn((unsigned char)from) &&
+            if (start && start->m_arBoard[square] == taken && start->m_arBoard[from] == m_arBoard[from] &&
+                !m_pProblem->IsMovedPiece((unsigned char)square) && !m_pProblem->IsMovedPiece((unsigned char)from) &&
+                NoMoveOfChainEndedOn((unsigned char)square) && NoMoveOfChainEndedOn((unsigned char)from) &&
                 !start->CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3)))
                 continue;
             // c. A king with (almost) no room after the capture may use the unbounded search.
