@@ -618,7 +618,12 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
         const bool cornered = !BlackFigures(*this) && g_arDistFromEdge64[bk] == 0 &&
                               InCorner(bk) &&
                               !AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y);
-        // The search's root, also in a level thread, whose own start lies deeper.
+        // The position the two pieces of a capture are compared with is the search's root, also
+        // in a level thread, whose own start node lies deeper in the line. The test asks whether
+        // both have stood untouched since the problem's position (the moved-pieces record covers
+        // the time before it, the line's moves the time since): compared with a level thread's
+        // start it would ask about the part of the line below the split only, and the probe's
+        // verdict on a node would depend on which thread searches it.
         const TChessboard* start = info.m_pSearchRootBoard;
         for (unsigned char i = 0; i < n; ++i) {
             const TMove candidate = moves[i];
