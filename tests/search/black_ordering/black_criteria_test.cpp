@@ -826,6 +826,29 @@ TEST(BlackCriteria, LightOrderingMakesNoSquareTestForAPromotion)
     EXPECT_EQ(heuristics.major, bare.major - 10) << "the square White holds spared the new queen";
 }
 
+// Runs `check` once for each cost level that ranks a promotion by the same rules.
+template <class Check>
+void AtEveryLevel(Check&& check)
+{
+    check.template operator()<kBlackLevelFull>();
+    check.template operator()<kBlackLevelReduced>();
+    check.template operator()<kBlackLevelLight>();
+}
+
+// One answer of a placement (Black to move with `plies` left) ranked at one cost level, without
+// heuristics.
+template <int level>
+TAnswerOutcome RankMove(const char* placement, uint16_t plies, const char* from, const char* to,
+                        unsigned char promotion = 0)
+{
+    TNode t(placement, plies);
+    TMove move = SquareMove(from, to);
+    move.promotion = promotion;
+    const std::vector<TAnswerOutcome> out = RankAll<level, true>(t.node, {move}, true, 0);
+    EXPECT_EQ(out.size(), 1u) << placement << " " << from << to;
+    return out.empty() ? TAnswerOutcome{} : out[0];
+}
+
 // A black promotion weighed at every level: a checking one counts the white king's room after
 // the answer (b1=Q+ takes g1 from the king h1, which keeps two free squares, so at 14 plies, the
 // rule's 13 reached, the minor term is two lower than at 12), and a minor piece promoted by
@@ -834,22 +857,9 @@ TEST(BlackCriteria, LightOrderingMakesNoSquareTestForAPromotion)
 // is left out of that comparison).
 TEST(BlackCriteria, PromotionsWeighedByTheKingsRoomAfterThemAndByTheNodesMajors)
 {
-    const auto levels = [](auto rankAt) {
-        rankAt.template operator()<kBlackLevelFull>();
-        rankAt.template operator()<kBlackLevelReduced>();
-        rankAt.template operator()<kBlackLevelLight>();
-    };
-    levels([]<int level>() {
+    AtEveryLevel([]<int level>() {
         SCOPED_TRACE("level " + std::to_string(level));
-        const auto rank = [](const char* placement, uint16_t plies, const char* from, const char* to,
-                             unsigned char promotion) {
-            TNode t(placement, plies);
-            TMove move = SquareMove(from, to);
-            move.promotion = promotion;
-            const std::vector<TAnswerOutcome> out = RankAll<level, true>(t.node, {move}, true, 0);
-            EXPECT_EQ(out.size(), 1u) << placement;
-            return out.empty() ? TAnswerOutcome{} : out[0];
-        };
+        const auto rank = RankMove<level>;
         const TAnswerOutcome early = rank("k7/8/8/8/8/8/1p6/7K", 12, "b2", "b1", PT_QUEEN);
         const TAnswerOutcome late = rank("k7/8/8/8/8/8/1p6/7K", 14, "b2", "b1", PT_QUEEN);
         EXPECT_EQ(late.minor, early.minor - 2) << "the king's room was counted before the answer";
@@ -858,6 +868,20 @@ TEST(BlackCriteria, PromotionsWeighedByTheKingsRoomAfterThemAndByTheNodesMajors)
         const TAnswerOutcome knight = rank("3k4/8/8/8/4B3/5N1K/1p6/R7", 12, "b2", "a1", PT_KNIGHT);
         const TAnswerOutcome rook = rank("3k4/8/8/8/4B3/5N1K/1p6/R7", 12, "b2", "a1", PT_ROOK);
         EXPECT_EQ(knight.minor, rook.minor + 4) << "the knight counted 3, as after White's last major";
+    });
+}
+
+// A check by a piece White takes for nothing costs, from 20 plies on, the checking piece's
+// strength less 5 instead of 6: for b1=R+, which the rook a1 takes, the strength of the pawn
+// that moved (1, so 4), not of the rook it became (3, so 2). At 18 plies the check costs 6.
+TEST(BlackCriteria, AnEnPriseCheckingPromotionCostsThePawnItWas)
+{
+    AtEveryLevel([]<int level>() {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const TAnswerOutcome near = RankMove<level>("7k/8/8/8/8/8/1p6/R6K", 18, "b2", "b1", PT_ROOK);
+        const TAnswerOutcome far = RankMove<level>("7k/8/8/8/8/8/1p6/R6K", 20, "b2", "b1", PT_ROOK);
+        EXPECT_EQ(far.minor - near.minor, 2);
+        EXPECT_EQ(far.major, near.major);
     });
 }
 

@@ -427,7 +427,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         } else if (plies < 20 || !child.IsPureEnPrise()) {
             m -= 6;
         } else {
-            const int st = Strength(*this, newSquare, s.m_bSurePromotion) - 5;
+            // Priced by the piece that moved, as it stood in the node: a checking promotion
+            // counts as the pawn.
+            const int st = Strength(*this, moved, s.m_bSurePromotion) - 5;
             const bool takeWithCheck = child.CanWhiteCaptureWithCheck<false>((signed char)to, nullptr) != 0;
             if (blackInCheck && SideMaterial(*this, 1) > SideMaterial(*this, 0)) m += takeWithCheck ? 1 : st;
             else m += (short)(st + (takeWithCheck ? 1 : 0));
