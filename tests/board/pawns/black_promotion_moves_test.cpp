@@ -5,6 +5,7 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -33,6 +34,33 @@ TEST(BlackPromotionMoves, MovesThatEnableAPromotion)
 }
 
 // The questions asked with the b2 pawn gone see the lines its leaving opens onto either king.
+// The check's line must run through the square the pawn promotes on: the square in front for
+// a plain pawn, only a white piece it takes for a pawn held by the no-advance mark.
+TEST(BlackPromotionMoves, ThePromotionWithTheTempoOfACheckAimsAtTheSquareThePawnReaches)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool plain, held;
+    } const cases[] = {
+        {"the check on the b-file covers b1, which the held pawn never steps to",
+         "k7/1r6/8/7K/8/8/1p6/8 b - - 0 1", "Rb7-b5", true, false},
+        {"the check on the c-file covers the knight the held pawn takes",
+         "k7/2r5/8/7K/8/8/1p6/2N5 b - - 0 1", "Rc7-c5", false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        ASSERT_TRUE(line.Play(c.move));
+        const TChessboard& plain = line.Node();
+        EXPECT_EQ(plain.CanThisMoveEnableBlackPromotionWithTempo((char)Square("b2")), c.plain);
+        const TChessboard held = HoldBlackPawn(plain, "b2");
+        EXPECT_EQ(Intact(held, [&] { return held.CanThisMoveEnableBlackPromotionWithTempo((char)Square("b2")); }),
+                  c.held);
+    }
+}
+
 TEST(BlackPromotionMoves, ThePawnsLeavingOpensLinesOnTheKings)
 {
     struct TCase {

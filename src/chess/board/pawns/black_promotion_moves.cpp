@@ -127,9 +127,11 @@ bool TChessboard::CanThisMoveEnableBlackPromotionWithTempo(char pawn) const
     const int s = (unsigned char)pawn;
     if (m_chWhiteKingChecker == NO_SQUARE || s == 255 || s > 15) return false;
     const int f = s & 7;
-    // The promotion target.
+    // The promotion target: the square in front, or a white piece the pawn takes. A pawn held
+    // by the no-advance mark never steps straight on, so only a capture promotes it; with the
+    // square in front as its target it would be given a promotion it cannot make.
     int e = f;
-    if (m_arBoard[e] & WHITE) {
+    if ((m_arBoard[e] & WHITE) || IsHeldBlackPawnCode(m_arBoard[s])) {
         if (f > 0 && (m_arBoard[e - 1] & WHITE)) e = e - 1;
         else if (f < 7 && (m_arBoard[e + 1] & WHITE)) e = e + 1;
         else return false;
