@@ -443,6 +443,15 @@ TEST(KingsAgainstAHeldPawn, ItIsOneOfBlacksPawns)
              return (int)a;
          },
          1, 1},
+        // d4 is pinned by the c3 bishop it can take, and from c3 it guards b2: b2 has a defender.
+        {"a pawn diagonally in front of its king takes the pinner to guard a low pawn",
+         "1R6/8/8/4k3/3p4/2B5/1p6/7K w - - 0 1", "d4",
+         [](const TChessboard& b) {
+             unsigned char a, c, nearAway, nearest, low, capLow, helpless;
+             b.AreBlackPawnsAttackedAndCapturable(a, c, nearAway, nearest, low, capLow, helpless, nullptr, 0);
+             return capLow * 10 + helpless;
+         },
+         10, 10},
     };
     ExpectPlainAndHeldAnswers(cases);
 }

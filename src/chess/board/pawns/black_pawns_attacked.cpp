@@ -27,11 +27,13 @@ bool PawnMovePinned(const TChessboard& b, int from, int to)
 }
 
 // Whether a black pawn move skips the pin test: on the king's file with the square in front
-// empty, or diagonally in front of the king on the edge file or with a white piece beyond.
+// empty, or diagonally in front of the king on the edge file or with a white piece beyond. A
+// pawn held by the no-advance mark skips it only on the diagonal, where it takes the piece
+// beyond: on the king's file it has no push that the pin would leave it, so a pin there holds.
 bool PawnFreeOfPin(const TChessboard& b, int s)
 {
     const int k = b.BlackKingSquare(), kf = k & 7;
-    if ((s & 7) == kf && s >= 8 && !b.m_arBoard[s - 8]) return true;
+    if (b.m_arBoard[s] == BP && (s & 7) == kf && s >= 8 && !b.m_arBoard[s - 8]) return true;
     for (int d : {-9, -7}) {
         if ((d == -9 && kf == 0) || (d == -7 && kf == 7) || s != k + d) continue;
         const int beyond = s + d;
@@ -59,7 +61,7 @@ bool PawnHasResource(const TChessboard& b, int s)
     for (int q = 0; q < 64; ++q) {
         const unsigned char p = b.m_arBoard[q];
         if (q == s || !(p & BLACK)) continue;
-        if (p != BK && !(p == BP && PawnFreeOfPin(b, q)) &&
+        if (p != BK && !(IsBlackPawnCode(p) && PawnFreeOfPin(b, q)) &&
             b.IsBlackFigureAbsolutelyPinned((char)(q & 7), (char)(q >> 3)))
             continue;
         if (b.CanBlackPieceAttack<false, false, false>((unsigned char)q, (unsigned char)s, nullptr)) return true;
