@@ -377,6 +377,13 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     info.m_ulCheckTimeMs = now;
                     const int16_t P = (int16_t)(found & 0xFFFF);
                     const signed char code = (signed char)((found >> 16) & 0xFF);
+                    // An ancestor the register knows only as doubtful (255) is unwound to in
+                    // safe mode alone, as the white level's check does: there no position
+                    // reached by a repetition is entered, so the mark is the ancestor's own
+                    // failure. In quick mode every position reached after a repetition is
+                    // marked doubtful, a failure of that one line, and the ancestor this thread
+                    // still searches may yet mate (a flag that every solve sets would
+                    // trust the mark in quick mode as well).
                     if (P > (int16_t)R && (code >= 0 || problem.m_bSafeMode)) {
                         if (!(P & 1) || P >= (int16_t)T) {
                             std::this_thread::yield();
