@@ -1054,7 +1054,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 // The new piece's strength, like a captured piece's, by the queens and rooks of
                 // the node: a promotion that takes the last of them leaves a minor figure worth 2.
                 m -= (short)BlackCapturePrice(Strength(*this, newSquare), lead);
-                if (!squareLost && (child.m_nSpecialHeuristics & SH_DONTLETPROMOTEDFIGUREMOVE)) m -= 2;
+                if (!squareLost && (word & SH_DONTLETPROMOTEDFIGUREMOVE)) m -= 2;
             }
         }
         // The white king's room is counted after the promotion: the new piece, which gives the
