@@ -79,6 +79,9 @@ TEST(PawnCatchers, FiguresAgainstOnePawn)
         {"the black king covers c1 and the pawn", "7K/8/8/8/8/8/1kp5/7Q w - - 0 1", "c2", false},
         {"a rook on the pawn's file", "7k/2R5/8/8/8/8/2p5/7K w - - 0 1", "c2", true},
         {"a knight too far away", "N6k/8/8/8/8/8/2p5/7K w - - 0 1", "c2", false},
+        // The black king covers d3 to d1 but not the pawn itself: the queen needs a line to it.
+        {"the undefended pawn on the queen's rank", "8/8/8/8/3p3Q/8/2k5/7K w - - 0 1", "d4", true},
+        {"the undefended pawn off the queen's lines", "6Q1/8/8/8/3p4/8/2k5/7K w - - 0 1", "d4", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
