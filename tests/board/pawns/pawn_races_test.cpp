@@ -246,6 +246,27 @@ TEST(KingsAndPawns, BlackKingByItsLeadingPawn)
     EXPECT_FALSE(NodeFromFen("7k/8/8/8/1p6/2p5/3K4/8 w - - 0 1").CanWhiteKingCapturePawnNotFurtherTo((char)Square("c3")));
 }
 
+// Checked on the third rank, the black king must leave its pawns when every square of the
+// second and third ranks around it is covered and it cannot take the checker.
+TEST(KingsAndPawns, BlackKingMustLeaveHisAdvancedPawns)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool leaves;
+    } const cases[] = {
+        {"the rooks cover both ranks", "7K/8/8/8/8/R2k4/7R/8 b - - 0 1", true},
+        {"the second rank is open", "7K/8/8/8/8/R2k4/8/8 b - - 0 1", false},
+        {"the knight takes the checker", "7K/8/8/1n6/8/R2k4/7R/8 b - - 0 1", false},
+        {"no check", "7K/8/8/8/8/3k4/7R/R7 b - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = NodeFromFen(c.fen);
+        EXPECT_EQ(Intact(b, [&] { return b.BlackKingMustLeaveHisAdvancedPawns(); }), c.leaves);
+    }
+}
+
 TEST(KingsAndPawns, CutOffFromThePawns)
 {
     TLineOfPlay line("8/8/8/8/8/2p5/8/K5k1 w - - 0 1");
