@@ -439,6 +439,23 @@ TEST(BlackPawnsAttacked, CountsAndQueenTests)
 // for a pawn, with the same answer as for a plain one: the white king takes it, it is
 // undefended, attacked, and the pawn nearest its king; with no plain pawn left the tests that
 // first ask whether Black has pawns still see it.
+// The queen pins a pawn on the second rank next to its king only where the pin takes a move
+// from it: its push, or a capture when the square in front is taken.
+TEST(BlackPawnsAttacked, TheQueensPinOfAPawnBeforeItsPromotion)
+{
+    const auto pins = [](const TChessboard& b) {
+        return (int)b.WhiteQueenPinsBlackPawnBeforePromo<true>((char)Square("f4"));
+    };
+    const THeldPawnCase cases[] = {
+        // A held pawn has no push for the pin to take.
+        {"the pawn could push", "7K/8/8/8/5Q2/8/3p4/2k5 w - - 0 1", "d2", pins, 1, 0},
+        {"the pawn can neither push nor take", "7K/8/8/8/5Q2/8/3p4/2kB4 w - - 0 1", "d2", pins, 0, 0},
+        {"the pawn could take the knight", "7K/8/8/8/5Q2/8/3p4/2kBN3 w - - 0 1", "d2", pins, 1, 1},
+        {"the black rook takes the queen", "7K/8/8/8/5Q1r/8/3p4/2k5 w - - 0 1", "d2", pins, 0, 0},
+    };
+    ExpectPlainAndHeldAnswers(cases);
+}
+
 TEST(KingsAgainstAHeldPawn, ItIsOneOfBlacksPawns)
 {
     const THeldPawnCase cases[] = {
