@@ -82,13 +82,13 @@ const wchar_t* CurrentDir()
     return dir;
 }
 
-// The options file, read once for all the keys asked.
+// The keys of the options file, each asked of the file on its own.
 class TOptionsReader {
 public:
-    TOptionsReader() : m_values(PathConcat(CurrentDir(), L"/options.ini").c_str()) {}
+    TOptionsReader() : m_path(PathConcat(CurrentDir(), L"/options.ini")) {}
     int32_t Int(const wchar_t* key, int32_t defaultValue) const
     {
-        return m_values.Int(key, defaultValue);
+        return GetPrivateProfileInt(SECTION, key, defaultValue, m_path.c_str());
     }
     bool Bool(const wchar_t* key, int32_t defaultValue) const
     {
@@ -97,12 +97,12 @@ public:
     std::wstring String(const wchar_t* key) const
     {
         wchar_t buffer[256];
-        m_values.String(key, L"", buffer, 255);
+        GetPrivateProfileString(SECTION, key, L"", buffer, 255, m_path.c_str());
         return buffer;
     }
 
 private:
-    TIniValues m_values;
+    std::wstring m_path;
 };
 
 // Polish for language 0, English for every other. The options are read on the start-up worker
