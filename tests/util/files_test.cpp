@@ -41,6 +41,14 @@ TEST(Files, WideNamesAreUtf8OnDisk)
     EXPECT_EQ(ExtFromFileNameToUpper(name), "CP");
 }
 
+// The device takes the bytes into the stream's buffer and refuses them when the close
+// flushes them: the save must not be reported as made.
+TEST(Files, SaveFileFailsWhenTheClosingFlushFails)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    EXPECT_FALSE(SaveFile(L"/dev/full", "abc", 3));
+}
+
 TEST(Files, MakeBackupNumbersOrReplacesBackups)
 {
     MakeBackup(std::string("none.cp"), false);

@@ -62,6 +62,8 @@ bool RenamePath(const fs::path& from, const fs::path& to)
         false);
 }
 
+// A directory is left alone: the library's remove takes an empty directory away as well, and
+// the caller, which names a file, would be told that a file was deleted.
 bool RemoveFile(const fs::path& path)
 {
     return RetryOnBadAlloc(
@@ -245,6 +247,8 @@ bool SaveFile(const wchar_t* name, const void* data, uint64_t length)
     FILE* file = _wfopen(name, L"wb");
     if (file == nullptr) return false;
     const bool written = std::fwrite(data, 1, length, file) == length;
+    // The last buffered bytes reach the file only when it is closed: a close that fails has
+    // lost them, and the file is then not saved whole.
     return std::fclose(file) == 0 && written;
 }
 
