@@ -458,6 +458,12 @@ TEST(BlackPawnsAttacked, TheQueensPinOfAPawnBeforeItsPromotion)
 
 TEST(KingsAgainstAHeldPawn, ItIsOneOfBlacksPawns)
 {
+    // The low pawns White can take, times ten, and those of them without a resource.
+    const auto lowCaptures = [](const TChessboard& b) {
+        unsigned char a, c, nearAway, nearest, low, capLow, helpless;
+        b.AreBlackPawnsAttackedAndCapturable(a, c, nearAway, nearest, low, capLow, helpless, nullptr, 0);
+        return capLow * 10 + helpless;
+    };
     const THeldPawnCase cases[] = {
         {"the white king takes it", "7k/8/8/8/8/2p5/3K4/8 w - - 0 1", "c3",
          [](const TChessboard& b) { return (int)b.CanWhiteKingCapturePawnNotFurtherTo((char)Square("c3")); }, 1, 1},
@@ -481,14 +487,14 @@ TEST(KingsAgainstAHeldPawn, ItIsOneOfBlacksPawns)
              return (int)a;
          },
          1, 1},
+        // b1 is safe from the rook and the bishop, but only a plain pawn steps there.
+        {"a low pawn's step out of the attack", "7K/8/7k/8/3B4/8/1p4R1/8 w - - 0 1", "b2",
+         lowCaptures,
+         10, 11},
         // d4 is pinned by the c3 bishop it can take, and from c3 it guards b2: b2 has a defender.
         {"a pawn diagonally in front of its king takes the pinner to guard a low pawn",
          "1R6/8/8/4k3/3p4/2B5/1p6/7K w - - 0 1", "d4",
-         [](const TChessboard& b) {
-             unsigned char a, c, nearAway, nearest, low, capLow, helpless;
-             b.AreBlackPawnsAttackedAndCapturable(a, c, nearAway, nearest, low, capLow, helpless, nullptr, 0);
-             return capLow * 10 + helpless;
-         },
+         lowCaptures,
          10, 10},
     };
     ExpectPlainAndHeldAnswers(cases);
