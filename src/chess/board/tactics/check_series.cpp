@@ -150,7 +150,9 @@ unsigned char TChessboard::CanWhiteCheckOutAdvantageously(char square, TMove* ou
     // the node; with White to move (an odd count) this leaves out the last ply only. There the
     // piece could fall only past the search's horizon, and the trial would make Black's reply
     // on a position with no ply left, whose own tests would build their children at slot
-    // 65535 of the node stack, far past its end.
+    // 65535 of the node stack, far past its end. With Black to move no white check is
+    // tried: it would be a move out of turn, and Black's replies would then be made on a
+    // child that has White to move.
     if (!IsWhiteToMove() || m_nPliesLeft < 3) return (unsigned char)count;
     // Each check against every reply.
     TMove moves[kSideMoves];

@@ -41,7 +41,9 @@ bool MayCheck(const TChessboard& b, const TMove& m)
 
 // Whether a checking move is safe, judged on a child made in the node stack: Black cannot take
 // the moved piece, and in a check by another (uncovered) piece alone, cannot take that one.
-// -1 when the move is refused, is no check after all or repeats the line (Repetition).
+// -1 when the move is refused, is no check after all or repeats the line (Repetition). A move
+// of the prepared list need not check, and without a check the child's empty check state
+// (255) would be read below as the square of an uncovered checker.
 template <bool Repetition>
 int SafeOnChild(const TChessboard& b, TMove move)
 {
