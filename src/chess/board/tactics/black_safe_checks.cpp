@@ -45,6 +45,8 @@ unsigned char TChessboard::CanBlackSafelyCheck(TCustomSetOfSquares<23>* set, cha
         const TMove& m = moves[i];
         const bool nextToKing = KingDistance(m.to, wk) == 1;
         if (NextToKing && !nextToKing) continue;
+        // A move that leaves the white king out of check after all has no checker to judge:
+        // its empty check state (255) would be read as a square.
         const unsigned char checker = GetWhiteKingCheckerIfMove(m);
         if (checker == NO_SQUARE || !BlackCheckIsSafe(*this, m, checker)) continue;
         if constexpr (!Count) return 1;
@@ -181,7 +183,9 @@ template bool TChessboard::CanBlackBlockCheck<true>(char) const;
 template <bool Reserved, bool PassFirst>
 bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing() const
 {
-    // With Black to move, Black passes first (never out of check).
+    // With Black to move, Black passes first: never out of check, nor with no ply left, where
+    // the pass would wrap the copy's count to 65535 plies and the white king's moves would be
+    // made in that slot of the node stack, far past its end.
     if (PassFirst && !IsWhiteToMove()) {
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return false;
         TChessboard local;
@@ -229,6 +233,8 @@ bool BlackFigureCanCheck(const TChessboard& b)
 template <bool Reserved1, bool Reserved2>
 bool TChessboard::IsCheckByBlackPossibleAfter(TMove move) const
 {
+    // With no ply left Black's move would wrap the child's count to 65535 plies, and the
+    // position after it would be built in that slot of the node stack, far past its end.
     if (m_nPliesLeft == 0) return false;
     // The move on a child.
     TChessboard local;
