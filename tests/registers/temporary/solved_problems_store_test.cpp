@@ -174,6 +174,29 @@ TEST_F(SolvedProblemsStore, DamagedAndForgedSubproblemFilesLoadWhatIsSound)
     EXPECT_EQ(m_store.IsMate<false>(5, offBoardMove.data(), nullptr), (char)0xFE);
 }
 
+// A record that contradicts an earlier one (no mate at 5 where a mate at 3 was read) is left out;
+// the records after it are still read, and the read reports the damage.
+TEST_F(SolvedProblemsStore, AContradictingRecordIsLeftOutAndTheRestRead)
+{
+    const TKey later = MakeKey(2);
+    m_store.Insert(3, m_board.m_arBoard, true, &MOVE_A, false);
+    m_store.Insert(7, later.m_arBoard, false, nullptr, true);
+    Bytes file = ReadBytes(SubproblemFile());
+    ASSERT_EQ(file.size(), 2 * 76u);
+    Bytes contradiction(file.begin(), file.begin() + 76);
+    contradiction[64] = 5;  // depth
+    contradiction[72] = 0;  // no mate
+    file.insert(file.begin() + 76, contradiction.begin(), contradiction.end());
+    WriteBytes(SubproblemFile(), file);
+
+    bool read = true;
+    EXPECT_NO_THROW(read = m_store.ReadSolvedSubproblems());
+    EXPECT_FALSE(read);
+    EXPECT_EQ(m_store.IsMate<false>(5, m_board.m_arBoard, nullptr), 1);
+    EXPECT_EQ(m_store.IsMate<false>(7, later.m_arBoard, nullptr), 0);
+    EXPECT_EQ(m_store.GetElementsCount(), 2u);
+}
+
 TEST_F(SolvedProblemsStore, SolvedProblemRecord)
 {
     m_store.SetSingleSolution(&MOVE_A, 5, 1234);

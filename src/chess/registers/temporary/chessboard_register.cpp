@@ -323,6 +323,10 @@ bool TChessboardRegister<bReserved1>::ReadSolvedSubproblems()
             else
                 InsertDefence(info.m_nDepth, record, info.m_bFlag == 1, &info.m_move, false);
         } catch (const std::string&) {
+            // A record that contradicts the ones before is left out, and the rest still read:
+            // the file is read when a problem's board is shown, a position is read from text or
+            // a job starts, and a throw from there would refuse the user's position or stop the
+            // job for a fault of this side file, and lose every record after the bad one.
             clean = false;
         }
     }
