@@ -233,12 +233,14 @@ TEST_F(SolvedProblemsStore, SolvedProblemRecord)
     WriteBytes(ProblemFile(), damaged);
     EXPECT_FALSE(m_store.ReadSolvedProblem());
     EXPECT_TRUE(m_store.m_vecSolutions.empty());
-    // A list cut short is dropped.
+    // A list cut short is dropped; the record before it, with its single solution, is kept.
     damaged.resize(52);
     damaged[44] = 2, damaged[45] = damaged[46] = damaged[47] = 0;
     WriteBytes(ProblemFile(), damaged);
     EXPECT_FALSE(m_store.ReadSolvedProblem());
     EXPECT_TRUE(m_store.m_vecSolutions.empty());
+    EXPECT_EQ((Bytes{m_store.m_solvedProblem[2], m_store.m_solvedProblem[24], m_store.m_solvedProblem[25]}),
+              (Bytes{1, 8, 16}));
 }
 
 TEST_F(SolvedProblemsStore, WritesThatFailLeaveTheOldFiles)

@@ -1,7 +1,5 @@
 #include "chess/registers/temporary/chessboard_register.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <ctime>
 #include <cstring>
@@ -342,25 +340,25 @@ bool TChessboardRegister<bReserved1>::ReadSolvedProblem()
     std::FILE* file = std::fopen(m_strProblemDBFilename.c_str(), "rb");
     if (file == nullptr) return false;
     unsigned char record[RECORD_SIZE];
-    struct stat info;
-    if (std::fread(record, 1, sizeof record, file) < sizeof record || fstat(fileno(file), &info) != 0) {
+    if (std::fread(record, 1, sizeof record, file) < sizeof record) {
         std::fclose(file);
         return false;
     }
-    // The move count is checked against the file and a maximum before the list is sized, and
-    // every key move must name squares of the board: a damaged record is refused whole.
     record[26] &= 0x3F;
     const int32_t count = (int32_t)Read32(record + 44);
-    const uint64_t room = ((uint64_t)info.st_size - RECORD_SIZE) / 4;
     const TMove single{record[24], record[25], record[26], 0};
-    std::vector<TMove> solutions;
-    bool sound = count >= 0 && count <= MAX_SOLUTION_MOVES && (uint64_t)count <= room &&
+    // A count no problem file can hold (below zero, or more moves than a file may list) would
+    // size the list from a damaged word, and a key move off the board would be used to index
+    // the board: such a record is refused whole.
+    bool sound = count >= 0 && count <= MAX_SOLUTION_MOVES &&
                  (record[2] == 0 || Read32(record + 20) == 0 || IsStoredMoveInRange(single));
+    bool cut = false;
+    std::vector<TMove> solutions;
     if (sound) {
         solutions.assign((size_t)count, TMove{});
         const size_t read = count > 0 ? std::fread(solutions.data(), 4, (size_t)count, file) : 0;
-        sound = read == (size_t)count;
-        for (const TMove& move : solutions) sound = sound && IsStoredMoveInRange(move);
+        cut = read != (size_t)count;
+        for (size_t i = 0; i < read; ++i) sound = sound && IsStoredMoveInRange(solutions[i]);
     }
     std::fclose(file);
     if (!sound) {
@@ -370,6 +368,13 @@ bool TChessboardRegister<bReserved1>::ReadSolvedProblem()
         return false;
     }
     std::memcpy(m_solvedProblem, record, sizeof record);
+    if (cut) {
+        // A move list cut short loses only the list: the record before it, with the single
+        // solution and its times, stays. No list is kept at all, since the moves that did not
+        // arrive would be empty moves read as solutions.
+        m_vecSolutions.clear();
+        return false;
+    }
     m_vecSolutions = std::move(solutions);
     return true;
 }
