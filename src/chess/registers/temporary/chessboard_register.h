@@ -39,9 +39,11 @@ template <bool bReserved1>
 class TChessboardRegister : public TSolvedSubproblemMap<bReserved1> {
 public:
     TChessboardRegister();
-    // Virtual although every register is destroyed through its own type: a class with virtual
-    // functions whose destructor is not would leave destroying a table through this base
-    // undefined, and nothing tells a later caller not to. The slot it takes changes no answer.
+    // Virtual although every register is destroyed through its own type: the aggregate deletes
+    // its doubtful sub-registers by pointer, and both compilers warn of every delete of a class
+    // with virtual functions and a plain destructor under the -Wall this project builds with
+    // (an error where warnings are made errors), since the same delete through this base would
+    // be undefined. The slot it takes changes no answer.
     virtual ~TChessboardRegister() = default;
     TChessboardRegister(const TChessboardRegister&) = delete;
     TChessboardRegister& operator=(const TChessboardRegister&) = delete;
