@@ -885,6 +885,27 @@ TEST(BlackCriteria, AnEnPriseCheckingPromotionCostsThePawnItWas)
     });
 }
 
+// In a balanced game (state bit 0x100) a capture counts twice, except a pawn taken while White
+// keeps two rooks: the knight b5 taking the pawn c3 costs no more in the minor term than without
+// the balance, the pawn d5 taking the knight e4 costs twice the knight's strength (2) more.
+TEST(BlackCriteria, ABalancedGameCountsTwiceEveryCaptureButAPawnTakenFromAStrongWhite)
+{
+    AtEveryLevel([]<int level>() {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const auto minorCost = [](const char* from, const char* to) {
+            const char* placement = "7k/8/8/1n1p4/4N3/2P5/8/RR4K1";
+            const TAnswerOutcome plain = RankMove<level>(placement, 12, from, to);
+            TNode t(placement, 12);
+            t.node.m_wState |= 0x100;
+            const std::vector<TAnswerOutcome> out = RankAll<level, true>(t.node, {SquareMove(from, to)}, true, 0);
+            EXPECT_EQ(out.size(), 1u);
+            return out.empty() ? 0 : plain.minor - out[0].minor;
+        };
+        EXPECT_EQ(minorCost("b5", "c3"), 0) << "the pawn taken from two rooks";
+        EXPECT_EQ(minorCost("d5", "e4"), 4) << "the knight taken by a pawn";
+    });
+}
+
 // The strict edge rule drops Black's only king step, Kh8-g8, as doubtful (Rc8 mates at once);
 // the kept answers all move the rook a2, far from its king, so they are ranked a second time,
 // and there every check (Ra6+, Rg2+) takes fifteen points of the major term.

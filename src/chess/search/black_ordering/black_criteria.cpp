@@ -840,7 +840,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             return lostAgain != 0;
         };
         if (k2 && gainLostAgain()) k2 = false;
-        if (k2 && pawnAnswer && (nc[PC_WQ] + nc[PC_WR] >= 2 || wFig >= 4)) k2 = false;
+        // A pawn taken while White keeps two majors or four figures is not counted twice.
+        if (k2 && capturedType == PT_PAWN && (nc[PC_WQ] + nc[PC_WR] >= 2 || wFig >= 4)) k2 = false;
         if (k2) m -= (short)(2 * cs);
         // The captured figure attacked the black king's field. The field's attackers are White's
         // figures and the white king two squares away or nearer: with at most three figures
