@@ -906,6 +906,22 @@ TEST(BlackCriteria, ABalancedGameCountsTwiceEveryCaptureButAPawnTakenFromAStrong
     });
 }
 
+// The king d8 takes White's last figure along the edge, after which White must promote: the
+// edge values of both squares are read on the node's scale, so the step adds nothing to the
+// minor term, whether or not the node was already marked so (the mark changes that scale).
+TEST(BlackCriteria, AKingCaptureAfterWhichWhiteMustPromoteKeepsTheNodesEdgeScale)
+{
+    const auto minor = [](uint16_t state) {
+        TNode t("3kN3/8/8/8/P7/8/8/7K", 12);
+        t.node.m_wState |= state;
+        const std::vector<TAnswerOutcome> out =
+            RankAll<kBlackLevelLight, true>(t.node, {SquareMove("d8", "e8")}, true, 0);
+        EXPECT_EQ(out.size(), 1u);
+        return out.empty() ? 0 : out[0].minor;
+    };
+    EXPECT_EQ(minor(0), minor(0x8));
+}
+
 // The strict edge rule drops Black's only king step, Kh8-g8, as doubtful (Rc8 mates at once);
 // the kept answers all move the rook a2, far from its king, so they are ranked a second time,
 // and there every check (Ra6+, Rg2+) takes fifteen points of the major term.

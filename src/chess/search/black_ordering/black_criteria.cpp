@@ -1128,8 +1128,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
             }
         }
-        // The edge value of the king's new square.
-        int edge = BlackKingEdgeValue(child, nk);
+        // The edge value of the king's new square, on the node's scale: a capture after which
+        // White must promote marks the child so, and the child's scale would count the change
+        // of scale as a step off the edge.
+        int edge = BlackKingEdgeValue(*this, nk);
         // On the edge, a king with room while Black is far ahead and White threatens nothing
         // is hardly caught there.
         if (!reduced && g_arDistFromEdge64[nk] == 0 && !(child.m_wState & 0xA) && !cc[PC_WQ] &&
