@@ -922,6 +922,22 @@ TEST(BlackCriteria, AKingCaptureAfterWhichWhiteMustPromoteKeepsTheNodesEdgeScale
     EXPECT_EQ(minor(0), minor(0x8));
 }
 
+// The pawn f3 steps to f2 with f1 watched by the bishop h3: a black rook behind it on the file
+// (f5) holds the promotion square once the pawn has stepped on, so the run is pressed forward
+// (minor term 6 lower, 1 back for the square White watches); a rook beside it (e5) does not,
+// and the run adds nothing.
+TEST(BlackCriteria, ARookBehindAPawnHoldsItsPromotionSquare)
+{
+    const auto run = []<int level>() {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const TAnswerOutcome behind = RankMove<level>("7k/K7/8/5r2/8/5p1B/8/8", 12, "f3", "f2");
+        const TAnswerOutcome beside = RankMove<level>("7k/K7/8/4r3/8/5p1B/8/8", 12, "f3", "f2");
+        EXPECT_EQ(beside.minor - behind.minor, 5);
+    };
+    run.template operator()<kBlackLevelReduced>();
+    run.template operator()<kBlackLevelLight>();
+}
+
 // The strict edge rule drops Black's only king step, Kh8-g8, as doubtful (Rc8 mates at once);
 // the kept answers all move the rook a2, far from its king, so they are ranked a second time,
 // and there every check (Ra6+, Rg2+) takes fifteen points of the major term.

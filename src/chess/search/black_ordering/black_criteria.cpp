@@ -1302,13 +1302,16 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // A run to the promotion square.
         if (r == 1 && !child.m_arBoard[to - 8]) {
             const bool p1 = child.IsSquareAttackedByWhite<true>(F(to), R(to));
-            bool p2;
+            bool p2, heldByBlack = false;
             {
+                // The promotion square as the pawn will find it: a black rook or queen behind
+                // the pawn holds it once the pawn has stepped on.
                 TLiftedByte lifted(child, to);
                 p2 = child.IsSquareAttackedByWhite_DontUsePositions<true>(F(to), 0);
+                if (p2) heldByBlack = child.IsSquareAttackedByBlack<true>(F(to), 0);
             }
             const bool defended = child.IsSquareAttackedByBlack<true>(F(to), R(to));
-            const bool squareSafe = !(p2 && !child.IsSquareAttackedByBlack<true>(F(to), 0));
+            const bool squareSafe = !(p2 && !heldByBlack);
             if (!(p1 && !defended) && squareSafe) {
                 const bool captureSquaresFree = (F(to) == 0 || !(child.m_arBoard[to - 9] & WHITE)) &&
                                                 (F(to) == 7 || !(child.m_arBoard[to - 7] & WHITE));
