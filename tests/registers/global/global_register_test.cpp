@@ -1043,3 +1043,49 @@ TEST(GlobalRegister, BitFilesAreCreatedZeroedAndKeptWhenTheyExist)
     EXPECT_EQ(std::fgetc(reopened), 1);  // the existing file is kept, read from its start
     EXPECT_EQ(std::filesystem::file_size("bits"), size);
 }
+
+// A search lookup loads a register that is not in memory only for a position deep or simple
+// enough: plies left and pieces besides the kings, by White's queen (without the edge and
+// blocking heuristics) and by the all-solutions modes. Each row sits on a boundary.
+TEST(GlobalRegistry, TheSearchLoadsRegistersOnlyForDeepOrSimplePositions)
+{
+    using B = TChessboard;
+    const struct {
+        bool all, queen;
+        uint32_t heuristics;
+        uint16_t plies;
+        unsigned char pieces;
+        bool load;
+    } cases[] = {
+        // White's queen, one solution: above 18 plies; from 15 to 18 with fewer than three pieces.
+        {false, true, 0, 19, 4, true}, {false, true, 0, 18, 2, true}, {false, true, 0, 16, 2, true},
+        {false, true, 0, 16, 3, false}, {false, true, 0, 15, 2, true}, {false, true, 0, 14, 2, false},
+        // White's queen, all solutions: above 12; from 9 to 12 with fewer than three pieces.
+        {true, true, 0, 13, 4, true}, {true, true, 0, 12, 3, false}, {true, true, 0, 9, 2, true},
+        {true, true, 0, 8, 2, false},
+        // Other positions, one solution: above 20; 19 and 20 with fewer than three pieces, 17
+        // and 18 only with a queen too (under an edge or blocking heuristic).
+        {false, false, 0, 21, 4, true}, {false, false, 0, 20, 2, true}, {false, false, 0, 19, 3, false},
+        {false, false, 0, 18, 2, false}, {false, true, B::SH_KEEPKINGONTHEEDGE, 17, 2, true},
+        {false, true, B::SH_DONTLETFIGUREUNBLOCK, 17, 3, false},
+        {false, true, B::SH_ASSERTBLACKKINGSURROUNDED, 16, 2, false},
+        // Other positions, all solutions: above 14; 13 and 14, and 11 and 12 with a queen.
+        {true, false, 0, 15, 4, true}, {true, false, 0, 13, 2, true}, {true, false, 0, 12, 2, false},
+        {true, true, B::SH_KEEPKINGWITHINEXTEDGE, 11, 2, true},
+        {true, true, B::SH_KEEPKINGWITHINEXTEDGE, 10, 2, false},
+    };
+    TProblem problem;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "all " << c.all << " queen " << c.queen << " heuristics "
+                                        << c.heuristics << " plies " << c.plies << " pieces "
+                                        << (int)c.pieces);
+        problem.m_nSolutionMode = c.all ? SM_ALL_SOLUTIONS : SM_ONE_SOLUTION;
+        TChessboard board{};
+        board.m_pProblem = &problem;
+        board.m_nPliesLeft = c.plies;
+        board.m_nSpecialHeuristics = c.heuristics;
+        board.m_arPieceCount[B::PC_WQ] = c.queen ? 1 : 0;
+        board.m_arPieceCount[B::PC_BP] = (unsigned char)(c.pieces - (c.queen ? 1 : 0));
+        EXPECT_EQ(TGlobalRegisters::ShouldRegisterBeLoadedForPosition(board), c.load);
+    }
+}
