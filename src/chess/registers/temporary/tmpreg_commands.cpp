@@ -200,7 +200,9 @@ uint8_t SaveTempRegAs(uint64_t parentWindow, TProblem* problem, const std::wstri
     std::FILE* file = _wfopen(work.c_str(), L"wb");
     if (file == nullptr) {
         if (!bAutoSave) {
-            // The program does not create the register folder: a missing one is named.
+            // The program never creates the register folder (it comes with the installation),
+            // so a missing one is named after the failure's own text: the path alone would not
+            // tell the user why a file in a plain folder cannot be opened.
             std::wstring text = LangTmpRegErrorOpeningForWrite() + path;
             const std::wstring folder = path.substr(0, path.find_last_of(L'/') + 1);
             struct stat st;
