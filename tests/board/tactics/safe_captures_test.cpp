@@ -249,21 +249,43 @@ TEST(SafeMoves, WhitePieceWithASafeMove)
 
 TEST(SafeMoves, OneMoveEnPrise)
 {
-    // The rook's move uncovers the bishop's check; the black king is far from c5.
-    const TChessboard discovered = PlacementBoard("2q5/6k1/8/8/8/2R5/8/B6K");
-    EXPECT_FALSE(discovered.WouldWhiteRookMoveBeEnPrise(2, 2, 2, 4));
-    const TChessboard plain = PlacementBoard("2q5/6k1/8/8/8/2R5/8/K7");
-    EXPECT_TRUE(plain.WouldWhiteRookMoveBeEnPrise(2, 2, 2, 4));
-    // Taken by the queen but retaken by the rook behind.
-    const TChessboard retaken = PlacementBoard("2q4k/8/8/8/8/2R5/8/K1R5");
-    EXPECT_FALSE(retaken.WouldWhiteRookMoveBeEnPrise(2, 2, 2, 4));
-    // A bishop attacked by a pawn is lost even when defended; by a rook it is retaken.
-    const TChessboard pawn = PlacementBoard("7k/8/8/3p4/8/8/2B5/K3R3");
-    EXPECT_TRUE(pawn.WouldWhiteBishopMoveBeEnPrise(2, 1, 4, 3));
-    const TChessboard rook = PlacementBoard("7k/8/8/8/7r/8/2B5/K3R3");
-    EXPECT_FALSE(rook.WouldWhiteBishopMoveBeEnPrise(2, 1, 4, 3));
-    const TChessboard alone = PlacementBoard("7k/8/8/8/7r/8/2B5/K7");
-    EXPECT_TRUE(alone.WouldWhiteBishopMoveBeEnPrise(2, 1, 4, 3));
+    using TEnPrise = bool (TChessboard::*)(char, char, char, char) const;
+    const TEnPrise rook = &TChessboard::WouldWhiteRookMoveBeEnPrise;
+    const TEnPrise bishop = &TChessboard::WouldWhiteBishopMoveBeEnPrise;
+    const TEnPrise queen = &TChessboard::WouldWhiteQueenMoveBeEnPrise;
+    const TEnPrise pawn = &TChessboard::WouldWhitePawnMoveBeEnPrise;
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TEnPrise test;
+        const char* from;
+        const char* to;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"the rook's move uncovers the bishop's check, the black king far from c5",
+         "2q5/6k1/8/8/8/2R5/8/B6K", rook, "c3", "c5", false},
+        {"the same without the bishop", "2q5/6k1/8/8/8/2R5/8/K7", rook, "c3", "c5", true},
+        {"taken by the queen but retaken by the rook behind", "2q4k/8/8/8/8/2R5/8/K1R5", rook,
+         "c3", "c5", false},
+        {"a bishop attacked by a pawn is lost even when defended", "7k/8/8/3p4/8/8/2B5/K3R3",
+         bishop, "c2", "e4", true},
+        {"by a rook it is retaken", "7k/8/8/8/7r/8/2B5/K3R3", bishop, "c2", "e4", false},
+        {"by a rook and undefended it is lost", "7k/8/8/8/7r/8/2B5/K7", bishop, "c2", "e4", true},
+        {"a queen is lost to a rook even when defended", "7k/8/8/8/R6r/8/8/K2Q4", queen, "d1",
+         "d4", true},
+        {"to a queen it is retaken", "7k/8/8/8/R6q/8/8/K2Q4", queen, "d1", "d4", false},
+        {"a pawn attacked by a pawn is retaken by a pawn", "7k/8/8/5p2/8/3PP3/8/K7", pawn, "e3",
+         "e4", false},
+        {"alone it is lost", "7k/8/8/5p2/8/4P3/8/K7", pawn, "e3", "e4", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = PlacementBoard(c.placement);
+        const unsigned char f = SquareOf(c.from), t = SquareOf(c.to);
+        EXPECT_EQ((b.*c.test)((char)(f & 7), (char)(f >> 3), (char)(t & 7), (char)(t >> 3)),
+                  c.expected);
+    }
 }
 
 }  // namespace
