@@ -3,7 +3,9 @@
 // node byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
@@ -21,6 +23,18 @@ struct TSquareCase {
     int expected;
 };
 
+// Runs a table of square questions, each on the root of its line, which must come out unchanged.
+template <size_t N, class Query>
+void ExpectSquareCases(const TSquareCase (&cases)[N], Query query)
+{
+    for (const TSquareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const char s = (char)Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) { return (int)query(b, s); }), c.expected);
+    }
+}
+
 TEST(CheckSeries, PinAdvantageously)
 {
     const TSquareCase cases[] = {
@@ -31,15 +45,9 @@ TEST(CheckSeries, PinAdvantageously)
         {"a white knight steps off and unmasks the rook", "4k3/8/8/4n3/4N3/8/8/K3R3 w - - 0 1",
          "e5", 1},
     };
-    for (const TSquareCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TLineOfPlay line(c.fen);
-        const char s = (char)Square(c.square);
-        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) {
-                      return b.CanWhitePinAdvantageously<false, true>(s, nullptr);
-                  }),
-                  c.expected);
-    }
+    ExpectSquareCases(cases, [](const TChessboard& b, char s) {
+        return b.CanWhitePinAdvantageously<false, true>(s, nullptr);
+    });
 }
 
 TEST(CheckSeries, CheckOutAdvantageously)
@@ -125,6 +133,18 @@ TEST(CheckSeries, LoneQueenCheckOut)
     EXPECT_FALSE(node.m_bWhiteFigureSquaresValid);
 }
 
+// Qg7+ next to the black king on h8 counts only where another white piece still covers g7
+// once the queen has left d4, and no black piece but the king guards it.
+TEST(CheckSeries, QueenCheckNextToTheKing)
+{
+    const TSquareCase cases[] = {
+        {"the rook on g1 covers g7", "7k/8/8/8/3Q4/8/8/K5R1 w - - 0 1", "d4", 1},
+        {"the bishop on f8 guards g7", "5b1k/8/8/8/3Q4/8/8/K5R1 w - - 0 1", "d4", 0},
+        {"only the queen itself covers g7", "7k/8/8/8/3Q4/8/8/K7 w - - 0 1", "d4", 0},
+    };
+    ExpectSquareCases(cases, [](const TChessboard& b, char s) { return b.CanWhiteQueenSafelyCheckAdjacent(s); });
+}
+
 TEST(BlackCheckTactics, RookChecksAgain)
 {
     // The rook on a2 against the white king on e4: a4 and e2 are both free of White's guard.
@@ -157,13 +177,7 @@ TEST(BlackCheckTactics, BlockCheck)
         {"a knight interposes", "4k3/8/2n5/8/8/8/8/4RK2 b - - 0 1", "c6", 1},
         {"no check: no block", "4k3/8/2n5/8/8/8/8/5K2 b - - 0 1", "c6", 0},
     };
-    for (const TSquareCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TLineOfPlay line(c.fen);
-        const char s = (char)Square(c.square);
-        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return b.CanBlackBlockCheck<true>(s); }),
-                  c.expected);
-    }
+    ExpectSquareCases(cases, [](const TChessboard& b, char s) { return b.CanBlackBlockCheck<true>(s); });
     // A pawn held by the no-advance mark has no step to block with.
     TLineOfPlay held("8/4p3/8/R5k1/8/8/8/4K3 b - - 0 1");
     held.Root() = HoldBlackPawn(held.Root(), "e7");
@@ -178,13 +192,7 @@ TEST(BlackCheckTactics, PawnFork)
         {"covered, but Black takes back", "4k3/8/8/4pp2/8/3N1N2/8/K3R3 b - - 0 1", "e5",
          Square("e4")},
     };
-    for (const TSquareCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TLineOfPlay line(c.fen);
-        const char s = (char)Square(c.square);
-        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return (int)b.IsSafeForkByBlackPawnPossible(s); }),
-                  c.expected);
-    }
+    ExpectSquareCases(cases, [](const TChessboard& b, char s) { return b.IsSafeForkByBlackPawnPossible(s); });
     // A pawn that may capture but not advance cannot push to e4.
     TLineOfPlay held("4k3/8/8/4p3/8/3N1N2/8/K7 b - - 0 1");
     held.Root() = HoldBlackPawn(held.Root(), "e5");
@@ -484,6 +492,16 @@ TEST(BlackSafeChecks, AfterMoves)
     EXPECT_FALSE(Unchanged(checked.Root(), [](const TChessboard& b) {
         return b.CanBlackSafelyCheckAfterAnyMoveByWhiteKing<true, true>();
     }));
+    // Black's safe checks are those of the position after the move: Nc2+ or Nb3+ while the
+    // rook only steps aside, none once it has taken the knight.
+    TLineOfPlay knight("7k/8/8/8/3n4/8/8/K2R4 w - - 0 1");
+    for (const auto& [text, expected] : {std::pair{"Rd1-e1", true}, std::pair{"Rd1-d4", false}}) {
+        SCOPED_TRACE(text);
+        TMove move;
+        move.FromString(text, false);
+        EXPECT_EQ(Unchanged(knight.Root(), [&](const TChessboard& b) { return b.CanBlackSafelyCheckIfMove(move); }),
+                  expected);
+    }
     struct TCase {
         const char* name;
         const char* fen;
