@@ -938,6 +938,26 @@ TEST(BlackCriteria, ARookBehindAPawnHoldsItsPromotionSquare)
     run.template operator()<kBlackLevelLight>();
 }
 
+// With state bit 0x10 a bishop that comes into contact with White, where it had none, is
+// pressed forward at every level: Bc8-e6 meets the pawn b3 (major term 1 lower), or 3 lower
+// when the square in front of that pawn is taken.
+TEST(BlackCriteria, ABishopThatComesIntoContactWithWhite)
+{
+    AtEveryLevel([]<int level>() {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const auto contact = [](const char* placement) {
+            const TAnswerOutcome plain = RankMove<level>(placement, 12, "c8", "e6");
+            TNode t(placement, 12);
+            t.node.m_wState |= 0x10;
+            const std::vector<TAnswerOutcome> out = RankAll<level, true>(t.node, {SquareMove("c8", "e6")}, true, 0);
+            EXPECT_EQ(out.size(), 1u);
+            return out.empty() ? 0 : out[0].major - plain.major;
+        };
+        EXPECT_EQ(contact("k1b5/8/8/8/8/1P6/8/7K"), -1);
+        EXPECT_EQ(contact("k1b5/8/8/8/1p6/1P6/8/7K"), -3);
+    });
+}
+
 // The strict edge rule drops Black's only king step, Kh8-g8, as doubtful (Rc8 mates at once);
 // the kept answers all move the rook a2, far from its king, so they are ranked a second time,
 // and there every check (Ra6+, Rg2+) takes fifteen points of the major term.

@@ -1389,7 +1389,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // Bishop play with state bit 4.
         if ((m_wState & 0x10) && capture) M -= 2;
         // The bishop comes into contact with White.
-        if (!light && (m_wState & 0x10) && !capture) {
+        if ((m_wState & 0x10) && !capture) {
             static constexpr int diagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
             const auto firstWhite = [](const TChessboard& b, int square) {
                 for (const auto& d : diagonals)
