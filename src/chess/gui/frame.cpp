@@ -262,6 +262,11 @@ MyFrame::~MyFrame()
 
 void MyFrame::wxMain()
 {
+    // The start gate of the bucket pools' filling threads, opened as the worker's first step.
+    // Nothing waits on it now: the pools are not filled ahead of use, since filling them would
+    // make every start of the program, an idle window and each window test allocate some 4
+    // million buckets (about 3.4 GB on a machine of 15 GiB or more) before anything is solved.
+    // The pools fill with the buckets the registers give back instead.
     g_nPrologueGuard = PROLOGUE_GUARD_VALUE;
     g_lCurrentLanguage = 1;
     try {

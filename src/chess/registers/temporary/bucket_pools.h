@@ -4,7 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-// The value the start-up worker stores into g_nPrologueGuard as its first action.
+// The value the start-up worker stores into g_nPrologueGuard as its first action (no thread
+// reads the gate: the pools make no buckets ahead of use).
 constexpr uint64_t PROLOGUE_GUARD_VALUE = 0xfedcba9876543210ull;
 extern std::atomic<uint64_t> g_nPrologueGuard;
 // Set when the application begins to close.
