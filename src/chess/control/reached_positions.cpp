@@ -629,8 +629,6 @@ void __EngineThreadProc_BlackMoves()
             // search starts without them.
             problem.m_seaSnakeOnlyAfter.clear();
             problem.m_seaSnakeTurnBackMaps.clear();
-            const uint32_t heuristics = node->m_nSpecialHeuristics;
-            const uint32_t params = node->m_nHeuristicsParams;
             for (;;) {
                 // Each pass starts with empty move tables, as a search of its own.
                 info.ResetSearchTables();
@@ -645,6 +643,10 @@ void __EngineThreadProc_BlackMoves()
                 if (!node->TryRelaxSpecialHeuristics() && node->m_nSpecialHeuristics != 0) break;
             }
             if (result < 0) {
+                // The pass without heuristics gives the node back the heuristics the loop left
+                // on it (relaxed or not).
+                const uint32_t heuristics = node->m_nSpecialHeuristics;
+                const uint32_t params = node->m_nHeuristicsParams;
                 node->m_byMode = 2;
                 node->m_nSpecialHeuristics = 0;
                 node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
