@@ -723,7 +723,9 @@ void __EngineThreadProc_BlackMoves()
                 SetRunning(false, id);
                 problem.AddBlacksAnswer(choice, false);
             }
-            if (!fromRegister && !stopped && plies > 12 && node->IsComparable())
+            // The stop is read again here: one that came while the answer was being chosen
+            // keeps that answer out of the store as well.
+            if (!fromRegister && problem.m_nStopLevel.load() != 3 && plies > 12 && node->IsComparable())
                 problem.m_solvedProblemsRegister.InsertDefence(plies, node->m_arBoard, !matesAfterEveryReply, &choice, true);
             PutChosenDefenceFirst(problem, choice);
             for (const TProblem::TBlacksAnswer& answer : problem.m_vecBlacksAnswers) resultList.push_back(answer.move);
