@@ -298,6 +298,11 @@ bool SameSortIndications(const TSortIndications& a, const TSortIndications& b)
 void ShowMainVariantOfShownProblem(bool clearStatus)
 {
     TChessboard* shown = g_pCurrentChessboard.load();
+    // The test of the shown position uses the member that leaves a node's capture counters
+    // (flag bits 2 to 5) alone below the root. The shown board may be one reached by moves
+    // made on the board, and clearing them there would forget the captures of the line that
+    // led to it, as the board switch and redo would not; on the problem's own board, which has
+    // no parent, both members do the same.
     if (g_bOptionShowMainVariant && shown && shown->FillKingInfo<false, false>(false))
         ShowMainVariant(false, true, clearStatus);
 }
