@@ -19,6 +19,7 @@
 #include "chess/gui/canvas.h"
 #include "chess/gui/description_links.h"
 #include "chess/gui/description_row.h"
+#include "chess/gui/menu_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
@@ -248,9 +249,8 @@ void MyCanvas::OnDescRightClicked(wxMouseEvent& event)
     g_sLastLinkRightClicked = address;
     const wxStaticText* piece = (*m_pDesc)[static_cast<std::size_t>(index)];
     wxMenu menu(wxString::FromUTF8(EscapeAmpersands(address).c_str()));
-    menu.Append(ID_OPEN_LINK, "&Open page in default browser", "");
-    menu.Append(ID_COPY_LINK, "&Copy address to clipboard", "");
-    menu.Append(ID_EDIT_DESCRIPTION, "&Edit problem description...", "");
+    for (const int id : std::initializer_list<int>{ID_OPEN_LINK, ID_COPY_LINK, ID_EDIT_DESCRIPTION})
+        menu.Append(id, wxString::FromUTF8(ContextMenuLabel(id)), "");
     PopupMenu(&menu, wxPoint(piece->GetPosition().x + x, event.GetY() + (event.GetEventObject() == this ? 0 : piece->GetPosition().y)));
 }
 

@@ -18,6 +18,7 @@
 #include "chess/gui/description_links.h"
 #include "chess/gui/description_row.h"
 #include "chess/gui/frame.h"
+#include "chess/gui/menu_commands.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
@@ -31,19 +32,15 @@ void (*g_pfnCloseVariantsCombo)() = nullptr;
 namespace {
 
 enum : int {
-    ID_COMMENT_MOVE = 6910,
-    ID_SAVE_MAIN_VARIANT = 6920,
-    ID_SAVE_VARIANT_AS,
-    ID_SHOW_MAIN_VARIANT,
-    ID_SHOW_VARIANT,
-    ID_ANIMATE_MAIN_VARIANT,
-    ID_ANIMATE_VARIANT,
-    ID_STOP_ANIMATING_VARIANT,
-    ID_RENAME_VARIANT,
-    ID_REMOVE_VARIANT,
     ID_FIRST_BRANCH_ITEM = 7001,
     ID_LAST_BRANCH_ITEM = 7194,
 };
+
+// An item of a context menu, under the label of its command.
+void AppendCommand(wxMenu& menu, int id)
+{
+    menu.Append(id, wxString::FromUTF8(ContextMenuLabel(id)), "");
+}
 
 // The move the open comment editor edits, kept by what names it: the open file, the problem,
 // the variant's name, the move's place in the variant and the move itself. While the editor is
@@ -95,25 +92,9 @@ void MyFrame::OnBranchContextMenu(wxCommandEvent& event)
 
 void MyCanvas::BindMenuCommands()
 {
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnContextMenuAddOrEditComment(); }, ID_COMMENT_MOVE);
-    // The menu of a description link.
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { OpenLink(g_sLastLinkRightClicked); }, ID_OPEN_LINK);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { CopyTextToClipboard(g_sLastLinkRightClicked); }, ID_COPY_LINK);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { DisplayDescEdit(); }, ID_EDIT_DESCRIPTION);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { SaveAsMainVariant(); }, ID_SAVE_MAIN_VARIANT);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { ShowMainVariant(true, true, true); }, ID_SHOW_MAIN_VARIANT);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { StartAnimateMainVariantThreadProc(); }, ID_ANIMATE_MAIN_VARIANT);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) {
-        if (g_bVariantAnimationPending) g_bStopAnimateVariant = true;
-    }, ID_STOP_ANIMATING_VARIANT);
-    const std::pair<int, unsigned char> comboCommands[] = {{ID_SAVE_VARIANT_AS, 0}, {ID_SHOW_VARIANT, 1},
-                                                           {ID_ANIMATE_VARIANT, 2}, {ID_REMOVE_VARIANT, 3},
-                                                           {ID_RENAME_VARIANT, 4}};
-    for (const auto& [id, mode] : comboCommands)
-        Bind(wxEVT_MENU, [this, mode = mode](wxCommandEvent&) {
-            g_nVariantsComboMode = mode;
-            CreateVariantsCombo();
-        }, id);
+    // The context menus' own commands are the frame's (GetContextMenuCommands); the branch
+    // items, whose number changes with each menu, are bound once for the whole range the
+    // menu can use.
     if (m_pFrame)
         m_pFrame->Bind(wxEVT_MENU, &MyFrame::OnBranchContextMenu, m_pFrame, ID_FIRST_BRANCH_ITEM,
                        ID_LAST_BRANCH_ITEM);
@@ -147,7 +128,7 @@ void MyCanvas::DisplayMoveContextMenu(int row, int column, wxPoint point)
         return;
     }
     wxMenu menu;
-    menu.Append(ID_COMMENT_MOVE, "&Add/edit comment to this move", "");
+    AppendCommand(menu, ID_COMMENT_MOVE);
     PopupMenu(&menu, point);
 }
 
@@ -192,18 +173,17 @@ void MyCanvas::DisplayVariantsContextMenu(wxPoint point)
     TProblem* problem = GetCurrentProblem();
     if (!problem) return;
     wxMenu menu;
-    menu.Append(ID_SAVE_MAIN_VARIANT, "Save as &main variant", "");
-    menu.Append(ID_SAVE_VARIANT_AS, "Save variant &as...", "");
-    menu.AppendSeparator();
-    menu.Append(ID_SHOW_MAIN_VARIANT, "&Show main variant", "");
-    menu.Append(ID_SHOW_VARIANT, "Show variant...", "");
-    menu.AppendSeparator();
-    menu.Append(ID_ANIMATE_MAIN_VARIANT, "&Animate main variant (move by move)", "");
-    menu.Append(ID_ANIMATE_VARIANT, "Animate variant...", "");
-    menu.Append(ID_STOP_ANIMATING_VARIANT, "Stop animating variant", "");
-    menu.AppendSeparator();
-    menu.Append(ID_RENAME_VARIANT, "&Rename this variant...", "");
-    menu.Append(ID_REMOVE_VARIANT, "Remove variant...", "");
+    // 0 a separator.
+    const std::initializer_list<int> items = {ID_SAVE_MAIN_VARIANT,    ID_SAVE_VARIANT_AS,  0,
+                                              ID_SHOW_MAIN_VARIANT,    ID_SHOW_VARIANT,     0,
+                                              ID_ANIMATE_MAIN_VARIANT, ID_ANIMATE_VARIANT,  ID_STOP_ANIMATING_VARIANT,
+                                              0,                       ID_RENAME_VARIANT,   ID_REMOVE_VARIANT};
+    for (const int id : items) {
+        if (id == 0)
+            menu.AppendSeparator();
+        else
+            AppendCommand(menu, id);
+    }
     const bool save = IsSaveVariantEnabled();
     menu.Enable(ID_SAVE_MAIN_VARIANT, save);
     menu.Enable(ID_SAVE_VARIANT_AS, save);

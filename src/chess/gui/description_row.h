@@ -16,9 +16,6 @@ class wxDC;
 class wxStaticText;
 class wxWindow;
 
-// The commands of a description link's menu.
-enum : int { ID_OPEN_LINK = 6900, ID_COPY_LINK = 6901, ID_EDIT_DESCRIPTION = 6902 };
-
 // The segments of the description shown on the canvas (GUI thread), and their guard: a mutex
 // serves as the guard, since every user runs on the GUI thread and none waits long.
 extern std::vector<Three<std::wstring, std::string, std::wstring>> vecDescAndLink;

@@ -207,6 +207,10 @@ MyFrame::MyFrame(const wxString& title)
         ShowQueuedStartupMessages();
         Destroy();
     });
+    // The commands of the canvas's context menus are the frame's, as the commands of its menu
+    // bar are: the canvas pops the menus up, and their commands come on to the frame.
+    for (const TMenuCommand& command : GetContextMenuCommands())
+        Bind(wxEVT_MENU, [handler = command.m_pfnHandler](wxCommandEvent&) { handler(); }, command.m_nId);
     wxInitAllImageHandlers();
     // The worker runs before the status bar and the canvas exist.
     m_threadStartUp = std::thread(&MyFrame::wxMain);

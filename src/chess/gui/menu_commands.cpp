@@ -7,6 +7,8 @@
 #include "chess/gui/canvas.h"
 #include "chess/gui/clipboard_commands.h"
 #include "chess/gui/database_lookup.h"
+#include "chess/gui/description_links.h"
+#include "chess/gui/description_row.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/position_commands.h"
 #include "chess/gui/precalc_commands.h"
@@ -320,4 +322,38 @@ const std::vector<TMenuDefinition>& GetMenuTable()
          }},
     };
     return table;
+}
+
+const std::vector<TMenuCommand>& GetContextMenuCommands()
+{
+    static const std::vector<TMenuCommand> table = {
+        {ID_OPEN_LINK, "&Open page in default browser", "", [] { OpenLink(g_sLastLinkRightClicked); }},
+        {ID_COPY_LINK, "&Copy address to clipboard", "", [] { CopyTextToClipboard(g_sLastLinkRightClicked); }},
+        {ID_EDIT_DESCRIPTION, "&Edit problem description...", "", [] {
+             if (MyCanvas* canvas = Canvas()) canvas->DisplayDescEdit();
+         }},
+        {ID_COMMENT_MOVE, "&Add/edit comment to this move", "", [] {
+             if (MyCanvas* canvas = Canvas()) canvas->OnContextMenuAddOrEditComment();
+         }},
+        {ID_SAVE_MAIN_VARIANT, "Save as &main variant", "", [] { SaveAsMainVariant(); }},
+        {ID_SAVE_VARIANT_AS, "Save variant &as...", "", [] { VariantsCombo(0); }},
+        {ID_SHOW_MAIN_VARIANT, "&Show main variant", "", [] { ShowMainVariant(true, true, true); }},
+        {ID_SHOW_VARIANT, "Show variant...", "", [] { VariantsCombo(1); }},
+        {ID_ANIMATE_MAIN_VARIANT, "&Animate main variant (move by move)", "", [] { StartAnimateMainVariantThreadProc(); }},
+        {ID_ANIMATE_VARIANT, "Animate variant...", "", [] { VariantsCombo(2); }},
+        {ID_STOP_ANIMATING_VARIANT, "Stop animating variant", "", [] {
+             if (g_bVariantAnimationPending) g_bStopAnimateVariant = true;
+         }},
+        // The canvas's menu enables renaming only where it applies: no message here.
+        {ID_RENAME_VARIANT, "&Rename this variant...", "", [] { VariantsCombo(4); }},
+        {ID_REMOVE_VARIANT, "Remove variant...", "", [] { VariantsCombo(3); }},
+    };
+    return table;
+}
+
+const char* ContextMenuLabel(int id)
+{
+    for (const TMenuCommand& command : GetContextMenuCommands())
+        if (command.m_nId == id) return command.m_szLabel;
+    return "";
 }

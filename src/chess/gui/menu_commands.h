@@ -8,8 +8,10 @@
 // almost every one is a single call into the code that does the work, and one row holds the
 // identifier, the label, the accelerator and that call together, where a member per command
 // would repeat each identifier in the event table, the menu and the member's name. The
-// commands of the canvas's context menus are bound the same way by the canvas
-// (MyCanvas::BindMenuCommands).
+// commands of the canvas's context menus have a table of their own, which the frame binds as
+// it binds the menu bar's: a popup menu's command goes to the canvas that shows it and, not
+// handled there, on to the frame, so the frame's table serves them all, as it serves the
+// same commands of the menu bar.
 
 #include <vector>
 
@@ -119,6 +121,21 @@ enum : int {
     ID_HELP_HINTS = 6803,
     ID_HELP_SOLUTION_MODES = 6804,
     ID_HELP_ABOUT = 6805,
+    // The canvas's context menus: a description link's menu, a move's comment and the
+    // save-variant button's variant commands.
+    ID_OPEN_LINK = 6900,
+    ID_COPY_LINK = 6901,
+    ID_EDIT_DESCRIPTION = 6902,
+    ID_COMMENT_MOVE = 6910,
+    ID_SAVE_MAIN_VARIANT = 6920,
+    ID_SAVE_VARIANT_AS = 6921,
+    ID_SHOW_MAIN_VARIANT = 6922,
+    ID_SHOW_VARIANT = 6923,
+    ID_ANIMATE_MAIN_VARIANT = 6924,
+    ID_ANIMATE_VARIANT = 6925,
+    ID_STOP_ANIMATING_VARIANT = 6926,
+    ID_RENAME_VARIANT = 6927,
+    ID_REMOVE_VARIANT = 6928,
 };
 
 // One item of a menu: identifier 0 is a separator. A command whose operation the program does
@@ -137,3 +154,7 @@ struct TMenuDefinition {
 
 // The six menus in the order of the bar.
 const std::vector<TMenuDefinition>& GetMenuTable();
+// The commands of the canvas's context menus, with the labels the canvas shows them under.
+const std::vector<TMenuCommand>& GetContextMenuCommands();
+// The label of a context-menu command (empty for an identifier the table does not hold).
+const char* ContextMenuLabel(int id);

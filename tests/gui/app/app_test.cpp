@@ -1630,6 +1630,52 @@ TEST(Application, VariantCommandsWorkThroughTheVariantsCombo)
     MoveBackAll(true, true);
 }
 
+// The commands of the canvas's context menus are the main frame's commands: sent to the frame,
+// where the menu bar's commands go and where a popup's command comes on to from the canvas,
+// each does what its item does.
+TEST(Application, TheContextMenusCommandsAreTheMainFramesCommands)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    problem.m_variants.clear();
+    MyCanvas* canvas = g_pMyCanvas;
+    const auto frameCommand = [](int id) {
+        wxCommandEvent command(wxEVT_MENU, id);
+        g_pMyFrame.load()->GetEventHandler()->ProcessEvent(command);
+        Serve(60);
+    };
+    Drag({{125, 315}, {125, 200}, {125, 65}});  // Rc3-c8
+    Repaint();
+    const std::wstring main = wszMainVariant[problem_text::Language()];
+    frameCommand(6920);  // Save as main variant
+    ASSERT_EQ(problem.m_variants.count(main), 1u);
+    // The menu finds the variant to rename when it is shown; sent without the menu, the rename
+    // command would name the one an earlier menu found, perhaps in variants long removed.
+    IsVariantRenameEnabled(&problem);
+    for (const auto& [id, mode] : {std::pair{6921, 0}, std::pair{6923, 1}, std::pair{6925, 2}, std::pair{6928, 3},
+                                   std::pair{6927, 4}}) {
+        SCOPED_TRACE(id);
+        frameCommand(id);
+        ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
+        EXPECT_EQ(g_nVariantsComboMode, mode);
+        PressKey(canvas->m_pVariantsCombo, WXK_ESCAPE);
+    }
+    g_pMoveBeingCommented = &problem.m_variants.at(main).m_vecMoves[0];
+    frameCommand(6910);  // Add/edit comment
+    ASSERT_NE(canvas->m_pCommentEdit, nullptr);
+    PressKey(canvas->m_pCommentEdit, WXK_ESCAPE);
+    frameCommand(6902);  // Edit problem description
+    EXPECT_TRUE(canvas->m_bDescEditMode);
+    PressKey(canvas->m_pDescEdit, WXK_ESCAPE);
+    g_sLastLinkRightClicked = "https://www.yacpdb.org/?id=7";
+    frameCommand(6901);  // Copy address
+    std::string copied;
+    EXPECT_TRUE(PumpUntil([&copied] { return GetTextFromClipboard(copied) && copied == "https://www.yacpdb.org/?id=7"; }));
+    MoveBackAll(true, true);
+    problem.m_variants.clear();
+}
+
 // The items of the popup menu that `open` shows on the canvas, each label with its enabled
 // state ("-" a separator); the menu is closed by an Escape through the X server.
 std::vector<std::pair<wxString, bool>> PopupItems(const std::function<void()>& open)
