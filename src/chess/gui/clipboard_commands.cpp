@@ -66,13 +66,7 @@ std::string CheckMark(const TChessboard& node, bool testMate)
 {
     const unsigned char checker = node.IsWhiteToMove() ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker;
     if (checker == NO_SQUARE) return "";
-    if (testMate) {
-        try {
-            if (node.IsMate(true)) return "x";
-        } catch (...) {
-            // A position the test cannot judge keeps its check mark.
-        }
-    }
+    if (testMate && node.IsMate(true)) return "x";
     return checker == 64 ? "++" : "+";
 }
 
@@ -267,7 +261,8 @@ std::string MovesMadeAsString(bool shortNotation, const TChessboard* board)
     std::vector<const TChessboard*> line;
     for (const TChessboard* node = board; node && node->m_pParent; node = node->m_pParent) line.push_back(node);
     std::string text;
-    // A move that cannot be written ends the text there: what was written is the answer.
+    // A move that cannot be written or judged (its mate test included) ends the text there:
+    // what was written is the answer.
     try {
         for (std::size_t i = 0; i < line.size(); ++i) {
             const TChessboard& node = *line[line.size() - 1 - i];
@@ -390,6 +385,7 @@ void TryMakeMovesOnProgramBoard(const std::string& moves)
                                                     UpdateRedoStatus, SaveRedoStatus, RestoreRedoStatus);
     if (!reached) return;
     UpdateCurrentChessboard(reached, false, false);
+    RearrangeMultilineProgressInfo();
     BoardInfo2ProgressInfo(reached);
     InvalidateMainWindow(true);
     UpdateMenuVisibility();
@@ -742,6 +738,7 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
         return;
     }
     g_bForceLock = false;
+    RearrangeMultilineProgressInfo();
     BoardInfo2ProgressInfo(g_pCurrentChessboard.load());
     InvalidateMainWindow(true);
     UpdateMenuVisibility();
