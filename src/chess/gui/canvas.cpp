@@ -1547,6 +1547,7 @@ void MyCanvas::BoardRelease(int x, int y)
     }
     if (GetUndoStackSize() == undoSize) AddToUndoStack(g_pCurrentChessboard.load(), true, nullptr, nullptr);
     TryDragNDropOut();
+    SetCursorOfFrame(*wxSTANDARD_CURSOR);
 }
 
 void MyCanvas::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {}

@@ -1,5 +1,6 @@
 // Editing the board from the window: a piece dragged from the palette lands where the button is
-// released; a shift that would push pieces off the board is refused with a message; with the
+// released, one dragged off the board leaves it with the arrow cursor after; a shift that
+// would push pieces off the board is refused with a message; with the
 // option "Always display main variant when navigating to a problem" on, the main variant waits
 // in the redo list of a problem that is opened, navigated to or left by position setting, and
 // again after an undo or a redo.
@@ -56,6 +57,26 @@ TEST(BoardEditing, APieceDraggedFromThePaletteLandsWhereItIsReleased)
     Serve();
     EXPECT_FALSE(IsPrevCursorFilled());
     EXPECT_EQ(problem.GetChessboard()->GetFENCode(true), "7k/6n1/7K/8/4n3/2R5/8/1R1B4");
+    ClickTheHand();
+}
+
+// A piece dragged off the board in position setting leaves it with one undo entry, and the
+// cursor is the arrow afterwards, whatever cursor the window showed when the drag began.
+TEST(BoardEditing, APieceDraggedOffTheBoardLeavesItAndTheCursorIsTheArrow)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    MoveBackAll(true, true);
+    Serve();
+    ClickTheHand();
+    ASSERT_FALSE(IsLocked());
+    Serve();
+    const std::size_t undo = GetUndoStackSize();
+    MyFrame* frame = g_pMyFrame;
+    frame->SetCursor(wxCursor(wxCURSOR_HAND));
+    Drag({SquarePoint("c3"), wxPoint(200, 300), wxPoint(200, 470)});
+    EXPECT_EQ(problem.GetChessboard()->GetFENCode(true), "7k/6n1/7K/8/8/8/8/3B4");
+    EXPECT_EQ(GetUndoStackSize(), undo + 1);
+    EXPECT_TRUE(frame->GetCursor().IsSameAs(*wxSTANDARD_CURSOR));
     ClickTheHand();
 }
 
