@@ -204,8 +204,6 @@ bool PasteTags(TProblem& problem, const std::wstring& wide)
 
 std::wstring GetStringFromClipboard(bool reportFailure)
 {
-    // The toolkit's clipboard tells no clipboard that cannot be opened from one that holds no
-    // text: either is a failure to read.
     std::string text;
     if (!GetTextFromClipboard(text)) {
         if (reportFailure)
@@ -610,9 +608,9 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
     }
     const TPasteState state = BeginPaste(problem);
     TChessboard* start = problem->GetChessboard();
-    // An unreadable or empty clipboard changes nothing.
+    // A clipboard that cannot be opened, or one without text, changes nothing.
     std::string clip;
-    if (!GetTextFromClipboard(clip) || TrimSpace(clip).empty()) {
+    if (!GetTextFromClipboard(clip) || clip.empty()) {
         InformationBox(LangOperationFailed());
         PopFromUndoStack();
         return;
@@ -842,8 +840,7 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
     const TPasteState state = BeginPaste(problem);
     TChessboard* start = problem->GetChessboard();
     std::string clip;
-    // The toolkit's clipboard tells no clipboard that cannot be opened from one that holds no
-    // text: either is a failed read, which leaves no undo entry.
+    // A clipboard that cannot be opened leaves no undo entry.
     if (!GetTextFromClipboard(clip)) {
         InformationBox(LangOperationFailed());
         PopFromUndoStack();

@@ -14,8 +14,8 @@
 class TChessboard;
 class TProblem;
 
-// The clipboard's text; empty when there is none. With reportFailure an unreadable clipboard
-// (or one without text) is reported as "Paste operation failed".
+// The clipboard's text; empty when there is none. With reportFailure a clipboard that cannot
+// be opened is reported as "Paste operation failed".
 std::wstring GetStringFromClipboard(bool reportFailure);
 void CopyTextToClipboard(const std::wstring& text);
 

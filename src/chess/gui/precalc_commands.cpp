@@ -333,7 +333,7 @@ void StepPrecalcPosition(int step)
 void PastePrecalcPositionByIndexFromClipboard()
 {
     if (TProblem* problem = GetCurrentProblem()) AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
-    // A clipboard that cannot be read is reported ("Paste operation failed").
+    // A clipboard that cannot be opened is reported ("Paste operation failed").
     const std::string text = wstring2string(GetStringFromClipboard(true));
     if (!text.empty()) PastePrecalcPosTypeByIndex(text);
 }

@@ -177,13 +177,20 @@ bool SetClipboardText(const std::string& text)
 
 bool GetClipboardText(std::string& text)
 {
+    text.clear();
     wxClipboardLocker locker;
-    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) return false;
+    if (!locker) return false;
+    // Only a clipboard that cannot be opened fails: one that holds no text, or none that can be
+    // read, gives an empty text, which each reader answers in its own way.
     wxTextDataObject data;
-    if (!wxTheClipboard->GetData(data)) return false;
+    if (!(wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)) ||
+        !wxTheClipboard->GetData(data))
+        return true;
     const wxString value = data.GetText();  // the buffer below may point into it
     const wxScopedCharBuffer utf8 = value.ToUTF8();
     text.assign(utf8.data(), utf8.length());
+    // The text ends at its first NUL: what stands behind one is no text a reader is to see.
+    text.resize(std::min(text.find('\0'), text.size()));
     return true;
 }
 

@@ -132,7 +132,8 @@ void PostToGuiThread(std::function<void()> action);
 // Puts UTF-8 text on the clipboard (through the GUI thread when called elsewhere); when that
 // fails the user is told "Operation failed".
 void CopyTextToClipboard(const std::string& text);
-// The clipboard's text (GUI thread); false when there is none or it cannot be read.
+// The clipboard's text up to its first NUL (GUI thread); empty when the clipboard holds no
+// text; false when the clipboard cannot be opened.
 bool GetTextFromClipboard(std::string& text);
 
 // GUI thread: lets queued events (message-box requests included) be served inside a wait

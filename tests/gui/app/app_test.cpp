@@ -2276,8 +2276,8 @@ TEST(Application, APasteThatCannotBeReadChangesNothing)
     ASSERT_FALSE(HasFailure());
     const TChessboard* before = g_pCurrentChessboard.load();
     // Unknown words, an illegal move, a placement cut short, one without slashes with a rank of
-    // nine squares, a broken problem text.
-    for (const char* text : {"hello world", "1. Ke1-e2", "rnbqkbnr/pppppppp/8/8", "k7p2K5888887R", "#x {"}) {
+    // nine squares, a broken problem text, blanks (a text, which no reading takes).
+    for (const char* text : {"hello world", "1. Ke1-e2", "rnbqkbnr/pppppppp/8/8", "k7p2K5888887R", "#x {", " \t "}) {
         SCOPED_TRACE(text);
         TDialogAnswerer answerer({{"Operation failed:\n*", wxID_OK}});
         PasteText(text);

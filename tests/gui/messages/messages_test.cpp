@@ -2,8 +2,9 @@
 // refuses is refused with the board's reason, whichever form it was pasted in; the note about
 // a FEN code's castling field says what the position was given and fits the window; "Select
 // heuristics and find solution" shows the dialog on mates in two and three as on longer ones; a
-// paused solve says it is paused; a paste by index with no text on the clipboard says the paste
-// failed; a file read with errors names the problem not read and the title keeps the version.
+// paused solve says it is paused; the pastes with no text on the clipboard: the paste says it
+// failed, the bulk paste and the paste by index end without a word; a file read with errors
+// names the problem not read and the title keeps the version.
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -191,9 +192,10 @@ TEST(Messages, APausedSolveSaysItIsPaused)
     ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
 }
 
-// "Paste position of this type by index" with no text on the clipboard says that the paste
-// failed.
-TEST(Messages, APasteByIndexWithNoTextOnTheClipboardSaysThePasteFailed)
+// The pastes with no text on the clipboard (which opens, but holds none): the paste says that
+// the operation failed and leaves no undo entry; the bulk paste and "Paste position of this
+// type by index" end without a word, the undo entry they recorded kept, the board as it was.
+TEST(Messages, ThePastesWithNoTextOnTheClipboard)
 {
     ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
     g_bForceLock = true;
@@ -202,13 +204,27 @@ TEST(Messages, APasteByIndexWithNoTextOnTheClipboardSaysThePasteFailed)
         ASSERT_FALSE(!locker);
         wxTheClipboard->Clear();
     }
-    std::string now;
-    ASSERT_TRUE(PumpUntil([&] { return !GetTextFromClipboard(now); }));
-    TDialogAnswerer answerer({{"*", wxID_OK}});
-    PostCommand(ID_PASTE_POS_INDEX);
-    ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
-    EXPECT_EQ(answerer.m_vecMessages[0], "Paste operation failed");
-    EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
+    std::string now = "not read";
+    ASSERT_TRUE(PumpUntil([&] { return GetTextFromClipboard(now) && now.empty(); }));
+    const struct {
+        int command;
+        std::vector<wxString> messages;
+        std::size_t undoEntries;
+    } cases[] = {{ID_PASTE, {"Operation failed"}, 0}, {ID_BULK_PASTE, {}, 1}, {ID_PASTE_POS_INDEX, {}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ClearUndoStack();
+        TDialogAnswerer answerer({{"The current problem is not the last one*", wxID_YES}, {"*", wxID_OK}});
+        PostCommand(c.command);
+        Serve(400ms);
+        std::vector<wxString> messages;
+        for (const wxString& message : answerer.m_vecMessages)
+            if (!message.StartsWith("The current problem is not the last one")) messages.push_back(message);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(GetUndoStackSize(), c.undoEntries);
+        EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
+    }
+    ClearUndoStack();
 }
 
 // A file with a description that is no UTF-8 text: the message names the problem not read and
