@@ -797,7 +797,10 @@ void MyCanvas::Draw(wxDC& dc)
         const std::wstring tags = problem->GetCommaSeparatedKeywords();
         m_pTags->SetToolTip(tags.empty() ? wxString(kTagsTooltip) : wxString(kTagsTooltip) + "\n" + tags);
     }
-    // The solving time.
+    // The solving time, once a second has been counted (before that the status bar shows the
+    // solve's start-up texts). A paused solve shows its standing clock with the word "paused"
+    // also before its first second: paused, it has no start-up text left to show, and the
+    // clock stands until it is resumed.
     if (running && problem && (GetSolutionTime(id) != 0 || paused)) {
         if (m_pFrame) m_pFrame->SetStatusText(SolutionTimeToText(GetSolutionTime(id), 0, paused), 0);
         m_pRunningInfo->SetLabel("");
@@ -1188,6 +1191,9 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
         }
         y = ycur >= 0 ? ycur : 141;
     } else {
+        // No cell is shown: a right press or a click in the panel's place finds no move there,
+        // where the counts of an earlier paint would still name the cells of a line no longer
+        // shown.
         g_nMovesPanelLastRowFilled = 0;
         g_nMovesPanelLastColumnFilled = -1;
         g_nMovesPanelMovedBackDisplayed = 0;
@@ -1375,7 +1381,9 @@ void MyCanvas::OnMouseMove(wxMouseEvent& event)
     if (!lock.owns_lock() || s_bHandlingPending) return;
     s_bHandlingPending = true;
     try {
-        // The hand over a link of the description, the arrow elsewhere (not while dragging).
+        // The hand over a link of the description, the arrow elsewhere; not while a piece is
+        // dragged, whose sizing cursor stays until the drop (the pointer may cross the
+        // description on its way).
         int xInPiece = 0;
         const int piece = DescPieceOf(event, xInPiece);
         const bool overLink = piece >= 0 && !m_pDesc->LinkOf(static_cast<std::size_t>(piece)).empty();
@@ -1383,7 +1391,8 @@ void MyCanvas::OnMouseMove(wxMouseEvent& event)
             SetCursorOfFrame(overLink ? wxCursor(wxCURSOR_HAND) : *wxSTANDARD_CURSOR);
             g_bIsCursorHand = overLink;
         }
-        // A drag goes on in canvas coordinates only.
+        // A drag goes on in canvas coordinates only: a motion reported by a description piece
+        // carries the piece's own coordinates, which would name another square.
         if (g_bDragAndDrop >= 0 && event.GetEventObject() == this) {
             if (g_nMarkedSquare == 255) {
                 g_bDragAndDrop = -1;
@@ -1586,6 +1595,9 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
     } else if (startRect.Contains(x, y)) {
         const bool ctrl = IsCtrlPressed() || event.ControlDown();
         if (!IsCurrentProblemRunning() && !g_bShowWholeSolution && !g_bVariantAnimationPending) {
+            // A regression test or a script between two solves of its own: the engine refuses a
+            // start from the window while it runs, so nothing is asked for (the Ctrl request of
+            // the heuristics dialog would be left for the batch's next solve).
             if (IsBatchJobRunning()) return;
             if (ctrl) g_bOptionPromptHeuristicsSelectionTmpOverride = true;
             SolveCurrentProblem(true, 0);

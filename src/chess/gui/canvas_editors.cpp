@@ -225,7 +225,9 @@ void MyCanvas::OnDescClicked(wxMouseEvent& event)
         return;
     }
     // Plain text: the editor, the caret before the first character of the clicked piece that
-    // starts at or right of the click.
+    // starts at or right of the click. The characters are measured in the clicked piece itself:
+    // the editor's text begins with the pieces before it, so its own character places would put
+    // the caret at a character of another piece.
     const std::size_t before = m_pDesc->LengthBefore(i);
     OpenDescEdit();
     const wxStaticText* piece = (*m_pDesc)[i];

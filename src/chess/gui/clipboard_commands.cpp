@@ -224,6 +224,8 @@ void CopyTextToClipboard(const std::wstring& text)
 void CopyChessboardToClipboard(const TChessboard* board, bool withVariants, bool withTags)
 {
     TProblem* problem = GetCurrentProblem();
+    // The text carries the current problem's number: a board of another problem (or none) is
+    // not copied under it.
     if (!board || !problem || board->m_pProblem != problem) return;
     if (board != problem->GetChessboard() &&
         !AskOkCancel(LangText(L"Bieżąca pozycja nie jest pozycją startową problemu.\nCzy chcesz kontynuować?",
