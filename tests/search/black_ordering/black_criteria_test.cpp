@@ -696,7 +696,8 @@ TEST(BlackCriteria, BlackPasses)
 
 // Under the sweeping rook every answer that lands on the black king's file or rank with open
 // squares between comes later, a pawn's capture among them; a pawn's quiet step is weighed by
-// its own rule instead.
+// its own rule instead. The squares between are those of the position before the answer: the
+// rook e5 sliding down its king's file to e2 left a piece between.
 TEST(BlackCriteria, SweepingRookPawnCaptureOntoTheKingsLine)
 {
     struct TCase {
@@ -707,6 +708,7 @@ TEST(BlackCriteria, SweepingRookPawnCaptureOntoTheKingsLine)
     } const cases[] = {
         {"4k3/8/8/3p4/4N3/8/8/R6K", "d5", "e4", 3},
         {"6k1/8/8/3p4/4N3/8/8/R6K", "d5", "e4", 0},
+        {"4k3/8/8/4r3/8/8/8/R6K", "e5", "e2", 0},
     };
     const auto sweeping = [](TChessboard& node) {
         node.m_nSpecialHeuristics = TChessboard::SH_SWEEPINGWHITEROOK;

@@ -793,14 +793,16 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
             } else {
                 // Every other answer, a pawn's capture or check among them (Black's pass is a
-                // king answer, which gets nothing).
-                const unsigned char bk = child.BlackKingSquare();
+                // king answer, which gets nothing). The line to the king is looked at as it stood
+                // before the answer: a piece that slides along it away from the king does not
+                // newly stand on a free line.
+                const unsigned char bk = nodeBK;
                 if (FileOf(to) == FileOf(bk) || RankOf(to) == RankOf(bk)) {
                     const int df = (FileOf(bk) > FileOf(to)) - (FileOf(bk) < FileOf(to));
                     const int dr = (RankOf(bk) > RankOf(to)) - (RankOf(bk) < RankOf(to));
                     bool empty = true;
                     for (int f = FileOf(to) + df, r = RankOf(to) + dr; Sq(f, r) != bk; f += df, r += dr)
-                        empty &= !child.m_arBoard[Sq(f, r)];
+                        empty &= !m_arBoard[Sq(f, r)];
                     if (empty) M += 3;
                 }
             }
