@@ -765,7 +765,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (p2 >= 0 && m_pProblem && !nullMove && from == to + 8 && KingDistance(from, wk) == 1 &&
                 !IsSquareAttackedByBlack<true>(F(from), R(from))) {
                 const TSeaSnakeAvailableSquares* table =
-                    m_pProblem->m_seaSnakeAvailableSquares.Find(this, (signed char)p1, (signed char)p2);
+                    m_pProblem->m_seaSnakeAvailableSquares.Find(this, (signed char)p2, (signed char)p1);
                 if (table && table->m_arAvailable[from] > 0 &&
                     !(KingDistance(to, wk) == 1 && table->m_arAvailable[to] > 0))
                     M -= 20;
