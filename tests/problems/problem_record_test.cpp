@@ -44,6 +44,24 @@ TEST(ProblemRecord, FenConstructorAndCopy)
     EXPECT_EQ(copy.m_setKeywords, p.m_setKeywords);
 }
 
+// A copy searches the source's position: a king that counts as moved may not castle there
+// either, and a pawn that has just made its double step may still be taken en passant.
+TEST(ProblemRecord, ACopyKeepsTheCastlingAndEnPassantDataOfThePosition)
+{
+    const unsigned char d5 = 35;
+    TProblem p("4k3/8/8/3pP3/8/8/8/4K2R", 2);
+    p.m_nMovedPieces = 1;
+    p.m_arMovedPieces[0] = 4;  // the white king on e1
+    p.m_nEnPassantSquare = d5;
+    p.GetChessboard()->FillKingInfo<false, true>(true);
+    ASSERT_FALSE(p.GetChessboard()->IsWhiteCastlingPossible());
+    ASSERT_TRUE(p.GetChessboard()->HasBlackPawnJustDoubleStepped(d5));
+    TProblem copy(p);
+    copy.GetChessboard()->FillKingInfo<false, true>(true);
+    EXPECT_FALSE(copy.GetChessboard()->IsWhiteCastlingPossible());
+    EXPECT_TRUE(copy.GetChessboard()->HasBlackPawnJustDoubleStepped(d5));
+}
+
 // A placement that the board refuses (two white kings, a pawn on the first rank) leaves the
 // FEN problem's board empty; given again to a problem with a position and heuristics, it leaves
 // that position and clears the heuristics.

@@ -195,6 +195,11 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_pfnPartialSolutionCallback = s.m_pfnPartialSolutionCallback;
     m_pfnHeuristicsDialogCallback = s.m_pfnHeuristicsDialogCallback;
     m_pfnBoardChangedCallback = s.m_pfnBoardChangedCallback;
+    // The castling and en-passant data of the position go with it: a copy is made to search
+    // the source's position, and with a new problem's values it would search another one, in
+    // which kings that count as moved (a generated position's) may castle and a pawn that has
+    // just made its double step (kept through a shift of the position) cannot be taken en
+    // passant.
     m_nMovedPieces = s.m_nMovedPieces;
     std::memcpy(m_arMovedPieces, s.m_arMovedPieces, sizeof m_arMovedPieces);
     m_nEnPassantSquare = s.m_nEnPassantSquare;
