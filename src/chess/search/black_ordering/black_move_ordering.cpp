@@ -308,9 +308,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 // The light ordering ranks by one set of criteria, the light level's, whether
                 // or not the call logs its moves: the logging instance is the same ordering
                 // with the moves log switched on, and a log that changed the order in which
-                // Black's replies are tried would change the search it only records (where
-                // an account of the logging instance gives other criteria for the light
-                // mode, the light level's own set holds).
+                // Black's replies are tried would change the search it only records.
                 if constexpr (nMode == 2) verdict = RankBlackAnswer<kBlackLevelLight>(call, terms);
                 else if (minimal) verdict = RankBlackAnswer<kBlackLevelMinimal>(call, terms);
                 else if (reduced) verdict = RankBlackAnswer<kBlackLevelReduced>(call, terms);
