@@ -184,27 +184,35 @@ TEST(NextMoveRequests, TheRootSearchesAgainAKeyMoveARequestInterruptedLast)
 
 // A request for the root, posted while another request stood (the user's pause of all threads,
 // or a stop aimed at a thread of another branch), placed once the search of a key move reaches
-// a white node nine plies from the end. The root serves it and puts back the request it
-// replaced: a pause holds the search again until the user resumes it, a stop aimed at another
-// thread is still in force when the search ends. Either way the keys are those of a search
-// without requests.
+// a white node nine plies from the end, or by the root's own report after the last key move of
+// a pass (the request then meets no poll of that pass, and the pass's end serves it). The root
+// serves it and puts back the request it replaced: a pause holds the search again until the
+// user resumes it, a stop aimed at another thread is still in force when the search ends.
+// Either way the keys are those of a search without requests.
 struct TStandingRequest {
     static inline TProblem* problem = nullptr;
     static inline std::set<std::string> keys;
     static inline uint8_t level = 0;
     static inline int16_t thread = TProblem::ALL_THREADS;
+    static inline bool afterLastKeyMove = false;
     static inline std::atomic<bool> posted{false};
 
     static void Progress(TChessboard* node, TChessboard*)
     {
-        if (posted.load() || !node || node->m_nPliesLeft != 9 ||
-            node->GetThreadInfo().m_nQuickerMateNesting || problem->m_nStopLevel.load() != 0)
-            return;
+        if (posted.load() || !node || problem->m_nStopLevel.load() != 0) return;
         const TChessboard* root = problem->GetChessboard();
-        const TChessboard* reply = node->m_pParent;
-        if (!reply || reply->m_pParent != root ||
-            !keys.count(test_support::KeyMoveText(*root, reply->m_lastMove)))
-            return;
+        if (afterLastKeyMove) {
+            const TThreadInfo& info = root->GetThreadInfo();
+            if (node != root || info.m_arCurMoveIndex[root->m_nPliesLeft] + 1 !=
+                                    info.m_arMoveCount[root->m_nPliesLeft])
+                return;
+        } else {
+            const TChessboard* reply = node->m_pParent;
+            if (node->m_nPliesLeft != 9 || node->GetThreadInfo().m_nQuickerMateNesting || !reply ||
+                reply->m_pParent != root ||
+                !keys.count(test_support::KeyMoveText(*root, reply->m_lastMove)))
+                return;
+        }
         problem->ForceSetStopThreadUnlessFullStop(level, thread);
         if (problem->PostNextMoveRequest(TProblem::ALL_THREADS, root->m_nPliesLeft, 2)) posted = true;
     }
@@ -222,14 +230,19 @@ TEST(NextMoveRequests, TheRequestARootRequestReplacedComesBack)
         const char* name;
         uint8_t level;
         int16_t thread;
+        bool afterLastKeyMove;
     };
-    for (const TCase& c : {TCase{"pause", 1, TProblem::ALL_THREADS}, TCase{"stop of thread 7", 3, 7}}) {
+    for (const TCase& c :
+         {TCase{"pause", 1, TProblem::ALL_THREADS, false}, TCase{"stop of thread 7", 3, 7, false},
+          TCase{"pause, after the last key move", 1, TProblem::ALL_THREADS, true},
+          TCase{"stop of thread 7, after the last key move", 3, 7, true}}) {
         SCOPED_TRACE(c.name);
         TProblem problem;
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, 6));
         TStandingRequest::problem = &problem;
         TStandingRequest::level = c.level;
         TStandingRequest::thread = c.thread;
+        TStandingRequest::afterLastKeyMove = c.afterLastKeyMove;
         TStandingRequest::posted = false;
         TChessboard::ProgressCallback = &TStandingRequest::Progress;
         std::future<std::set<std::string>> search =
