@@ -429,7 +429,8 @@ void TryRunRegressionTests(bool quick)
                       LangInformationCaption(), MB_ICONINFORMATION);
         return;
     }
-    // The question names the log file the test really writes.
+    // The question names the log file the test really writes: the fixed name of the text would
+    // send the user to a file that no test writes (the log's name carries the version and build).
     std::wstring question = LangText(L"Testy regresyjne to zwykle operacja czasochłonna (ponadto zwykle wymaga ona znacznej ilości danych prekalkulowanych na dysku)\n\nWyniki testu zostaną zapisane do pliku RegressionTest.log\n\nCzy chcesz również rozwiązywać wszystkie lustrzane odbicia (z wyjątkiem pozycji z możliwościami roszady) ?",
                  L"Regression tests are usually a time-consuming operation (moreover it usually requires quite many precalculated/Nalimov data on disk)\n\nTest results will be written to file RegressionTest.log\n\nDo you want also to solve all mirror positions (except for positions with castling possibilities) ?",
                  L"Регресійні тести — це трудомістка операція (більше того, вона зазвичай потребує досить великої кількості попередньо обчислених/налімовських даних на диску)\n\nРезультати тесту будуть записані у файл RegressionTest.log\n\nВи також бажаєте вирішити всі положення дзеркал?");
