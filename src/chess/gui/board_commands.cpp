@@ -1246,8 +1246,6 @@ void RemoveProblemFromNavigationHistory(int id)
         g_vecNavigationHistory.erase(g_vecNavigationHistory.begin() + static_cast<std::ptrdiff_t>(i));
         if (static_cast<long>(i) <= g_lNavigationHistoryCurrentPos) --g_lNavigationHistoryCurrentPos;
     }
-    // Removing the first entry while it was viewed leaves the next one viewed.
-    if (g_lNavigationHistoryCurrentPos < 0 && !g_vecNavigationHistory.empty()) g_lNavigationHistoryCurrentPos = 0;
 }
 
 void GoToPreviouslyViewedProblem()

@@ -160,6 +160,8 @@ extern std::vector<int> g_vecNavigationHistory;
 extern long g_lNavigationHistoryCurrentPos;
 void ClearNavigationHistory();
 void AddToNavigationHistory(int id);
+// Takes every entry of the id out; each one taken at or before the entry being viewed moves
+// the index back by one, to -1 (none viewed) when the entry viewed was the first.
 void RemoveProblemFromNavigationHistory(int id);
 // One step back or forward in the history, without adding to it.
 void GoToPreviouslyViewedProblem();
