@@ -514,6 +514,48 @@ TEST(MateSearchBlackLevel, AQuickRegisterRefutationCarriesTheNodesItsPositionCos
     EXPECT_EQ(problem.m_mapBlacksAnswerNodes.begin()->second, 40);
 }
 
+// Under one-colour play the register keys a position with its marker bishop in place; a reply
+// it refutes at once is a quick refutation there too. The lone black king of Ra2-a1 (four plies
+// left, its five steps and the pass of one-colour play searched in generation order) has every
+// reply known as a mate in one, the first reply's position the costliest. Counted as quick, none
+// of the later replies takes precedence and the costliest becomes Black's answer; counted as a
+// long refutation, the second reply would.
+TEST(MateSearchBlackLevel, AQuickRefutationUnderOneColourPlayIsToldByItsMarkedBoard)
+{
+    TProblem problem;
+    TChessboard local;
+    TChessboard* node = BestDefenceNodeAfter(problem, local, "4k3/8/8/8/8/8/R7/1R4K1 w - - 0 1", 11, {8, 0, 0, 0});
+    ASSERT_TRUE(node);
+    node->m_nPliesLeft = 4;
+    node->m_nSpecialHeuristics = 0;
+    node->m_nHeuristicsParams = 0;
+    node->m_byFlags = (unsigned char)((node->m_byFlags & ~3u) | 1u);
+    TMove replies[256];
+    unsigned char n = mate_search::GenerateBlackMoves(*node, replies);
+    replies[n++] = TMove{node->BlackKingSquare(), node->BlackKingSquare(), 0, 0};
+    ASSERT_GE(n, 3);
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard childLocal;
+        TChessboard* child = node->MakeChildCopy(childLocal);
+        TMove played = replies[i];
+        ASSERT_GT((child->MakeBlackMove<0, false, false>(played, false)), 0);
+        unsigned char marked[64];
+        std::copy(child->m_arBoard, child->m_arBoard + 64, marked);
+        bool placed = false;
+        ASSERT_TRUE(B::PlaceOneColourMarker(marked, child->m_byFlags, placed));
+        ASSERT_TRUE(placed);
+        problem.m_tempRegister.Insert<true>(1, marked, true);
+        problem.RegisterNodesAnalyzed(child->m_nPliesLeft, child->m_arBoard, child->m_nSpecialHeuristics,
+                                      child->m_nHeuristicsParams, i == 0 ? 50 : 10);
+    }
+    node->GetThreadInfo().m_shBlackDefencePly = node->m_nPliesLeft;
+    problem.m_bBestDefenceFlag = 1;
+    EXPECT_EQ((node->FindMate_BlackMoves<false, 1>()), 1);
+    ASSERT_EQ(problem.m_vecBlacksAnswers.size(), 1u);
+    EXPECT_TRUE(problem.m_vecBlacksAnswers.front().byStatistics);
+    EXPECT_EQ(Plain(problem.m_vecBlacksAnswers.front().move), Plain(replies[0]));
+}
+
 // The answer the statistics list reports when it goes: the reply that took the most nodes,
 // the first reply after the first one not refuted at once over those before it, and the
 // slowest reply when the choice took under a third of its time with few nodes.

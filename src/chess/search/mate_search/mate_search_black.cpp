@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -336,9 +337,19 @@ signed char TChessboard::FindMate_BlackMoves()
                     bool credit = true;
                     if constexpr (nMode == 1) {
                         if (problem.m_bBestDefenceFlag) {
-                            const short shortest = problem.m_tempRegister._IsMate(
-                                child->m_nPliesLeft, child->m_arBoard,
-                                child->m_nSpecialHeuristics, child->m_nHeuristicsParams);
+                            // The shortest mate is asked of the board the hit came from:
+                            // under one-colour play the register keys the position with its
+                            // marker bishop in place, and the bare board would find no mate
+                            // and make a quick refutation look like a long one.
+                            unsigned char board[64];
+                            std::memcpy(board, child->m_arBoard, 64);
+                            bool placed = false;
+                            const short shortest =
+                                PlaceOneColourMarker(board, child->m_byFlags, placed)
+                                    ? problem.m_tempRegister._IsMate(child->m_nPliesLeft, board,
+                                                                     child->m_nSpecialHeuristics,
+                                                                     child->m_nHeuristicsParams)
+                                    : (short)-2;
                             // A quick refutation still takes the nodes its position cost
                             // from the node statistics, whose counts choose Black's answer;
                             // a position without a count is searched.
