@@ -175,6 +175,8 @@ void MyCanvas::TagsComboReturn()
     }
     m_pTags->SetToolTip(wxString(problem->GetCommaSeparatedKeywords()));
     CloseTagsCombo();
+    // The undo entry updated the menus before the tag changed: "Save changes" follows the
+    // problem's changed state, which only the changed tags make.
     UpdateMenuVisibility();
 }
 
