@@ -272,6 +272,8 @@ void TryPutOnBoard(char file, char rank)
         selectedPiece = board->m_arBoard[square];
     }
     InvalidateMainWindow(false);
+    // As after a moved piece: the undo entry updated the menus before the square changed, and
+    // "Save changes" follows the changed state that the placed piece makes.
     UpdateMenuVisibility();
 }
 
