@@ -764,7 +764,7 @@ void MyCanvas::Draw(wxDC& dc)
         }
     }
     const bool realRegister = reg && reg != GR_REGISTER_BEING_LOADED;
-    // 23 (on every way out). The register's use ends with the paint.
+    // The register's use ends with the paint, on every way out of it.
     struct TRegisterUse {
         TGlobalRegister* reg;
         ~TRegisterUse()
