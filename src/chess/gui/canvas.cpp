@@ -1163,7 +1163,11 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
                 textRight = std::max(textRight, textX + dc.GetTextExtent(shown).x);
             }
             // A made move is marked when stored variants leave the line at the position it
-            // was played from: they go another way there, and a click shows them.
+            // was played from: they go another way there, and a click shows them. The branch
+            // sets are kept under the position a move is played at, and a click on the mark
+            // keeps the variants that have a move at this cell's place in the line. Looked up
+            // under the position the move reaches, the mark would stand one move before the
+            // branch, and variants that leave the line at its first move would get none.
             const TChessboard* playedFrom = itemNode ? itemNode->m_pParent : nullptr;
             const auto branchesHere = playedFrom ? branching.find(playedFrom) : branching.end();
             const bool mark = isExtra || (isNextRedo && byName.size() > 1) ||
