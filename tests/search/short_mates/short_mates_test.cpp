@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/support/legal_moves.h"
+#include "board/support/placement_board.h"
 #include "board/support/placement_text.h"
 #include "chess/registers/global/global_register.h"
 #include "chess/registers/temporary/aggregated_register.h"
@@ -1108,5 +1109,35 @@ TEST(ShortMates, TolerantMateInTwoNeedsTheOtherKeptFiguresNearTheirListedSquares
         bool partial = false;
         EXPECT_EQ((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, c.given)), c.found);
         EXPECT_EQ(partial, c.found);
+    }
+}
+
+// A deep black-move ordering waits for the global register of a position of at most six men,
+// kings included; a pawn held by the no-advance mark is one of them although the piece counts
+// leave it out. An ordering whose outermost node has fewer than 16 plies left waits for none.
+TEST(RegisterMates, ADeepBlackOrderingWaitsForTheRegisterOfSixMenAHeldPawnAmongThem)
+{
+    struct TCase {
+        const char* fen;
+        const char* held;  // the black pawn held, or null
+        uint16_t outerPlies;
+        bool waits;
+    } const cases[] = {
+        {"8/ppp5/8/8/R5K1/8/6k1/8 w - - 0 1", nullptr, 16, true},
+        {"8/ppp5/8/8/R5K1/8/6k1/8 w - - 0 1", nullptr, 15, false},
+        {"8/pppp4/8/8/R5K1/8/6k1/8 w - - 0 1", "d7", 16, false},
+        {"8/ppp5/8/8/R5K1/8/6k1/8 w - - 0 1", "c7", 16, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fen << " held " << (c.held ? c.held : "-") << " outer " << c.outerPlies);
+        TPosition p(c.fen, 9);
+        TChessboard outer = p.node;
+        outer.m_nPliesLeft = c.outerPlies;
+        const TChessboard node = c.held ? HoldBlackPawn(p.node, c.held) : p.node;
+        p.info.m_nSortBlackMovesNesting = 1;
+        p.info.m_pSortBlackMovesOuterBoard = &outer;
+        EXPECT_EQ(short_mates::SmallPositionInDeepBlackOrdering(node), c.waits);
+        p.info.m_nSortBlackMovesNesting = 0;
+        p.info.m_pSortBlackMovesOuterBoard = nullptr;
     }
 }

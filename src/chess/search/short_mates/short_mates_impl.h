@@ -91,7 +91,10 @@ inline bool SmallPositionInDeepBlackOrdering(const TChessboard& node)
     if (!info.m_nSortBlackMovesNesting || !info.m_pSortBlackMovesOuterBoard ||
         info.m_pSortBlackMovesOuterBoard->m_nPliesLeft < 16)
         return false;
-    int men = 2;
+    // A pawn held by the no-advance mark stands on the board though the piece counts leave it
+    // out: left out here too, a seven-man position would be taken for six and wait for a
+    // register that no six-man type can be.
+    int men = 2 + node.HeldBlackPawnCount();
     for (unsigned char count : node.m_arPieceCount) men += count;
     return men <= 6;
 }
