@@ -351,6 +351,9 @@ TLiChessPosDetailsMap::iterator FindFENInMap(const std::string& key, TLiChessPos
 bool DeleteCorruptedFile(const std::string& file, bool rename)
 {
     namespace fs = std::filesystem;
+    // A failure is tried again, but not for ever: a file the process may not remove or rename
+    // (no permission, a directory of that name) would otherwise hold the reader, the window's
+    // thread among them, in this loop for good. A file gone meanwhile needs nothing more.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::error_code ec;
         if (!rename) {
@@ -613,6 +616,10 @@ bool TChessboard::CLiChess::ReadLichessCache(unsigned long window, const TChessb
     // has no code for that pawn: there is no cache file to read.
     if (!problemBoard || problemBoard->HeldBlackPawnCount()) return false;
     const std::string name = TChessboardId(problemBoard->m_arBoard).GetLichessCacheFileName();
+    // The file is read whole under the file flag and its records are taken from memory: a
+    // record however long is never read past the data held, and the flag is not held across
+    // the warnings and the damaged-file question, which wait for the user while look-ups
+    // would wait to append their answers.
     std::string data;
     {
         TCacheFileLock lock;
