@@ -68,6 +68,9 @@ bool VersionPart(const std::string& text, int& part)
     return true;
 }
 
+// Read as text and converted as an unsigned long, the width it is written with: the options'
+// integer reader gives 32 signed bits, in which a stored id beyond them would come back cut or
+// negative, and the messages after it would be shown again or never.
 unsigned long ReadLastProcessedMsgId()
 {
     wchar_t buffer[32];
