@@ -109,6 +109,8 @@ void WriteLogForPosition(const TChessboard& board, const char* format, const std
     const std::string f = format;
     const std::size_t at = f.find("%s");
     message += at == std::string::npos ? f : f.substr(0, at) + text + f.substr(at + 2);
+    // The log writes its own line end: a format that ends a line itself would leave an empty
+    // line after the entry.
     if (!message.empty() && message.back() == '\n') message.pop_back();
     WriteLog("%s", message.c_str());
 }
