@@ -114,10 +114,11 @@ protected:
                AnimateSolutionMove_pending == 0;
     }
 
-    // Starts a job on the displayed position and waits until it has played its answer.
-    void SolveShown()
+    // Starts a job on the displayed position (for all solutions, or the thorough defence) and
+    // waits until it has played its answer.
+    void SolveShown(bool allSolutions = false)
     {
-        SolveCurrentProblem(false, 0);
+        SolveCurrentProblem(allSolutions, 0);
         ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
         JoinCompletedEngineThreads();
     }
@@ -186,9 +187,7 @@ TEST_F(ReachedPositions, TheLongestDefenceIsPlayedWhereTheSearchRecordedAShorter
         SCOPED_TRACE(c.status);
         SetUpCurrentProblem(c.fen, 4);
         PlayOnBoard(c.key);
-        SolveCurrentProblem(c.thorough, 0);
-        ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
-        JoinCompletedEngineThreads();
+        SolveShown(c.thorough);
         EXPECT_EQ(m_gui.status, c.status) << Narrow(m_gui.status);
         EXPECT_EQ(LastMove(), c.defence);
         EXPECT_TRUE(m_gui.boxes.empty());
@@ -795,6 +794,27 @@ TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
     EXPECT_TRUE(m_gui.boxes.empty());
 }
 
+// A wrong first move of a rook ending (sample 5, #4: 1.Ra4-a5?): the best-defence search cannot
+// decide with the heuristics the position chooses, relaxes them away, and decides in its last
+// pass without heuristics. The node searched is left with the word the relaxation left (none),
+// not with the heuristics it started from, in both modes.
+TEST_F(ReachedPositions, TheBestDefenceSearchLeavesTheNodeTheHeuristicsItsRelaxationLeft)
+{
+    for (const bool thorough : {false, true}) {
+        SCOPED_TRACE(thorough ? "thorough" : "quick");
+        SetUpCurrentProblem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+        PlayOnBoard(TMove{SquareAt('a', 4), SquareAt('a', 5), 0, 0});
+        SolveShown(thorough);
+        EXPECT_EQ(m_gui.status.rfind(L"Mate in the requested stipulation was refuted with: ", 0), 0u)
+            << Narrow(m_gui.status);
+        const TChessboard* searched = g_pCurrentChessboard.load()->m_pParent;
+        ASSERT_NE(searched, nullptr);
+        EXPECT_EQ(searched->m_lastMove, (TMove{SquareAt('a', 4), SquareAt('a', 5), 0, 0}));
+        EXPECT_EQ(searched->m_nSpecialHeuristics, 0u);
+        problemsToSolve.Clear();
+    }
+}
+
 // A Stop pressed before the engine's search begins stops the job: here while the worker waits
 // at its start for a solution-move animation to end (as the next job of a whole solution waits
 // for the job before it). After 1.Kc3-b3 the best-defence engine would answer b5-b4 at once,
@@ -894,9 +914,7 @@ TEST_F(ReachedPositions, TheOnlyReplyToAForcedMateIsNoDefenceInBothModes)
         SCOPED_TRACE(thorough ? "thorough" : "quick");
         SetUpCurrentProblem("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
         PlayOnBoard(TMove{SquareAt('c', 3), SquareAt('c', 8), 0, 0});
-        SolveCurrentProblem(thorough, 0);
-        ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
-        JoinCompletedEngineThreads();
+        SolveShown(thorough);
         EXPECT_EQ(m_gui.status, c.status) << Narrow(m_gui.status);
         EXPECT_EQ(LastMove(), (TMove{SquareAt('g', 7), SquareAt('e', 8), 0, 0}));
         problemsToSolve.Clear();
