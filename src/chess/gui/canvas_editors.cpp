@@ -348,6 +348,9 @@ void MyCanvas::DescEditKey(bool commit)
         m_pDesc->Show();
         m_pDescEdit->Hide();
         problem->m_wstrDescription = m_pDescEdit->GetValue().ToStdWstring();
+        // The row is drawn again from the new text at once, and the menus follow it: the undo
+        // entry updated them before the description changed ("Save changes" follows the
+        // changed state).
         InvalidateMainWindow(false);
         UpdateMenuVisibility();
     } else {
