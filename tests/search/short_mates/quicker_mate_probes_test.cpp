@@ -41,6 +41,28 @@ TEST(QuickerMateProbes, CaptureThatMatesIsStored)
     }
 }
 
+// The same capture with Black's h-pawn gone is no mate: Kg8-h7 is Black's one answer. Inside a
+// running quicker-mate search with an allowance of two moves, the register's mate of that
+// position within 19 plies (two more than the 17 it has) is accepted under the allowance. The
+// node is then mated only within its own 19 plies and the four the allowance adds, which is what
+// is stored: stored within 19 (or the probe's 15), a search that later meets the position with
+// 19 plies left would take a mate from the register that no search proved.
+TEST(QuickerMateProbes, AMateTakenUnderTheAllowanceIsStoredAtTheDepthItHolds)
+{
+    TPosition p("1r4k1/R4pp1/8/8/8/8/8/6K1 w - - 0 1", 21);
+    TChessboard& node = Play(Play(p.node, "Kg1-f1"), "Rb8-a8");
+    SetEdgeRule(node);
+    TChessboard& answered = Play(Play(node, "Ra7:a8"), "Kg8-h7");
+    ASSERT_TRUE((answered.InsertMate<0, false>(19)));
+    p.info.m_nQuickerMateNesting = 1;
+    p.info.m_shQuickerMateFound = 2;
+    ASSERT_TRUE(node.QuickerMateProbes(13));
+    p.info.m_nQuickerMateNesting = 0;
+    p.info.m_shQuickerMateFound = 0;
+    EXPECT_NE(RegisterAnswer(node, 19), 1);
+    EXPECT_EQ(RegisterAnswer(node, 23), 1);
+}
+
 // The same probe with a capture en passant: after d7-d5, exd6 uncovers the bishop on b2 against
 // the king on h8, and the pawn it takes stands beside the square it lands on. (The register
 // keeps nothing for a position with a right to take en passant, which its key cannot tell.)

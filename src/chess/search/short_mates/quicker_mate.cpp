@@ -466,11 +466,17 @@ bool TChessboard::LookForQuickerMateAfterWhiteKingGoesInOpposition() const
 namespace {
 
 // Stores the node as a mate found by a probe within `plies`. A probe's searches that accepted a
-// register mate only thanks to the register allowance proved a mate within the node's own plies
-// only, so that is what is stored then.
+// register mate only thanks to the register allowance proved no more than a mate within the
+// depth the node really has: its own plies, plus twice the allowance of a quicker-mate search
+// the node lies in (which the searches inside the probes add to theirs). That is what is stored
+// then. The probe's plies, or the node's own plies alone inside such a search, would name a
+// shorter mate than was proved, and a later search that took it from the register would report
+// a mate nobody proved.
 bool StoreProbeMate(TChessboard& node, uint16_t plies, bool allowanceUsed)
 {
-    node.InsertMate<16, false>(allowanceUsed ? node.m_nPliesLeft : plies);
+    const uint16_t held =
+        (uint16_t)(node.m_nPliesLeft + 2 * node.GetThreadInfo().m_shQuickerMateFound);
+    node.InsertMate<16, false>(allowanceUsed ? held : plies);
     return true;
 }
 
