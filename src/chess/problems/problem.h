@@ -808,8 +808,8 @@ public:
     static std::string TrimMovesForRearrange(const std::string& segment);
     // The line from the root to the node being described, and the positions with White to move
     // whose continuation was written, with the line that led there.
-    std::vector<TMove> m_vecSolDetailsLine;
-    std::unordered_map<std::string, std::vector<TMove>> m_mapSolDetailsLoggedPositions;
+    std::vector<TMove> m_vecDescriptionItems;
+    std::unordered_map<std::string, std::vector<TMove>> m_mapDescriptionItems;
 
     // Appends the line to the regression-test log; a log that cannot be opened drops it.
     static void WriteToRegressionTestsLog(const std::string& line);

@@ -343,8 +343,8 @@ char TProblem::VerifyShortMate(std::string& text, unsigned char& written, TChess
     ++written;
     const int mateMoves = mode + 1;
     if (2 * mateMoves > node->m_nPliesLeft) {
-        m_vecSolDetailsLine.resize((std::size_t)(node->m_nTaskPlies - node->m_nPliesLeft));
-        m_vecSolDetailsLine.push_back(move);
+        m_vecDescriptionItems.resize((std::size_t)(node->m_nTaskPlies - node->m_nPliesLeft));
+        m_vecDescriptionItems.push_back(move);
         PrepareSolutionDescription(child, text);
         return 1;
     }
@@ -385,8 +385,8 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
             if ((rest >= 2 && MatesInOne(*child)) ||
                 (rest >= 4 && short_mates::MateInTwoWithinThreePlies(*child)))
                 continue;
-            m_vecSolDetailsLine.resize(lineLength);
-            m_vecSolDetailsLine.push_back(moves[i]);
+            m_vecDescriptionItems.resize(lineLength);
+            m_vecDescriptionItems.push_back(moves[i]);
             const std::size_t start = text.size();
             if (shown++ == 0) text += " " + MoveText(*node, moves[i]);
             else text += "\n" + Tabs(2 * n - 2) + std::to_string(n) + ". ..." + MoveText(*node, moves[i]);
@@ -495,12 +495,12 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
 
     // A position already described.
     const std::string key = BoardKey(*node);
-    const auto logged = m_mapSolDetailsLoggedPositions.find(key);
-    if (logged != m_mapSolDetailsLoggedPositions.end() && logged->second.size() + 1 < lineLength) {
-        m_vecSolDetailsLine.resize(lineLength);
+    const auto logged = m_mapDescriptionItems.find(key);
+    if (logged != m_mapDescriptionItems.end() && logged->second.size() + 1 < lineLength) {
+        m_vecDescriptionItems.resize(lineLength);
         const std::vector<TMove>& stored = logged->second;
         std::size_t diff = 0;
-        while (diff < stored.size() && SameMove(stored[diff], m_vecSolDetailsLine[diff])) ++diff;
+        while (diff < stored.size() && SameMove(stored[diff], m_vecDescriptionItems[diff])) ++diff;
         if (diff == stored.size()) {
             text += " already logged.\n";
             return 1;
@@ -529,8 +529,8 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
     auto writeContinuation = [&](TChessboard* child, const TMove& move) {
         const std::size_t start = text.size();
         if (written > 0) text += "\n" + Tabs(2 * n - 3);
-        m_vecSolDetailsLine.resize(lineLength);
-        m_vecSolDetailsLine.push_back(move);
+        m_vecDescriptionItems.resize(lineLength);
+        m_vecDescriptionItems.push_back(move);
         text += WhiteMoveText(*node, move);
         const char childResult = PrepareSolutionDescription(child, text);
         if (childResult == 0) {
@@ -539,8 +539,8 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
         }
         ++written;
         if (childResult >= 2) result = 2;
-        m_vecSolDetailsLine.resize(lineLength);
-        m_mapSolDetailsLoggedPositions[key] = m_vecSolDetailsLine;
+        m_vecDescriptionItems.resize(lineLength);
+        m_mapDescriptionItems[key] = m_vecDescriptionItems;
         return true;
     };
     // The second pass accepts every candidate the first one did: it writes only the others, so
@@ -629,16 +629,16 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
             }
         }
         if (!found.empty()) {
-            m_vecSolDetailsLine.resize(lineLength);
-            m_mapSolDetailsLoggedPositions[key] = m_vecSolDetailsLine;
+            m_vecDescriptionItems.resize(lineLength);
+            m_mapDescriptionItems[key] = m_vecDescriptionItems;
         }
         for (const TMove& move : found) {
             TChessboard childLocal;
             TChessboard* child = WhiteMoveOn(*node, move, childLocal);
             if (!child) continue;
             if (written > 0) text += "\n" + Tabs(2 * n - 3);
-            m_vecSolDetailsLine.resize(lineLength);
-            m_vecSolDetailsLine.push_back(move);
+            m_vecDescriptionItems.resize(lineLength);
+            m_vecDescriptionItems.push_back(move);
             text += WhiteMoveText(*node, move);
             if (PrepareSolutionDescription(child, text) >= 2) result = 2;
             ++written;
@@ -672,8 +672,8 @@ public:
         problem.m_nSchedulerLevels = 0;
         problem.m_bCustomScheduler = 0;
         problem.m_nDescriptionLichessLevels = (int16_t)problem.m_nSolutionDetailsMoves;
-        problem.m_vecSolDetailsLine.clear();
-        problem.m_mapSolDetailsLoggedPositions.clear();
+        problem.m_vecDescriptionItems.clear();
+        problem.m_mapDescriptionItems.clear();
     }
     ~TDescriptionWalkSettings()
     {
@@ -684,8 +684,8 @@ public:
         m_problem.m_nDescriptionLichessLevels = INT16_MIN;
         m_problem.m_bPreparingDescription = 0;
         m_problem.m_bSearchFromReachedPosition = 0;
-        m_problem.m_vecSolDetailsLine.clear();
-        m_problem.m_mapSolDetailsLoggedPositions.clear();
+        m_problem.m_vecDescriptionItems.clear();
+        m_problem.m_mapDescriptionItems.clear();
     }
     TDescriptionWalkSettings(const TDescriptionWalkSettings&) = delete;
     TDescriptionWalkSettings& operator=(const TDescriptionWalkSettings&) = delete;
@@ -705,7 +705,7 @@ std::string TProblem::PrepareSolutionDescription(const TMoves<TMove>& keyMoves)
     try {
         text.reserve(512);
         TChessboard* root = GetChessboard();
-        m_vecSolDetailsLine.reserve(root->m_nTaskPlies);
+        m_vecDescriptionItems.reserve(root->m_nTaskPlies);
         RestoreHeuristicsWhenMateFound(root);
         // A root covered by a single-queen-mate register is described with that heuristic, as
         // the search that proved it ran.
@@ -723,7 +723,7 @@ std::string TProblem::PrepareSolutionDescription(const TMoves<TMove>& keyMoves)
             TChessboard local;
             TChessboard* child = WhiteMoveOn(*root, key, local);
             if (!child) continue;
-            m_vecSolDetailsLine.assign(1, key);
+            m_vecDescriptionItems.assign(1, key);
             PrepareSolutionDescription(child, text);
             text += "\n";
         }
