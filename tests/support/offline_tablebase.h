@@ -3,6 +3,10 @@
 // closed port on this machine, so every lookup is refused at once and the search goes on
 // without an answer. A test that needs answers points the client at its own local server.
 
+#include <memory>
+#include <mutex>
+#include <string>
+
 #include "chess/online/lichess_client.h"
 
 namespace test_support {
@@ -13,6 +17,18 @@ inline void KeepTablebaseOffline()
 {
     static const bool s_bDone = TChessboard::s_liChess.Connect(OFFLINE_TABLEBASE_HOST);
     (void)s_bDone;
+}
+
+// Puts an answer of the tablebase into the answers' map under the node's position, as a
+// lookup would store it (the key the node's own FEN with '_' for blanks), replacing an older one.
+inline void StoreTablebaseAnswer(const TChessboard* board, const TChessboard::CLiChess::CLiChessPosDetails& details)
+{
+    std::string key = board->GetFENCode(false);
+    for (char& c : key)
+        if (c == ' ') c = '_';
+    auto stored = std::make_shared<const TChessboard::CLiChess::CLiChessPosDetails>(details);
+    std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
+    g_mapLiChessPosDetails[key] = std::move(stored);
 }
 
 }  // namespace test_support

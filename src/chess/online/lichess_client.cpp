@@ -564,14 +564,6 @@ TChessboard::CLiChess::TryGetLichessPosDetails(const TChessboard* board)
     return it == g_mapLiChessPosDetails.end() ? nullptr : it->second;
 }
 
-void TChessboard::CLiChess::StoreLichessPosDetails(const TChessboard* board, const CLiChessPosDetails& details)
-{
-    std::string key = FENKey(board);
-    auto stored = std::make_shared<const CLiChessPosDetails>(details);
-    std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
-    g_mapLiChessPosDetails[key] = std::move(stored);
-}
-
 void TChessboard::CLiChess::ClearLichessCache()
 {
     std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);

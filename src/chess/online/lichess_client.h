@@ -76,8 +76,6 @@ public:
     static bool TranslateLiChessPosDetails(const CLiChessPosDetails* details,
                                            std::map<uint16_t, std::map<TMoveT, unsigned char>>& verdicts,
                                            const TChessboard* board);
-    // Stores an answer under the node's position, replacing an older one.
-    static void StoreLichessPosDetails(const TChessboard* board, const CLiChessPosDetails& details);
     static void ClearLichessCache();
 
     // Appends an answer to a cache file; false when the file cannot be written or the answer

@@ -64,6 +64,7 @@
 #include "support/dialog_answerer.h"
 #include "support/fake_opener.h"
 #include "support/machine_ram.h"
+#include "support/offline_tablebase.h"
 #include "support/pump.h"
 #include "support/shown_position.h"
 
@@ -1165,7 +1166,7 @@ TEST(Application, PositionDetailsListTheTablebasesCachedAnswerWhenNoRegisterCove
     answer.moveCount = 3;
     // The verdicts for Black after the move: mated in five plies, a loss of unknown length, a draw.
     answer.moves = {{1, 10, 0, 0, -1, -5, 255}, {0, 8, 0, 0, -1, -32768, 255}, {2, 19, 0, 0, 0, 0, 255}};
-    TChessboard::CLiChess::StoreLichessPosDetails(problem.GetChessboard(), answer);
+    test_support::StoreTablebaseAnswer(problem.GetChessboard(), answer);
     ASSERT_TRUE(PumpUntil([] {
         Repaint();
         return g_rectPositionDetails.right != 0;
@@ -1195,7 +1196,7 @@ TEST(Application, AFailedTablebaseLookUpOffersNoPositionDetails)
     g_mapMovedBack.clear();
     TChessboard::CLiChess::CLiChessPosDetails placeholder;
     placeholder.moveCount = -1;
-    TChessboard::CLiChess::StoreLichessPosDetails(problem.GetChessboard(), placeholder);
+    test_support::StoreTablebaseAnswer(problem.GetChessboard(), placeholder);
     for (const bool detailsChosen : {false, true}) {
         SCOPED_TRACE(detailsChosen);
         g_bPositionDetails = detailsChosen;
@@ -1209,7 +1210,7 @@ TEST(Application, AFailedTablebaseLookUpOffersNoPositionDetails)
     answer.result = 1;
     answer.moveCount = 1;
     answer.moves = {{1, 10, 0, 0, -1, -5, 255}};
-    TChessboard::CLiChess::StoreLichessPosDetails(problem.GetChessboard(), answer);
+    test_support::StoreTablebaseAnswer(problem.GetChessboard(), answer);
     Repaint();
     EXPECT_NE(g_rectPositionDetails.right, 0);
     EXPECT_EQ(g_mapPosDetailsByGlobalReg.size(), 1u);

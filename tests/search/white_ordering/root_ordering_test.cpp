@@ -15,6 +15,7 @@
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/util/options.h"
 #include "search/support/ordering_node.h"
+#include "support/offline_tablebase.h"
 #include "support/squares.h"
 
 namespace {
@@ -460,7 +461,7 @@ TEST(RootOrdering, TablebaseOrdersTheKeyMovesButDropsNone)
     answer.moves = {{Sq("g6"), Sq("f6"), 0, 0, -1, -4, 10}};
     TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
     t.node.m_nTaskPlies = 7;
-    TChessboard::CLiChess::StoreLichessPosDetails(&t.node, answer);
+    test_support::StoreTablebaseAnswer(&t.node, answer);
     ASSERT_NE(TChessboard::CLiChess::TryGetLichessPosDetails(&t.node), nullptr);
 
     int m = mate_search::GenerateWhiteMoves(t.node, moves);
