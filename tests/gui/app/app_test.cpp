@@ -3926,17 +3926,20 @@ TEST(Application, FindDialogSearchesTheFileAndF3WalksTheMatches)
 // progress, Cancel stops the search, and the matches found so far are shown.
 TEST(Application, SearchByHeuristicRunsInTheBackgroundAndCancelStopsIt)
 {
+    // Enough problems that the search is still running when the dialog's progress is first
+    // seen, also when the window's thread gets little of a loaded machine's time.
+    constexpr int kProblems = 4000;
     {
         std::ofstream out(g_strAppTestDir + "/knights.cp");
         out << "UTF-8\n";
-        for (int id = 1; id <= 400; ++id)
+        for (int id = 1; id <= kProblems; ++id)
             out << id << " #7\n{\n\tDescription: knight " << id << "\n\tFEN: 4k3/8/8/8/8/3n4/8/R3K3\n}\n";
     }
     {
         TDialogAnswerer answerer({{"*", wxID_NO}});
         OpenProblems(string2wstring(g_strAppTestDir + "/knights.cp").c_str(), false);
     }
-    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 400u);
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), (size_t)kProblems);
     TDialogAnswerer answerer({{LangWrnSearchByHeurIsTimeConsuming(), wxID_OK}});
     int step = 0;
     bool threadSeen = false;
@@ -3964,7 +3967,7 @@ TEST(Application, SearchByHeuristicRunsInTheBackgroundAndCancelStopsIt)
     EXPECT_FALSE(g_bSearchProblemsPending);
     const size_t found = searchInfo.m_setProblemIds.size();
     EXPECT_GE(found, 10u);
-    EXPECT_LT(found, 400u);
+    EXPECT_LT(found, (size_t)kProblems);
     EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
 }
 
