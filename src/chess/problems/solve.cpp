@@ -192,7 +192,6 @@ std::string MoveText(const TChessboard& board, const TMove& move)
     return text;
 }
 
-// One move per line, numbered from 1: "1. Qd1-d8\n".
 // A failed verdict's list: the moves' debug listing with new lines and no board (a leading line
 // break, then each move numbered on a line of its own, squares only).
 std::string NumberedMoves(const std::vector<TMove>& moves)
