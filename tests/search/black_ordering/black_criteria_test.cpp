@@ -908,6 +908,24 @@ TEST(BlackCriteria, ABalancedGameCountsTwiceEveryCaptureButAPawnTakenFromAStrong
     });
 }
 
+// A captured pawn is pushed back by 3 in the minor term, unless state bit 0x2 is set, on any
+// rank but the seventh: the knight taking the pawn c6 gains the 3 when the bit is cleared, the
+// knight taking the pawn c7, which the bishop c8 keeps from promoting, gains nothing.
+TEST(BlackCriteria, ACapturedSeventhRankPawnThatCannotPromoteIsNotPushedBack)
+{
+    AtEveryLevel([]<int level>() {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const auto pushBack = [](const char* placement, const char* from, const char* to) {
+            const auto withBit = [](TChessboard& node) { node.m_wState |= 0x2; };
+            const auto withoutBit = [](TChessboard& node) { node.m_wState &= (uint16_t)~0x2; };
+            return RankOne<level>(placement, 12, from, to, withoutBit).minor -
+                   RankOne<level>(placement, 12, from, to, withBit).minor;
+        };
+        EXPECT_EQ(pushBack("8/2b4k/2P5/4n3/8/8/8/R6K", "e5", "c6"), 3) << "a pawn on the sixth rank";
+        EXPECT_EQ(pushBack("2b5/2P4k/4n3/8/8/8/8/R6K", "e6", "c7"), 0) << "a pawn on the seventh rank";
+    });
+}
+
 // The king d8 takes White's last figure along the edge, after which White must promote: the
 // edge values of both squares are read on the node's scale, so the step adds nothing to the
 // minor term, whether or not the node was already marked so (the mark changes that scale).

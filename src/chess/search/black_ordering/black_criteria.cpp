@@ -905,9 +905,14 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 TNextSlotsKept kept(*this);
                 return CanWhitePromoteImmediately<true, false, false>((char)to);
             };
-            if (R(to) == 6 && promotesAtOnce()) {
-                if (!cc[PC_WQ] && !cc[PC_WR]) m -= 10;
-                else if (!nc[PC_WQ]) m -= 6;
+            // A pawn on the seventh rank is weighed by its promotion alone: one that cannot
+            // promote at once gets neither the promotion's price nor the push-back of a pawn
+            // further down.
+            if (R(to) == 6) {
+                if (promotesAtOnce()) {
+                    if (!cc[PC_WQ] && !cc[PC_WR]) m -= 10;
+                    else if (!nc[PC_WQ]) m -= 6;
+                }
             } else if (!(m_wState & 0x2)) {
                 if (minimal) {
                     m += 3;
