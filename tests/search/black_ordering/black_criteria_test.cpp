@@ -926,6 +926,36 @@ TEST(BlackCriteria, ACapturedSeventhRankPawnThatCannotPromoteIsNotPushedBack)
     });
 }
 
+// A figure taken without counterplay comes earlier in the major term, with the surrounded-king
+// heuristic by 5 more when White has at most three figures near the black king; both sides'
+// figures are counted and weighed as they stood before the capture. The rook d8 takes the
+// knight d6: in a balanced game (state bit 0x100) it gains the 5 from White's three figures, not
+// from four, which the capture leaves at three; in a game that is not balanced Black's four
+// figures (14) do not outweigh White's queen, knight and bishop (15), though they outweigh what
+// the capture leaves of them, so the capture gains neither the knight's 2 nor the 5.
+TEST(BlackCriteria, AFigureTakenWithoutCounterplayWeighsBothSidesBeforeTheCapture)
+{
+    AtEveryLevel([]<int level>() {
+        SCOPED_TRACE("level " + std::to_string(level));
+        struct TCase {
+            const char* placement;
+            uint16_t state;
+            int gain;
+        } const cases[] = {{"3r1k2/8/3N4/8/8/8/8/BB5K", 0x100, 5},
+                           {"3r1k2/8/3N4/8/8/7N/8/BB5K", 0x100, 0},
+                           {"1n1r1k1n/8/b2N4/8/8/8/8/1B4QK", 0, 0}};
+        for (const TCase& c : cases) {
+            const auto rank = [&c](uint32_t word) {
+                return RankOne<level>(c.placement, 12, "d8", "d6", [&c, word](TChessboard& node) {
+                           node.m_wState |= c.state;
+                           node.m_nSpecialHeuristics = word;
+                       }).major;
+            };
+            EXPECT_EQ(rank(0) - rank(TChessboard::SH_ASSERTBLACKKINGSURROUNDED), c.gain) << c.placement;
+        }
+    });
+}
+
 // The king d8 takes White's last figure along the edge, after which White must promote: the
 // edge values of both squares are read on the node's scale, so the step adds nothing to the
 // minor term, whether or not the node was already marked so (the mark changes that scale).

@@ -974,10 +974,12 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
         // A figure captured without counterplay.
         if (cs >= 2) {
-            const int blackFigureWeight = 3 * (cc[PC_BB] + cc[PC_BN]) + 5 * cc[PC_BR] + 9 * cc[PC_BQ];
-            const int whiteFigureWeight = 3 * (cc[PC_WB] + cc[PC_WN]) + 5 * cc[PC_WR] + 9 * cc[PC_WQ];
+            // The figures of both sides are counted and weighed as they stood before the
+            // capture, the captured figure among White's.
+            const int blackFigureWeight = 3 * (nc[PC_BB] + nc[PC_BN]) + 5 * nc[PC_BR] + 9 * nc[PC_BQ];
+            const int whiteFigureWeight = 3 * (nc[PC_WB] + nc[PC_WN]) + 5 * nc[PC_WR] + 9 * nc[PC_WQ];
             if (s.m_bMaterialBalance ||
-                (Figures(child, 1) >= 4 && (word & (SH_ASSERTBLACKKINGSURROUNDED | SH_FINDFORCEDMATE)) &&
+                (bFig >= 4 && (word & (SH_ASSERTBLACKKINGSURROUNDED | SH_FINDFORCEDMATE)) &&
                  blackFigureWeight > whiteFigureWeight)) {
                 bool promotes = false;
                 for (int sq = 48; sq < 56 && !promotes; ++sq)
@@ -991,7 +993,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                         applied = true;
                     }
                 }
-                if (Figures(child, 0) <= 3 && (word & SH_ASSERTBLACKKINGSURROUNDED) &&
+                if (wFig <= 3 && (word & SH_ASSERTBLACKKINGSURROUNDED) &&
                     KingDistance(to, child.BlackKingSquare()) <= 2 && (applied || !promotes))
                     M -= 5;
             }
