@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/statusbr.h>
 #include <wx/wx.h>
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -71,6 +73,17 @@ constexpr const char* kBlockedFen = "k7/8/2K5/8/8/8/p7/b6R w - - 0 1";
 constexpr const char* kEndless = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 constexpr const char* kEndlessFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// The opening position as an endless solve on the window's current problem. A brute-force
+// solve keeps the problem's temporary register, and an earlier stopped solve of the position
+// leaves its findings there: with them a later solve may end by itself within a second. The
+// register is emptied first.
+TProblem& ShowEndlessPosition()
+{
+    TProblem& problem = ShowPosition(kEndlessFen, 7);
+    problem.m_tempRegister.clear(0);
+    return problem;
+}
+
 // The seconds of a result text "... (1.25 sec.)"; -1 without them.
 double ReportedSeconds(const std::wstring& text)
 {
@@ -81,6 +94,41 @@ double ReportedSeconds(const std::wstring& text)
 }
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A message box that no test answers fails the test it opened in after a minute, and is closed:
+// the program goes on instead of waiting for a click until the run's time limit ends it with
+// no word of the box.
+class TUnansweredBoxes : public ::testing::Environment {
+    struct TCheck : wxTimer {
+        void Notify() override
+        {
+            wxGenericMessageDialog* top = nullptr;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* box = dynamic_cast<wxGenericMessageDialog*>(window); box && box->IsModal()) top = box;
+            if (top != m_pBox) {
+                m_pBox = top;
+                m_opened = Clock::now();
+                return;
+            }
+            if (!top || SecondsSince(m_opened) < 60) return;
+            ADD_FAILURE() << "A message box that no one answered: " << top->GetMessage();
+            m_pBox = nullptr;
+            // The box on top, the one opened last: ending one under it would end the wrong loop.
+            top->EndModal(wxID_CANCEL);
+        }
+        wxGenericMessageDialog* m_pBox = nullptr;
+        Clock::time_point m_opened{};
+    };
+    void SetUp() override
+    {
+        m_pCheck = std::make_unique<TCheck>();
+        m_pCheck->Start(500);
+    }
+    void TearDown() override { m_pCheck.reset(); }
+    std::unique_ptr<TCheck> m_pCheck;
+};
+[[maybe_unused]] ::testing::Environment* const g_pUnansweredBoxes =
+    ::testing::AddGlobalTestEnvironment(new TUnansweredBoxes);
 
 // Opens a problem file as the File menu does, the questions answered by the answerer.
 void Open(const std::string& name)
@@ -134,8 +182,10 @@ TEST(Jobs, TimeInTheHeuristicsDialogIsNoSolvingTime)
 // A pause of three seconds, then Stop: "Search stopped (... sec.)" leaves the pause out.
 TEST(Jobs, TimePausedIsNoSolvingTime)
 {
-    ShowPosition(kEndlessFen, 7);
+    ShowEndlessPosition();
     TDialogAnswerer answerer({{"Brute force run is*", wxID_OK}});
+    // A box of a result (the solve ended by itself) fails the test, which then goes on.
+    answerer.m_bCloseUnexpected = true;
     const auto start = Clock::now();
     PostCommand(ID_SOLVE_IN_BRUTE_FORCE);
     ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning() && !GetCurrentProblem()->m_bIdle; }, 10s));
@@ -148,29 +198,77 @@ TEST(Jobs, TimePausedIsNoSolvingTime)
     PumpUntil([] { return false; }, 200ms);
     const double wall = SecondsSince(start);
     const double reported = ReportedSeconds(StatusText());
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected.front();
     ASSERT_GE(reported, 0) << wxString(StatusText());
     EXPECT_LE(reported, wall - 2.5) << wxString(StatusText());
 }
 
+// While it lives, a window hands its right presses through it: for the length of each press's
+// handling (and no longer), the problem prepares its solution description when `m_bDescribing`
+// is set; the presses handled are counted. The search of the problem reads that state too (it
+// then searches as the description's walk does, and may end), so it is not left on the problem
+// while the search runs between presses.
+class TPressesWhileDescribing : public wxEvtHandler {
+public:
+    TPressesWhileDescribing(wxWindow& window, TProblem& problem) : m_window(window), m_problem(problem)
+    {
+        m_window.PushEventHandler(this);
+    }
+    ~TPressesWhileDescribing() override { m_window.RemoveEventHandler(this); }
+    TPressesWhileDescribing(const TPressesWhileDescribing&) = delete;
+    TPressesWhileDescribing& operator=(const TPressesWhileDescribing&) = delete;
+
+    bool ProcessEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_RIGHT_DOWN) return wxEvtHandler::ProcessEvent(event);
+        m_problem.m_bPreparingDescription = m_bDescribing ? 1 : 0;
+        const bool handled = wxEvtHandler::ProcessEvent(event);
+        m_problem.m_bPreparingDescription = 0;
+        ++m_nPresses;
+        return handled;
+    }
+
+    bool m_bDescribing = false;
+    int m_nPresses = 0;
+
+private:
+    wxWindow& m_window;
+    TProblem& m_problem;
+};
+
 // A right press on the start button pauses the search of the shown problem, but not while the
-// problem prepares its solution description.
+// problem prepares its solution description. Each press is waited for until the window has
+// handled it: the X server may hand it on long after the click was sent.
 TEST(Jobs, ARightPressOnStartPausesNoSearchOfTheSolutionDescription)
 {
-    TProblem& problem = ShowPosition(kEndlessFen, 7);
+    TProblem& problem = ShowEndlessPosition();
     TDialogAnswerer answerer({{"Brute force run is*", wxID_OK}});
+    // Any other box (a result of the search that should not end) fails the test, which then
+    // goes on instead of waiting for a click.
+    answerer.m_bCloseUnexpected = true;
     PostCommand(ID_SOLVE_IN_BRUTE_FORCE);
     ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning() && !GetCurrentProblem()->m_bIdle; }, 10s));
     const wxPoint start((startRect.left + startRect.right) / 2, (startRect.top + startRect.bottom) / 2);
-    problem.m_bPreparingDescription = 1;
-    Click(start.x, start.y, wxMOUSE_BTN_RIGHT);
-    EXPECT_EQ(problem.m_nStopLevel.load(), 0);
-    problem.m_bPreparingDescription = 0;
-    // Past the double-click time, so that the second press is a press of its own.
-    Serve(800);
-    Click(start.x, start.y, wxMOUSE_BTN_RIGHT);
-    EXPECT_EQ(problem.m_nStopLevel.load(), 1);
+    MyCanvas* canvas = g_pMyCanvas;
+    // The Stop button takes the start button's place once the window shows the search running.
+    EXPECT_TRUE(PumpUntil([&] { return wxFindWindowAtPoint(canvas->ClientToScreen(start)) == canvas->m_pStop; }, 10s));
+    {
+        // A failed wait leaves the search running: the test goes on to its Stop.
+        TPressesWhileDescribing presses(*canvas->m_pStop, problem);
+        presses.m_bDescribing = true;
+        Click(start.x, start.y, wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(PumpUntil([&] { return presses.m_nPresses == 1; }, 10s));
+        EXPECT_EQ(problem.m_nStopLevel.load(), 0);
+        presses.m_bDescribing = false;
+        // Past the double-click time, so that the second press is a press of its own.
+        Serve(800);
+        Click(start.x, start.y, wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(PumpUntil([&] { return presses.m_nPresses == 2; }, 10s));
+        EXPECT_EQ(problem.m_nStopLevel.load(), 1);
+    }
     PostCommand(ID_STOP_SOLVING);
     ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected.front() << "; " << wxString(StatusText());
 }
 
 // The question for another thread count left open two seconds and answered No, the solve
