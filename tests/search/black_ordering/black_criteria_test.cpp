@@ -956,6 +956,22 @@ TEST(BlackCriteria, AFigureTakenWithoutCounterplayWeighsBothSidesBeforeTheCaptur
     });
 }
 
+// In a balanced game (state bit 0x100) a pin of White's advanced pawn with a free path to its
+// promotion square comes earlier in the major term, by 1 when White can attack the pinner: the
+// bishop h5 to e8 pins the pawn c6 to the king a4, and the rook a1 can go to e1. The path is the
+// one the pawn had before the pin; a knight on c8 blocks it and the pin gains nothing.
+TEST(BlackCriteria, APinnedAdvancedPawnCountsByItsPathBeforeThePin)
+{
+    AtEveryLevel([]<int level>() {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const auto major = [](const char* placement) {
+            return RankOne<level>(placement, 12, "h5", "e8", [](TChessboard& node) { node.m_wState |= 0x100; })
+                .major;
+        };
+        EXPECT_EQ(major("7k/8/2P5/7b/K7/8/8/R7") - major("2N4k/8/2P5/7b/K7/8/8/R7"), -1);
+    });
+}
+
 // The king d8 takes White's last figure along the edge, after which White must promote: the
 // edge values of both squares are read on the node's scale, so the step adds nothing to the
 // minor term, whether or not the node was already marked so (the mark changes that scale).

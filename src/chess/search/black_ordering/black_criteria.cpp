@@ -603,7 +603,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                                    !child.IsSquareAttackedByBlack<false>(F(to), R(to));
                 if (!hangs) {
                     if (child.m_arBoard[pinned] == WP) {
-                        if (child.IsAdvancedWhitePawnWithFreePathToPromo(F(pinned), R(pinned)))
+                        // The pawn's run is looked at before the answer: once pinned, its step
+                        // off the line to its king is barred, so after the answer its path is
+                        // free only when it takes the pinner.
+                        if (IsAdvancedWhitePawnWithFreePathToPromo(F(pinned), R(pinned)))
                             M -= child.GradeWhitePin(pinned) > 1 ? 2 : 1;
                     } else {
                         M -= child.GradeWhitePin(pinned) > 1 ? 5 : 2;
