@@ -972,6 +972,23 @@ TEST(BlackCriteria, APinnedAdvancedPawnCountsByItsPathBeforeThePin)
     });
 }
 
+// In the edge-pawn ending (second state word 0x800) a king step changes the major term by the
+// change of its race against White's highest pawn. The king d6 takes that pawn on e5: it then
+// stands on the pawn's square (-1) where it stood three away (3), so the step comes 4 earlier;
+// measured against the pawn a2, which the capture leaves highest, it would come 5 later.
+TEST(BlackCriteria, AKingThatTakesWhitesHighestPawnWinsTheRaceAgainstIt)
+{
+    AtEveryLevel([]<int level>() {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const auto major = [](uint16_t state2) {
+            return RankOne<level>("8/8/3k4/4P3/8/8/P7/7K", 12, "d6", "e5",
+                                  [state2](TChessboard& node) { node.m_wState2 |= state2; })
+                .major;
+        };
+        EXPECT_EQ(major(0x800) - major(0), -4);
+    });
+}
+
 // The king d8 takes White's last figure along the edge, after which White must promote: the
 // edge values of both squares are read on the node's scale, so the step adds nothing to the
 // minor term, whether or not the node was already marked so (the mark changes that scale).

@@ -1108,8 +1108,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     }
     if (kingAnswer && !terms.extEdgeChanged) {
         const unsigned char nk = child.BlackKingSquare();
-        // The race against White's pawn.
-        if (m_wState2 & 0x800) M += (short)(PawnRaceDistance(child, nk) - s.m_nPawnRaceDistance);
+        // The race against White's pawn, the node's highest one: a king that takes it stands on
+        // its square, the best the race can give, where the child's highest pawn would be
+        // another one or none.
+        if (m_wState2 & 0x800) M += (short)(PawnRaceDistance(*this, nk) - s.m_nPawnRaceDistance);
         {
             const int e = g_arDistanceFromEdge[FileOf(nodeBK)] + g_arDistanceFromEdge[RankOf(nodeBK)];
             // The king leaves the edge the heuristics keep it on.
