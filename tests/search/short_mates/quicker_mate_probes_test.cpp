@@ -63,6 +63,30 @@ TEST(QuickerMateProbes, AMateTakenUnderTheAllowanceIsStoredAtTheDepthItHolds)
     EXPECT_EQ(RegisterAnswer(node, 23), 1);
 }
 
+// Outside every quicker-mate search each of the probe's searches after Black's answers grants an
+// allowance of its own and starts its mark of a mate taken under it afresh. After Rxa8+ Black
+// has Kg7 and Kh7; the register holds a mate of one of the two positions within 7 plies, which
+// the search after it finds exactly, and of the other within 9, which its search at 7 plies
+// takes only under the allowance. In either order the probe proved the node mated only within
+// its own 25 plies, and a later answer's search must not hide the allowance an earlier one used.
+TEST(QuickerMateProbes, AnAllowanceUsedAfterOneAnswerStillCountsAfterTheNext)
+{
+    for (bool kingToG7Exact : {false, true}) {
+        SCOPED_TRACE(kingToG7Exact);
+        TPosition p("1r4k1/R4p2/8/8/8/8/8/6K1 w - - 0 1", 27);
+        TChessboard& node = Play(Play(p.node, "Kg1-f1"), "Rb8-a8");
+        SetEdgeRule(node);
+        TChessboard& taken = Play(node, "Ra7:a8");
+        TChessboard& g7 = Play(taken, "Kg8-g7");
+        ASSERT_TRUE((g7.InsertMate<0, false>(kingToG7Exact ? 7 : 9)));
+        TChessboard& h7 = Play(taken, "Kg8-h7");
+        ASSERT_TRUE((h7.InsertMate<0, false>(kingToG7Exact ? 9 : 7)));
+        ASSERT_TRUE(node.QuickerMateProbes(13));
+        EXPECT_NE(RegisterAnswer(node, 24), 1);
+        EXPECT_EQ(RegisterAnswer(node, 25), 1);
+    }
+}
+
 // The same probe with a capture en passant: after d7-d5, exd6 uncovers the bishop on b2 against
 // the king on h8, and the pawn it takes stands beside the square it lands on. (The register
 // keeps nothing for a position with a right to take en passant, which its key cannot tell.)

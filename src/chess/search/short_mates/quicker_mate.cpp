@@ -105,6 +105,7 @@ public:
           m_plies(node.m_nPliesLeft),
           m_shortening(m_info.m_shQuickerMateDepth),
           m_allowance(m_info.m_shQuickerMateFound),
+          m_allowanceUsed(m_info.m_bQuickerMateShorter),
           m_ownNodes{m_info.m_arOwnNodes[0], m_info.m_arOwnNodes[1]},
           m_secondCounter(secondCounter)
     {
@@ -127,6 +128,13 @@ public:
         const bool outermost = m_info.m_nQuickerMateNesting == 1;
         m_info.m_shQuickerMateDepth = outermost ? 0 : m_shortening;
         m_info.m_shQuickerMateFound = outermost ? 0 : m_allowance;
+        // Granting its allowance, the outermost search clears the mark of a mate taken under
+        // one so that its own stores follow its own allowance; on the way out it gives back a
+        // mark that stood before. A caller that runs several such searches in turn and asks
+        // the mark afterwards (the unbounded search's probes, one search after each of Black's
+        // answers) would otherwise see only the last one's, and store as proved within its
+        // plies a mate that an earlier search took from the register under its allowance.
+        if (outermost) m_info.m_bQuickerMateShorter = (uint8_t)(m_info.m_bQuickerMateShorter | m_allowanceUsed);
         // With the outermost search its start node goes: the slot is reused by the search
         // that goes on, and a thread record copied for another thread would point into this
         // thread's stack.
@@ -155,6 +163,7 @@ private:
     TProblem& m_problem;
     const uint16_t m_plies;
     const uint16_t m_shortening, m_allowance;
+    const uint8_t m_allowanceUsed;
     const uint64_t m_ownNodes[2];
     const bool m_secondCounter;
     TChessboard m_saved{};
