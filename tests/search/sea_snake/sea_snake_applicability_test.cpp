@@ -84,6 +84,9 @@ TEST(SeaSnakeApplicability, TheCheapFilters)
     // A black pawn runs to promotion unopposed; a blocked one does not.
     TSnakeBoard runner("7k/8/8/8/8/p7/8/6K1 w - - 0 1", 21);
     EXPECT_TRUE(runner.board.IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(static_cast<signed char>(Sq("a3"))));
+    // The same pawn held by the no-advance mark never pushes, so it does not run.
+    EXPECT_FALSE(HoldBlackPawn(runner.board, "a3").IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(
+        static_cast<signed char>(Sq("a3"))));
     TSnakeBoard blocked("7k/8/8/8/8/p7/P7/6K1 w - - 0 1", 21);
     EXPECT_FALSE(blocked.board.IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(static_cast<signed char>(Sq("a3"))));
     // Two black pawns on the second rank that White cannot take.

@@ -164,7 +164,9 @@ bool TChessboard::IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(signed char sq
             break;
         }
     }
-    // The way to promotion.
+    // The way to promotion. A pawn held by the no-advance mark never pushes, so however free
+    // its file it does not run.
+    if (IsHeldBlackPawnCode(m_arBoard[square])) return false;
     for (int rr = r - 1; rr >= 0; --rr) {
         const int sq = rr * 8 + f;
         if (m_arBoard[sq] != 0 && m_arBoard[sq] != WK) return false;
