@@ -310,7 +310,7 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
                 whiteQuiet)
                 continue;
         }
-        // c.
+        // The move on a copy; a move after which Black could mate is passed over.
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
         TMove move = candidate;
@@ -321,7 +321,8 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
         const TChessboard* judged = child;
         bool forcing = child->m_chBlackKingChecker != NO_SQUARE;
         if (!forcing) {
-            // d.
+            // A quiet move: the position itself, else a pass of Black's that loses at once
+            // makes the move a forcing one.
             answer = child->ShouldUseSeaSnake(info.m_seaSnakeInfoEx, path);
             if (!answer.IsSeaSnake()) {
                 TChessboard passLocal;
@@ -363,9 +364,11 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
         } else if (answer.m_cPinnedBlackRook >= 0) {
             index = pathIndex(answer, *judged, path);
         }
-        // g.
+        // Accepted. Only a move of the pinned-rook kind sets the path index that later moves of
+        // that kind must beat; a move of the other kind has no path to measure and leaves the
+        // index of the last pinned-rook move in force.
         accepted = true;
-        keptIndex = index < 0 ? 0 : static_cast<std::size_t>(index);
+        if (answer.m_cPinnedBlackRook >= 0) keptIndex = index < 0 ? 0 : static_cast<std::size_t>(index);
         problem.m_seaSnakeOnlyAfter.insert(TMove{candidate.from, candidate.to, static_cast<unsigned char>(candidate.promotion & 0x1F), 0});
         info.m_seaSnakeInfo = answer;
         info.m_seaSnakeKingPath = path;
