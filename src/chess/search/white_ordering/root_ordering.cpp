@@ -121,9 +121,13 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
     const uint16_t plies = m_nPliesLeft;
 
     // Entry: the root-ordering flag and the nesting counters come back on every exit. The root
-    // ordering counts as a white-move ordering on this thread, so that the searches it runs
-    // neither split over threads nor report progress, as inside every white-move ordering; its
-    // own counter tells the node ordering which of the nesting is the root ordering's.
+    // ordering counts as a white-move ordering on this thread, as the thread record's nesting
+    // count is kept by both orderings: its reply counts are look-aheads like those of any
+    // white-move ordering, so every reader of the count treats them so. Black's orderings
+    // inside them rank in their reduced and minimal forms and leave out the doubtful search's
+    // look at the kept answers, the white levels make no old-position check and neither split
+    // over threads nor report progress, and the global registers answer as inside an ordering.
+    // The root ordering's own counter tells the node ordering which of the nesting is its.
     struct TEntry {
         TThreadInfo& info;
         const uint8_t flag;
