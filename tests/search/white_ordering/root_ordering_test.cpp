@@ -637,6 +637,15 @@ TEST(RootOrdering, UserConfirmsTheHeuristicsOnce)
     g_bOptionPromptHeuristicsSelection = prompt;
 }
 
+// Orders the key moves of the node's position at its root.
+int OrderKeyMoves(TNode& t)
+{
+    TMove moves[64];
+    int out = 0;
+    const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+    return t.node.SortWhiteMoves_TopLevel(n, moves, out);
+}
+
 // The root chooses its heuristics afresh: a word left on the node from before does not
 // survive, unless a search from a reached position restored the heuristics of an earlier mate.
 TEST(RootOrdering, HeuristicsChosenAfreshUnlessRestored)
@@ -667,6 +676,49 @@ TEST(RootOrdering, HeuristicsChosenAfreshUnlessRestored)
     n = mate_search::GenerateWhiteMoves(restored.node, moves);
     restored.node.SortWhiteMoves_TopLevel(n, moves, out);
     EXPECT_EQ(restored.node.m_nSpecialHeuristics, stale);
+}
+
+// The root finds the blocked black figures afresh at every ordering, from empty lists: a
+// list of figures kept blocked that the thread record still holds, with no analysis run at the
+// root yet, gives way to the analysis's own, and the rooks beside a blocked figure and the
+// figures in a blocked figure's way that an earlier analysis left do not stay among the new
+// ones. Each record ends as a fresh one does.
+TEST(RootOrdering, BlockedFiguresAreFoundFromEmptyLists)
+{
+    const int16_t levels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = 0;
+    const char* placement = "r5k1/5ppp/8/8/8/8/5PPP/R5K1";
+    TNode fresh(placement, 9);
+    fresh.node.m_nTaskPlies = 9;
+    OrderKeyMoves(fresh);
+    const TThreadInfo& expected = fresh.node.GetThreadInfo();
+
+    const auto squares = [](const TCustomSetOfSquares<23>& set) {
+        std::vector<unsigned char> listed;
+        for (int k = 0; k < set.Size(); ++k) listed.push_back(set[k]);
+        return listed;
+    };
+    for (const bool analysed : {false, true}) {
+        SCOPED_TRACE(analysed ? "after_an_analysis" : "list_before_any_analysis");
+        TNode stale(placement, 9);
+        stale.node.m_nTaskPlies = 9;
+        TThreadInfo& info = stale.node.GetThreadInfo();
+        info.m_bRootBlockedAnalysis = analysed ? 1 : 0;
+        if (!analysed) {
+            info.m_nDLFUCount = 1;
+            info.m_arDLFUSquares[0] = info.m_arDLFUOrigSquares[0] = Sq("f7");
+        }
+        info.m_setBlockedFiguresA.Insert(Sq("c3"));
+        info.m_setBlockedFiguresB.Insert(Sq("d4"));
+        OrderKeyMoves(stale);
+
+        EXPECT_EQ(info.m_nDLFUCount, expected.m_nDLFUCount);
+        EXPECT_TRUE(std::equal(std::begin(info.m_arDLFUSquares), std::end(info.m_arDLFUSquares),
+                               std::begin(expected.m_arDLFUSquares)));
+        EXPECT_EQ(squares(info.m_setBlockedFiguresA), squares(expected.m_setBlockedFiguresA));
+        EXPECT_EQ(squares(info.m_setBlockedFiguresB), squares(expected.m_setBlockedFiguresB));
+    }
+    g_nOptionLichessLevels = levels;
 }
 
 // Merging key-move lists: a move already in the list is overwritten in its place, any other is

@@ -102,7 +102,8 @@ struct TThreadInfoState {
     // because they are not on it or the figure they stand in the way of is. The board code's
     // dependent-figure step of the blocked-figure analysis (board/mobility/
     // find_blocked_figures.cpp) appends them at every call, reading the set's size to keep
-    // within 23; the set is cleared when a search starts, and no other code reads it.
+    // within 23; the set is cleared when a search starts and before each analysis the root
+    // ordering runs, and no other code reads it.
     TCustomSetOfSquares<23> m_setBlockedFiguresB;
     // Further results of the blocked-figure analysis: the white figures found blocked at the
     // root, the black bishop the white king's approach blocks (255 none), whether the

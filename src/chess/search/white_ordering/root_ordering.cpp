@@ -147,20 +147,23 @@ int TChessboard::SortWhiteMoves_TopLevel(int nMoves, TMove* moves, int& out)
     out = 0;
 
     // The heuristics are chosen afresh, unless a search from a reached position restored
-    // those of an earlier mate. The blocked black figures are found again; a list the user
-    // gave (present before any analysis ran) is kept.
+    // those of an earlier mate. The blocked black figures are found again, from empty lists:
+    // the analysis appends the rooks beside a blocked figure and the figures in a blocked
+    // figure's way without emptying those lists, and the relaxation that later takes the rooks
+    // out of the figures kept blocked would otherwise take out squares of an earlier pass or
+    // of an earlier problem on this thread.
     const bool restored = problem.m_bAuxMate && problem.m_bKeepBlockedFigures;
     if (!restored) {
         m_nSpecialHeuristics = 0;
         m_nHeuristicsParams = 0;
         m_byFlags = (unsigned char)(m_byFlags & ~3u);
-        if (info.m_bRootBlockedAnalysis || info.m_nDLFUCount == 0) {
-            info.m_nDLFUCount = 0;
-            info.m_nRootBlockedBlackFigures = 0;
-            info.m_nRootUnblockedBlackFigures = 0;
-            info.m_nBlockedWhiteFigures = 0;
-            ListBlockedBlackFigures(*this, info);
-        }
+        info.m_nDLFUCount = 0;
+        info.m_nRootBlockedBlackFigures = 0;
+        info.m_nRootUnblockedBlackFigures = 0;
+        info.m_nBlockedWhiteFigures = 0;
+        info.m_setBlockedFiguresA.Clear();
+        info.m_setBlockedFiguresB.Clear();
+        ListBlockedBlackFigures(*this, info);
     }
 
     // Bare bishops of one colour cannot mate a lone king. A pawn held by the no-advance mark
