@@ -159,6 +159,8 @@ bool TChessboard::IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(signed char sq
     if (r == 1 && m_arBoard[f] == 0) {
         for (int nf : {f - 1, f + 1}) {
             if (!OnBoard(nf, 1) || !IsBlackPawnCode(m_arBoard[8 + nf])) continue;
+            // Any safe capture stops such a pawn, one that checks or not, and only the answer
+            // is wanted, not the takers: the plain question, as the forced-return test asks it.
             if (!CanWhiteCaptureSafely<false>(static_cast<char>(f), 1) && !CanWhiteCaptureSafely<false>(static_cast<char>(nf), 1))
                 return true;
             break;
