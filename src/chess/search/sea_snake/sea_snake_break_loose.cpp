@@ -76,6 +76,21 @@ bool WhiteCanPromoteAtOnce(const TChessboard& node)
     return false;
 }
 
+// The black pawns that may take on `square` (one rank above it, a file to either side), each
+// by the pawn test of the attack tables: a pawn whose pin keeps it from capturing there does
+// not count.
+int BlackPawnsThatMayTake(const TChessboard& node, int square)
+{
+    const int f = square & 7, r = square >> 3;
+    int n = 0;
+    for (int df : {-1, 1}) {
+        if (!OnBoard(f + df, r + 1)) continue;
+        const int pawn = (r + 1) * 8 + f + df;
+        if (IsBlackPawnCode(node.m_arBoard[pawn]) && !BlackPinnedFor(node, pawn, square)) ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 template <unsigned char ExtensionRules, unsigned char ExtensionRulesToo, bool Reserved, unsigned char HalfExtension>
@@ -310,10 +325,9 @@ bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake()
                 bool pawnsLow = false;
                 for (int s = 0; s < 16 && !pawnsLow; ++s) pawnsLow = IsBlackPawnCode(m_arBoard[s]);
                 if (!info.m_bRunningBlackPawns || !pawnsLow) return true;
-                // Two plies more when the figure stands on the first rank where a black pawn
-                // may take it (the pawn test of the position before the move: a pawn that a
-                // pin holds does not count).
-                const int k = (v.to >> 3) == 0 && BlackPawnAttacks(tf, tr) ? 1 : 0;
+                // Two plies more for each black pawn that may take the figure on the first
+                // rank (counted on the position before the move), so nine, eleven or thirteen.
+                const int k = (v.to >> 3) == 0 ? BlackPawnsThatMayTake(*this, v.to) : 0;
                 if (!child->FindMateOrForceReturn<2, 2, true, 3>(static_cast<uint16_t>(9 + 2 * k),
                                                                  static_cast<signed char>(v.to),
                                                                  static_cast<signed char>(checkFrom)))
