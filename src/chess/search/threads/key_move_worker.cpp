@@ -298,7 +298,6 @@ bool TChildChessboard::FindMateInThread()
 
         signed char result = -1;
         bool mates = false;
-        info.m_keyMove = move;
         if ((root.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && root.m_nPliesLeft >= 2) {
             // The forced-mate search after the key move. A worker asks for two plies
             // only; a pair thrown by the pass has no node above it in this thread to take
@@ -323,6 +322,7 @@ bool TChildChessboard::FindMateInThread()
             TChessboard* child = root.MakeChildCopy(local);
             TMove made = move;
             const bool legal = child->MakeWhiteMove<0, false, false>(made);
+            if (legal) info.m_keyMove = move;
             if (legal && mate_search::LogsMoves<bLog>()) child->LogMove(made, true);
             if (!legal) {
                 result = 0;
