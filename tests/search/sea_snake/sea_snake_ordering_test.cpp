@@ -174,6 +174,34 @@ TEST(SeaSnakeOrdering, KingStepsTowardsACapturablePawn)
     }
 }
 
+// A king step towards a pawn that can step down to a square the king may use in the position
+// after that step comes first (-128); a pawn held by the no-advance mark never steps down, so
+// the step is only ranked by the way left, even when the cache knows the position the step
+// would give.
+TEST(SeaSnakeOrdering, KingStepsTowardsAPawnThatCanComeIntoReach)
+{
+    for (const bool held : {false, true}) {
+        TSnakeBoard b("7k/8/8/4p3/8/8/8/4K3 w - - 0 1", 15);
+        ConfigureOrdering(b, "g7", "h6", "h3", BB);
+        const unsigned char pawn = held ? static_cast<unsigned char>(BP | BLACK_PAWN_NO_ADVANCE) : BP;
+        if (held) {
+            b.board.m_arBoard[Sq("e5")] = pawn;
+            --b.board.m_arPieceCount[TChessboard::PC_BP];
+        }
+        signed char table[64];
+        std::memset(table, 1, sizeof table);
+        // The record of the position with the pawn one square down.
+        b.board.m_arBoard[Sq("e5")] = 0;
+        b.board.m_arBoard[Sq("e4")] = pawn;
+        b.problem.m_seaSnakeAvailableSquares.Insert<false>(&b.board, table, SignedSq("g7"), SignedSq("h6"),
+                                                           SignedSq("h3"), TMapForcedDirections());
+        b.board.m_arBoard[Sq("e4")] = 0;
+        b.board.m_arBoard[Sq("e5")] = pawn;
+        const TRanked r = Rank(b.board, false, SignedSq("h8"), SignedSq("h8"), -1, table);
+        EXPECT_EQ(r.RankingOf("e1", "e2"), held ? 3 - 126 : -128) << held;
+    }
+}
+
 // The nearest black pawn the king may fetch, from the cached record of the position: one next
 // to the king counts with way 1 whatever the map around it; a nearer one without a king's way
 // is passed over for one farther out.

@@ -239,6 +239,8 @@ private:
     bool PawnCanAdvanceIntoReach(int f, int r) const
     {
         const int y = r * 8 + f, z = y - 8;
+        // A pawn held by the no-advance mark never steps down, so it cannot come into reach.
+        if (IsHeldBlackPawnCode(m_node.m_arBoard[y])) return false;
         if (r < 2 || m_node.m_arBoard[z] != 0 || !OpenBelow(m_node, z)) return false;
         bool available = false;
         {
