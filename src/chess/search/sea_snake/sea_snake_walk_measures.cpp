@@ -150,9 +150,10 @@ unsigned char TChessboard::GetPessimisticDistanceToTurnBackSquare(signed char sq
     unsigned char result = 255;
     if (!IsSquare(square) || !m_pStack) return result;
     const signed char approach = GetThreadInfo().m_seaSnakeInfo.m_cApproachSquare;
-    // Each black pawn that can step down, one at a time.
+    // Each black pawn that can step down, one at a time; a pawn held by the no-advance mark
+    // never steps down, so its advance is no case of the worst one.
     for (int x = 8; x <= 55; ++x) {
-        if (!IsBlackPawnCode(m_arBoard[x]) || m_arBoard[x - 8] != 0) continue;
+        if (!IsBlackPawnCode(m_arBoard[x]) || IsHeldBlackPawnCode(m_arBoard[x]) || m_arBoard[x - 8] != 0) continue;
         TSavedNode saved(*this);
         TChessboard& b = saved.Board();
         b.m_arBoard[x - 8] = b.m_arBoard[x];
@@ -188,7 +189,9 @@ unsigned char TChessboard::GetDistanceToCapturableMovableBlackPawnAndBackInclTur
     {
         TSavedNode saved(*this);
         TChessboard& b = saved.Board();
-        if (b.m_arBoard[pawn - 8] == 0) {
+        // A pawn held by the no-advance mark does not step down while the king comes: it is
+        // taken where it stands.
+        if (b.m_arBoard[pawn - 8] == 0 && !IsHeldBlackPawnCode(b.m_arBoard[static_cast<unsigned char>(pawn)])) {
             if (pawn < 16) return 255;
             b.m_arBoard[pawn - 8] = b.m_arBoard[static_cast<unsigned char>(pawn)];
             b.m_arBoard[static_cast<unsigned char>(pawn)] = 0;
