@@ -870,6 +870,9 @@ void MyCanvas::Draw(wxDC& dc)
     m_pSaveGray->Show(!dirty);
     m_pHand->Show(!locked);
     m_pHandGray->Show(locked);
+    // The open number editor is wider than the number and covers the stipulation buttons'
+    // place: they stay hidden until it closes, and the paint after that shows the one that fits
+    // the mode.
     m_pUpDown->Show(!locked && !m_bProbNumEditMode);
     m_pUpDownGray->Show(locked && !m_bProbNumEditMode);
     m_pRunningInfo->Show(running);
