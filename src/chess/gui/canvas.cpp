@@ -1625,6 +1625,8 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
         board->m_arBoard[square] = 0;
         BoardInfo2ProgressInfo(board);
         InvalidateMainWindow(false);
+        // As after a piece put on the board: the undo entry updated the menus before the square
+        // was emptied, and "Save changes" follows the changed state that the removal makes.
         UpdateMenuVisibility();
     } else if (InMovesPanel(x, y) && !IsCurrentProblemRunning() && !g_bPositionDetails) {
         const TCanvasGeometry at = CanvasGeometry();
