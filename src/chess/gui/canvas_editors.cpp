@@ -124,6 +124,8 @@ void MyCanvas::CreateTagsCombo(bool forDeletion)
     m_pTagsCombo->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
     m_pTagsCombo->Bind(wxEVT_COMBOBOX, &MyCanvas::OnTagSelected, this);
     FocusAtEnd(m_pTagsCombo);
+    // The paint hides the variant buttons and the info button while the combo is open: the
+    // canvas is drawn again now.
     Refresh(false);
 }
 

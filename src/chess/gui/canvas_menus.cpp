@@ -219,6 +219,7 @@ void MyCanvas::CreateVariantsCombo()
     m_pVariantsCombo->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
     m_pVariantsCombo->Bind(wxEVT_COMBOBOX, &MyCanvas::OnVariantSelected, this);
     FocusAtEnd(m_pVariantsCombo);
+    // The paint hides the info button while the combo is open: the canvas is drawn again now.
     Refresh(false);
 }
 
