@@ -134,6 +134,9 @@ struct TPasteState {
     {
         g_mapMovedBack[m_pProblem->m_nId] = m_redo;
         PopFromUndoStack();
+        // The moves made are a line from the starting board and are played again from there: a
+        // move list that failed while it was read leaves the board shown where the moves made
+        // had brought it, and the line played from that board would be another one.
         if (g_pCurrentChessboard.load() != m_pProblem->GetChessboard())
             UpdateCurrentChessboard(m_pProblem->GetChessboard(), false, false);
         TryMakeMovesOnProgramBoard(m_sMovesMade);
@@ -980,5 +983,8 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
     }
     UpdateProgressInfo(L"");
     InvalidateMainWindow(true);
+    // The menus were last updated for a candidate on the board (its moves taken back, its
+    // solve); they now follow the problem as the command leaves it (restored, or filled and
+    // saved).
     UpdateMenuVisibility();
 }
