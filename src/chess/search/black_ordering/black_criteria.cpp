@@ -456,7 +456,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             checks.Clear();
             if (T > W && child.CanBlackSafelyCheck<true, 3, false, true>(&checks, -1)) {
                 bool queenRule = false;
-                if (moved == BQ && !ffm && 3 * W / 2 <= T) {
+                if (moved == BQ && !ffm && 3 * W <= 2 * T) {
                     if (childFlight() >= 3 &&
                         (childFlight() >= s.m_nFreeSquares + 2 || !child.CanWhiteCaptureSafely<false>(F(to), R(to)))) {
                         --M;
@@ -478,7 +478,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                             --m;
                     }
                 }
-                if (checks.Size() > 0 && 4 * W / 3 <= T && !ffm && !child.IsEnPrise<-1>()) {
+                if (checks.Size() > 0 && 4 * W <= 3 * T && !ffm && !child.IsEnPrise<-1>()) {
                     --M;
                     // The first safe check also wins at least what it takes.
                     if (!reduced) {
@@ -1024,7 +1024,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
                 const int u = bm + 2 * p;
                 if (u < 2 * wm || child.CanWhiteThreatMate<1, false, false>())
-                    m -= (short)(u >= 3 * wm / 2 ? 2 * cs : cs);
+                    m -= (short)(2 * u >= 3 * wm ? 2 * cs : cs);
                 else
                     m -= (short)(2 * p + 4 * cs);
             }
@@ -1149,7 +1149,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // On the edge, a king with room while Black is far ahead and White threatens nothing
         // is hardly caught there.
         if (!reduced && g_arDistFromEdge64[nk] == 0 && !(child.m_wState & 0xA) && !cc[PC_WQ] &&
-            childFlight() >= 2 && 3 * SideMaterial(child, 0) / 2 < SideMaterial(child, 1) &&
+            childFlight() >= 2 && 3 * SideMaterial(child, 0) < 2 * SideMaterial(child, 1) &&
             !child.CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr) &&
             !child.CanWhiteThreatMate<1, false, true>())
             edge = 1;
@@ -1354,7 +1354,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (((call.besideBlackKing >> from) & 1) && !((call.besideBlackKing >> to) & 1) &&
             !child.IsSquareAttackedByWhite<true>(F(from), R(from))) {
             const int wm = SideMaterial(child, 0), bm = SideMaterial(child, 1);
-            if (!minimal && wm < bm && childFlight() + (4 * wm / 3 < bm ? 1 : 0) > 2) {
+            if (!minimal && wm < bm && childFlight() + (4 * wm < 3 * bm ? 1 : 0) > 2) {
                 --m;
             } else {
                 --M;
