@@ -361,6 +361,9 @@ bool TChessboard::AreBlackStillHelplessAfterFigureCheckInSeaSnake()
         case 11: return QuickerMateWithoutSeaSnake<11>(*this);
         default: break;
     }
+    // White moves at nodes with an odd number of plies left; a node with an even number below
+    // thirteen (none of the search's) is answered no, which only withholds the shortcut the
+    // answer gives the move generation: a no can prune nothing.
     if (m_nPliesLeft < 13) return false;
     TMove replies[kSideMoves];
     const int n = FindMoves4WhiteWhenChecked(replies);
