@@ -134,6 +134,21 @@ TEST(SeaSnakeOrdering, CapturesOfCountingBlackPawns)
     }
 }
 
+// A black pawn held by the no-advance mark on a pendulum square is taken as a pawn: its capture
+// by a figure counts as a pawn capture and comes just before the best move, not at the
+// pendulum's rank.
+TEST(SeaSnakeOrdering, AHeldPawnOnAPendulumSquareIsTakenAsAPawn)
+{
+    TSnakeBoard b("7k/8/8/8/3p4/1N2P3/8/K7 w - - 0 1", 15);
+    ConfigureOrdering(b, "d4", "h6", "h3", BB);
+    b.board.m_arBoard[Sq("d4")] = static_cast<unsigned char>(BP | BLACK_PAWN_NO_ADVANCE);
+    --b.board.m_arPieceCount[TChessboard::PC_BP];
+    signed char none[64] = {};
+    const TRanked r = Rank(b.board, false, SignedSq("h3"), SignedSq("h3"), -1, none);
+    EXPECT_EQ(r.RankingOf("b3", "d4"), -128);
+    EXPECT_EQ(r.RankingOf("e3", "d4"), -128);
+}
+
 // When the leading moves tie, one after which Black can give check goes one place back.
 TEST(SeaSnakeOrdering, TiedLeadersAfterWhichBlackChecksGoBack)
 {

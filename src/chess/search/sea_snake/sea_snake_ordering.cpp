@@ -22,7 +22,13 @@ using namespace sea_snake;
 
 namespace {
 
-bool IsBlackFigureCode(unsigned char code) { return (code & BLACK) && code > 0x83; }
+// A black figure taken on a pendulum square: any black code above the king's and pawn's, but
+// a pawn held by the no-advance mark, whose code lies above them too, is a pawn, and its
+// capture is ranked as a pawn's, not as the pendulum's.
+bool IsBlackFigureCode(unsigned char code)
+{
+    return (code & BLACK) && code > 0x83 && !IsHeldBlackPawnCode(code);
+}
 
 // Whether a black pawn taken on x guards b: b lies diagonally below it.
 bool GuardsSquare(int x, int b)
