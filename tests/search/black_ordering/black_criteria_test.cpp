@@ -932,7 +932,9 @@ TEST(BlackCriteria, ACapturedSeventhRankPawnThatCannotPromoteIsNotPushedBack)
 // knight d6: in a balanced game (state bit 0x100) it gains the 5 from White's three figures, not
 // from four, which the capture leaves at three; in a game that is not balanced Black's four
 // figures (14) do not outweigh White's queen, knight and bishop (15), though they outweigh what
-// the capture leaves of them, so the capture gains neither the knight's 2 nor the 5.
+// the capture leaves of them, so the capture gains neither the knight's 2 nor the 5. The pawn
+// b2 that takes the knight a1 and promotes leaves Black four figures, but Black had three
+// before the capture, so that capture gains nothing either.
 TEST(BlackCriteria, AFigureTakenWithoutCounterplayWeighsBothSidesBeforeTheCapture)
 {
     AtEveryLevel([]<int level>() {
@@ -941,15 +943,23 @@ TEST(BlackCriteria, AFigureTakenWithoutCounterplayWeighsBothSidesBeforeTheCaptur
             const char* placement;
             uint16_t state;
             int gain;
+            const char* from = "d8";
+            const char* to = "d6";
+            unsigned char promotion = 0;
         } const cases[] = {{"3r1k2/8/3N4/8/8/8/8/BB5K", 0x100, 5},
                            {"3r1k2/8/3N4/8/8/7N/8/BB5K", 0x100, 0},
-                           {"1n1r1k1n/8/b2N4/8/8/8/8/1B4QK", 0, 0}};
+                           {"1n1r1k1n/8/b2N4/8/8/8/8/1B4QK", 0, 0},
+                           {"3r4/8/4bn2/8/7R/2k5/1p6/N6K", 0, 0, "b2", "a1", PT_QUEEN}};
         for (const TCase& c : cases) {
             const auto rank = [&c](uint32_t word) {
-                return RankOne<level>(c.placement, 12, "d8", "d6", [&c, word](TChessboard& node) {
-                           node.m_wState |= c.state;
-                           node.m_nSpecialHeuristics = word;
-                       }).major;
+                TNode t(c.placement, 12);
+                t.node.m_wState |= c.state;
+                t.node.m_nSpecialHeuristics = word;
+                TMove move = SquareMove(c.from, c.to);
+                move.promotion = c.promotion;
+                const std::vector<TAnswerOutcome> out = RankAll<level, true>(t.node, {move}, true, word);
+                EXPECT_EQ(out.size(), 1u) << c.placement;
+                return out.empty() ? 0 : out[0].major;
             };
             EXPECT_EQ(rank(0) - rank(TChessboard::SH_ASSERTBLACKKINGSURROUNDED), c.gain) << c.placement;
         }
