@@ -967,11 +967,13 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     if (!cc[PC_WP] && cc[PC_WB] + cc[PC_WN] <= 1) M -= 11;
                 } else if (nc[PC_BQ] || nc[PC_BR]) {
                     m -= 2;
-                }
-                // Black stays ahead whatever White wins at once.
-                if (!child.IsPossibleMaterialChangeAtLeast(SideMaterial(child, 1) - SideMaterial(child, 0))) {
-                    M -= 2;
-                    if (!minimal && !light && child.BlackHavePawnVeryLikelyToPromote()) --M;
+                    // Black stays ahead whatever White wins at once. The lead is pressed by
+                    // Black's own queen or rook, so it counts only here: the capture of White's
+                    // only queen or rook is priced above by what White has left.
+                    if (!child.IsPossibleMaterialChangeAtLeast(SideMaterial(child, 1) - SideMaterial(child, 0))) {
+                        M -= 2;
+                        if (!minimal && !light && child.BlackHavePawnVeryLikelyToPromote()) --M;
+                    }
                 }
             }
         }
