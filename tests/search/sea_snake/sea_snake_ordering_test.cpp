@@ -37,6 +37,23 @@ void ConfigureOrdering(TSnakeBoard& b, const char* two, const char* one, const c
     b.board.m_nHeuristicsParams = b.board.CalcHeuristicsParams<false>();
 }
 
+// Marks the black pawn on `square` as held by the no-advance mark when `held` (the piece counts
+// leave such a pawn out), and caches `map` as the record of the position with that pawn one
+// square down, under the configured pendulum and approach squares.
+void CachePawnOneStepDown(TSnakeBoard& b, const char* square, bool held, const signed char* map)
+{
+    const int from = Sq(square), to = from - 8;
+    const unsigned char pawn = held ? static_cast<unsigned char>(BP | BLACK_PAWN_NO_ADVANCE) : BP;
+    if (held) --b.board.m_arPieceCount[TChessboard::PC_BP];
+    const TChessboard::TSeaSnakeInfo& info = b.Info().m_seaSnakeInfo;
+    b.board.m_arBoard[from] = 0;
+    b.board.m_arBoard[to] = pawn;
+    b.problem.m_seaSnakeAvailableSquares.Insert<false>(&b.board, map, info.m_cPendulumSquare2, info.m_cPendulumSquare1,
+                                                       info.m_cApproachSquare, TMapForcedDirections());
+    b.board.m_arBoard[to] = 0;
+    b.board.m_arBoard[from] = pawn;
+}
+
 // The legal White moves of the node, ranked by one of the sorters.
 struct TRanked {
     TMove moves[kSideMoves];
@@ -198,20 +215,9 @@ TEST(SeaSnakeOrdering, KingStepsTowardsAPawnThatCanComeIntoReach)
     for (const bool held : {false, true}) {
         TSnakeBoard b("7k/8/8/4p3/8/8/8/4K3 w - - 0 1", 15);
         ConfigureOrdering(b, "g7", "h6", "h3", BB);
-        const unsigned char pawn = held ? static_cast<unsigned char>(BP | BLACK_PAWN_NO_ADVANCE) : BP;
-        if (held) {
-            b.board.m_arBoard[Sq("e5")] = pawn;
-            --b.board.m_arPieceCount[TChessboard::PC_BP];
-        }
         signed char table[64];
         std::memset(table, 1, sizeof table);
-        // The record of the position with the pawn one square down.
-        b.board.m_arBoard[Sq("e5")] = 0;
-        b.board.m_arBoard[Sq("e4")] = pawn;
-        b.problem.m_seaSnakeAvailableSquares.Insert<false>(&b.board, table, SignedSq("g7"), SignedSq("h6"),
-                                                           SignedSq("h3"), TMapForcedDirections());
-        b.board.m_arBoard[Sq("e4")] = 0;
-        b.board.m_arBoard[Sq("e5")] = pawn;
+        CachePawnOneStepDown(b, "e5", held, table);
         const TRanked r = Rank(b.board, false, SignedSq("h8"), SignedSq("h8"), -1, table);
         EXPECT_EQ(r.RankingOf("e1", "e2"), held ? 3 - 126 : -128) << held;
     }
@@ -260,6 +266,21 @@ TEST(SeaSnakeWalkMeasures, EquivalentSquare)
     EXPECT_EQ(
         b.board.LookForEquivalentBestSquare(SignedSq("e2"), SignedSq("e3"), SignedSq("e4"), table),
         -1);  // only A and C
+}
+
+// The worst walk to the turn-back square over one black pawn advance: a pawn that steps down
+// to a position the cache knows gives the walk's length there; a pawn held by the no-advance
+// mark never steps down, so with no other pawn the distance stays unknown.
+TEST(SeaSnakeWalkMeasures, PessimisticDistanceOverAPawnAdvance)
+{
+    for (const bool held : {false, true}) {
+        TSnakeBoard b("k7/8/8/7p/8/8/1K6/8 w - - 0 1", 21);
+        ConfigureOrdering(b, "g8", "f7", "a1", BB);
+        signed char map[64] = {};
+        for (const char* name : {"a1", "a2", "b1", "b2"}) map[Sq(name)] = 1;
+        CachePawnOneStepDown(b, "h5", held, map);
+        EXPECT_EQ(b.board.GetPessimisticDistanceToTurnBackSquare(SignedSq("a1")), held ? 255 : 1) << held;
+    }
 }
 
 // Without a cache record, or without a black pawn that can advance, the measures answer
