@@ -168,6 +168,12 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
          B::SH_DONTLETBLACKQUEENCHECKTWICE, 0, nullptr},
         {"queen and knight outweighed", "4k3/8/8/8/8/2n5/1q5P/QR2K3 w - - 0 1", 15, 0,
          B::SH_DONTLETBLACKQUEENCHECKTWICE, nullptr},
+        // A queen walled in by her own king and pawns is blocked: the blocked-figure analysis the
+        // set-up itself runs counts her, so no free queen is left to check.
+        {"a blocked queen may not check twice", "qk6/pp6/8/8/8/8/8/QR2K3 w - - 0 1", 15, 0,
+         B::SH_DONTLETBLACKQUEENCHECKTWICE, [](const TPosition& p) {
+             EXPECT_EQ(p.info.m_arBlockedBlackFigures[0], 1);
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +304,11 @@ TEST(PositionTypeSetUp, MiniatureAnalysisStepByStep)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
-        p.info.m_nRootBlockedBlackQueens = c.rootBlockedQueens;
+        // A count of blocked queens is the root analysis' own: it has run, and its count stays.
+        if (c.rootBlockedQueens) {
+            p.info.m_arBlockedBlackFigures[0] = (signed char)c.rootBlockedQueens;
+            p.info.m_bRootBlockedAnalysis = 1;
+        }
         const unsigned char safeMode = p.problem.m_bSafeMode;
         const uint16_t flags = p.node.AnalyzeMiniature(true, false, nullptr);
         EXPECT_EQ(p.problem.m_bSafeMode, safeMode);

@@ -732,11 +732,15 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 }
             }
         }
-        // Black queens not blocked may check twice in a row.
+        // Black queens not blocked may check twice in a row. The root's count is the one the
+        // blocked-figure analysis keeps, read where it is needed: the analysis may run during
+        // the set-up itself (above, and again for a key white figure), and a count taken before
+        // it would miss the queens it finds blocked. -1, not yet counted, is none blocked.
+        const int rootBlockedQueens = std::max<int>(0, info.m_arBlockedBlackFigures[0]);
         int blockedQueens = 0;
         if (m_nPliesLeft == m_nTaskPlies) {
-            blockedQueens = info.m_nRootBlockedBlackQueens;
-        } else if (info.m_nRootBlockedBlackQueens && info.m_pSearchRootBoard) {
+            blockedQueens = rootBlockedQueens;
+        } else if (rootBlockedQueens && info.m_pSearchRootBoard) {
             std::vector<const TChessboard*> line;
             for (const TChessboard* n = this; n && n != info.m_pSearchRootBoard; n = n->m_pParent) line.push_back(n);
             TCustomSetOfSquares<23> figures{}, guards{};
@@ -1127,8 +1131,6 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     bool ex = false;
     const int qc = IsWhiteQueenToBeCaptured<false>(ex) ? 1 : 0;
     info.m_bRootWhiteQueenToBeCaptured = (uint8_t)qc;
-    info.m_nRootBlockedBlackQueens =
-        (uint8_t)std::max<int>(0, info.m_arBlockedBlackFigures[0]);
 
     // Reduction to a position of the global registers.
     const int bk = BlackKingSquare();

@@ -342,7 +342,7 @@ private:
                     }
                     break;
                 case HEAVY_PIECES:
-                    step = 2 * r.W > r.B || r.WR + r.WQ == 0 || r.BQ != info.m_nRootBlockedBlackQueens ? CORNER_ROOK_LINE : CLOSE_BOX;
+                    step = 2 * r.W > r.B || r.WR + r.WQ == 0 || r.BQ != std::max<int>(0, info.m_arBlockedBlackFigures[0]) ? CORNER_ROOK_LINE : CLOSE_BOX;
                     break;
                 case CLOSE_BOX:
                     s.open = false;

@@ -341,8 +341,9 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
     // The same for a queen and knight against a king in the open.
     if (g_arDistFromEdge64[bk] >= 2 && r.WP + r.WR + r.WB == 0 && r.WQ == 1 && r.WN == 1 && r.nb8 <= 2)
         Set(b, B::SH_DONTRECEDEBLACKKING);
-    // The promoted queen may not check twice.
-    if (r.BQ > info.m_nRootBlockedBlackQueens) Set(b, B::SH_DONTLETBLACKQUEENCHECKTWICE);
+    // The promoted queen may not check twice, unless every black queen is blocked (the root's
+    // count of the blocked-figure analysis, -1 while not counted).
+    if (r.BQ > std::max<int>(0, info.m_arBlockedBlackFigures[0])) Set(b, B::SH_DONTLETBLACKQUEENCHECKTWICE);
     if (r.BQ >= 1 && Has(b, B::SH_DONTLETBLACKQUEENCHECKTWICE) && b.CanEnableDontLetBlackQueenCheckTwice() == 0)
         Clear(b, B::SH_DONTLETBLACKQUEENCHECKTWICE);
 }
@@ -395,7 +396,7 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
     // blocked figures are -1 while no analysis counted them (a list the user gave is kept
     // without one): none counted is none blocked.
     const auto blocked = [&info](int kind) { return std::max<int>(0, info.m_arBlockedBlackFigures[kind]); };
-    if (Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) && r.BQ - info.m_nRootBlockedBlackQueens == 1 &&
+    if (Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) && r.BQ - blocked(0) == 1 &&
         r.WR + r.WQ == 0 && !r.promoSure && r.BR == blocked(1) && r.BB == blocked(2) && r.BN == blocked(3)) {
         const unsigned char* q = std::find(b.m_arBoard, b.m_arBoard + 64, (unsigned char)BQ);
         const int sq = (int)(q - b.m_arBoard);

@@ -418,7 +418,6 @@ struct TThreadInfoState {
     uint8_t m_bRootWhitePromotionSure;
     uint8_t m_bRootWhiteQueenToBeCaptured;
     uint8_t m_nRootBlockedWhiteFigures;
-    uint8_t m_nRootBlockedBlackQueens;
     uint8_t m_bTwoNonAdjacentFree;      // the black king has two flight squares apart
     uint16_t m_shRootWhiteMaterial;
     uint16_t m_shRootBlackMaterial;
