@@ -404,7 +404,10 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
     std::exception_ptr failure;
     try {
         // The window of the strict edge fallback is that of the node the move was made in, as
-        // for a move the node searches itself.
+        // for a move the node searches itself: a move handed to a scheduled thread gets the
+        // search the node would give it, so that its verdict does not depend on which thread
+        // takes it (the node after the move, one ply further on, would shift the window by a
+        // ply at both of its bounds).
         const TChessboard& w = *scheduler.m_pBoard;
         const bool window = w.m_nPliesLeft >= 17 && w.m_nTaskPlies - w.m_nPliesLeft <= 9 &&
                             w.m_byMode <= 1 && g_arDistFromEdge64[w.BlackKingSquare()] == 0 &&
