@@ -73,13 +73,17 @@ constexpr const char* kBlockedFen = "k7/8/2K5/8/8/8/p7/b6R w - - 0 1";
 constexpr const char* kEndless = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 constexpr const char* kEndlessFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// The opening position as an endless solve on the window's current problem. A brute-force
-// solve keeps the problem's temporary register, and an earlier stopped solve of the position
-// leaves its findings there: with them a later solve may end by itself within a second. The
-// register is emptied first.
-TProblem& ShowEndlessPosition()
+// The opening position with White's queen's knight on c3: another endless solve.
+constexpr const char* kEndlessWithKnightOutFen = "rnbqkbnr/pppppppp/8/8/8/2N5/PPPPPPPP/R1BQKBNR w KQkq - 0 1";
+
+// An endless solve of a position on the window's current problem, on an emptied temporary
+// register. A stopped solve leaves what it found of its position behind (in that register,
+// which a brute-force solve keeps, and beyond it), and a later solve of the same position may
+// then end by itself within a second: each test that solves one here solves a position that
+// no earlier test of the program solves.
+TProblem& ShowEndlessPosition(const char* fen)
 {
-    TProblem& problem = ShowPosition(kEndlessFen, 7);
+    TProblem& problem = ShowPosition(fen, 7);
     problem.m_tempRegister.clear(0);
     return problem;
 }
@@ -182,7 +186,7 @@ TEST(Jobs, TimeInTheHeuristicsDialogIsNoSolvingTime)
 // A pause of three seconds, then Stop: "Search stopped (... sec.)" leaves the pause out.
 TEST(Jobs, TimePausedIsNoSolvingTime)
 {
-    ShowEndlessPosition();
+    ShowEndlessPosition(kEndlessFen);
     TDialogAnswerer answerer({{"Brute force run is*", wxID_OK}});
     // A box of a result (the solve ended by itself) fails the test, which then goes on.
     answerer.m_bCloseUnexpected = true;
@@ -241,7 +245,7 @@ private:
 // handled it: the X server may hand it on long after the click was sent.
 TEST(Jobs, ARightPressOnStartPausesNoSearchOfTheSolutionDescription)
 {
-    TProblem& problem = ShowEndlessPosition();
+    TProblem& problem = ShowEndlessPosition(kEndlessWithKnightOutFen);
     TDialogAnswerer answerer({{"Brute force run is*", wxID_OK}});
     // Any other box (a result of the search that should not end) fails the test, which then
     // goes on instead of waiting for a click.
