@@ -770,6 +770,7 @@ TEST(PositionTypeSetUp, ShouldWatchMaterial)
     struct TCase {
         const char* fen;
         bool watch;
+        const char* held = nullptr;  // a black pawn held by the no-advance mark
     } const cases[] = {
         {"4k3/pppp4/8/8/8/8/PPPP4/2B1K3 w - - 0 1", true},   // one white figure
         {"r3k3/pppp4/8/8/8/8/PPPP4/2BBK3 w - - 0 1", true},  // two bishops
@@ -784,10 +785,15 @@ TEST(PositionTypeSetUp, ShouldWatchMaterial)
         // Without pawns, three minor pieces against Black without bishops and knights.
         {"r3k3/8/8/8/8/8/8/BNN1K3 w - - 0 1", true},
         {"4k1n1/8/8/8/8/8/8/BNN1K3 w - - 0 1", false},
+        // A held pawn is a pawn on the board though it has no piece count: with it Black has
+        // a pawn, and neither pawnless rule applies.
+        {"4k3/p7/8/8/8/8/8/RN2K3 w - - 0 1", false, "a7"},
+        {"r3k3/p7/8/8/8/8/8/BNN1K3 w - - 0 1", false, "a7"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         EXPECT_EQ(p.node.ShouldWatchMaterial(), c.watch);
     }
 }

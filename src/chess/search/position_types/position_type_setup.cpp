@@ -311,8 +311,11 @@ bool TChessboard::ShouldWatchMaterial() const
 {
     const unsigned char* c = m_arPieceCount;
     const int figsW = WhiteFigures(c), figsB = BlackFigures(c);
+    // Neither side with a pawn: Black's are asked of the board, since a pawn held by the
+    // no-advance mark has no piece count yet is a pawn on the board all the same.
+    const bool noPawns = !c[PC_WP] && !HasAnyBlackPawn();
     if (figsW <= 1) return true;
-    if (figsW == 2 && (c[PC_WB] == 2 || (!c[PC_WP] && !c[PC_BP]))) return true;
+    if (figsW == 2 && (c[PC_WB] == 2 || noPawns)) return true;
     const int bk = BlackKingSquare(), bkf = FileOf(bk), bkr = RankOf(bk);
     if (!c[PC_WQ] && !c[PC_WR] && figsB >= 3) {
         int black = 0;
@@ -326,8 +329,7 @@ bool TChessboard::ShouldWatchMaterial() const
             if (pawns < 3) return true;
         }
     }
-    return !c[PC_WP] && !c[PC_BP] && !c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 3 && !c[PC_BB] &&
-           !c[PC_BN];
+    return noPawns && !c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 3 && !c[PC_BB] && !c[PC_BN];
 }
 
 bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache* cache)
