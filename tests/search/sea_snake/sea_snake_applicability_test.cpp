@@ -93,6 +93,12 @@ TEST(SeaSnakeApplicability, TheCheapFilters)
     TSnakeBoard pair("7k/8/8/8/8/8/pp6/6K1 w - - 0 1", 21);
     EXPECT_TRUE(pair.board.IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(static_cast<signed char>(Sq("a2"))));
     EXPECT_FALSE(pair.board.AreTherePrerequisitesForSeaSnake<false>());
+    // Beside a pawn whose own way is shut by the knight on b1, a pawn held by the no-advance
+    // mark does not promote either; plain, it would.
+    TSnakeBoard shut("7k/8/8/8/8/8/pp6/1n4K1 w - - 0 1", 21);
+    EXPECT_TRUE(shut.board.IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(static_cast<signed char>(Sq("a2"))));
+    EXPECT_FALSE(HoldBlackPawn(shut.board, "a2").IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(
+        static_cast<signed char>(Sq("a2"))));
     // A bishop walled in by black pieces and the board's edge.
     TSnakeBoard walled("6bk/5p1p/8/8/8/8/8/K7 w - - 0 1", 21);
     EXPECT_TRUE(walled.board.IsThereBlackBishopBlockedByInSeaSnake(static_cast<signed char>(Sq("f7"))));

@@ -154,6 +154,11 @@ template bool TChessboard::AreTherePrerequisitesForSeaSnake<true>() const;
 
 bool TChessboard::IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(signed char square) const
 {
+    // A pawn held by the no-advance mark never pushes, so it never promotes: neither beside
+    // another pawn one step from promotion nor on a free file does it run. A held pawn that
+    // only stands beside the pawn judged still counts, since it guards that pawn's promotion
+    // square by capture.
+    if (IsHeldBlackPawnCode(m_arBoard[(unsigned char)square])) return false;
     const int f = square & 7, r = square >> 3;
     // Two black pawns one step from promotion that White cannot both take.
     if (r == 1 && m_arBoard[f] == 0) {
@@ -166,9 +171,7 @@ bool TChessboard::IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(signed char sq
             break;
         }
     }
-    // The way to promotion. A pawn held by the no-advance mark never pushes, so however free
-    // its file it does not run.
-    if (IsHeldBlackPawnCode(m_arBoard[square])) return false;
+    // The way to promotion.
     for (int rr = r - 1; rr >= 0; --rr) {
         const int sq = rr * 8 + f;
         if (m_arBoard[sq] != 0 && m_arBoard[sq] != WK) return false;
