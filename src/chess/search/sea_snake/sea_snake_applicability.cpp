@@ -83,6 +83,7 @@ TChessboard* AfterMoveAndSingleDefence(const TChessboard& node, TMove move, TChe
     TMove defence{};
     if (child->IsSingleDefence<1, 1, false>(defence, -1) != 1) return nullptr;
     TChessboard* after = child->MakeChildCopy(afterLocal);
+    // A defence that reaches a position White cannot win holds, so the move is no candidate.
     return after->MakeBlackMove<0, false, false>(defence, false) > 0 ? after : nullptr;
 }
 
@@ -345,6 +346,8 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
                                                                    : child->IsSingleDefence<0, 3, true>(defence, -1);
             if (single != 1) continue;
             TChessboard* after = child->MakeChildCopy(defenceLocal);
+            // A defence that reaches a position White cannot win (a negative answer) holds:
+            // White's move leads nowhere, so it is passed over like an illegal one.
             if (after->MakeBlackMove<0, false, false>(defence, false) <= 0) continue;
             path.clear();
             answer = after->ShouldUseSeaSnake(info.m_seaSnakeInfoEx, path);
