@@ -92,8 +92,9 @@ inline bool SmallPositionInDeepBlackOrdering(const TChessboard& node)
         info.m_pSortBlackMovesOuterBoard->m_nPliesLeft < 16)
         return false;
     // A pawn held by the no-advance mark stands on the board though the piece counts leave it
-    // out: left out here too, a seven-man position would be taken for six and wait for a
-    // register that no six-man type can be.
+    // out: left out here too, a seven-man position would be taken for six and wait for the
+    // register of the six-man type its counts give, which holds another position (one without
+    // that pawn) and which the position may not use anyway.
     int men = 2 + node.HeldBlackPawnCount();
     for (unsigned char count : node.m_arPieceCount) men += count;
     return men <= 6;
