@@ -107,6 +107,9 @@ int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
             const int mode = GlobalRegisterMode<UnconditionalGlobal>(child);
             if (mode >= 0) {
                 continuation = false;
+                // A position that may not use a register is asked nothing of one: taking the
+                // register first would load it, and in the waiting mode wait for its
+                // generation, for an answer that is thrown away.
                 const int16_t v = child.CanUseGlobalRegister() ? GlobalRegisterMate(child, mode) : -1;
                 if (v == 0 || v > (int16_t)depth) return true;
                 if (v > 0) {
