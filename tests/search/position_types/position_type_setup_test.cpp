@@ -981,3 +981,19 @@ TEST(PositionTypeSetUp, KeySetsAfterAllPassesEqualThoseWithoutHeuristics)
 }
 
 }  // namespace
+
+// The blocked-figure list the set-up starts from is the analysis' own: a list left on the
+// thread without an analysis does not stand in for one.
+TEST(PositionTypeSetUp, ALeftoverBlockedListDoesNotReplaceTheAnalysis)
+{
+    const char* fen = "r3k2b/6p1/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+    TPosition fresh(fen, 9);
+    RunSetUp(fresh);
+    TPosition stale(fen, 9);
+    stale.info.m_bRootBlockedAnalysis = 0;
+    stale.info.m_nDLFUCount = 1;
+    stale.info.m_arDLFUSquares[0] = stale.info.m_arDLFUOrigSquares[0] = Sq("g7");
+    RunSetUp(stale);
+    ASSERT_EQ(stale.info.m_nDLFUCount, fresh.info.m_nDLFUCount);
+    EXPECT_TRUE(std::equal(stale.info.m_arDLFUSquares, stale.info.m_arDLFUSquares + 8, fresh.info.m_arDLFUSquares));
+}

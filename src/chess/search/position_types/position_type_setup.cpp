@@ -638,9 +638,10 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     if (prom) res |= 0x0008;
     const unsigned char freeSquares = GetFreeAroundBlackKing(nullptr);
 
-    // The blocked black figures, unless the analysis ran or a list was given.
-    if (!info.m_bRootBlockedAnalysis && info.m_nDLFUCount == 0)
-        ListBlockedBlackFigures(*this, info);
+    // The blocked black figures, unless the root analysis has run. A list held without that
+    // analysis does not stand in for it: only the analysis' own list belongs to this position,
+    // and off the root, where the analysis leaves no mark, running it again gives the same list.
+    if (!info.m_bRootBlockedAnalysis) ListBlockedBlackFigures(*this, info);
 
     // Tests that read the white figure list.
     if (m_bWhiteFigureSquaresValid) {
