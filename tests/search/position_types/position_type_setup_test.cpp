@@ -997,3 +997,18 @@ TEST(PositionTypeSetUp, ALeftoverBlockedListDoesNotReplaceTheAnalysis)
     ASSERT_EQ(stale.info.m_nDLFUCount, fresh.info.m_nDLFUCount);
     EXPECT_TRUE(std::equal(stale.info.m_arDLFUSquares, stale.info.m_arDLFUSquares + 8, fresh.info.m_arDLFUSquares));
 }
+
+// King and two knights: Black's figures are kept blocked in square order, also off the root,
+// where the analysis' list (here the shut-in bishop h8 alone) is not marked as the root's.
+TEST(PositionTypeSetUp, TwoKnightsListTheFiguresInSquareOrderOnAndOffTheRoot)
+{
+    for (const int task : {9, 11}) {
+        SCOPED_TRACE(task);
+        TPosition p("r3k2b/6p1/8/8/8/8/8/1NN1K3 w - - 0 1", 9, task);
+        RunSetUp(p);
+        ASSERT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
+        ASSERT_EQ(p.info.m_nDLFUCount, 2);
+        EXPECT_EQ(p.info.m_arDLFUSquares[0], Sq("a8"));
+        EXPECT_EQ(p.info.m_arDLFUSquares[1], Sq("h8"));
+    }
+}

@@ -964,12 +964,12 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     if (nWN == 2 && nWQ + nWR + nWB + nWP == 0) {
         sh &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
         if (!(sh & SH_DONTLETFIGUREUNBLOCK)) {
-            // The rule is off: the list of the blocked-figure analysis gives way to the
-            // figures; a list the user gave stays, mirrored into the node.
-            if (info.m_bRootBlockedAnalysis) info.m_nDLFUCount = 0;
+            // The rule is off, so the list keeps nothing in force: it gives way to Black's
+            // figures, all of them in square order, whether or not the analysis that filled
+            // it ran at the root.
+            info.m_nDLFUCount = 0;
             setup_path::ClearUnusedDLFUSlots(info);
             std::memset(m_arDLFUSquares, 255, sizeof m_arDLFUSquares);
-            std::memcpy(m_arDLFUSquares, info.m_arDLFUSquares, std::min<size_t>(info.m_nDLFUCount, 8));
         }
         for (int sq = 0; sq < 64; ++sq) {
             if (!IsBlackFigure(m_arBoard[sq]) || info.m_nDLFUCount >= 8) continue;
