@@ -393,8 +393,8 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
         Set(b, B::SH_KEEPKINGWITHINEXTEDGE);
     }
     // The edge gives way to captures against a lone free black queen. The root's counts of
-    // blocked figures are -1 while no analysis counted them (a list the user gave is kept
-    // without one): none counted is none blocked.
+    // blocked figures are -1 until an analysis at the root counts them: none counted is none
+    // blocked.
     const auto blocked = [&info](int kind) { return std::max<int>(0, info.m_arBlockedBlackFigures[kind]); };
     if (Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) && r.BQ - blocked(0) == 1 &&
         r.WR + r.WQ == 0 && !r.promoSure && r.BR == blocked(1) && r.BB == blocked(2) && r.BN == blocked(3)) {
