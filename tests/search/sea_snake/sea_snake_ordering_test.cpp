@@ -283,6 +283,38 @@ TEST(SeaSnakeWalkMeasures, PessimisticDistanceOverAPawnAdvance)
     }
 }
 
+// The detour to a pawn on the second rank and on to a target: a pawn that would step down
+// there promotes, so there is no detour; a pawn held by the no-advance mark never steps down
+// and is taken where it stands, so the detour is measured (three squares to the pawn, two on
+// to a1, a turn-back square at once from c2).
+TEST(SeaSnakeWalkMeasures, DetourToAPawnOnTheSecondRank)
+{
+    for (const bool held : {false, true}) {
+        TSnakeBoard b("k7/8/8/8/8/8/1p1K4/8 w - - 0 1", 21);
+        ConfigureOrdering(b, "g8", "f7", "a1", BB);
+        if (held) {
+            b.board.m_arBoard[Sq("b2")] = static_cast<unsigned char>(BP | BLACK_PAWN_NO_ADVANCE);
+            --b.board.m_arPieceCount[TChessboard::PC_BP];
+        }
+        signed char map[64] = {};
+        for (const char* name : {"a1", "b1", "c1", "a2", "b2", "c2", "d2", "a3", "b3", "c3", "d3"}) map[Sq(name)] = 1;
+        const TChessboard::TSeaSnakeInfo& info = b.Info().m_seaSnakeInfo;
+        auto& cache = b.problem.m_seaSnakeAvailableSquares;
+        cache.Insert<false>(&b.board, map, info.m_cPendulumSquare2, info.m_cPendulumSquare1, info.m_cApproachSquare,
+                            TMapForcedDirections());
+        // The record of the position once the pawn is gone.
+        const unsigned char pawn = b.board.m_arBoard[Sq("b2")];
+        b.board.m_arBoard[Sq("b2")] = 0;
+        cache.Insert<false>(&b.board, map, info.m_cPendulumSquare2, info.m_cPendulumSquare1, info.m_cApproachSquare,
+                            TMapForcedDirections());
+        b.board.m_arBoard[Sq("b2")] = pawn;
+        EXPECT_EQ(b.board.GetDistanceToCapturableMovableBlackPawnAndBackInclTurnBack(SignedSq("d2"), SignedSq("b2"),
+                                                                                    SignedSq("a1")),
+                  held ? 3 : 255)
+            << held;
+    }
+}
+
 // Without a cache record, or without a black pawn that can advance, the measures answer
 // their values for none.
 TEST(SeaSnakeWalkMeasures, NoRecordNoPawn)
