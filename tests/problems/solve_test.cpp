@@ -443,7 +443,35 @@ TEST(SolvingDriver, StoredSingleSolutionAnswersWithoutASearch)
 // A 48-byte solved-problem file whose single key is no move of the position (a square off the
 // board, a start on the black king's square or an empty one, a promotion to a king) is never
 // played: the store refuses it and the search finds the real key.
-class StoredAnswerFromFile : public TempDirTest {};
+class StoredAnswerFromFile : public TempDirTest {
+protected:
+    // The 48-byte record of the #2 (3 plies) with a single solution of one key.
+    static std::string SingleKeyRecord(unsigned char from, unsigned char to, unsigned char promotion)
+    {
+        std::string record(48, '\0');
+        record[0] = 3;                               // plies
+        record[2] = 1;                               // a single solution
+        record[16] = (char)0x11, record[17] = 0x04;  // marker 1041
+        record[20] = 1;                              // one key
+        record[24] = (char)from, record[25] = (char)to, record[26] = (char)promotion;
+        return record;
+    }
+    // The keys of the #2 solved with the stored answer asked for, its problem file holding bytes.
+    static TMoves<TMove> SolveWithProblemFile(const std::string& bytes)
+    {
+        std::filesystem::create_directories("SolvedProblemsDB");
+        TProblem problem;
+        if (!test_support::SetUpMateProblem(problem, kRookKeyFen, 2)) {
+            ADD_FAILURE() << "the problem could not be set up";
+            return {};
+        }
+        TChessboardRegister<false>& store = problem.m_solvedProblemsRegister;
+        store.UpdateMainBoard(problem.GetChessboard()->m_arBoard, nullptr);
+        WriteFileBytes(store.m_strProblemDBFilename, bytes);
+        store.LoadProblemAndSubproblemDBData();
+        return problem.Solve(1, nullptr, true, nullptr, nullptr, 0, false, nullptr, nullptr);
+    }
+};
 
 TEST_F(StoredAnswerFromFile, AStoredKeyThatIsNoMoveIsNeverPlayed)
 {
@@ -455,25 +483,34 @@ TEST_F(StoredAnswerFromFile, AStoredKeyThatIsNoMoveIsNeverPlayed)
                  {"from the black king's square", 63, 0, 0},
                  {"from an empty square", 0, 9, 0},
                  {"promotion to a king", 18, 58, PT_KING}};
-    std::filesystem::create_directories("SolvedProblemsDB");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TProblem problem;
-        ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
-        TChessboardRegister<false>& store = problem.m_solvedProblemsRegister;
-        store.UpdateMainBoard(problem.GetChessboard()->m_arBoard, nullptr);
-        std::string record(48, '\0');
-        record[0] = 3;  // plies
-        record[2] = 1;  // a single solution
-        record[16] = (char)0x11, record[17] = 0x04;  // marker 1041
-        record[20] = 1;  // one key
-        record[24] = (char)c.from, record[25] = (char)c.to, record[26] = (char)c.promotion;
-        WriteFileBytes(store.m_strProblemDBFilename, record);
-        store.LoadProblemAndSubproblemDBData();
-        const TMoves<TMove> found =
-            problem.Solve(1, nullptr, true, nullptr, nullptr, 0, false, nullptr, nullptr);
+        const TMoves<TMove> found = SolveWithProblemFile(SingleKeyRecord(c.from, c.to, c.promotion));
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0], (TMove{18, 58, 0, 0}));  // Rc3-c8
+    }
+}
+
+// A solved-problem file whose full record's key list cannot be read whole (cut short, or a
+// count no file holds) answers with its single solution, Bd1-c2, never with the keys that
+// arrived: the full record would otherwise claim the problem has fewer keys, or none.
+TEST_F(StoredAnswerFromFile, AFullRecordWithoutItsWholeListNeverAnswers)
+{
+    const struct {
+        const char* name;
+        int32_t count;
+        int movesWritten;
+    } cases[] = {{"no move of two", 2, 0}, {"one move of two", 2, 1}, {"a count beyond any list", 5000, 1},
+                 {"a negative count", -1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string record = SingleKeyRecord(3, 10, 0);  // Bd1-c2
+        record[3] = 1;                                   // and a full record
+        std::memcpy(record.data() + 44, &c.count, 4);
+        for (int i = 0; i < c.movesWritten; ++i) record += std::string{18, 58, 0, 0};  // Rc3-c8
+        const TMoves<TMove> found = SolveWithProblemFile(record);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0], (TMove{3, 10, 0, 0}));
     }
 }
 

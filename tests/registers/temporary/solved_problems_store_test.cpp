@@ -226,21 +226,27 @@ TEST_F(SolvedProblemsStore, SolvedProblemRecord)
     ASSERT_TRUE(m_store.ReadSolvedProblem());
     EXPECT_EQ(m_store.m_vecSolutions, (std::vector<TMove>{MOVE_A, MOVE_B}));
 
-    // A count beyond the file is refused before anything is allocated.
-    Bytes damaged = ReadBytes(ProblemFile());
-    damaged[44] = damaged[45] = damaged[46] = 0xFF;
-    damaged[47] = 0x7F;
-    WriteBytes(ProblemFile(), damaged);
-    EXPECT_FALSE(m_store.ReadSolvedProblem());
-    EXPECT_TRUE(m_store.m_vecSolutions.empty());
-    // A list cut short is dropped; the record before it, with its single solution, is kept.
-    damaged.resize(52);
-    damaged[44] = 2, damaged[45] = damaged[46] = damaged[47] = 0;
-    WriteBytes(ProblemFile(), damaged);
-    EXPECT_FALSE(m_store.ReadSolvedProblem());
-    EXPECT_TRUE(m_store.m_vecSolutions.empty());
-    EXPECT_EQ((Bytes{m_store.m_solvedProblem[2], m_store.m_solvedProblem[24], m_store.m_solvedProblem[25]}),
-              (Bytes{1, 8, 16}));
+    // A count no file holds, and a list cut short, lose the full record and its list (nothing
+    // is allocated for the damaged count); the record, with its single solution, is kept.
+    const Bytes whole = ReadBytes(ProblemFile());
+    const struct {
+        const char* name;
+        unsigned char count[4];
+        size_t size;
+    } cases[] = {{"a count beyond the file", {0xFF, 0xFF, 0xFF, 0x7F}, 56},
+                 {"a negative count", {0xFF, 0xFF, 0xFF, 0xFF}, 56},
+                 {"a list cut short", {2, 0, 0, 0}, 52}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged(whole.begin(), whole.begin() + c.size);
+        std::memcpy(damaged.data() + 44, c.count, 4);
+        WriteBytes(ProblemFile(), damaged);
+        EXPECT_FALSE(m_store.ReadSolvedProblem());
+        EXPECT_TRUE(m_store.m_vecSolutions.empty());
+        EXPECT_EQ((Bytes{m_store.m_solvedProblem[2], m_store.m_solvedProblem[3], m_store.m_solvedProblem[24],
+                         m_store.m_solvedProblem[25]}),
+                  (Bytes{1, 0, 8, 16}));
+    }
 }
 
 TEST_F(SolvedProblemsStore, WritesThatFailLeaveTheOldFiles)

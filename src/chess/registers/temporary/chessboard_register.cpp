@@ -347,14 +347,13 @@ bool TChessboardRegister<bReserved1>::ReadSolvedProblem()
     record[26] &= 0x3F;
     const int32_t count = (int32_t)Read32(record + 44);
     const TMove single{record[24], record[25], record[26], 0};
-    // A count no problem file can hold (below zero, or more moves than a file may list) would
-    // size the list from a damaged word, and a key move off the board would be used to index
-    // the board: such a record is refused whole.
-    bool sound = count >= 0 && count <= MAX_SOLUTION_MOVES &&
-                 (record[2] == 0 || Read32(record + 20) == 0 || IsStoredMoveInRange(single));
-    bool cut = false;
+    // A key move off the board would be used to index the board: such a record is refused whole.
+    bool sound = record[2] == 0 || Read32(record + 20) == 0 || IsStoredMoveInRange(single);
+    // A count no problem file can hold (below zero, or more moves than a file may list) is a
+    // damaged word: the list is not sized from it, and counts as a list that could not be read.
+    bool cut = count < 0 || count > MAX_SOLUTION_MOVES;
     std::vector<TMove> solutions;
-    if (sound) {
+    if (sound && !cut) {
         solutions.assign((size_t)count, TMove{});
         const size_t read = count > 0 ? std::fread(solutions.data(), 4, (size_t)count, file) : 0;
         cut = read != (size_t)count;
@@ -369,9 +368,12 @@ bool TChessboardRegister<bReserved1>::ReadSolvedProblem()
     }
     std::memcpy(m_solvedProblem, record, sizeof record);
     if (cut) {
-        // A move list cut short loses only the list: the record before it, with the single
-        // solution and its times, stays. No list is kept at all, since the moves that did not
-        // arrive would be empty moves read as solutions.
+        // A move list that cannot be read whole loses the full record it belongs to, and only
+        // that: the record stays with its single solution and times, but its all-solutions flag
+        // is cleared. Kept, the flag would have the solving driver take the moves that arrived
+        // (none, or some) for the problem's whole key set and answer without a search, a
+        // problem with keys reported as having fewer or none. The list goes with the flag.
+        m_solvedProblem[3] = 0;
         m_vecSolutions.clear();
         return false;
     }
