@@ -40,10 +40,11 @@ class TChessboardRegister : public TSolvedSubproblemMap<bReserved1> {
 public:
     TChessboardRegister();
     // Virtual although every register is destroyed through its own type: the aggregate deletes
-    // its doubtful sub-registers by pointer, and both compilers warn of every delete of a class
-    // with virtual functions and a plain destructor under the -Wall this project builds with
-    // (an error where warnings are made errors), since the same delete through this base would
-    // be undefined. The slot it takes changes no answer.
+    // its doubtful sub-registers by pointer, and both compilers warn of a delete of a class with
+    // virtual functions and a plain destructor unless the class is final, under the -Wall this
+    // project builds with (an error where warnings are made errors). The sub-registers' class
+    // cannot be final: it is an instance of the template the aggregate itself derives from.
+    // The slot it takes changes no answer.
     virtual ~TChessboardRegister() = default;
     TChessboardRegister(const TChessboardRegister&) = delete;
     TChessboardRegister& operator=(const TChessboardRegister&) = delete;
