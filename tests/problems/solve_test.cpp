@@ -491,8 +491,8 @@ TEST_F(StoredAnswerFromFile, AStoredKeyThatIsNoMoveIsNeverPlayed)
     }
 }
 
-// A solved-problem file whose full record's key list cannot be read whole (cut short, or a
-// count no file holds) answers with its single solution, Bd1-c2, never with the keys that
+// A solved-problem file whose full record's key list cannot be read whole (cut short, a count
+// no file holds, or a listed move off the board) answers with its single solution, Bd1-c2, never with the keys that
 // arrived: the full record would otherwise claim the problem has fewer keys, or none.
 TEST_F(StoredAnswerFromFile, AFullRecordWithoutItsWholeListNeverAnswers)
 {
@@ -500,14 +500,16 @@ TEST_F(StoredAnswerFromFile, AFullRecordWithoutItsWholeListNeverAnswers)
         const char* name;
         int32_t count;
         int movesWritten;
-    } cases[] = {{"no move of two", 2, 0}, {"one move of two", 2, 1}, {"a count beyond any list", 5000, 1},
-                 {"a negative count", -1, 1}};
+        unsigned char to;  // of the moves written, Rc3 to it
+    } cases[] = {{"no move of two", 2, 0, 58},           {"one move of two", 2, 1, 58},
+                 {"a count beyond any list", 5000, 1, 58}, {"a negative count", -1, 1, 58},
+                 {"a listed move off the board", 1, 1, 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string record = SingleKeyRecord(3, 10, 0);  // Bd1-c2
         record[3] = 1;                                   // and a full record
         std::memcpy(record.data() + 44, &c.count, 4);
-        for (int i = 0; i < c.movesWritten; ++i) record += std::string{18, 58, 0, 0};  // Rc3-c8
+        for (int i = 0; i < c.movesWritten; ++i) record += std::string{18, (char)c.to, 0, 0};
         const TMoves<TMove> found = SolveWithProblemFile(record);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0], (TMove{3, 10, 0, 0}));

@@ -357,7 +357,9 @@ bool TChessboardRegister<bReserved1>::ReadSolvedProblem()
         solutions.assign((size_t)count, TMove{});
         const size_t read = count > 0 ? std::fread(solutions.data(), 4, (size_t)count, file) : 0;
         cut = read != (size_t)count;
-        for (size_t i = 0; i < read; ++i) sound = sound && IsStoredMoveInRange(solutions[i]);
+        // A listed move off the board is a damaged list, read as one that did not arrive whole:
+        // it costs the list, not the single solution beside it.
+        for (size_t i = 0; i < read; ++i) cut = cut || !IsStoredMoveInRange(solutions[i]);
     }
     std::fclose(file);
     if (!sound) {
