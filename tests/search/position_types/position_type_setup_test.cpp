@@ -187,6 +187,27 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
     }
 }
 
+// The rule that keeps a free black queen from checking twice wants a pawn on the board; a
+// black pawn held by the no-advance mark is one, though it has no piece count.
+TEST(PositionTypeSetUp, AHeldPawnIsAPawnForTheQueenChecksRule)
+{
+    const struct TCase {
+        const char* name;
+        const char* held;
+        bool rule;
+    } cases[] = {
+        {"no pawn at all", nullptr, false},
+        {"a held pawn only", "h7", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.held ? "4k3/7p/8/8/8/8/1q6/QR2K3 w - - 0 1" : "4k3/8/8/8/8/8/1q6/QR2K3 w - - 0 1", 15);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
+        p.node.AnalyzeMiniature(true, false, nullptr);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETBLACKQUEENCHECKTWICE) != 0, c.rule);
+    }
+}
+
 // A black pawn held by the no-advance mark may still promote by a capture, so it may be the
 // lowest black pawn the promoted-piece rule measures; but the piece counts leave it out, so on
 // its own it gives Black no pawn and no rule.

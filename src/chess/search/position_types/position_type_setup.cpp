@@ -760,7 +760,10 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     blockedQueens += IsBlackQueenBlockedEffectively((char)FileOf(sq), (char)RankOf(sq), figures, guards);
             }
         }
-        if (figsWx >= 2 && WQx >= 1 && blockedQueens != nBQ && nWP + nBP >= 1) sh |= SH_DONTLETBLACKQUEENCHECKTWICE;
+        // The rule wants pawns on the board; a pawn held by the no-advance mark is one there,
+        // though the piece counts leave it out, so the count alone would hide it.
+        if (figsWx >= 2 && WQx >= 1 && blockedQueens != nBQ && nWP + nBP + HeldBlackPawnCount() >= 1)
+            sh |= SH_DONTLETBLACKQUEENCHECKTWICE;
         // Keep the queen.
         if (miniature && WQx == 1 && nWR == 0) {
             const int highest = nWP ? LastSquareOf(*this, WP) : -1;
