@@ -209,12 +209,11 @@ TEST(PositionTypeSetUp, AHeldPawnIsAPawnForTheQueenChecksRule)
 }
 
 // A black pawn held by the no-advance mark may still promote by a capture, so it may be the
-// lowest black pawn the promoted-piece rule measures; but the piece counts leave it out, so on
-// its own it gives Black no pawn and no rule.
+// lowest black pawn the promoted-piece rule measures, also when it is Black's only pawn.
 TEST(PositionTypeSetUp, AHeldPawnMayBeThePromotedPieceRulesLowestPawn)
 {
     // With eleven plies the h7 pawn is too far from promoting for the rule; a pawn on a2 is
-    // near enough, held or not; a held pawn alone gives Black no pawn by the piece counts.
+    // near enough, held or not, and alone as well.
     struct TCase {
         const char* name;
         const char* fen;
@@ -222,7 +221,7 @@ TEST(PositionTypeSetUp, AHeldPawnMayBeThePromotedPieceRulesLowestPawn)
     } const cases[] = {
         {"a far pawn only", "8/7p/8/3k4/8/8/8/2B1K3 w - - 0 1", false, false},
         {"a held pawn lowest", "8/7p/8/3k4/8/8/p7/2B1K3 w - - 0 1", true, true},
-        {"a held pawn alone", "8/8/8/3k4/8/8/p7/2B1K3 w - - 0 1", true, false},
+        {"a held pawn alone", "8/8/8/3k4/8/8/p7/2B1K3 w - - 0 1", true, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -610,11 +610,14 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     bool ex = false;
     const int qc = IsWhiteQueenToBeCaptured<false>(ex) ? 1 : 0;
     // The piece counts; the piece codes (WP, BB, ...) name what stands on a square. The black
-    // pawn count leaves out a pawn held by the no-advance mark, which has no count of its own:
-    // the rules that ask for Black's pawns by their count take that count, the scans of the
-    // board take a held pawn as the pawn it is.
+    // pawn count leaves out a pawn held by the no-advance mark, which has no count of its own.
+    // The rules that ask whether Black has pawns, or how few men it has, ask nBPOnBoard, which
+    // takes the held pawns in: a rule for a Black without pawns would otherwise be chosen for a
+    // position with one on the board, and the rules that go on to scan the board for the black
+    // pawns (which finds a held one) would never reach a held pawn standing alone.
     const int nWQ = c[PC_WQ], nWR = c[PC_WR], nWB = c[PC_WB], nWN = c[PC_WN], nWP = c[PC_WP];
     const int nBQ = c[PC_BQ], nBR = c[PC_BR], nBB = c[PC_BB], nBN = c[PC_BN], nBP = c[PC_BP];
+    const int nBPOnBoard = nBP + HeldBlackPawnCount();
     const int WQx = nWQ - qc;
     const int figsW = nWQ + nWR + nWB + nWN, figsWx = figsW - qc;
     const int figsB = nBQ + nBR + nBB + nBN, figsBx = figsB - (qc && ex ? 1 : 0);
@@ -762,7 +765,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         }
         // The rule wants pawns on the board; a pawn held by the no-advance mark is one there,
         // though the piece counts leave it out, so the count alone would hide it.
-        if (figsWx >= 2 && WQx >= 1 && blockedQueens != nBQ && nWP + nBP + HeldBlackPawnCount() >= 1)
+        if (figsWx >= 2 && WQx >= 1 && blockedQueens != nBQ && nWP + nBPOnBoard >= 1)
             sh |= SH_DONTLETBLACKQUEENCHECKTWICE;
         // Keep the queen.
         if (miniature && WQx == 1 && nWR == 0) {
@@ -777,16 +780,15 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     if (!pawnNear) {
                         bool pawnOnFile = false;
                         for (int r = 1; r <= 6 && !pawnOnFile; ++r) pawnOnFile = IsBlackPawnCode(m_arBoard[r * 8 + bkf]);
-                        if (bkr > 3 || nWN == 0 || nBP == 0 || !pawnOnFile) sh |= SH_SAVEQUEENROOK;
+                        if (bkr > 3 || nWN == 0 || nBPOnBoard == 0 || !pawnOnFile) sh |= SH_SAVEQUEENROOK;
                     }
                 }
             }
         }
     }
 
-    // With enough plies left. The rule asks the piece counts for a black pawn, and then the
-    // board for the lowest one: a pawn held by the no-advance mark, which the counts leave out,
-    // still promotes by a capture, so it may be that lowest pawn.
+    // With enough plies left. The lowest black pawn may be one held by the no-advance mark: it
+    // still promotes by a capture.
     int lowestBlackPawn = -1;
     for (int sq = 0; sq < 64 && lowestBlackPawn < 0; ++sq)
         if (IsBlackPawnCode(m_arBoard[sq])) lowestBlackPawn = sq;
@@ -794,7 +796,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     if (pawnRank == 6) --pawnRank;
     if (m_nPliesLeft >= 11) {
         // Promoted pieces.
-        if (nBP >= 1 && pawnRank < m_nPliesLeft / 2) {
+        if (nBPOnBoard >= 1 && pawnRank < m_nPliesLeft / 2) {
             if ((figsWx > 1 || WQx >= 1) && (nWR + nWQ >= 1 || nWB + nWN > 2 || nWP >= 1))
                 sh |= SH_DONTLETPROMOTEDQUEENMOVE;
             else if (figsWx == 0 && nBR + nBQ == 0)
@@ -865,7 +867,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 for (int f = std::max(0, bkf - 2); f <= std::min(7, bkf + 2); ++f)
                     for (int r = lo; r <= std::min(bkr + 2, 7); ++r) whitePawns += m_arBoard[r * 8 + f] == WP;
             }
-            if (material && !(nBP >= 1 && nearPawns > 1) && whitePawns <= 2) {
+            if (material && !(nBPOnBoard >= 1 && nearPawns > 1) && whitePawns <= 2) {
                 if (nWR >= 1 && figsBx == 0 && m_nPliesLeft / 3 >= d) {
                     if (AreThereUnblockedBlackPawns()) {
                         if (!prom) sh |= SH_DONTLOSEANYFIGURES;
@@ -877,13 +879,13 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 }
                 // Undefended black pawns next to the white king keep the black king near.
                 if (kd == 2 && !prom && !UndefendedBlackPawnsInWhiteKingsNeighborhood()) sh |= SH_DONTRECEDEBLACKKING;
-                if (nBP >= 1) sh |= SH_DONTLETPROMOTEDQUEENMOVE;
+                if (nBPOnBoard >= 1) sh |= SH_DONTLETPROMOTEDQUEENMOVE;
             }
         }
     }
 
     // A pair of passed black pawns on adjacent files.
-    if (nWR + WQx == 0 && nBP >= 1 && pawnRank < m_nPliesLeft / 2) {
+    if (nWR + WQx == 0 && nBPOnBoard >= 1 && pawnRank < m_nPliesLeft / 2) {
         bool white[8] = {}, black[8] = {};
         int lowest[8];
         std::fill(lowest, lowest + 8, 64);
@@ -952,11 +954,11 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             info.m_bMiniatureEdgeCase = 1;
     }
     if (sh & SH_ASSERTBLACKKINGSURROUNDED) sh &= ~(uint32_t)SH_DONTRECEDEBLACKKING;
-    if (((sh & SH_CAPTUREKNIGHT) || cap) && nBP == 0 && (sh & SH_KEEPKINGONTHEEDGE))
+    if (((sh & SH_CAPTUREKNIGHT) || cap) && nBPOnBoard == 0 && (sh & SH_KEEPKINGONTHEEDGE))
         sh = (sh & ~(uint32_t)SH_KEEPKINGONTHEEDGE) | SH_KEEPKINGWITHINEXTEDGE;
-    if (nWP == 0 && figsWx <= 2 && WQx == 0 && nBP == 0)
+    if (nWP == 0 && figsWx <= 2 && WQx == 0 && nBPOnBoard == 0)
         sh = (sh & ~(uint32_t)SH_ASSERTBLACKKINGSURROUNDED) | SH_AREKINGSNEAR;
-    if ((sh & SH_DONTLOSEANYFIGURES) && nWR >= 1 && figsBx + nBP <= 1)
+    if ((sh & SH_DONTLOSEANYFIGURES) && nWR >= 1 && figsBx + nBPOnBoard <= 1)
         sh = (sh & ~(uint32_t)SH_DONTLOSEANYFIGURES) | SH_SAVEQUEENROOK;
     if (d == 1 && miniature && !(sh & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED)) &&
         (nWR + nWQ >= 1 || nWN >= 2))
