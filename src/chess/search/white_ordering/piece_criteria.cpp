@@ -509,8 +509,10 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
     const unsigned char freePawn = facts.FreeBlackPawn();
     const bool pawnCapture = facts.FreePawnSurelyCaptured();
     if (freePawn < 64 && !facts.FiguresStopFreeBlackPawn() && !pawnCapture) return;
-    const int bk = node.BlackKingSquare(), wk = node.WhiteKingSquare(), to = move.to;
-    const int c0 = KingDistance(wk, bk), m0 = WalkingDistance(wk, bk);
+    // The parent's king square and its two distances to the black king are facts of the whole
+    // ordering call, shared by every king move: read them from the record.
+    const int bk = node.BlackKingSquare(), wk = facts.WhiteKing(), to = move.to;
+    const int c0 = facts.KingsDistance(), m0 = facts.KingsWalkingDistance();
     const int c1 = KingDistance(to, bk), m1 = WalkingDistance(to, bk);
     const unsigned char d0 = facts.KingApproach();
     const unsigned char d1 = WhiteKingApproach(child, node.m_nPliesLeft);
