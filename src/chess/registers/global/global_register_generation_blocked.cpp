@@ -92,13 +92,13 @@ short TGlobalRegister::GetMaxMateForSubpositionsCustom(const TChessboard& node,
     short best = 0;
     // Every non-empty subset, the largest first, each size in lexicographic order.
     for (size_t n = m; n >= 1; --n) {
-        std::vector<size_t> pick(n);
-        for (size_t i = 0; i < n; ++i) pick[i] = i;
-        for (;;) {
+        std::vector<int> pick(n);
+        for (size_t i = 0; i < n; ++i) pick[i] = (int)i;
+        do {
             TChessboard copy = node;
             copy.m_pParent = nullptr;
             copy.FillKingInfo<false, true>(false);
-            for (size_t i : pick) copy.m_arBoard[items[i]] = 0;
+            for (const int i : pick) copy.m_arBoard[items[i]] = 0;
             if (copy.FillKingInfo<false, true>(false)) {
                 TCustomSetOfSquares<64> blocked, capt;
                 uint64_t code = 0;
@@ -118,13 +118,7 @@ short TGlobalRegister::GetMaxMateForSubpositionsCustom(const TChessboard& node,
                     }
                 }
             }
-            // The next combination of n out of m.
-            size_t i = n;
-            while (i > 0 && pick[i - 1] == m - n + i - 1) --i;
-            if (i == 0) break;
-            ++pick[i - 1];
-            for (size_t j = i; j < n; ++j) pick[j] = pick[j - 1] + 1;
-        }
+        } while (GetNextCombination((int)m, (int)n, pick.data()));
     }
     return best;
 }
