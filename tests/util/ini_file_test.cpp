@@ -135,6 +135,20 @@ TEST(IniWriter, RefusesLineBreaksAndZeroCharacters)
     }
 }
 
+// The written file is made anew, as a file opened with "wt" is: 0666 less the umask, whatever
+// the mode of the file it replaces, which the backup keeps.
+TEST(IniWriter, TheWrittenFileHasTheModeOfANewFile)
+{
+    const TScopedUmask mask(027);
+    ASSERT_EQ(WritePrivateProfileString(L"s", L"A", L"1", L"mode.ini"), 1);
+    EXPECT_EQ(ModeOf("mode.ini"), 0640);
+    ASSERT_EQ(chmod("mode.ini", 0600), 0);
+    ASSERT_EQ(WritePrivateProfileString(L"s", L"A", L"2", L"mode.ini"), 1);
+    EXPECT_EQ(ModeOf("mode.ini"), 0640);
+    EXPECT_EQ(ModeOf("mode.ini.BAK"), 0600);
+    EXPECT_EQ(ReadText("mode.ini"), "[s]\n\tA=2\n");
+}
+
 TEST(IniWriter, FullDiskReportsFailureAndKeepsTheOldFile)
 {
     const std::string before = "[chess]\nA=1\n";
