@@ -65,6 +65,14 @@ TEST_F(ProgramLog, LinesFromManyThreadsNeverInterleave)
         ASSERT_TRUE(line.ends_with(": line " + payload + " end")) << line.substr(0, 80);
 }
 
+// A log made by the first line is created as a file opened with "at" is: 0666 less the umask.
+TEST_F(ProgramLog, ANewLogHasTheModeOfANewFile)
+{
+    const TScopedUmask mask(002);
+    WriteLog("first");
+    EXPECT_EQ(ModeOf("ravivOvE.log"), 0664);
+}
+
 TEST_F(ProgramLog, UnwritableLogIsIgnored)
 {
     g_sChessGUILogFileName = L"no-such-dir/ravivOvE.log";

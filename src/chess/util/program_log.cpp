@@ -50,10 +50,11 @@ void WriteLog(TLogFormat format, const char* argument)
     const std::string line = std::string(stamp) + ", " + std::to_string(getpid()) + ": " +
                              FormatMessage(format.m_szText, argument) + "\n";
     // One append-mode write per line, under a lock: lines from several threads (and, through
-    // O_APPEND, from several processes) never interleave.
+    // O_APPEND, from several processes) never interleave. A log the line creates gets the mode
+    // of a file opened with "at", 0666 less the umask.
     std::lock_guard lock(s_mtxLog);
     const int fd = open(wstring2string(g_sChessGUILogFileName).c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
     size_t done = 0;
     while (done < line.size()) {
