@@ -4,9 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "chess/util/ini_file.h"
+#include "search/support/allocation_faults.h"
 #include "support/file_text.h"
 
 namespace {
@@ -25,6 +28,72 @@ TEST(Files, ExistenceTestsTellFilesFromDirectories)
     EXPECT_FALSE(DeleteFile(L"d"));
     EXPECT_TRUE(DeleteFile("f.txt"));
     EXPECT_FALSE(FileExists(L"f.txt"));
+}
+
+// Memory that runs out anywhere in a wrapper, in the conversion of its names and the making of
+// their paths as in the operation itself, makes the wrapper repeat the work: it gives the
+// answer it gives with memory to spare and throws nothing.
+TEST(Files, WrappersRepeatWhatRanOutOfMemory)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    namespace fs = std::filesystem;
+    const std::string narrowDir = "a-directory-with-a-long-name", narrowFile = "a-file-with-a-long-name.txt";
+    const std::wstring wideDir = L"a-directory-with-a-long-name", wideFile = L"a-file-with-a-long-name.txt";
+    const std::wstring wideMoved = L"the-file-moved-to-a-long-name.txt";
+    const std::string narrowMoved = "the-file-moved-to-a-long-name.txt";
+    const std::wstring inWideDir = wideDir + L"/x";
+    const struct {
+        const char* name;
+        std::function<long()> call;
+        long expected;
+    } cases[] = {
+        {"FileExists narrow", [&] { return (long)FileExists(narrowFile.c_str()); }, 1},
+        {"FileExists wide text", [&] { return (long)FileExists(wideFile.c_str()); }, 1},
+        {"FileExists wide string", [&] { return (long)FileExists(wideFile); }, 1},
+        {"dirExists narrow", [&] { return (long)dirExists(narrowDir); }, 1},
+        {"dirExists wide", [&] { return (long)dirExists(wideDir); }, 1},
+        {"FileNameDirExists", [&] { return (long)FileNameDirExists(inWideDir.c_str()); }, 1},
+        {"FileSize", [&] { return (long)FileSize(wideFile); }, 5},
+        {"DeleteFile narrow", [&] { return (long)DeleteFile(narrowFile.c_str()); }, 1},
+        {"DeleteFile wide", [&] { return (long)DeleteFile(wideFile.c_str()); }, 1},
+        {"_wrename", [&] { return (long)_wrename(wideFile.c_str(), wideMoved.c_str()); }, 1},
+        {"MoveFile narrow", [&] { return (long)MoveFile(narrowFile, narrowMoved); }, 1},
+        {"__WRename", [&] { return (long)__WRename(wideFile, wideMoved, 0); }, 1},
+        {"CreateDirectory", [&] { return (long)CreateDirectory(L"a-new-directory-with-a-long-name"); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make = [&] {
+            for (const fs::directory_entry& entry : fs::directory_iterator("."))
+                fs::remove_all(entry.path());
+            WriteText(narrowFile, "12345");
+            fs::create_directory(narrowDir);
+            return std::make_unique<long>(-1);
+        };
+        const unsigned long thrown = test_support::FailEachAllocation(
+            make, [&](long& result) { result = c.call(); },
+            [&](const long& result) { EXPECT_EQ(result, c.expected); });
+        EXPECT_EQ(thrown, 0u);
+    }
+}
+
+// A null name names no file: each wrapper gives its failure result and throws nothing.
+TEST(Files, WrappersGiveTheirFailureResultForANullName)
+{
+    WriteText("f.txt", "x");
+    const char* narrow = nullptr;
+    const wchar_t* wide = nullptr;
+    EXPECT_FALSE(FileExists(narrow));
+    EXPECT_FALSE(FileExists(wide));
+    EXPECT_FALSE(FileNameDirExists(narrow));
+    EXPECT_FALSE(FileNameDirExists(wide));
+    EXPECT_FALSE(DeleteFile(narrow));
+    EXPECT_FALSE(DeleteFile(wide));
+    EXPECT_FALSE(_wrename(wide, L"g.txt"));
+    EXPECT_FALSE(_wrename(L"f.txt", wide));
+    EXPECT_FALSE(MoveFile(wide, L"g.txt"));
+    EXPECT_FALSE(CreateDirectory(wide));
+    EXPECT_TRUE(FileExists("f.txt"));
 }
 
 TEST(Files, WideNamesAreUtf8OnDisk)

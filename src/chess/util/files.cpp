@@ -21,42 +21,70 @@ std::wstring g_sProcessName;
 
 namespace {
 
-fs::path ToPath(const std::wstring& path)
+// The path of a name as the C library sees it: wide names in UTF-8, narrow names byte for
+// byte. A null name names nothing: it throws, and the wrapper that asked gives its failure
+// result.
+fs::path PathOf(const char* name)
 {
-    return fs::path(wstring2string(path));
+    if (name == nullptr) throw std::invalid_argument("null file name");
+    return fs::path(std::string(name));
 }
 
-// Runs a file-system operation, repeating it at once while memory runs out; any other failure
-// gives the failure result.
-template <class TOperation>
-auto RetryOnBadAlloc(TOperation operation, decltype(operation()) failure)
+fs::path PathOf(const std::string& name)
+{
+    return fs::path(name);
+}
+
+fs::path PathOf(const wchar_t* name)
+{
+    return fs::path(wstring2string(name));  // a null name throws std::logic_error
+}
+
+fs::path PathOf(const std::wstring& name)
+{
+    return fs::path(wstring2string(name));
+}
+
+// Runs a file-system operation on the path of a name, repeating it while memory runs out (at
+// once, or after yielding the processor); any other failure gives the failure result. The
+// path is made inside the repeat, since its conversion allocates as the operation does: memory
+// that runs out there is waited out too, and a null name gives the failure result, so that
+// no wrapper throws.
+template <class TName, class TOperation>
+auto OnPath(const TName& name, TOperation operation, decltype(operation(fs::path())) failure,
+            bool yieldFirst = false)
 {
     for (;;) {
         try {
-            return operation();
+            return operation(PathOf(name));
         } catch (const std::bad_alloc&) {
+            if (yieldFirst) std::this_thread::yield();
         } catch (...) {
             return failure;
         }
     }
 }
 
-bool IsRegularFile(const fs::path& path)
+template <class TName>
+bool IsRegularFile(const TName& name)
 {
-    return RetryOnBadAlloc(
-        [&] {
+    return OnPath(
+        name,
+        [](const fs::path& path) {
             std::error_code ec;
             return fs::is_regular_file(path, ec);
         },
         false);
 }
 
-bool RenamePath(const fs::path& from, const fs::path& to)
+template <class TName>
+bool RenamePath(const TName& from, const TName& to)
 {
-    return RetryOnBadAlloc(
-        [&] {
+    return OnPath(
+        from,
+        [&to](const fs::path& fromPath) {
             std::error_code ec;
-            fs::rename(from, to, ec);
+            fs::rename(fromPath, PathOf(to), ec);
             return !ec;
         },
         false);
@@ -64,10 +92,12 @@ bool RenamePath(const fs::path& from, const fs::path& to)
 
 // A directory is left alone: the library's remove takes an empty directory away as well, and
 // the caller, which names a file, would be told that a file was deleted.
-bool RemoveFile(const fs::path& path)
+template <class TName>
+bool RemoveFile(const TName& name)
 {
-    return RetryOnBadAlloc(
-        [&] {
+    return OnPath(
+        name,
+        [](const fs::path& path) {
             std::error_code ec;
             if (fs::is_directory(path, ec)) return false;
             return fs::remove(path, ec) && !ec;
@@ -75,20 +105,24 @@ bool RemoveFile(const fs::path& path)
         false);
 }
 
-bool IsDirectory(const fs::path& path)
+template <class TName>
+bool IsDirectory(const TName& name)
 {
-    return RetryOnBadAlloc(
-        [&] {
+    return OnPath(
+        name,
+        [](const fs::path& path) {
             std::error_code ec;
             return fs::is_directory(path, ec);
         },
         false);
 }
 
-bool ParentExists(const fs::path& path)
+template <class TName>
+bool ParentExists(const TName& name)
 {
-    return RetryOnBadAlloc(
-        [&] {
+    return OnPath(
+        name,
+        [](const fs::path& path) {
             std::error_code ec;
             const fs::file_status status = fs::status(path.parent_path(), ec);
             return status.type() != fs::file_type::not_found &&
@@ -98,7 +132,8 @@ bool ParentExists(const fs::path& path)
 }
 
 // Renames with the retry rule: before retry k it waits k * 100 ms.
-bool RenameWithRetries(const fs::path& from, const fs::path& to, uint32_t retries)
+template <class TName>
+bool RenameWithRetries(const TName& from, const TName& to, uint32_t retries)
 {
     if (RenamePath(from, to)) return true;
     for (uint32_t k = 0; k < retries; ++k) {
@@ -111,11 +146,11 @@ bool RenameWithRetries(const fs::path& from, const fs::path& to, uint32_t retrie
 std::string BackupName(const std::string& name, bool deleteOldBackup)
 {
     const std::string backup = name + ".BAK";
-    if (deleteOldBackup) RemoveFile(fs::path(backup));
-    if (!IsRegularFile(fs::path(backup))) return backup;
+    if (deleteOldBackup) RemoveFile(backup);
+    if (!IsRegularFile(backup)) return backup;
     for (unsigned n = 1;; ++n) {
         const std::string numbered = backup + std::to_string(n);
-        if (!IsRegularFile(fs::path(numbered))) return numbered;
+        if (!IsRegularFile(numbered)) return numbered;
     }
 }
 
@@ -130,68 +165,64 @@ const wchar_t* CurrentDirOrThrow()
 
 bool FileExists(const char* path)
 {
-    return IsRegularFile(fs::path(path));
+    return IsRegularFile(path);
 }
 
 bool FileExists(const wchar_t* path)
 {
-    return IsRegularFile(ToPath(path));
+    return IsRegularFile(path);
 }
 
 bool FileExists(const std::wstring& path)
 {
-    return IsRegularFile(ToPath(path));
+    return IsRegularFile(path);
 }
 
 bool dirExists(const std::string& path)
 {
-    return IsDirectory(fs::path(path));
+    return IsDirectory(path);
 }
 
 bool dirExists(const std::wstring& path)
 {
-    return IsDirectory(ToPath(path));
+    return IsDirectory(path);
 }
 
 bool FileNameDirExists(const char* path)
 {
-    return ParentExists(fs::path(path));
+    return ParentExists(path);
 }
 
 bool FileNameDirExists(const wchar_t* path)
 {
-    return ParentExists(ToPath(path));
+    return ParentExists(path);
 }
 
 uint64_t FileSize(const std::wstring& path)
 {
-    const fs::path p = ToPath(path);
-    for (;;) {
-        try {
+    return OnPath(
+        path,
+        [](const fs::path& p) {
             std::error_code ec;
             const uintmax_t size = fs::file_size(p, ec);
-            return ec ? 0 : (uint64_t)size;
-        } catch (const std::bad_alloc&) {
-            std::this_thread::yield();
-        } catch (...) {
-            return 0;
-        }
-    }
+            return ec ? uint64_t(0) : (uint64_t)size;
+        },
+        uint64_t(0), true);
 }
 
 bool DeleteFile(const char* path)
 {
-    return RemoveFile(fs::path(path));
+    return RemoveFile(path);
 }
 
 bool DeleteFile(const wchar_t* path)
 {
-    return RemoveFile(ToPath(path));
+    return RemoveFile(path);
 }
 
 bool _wrename(const wchar_t* from, const wchar_t* to)
 {
-    return RenamePath(ToPath(from), ToPath(to));
+    return RenamePath(from, to);
 }
 
 bool MoveFile(const wchar_t* from, const wchar_t* to)
@@ -201,14 +232,14 @@ bool MoveFile(const wchar_t* from, const wchar_t* to)
 
 bool MoveFile(const std::string& from, const std::string& to)
 {
-    return RenamePath(fs::path(from), fs::path(to));
+    return RenamePath(from, to);
 }
 
 bool CreateDirectory(const wchar_t* path)
 {
-    const fs::path p = ToPath(path);
-    return RetryOnBadAlloc(
-        [&] {
+    return OnPath(
+        path,
+        [](const fs::path& p) {
             std::error_code ec;
             return fs::create_directory(p, ec) && !ec;
         },
@@ -274,12 +305,12 @@ void MakeBackup(const std::wstring& name, bool deleteOldBackup)
 
 void __Rename(const std::string& from, const std::string& to, uint32_t retries)
 {
-    RenameWithRetries(fs::path(from), fs::path(to), retries);
+    RenameWithRetries(from, to, retries);
 }
 
 bool __WRename(const std::wstring& from, const std::wstring& to, uint32_t retries)
 {
-    return RenameWithRetries(ToPath(from), ToPath(to), retries);
+    return RenameWithRetries(from, to, retries);
 }
 
 std::wstring PathConcat(const std::wstring& directory, const std::wstring& name)
