@@ -33,7 +33,8 @@ void InstallGuiService();
 // hMainWindow.
 void SetGuiServiceWindows(wxFrame* frame, wxWindow* canvas);
 // At shut-down, after the worker threads are joined: message boxes still waiting are
-// answered with cancel and later requests are dropped.
+// answered with cancel; later posts are dropped, and a message box asked for later raises
+// "Canvas not available" (MessageBoxWxW).
 void UninstallGuiService();
 
 // Runs the action on the GUI thread and waits for it (at once when called there). False when

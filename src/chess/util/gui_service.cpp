@@ -314,6 +314,12 @@ int MessageBoxWxW(unsigned long parent, const wchar_t* text, const wchar_t* capt
     const std::wstring textValue = text != nullptr ? text : L"";
     const std::wstring captionValue = caption != nullptr ? caption : L"";
     if (!IsGuiThread()) return PostMsgBoxEventAndWait(parent, textValue, captionValue, type);
+    // The GUI thread is known only once the service is installed, so it meets no adapter only
+    // after the service was uninstalled (the application's exit, with the windows gone): this
+    // toolkit-free layer then has nothing to show a box with, and raises what a box asked for
+    // from another thread without a window raises. Nothing asks for a box after the exit
+    // today, and the callers that may run without a window (the registers, the codecs, the
+    // tablebase client, the start-up message, the problem services) catch that error.
     const TGuiServiceBackend* backend = Backend();
     if (backend == nullptr) throw std::runtime_error("Canvas not available");
     return backend->ShowMessageBox(parent != 0 ? parent : hMainWindow.load(), textValue,
@@ -325,6 +331,17 @@ int MessageBoxWxW(unsigned long parent, const char* text, const char* caption, i
     return MessageBoxWxW(parent, cstr2wstring(text).c_str(), cstr2wstring(caption).c_str(), type);
 }
 
+// The request is queued with its own text, caption and answer slot, and its poster sleeps on
+// a condition variable until the answer is in, rather than one request at a time going
+// through shared globals behind a spin flag while the poster polls every millisecond. For a
+// user it comes to the same: the GUI thread shows the boxes one after the other, each
+// poster gets its own answer. But no answer can be overwritten by the next request before its
+// poster has read it (the GUI thread needs no handshake and never spins on a worker), a
+// worker waiting for a box left open for minutes does not wake a thousand times a second,
+// and a request is never waited for in vain: one whose post the adapter refuses (the window
+// went after the check) is taken back and raises "Canvas not available", and those still
+// queued when the service is uninstalled are answered IDCANCEL. A poster polling a shared
+// slot for a dropped request would wait for ever, and so would whoever joins its thread.
 int PostMsgBoxEventAndWait(unsigned long, const std::wstring& text, const std::wstring& caption,
                            int type)
 {

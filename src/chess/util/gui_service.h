@@ -6,10 +6,9 @@
 // thread it posts a request that the GUI thread serves later, in posting order. Only message
 // boxes wait for an answer: each request carries its own answer slot and completion, so any
 // number of workers may ask at once; the GUI thread shows their boxes one after the other.
-// The requests are queued, not handed over through one shared slot polled by the worker,
-// so that the requests still waiting when the window goes can be answered (IDCANCEL): the
-// close waits for the engine threads, and a worker left polling for an answer that never
-// comes would hang the program.
+// The requests are queued, not handed over through one shared slot polled by the worker, so
+// that the requests still waiting when the window goes can be answered (IDCANCEL) and a post
+// that is refused can be taken back (PostMsgBoxEventAndWait says why).
 //
 // This file and its .cpp know no toolkit: the adapter fills a TGuiServiceBackend and routes
 // the requests it receives back into ServeGuiRequest.
@@ -78,7 +77,8 @@ struct TGuiServiceBackend {
 };
 
 // Installs the adapter (GUI thread, at start-up). Null uninstalls it: message-box requests
-// still waiting are answered with IDCANCEL, later requests are dropped.
+// still waiting are answered with IDCANCEL; later posts are dropped, and a message box asked
+// for later, on any thread, raises std::runtime_error "Canvas not available".
 void InstallGuiServiceBackend(const TGuiServiceBackend* backend);
 // The adapter installed now (null when none).
 const TGuiServiceBackend* GetGuiServiceBackend();
