@@ -454,9 +454,12 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             const int W = SideMaterial(child, 0);
             TCustomSetOfSquares<23> checks;
             checks.Clear();
+            // Three halves and four thirds of White's material are whole-number quotients here,
+            // rounded down: Black's mobile material may fall short of the exact fraction by less
+            // than one and still count.
             if (T > W && child.CanBlackSafelyCheck<true, 3, false, true>(&checks, -1)) {
                 bool queenRule = false;
-                if (moved == BQ && !ffm && 3 * W <= 2 * T) {
+                if (moved == BQ && !ffm && 3 * W / 2 <= T) {
                     if (childFlight() >= 3 &&
                         (childFlight() >= s.m_nFreeSquares + 2 || !child.CanWhiteCaptureSafely<false>(F(to), R(to)))) {
                         --M;
@@ -478,7 +481,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                             --m;
                     }
                 }
-                if (checks.Size() > 0 && 4 * W <= 3 * T && !ffm && !child.IsEnPrise<-1>()) {
+                if (checks.Size() > 0 && 4 * W / 3 <= T && !ffm && !child.IsEnPrise<-1>()) {
                     --M;
                     // The first safe check also wins at least what it takes.
                     if (!reduced) {
