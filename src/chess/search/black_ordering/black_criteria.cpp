@@ -16,6 +16,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
+#include "chess/forcedmate/long_repetition.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
@@ -1726,7 +1727,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (!child.CanWhiteCheck()) --M;
         if (plies >= 16 && !child.FindMoveThatMates<0, 0, true>() && !child.CanWhiteThreatMate<0, false, false>()) {
             TMove candidates[kSideMoves];
-            if (!child.FindMovesForFindForcedMate<true>(candidates, false)) M -= 3;
+            const bool longRepetition = forced_mate::IsLongRepetition(child);
+            if (!child.FindMovesForFindForcedMate<true>(candidates, longRepetition)) M -= 3;
         }
         // The attack on a pinned white piece next to its king holds the forced mate up.
         if (child.IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece<(EOnlyWhenCaptureWithCheck)0,
