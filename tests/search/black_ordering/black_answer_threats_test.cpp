@@ -42,10 +42,11 @@ TEST(BlackAnswerThreats, WhatTheAnswerLeavesAndThreatens)
         int ranking;
     } const cases[] = {
         // Na4 uncovers the bishop a7 to the rook a1: a bishop lost, two points of the major
-        // term (0 without the test); with the pawn a2 in the rook's way nothing is uncovered.
-        // When the knight b5 already attacked the loose bishop, it is priced once, as a figure
-        // that still hangs (16 if the uncovering counted it again).
-        {"uncovered_bishop", "7k/b7/8/8/n7/8/8/R6K", "a4", "c5", 8},
+        // term (-4 without the test, the knight a4 that hung before being saved); with the pawn
+        // a2 in the rook's way nothing hangs and nothing is uncovered. When the knight b5
+        // already attacked the loose bishop, it is priced once, as a figure that still hangs
+        // (16 if the uncovering counted it again).
+        {"uncovered_bishop", "7k/b7/8/8/n7/8/8/R6K", "a4", "c5", 4},
         {"uncovered_bishop_blocked", "7k/b7/8/8/n7/8/p7/R6K", "a4", "c5", 0},
         {"uncovered_bishop_hanging_before", "7k/b7/8/1N6/n7/8/8/R6K", "a4", "c5", 8},
         // Rb4 threatens to win the loose knight d4: three points earlier (-12 without); the

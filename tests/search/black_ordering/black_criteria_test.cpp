@@ -725,7 +725,8 @@ TEST(BlackCriteria, SweepingRookPawnCaptureOntoTheKingsLine)
 // Captures and the threats they remove. The queen takes the rook d5 with check: the rook with
 // the pawn d4 threatened the knight c5, which only the pawn wins (the rook alone would lose the
 // exchange), and White in check can no longer take it; the capture is weighed one point
-// earlier for it. (The queen also walks nearer the white king, one point, and keeps a safe
+// earlier for it, and one more since the knight, which hung before it, hangs no longer. (The
+// queen also walks nearer the white king, one point, and keeps a safe
 // check after winning the rook with White low on material: three points of the major term for
 // the rook; Black staying ahead adds nothing, since the rook was White's only major.) The knight takes a pawn in a balanced game without white figures and stands en
 // prise to the pawn e3: the balanced game's second count of the capture goes, as it would stay
@@ -738,7 +739,7 @@ TEST(BlackCriteria, CapturesWeighedByWhatTheyTakeAndRemove)
         const char* to;
         int ranking;
     } const cases[] = {
-        {"7k/5q2/1p6/2nR4/3P4/8/6K1/8", "f7", "d5", -70},
+        {"7k/5q2/1p6/2nR4/3P4/8/6K1/8", "f7", "d5", -74},
         {"7k/7p/2n5/8/3P4/4P3/8/7K", "c6", "d4", 0},
     };
     for (const TCase& c : cases) {

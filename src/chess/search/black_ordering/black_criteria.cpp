@@ -1787,10 +1787,13 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (n > 0) {
             // The penalty is the price of the dearest figure still hanging, its black defenders
             // already counted against White's attackers there; it goes to the major term a
-            // quarter at a time, with no second count of defenders here.
+            // quarter at a time, with no second count of defenders here. An answer that leaves
+            // none of the figures that hung before it hanging (nor any it stops defending) saves
+            // them all and comes a step earlier.
             const unsigned char penalty =
                 child.UpdateRankingByStillUndefendedFigures(n, squares, flags, s.m_bSurePromotion, lead, false);
             if (penalty > 0) M += (short)((penalty + 3) / 4);
+            else if (listed > 0) --M;
         }
         if (child.BlackPieceNeglectedDefensiveTasks<true>()) ++M;
 
