@@ -301,6 +301,53 @@ TEST(GlobalRegisterGeneration, TheSwitchThatKeepsRegistersOutIsReadWhereTheSearc
     }
 }
 
+// The knight hunt takes the register's own answer within the plies left, where the white level
+// of the mate search refuses any answer during a best-defence search and counts a longer mate
+// within a quicker-mate trial's extension.
+TEST(GlobalRegisterGeneration, TheKnightHuntTakesTheRegistersOwnAnswer)
+{
+    TRegisterWorkDir dir;
+    PutFiles("Q", true, false);
+    const char* fen = "8/8/8/3k4/8/8/8/2Q1K3 w - - 0 1";
+    short mate = 0;  // the register's mate of the position, in plies
+    {
+        TProblem problem;
+        TChessboard& node = Board(problem, fen, 10);
+        auto reg = node.ShouldUseGlobalRegister<1, true>();
+        ASSERT_TRUE(reg);
+        mate = reg->IsMate(node);
+    }
+    ASSERT_GE(mate, 5);  // no mate in one, so the hunt's own search at depth 1 finds nothing
+    struct TCase {
+        const char* name;
+        bool bestDefence;
+        uint16_t plies;
+        uint16_t extension;  // the running quicker-mate trial's extension, in moves
+        signed char whiteLevel, hunt;
+    } const cases[] = {
+        {"mate within the plies", false, (uint16_t)mate, 0, 1, 1},
+        {"best-defence search", true, (uint16_t)mate, 0, -1, 1},
+        {"a longer mate within a quicker-mate trial's extension", false, (uint16_t)(mate - 2), 1, 1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& node = Board(problem, fen, 10);
+        node.m_nPliesLeft = c.plies;
+        node.m_nTaskPlies = (uint16_t)(c.plies + 2);  // below the root
+        ASSERT_TRUE((node.ShouldUseGlobalRegister<2, false>()));
+        problem.m_bBestDefenceFlag = c.bestDefence;
+        TChessboard::TThreadInfo& info = node.GetThreadInfo();
+        info.m_nQuickerMateNesting = c.extension ? 1 : 0;
+        info.m_shQuickerMateFound = c.extension;
+        EXPECT_EQ(node.GlobalRegisterWhiteNodeAnswer(), c.whiteLevel);
+        info.m_bQuickerMateShorter = 0;
+        TMove move{0, 0, 0, 0};
+        EXPECT_EQ(node.CaptureKnight_WhiteMoves(1, move, true), c.hunt);
+        EXPECT_EQ(info.m_bQuickerMateShorter, 0);
+    }
+}
+
 // Inside a move ordering the search's lookup loads no five-man register unless the packed
 // forms serve lookups, and none of more than five men with Black to move; outside the
 // orderings it tries to load them (no file: the type is recorded as failed).

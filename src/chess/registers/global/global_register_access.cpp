@@ -213,13 +213,25 @@ bool TChessboard::TryReduceToGlobalRegisterPos()
     return !(lostPawnMove && IsStaleMateAfterOneOfWhiteMoves());
 }
 
+namespace {
+
+// The loaded global register of the node's type, when the node is marked as one a register
+// answers and may use it; none otherwise (a register still loading is none).
+TChessboard::TGlobalRegisterPtr<false, true, true> AnsweringRegister(const TChessboard& node)
+{
+    if (!(node.m_wState & GLOBAL_REGISTER_FLAG) || !g_globalRegisters || !node.CanUseGlobalRegister()) return {};
+    TChessboard::TGlobalRegisterPtr<false, true, true> reg(g_globalRegisters->GetRegister<0, true, true, false>(node));
+    if (reg.get() == GR_REGISTER_BEING_LOADED) return {};
+    return reg;
+}
+
+}  // namespace
+
 signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
 {
-    if (!(m_wState & GLOBAL_REGISTER_FLAG) || !g_globalRegisters) return -1;
     if (m_pProblem && m_pProblem->m_bBestDefenceFlag) return -1;
-    if (!CanUseGlobalRegister()) return -1;
-    const TGlobalRegisterPtr<false, true, true> reg(g_globalRegisters->GetRegister<0, true, true, false>(*this));
-    if (!reg || reg.get() == GR_REGISTER_BEING_LOADED) return -1;
+    const TGlobalRegisterPtr<false, true, true> reg = AnsweringRegister(*this);
+    if (!reg) return -1;
     TThreadInfo& info = GetThreadInfo();
     const bool quicker = info.m_nQuickerMateNesting != 0;
     // A quicker-mate trial far below its outer search reads a register kept outside a plain
@@ -242,6 +254,15 @@ signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
         return 1;
     }
     return 0;
+}
+
+signed char TChessboard::GlobalRegisterPlainWhiteNodeAnswer() const
+{
+    const TGlobalRegisterPtr<false, true, true> reg = AnsweringRegister(*this);
+    if (!reg) return -1;
+    const short v = reg->IsMate(*this);
+    if (v < 0) return -1;
+    return v != 0 && v <= (short)m_nPliesLeft ? 1 : 0;
 }
 
 template <>

@@ -46,10 +46,12 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     // What the registers know, below the root. A global register's answer is final only when
     // it knows the position: "not known" (a negative value) and a register still loading go on
     // to the temporary register, since reading "not known" as a non-zero mate value would be a
-    // wrong result. A problem that keeps the global registers out asks none.
+    // wrong result. A problem that keeps the global registers out asks none. The register's
+    // own answer, within the plies left: the hunt runs the same during a best-defence search,
+    // and a mate longer than the plies left is no line of the hunt's depth.
     if (!root) {
         if (!problem.m_bNoGlobalRegisters)
-            if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
+            if (const signed char known = GlobalRegisterPlainWhiteNodeAnswer(); known >= 0) return known;
         if (m_nTaskPlies >= 10 && (plies > 2 || extended) && IsComparable()) {
             const signed char known = TempRegWhiteNodeAnswer(*this);
             if (known >= 1) return 1;
