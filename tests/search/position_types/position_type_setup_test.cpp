@@ -600,14 +600,18 @@ TEST(PositionTypeSetUp, LoneQueenWithAMateSquareAwayFromTheWhiteKing)
         const char* name;
         const char* fen;
         bool kingsNear;
+        std::vector<const char*> held = {};
     } const cases[] = {
         {"the white king far away", "7k/6pp/8/8/8/8/8/K2Q4 w - - 0 1", false},
         {"the white king beside g8", "7k/5Kpp/8/8/8/8/8/3Q4 w - - 0 1", true},
         {"a black knight besides the pawns", "7k/6pp/8/8/8/8/8/K2Q2n1 w - - 0 1", true},
+        // Pawns held by the no-advance mark have no piece count but are Black's pawns.
+        {"the pawns held", "7k/6pp/8/8/8/8/8/K2Q4 w - - 0 1", false, {"g7", "h7"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 13);
+        for (const char* sq : c.held) p.node = HoldBlackPawn(p.node, sq);
         EXPECT_TRUE(RunSetUp(p) & 0x0002);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_AREKINGSNEAR) != 0, c.kingsNear);
     }
@@ -737,8 +741,11 @@ TEST(PositionTypeSetUp, ReductionWordAndTheLoneWhitePiece)
         const char* fen;
         int plies;
         bool reduction, safe;
+        std::vector<const char*> held = {};
     } const cases[] = {
         {"queen against rook and bishop", "r3k3/pppb4/8/8/8/8/8/3QK3 w - - 0 1", 13, true, false},
+        // Pawns held by the no-advance mark have no piece count but are Black's pawns.
+        {"the pawns held", "r3k3/pppb4/8/8/8/8/8/3QK3 w - - 0 1", 13, true, false, {"a7", "b7", "c7"}},
         {"two knights, 51 plies", "r3k3/pppn1n2/8/8/8/8/8/3QK3 w - - 0 1", 51, true, false},
         {"two knights, 49 plies", "r3k3/pppn1n2/8/8/8/8/8/3QK3 w - - 0 1", 49, false, true},
         {"the king off the edge", "r7/pppb4/4k3/8/8/8/8/3QK3 w - - 0 1", 13, false, true},
@@ -754,6 +761,7 @@ TEST(PositionTypeSetUp, ReductionWordAndTheLoneWhitePiece)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
+        for (const char* sq : c.held) p.node = HoldBlackPawn(p.node, sq);
         RunSetUp(p);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_REDUCTIONTOGLOBREGPOS) != 0, c.reduction);
         EXPECT_EQ(p.problem.m_bSafeMode != 0, c.safe);
@@ -826,17 +834,21 @@ TEST(PositionTypeSetUp, ForcedSafeMode)
         int plies;
         uint32_t word;
         bool forced;
+        const char* held = nullptr;
     } const cases[] = {
         {"bishop against knight", "4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 13, 0, true},
         {"bishop against knight, 11 plies", "4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 11, 0, false},
         {"bishop against bishop", "4k3/8/3b4/8/8/8/PP6/2B1K3 w - - 0 1", 13, 0, false},
         {"a rook against queen and rook", "4k3/8/3r4/8/8/8/8/R2QK3 w - - 0 1", 13, 0, true},
+        // A pawn held by the no-advance mark has no piece count, but Black with it has a pawn.
+        {"a rook and a held pawn against queen and rook", "4k3/p7/3r4/8/8/8/8/R2QK3 w - - 0 1", 13, 0, false, "a7"},
         {"a lone pawn", "4k3/8/3r4/8/8/8/P7/4K3 w - - 0 1", 13, 0, false},
         {"the sweeping rook", "4k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1", 13, B::SH_SWEEPINGWHITEROOK, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         p.problem.m_bSafeMode = 0;
         p.node.m_nSpecialHeuristics = c.word;
         EXPECT_EQ(p.node.ForceSafeModeIfNecessary(false, nullptr), c.forced);

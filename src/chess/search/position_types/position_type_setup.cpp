@@ -358,9 +358,10 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
     // A lone pawn stays quick; the sweeping rook never does.
     if (c[PC_WP] == 1 && figsW == 0) return false;
     if (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) return force();
-    // One black figure, no pawn, far outweighed.
+    // One black figure, no pawn, far outweighed. Black's pawns are asked of the board: a pawn
+    // held by the no-advance mark has no piece count, yet Black with one is no lone figure.
     const uint16_t W = Material(c, 0), Bm = Material(c, 1);
-    if (!c[PC_BP] && figsB == 1 && 2 * Bm < W) return force();
+    if (!HasAnyBlackPawn() && figsB == 1 && 2 * Bm < W) return force();
     const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
     const unsigned char bkf = (unsigned char)FileOf(bk), bkr = (unsigned char)RankOf(bk);
@@ -1140,10 +1141,11 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     const int qc = IsWhiteQueenToBeCaptured<false>(ex) ? 1 : 0;
     info.m_bRootWhiteQueenToBeCaptured = (uint8_t)qc;
 
-    // Reduction to a position of the global registers.
+    // Reduction to a position of the global registers. A black pawn held by the no-advance mark
+    // has no piece count but is one of the pawns the reduction takes off.
     const int bk = BlackKingSquare();
     m_nSpecialHeuristics = 0;
-    if (c[PC_BP] >= 1 && c[PC_WP] == 0 && c[PC_WQ] == 1 && c[PC_WB] + c[PC_WN] == 0 && c[PC_WR] == 0 &&
+    if (HasAnyBlackPawn() && c[PC_WP] == 0 && c[PC_WQ] == 1 && c[PC_WB] + c[PC_WN] == 0 && c[PC_WR] == 0 &&
         c[PC_BR] >= 1 && g_arDistFromEdge64[bk] == 0 && (c[PC_BB] >= 1 || (c[PC_BN] >= 2 && m_nPliesLeft >= 51)))
         m_nSpecialHeuristics = SH_REDUCTIONTOGLOBREGPOS;
 
@@ -1230,9 +1232,10 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     if (IsPositionTypeSQM<false>()) GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
     // A lone queen (or a pawn sure to become one, a queen about to be lost not counted)
     // against king and pawns, with a single-queen-mate target more than two squares from the
-    // white king: the queen mates there alone, so the kings need not be kept near.
+    // white king: the queen mates there alone, so the kings need not be kept near. Black's
+    // pawns are asked of the board, a pawn held by the no-advance mark among them.
     const int figsWx = WhiteFigures(c) - qc, queensWx = c[PC_WQ] - qc;
-    const bool sqmAway = BlackFigures(c) == 0 && c[PC_BP] >= 1 &&
+    const bool sqmAway = BlackFigures(c) == 0 && HasAnyBlackPawn() &&
                          ((figsWx == 1 && queensWx == 1) || (figsWx == 0 && promoSure)) &&
                          IsThereSQMSquareAwayFromWhiteKing(FindSingleQueenMateTargetSquares());
 
