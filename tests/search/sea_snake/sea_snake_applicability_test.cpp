@@ -229,6 +229,26 @@ TEST(SeaSnakeSafety, NodesWithoutPliesLeftMakeNoMove)
     }
 }
 
+// Black's knight has just taken f2; Qa2xf2+ leaves Black only e3xf2, a double check by the pawn
+// and the rook e8 it uncovers. The white king takes the pawn: on f2 it is safe, Black's king
+// h2 boxed in and the rook the pendulum, so the capture answers Black's knight. With Black's
+// last move a capture no move back answers it, and White has no quick mate.
+TEST(SeaSnakeSafety, TheKingTakesAPawnThatChecksBesideTheLineItOpens)
+{
+    TSnakeBoard b("4r3/8/8/8/6n1/4p1Np/Q4P1k/4K3 b - - 0 1", 8);
+    TChessboard::TSeaSnakeInfo& pendulum = b.Info().m_seaSnakeInfo;
+    pendulum.m_cPendulumSquare2 = static_cast<signed char>(Sq("e8"));
+    pendulum.m_cPendulumSquare1 = static_cast<signed char>(Sq("e7"));
+    pendulum.m_cPendulumPiece = static_cast<signed char>(BR);
+    TChessboard local;
+    TChessboard* node = b.board.MakeChildCopy(local);
+    TMove take{(unsigned char)Sq("g4"), (unsigned char)Sq("f2"), 0, 0};
+    ASSERT_GT((node->MakeBlackMove<0, false, false>(take, false)), 0);
+    const TBytes before(*node);
+    EXPECT_TRUE(node->IsQuickMateOrMoveBackNecessary<2>(take, nullptr, &pendulum));
+    EXPECT_TRUE(before.Same(*node));
+}
+
 // A configuration typed in with pendulum square 1 or the approach square unknown: nothing is
 // read at -1; without pendulum square 1 nothing is cached, without the approach square the
 // record has no distances.

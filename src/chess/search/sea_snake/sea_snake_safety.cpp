@@ -8,7 +8,9 @@
 // the answer that keeps the king off the square.
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "chess/board/core/square_geometry.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
@@ -24,6 +26,14 @@ using short_mates::MateInTwoWithinThreePlies;
 using TB = TChessboard;
 
 namespace {
+
+// Whether a black pawn on `square` attacks the white king (a black pawn takes towards the
+// first rank).
+bool BlackPawnChecksFrom(const TChessboard& node, int square)
+{
+    const int king = node.WhiteKingSquare();
+    return RankOf(square) == RankOf(king) + 1 && std::abs(FileOf(square) - FileOf(king)) == 1;
+}
 
 bool IsWhiteFigure(unsigned char code)
 {
@@ -284,8 +294,12 @@ bool TChessboard::IsQuickMateOrMoveBackNecessary(TMove reply, TCustomSetOfSquare
                 }
                 const unsigned char mover = c2->m_arBoard[replies[j].to];
                 bool answered = false;
-                // The king takes a checking pawn that nothing defends.
-                if (IsBlackPawnCode(mover) && c2->m_chWhiteKingChecker == replies[j].to &&
+                // The king takes a checking pawn that nothing defends. The pawn is asked whether
+                // it attacks the king, not the check state, which names no square in a double
+                // check: a pawn's check beside a line piece it uncovers leaves the king only king
+                // moves, and taking the pawn is one of them.
+                if (IsBlackPawnCode(mover) && c2->m_chWhiteKingChecker != NO_SQUARE &&
+                    BlackPawnChecksFrom(*c2, replies[j].to) &&
                     !c2->IsSquareAttackedByBlack<true>(static_cast<char>(replies[j].to & 7),
                                                        static_cast<char>(replies[j].to >> 3))) {
                     TChessboard lifted = *c2;
@@ -460,6 +474,7 @@ SEA_SNAKE_SAFETY_DEPTH(3)
 SEA_SNAKE_SAFETY_DEPTH(4)
 #undef SEA_SNAKE_SAFETY_DEPTH
 template bool TChessboard::IsQuickMateOrMoveBackNecessary<0>(TMove, TCustomSetOfSquares<23>*, const TSeaSnakeInfo*) const;
+template bool TChessboard::IsQuickMateOrMoveBackNecessary<2>(TMove, TCustomSetOfSquares<23>*, const TSeaSnakeInfo*) const;
 
 template <char Depth>
 void TChessboard::FillSquaresNotAttackedByBlack(signed char* map, const TSeaSnakeInfo* info) const
