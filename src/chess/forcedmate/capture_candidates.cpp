@@ -7,7 +7,11 @@ using namespace board_lines;
 
 namespace {
 
-// The mate-threat test: Black passes after the move and White mates in one.
+// The mate-threat test: Black passes after the move and White mates in one. The child needs
+// two plies, not just the one the generators' own test of the node leaves it: after a move
+// from a node with two plies left, Black's pass would leave none, White's mate would be made
+// on a node without plies and its unsigned ply count would wrap (indexing the node stack far
+// past its end); a threat there could never be carried out anyway.
 bool ThreatensMateInOne(const TChessboard& child)
 {
     return child.m_nPliesLeft >= 2 && BlackPass(child)->FindMoveThatMates<0, 0, true>() != 0;
