@@ -121,7 +121,14 @@ private:
 // line. The capture square is followed back over Black's moves, from the last one upwards: a
 // move that ended on the tracked square moved the queen there, so its start square is tracked
 // from then on, and a start square that held a black pawn marks a queen promoted in the line,
-// however many moves it made after its promotion.
+// however many moves it made after its promotion. The level-2 search this gates is for a
+// position whose type changed with the loss of Black's queen; a queen promoted in the line was
+// not in the position the heuristics were chosen for, and taking it changes no type. Following
+// the queen only one move back would make the verdict hang on how often it moved: a promoted
+// queen that moved twice would pass for Black's own queen and start a whole level-2 search at
+// every such node. The quicker-mate bound follows a captured queen back the same way, and one
+// test serves the search with and without the moves log, so that a log never changes which
+// nodes get the level-2 search.
 inline bool TookUnpromotedQueen(const TChessboard& node)
 {
     if (!node.m_pParent || !node.m_pParent->m_pParent) return false;
