@@ -632,6 +632,44 @@ TEST(GlobalRegister, ADiskModeLoadAsksAsManyConversionQuestionsAsTheOptionSays)
     g_bAskForGlobalRegisterRecompression = savedAsk;
 }
 
+// A three-letter type in disk mode, both offers taken: the run-length conversion moves the
+// data into memory, and the LZW form is then packed from memory. It must hold the whole data:
+// the next disk-mode load takes it in place of the raw file. PPX is the three-letter type with
+// the fewest entries; a stretch of values without long runs, repeated, keeps the packing quick.
+TEST(GlobalRegister, TheLzwFormPackedFromDataInMemoryServesTheNextLoad)
+{
+    const uint8_t savedAsk = g_bAskForGlobalRegisterRecompression;
+    TRegisterWorkDir dir;
+    TGlobalRegister reg(TypeCode("PPX"));
+    const uint64_t n = reg.GetDataSize();
+    std::vector<unsigned char> values(n);
+    uint32_t seed = 12345;
+    for (uint64_t i = 0; i < n; ++i)
+        values[i] = i < 32768 ? (unsigned char)((seed = seed * 1103515245u + 12345u) >> 29) : values[i - 32768];
+    values[0] = TGlobalRegister::HB_PAWNS_ON_48;  // the header: pawns counted on 48 squares
+    TRegisterWorkDir::WriteFile(wstring2string(reg.GetFileName(0, false, false)), values);
+    g_bGlobalRegisterForceDiskAccess = true;
+    g_bOptionUseDataPackedForRandomAccess = 2;
+    g_bAskForGlobalRegisterRecompression = 2;
+    {
+        TShownMessages shown(IDYES);
+        // The conversion closes the data file: this load reports failure, the files serve later ones.
+        EXPECT_EQ(reg.Load(false, false), 0);
+        ASSERT_EQ(shown.Questions().size(), 3u);  // run-length, its ratio, LZW
+        for (const auto& [text, type] : shown.m_shown)
+            EXPECT_EQ(text.find(L"error"), std::wstring::npos) << wstring2string(text);
+    }
+    g_bAskForGlobalRegisterRecompression = savedAsk;
+    TGlobalRegister later(TypeCode("PPX"));
+    TShownMessages quiet;
+    ASSERT_EQ(later.Load(false, false), 1);
+    EXPECT_EQ(later.m_nStorageForm, TGlobalRegister::SF_PACKED);
+    EXPECT_TRUE(quiet.m_shown.empty());
+    // The first entries, some in the middle and the last ones, in the last bucket.
+    for (const uint64_t index : {uint64_t{1}, uint64_t{2}, uint64_t{16384 * 7 + 5}, n / 2, n - 2, n - 1})
+        EXPECT_EQ(later.IsMateByIndex(index), values[index] == 0 ? 0 : 2 * values[index] - 1) << index;
+}
+
 // A ".lz4" file that does not decode to the type's data is refused with one warning that names
 // it, however many passes of the load reach it; a damaged file in each location gives one
 // warning for each.

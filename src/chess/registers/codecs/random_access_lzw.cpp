@@ -759,6 +759,10 @@ bool LZW_CLASS::LZWCompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSo
 {
     // The flags say whether the raw file holds two-byte elements; that must be this buffer's.
     if (pSource == nullptr || ((nFlags & 4) != 0) != (sizeof(TElement) == 2)) return false;
+    // One chunk is read at a time and none holds more than the elements left, so a buffer of
+    // the smaller of the two holds every chunk; a full chunk's 2^29 elements (1 GiB of
+    // two-byte entries) for a smaller file would only make the conversion fail where memory is
+    // short.
     const uint64_t nChunkElements = std::min(nElements, CONVERSION_CHUNK);
     std::unique_ptr<TElement, decltype(&std::free)> chunk(
         static_cast<TElement*>(

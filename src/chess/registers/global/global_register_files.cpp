@@ -337,6 +337,12 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
                     std::free(data);
                     return 0;
                 }
+                // The width and the pawn layout are not read again from byte 0: of a plain
+                // array that byte is the header they were taken from above, and of a two-bit
+                // array it holds the codes of entries 0 to 3, whose bits would give a random
+                // width and index layout (the two-bit header is the companion's first byte).
+                // Nothing reads a two-bit register's width anyway: its look-ups, stores and
+                // sizes take the two-bit codes before they look at it.
                 m_pData = data;
                 m_nDataBytes = s;
                 m_nStorageForm = SF_PLAIN;
@@ -557,7 +563,7 @@ void TGlobalRegister::AskForReconversion(const std::wstring& name, int level)
             std::rewind(m_pDataFile);
             ok = buffer->LZWCompressAndSaveFromFile(target, m_pDataFile, n, flags);
         } else if (ok && m_pData) {
-            ok = buffer->LZWCompress(n, m_pData, true, 0, 0, 0) && buffer->Save(target, true, flags);
+            ok = buffer->LZWCompress(n, m_pData, false, 0, 0, 1) && buffer->Save(target, true, flags);
         }
         if (!ok) GlobalRegisterMessage(L"An error occurred.", LangInformationCaption(), MB_ICONINFORMATION);
     }
