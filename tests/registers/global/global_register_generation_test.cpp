@@ -1199,6 +1199,49 @@ TEST(GlobalRegisterGeneration, APromotionFileReportsItsProgressOnIndexesThatHold
     EXPECT_EQ(report.extra, 1);
 }
 
+// The promotion square of a black promotion file is found also under a black pawn held by the
+// no-advance mark, which a problem's saved board may hold; the file is the one a plain pawn
+// gives. Type x: the kings and the promoted black piece, against which White never mates, so no
+// register of another type is read. A plain and a held pawn on the first rank are two squares.
+TEST(GlobalRegisterGeneration, APromotionFileTakesAHeldBlackPawnOnTheFirstRank)
+{
+    constexpr unsigned char HELD = BP | BLACK_PAWN_NO_ADVANCE;
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, unsigned char>> pawns;
+        int result;
+    } cases[] = {
+        {"a plain pawn", {{2, BP}}, 1},
+        {"a held pawn", {{2, HELD}}, 1},
+        {"a plain and a held pawn", {{1, BP}, {6, HELD}}, 0},
+    };
+    std::vector<unsigned char> plainFile;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        TProblem problem;
+        TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 2);
+        for (const auto& [square, code] : c.pawns) root.m_arBoard[square] = code;
+        g_bOptionUseDataPackedForRandomAccess = 0;
+        g_bGlobalRegisterForceDiskAccess = false;
+        TGlobalRegister maker(TypeCode("x"));
+        ASSERT_EQ(maker.GenerateX(problem, 0, TypeCode("x"), "x", nullptr), c.result)
+            << wstring2string(GetLastGlobalRegisterMessage());
+        const std::string raw = wstring2string(maker.GetFileName(0, false, false));
+        if (c.result == 0) {
+            EXPECT_EQ(GetLastGlobalRegisterMessage(), L"Error in generation of x-files: wrong posType");
+            EXPECT_FALSE(std::filesystem::exists(raw));
+            continue;
+        }
+        const std::vector<unsigned char> file = TRegisterWorkDir::ReadFile(raw);
+        EXPECT_EQ(file.size(), maker.GetDataSize());
+        if (plainFile.empty())
+            plainFile = file;
+        else
+            EXPECT_EQ(file, plainFile);
+    }
+}
+
 TEST(GlobalRegisterGeneration, PositionDetailsValueEveryMoveAsTheDepthToMateTableDoes)
 {
     // King and rook against king: every white move and every black answer to the key of the

@@ -70,10 +70,12 @@ int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_
     // heuristics into it, which another problem's board must not receive.
     problem.LazyChessboardCreation();
     TChessboard& board = *problem.GetChessboard();
-    // The one promotion square.
+    // The one promotion square. The board is the problem's saved bytes, which nothing checks,
+    // so a black pawn held by the no-advance mark may stand on the first rank: it is a black
+    // pawn there as anywhere, and the promoted piece takes its place.
     int square = -1, squares = 0;
     for (int f = 0; f < 8; ++f) {
-        if (board.m_arBoard[f] == BP) square = f, ++squares;
+        if (IsBlackPawnCode(board.m_arBoard[f])) square = f, ++squares;
         if (board.m_arBoard[56 + f] == WP) square = 56 + f, ++squares;
     }
     const bool white = square >= 56;
