@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "chess/board/core/chessboard_id.h"
 #include "registers/support/register_test_support.h"
 
@@ -116,6 +118,29 @@ TEST(CombinedMap, RemoveNMoversKeepsExactlyTheEntriesBeyondTheLimits)
             EXPECT_EQ(table.m_pBuckets[5].capacity(), 16u);
         }
     }
+}
+
+// A removal of three or more from a map bucket erases the first of them, trimming the bucket
+// as a single erase does, before the survivors are copied through the thread's scratch map.
+// Here the bucket held 40 entries and keeps 17 in storage for 40: the erase leaves 16, which is
+// trimmed to its size, and that caps the scratch's reservation for the 14 survivors at 16 in
+// place of 32. A thread of its own starts with an empty scratch.
+TEST(CombinedMap, ARemovalOfSeveralTrimsAfterItsFirstErase)
+{
+    TRegisterCombinedMap table;
+    table.Init(16, false);
+    TSlot& slot = table.m_pBuckets[5];
+    const std::vector<TKey> keys = KeysInBucket(5, 16, 40);
+    for (size_t i = 0; i < keys.size(); ++i) slot.insert(keys[i], {uint16_t(i + 1), 0});
+    for (uint16_t first = 1; first <= 23; ++first) ASSERT_EQ(table.RemoveNMoversFromBucket(first, 0, 5), 1u);
+    ASSERT_EQ(slot.size(), 17u);
+    ASSERT_GT(slot.capacity(), 32u);
+    uint32_t removed = 0;
+    std::thread([&] { removed = table.RemoveNMoversFromBucket(26, 0, 5); }).join();
+    EXPECT_EQ(removed, 3u);
+    EXPECT_EQ(slot.size(), 14u);
+    EXPECT_EQ(slot.capacity(), 16u);
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(slot.find(keys[i]) != nullptr, i >= 26) << "entry " << i;
 }
 
 TEST(CombinedMap, RehashAndClearKeepWhatTheyPromise)

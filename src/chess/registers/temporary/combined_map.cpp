@@ -414,6 +414,10 @@ uint32_t TRegisterCombinedMap::RemoveNMoversFromBucket(uint16_t maxFirst, uint16
             eraseFirstRemovable();
             if (removed == 2) eraseFirstRemovable();
         } else {
+            // The first removable entry goes, with its trim, before the survivors are copied:
+            // a trimmed bucket caps the scratch's reservation and is the storage the scratch
+            // keeps for the thread's next call.
+            eraseFirstRemovable();
             bool copied = false;
             try {
                 scratch.clear();
