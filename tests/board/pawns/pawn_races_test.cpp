@@ -90,6 +90,22 @@ TEST(FreeWhitePawns, AfterBlacksMoves)
     EXPECT_TRUE((held.Root().WillWhiteHaveFreePawn<true>((char)Square("e4"))));
 }
 
+// After White's rook took a black pawn on the a-file, Black's only move g4-g3 leaves no free
+// pawn, and the white pawn below g3 sends the test to the rook and queen moves that cut the
+// black king off from the a-file: three queens and two rooks have more than 64 of them, and
+// each one is tried (none frees the g2 pawn behind g3).
+TEST(FreeWhitePawns, EveryCuttingMoveOfManyQueensAndRooksIsTried)
+{
+    const char* fen = "7k/p4K2/3Q2P1/8/2Q3p1/4Q3/6P1/R2R4 w - - 0 1";
+    TLineOfPlay line(fen, 5), after(fen, 5);
+    ASSERT_TRUE(line.Play(Square("a1"), Square("a7")));
+    TChessboard& node = line.Node();
+    ASSERT_TRUE(after.Play(Square("a1"), Square("a7")) && after.Play(Square("g4"), Square("g3")));
+    TMove cuts[320];
+    EXPECT_GT(after.Node().FindMoves4WhiteThatCutOffBlackKingFromVLine<true>(0, cuts), 64);
+    EXPECT_TRUE(Intact(node, [&] { return node.IsThereFreeWhitePawnAfterAnyBlackMove<true, false, true, true, true>(); }));
+}
+
 // The ordering's form counts the king's way against the rank the pawn started from and knows
 // no allowance for figures kept blocked.
 TEST(FreeWhitePawns, AgainstAReferenceRank)

@@ -198,7 +198,8 @@ bool TChessboard::IsThereFreeWhitePawnAfterAnyBlackMove() const
         if (child->m_nPliesLeft < 3 || !tookPawn || below < 0 || m_arBoard[below] != WP ||
             std::abs((m_lastMove.to & 7) - m_posBlackKing.x) < 2)
             return false;
-        TMove cuts[64];
+        // Room for every move: the list holds each cutting move of every white queen and rook.
+        TMove cuts[kSideMoves];
         // Cut off from the file of White's previous target, the file the distance test above
         // measured.
         const unsigned char k =
