@@ -415,6 +415,13 @@ bool __EngineThreadProc(TProblem& problem)
         g_bSolvingStoppedOnTimeout = false;
 
         // The solve. The search is over when it returns: the problem is idle again.
+        // The driver gets places of this call, not the job's globals. It takes the time of
+        // dialogs and pauses off the solving time by its own counters, and the heuristics
+        // dialog adds the same time to g_nGUITimeUsed: handed that count, it would take the
+        // dialog's time off twice. A plain solve's time-out mark is or'ed into
+        // g_bSolvingStoppedOnTimeout below (the brute-force driver writes that global itself),
+        // and the brute-force driver only sets the progress thread to -1, which
+        // g_nProgressCallbackThread already holds for this run.
         try {
             if (g_bBruteForce || (problem.m_nOptions & (PO_HYBRIDBRUTEFORCE | PO_BRUTEFORCE))) {
                 int16_t progressThread = -1;

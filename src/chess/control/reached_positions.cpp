@@ -510,7 +510,11 @@ void __EngineThreadProc_BlackMoves()
         fresh->SetBucketCount(buckets);
         problem.m_tempRegister.SetBucketCount(buckets);
 
-        // Node set-up.
+        // Node set-up. No count of nested best-defence searches is reset here, and the problem
+        // gets no working copy of its stipulation set to the node's plies (nor put back on the
+        // ways out): neither the thread record nor the problem record has such a field, and
+        // nothing in the search or the window would read one; the search takes its depth from
+        // the node's remaining plies.
         TThreadInfo& info = node->GetThreadInfo();
         info.m_bPassTwoAllowed = 1;
         if (node->m_byMode == 0) node->m_byMode = 1;
@@ -604,8 +608,10 @@ void __EngineThreadProc_BlackMoves()
                 verdict = answer == 0 ? 1 : 0;
             }
         }
-        if (!countedOnly && verdict != 0xFE && !equivalent.empty() && !fromRegister)
-            problem.AddBlacksAnswer(equivalent[0], false);
+        // The first defence the temporary register names. An answer of the solved-problems
+        // store comes with no such list: the store is asked only when the register's verdict
+        // was unknown, and the register names moves only with a verdict.
+        if (!countedOnly && verdict != 0xFE && !equivalent.empty()) problem.AddBlacksAnswer(equivalent[0], false);
 
         // Timer; the window shows the progress from the problem's fields.
         TChessboard::ProgressCallback = ProgressCallbackGUI;
@@ -1158,7 +1164,10 @@ void __EngineThreadProc_AuxMate()
         TWorkNode work(*entry.m_pNode);
         TChessboard* node = &work.Copy();
 
-        // Node and problem set-up.
+        // Node and problem set-up. As for the best-defence engine, no count of nested
+        // best-defence searches and no working copy of the stipulation are kept, and the depth
+        // loop keeps no first-pass mark (set before the first depth, cleared at the largest):
+        // no record has such a field and nothing would read it.
         TThreadInfo& info = node->GetThreadInfo();
         info.Init<true>(true);
         info.m_bPassTwoAllowed = 1;

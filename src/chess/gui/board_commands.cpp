@@ -94,7 +94,11 @@ bool g_bNavigatePending = false;
 bool s_bSaveDeclined = false;
 
 
-// Whether White's move stalemates Black (a mate-in-n problem's position only).
+// Whether White's move stalemates Black (a mate-in-n problem's position only). Black's legal
+// replies decide it in one test: Black without check and without a legal move. Asking the
+// king's flight squares and then each black figure and pawn whether it can move gives that
+// answer only where every one of those tests honours pins and en passant exactly, and the
+// piece tests have forms that leave pins out; the legal-move test has nothing to get wrong.
 bool IsStalemateAfter(const TChessboard& board, TMove move)
 {
     if (!board.IsWhiteToMove() || !board.m_pProblem || board.m_pProblem->m_nType != PROBLEM_MATE) return false;
@@ -143,6 +147,12 @@ TChessboard* MakeMoveOnCopyOfShownBoard(const TChessboard& shown, TChessboard& l
     else
         made = copy->MakeBlackMove<Mode, false, false>(move, false) >= 1;
     if (!made) return nullptr;
+    // Every move made on the board clears the single-reply mark, not only one made with the
+    // mouse: a solve can leave the mark on the own board, and each copy inherits it. A position
+    // reached by redo, by a move of the position details or of a stored variant is the same
+    // position as one reached with the mouse, and the engines that solve it read the mark
+    // (the mate search of a reached position leaves a depth out where it is set), so keeping
+    // it there would make the same position searched otherwise by how the user reached it.
     copy->m_wState2 &= static_cast<uint16_t>(~4u);
     return copy;
 }

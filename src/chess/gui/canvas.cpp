@@ -738,6 +738,9 @@ void MyCanvas::Draw(wxDC& dc)
     TChessboard* shown = boards.m_pProblemBoard;
     TChessboard* current = boards.m_pDisplayed;
     if (!shown) shown = current;
+    // No flag marks the span in which the current board is drawn: nothing in the program asks
+    // whether such a paint is under way (the threads that wait for a paint read
+    // g_bWMPaintPending), so a flag set and put back here would never be read.
     DrawThreadsNum();
     // The precalculated data for the position details: a register covering the position
     // (pinned for this paint, or the marker of one being loaded).
