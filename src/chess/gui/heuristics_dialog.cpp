@@ -785,7 +785,11 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             const std::wstring text = Trimmed(m_pFFMRelax);
             if (text.empty() || text.find_first_not_of(L"0123456789") != std::wstring::npos)
                 return Refuse(L"Invalid value in field with number of heuristics relaxations for FFM (FindForcedMate)");
-            const unsigned long n = text.size() > 2 ? 100 : std::wcstoul(text.c_str(), nullptr, 10);
+            // The number the digits make: leading zeros count for nothing ("007" is 7), and more
+            // than two digits after them are too many whatever they are, so that a long text
+            // cannot overflow the reading into a small count.
+            const std::size_t first = std::min(text.find_first_not_of(L'0'), text.size());
+            const unsigned long n = text.size() - first > 2 ? 100 : std::wcstoul(text.c_str() + first, nullptr, 10);
             if (n + level >= 10)
                 return Refuse(L"Number of heuristics relaxations for FFM is too large (max = " +
                               std::to_wstring(9 - level) + L" => #5)");

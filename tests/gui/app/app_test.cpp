@@ -4186,6 +4186,32 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
              d.m_pFFMRelax->SetValue("1a");
          },
          L"Invalid value in field with number of heuristics relaxations for FFM (FindForcedMate)"},
+        // The count is the number its digits make, leading zeros and all.
+        {"forced mate relaxations 000",
+         [&](HeurSelDlg& d) {
+             levelThree(d);
+             d.m_pFFMRelax->SetValue("000");
+         },
+         L""},
+        {"forced mate relaxations 002",
+         [&](HeurSelDlg& d) {
+             levelThree(d);
+             d.m_pLetRelax->SetValue(true);
+             d.m_pFFMRelax->SetValue("002");
+         },
+         L""},
+        {"forced mate relaxed 003 times",
+         [&](HeurSelDlg& d) {
+             levelThree(d);
+             d.m_pFFMRelax->SetValue("003");
+         },
+         L"Number of heuristics relaxations for FFM is too large (max = 2 => #5)"},
+        {"forced mate relaxations beyond any count",
+         [&](HeurSelDlg& d) {
+             levelThree(d);
+             d.m_pFFMRelax->SetValue("18446744073709551617");
+         },
+         L"Number of heuristics relaxations for FFM is too large (max = 2 => #5)"},
         {"depth 17", [](HeurSelDlg& d) { d.m_pDepth->SetValue("17"); },
          L"Value of depth for quicker mate is out of range."},
     };
