@@ -172,6 +172,34 @@ TEST_F(RegressionTests, EveryProblemAndPassGetsItsLineAndAWrongDefenceIsReported
     EXPECT_TRUE(m_gui.boxes.empty());
 }
 
+// A problem that keeps main variants under two languages' names is checked against the one
+// the window shows, the English one here: a wrong defence stored under the Polish name goes
+// unreported, one stored under the English name is reported.
+TEST_F(RegressionTests, TheMainVariantCheckedIsTheOneOfTheInterfacesLanguage)
+{
+    const auto problem = [](int id, const char* polish, const char* english) {
+        return std::to_string(id) + " #3 NoMirror GUICHECKBESTDEFENCE\n"
+               "//!VARIANTS\n"
+               "//!{Wariant główny} " + polish + "\n"
+               "//!{Main variant} " + english + "\n"
+               "//!ENDVARIANTS\n"
+               "{\n"
+               "\tFEN: 8/8/8/1p6/8/2K5/2R5/1k6\n"
+               "\tAnswer:  Kc3-b3\n"
+               "}\n\n";
+    };
+    const std::string file =
+        "UTF-8\n" + problem(1, "Kc3-b3 Kb1-a1", "Kc3-b3 b5-b4") + problem(2, "Kc3-b3 b5-b4", "Kc3-b3 Kb1-a1");
+    Open(file.c_str());
+    ASSERT_EQ(problemsToSolve.m_mapProblems.at(1)->m_variants.size(), 2u);
+    ASSERT_TRUE(RunToTheEnd(false));
+    const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
+    const std::string failure = "Failed: Error in best defence:\n\nexpected Kb1-a1\nfound b5-b4\n";
+    EXPECT_EQ(Count(log, failure), 1) << log;
+    EXPECT_EQ(Count(log, "Failed"), 1) << log;
+    EXPECT_GT(log.find(failure), log.find("Test #2 M0 ok (")) << "the failure is the second problem's\n" << log;
+}
+
 // The mirrored pass checks a mirrored copy of the main variant: the stored variant keeps its
 // castling move, which has no mirror image, and every move after it.
 TEST_F(RegressionTests, TheMirroredPassLeavesTheStoredMainVariantWhole)

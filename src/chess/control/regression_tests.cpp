@@ -335,14 +335,15 @@ void RunPasses(bool withMirror, int& total, int& begun)
             // reads the main engine's flag, which the job's thread raises only once it runs.
             WaitWhile(AnyEngineWork, 100);
 
-            // The main variant replayed by the engines. The mirrored pass checks a mirrored copy:
-            // mirroring cuts a variant at its first castling move, which has no mirror image, and
-            // mirroring back could not bring the cut moves back into the stored variant.
-            long language = 0;
-            const auto main = problem.m_variants.GetMainVariant(language);
-            if ((problem.m_nOptions & (PO_GUICHECKBESTDEFENCE | PO_GUICHECK)) && main != problem.m_variants.end() &&
-                Pending()) {
-                TVariant checked = main->second;
+            // The main variant replayed by the engines: the one the window shows, named in the
+            // interface's language, so that a problem that also keeps one under another
+            // language's name is checked against the line its user sees. The mirrored pass checks
+            // a mirrored copy: mirroring cuts a variant at its first castling move, which has no
+            // mirror image, and mirroring back could not bring the cut moves back into the stored
+            // variant.
+            const TVariant* main = problem.GetMainVariant();
+            if ((problem.m_nOptions & (PO_GUICHECKBESTDEFENCE | PO_GUICHECK)) && main && Pending()) {
+                TVariant checked = *main;
                 if (mirror) checked.MakeMirror();
                 CheckMainVariant(problem, checked, allSolutions);
             }
