@@ -505,12 +505,14 @@ void MyFrame::OnClose(wxCloseEvent& event)
     // Nothing closes during start-up, nor against the user's answer: a changed problem is
     // saved or discarded first (a save cancelled, failed or refused keeps the window; one the
     // user declines because the file holds the position already counts as done), then running
-    // jobs are confirmed.
+    // jobs are confirmed. A close that cannot be vetoed is refused all the same, the window left
+    // open: during start-up the worker may still be reading the problem file and making its
+    // first problem current without the list's lock, so freeing the problems now would pull
+    // them from under it, and later a forced close would throw away the change or stop the
+    // search that the user has just chosen to keep.
     if (!g_bAppInitialized || !CanClose()) {
-        if (event.CanVeto()) {
-            event.Veto();
-            return;
-        }
+        if (event.CanVeto()) event.Veto();
+        return;
     }
     // Every job is stopped and its thread waited for, the window served meanwhile.
     g_bClosingApp = true;

@@ -124,11 +124,15 @@ TEST(Application, StartsInAnEmptyDirectory)
 {
     MyFrame* frame = g_pMyFrame;
     ASSERT_NE(frame, nullptr);
-    // A close request while starting is refused. The close event is served within Close(), so
-    // the start-up state is read just before it (pumping afterwards may outlast the start-up on
-    // a busy machine).
+    // A close request while starting is refused, one that cannot be vetoed too: the problem
+    // file is still being read. The close event is served within Close(), so the start-up
+    // state is read just before it (pumping afterwards may outlast the start-up on a busy
+    // machine).
     EXPECT_FALSE(g_bAppInitialized);
     frame->Close(false);
+    EXPECT_FALSE(g_bAppInitialized);
+    frame->Close(true);
+    EXPECT_FALSE(g_bClosingApp);
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     ASSERT_EQ(g_pMyFrame.load(), frame);
 

@@ -1,7 +1,7 @@
 // Closing the window while a new problem, never saved, is being solved: the user is asked
 // about the problem's changes and then about the pending search. "No" discards the problem
 // and "Yes" saves it, and either way the window ends within seconds with no search left
-// running; "Cancel" keeps the window and the solve.
+// running; "Cancel" keeps the window and the solve, even when the close cannot be vetoed.
 //
 // Closing while a changed problem of the file is being solved, another problem's search
 // running too: "No" to the changes ends the search of the thrown-away position, and "No" to
@@ -21,6 +21,7 @@
 #include "chess/gui/frame.h"
 #include "chess/gui/menu_commands.h"
 #include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/string_utils.h"
 #include "support/app_helpers.h"
@@ -68,6 +69,14 @@ TEST(CloseWhileANewProblemIsSolved, EndsOrStaysAsTheAnswerSays)
                 return std::count(answerer.m_vecMessages.begin(), answerer.m_vecMessages.end(), kSaveQuestion) == 1;
             }));
             PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+            EXPECT_EQ(g_pMyFrame.load(), frame);
+            EXPECT_TRUE(IsCurrentProblemRunning());
+            EXPECT_EQ(GetCurrentProblem()->m_nId, newId);
+            // A close that cannot be vetoed keeps them as well when the user cancels.
+            frame->Close(true);
+            EXPECT_EQ(std::count(answerer.m_vecMessages.begin(), answerer.m_vecMessages.end(), kSaveQuestion), 2);
+            PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+            EXPECT_FALSE(g_bClosingApp);
             EXPECT_EQ(g_pMyFrame.load(), frame);
             EXPECT_TRUE(IsCurrentProblemRunning());
             EXPECT_EQ(GetCurrentProblem()->m_nId, newId);
