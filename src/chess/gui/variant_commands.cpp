@@ -1,6 +1,7 @@
 #include "chess/gui/variant_commands.h"
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "chess/board/core/chessboard.h"
-#include "chess/board/core/heuristics_word_scope.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/control/result_texts.h"
@@ -81,12 +81,49 @@ void ShowInvalidStoredMove(const TMoveWithDescription& move, bool checked)
         MessageBoxWxW(hMainWindow, text.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
 }
 
+// Displays of a variant begun so far: a display held while the animation is paused learns by
+// it that another one began meanwhile.
+unsigned s_nVariantDisplays = 0;
+
+// Whether the problem is still in the open file under its id.
+bool IsStillInFile(const TProblem* problem, int id)
+{
+    const auto& map = problemsToSolve.m_mapProblems;
+    const auto it = map.find(id);
+    return it != map.end() && it->second == problem;
+}
+
+// Whether it is also still the current one.
+bool IsStillShown(const TProblem* problem, int id) { return IsStillInFile(problem, id) && GetCurrentProblem() == problem; }
+
+// Holds a display of a variant while the variant animation is paused, serving the window's
+// events, until the animation is resumed or stopped. False when the display is to end at once:
+// the program closes, the problem is no longer the current one or left the file, or another
+// display began meanwhile and now owns the board. The events served may do any of these, and
+// the moves left would then be made on a board that is not this display's.
+bool HoldWhileAnimationPaused(const TProblem* problem, int id, unsigned display)
+{
+    const auto goesOn = [problem, id, display] {
+        return !g_bClosingApp && s_nVariantDisplays == display && IsStillShown(problem, id);
+    };
+    while (g_bVariantAnimationPending.load() >= 2 && !g_bStopAnimateVariant && goesOn()) {
+        // The yield of the active event loop: a display begun while events are being served
+        // (a click taken inside another wait) is held too, where the toolkit's safe yield does
+        // nothing and the resume would never arrive.
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return goesOn();
+}
+
 }  // namespace
 
-bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus)
+bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus, bool holdWhileAnimationPaused)
 {
     TProblem* problem = GetCurrentProblem();
     if (!problem) return false;
+    const int id = problem->m_nId;
+    const unsigned display = ++s_nVariantDisplays;
     // The boards passed on the way start no tablebase look-ups.
     struct TPendingDisplay {
         TPendingDisplay() { ++g_bShowingVariantPending; }
@@ -97,9 +134,22 @@ bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus)
     if (clearStatus) UpdateProgressInfo(L"");
     MoveBackAll(true, true);
     // The moves are made without the heuristics a solve left on the own board; its word and
-    // parameters are put back on every way out.
+    // parameters are put back on every way out, unless the problem left the file while the
+    // display was held (the window's events served meanwhile may close the file or the
+    // program).
     TChessboard* own = problem->GetChessboard();
-    const THeuristicsWordScope heuristics(*own);
+    struct TRestoreHeuristics {
+        TProblem* problem;
+        int id;
+        TChessboard* own;
+        uint32_t word, params;
+        ~TRestoreHeuristics()
+        {
+            if (g_bClosingApp || !IsStillInFile(problem, id) || problem->GetChessboard() != own) return;
+            own->m_nSpecialHeuristics = word;
+            own->m_nHeuristicsParams = params;
+        }
+    } heuristics{problem, id, own, own->m_nSpecialHeuristics, own->m_nHeuristicsParams};
     own->m_nSpecialHeuristics = 0;
     own->m_nHeuristicsParams = 0;
     for (std::size_t k = 0; k < moves.size(); ++k) {
@@ -119,6 +169,14 @@ bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus)
             ShowInvalidStoredMove(moves[k], valid);
             MoveBackAll(false, false);
             return false;
+        }
+        // While the animation is paused the board stays at this move until Resume or Stop, as
+        // the animation's own moves do. The animation's load of its variant is not held: the
+        // animation waits before its first move by itself, and its thread waits for that load,
+        // so a close served while the load was held could never join the thread.
+        if (holdWhileAnimationPaused && g_bVariantAnimationPending.load() >= 2) {
+            InvalidateMainWindow(false);
+            if (!HoldWhileAnimationPaused(problem, id, display)) return false;
         }
     }
     if (backToStart) MoveBackAll(false, false);
@@ -467,7 +525,7 @@ void AnimateVariantMoves(TVariant variant, int problemId)
             savedWord = own->m_nSpecialHeuristics;
             savedParams = own->m_nHeuristicsParams;
             own->m_nSpecialHeuristics = own->m_nHeuristicsParams = 0;
-            loaded = ShowVariant(variant, true, true);
+            loaded = ShowVariant(variant, true, true, false);
         },
         [] { return g_bStopAnimateVariant.load(); });
     struct TRestoreHeuristics {

@@ -17,8 +17,11 @@ extern TVariantSet g_setBranchJustClickedAllVariants;
 // stipulation); with backToStart takes them back again, so that they wait for redo. False,
 // after a message, when a stored move cannot be made. It has no animate flag: the animation is
 // a thread body of its own (StartAnimateVariantThreadProc) that hands every board change to the
-// GUI thread, where this display runs.
-bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus);
+// GUI thread, where this display runs. While the animation is paused each move made is held,
+// the window's events served, until Resume or Stop (unless holdWhileAnimationPaused is false);
+// false also when the display ended during such a hold (another problem shown, another display
+// begun, the program closing).
+bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus, bool holdWhileAnimationPaused = true);
 // Appends the moves made, in playing order, to the variant; with takeComments each move gets
 // the comment of the main variant where the moves follow it, else of the variant they follow
 // longest.

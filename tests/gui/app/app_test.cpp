@@ -10,6 +10,7 @@
 #include <wx/wx.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
@@ -1566,6 +1567,109 @@ TEST(Application, VariantAnimationMakesItsMovesWithoutTheOwnBoardsHeuristics)
     g_pVariantToAnimate = nullptr;
     MoveBackAll(true, true);
     problem.m_variants.clear();
+}
+
+// A branch mark clicked while the variant animation is paused shows its variant as far as its
+// first move and holds the board there, as the paused animation holds its own board, until the
+// animation is stopped; then the rest of the variant is made. The animation's own stop item and
+// the stop of everything both end the hold. A move to another problem meanwhile ends the display
+// at once: nothing more is made, on either problem's board.
+TEST(Application, AVariantShownWhileTheAnimationIsPausedWaitsForTheStop)
+{
+    const auto finished = [] {
+        return g_bVariantAnimationPending == 0 && !g_bAnimatingMove && g_bShowingVariantPending == 0;
+    };
+    const int navigate = 0;
+    for (const int action : {static_cast<int>(ID_STOP_ANIMATING_VARIANT), static_cast<int>(ID_STOP_SOLVING), navigate}) {
+        SCOPED_TRACE(action);
+        TProblem& problem = ShowPositionWithTwoVariants();
+        const std::wstring main = wszMainVariant[problem_text::Language()];
+        AddVariant(problem, main, L"Rc3-c8 Ng7-e8");
+        BackupCurrentProblem(false);
+        // Another problem of the file, for the move to it.
+        const int otherId = problemsToSolve.m_mapProblems.rbegin()->first + 1;
+        TProblem* other = new TProblem("4k3/8/8/8/8/8/8/R3K3", 2);
+        other->m_nId = otherId;
+        problemsToSolve.m_mapProblems[otherId] = other;
+        ForgetBranchClicks();
+        // The animation of "try", paused before it starts: it loads its variant, which waits
+        // for redo, and then waits before its first move.
+        g_pVariantToAnimate = &problem.m_variants.at(L"try");
+        StartAnimateVariantThreadProc();
+        PauseSolvingCurrentProblem(false);
+        ASSERT_EQ(g_bVariantAnimationPending, 2);
+        ASSERT_TRUE(PumpUntil([&problem] {
+            return g_mapMovedBack[problem.m_nId].size() == 1 && g_bShowingVariantPending == 0;
+        }));
+        Repaint();
+        ASSERT_FALSE(g_mapBranchRect.empty());
+        const GUIRect mark = g_mapBranchRect.begin()->first;
+
+        // The user, played by a watcher: once the board has stayed at the variant's first move
+        // for a while with the display still under way, the animation is stopped or another
+        // problem is shown.
+        TDialogAnswerer answerer({});
+        answerer.m_bCloseUnexpected = true;
+        std::atomic<bool> held{false}, done{false};
+        std::thread watcher([&held, &done, action, otherId] {
+            auto since = std::chrono::steady_clock::now();
+            bool atFirstMove = false;
+            while (!done) {
+                const TChessboard* shown = g_pCurrentChessboard.load();
+                const bool now = g_bShowingVariantPending.load() > 0 && shown &&
+                                 shown->m_nTaskPlies - shown->m_nPliesLeft == 1;
+                if (now && !atFirstMove) since = std::chrono::steady_clock::now();
+                atFirstMove = now;
+                if (atFirstMove && std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300)) {
+                    held = true;
+                    if (action != navigate) {
+                        wxQueueEvent(g_pMyCanvas.load(), new wxCommandEvent(wxEVT_MENU, action));
+                        return;
+                    }
+                    wxTheApp->CallAfter([otherId] { NavigateBetweenProblems(otherId, true, true, true); });
+                    // A display that went on holding after the move would wait for the stop.
+                    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                    while (g_bShowingVariantPending.load() > 0 && std::chrono::steady_clock::now() < limit)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    if (g_bShowingVariantPending.load() > 0)
+                        wxQueueEvent(g_pMyCanvas.load(), new wxCommandEvent(wxEVT_MENU, ID_STOP_ANIMATING_VARIANT));
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        Click(mark.left + 3, mark.top + 3);
+        PumpUntil([&held] { return held.load() && g_bShowingVariantPending == 0; }, std::chrono::seconds(5));
+        done = true;
+        watcher.join();
+        EXPECT_TRUE(held) << "the board did not wait at the first move";
+        if (!held || action == navigate) MenuCommand(ID_STOP_ANIMATING_VARIANT);
+        ASSERT_TRUE(PumpUntil(finished));
+        EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected.front();
+        const TChessboard* shown = problem.GetCurrentChessboard();
+        if (action == navigate) {
+            // The other problem is shown as it was; the variant stopped at its first move.
+            EXPECT_EQ(GetCurrentProblem(), other);
+            EXPECT_EQ(g_pCurrentChessboard.load(), other->GetChessboard());
+            EXPECT_EQ(shown->m_nTaskPlies - shown->m_nPliesLeft, 1);
+            NavigateBetweenProblems(problem.m_nId, true, true, true);
+            ASSERT_EQ(GetCurrentProblem(), &problem);
+        } else {
+            // The whole variant once the hold ended: the rook checks on c8, the knight covers
+            // on e8.
+            EXPECT_EQ(shown->m_nTaskPlies - shown->m_nPliesLeft, 2);
+            EXPECT_EQ(shown->m_arBoard[58], WR);
+            EXPECT_EQ(shown->m_arBoard[60], BN);
+            EXPECT_EQ(StatusText(), main);
+        }
+
+        g_pVariantToAnimate = nullptr;
+        problemsToSolve.m_mapProblems.erase(otherId);
+        delete other;
+        MoveBackAll(true, true);
+        problem.m_variants.clear();
+        BackupCurrentProblem(false);
+    }
 }
 
 // A stored move is played only by the piece its text names: after an edit put a rook where
