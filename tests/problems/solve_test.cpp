@@ -822,12 +822,16 @@ TEST(SolvingDriver, EachRunStartsItsOwnEmptyingAndNodeCredits)
 // What an earlier run left in the problem for the search is gone when the next run's search
 // starts (the board-change notice comes just before it): the time-dependent relaxations met, the
 // scheduler switched off, the level threads' extra ids, the pool's adapted thread count (which
-// would keep this run's pool from adapting its count), the run flag; the run is marked started.
+// would keep this run's pool from adapting its count), the pool's marks of a relaxation stopped
+// by the first solution and of its last key move handed out (which lets a run on one thread
+// split its deep nodes in pass two), the run flag; the run is marked started.
 struct TSearchStateAtStart {
     std::size_t relaxations;
     unsigned char disableScheduler;
     int16_t nextExtraId;
     unsigned char threadCountAdapted;
+    unsigned char relaxationStopped;
+    unsigned char lastKeyMove;
     unsigned char runStarted;
     unsigned char runFlag;
 };
@@ -841,6 +845,8 @@ TEST(SolvingDriver, ARunStartsWithoutTheSearchStateOfTheRunBefore)
     problem.m_nDisableScheduler = 1;
     ASSERT_EQ(problem.m_additionalThreads.getNewId(8), 12);
     problem.m_bThreadCountAdapted = 1;
+    problem.m_bStopRelaxingHeuristics = 1;
+    problem.m_bSchedulerSwitched = 1;
     problem.m_bRunFlag = 1;
     problem.m_pfnBoardChangedCallback = [](TProblem* p, unsigned char) {
         s_atSearchStart.relaxations = p->m_setTimeDependentRelaxations.size();
@@ -848,15 +854,19 @@ TEST(SolvingDriver, ARunStartsWithoutTheSearchStateOfTheRunBefore)
         s_atSearchStart.nextExtraId = p->m_additionalThreads.getNewId(8);
         p->m_additionalThreads.releaseId(s_atSearchStart.nextExtraId);
         s_atSearchStart.threadCountAdapted = p->m_bThreadCountAdapted;
+        s_atSearchStart.relaxationStopped = p->m_bStopRelaxingHeuristics.load();
+        s_atSearchStart.lastKeyMove = p->m_bSchedulerSwitched.load();
         s_atSearchStart.runStarted = p->m_bRunStarted;
         s_atSearchStart.runFlag = p->m_bRunFlag;
     };
-    s_atSearchStart = {99, 99, 0, 99, 0, 99};
+    s_atSearchStart = {99, 99, 0, 99, 99, 99, 0, 99};
     SolveInBatch(problem);
     EXPECT_EQ(s_atSearchStart.relaxations, 0u);
     EXPECT_EQ(s_atSearchStart.disableScheduler, 0);
     EXPECT_EQ(s_atSearchStart.nextExtraId, 12) << "no id of the run before is in use";
     EXPECT_EQ(s_atSearchStart.threadCountAdapted, 0);
+    EXPECT_EQ(s_atSearchStart.relaxationStopped, 0);
+    EXPECT_EQ(s_atSearchStart.lastKeyMove, 0);
     EXPECT_EQ(s_atSearchStart.runStarted, 1);
     EXPECT_EQ(s_atSearchStart.runFlag, 0);
     // A relaxation the earlier run met counts again when this run meets it.

@@ -723,10 +723,15 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     }
     m_nDisableScheduler = 0;
     m_additionalThreads.clear();
-    // Whether the pass without heuristics ran is this run's to say (the key-move pool says it
-    // again at its start; the search on one thread only sets it): the solved-problems store
-    // takes a run's "no key" for proven by it.
+    // Whether the pass without heuristics ran is this run's to say (the searches only set it):
+    // the solved-problems store takes a run's "no key" for proven by it. The key-move pool's
+    // marks are this run's too: that the first solution stopped the relaxation, and that its
+    // last key move was handed out, which lets the splits below the multithreading levels start
+    // extra threads in pass two; only the pool sets them, so a run on one thread would
+    // otherwise find them as an earlier multithreaded run of the problem left them.
     m_bForceSchedulerSwitch = 0;
+    m_bStopRelaxingHeuristics = 0;
+    m_bSchedulerSwitched = 0;
     g_nHeurDlgOpenMSec = 0;
     g_nLastRemovedNMoversLevel = 0;
     m_nStartTimeMs = NowMs();

@@ -330,10 +330,12 @@ bool TMultiThreadChessboard::AnyMoveOpen()
 }
 
 // The part of the run on the calling thread. Returns 2 when the workers are to be started
-// with the `count` key moves left in `moves`; any other value is the run's result.
+// with the `count` key moves left in `moves`; any other value is the run's result. `startMs`
+// receives the time from which the run's time limit counts.
 template <bool bLog>
 signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solutions,
-                                              bool bMayRerun, unsigned& count, TMove* moves)
+                                              bool bMayRerun, unsigned& count, TMove* moves,
+                                              uint64_t& startMs)
 {
     TProblem& problem = *m_pProblem;
     TThreadInfo& info = GetThreadInfo();
@@ -366,11 +368,18 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     problem.AddSolvedPositionsToGlobReg(this);
     info.m_bRelaxed = 0;
     info.m_pSearchRootBoard = this;
-    problem.m_bForceSchedulerSwitch = 0;
-    problem.m_bSchedulerSwitched = 0;
-    problem.m_bStopRelaxingHeuristics = 0;
+    // The time limit counts from here, once the register is emptied and sized: that work (up
+    // to some four million buckets) is the solve's set-up, not its search, and counted against
+    // the limit it would end a timed run early by as long as it took.
+    startMs = NowMs();
+    // The key moves done count from zero for this run's progress: the workers divide the count
+    // by this run's key moves and passes, and the solving driver does not start it afresh, so a
+    // count left from an earlier run of the problem would start the progress part-way.
     problem.m_nKeyMovesSearched = 0;
-    ShouldUseGlobalRegister<0, false>();
+    // The relaxation-stopped, last-key-move and pass-two flags were cleared by the solving
+    // driver, the pool's only caller, once for the whole solve; a rerun of the pool with
+    // another thread count within it is asked before anything sets them (the pass-two flag is
+    // set only where no rerun may be asked), so they hold no earlier run's value here.
 
     // White's moves; the first pass.
     count = GenerateWhiteMoves(*this, moves);
@@ -533,7 +542,7 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
                                                         bool bMayRerun, bool* pTimedOut)
 {
     TProblem& problem = *m_pProblem;
-    const uint64_t startMs = NowMs();
+    uint64_t startMs = 0;
     const int64_t limit = TChessboard::nSolveMaxSeconds;
     const bool allSolutions = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) != 0;
 
@@ -547,7 +556,7 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
         g_nMainThreadsRunningExclMTLThreads.fetch_add(1);
         signed char prepared;
         try {
-            prepared = __Prepare<bLog>(depth, solutions, bMayRerun, count, moves);
+            prepared = __Prepare<bLog>(depth, solutions, bMayRerun, count, moves, startMs);
         } catch (...) {
             g_nMainThreadsRunning.fetch_sub(1);
             g_nMainThreadsRunningExclMTLThreads.fetch_sub(1);
@@ -726,9 +735,10 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
             block.entries[e] = nullptr;
         }
         freeWorkers();
+        // The engine's preview of this problem's solutions is cleared (a call without text).
+        if (!m_firstMoves.empty() && problem.m_pfnPartialSolutionCallback)
+            problem.m_pfnPartialSolutionCallback(m_firstMoves[0], nullptr, problem.m_nId, nullptr);
     }
-    if (!m_firstMoves.empty() && problem.m_pfnPartialSolutionCallback)
-        problem.m_pfnPartialSolutionCallback(m_firstMoves[0], nullptr, problem.m_nId, nullptr);
     if (solutions)
         for (const TMove& move : found)
             if (!ListHolds(*solutions, move)) solutions->push_back(move);

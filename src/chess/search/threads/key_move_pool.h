@@ -63,7 +63,7 @@ public:
 private:
     template <bool bLog>
     signed char __Prepare(int depth, TMoves<TMove>* solutions, bool bMayRerun, unsigned& count,
-                          TMove* moves);
+                          TMove* moves, uint64_t& startMs);
 };
 
 // One key-move worker: its own node (a copy of the pool's) on its own node stack.
