@@ -581,6 +581,51 @@ TEST(KeyMovePool, TheFirstSolutionSurvivesRunningOutOfMemoryWhenItIsAppended)
     ExpectNoMainThreadsRunning();
 }
 
+// Fails, on every thread but the one that opened the scope, the allocations of the size a
+// worker's copy of the pool's record makes for the sea-snake path the test plants in it.
+std::size_t s_plantedPathBytes = 0;
+void FailTheWorkersRecordCopy(std::size_t size)
+{
+    if (std::this_thread::get_id() != test_support::TAllocationFaults::Owner() &&
+        size == s_plantedPathBytes)
+        throw std::bad_alloc();
+}
+
+// A worker copies the pool's node stack on its own thread: memory running out there fails the
+// worker as a failing search does, so that a run whose every worker failed so reports the
+// failure instead of a problem without a solution.
+TEST(KeyMovePool, AWorkerThatCannotCopyTheStackFailsTheRun)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    for (unsigned char mode : {SM_ONE_SOLUTION, SM_ALL_SOLUTIONS}) {
+        SCOPED_TRACE((int)mode);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(5, false, nullptr);
+        problem.m_nSolutionMode = mode;
+        // A path of an odd length, so that no other allocation of the run has its size.
+        auto& path = root.GetThreadInfo().m_seaSnakeKingPath;
+        path.assign(37, {});
+        s_plantedPathBytes = path.size() * sizeof(path[0]);
+        TMultiThreadChessboard pool(root, 2);
+        TMoves<TMove> solutions;
+        bool timedOut = false;
+        std::string error;
+        {
+            test_support::TAllocationFaults faults(FailTheWorkersRecordCopy);
+            try {
+                pool.FindMateMultiThread<false, false>(5, &solutions, false, &timedOut);
+            } catch (const std::runtime_error& e) {
+                error = e.what();
+            }
+        }
+        EXPECT_NE(error.find("A search thread failed"), std::string::npos) << error;
+        EXPECT_EQ(problem.m_nThreadsCompleted.load(), 2) << "every worker is counted as completed";
+        ExpectNoMainThreadsRunning();
+    }
+}
+
 // White in check with one move, Kh1-g1, and no mate in ten after it: the worker that takes
 // the move searches far longer than the time limits, the other one finds no move and ends.
 constexpr const char* LONE_MOVE_NO_MATE =

@@ -422,10 +422,15 @@ uint32_t FindMateThreadProc(void* child)
 uint32_t __FindMateThreadProc(void* arg)
 {
     auto* child = static_cast<TChildChessboard*>(arg);
-    child->FillStack();
     TChessboard& root = *child->m_pBoard;
     TProblem& problem = *root.m_pProblem;
+    // The copy of the pool's stack is made under the failure guard too: memory running out
+    // there would otherwise leave the worker counted as running with no key move searched, and
+    // a pool whose every worker failed so would report no solution instead of the failure.
+    bool filled = false;
     try {
+        child->FillStack();
+        filled = true;
         if (g_bOptionLogMoves)
             child->FindMateInThread<true>();
         else
@@ -440,8 +445,12 @@ uint32_t __FindMateThreadProc(void* arg)
         WriteLog("A key-move worker failed with an unknown error.");
     }
     problem.IncThreadsCompleted();
-    TThreadInfo& info = root.GetThreadInfo();
-    ClearSelfStop(problem, info, info.m_shThreadId);
+    // A worker whose record was never filled asked for no stop of its own, and its record's
+    // thread number is not yet its own.
+    if (filled) {
+        TThreadInfo& info = root.GetThreadInfo();
+        ClearSelfStop(problem, info, info.m_shThreadId);
+    }
     std::this_thread::yield();
     return 1;
 }
