@@ -54,9 +54,9 @@ protected:
     }
 
     // Marks move i started with a node of its own (a stack whose run state the test reads).
-    void Start(uint8_t i, bool paused = false)
+    void Start(uint8_t i, bool paused = false) { StartIn(*m_scheduler, i, paused); }
+    void StartIn(TChessboard::TScheduler& s, uint8_t i, bool paused = false)
     {
-        TChessboard::TScheduler& s = *m_scheduler;
         auto stack = std::make_unique<TChessboard::TChessboardStack>(&m_node);
         auto node = std::make_unique<TChessboard>(m_node);
         node->m_pStack = stack.get();
@@ -72,14 +72,15 @@ protected:
     }
 
     // The destructor of the scheduler would wait for threads that do not exist.
-    void Forget()
+    void Forget() { Forget(*m_scheduler); }
+    static void Forget(TChessboard::TScheduler& s)
     {
         for (int i = 0; i < TChessboard::TScheduler::MOVES; ++i) {
-            m_scheduler->m_arNotStarted[i] = 1;
-            m_scheduler->m_arMoveNodes[i] = nullptr;
-            m_scheduler->m_arMoveInfos[i] = nullptr;
+            s.m_arNotStarted[i] = 1;
+            s.m_arMoveNodes[i] = nullptr;
+            s.m_arMoveInfos[i] = nullptr;
         }
-        m_scheduler->m_nRunning = 0;
+        s.m_nRunning = 0;
     }
 
     TProblem m_problem;
@@ -231,6 +232,43 @@ TEST_F(SchedulerTest, AWholePauseAndResumeRestartsExactlyTheMoveThatRan)
     EXPECT_EQ(s.MoveRunState(1), 0);
     EXPECT_EQ(s.MoveRunState(2), 1);
     EXPECT_FALSE(s.m_bPaused);
+    Forget();
+}
+
+// A move paused before its whole scheduler was paused stays paused when the scheduler resumes,
+// and so does the deeper scheduler on its thread: resuming that one would search the deeper
+// move beside the move the scheduler resumes. Resumed plainly later, the move takes its deeper
+// scheduler along.
+TEST_F(SchedulerTest, AMoveThatStaysPausedKeepsItsDeeperSchedulerPaused)
+{
+    TChessboard::TScheduler& s = Make(2, 6, 1);
+    Start(0);
+    // The scheduler two plies deeper on move 0's thread, with a move of its own running; the
+    // thread's map holds both schedulers by their nodes' plies.
+    TChessboard deeperNode = m_node;
+    deeperNode.m_pStack = m_stacks[0].get();
+    deeperNode.m_nPliesLeft = (uint16_t)(m_node.m_nPliesLeft - 2);
+    TChessboard::TScheduler deeper(&deeperNode, &s, 0);
+    StartIn(deeper, 0);
+    TThreadInfo& moveThread = m_stacks[0]->m_threadInfo;
+    moveThread.m_mapSchedulers[m_node.m_nPliesLeft] = &s;
+    moveThread.m_mapSchedulers[deeperNode.m_nPliesLeft] = &deeper;
+
+    EXPECT_FALSE(s.PauseScheduledThread(0, true, false));
+    EXPECT_TRUE(deeper.m_bPaused);
+    Start(1);
+    EXPECT_FALSE(s.PauseScheduler(true));
+    EXPECT_TRUE(s.PauseScheduler(false));
+    EXPECT_EQ(s.MoveRunState(0), 1);
+    EXPECT_EQ(s.MoveRunState(1), 0);
+    EXPECT_TRUE(deeper.m_bPaused);
+    EXPECT_EQ(deeper.MoveRunState(0), 1) << "the deeper move searches beside move 1";
+
+    EXPECT_FALSE(s.PauseScheduledThread(1, true, false));
+    EXPECT_TRUE(s.PauseScheduledThread(0, false, false));
+    EXPECT_FALSE(deeper.m_bPaused);
+    EXPECT_EQ(deeper.MoveRunState(0), 0);
+    Forget(deeper);
     Forget();
 }
 

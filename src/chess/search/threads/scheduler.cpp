@@ -582,6 +582,11 @@ bool TChessboard::TScheduler::PauseScheduledThread(uint8_t i, bool pause, bool r
         if (m_bStopping) return false;
         SetMoveRunState(i, m_arMovePaused[i] ? 1 : 0);
         result = !m_arMovePaused[i];
+        // A move that stays paused keeps its deeper scheduler paused: resumed, that scheduler
+        // would restart its own running move below this paused one, and beside the move this
+        // scheduler resumes next two of its moves would search at once; nor would anything
+        // watch the deeper move's slices, since their waiter, this move's thread, sleeps paused.
+        if (!result) return false;
     }
 
     // The pause or resume goes down to the nearest deeper scheduler of the move's thread.
