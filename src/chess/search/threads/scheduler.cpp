@@ -286,6 +286,12 @@ TChessboard* TChessboard::TScheduler::CopyChessboardThread(TChessboard* root, bo
     else info.m_bScheduledCopy2 = 0;
     info.m_pParentThreadInfo = const_cast<TThreadInfo*>(&source);
     info.m_pParentBoards = m_pBoard->m_pStack->m_pBoards;
+    // The move's thread starts running: its run state is this scheduler's alone to set. The
+    // start went on only after it read the spawning thread's state as 0 under the pause lock,
+    // which every pause and resume holds, so no pause can be copied here. A cut of the spawning
+    // thread can still come in meanwhile, since a stop takes no pause lock; that cut is the
+    // spawning thread's to obey: it leaves the node, and the node's scheduler, this one, stops
+    // the move's thread as it goes.
     info.m_nSchedulerState = 0;
     return board;
 }
@@ -443,6 +449,9 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
         std::fill(info.m_arCurMoveIndex2, info.m_arCurMoveIndex2 + TThreadInfoState::PLIES, 0xFF);
         std::fill(info.m_arMoveCount, info.m_arMoveCount + TThreadInfoState::PLIES, 0);
         std::fill(info.m_arMoveList, info.m_arMoveList + TThreadInfoState::PLIES, nullptr);
+        // The capture records that follow the move lists keep their values: only the move
+        // makers of this record's own thread write and read them along its line, the thread
+        // has ended, and the record goes with the move's copy when the scheduler is destroyed.
         std::this_thread::yield();
         scheduler.m_nRunning.fetch_sub(1);
         s_nCreatedThreads.fetch_sub(1);
