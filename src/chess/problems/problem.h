@@ -485,6 +485,8 @@ public:
     uint16_t m_nGuiCheckDepth = 0;
     std::atomic<int64_t> m_nStartTimeMs{0};  // start of the solve; read by the search threads
     void* m_pSolveParams = nullptr;
+    // Search-thread ids have a place in the parent table from 0 to 32,767.
+    static constexpr int PARENT_THREAD_TABLE_SIZE = 32768;
     int16_t* m_pParentThreadOf = nullptr;
     // Ids of the level threads spawned beyond the planned numbering.
     TAdditionalThreads m_additionalThreads;

@@ -11,13 +11,6 @@
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 
-namespace {
-
-// Search-thread ids have a place in the parent table from 0 to 32,767.
-constexpr int PARENT_THREAD_TABLE_SIZE = 32768;
-
-}  // namespace
-
 uint32_t TProblem::TempRegisterBucketCount(uint16_t taskPlies)
 {
     if (taskPlies < 15 || g_bSearchProblemsPending.load()) return 16384;
@@ -303,9 +296,9 @@ void TProblem::SetParentThreadOf(int16_t parent, int16_t child)
         std::lock_guard<std::recursive_mutex> lock(s_csParentTable);
         table = published.load(std::memory_order_acquire);
         if (!table) {
-            table = new (std::nothrow) int16_t[PARENT_THREAD_TABLE_SIZE];
+            table = new (std::nothrow) int16_t[TProblem::PARENT_THREAD_TABLE_SIZE];
             if (!table) return;
-            std::fill(table, table + PARENT_THREAD_TABLE_SIZE, (int16_t)-1);
+            std::fill(table, table + TProblem::PARENT_THREAD_TABLE_SIZE, (int16_t)-1);
             published.store(table, std::memory_order_release);
         }
     }

@@ -88,7 +88,12 @@ bool IsAncestorThreadOf(const TProblem& problem, int16_t ancestor, int16_t threa
     const int16_t* table = std::atomic_ref<int16_t*>(const_cast<int16_t*&>(problem.m_pParentThreadOf))
                                .load(std::memory_order_acquire);
     if (!table || ancestor < 0) return false;
-    for (int steps = 0; thread >= 0 && steps < 64; ++steps) {
+    // At most as many links as the table has entries: a chain of distinct threads is never
+    // longer, so no ancestor is missed, and the walk ends whatever the entries hold. The table
+    // is kept for the problem's lifetime and later spawns and solves reuse thread ids without
+    // emptying it, so beyond the running threads the walk follows what ended threads left, and
+    // it must not rely on those entries never leading back into the chain.
+    for (int steps = 0; thread >= 0 && steps < TProblem::PARENT_THREAD_TABLE_SIZE; ++steps) {
         thread = std::atomic_ref<int16_t>(const_cast<int16_t&>(table[thread])).load(std::memory_order_relaxed);
         if (thread == ancestor) return true;
     }
