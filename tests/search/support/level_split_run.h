@@ -90,10 +90,10 @@ inline void ExpectNothingLeftRunning()
 {
     EXPECT_EQ(ThreadCreator::Count(), 0u);
     EXPECT_EQ(g_nMainThreadsRunning.load(), 0);
-    EXPECT_EQ(g_nMainThreadsRunningExclMTLThreads.load(), 0);
+    EXPECT_EQ(g_nMainThreadsRunningExclMTLThreads.load(), 0u);
     EXPECT_EQ(g_nLevelThreadsAlive.load(), 0);
-    EXPECT_EQ(g_nAdditionalThreadsSpawned.load(), 0);
-    EXPECT_EQ(g_nAdditionalThreadsPlannedToSpawn.load(), 0);
+    EXPECT_EQ(g_nAdditionalThreadsSpawned.load(), 0u);
+    EXPECT_EQ(g_nAdditionalThreadsPlannedToSpawn.load(), 0u);
     EXPECT_EQ(TChessboard::TScheduler::s_nCreatedThreads.load(), 0u);
 }
 

@@ -56,7 +56,7 @@ void ExpectNoMainThreadsRunning()
 {
     EXPECT_EQ(ThreadCreator::Count(), 0u);
     EXPECT_EQ(g_nMainThreadsRunning.load(), 0);
-    EXPECT_EQ(g_nMainThreadsRunningExclMTLThreads.load(), 0);
+    EXPECT_EQ(g_nMainThreadsRunningExclMTLThreads.load(), 0u);
 }
 
 struct TEquivalenceCase {

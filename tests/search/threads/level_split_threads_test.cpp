@@ -237,7 +237,7 @@ std::atomic<int> s_mostAdditionalSplits{0};
 void RecordAdditionalSplits(TChessboard* node, TChessboard*)
 {
     if (!node || node->GetThreadInfo().m_shThreadId < FIRST_ADDITIONAL_LEVEL_THREAD_ID) return;
-    const int alive = g_nAdditionalThreadsSpawned.load();
+    const int alive = (int)g_nAdditionalThreadsSpawned.load();
     int most = s_mostAdditionalSplits.load();
     while (alive > most && !s_mostAdditionalSplits.compare_exchange_weak(most, alive)) {
     }

@@ -8,9 +8,12 @@
 // 64 bits wide and signed: a spawner counts itself out while it waits, before or after its
 // threads count themselves in, so the count can pass below its starting value for a moment.
 extern std::atomic<int64_t> g_nMainThreadsRunning;
-// The same without the threads of the multithreading levels.
-extern std::atomic<int> g_nMainThreadsRunningExclMTLThreads;
+// The same without the threads of the multithreading levels. Unsigned: each thread counts
+// itself in and out on its own, and no waiting thread counts itself out, so it never passes
+// below 0.
+extern std::atomic<uint64_t> g_nMainThreadsRunningExclMTLThreads;
 // Additional level threads spawned because processors were idle, and the spawns claimed but not
-// made yet (the two phases of the claim).
-extern std::atomic<int> g_nAdditionalThreadsSpawned;
-extern std::atomic<int> g_nAdditionalThreadsPlannedToSpawn;
+// made yet (the two phases of the claim). Unsigned too: each decrement follows the increment of
+// the same claim.
+extern std::atomic<uint64_t> g_nAdditionalThreadsSpawned;
+extern std::atomic<uint64_t> g_nAdditionalThreadsPlannedToSpawn;

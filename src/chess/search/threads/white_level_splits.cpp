@@ -72,14 +72,16 @@ bool ClaimAdditionalSplit(const TProblem& problem)
 {
     // Every hardware thread of the machine: the busy count below already weighs the solve's
     // own threads.
-    const int cpus = (int)(g_nTotalCPUs ? g_nTotalCPUs : 1);
-    auto busy = [&] {
-        int base;
-        if (problem.m_bBruteForce) base = 2 * g_nMainThreadsRunningExclMTLThreads.load();
-        else if (problem.m_nMultithreadingLevels == 2)
-            base = problem.m_nThreads * g_nMainThreadsRunningExclMTLThreads.load();
-        else base = (int)g_nMainThreadsRunning.load();
-        return base + g_nAdditionalThreadsSpawned.load() + g_nAdditionalThreadsPlannedToSpawn.load();
+    const int64_t cpus = (int64_t)(g_nTotalCPUs ? g_nTotalCPUs : 1);
+    // Signed: the running count may dip below 0 for a moment (see its declaration).
+    auto busy = [&]() -> int64_t {
+        const int64_t searching = (int64_t)g_nMainThreadsRunningExclMTLThreads.load();
+        int64_t base;
+        if (problem.m_bBruteForce) base = 2 * searching;
+        else if (problem.m_nMultithreadingLevels == 2) base = (int64_t)problem.m_nThreads * searching;
+        else base = g_nMainThreadsRunning.load();
+        return base + (int64_t)g_nAdditionalThreadsSpawned.load() +
+               (int64_t)g_nAdditionalThreadsPlannedToSpawn.load();
     };
     if (cpus <= busy()) return false;
     g_nAdditionalThreadsPlannedToSpawn.fetch_add(1);
