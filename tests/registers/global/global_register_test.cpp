@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -668,6 +669,85 @@ TEST(GlobalRegister, TheLzwFormPackedFromDataInMemoryServesTheNextLoad)
     // The first entries, some in the middle and the last ones, in the last bucket.
     for (const uint64_t index : {uint64_t{1}, uint64_t{2}, uint64_t{16384 * 7 + 5}, n / 2, n - 2, n - 1})
         EXPECT_EQ(later.IsMateByIndex(index), values[index] == 0 ? 0 : 2 * values[index] - 1) << index;
+}
+
+namespace {
+
+// The random-access LZW file of n one-byte entries, zero but for a few values, put together
+// from the packed images of its distinct buckets: each bucket is packed on its own, from the
+// simple dictionary, so equal buckets have equal images, and packing the many zero buckets of
+// a large type one by one would take a minute.
+void WriteSparseLzwFile(const std::wstring& name, uint64_t n, const std::map<uint64_t, unsigned char>& values,
+                        uint16_t flags)
+{
+    constexpr uint64_t BUCKET = 16384;
+    auto image = [](const std::vector<unsigned char>& elements) {
+        RandomAccessLZWBuffer::CRandomAccessLZWBuffer<uint8_t, 16384, 0, 1, false, 0> packer(true);
+        EXPECT_TRUE(packer.LZWCompress(elements.size(), elements.data(), true, 0, 0, 1));
+        EXPECT_TRUE(packer.Save(L"bucket", false, 0));
+        const std::vector<unsigned char> file = TRegisterWorkDir::ReadFile("bucket");
+        return std::vector<unsigned char>(file.begin() + 32 + 8, file.end());  // header, one offset
+    };
+    const uint64_t buckets = (n + BUCKET - 1) / BUCKET;
+    std::map<uint64_t, std::vector<unsigned char>> zeros;  // by element count
+    std::vector<unsigned char> table, data;
+    const uint64_t start = 32 + 8 * buckets;
+    for (uint64_t b = 0; b < buckets; ++b) {
+        const uint64_t count = std::min(BUCKET, n - b * BUCKET);
+        std::vector<unsigned char> elements(count, 0);
+        bool plain = true;
+        for (auto it = values.lower_bound(b * BUCKET); it != values.end() && it->first < b * BUCKET + count; ++it) {
+            elements[it->first - b * BUCKET] = it->second;
+            plain = false;
+        }
+        if (plain && !zeros.count(count)) zeros[count] = image(elements);
+        const std::vector<unsigned char> packed = plain ? zeros[count] : image(elements);
+        for (int i = 0; i < 8; ++i) table.push_back((unsigned char)((start + data.size()) >> (8 * i)));
+        data.insert(data.end(), packed.begin(), packed.end());
+    }
+    std::vector<unsigned char> file(32, 0);
+    const uint64_t words[3] = {(start + data.size()) | 1ull << 63, n, BUCKET};  // bit 63: simple dictionary
+    for (int w = 0; w < 3; ++w)
+        for (int i = 0; i < 8; ++i) file[8 * w + i] = (unsigned char)(words[w] >> (8 * i));
+    file[24] = (unsigned char)flags;
+    file[25] = (unsigned char)(flags >> 8);
+    file.insert(file.end(), table.begin(), table.end());
+    file.insert(file.end(), data.begin(), data.end());
+    TRegisterWorkDir::WriteFile(wstring2string(name), file);
+}
+
+}  // namespace
+
+// A type of four letters with a repeated letter is indexed by combinations when its header
+// says so, which shrinks its entry count. Its LZW form, unpacked whole into memory, holds
+// that smaller count and loads with its values at their places, without a size warning.
+// PPPX (three like pawns and the promotion pawn) is the smallest such type.
+TEST(GlobalRegister, AnLzwFileWithCombinationIndexesLoadsWholeIntoMemory)
+{
+    TRegisterWorkDir dir;
+    TGlobalRegister probe(TypeCode("PPPX"));
+    probe.m_bCombinations = probe.InitializeCombinations();
+    ASSERT_TRUE(probe.m_bCombinations);
+    const uint64_t n = probe.GetDataSize();
+    const unsigned char header = TGlobalRegister::HB_PAWNS_ON_48 | TGlobalRegister::HB_COMBINATIONS;
+    const std::map<uint64_t, unsigned char> values = {{0, header}, {1, 3}, {n / 3, 7}, {n - 1, 2}};
+    WriteSparseLzwFile(probe.GetFileName(2, false, false), n, values, header);
+    g_bGlobalRegisterForceDiskAccess = false;
+    for (const uint8_t option : {0, 1}) {
+        SCOPED_TRACE(int(option));
+        g_bOptionUseDataPackedForRandomAccess = option;
+        TGlobalRegister reg(TypeCode("PPPX"));
+        TShownMessages shown;
+        ASSERT_EQ(reg.Load(false, false), 1);
+        EXPECT_TRUE(shown.m_shown.empty());
+        EXPECT_TRUE(reg.m_bCombinations);
+        EXPECT_EQ(reg.m_nStorageForm, TGlobalRegister::SF_PLAIN);
+        EXPECT_EQ(reg.m_pPackedBuffer, nullptr);
+        EXPECT_EQ(reg.m_nDataBytes, n);
+        for (const auto& [index, value] : values)
+            if (index != 0) EXPECT_EQ(reg.IsMateByIndex(index), 2 * value - 1) << index;
+        EXPECT_EQ(reg.IsMateByIndex(n / 2), 0);
+    }
 }
 
 // A ".lz4" file that does not decode to the type's data is refused with one warning that names

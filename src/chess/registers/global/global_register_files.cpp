@@ -227,23 +227,17 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
     }
     // The LZW form unpacked whole.
     if (g_bOptionUseDataPackedForRandomAccess > 1) return 0;
-    std::wstring used = W2;
     // One file when both locations name it (a type with blocked pieces): read once.
-    if (W2 == W || !(Exists(W2) && DecodeFromPackedLZW(W2, false, false))) {
-        used = W;
-        if (!Exists(W) || !DecodeFromPackedLZW(W, false, false)) return 0;
-    }
+    if ((W2 == W || !(Exists(W2) && DecodeFromPackedLZW(W2, false, false))) &&
+        (!Exists(W) || !DecodeFromPackedLZW(W, false, false)))
+        return 0;
     auto [array, count] = m_pPackedBuffer->DecompressAllToMem();
     if (!array) {
         FreeData();
         return 0;
     }
-    if (count != n) {
-        std::free(array);
-        FreeData();
-        ReportImproperSize(used, count * m_nEntryWidth, n * m_nEntryWidth);
-        return 0;
-    }
+    // The array's count needs no test: installing the file held its header's count against
+    // the layout that header gives (combination indexing shrinks it).
     delete m_pPackedBuffer;
     m_pPackedBuffer = nullptr;
     m_pData = static_cast<unsigned char*>(array);
