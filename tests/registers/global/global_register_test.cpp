@@ -131,6 +131,31 @@ TEST(PositionTypes, BlockedPieceTypesNameTheirBlockedStructure)
     EXPECT_EQ(Chessboard2PositionType_SQM(*moved.GetChessboard(), blocked, capturable), first);
     EXPECT_EQ(TGlobalRegister::CorrectForBlackPieces(cases[1].text), "Qk_p_(e7)+Ke1+Pb2c3+p_b3");
 
+    // A black pawn held by the no-advance mark, which the piece counts leave out, stands where
+    // a black pawn stands: it gives the code and the name of the same board with a plain pawn.
+    const struct {
+        const char* fen;
+        const char* held;
+    } heldCases[] = {
+        {cases[0].fen, "b3"},                           // Black's only pawn, blocked and capturable
+        {"k7/8/8/4p3/8/2P5/1P6/3QK3 w - - 0 1", "e5"},  // Black's only pawn, free
+        // Blocked beside six free pawns: with the queen and the black king eight free men.
+        {"k7/pppppp2/8/8/8/1p6/1P6/3QK3 w - - 0 1", "b3"},
+    };
+    for (const auto& c : heldCases) {
+        SCOPED_TRACE(std::string(c.fen) + " held " + c.held);
+        TProblem plainProblem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(plainProblem, c.fen, 2));
+        const TChessboard& plain = *plainProblem.GetChessboard();
+        const TChessboard held = HoldBlackPawn(plain, c.held);
+        TCustomSetOfSquares<64> plainBlocked, plainCapturable, heldBlocked, heldCapturable;
+        plain.GetSQMSetBlockedPieces(plainBlocked, plainCapturable);
+        held.GetSQMSetBlockedPieces(heldBlocked, heldCapturable);
+        EXPECT_EQ(PositionTypeToString(held, heldBlocked, false), PositionTypeToString(plain, plainBlocked, false));
+        EXPECT_EQ(Chessboard2PositionType_SQM(held, heldBlocked, heldCapturable),
+                  Chessboard2PositionType_SQM(plain, plainBlocked, plainCapturable));
+    }
+
     // Taking free pawns back: b4 goes to b7, then b3 stops below it at b6.
     TCustomSetOfSquares<64> none, taken;
     none.Clear();
@@ -744,8 +769,11 @@ TEST(GlobalRegister, AnLzwFileWithCombinationIndexesLoadsWholeIntoMemory)
         EXPECT_EQ(reg.m_nStorageForm, TGlobalRegister::SF_PLAIN);
         EXPECT_EQ(reg.m_pPackedBuffer, nullptr);
         EXPECT_EQ(reg.m_nDataBytes, n);
-        for (const auto& [index, value] : values)
-            if (index != 0) EXPECT_EQ(reg.IsMateByIndex(index), 2 * value - 1) << index;
+        for (const auto& [index, value] : values) {
+            if (index != 0) {
+                EXPECT_EQ(reg.IsMateByIndex(index), 2 * value - 1) << index;
+            }
+        }
         EXPECT_EQ(reg.IsMateByIndex(n / 2), 0);
     }
 }

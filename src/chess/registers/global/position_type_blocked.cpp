@@ -131,7 +131,13 @@ uint64_t Chessboard2PositionType_SQM(const TChessboard& board, const TCustomSetO
 {
     using B = TChessboard;
     const unsigned char* c = board.m_arPieceCount;
-    int men = 2;
+    // The counts leave out a black pawn held by the no-advance mark, which the blocked set and
+    // the square scans below take for a black pawn. It is added to the men, or a blocked held
+    // pawn would count against the free men and let a board with too many of them through;
+    // and the black pawns are encoded whenever any stands on the board, or a held pawn would
+    // drop out of the code while the type's name lists it.
+    const unsigned char held = board.HeldBlackPawnCount();
+    int men = 2 + held;
     for (int i = 0; i < 10; ++i) men += c[i];
     if (men - blocked.Size() > 7) return 0;
     uint64_t code = (uint64_t)blocked.Size();
@@ -141,7 +147,8 @@ uint64_t Chessboard2PositionType_SQM(const TChessboard& board, const TCustomSetO
         {B::PC_WR, WR}, {B::PC_WB, WB}, {B::PC_WN, WN}, {B::PC_WP, WP}, {B::PC_BQ, BQ},
         {B::PC_BR, BR}, {B::PC_BB, BB}, {B::PC_BN, BN}, {B::PC_BP, BP}};
     for (const auto& item : kOrder)
-        if (c[item.index]) UpdatePositionTypeForSQM<true>(board, item.piece, code, blocked, capturable);
+        if (c[item.index] || (item.piece == BP && held))
+            UpdatePositionTypeForSQM<true>(board, item.piece, code, blocked, capturable);
     return code | (1ull << 63);
 }
 
@@ -175,6 +182,9 @@ std::string PositionTypeToString(const TChessboard& board, const TCustomSetOfSqu
     static constexpr struct { unsigned char piece; char letter; } kBlack[6] = {
         {BK, 'k'}, {BQ, 'q'}, {BR, 'r'}, {BB, 'b'}, {BN, 'n'}, {BP, 'p'}};
     std::string text;
+    // Every kind is looked for on the board, with no gate on its count: the counts leave out a
+    // black pawn held by the no-advance mark, and a gate would drop such a pawn from the name
+    // while it stands on the board (for the other kinds a count of 0 finds no square anyway).
     // The free pieces but the black pawns.
     for (const auto& k : kWhite) AppendUnblockedPieces(text, board, k.piece, k.letter, blocked);
     for (int i = 0; i < 5; ++i) AppendUnblockedPieces(text, board, kBlack[i].piece, kBlack[i].letter, blocked);
