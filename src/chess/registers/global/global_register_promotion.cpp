@@ -230,12 +230,12 @@ int TGlobalRegister::GenerateX(TProblem& problem, unsigned long hWindow, uint64_
         if (!CLZ4Codec::LZ4CompressAndSave<false>(data.get(), n, lz4))
             inform(LangGenErrorCreatingCompressedFile() + lz4 + LangGenButMainFileCreated() + raw);
     } else {
-        // One-byte entries, without reading the file's flags byte back: that byte is entry 0
-        // of the data just written, whose bits this writer set from the pawn and combination
-        // flags only, so its two-byte bit is always clear (a value above 254 throws before
-        // anything is written); read back it could only say one byte again.
+        // One-byte entries, and the raw file's flags byte as the packed file's flags, without
+        // reading it back: that byte is entry 0 of the data just written, whose bits this
+        // writer set from the pawn and combination flags only, so its two-byte bit is always
+        // clear (a value above 254 throws before anything is written).
         std::wstring target;
-        const uint16_t flags = (uint16_t)(m_bCombinations ? HB_COMBINATIONS : 0);
+        const uint16_t flags = data.get()[0];
         RandomAccessLZWBuffer::CRandomAccessLZWBuffer<uint8_t, 16384, 0, 1, false, 0> buffer(true);
         FILE* source = std::fopen(wstring2string(raw).c_str(), "rb");
         const bool ok = source && GetFileNamePackedFromLZ4(GetFileName(1, false, false), target, true) &&
