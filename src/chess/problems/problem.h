@@ -713,7 +713,8 @@ public:
     std::wstring m_wstrPinnedTmpReg;
     int32_t m_nPinnedTmpRegSize = 0;
     // Set while the solving driver runs a solve of the problem; the register's autosave runs
-    // only then, and a pinned register file is not loaded into it then.
+    // only then. A pinned register file is loaded quietly into the register then too (the
+    // load takes the register's locks).
     std::atomic<bool> m_bInSolve{false};
     // Steady-clock milliseconds of the last autosave (the solving driver sets it when a solve
     // starts).

@@ -5,8 +5,10 @@
 // directory, which the program does not create.
 //
 // A register file named by a problem (its pinned file) is taken only as a plain file name
-// inside that directory, opened without following links, as a regular file of a sane size,
-// and never loaded while the problem is being solved.
+// inside that directory, opened without following links and only as a regular file, and read
+// whatever its size (the register keeps what fits). It is loaded quietly whenever its problem
+// becomes the current one, also while that problem is being solved: the load takes the
+// register's locks as the search's own inserts do.
 
 #include <cstdint>
 #include <string>
