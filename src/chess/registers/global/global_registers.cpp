@@ -114,6 +114,9 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
 {
     TCustomSetOfSquares<64> blocked, capturable;
     uint64_t code;
+    // A board with no valid promotion type (two pawns on promotion squares, a white pawn on
+    // the first rank) has no register: its refusal must not reach the caller, a search thread
+    // or the window's drawing, which ask on any board they hold.
     try {
         code = Chessboard2PositionType<bAllowSQM, bAnyNode>(board, blocked, capturable);
     } catch (const ChessException&) {
@@ -196,6 +199,10 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
             std::lock_guard<std::recursive_mutex> lock(m_csRegisters);
             m_mapRegisters.emplace(code, reg);
         } else {
+            // A register whose creation or load threw is deleted as one whose load failed is.
+            // Left allocated, it would keep this lookup's pin, which nobody releases, and its
+            // memory for good: eviction spares pinned registers, and no lookup reaches it once
+            // its code is recorded as failed.
             if (reg) {
                 {
                     std::lock_guard<std::recursive_mutex> lock(m_csAllocatedRegisters);
@@ -335,6 +342,7 @@ void TGlobalRegisters::InvalidateRegister(const TChessboard& board)
 {
     TCustomSetOfSquares<64> blocked, capturable;
     uint64_t code;
+    // A board with no valid promotion type has no register to remove.
     try {
         code = Chessboard2PositionType<true, false>(board, blocked, capturable);
     } catch (const ChessException&) {
