@@ -1,16 +1,23 @@
 // The precalculated-data commands of the main window on the current board: a position pasted
-// by its index carries the white figure list of the new position.
+// by its index carries the white figure list of the new position, and the walk through the
+// longest mates of a type steps over entries of a stale list.
 
 #include "chess/gui/precalc_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "chess/problems/problem.h"
+#include "chess/util/gui_service.h"
 #include "registers/support/global_register_test_support.h"
 #include "search/support/mate_problem.h"
+#include "util/support/message_box_backend.h"
 
 namespace {
 
@@ -72,4 +79,79 @@ TEST(PrecalcCommands, APositionPastedByIndexCarriesItsFigureList)
     EXPECT_EQ(board.m_arWhiteFigureSquares[B::WFS_QUEEN], 32);
     EXPECT_EQ(board.m_arWhiteFigureSquares[B::WFS_ROOK], 53);
     EXPECT_EQ(board.m_arWhiteFigureSquares[B::WFS_ROOK + 1], NO_SQUARE);
+}
+
+namespace {
+
+std::wstring s_sStatusText;
+
+}  // namespace
+
+// The walk through the positions of a type's longest mate, listed by a cache file written for
+// data that has changed since: the entries whose data now holds no mate, or nothing known, are
+// stepped over both ways; the position number keeps counting every entry, and a forward step
+// with only such entries left changes nothing.
+TEST(PrecalcCommands, TheLongestMateWalkStepsOverEntriesThatHoldNoMateNow)
+{
+    test_support::TRegisterWorkDir dir;
+    auto* reg = new TGlobalRegister(test_support::TypeCode("Q"));
+    const uint64_t n = reg->GetDataSize();
+    reg->m_pData = static_cast<unsigned char*>(std::calloc(n, 1));
+    reg->m_nDataBytes = n;
+    // Four indexes of positions: mates in 5 at the first and third, no mate now at the
+    // second (undetermined) and the fourth.
+    std::vector<uint64_t> indexes;
+    TChessboard probe{};
+    for (uint64_t index = 1000; indexes.size() < 4; ++index)
+        if (reg->GetPositionFromIndex<true, 0, false>(index, probe)) indexes.push_back(index);
+    reg->m_pData[indexes[0]] = 5;
+    reg->m_pData[indexes[1]] = 255;
+    reg->m_pData[indexes[2]] = 5;
+    dir.m_registry.InstallRegister(reg);
+    dir.m_registry.ReleasePin(reg);
+    std::filesystem::create_directories("MaxMateIndexesCache");
+    {
+        std::ofstream cache("MaxMateIndexesCache/Q.idx", std::ios::binary);
+        const int64_t head = 5;
+        cache.write(reinterpret_cast<const char*>(&head), 8);
+        cache.write(reinterpret_cast<const char*>(indexes.data()), (std::streamsize)(8 * indexes.size()));
+    }
+    auto positionOf = [&](uint64_t index) {
+        TChessboard board{};
+        EXPECT_TRUE((reg->GetPositionFromIndex<true, 0, false>(index, board)));
+        return std::vector<unsigned char>(board.m_arBoard, board.m_arBoard + 64);
+    };
+
+    TGuiServiceBackend backend = MessageBoxBackend([](unsigned long, const std::wstring&, const std::wstring&, int) -> int {
+        ADD_FAILURE() << "no question expected";
+        return IDNO;
+    });
+    backend.SetStatusText = [](const std::wstring& text) { s_sStatusText = text; };
+    const TGuiServiceBackend* previousBackend = GetGuiServiceBackend();
+    const std::thread::id previousGuiThread = g_nGuiThreadId.load();
+    InstallGuiServiceBackend(&backend);
+    g_nGuiThreadId = std::this_thread::get_id();
+    TCurrentBoard current("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    const TChessboard& board = current.Board();
+    auto shown = [&] { return std::vector<unsigned char>(board.m_arBoard, board.m_arBoard + 64); };
+    const struct {
+        bool previous;
+        size_t position;  // the entry shown afterwards
+        const wchar_t* status;
+    } steps[] = {
+        {false, 0, L"#5 (1/4)"},
+        {false, 2, L"#5 (3/4)"},
+        {false, 2, L"#5 (3/4)"},  // only the fourth entry is left: nothing happens
+        {true, 0, L"#5 (1/4)"},
+        {false, 2, L"#5 (3/4)"},
+    };
+    s_sStatusText.clear();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.previous ? "back to " : "forward to ") + std::to_string(step.position));
+        ShowPrecalcMaxMate(0, step.previous);
+        EXPECT_EQ(shown(), positionOf(indexes[step.position]));
+        EXPECT_EQ(s_sStatusText, step.status);
+    }
+    InstallGuiServiceBackend(previousBackend);
+    g_nGuiThreadId = previousGuiThread;
 }

@@ -264,11 +264,14 @@ void ShowPrecalcMaxMate(unsigned long window, bool previous)
             return;
         walk.Restart(reg.get());
     }
-    // Backwards the register's own step stops at the first visited position (answer -1).
+    // Backwards the register's own step stops at the first visited position (answer -1);
+    // forwards it answers 0 when no entry is left whose position it could show (the set is
+    // empty, or its last entries hold no mate in the data now): in neither case does it
+    // change the board, and nothing is announced.
     uint64_t skipped = 0;
     const short mate = previous ? reg->GetPrevMaxMatePosition(*board, walk.m_setVisited, walk.m_it, nullptr, skipped)
                                 : reg->GetNextMaxMatePosition(*board, walk.m_setVisited, walk.m_it, nullptr, skipped);
-    if (mate < 0) return;
+    if (mate <= 0) return;
     const long long moved = 1 + static_cast<long long>(skipped);
     walk.m_nPosition += previous ? -moved : moved;
     MoveBackAll(true, false);

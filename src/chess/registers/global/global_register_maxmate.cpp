@@ -33,6 +33,26 @@ bool PositionOfStoredIndex(const TGlobalRegister& reg, uint64_t index, TChessboa
                                         : reg.GetPositionFromIndex<true, 0, false>(index, board);
 }
 
+// The mate length in moves of an entry of the browser's set, or 0: the entry is skipped. The
+// set lists the positions of the register's longest mate, so an entry that holds no mate in
+// the data now, or nothing determined, comes from a cache file written for other data. Its
+// value cannot be shown: the half-move formula reads an undetermined value as a mate in one,
+// and 0 and -1 are the steps' answers for nothing more to show and nothing before, on which
+// the window announces nothing although the step has moved the iterator and rewritten the
+// board.
+short MateMovesOfEntry(const TGlobalRegister& reg, uint64_t index)
+{
+    const short h = reg.IsMateByIndex(index);
+    return h > 0 ? (short)(h / 2 + 1) : 0;
+}
+
+// Whether the built position holds a black pawn on every square of the set.
+bool BlackPawnsStand(const TChessboard& board, bool built, const TCustomSetOfSquares<23>& pawns)
+{
+    for (int i = 0; built && i < pawns.Size(); ++i) built = board.m_arBoard[pawns[i]] == BP;
+    return built;
+}
+
 }  // namespace
 
 std::string TGlobalRegister::GetMaxMateIndexesCacheFileName() const
@@ -202,14 +222,14 @@ short TGlobalRegister::GetNextMaxMatePosition(TChessboard& board, std::set<uint6
     for (;;) {
         if (it == indexes.end()) return 0;
         const uint64_t index = *it;
-        const bool built = PositionOfStoredIndex(*this, index, board);
-        bool fits = built;
-        for (int i = 0; pawns && fits && i < pawns->Size(); ++i) fits = board.m_arBoard[(*pawns)[i]] == BP;
         ++it;
-        if (!pawns || fits) {
-            const short h = IsMateByIndex(index);
-            return h > 0 ? (short)(h / 2 + 1) : h;
+        const short moves = MateMovesOfEntry(*this, index);
+        if (moves <= 0) {
+            ++skipped;
+            continue;
         }
+        const bool built = PositionOfStoredIndex(*this, index, board);
+        if (!pawns || BlackPawnsStand(board, built, *pawns)) return moves;
         ++skipped;
     }
 }
@@ -222,23 +242,27 @@ short TGlobalRegister::GetPrevMaxMatePosition(TChessboard& board, std::set<uint6
         GetMaxMateIndexes(indexes, 2048, g_bUseMaxMateIndexesCache);
         it = indexes.empty() ? indexes.end() : std::prev(indexes.end());
     }
-    // The iterator stands one past the position shown: the candidate is two before it.
-    if (it == indexes.begin() || std::prev(it) == indexes.begin()) return -1;
-    auto candidate = std::prev(it, 2);
-    for (;;) {
+    // The iterator stands one past the position shown, or past entries without a mate that a
+    // forward step stepped over to the end: the candidates come before the position shown.
+    auto shown = it;
+    do {
+        if (shown == indexes.begin()) return -1;
+        --shown;
+    } while (MateMovesOfEntry(*this, *shown) <= 0);
+    for (auto candidate = shown; candidate != indexes.begin();) {
+        --candidate;
         const uint64_t index = *candidate;
-        const bool built = PositionOfStoredIndex(*this, index, board);
-        bool fits = built;
-        for (int i = 0; pawns && fits && i < pawns->Size(); ++i) fits = board.m_arBoard[(*pawns)[i]] == BP;
-        if (!pawns || fits) {
-            it = std::next(candidate);
-            const short h = IsMateByIndex(index);
-            return h > 0 ? (short)(h / 2 + 1) : h;
+        const short moves = MateMovesOfEntry(*this, index);
+        if (moves > 0) {
+            const bool built = PositionOfStoredIndex(*this, index, board);
+            if (!pawns || BlackPawnsStand(board, built, *pawns)) {
+                it = std::next(candidate);
+                return moves;
+            }
         }
         ++skipped;
-        if (candidate == indexes.begin()) return -1;
-        --candidate;
     }
+    return -1;
 }
 
 short TGlobalRegister::GetMaxMateForPositionType(const std::string& text, const TChessboard& templateBoard) const
