@@ -481,6 +481,9 @@ uint32_t LZW_CLASS::DecompressBucket(uint32_t nBucket, int64_t nPosition, TSlot&
 LZW_TEMPLATE
 uint32_t LZW_CLASS::Get(uint64_t nIndex, bool bWholeBucket)
 {
+    // An index past the elements would read the offset table past its end and decode bytes
+    // beyond the data (a register asked for an index its file does not cover); the register
+    // takes the exception for "no data".
     if (nIndex >= m_nElements) throw std::runtime_error("LZW buffer index out of range");
     auto nBucket = static_cast<uint32_t>(nIndex / nBucketSize);
     auto nPosition = static_cast<uint32_t>(nIndex % nBucketSize);
