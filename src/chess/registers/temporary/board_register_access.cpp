@@ -75,19 +75,25 @@ bool Store(const TChessboard& node, uint16_t d, bool bMate)
 {
     if (!MayStore(node)) return false;
     TAggregatedTemporaryChessboardRegister& reg = node.m_pProblem->m_tempRegister;
-    // The key carries the one-colour marker on a copy of the node; the table still sees the
-    // node's heuristics.
-    TChessboard marked = node;
-    bool placed = false;
-    if (!TChessboard::PlaceOneColourMarker(marked.m_arBoard, node.m_byFlags, placed)) return false;
-    const TChessboard& key = placed ? marked : node;
+    // No room for the one-colour marker: the key could not tell the position apart.
+    const int marker = TChessboard::OneColourMarkerSquare(node.m_arBoard, node.m_byFlags);
+    if (marker >= 64) return false;
 
     // A full register frees room first; when someone else is emptying it, store anyway.
     const uint32_t limit = reg.m_nMaxElements;
     if (reg.GetElementsCount() > limit - 1u) {
         if (reg.EmptySomeDataWhenRegisterFull(false) && reg.GetElementsCount() >= limit) return true;
     }
-    reg.Insert<false>(d, &key, bMate);
+    // The table takes the node itself, whose heuristics it reads. The key carries the marker
+    // on a copy of the node, made only in one-colour play: this is the search's hottest path,
+    // and the caller's node is not written.
+    if (marker < 0) {
+        reg.Insert<false>(d, &node, bMate);
+    } else {
+        TChessboard marked = node;
+        marked.m_arBoard[marker] = BLACK_BISHOP;
+        reg.Insert<false>(d, &marked, bMate);
+    }
     return true;
 }
 
@@ -220,6 +226,10 @@ template bool TChessboard::InsertMateDoubtful<7>(uint16_t, bool) const;
 template bool TChessboard::InsertMateDoubtful<8>(uint16_t, bool) const;
 template bool TChessboard::InsertMateDoubtful<9>(uint16_t, bool) const;
 template bool TChessboard::InsertMateDoubtful<11>(uint16_t, bool) const;
+// Nothing calls this one: the single-queen search tries only the queen's moves below its
+// root, so its failure proves no absence of mate, and it stores the position as doubtful under
+// its own heuristics instead. The instance is kept for that search's tag, for a store of a
+// failure it would prove by trying every move.
 template bool TChessboard::InsertNoMate<3>(uint16_t) const;
 template bool TChessboard::InsertNoMate<4>(uint16_t) const;
 template bool TChessboard::InsertNoMate<5>(uint16_t) const;
