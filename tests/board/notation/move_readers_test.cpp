@@ -72,6 +72,10 @@ TEST(MoveReaders, OneMoveInAnyNotation)
         {kStart, "zz", nullptr},
         {kStart, "Zg1-f3", nullptr},
         {kStart, "hello world", nullptr},
+        // Leading blanks and tabs: short forms read as without them.
+        {kStart, " e4", "e2-e4"},
+        {kAfterE4D5, "\texd5", "e4:d5"},
+        {kLastBlackPawn, " Nxd4", "Ne2:d4"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.text);

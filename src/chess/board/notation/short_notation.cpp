@@ -154,6 +154,9 @@ char TChessboard::FindPosFrom(unsigned char piece, char target, char hint) const
 std::optional<std::string> TChessboard::ExtendMove(const char* text) const
 {
     if (!text) return std::nullopt;
+    // Leading blanks and tabs go before the tests that read positions in the text (the pawn's
+    // file letter first, the capture mark second or third): the move reader skips them anyway,
+    // and tested with them " Nf3" would be read while " e4", " exd5" and " Nxf3" were refused.
     while (*text == ' ' || *text == '\t') ++text;
     const std::string s = text;
     // Long forms and castling pass through unchanged.
