@@ -164,13 +164,15 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
         }
     }
 
-    // Two white rooks that swapped their lines while Black took a move back.
+    // Two white rooks that swapped their lines while Black took a move back. Two passes by
+    // Black in one-colour play (king square to king square) take each other back as well:
+    // either way Black's side of the board is the same as four plies ago.
     if (parent && parent->m_pParent && parent->m_pParent->m_pParent) {
         const TMove m1 = last, w1 = parent->m_lastMove;
         const TMove m0 = parent->m_pParent->m_lastMove, w0 = parent->m_pParent->m_pParent->m_lastMove;
         const auto alongRank = [](const TMove& m) { return Rank(m.from) == Rank(m.to) && m.from != m.to; };
         const auto alongFile = [](const TMove& m) { return File(m.from) == File(m.to) && m.from != m.to; };
-        if (!m1.IsNull() && !m0.IsNull() && m1.from == m0.to && m1.to == m0.from && node.m_arBoard[w1.to] == WR &&
+        if (m1.from == m0.to && m1.to == m0.from && node.m_arBoard[w1.to] == WR &&
             node.m_arBoard[w0.to] == WR && w1.to != w0.to &&
             ((alongRank(w1) && alongRank(w0) && File(w1.from) == File(w0.to) && File(w1.to) == File(w0.from)) ||
              (alongFile(w1) && alongFile(w0) &&
