@@ -284,8 +284,10 @@ TEST(WhiteMoveCriteria, MaterialInTheQueenEnding)
 {
     const TScoredCase cases[] = {
         // Qxg4 with the king two from a1 in front of the a2 pawn: one pawn, not three (the
-        // promotion a1 with check counts 5 either way).
-        {"capture_with_the_king_near_the_pawn_target", "8/8/8/8/6p1/1k6/p7/6QK", SquareMove("g1", "g4"), 5 - 1, 0},
+        // promotion a1 with check counts 5 either way). A king that guards a2 as well leaves
+        // the pawn defended, and the capture counts three.
+        {"capture_with_the_king_near_the_pawn_target", "8/8/8/8/6p1/2k5/p7/6QK", SquareMove("g1", "g4"), 5 - 1, 0},
+        {"capture_with_the_king_guarding_the_pawn", "8/8/8/8/6p1/1k6/p7/6QK", SquareMove("g1", "g4"), 5 - 3, 0},
         {"capture_with_the_king_far", "4k3/8/8/8/6p1/8/p7/6QK", SquareMove("g1", "g4"), 5 - 3, 0},
         // Qxc4+ beside the king near a1, the queen off every line to a1: fine 10 later; Qxc3+
         // on the diagonal to a1 is not. The queen is lost either way (9 - 1).

@@ -76,8 +76,7 @@ void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChe
     const int o = move.from, d = move.to;
     const unsigned char piece = node.m_arBoard[o];
     const int pawn = q.pawn < 64 ? q.pawn : -1, t = pawn >= 0 ? pawn - 8 : -1;
-    // Undefended as the queen-type facts have it: the black king's guard does not count.
-    const bool undefended = pawn >= 0 && q.undefended;
+    const bool undefended = pawn >= 0 && q.unattacked;
 
     // The queen beside Black's defended pawn on its second rank.
     const int second = data.secondRankTarget < 64 ? data.secondRankTarget : -1;

@@ -134,7 +134,7 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     const int p = q.pawn < 64 ? q.pawn : -1, t = p >= 0 ? p - 8 : -1;
     auto sideFile = [](int sq) { return File(sq) == 0 || File(sq) == 2 || File(sq) == 5 || File(sq) == 7; };
     bool b = false;
-    if (alone && p >= 0 && q.undefended) {
+    if (alone && p >= 0 && q.unattacked) {
         // The black king is near enough to the square in front of its pawn.
         if (!(node.m_arBoard[t] & WHITE) && d != t && d != p && p < 24 && sideFile(t)) {
             const int queen = WhiteQueenOf(child);
@@ -175,7 +175,7 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     }
     // The queen's attack on the first-rank square in front of the pawn.
     bool firstRankHeld = false;
-    if (alone && t >= 0 && Rank(t) == 0 && q.undefended && !child.m_arBoard[t] &&
+    if (alone && t >= 0 && Rank(t) == 0 && q.unattacked && !child.m_arBoard[t] &&
         KingDistance(child.WhiteKingSquare(), t) >= 2)
         firstRankHeld = child.CanWhiteQueensAttackOnBeBlocked((signed char)t);
     if (firstRankHeld || b) {

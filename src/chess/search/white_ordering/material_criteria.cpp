@@ -128,7 +128,7 @@ bool GainStaysSingle(const TChessboard& node, const TChessboard& child, const TM
         if (queen < 0 || queen >= 56 || !IsBlackPawnCode(child.m_arBoard[queen + 8])) return true;
     }
     const int t = PawnTarget(facts);
-    if (facts.QueenWithoutPawns() && t >= 0 && facts.QueenFacts().undefended) {
+    if (facts.QueenWithoutPawns() && t >= 0 && facts.QueenFacts().unattacked) {
         const int p = t + 8, file = File(t);
         if (!IsWhite(node.m_arBoard[t]) && to != t && to != p && p < 24 &&
             (file == 0 || file == 2 || file == 5 || file == 7) &&

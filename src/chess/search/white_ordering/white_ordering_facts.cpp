@@ -563,6 +563,7 @@ const TQueenTypeFacts& TWhiteOrderingFacts::QueenFacts() const
         }
         const char f = (char)(q.pawn & 7), r = (char)(q.pawn >> 3);
         q.undefended = !b.IsSquareAttackedByBlack<false>(f, r);
+        q.unattacked = !b.IsSquareAttackedByBlack<true>(f, r);
         const int queen = white_criteria::WhiteQueenOf(b);
         if (q.undefended && queen >= 0 && !b.BlackPawnAttacks((char)(queen & 7), (char)(queen >> 3)) &&
             b.IsSquareAttackedByWhite<true>(f, r)) {

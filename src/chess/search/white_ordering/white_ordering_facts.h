@@ -16,12 +16,15 @@ struct TMoveList {
 };
 
 // The queen ending's facts of a node: the advanced black pawn the queen watches (255 none),
-// whether no black piece but the king defends it, whether White wins it for sure, and whether
-// the queen already stands on its holding square (also outside the queen-ending type); the
-// pattern of the blocked edge pawns.
+// whether no black piece but the king defends it, whether nothing of Black's attacks it at all,
+// whether White wins it for sure, and whether the queen already stands on its holding square
+// (also outside the queen-ending type); the pattern of the blocked edge pawns.
 struct TQueenTypeFacts {
     unsigned char pawn = NO_SQUARE;
     bool undefended = false;
+    // Nothing of Black's attacks the pawn, the king included: the criteria on the square in
+    // front of the pawn read this one, the queen's own rules against the pawn `undefended`.
+    bool unattacked = false;
     bool sureWin = false;
     bool optimal = false;
     bool blockedEdgePawns = false;
