@@ -994,6 +994,49 @@ TEST(ReplyCounting, CapturesThatStillLoseDropOutWhenFewWhiteFiguresPlay)
     }
 }
 
+// A capture dropped that way takes off the record's counters what the count put on them.
+// White's knight steps into a pawn's capture, after which Re8 mates, beside a second, quiet
+// pawn answer. A pawn that takes and promotes was counted as the new queen, so the quiet
+// pawn move stays counted; the one unblocking pawn answer the count notes stays while the
+// quiet answer also opens its square to the held rook.
+TEST(ReplyCounting, DroppedCaptureUndoesTheCountersItWasCountedIn)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove sacrifice, capture, quiet;
+        const char* held;  // the held black figure, or none
+        int pawnsBefore, unblockingBefore, pawnsAfter, unblockingAfter;
+    } const cases[] = {
+        {"promoting_capture", "7k/6pp/8/8/8/3N4/1p5K/4R3", SquareMove("d3", "c1"),
+         TMove{SquareOf("b2"), SquareOf("c1"), 12, 0}, SquareMove("h7", "h6"), nullptr, 1, 0, 1, 0},
+        {"both_unblock", "7k/1r4pp/8/8/3N4/1p6/7K/4R3", SquareMove("d4", "c2"), SquareMove("b3", "c2"),
+         SquareMove("g7", "g6"), "b7", 2, 1, 1, 1},
+        {"capture_alone_unblocks", "7k/6pp/8/1r6/3N4/1p6/7K/4R3", SquareMove("d4", "c2"), SquareMove("b3", "c2"),
+         SquareMove("g7", "g6"), "b5", 2, 1, 1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 17);
+        if (c.held) test_support::HoldOneFigure(t, SquareOf(c.held));
+        ASSERT_LE(reply_counting::WhiteFiguresInPlay(t.node), 2);
+        TChessboard local;
+        TChessboard* after = t.node.MakeChildCopy(local);
+        TMove sacrifice = c.sacrifice;
+        ASSERT_TRUE((after->MakeWhiteMove<0, false, false>(sacrifice)));
+        TChessboard::THowManyAnswersInfo info(sacrifice);
+        info.m_lastAnswer = c.quiet;
+        info.m_cFigureCaptureAnswers = 1;
+        info.m_cPawnAnswers = (unsigned char)c.pawnsBefore;
+        info.m_cUnblockingPawnAnswers = (unsigned char)c.unblockingBefore;
+        const TMove pair[2] = {c.capture, c.quiet};
+        EXPECT_EQ(reply_counting::DropCapturesThatStillLose(t.node, info, after, pair), 1);
+        EXPECT_EQ(info.m_cFigureCaptureAnswers, 0);
+        EXPECT_EQ(info.m_cPawnAnswers, c.pawnsAfter);
+        EXPECT_EQ(info.m_cUnblockingPawnAnswers, c.unblockingAfter);
+    }
+}
+
 // The problem's solved positions: one entry per board and bound.
 TEST(ReplyCounting, SolvedPositionsKeepOneEntryPerBoardAndBound)
 {

@@ -168,12 +168,25 @@ int WhiteFiguresInPlay(const TChessboard& node)
 short DropCapturesThatStillLose(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
                                 TChessboard* after, const TMove* pair)
 {
-    using B = TChessboard;
     short r = 2;
     if (WhiteFiguresInPlay(node) > 2) return r;
     // At the root a proven capture is kept as solved, so later searches find it in the register.
     const bool atRoot = node.m_pProblem && node.m_nPliesLeft == node.m_nTaskPlies;
     const uint16_t plies = node.m_nPliesLeft > 29 ? 15 : 11;
+    // The counters are undone as the count made them: by the piece that stands on the answer's
+    // square afterwards, so a pawn that takes and promotes was counted as its new piece and
+    // takes nothing off the pawn answers (which may hold the other survivor's pawn move).
+    const auto pawnAnswer = [after](const TMove& answer) {
+        return !answer.PromotionType() && (after->m_arBoard[answer.from] & PT_MASK) == PT_PAWN;
+    };
+    // The count notes one pawn answer at most that unblocks a held figure; it stays while the
+    // other survivor, still counted, is such an answer too. The held figures are read from the
+    // thread's list, which the searches since the count may have extended, so the count is
+    // also kept from going below 0.
+    const auto unblocking = [&](const TMove& answer) {
+        return pawnAnswer(answer) && OpensSquareToHeldFigure(node, node.GetThreadInfo(), answer);
+    };
+    bool dropped[2] = {false, false};
     for (int k = 0; k < 2; ++k) {
         const TMove answer = pair[k];
         if (!CapturesWhiteFigure(*after, answer)) continue;
@@ -185,19 +198,17 @@ short DropCapturesThatStillLose(TChessboard& node, TChessboard::THowManyAnswersI
                 (unsigned short)(plies / 2 + 1)))
             continue;
         if (atRoot) node.m_pProblem->AddToSolvedPositions(answered, plies);
+        dropped[k] = true;
         r = k == 0 ? 1 : (short)(r - 1);
         const TMove other = pair[1 - k];
         if (info.m_lastAnswer == answer && (k == 0 || r == 1)) info.m_lastAnswer = other;
-        if (info.m_cFigureCaptureAnswers) --info.m_cFigureCaptureAnswers;
-        const unsigned char piece = after->m_arBoard[answer.from];
-        if (piece == BK) {
-            if (info.m_cKingAnswers) --info.m_cKingAnswers;
-            if (OnEdge(answer.to) && !InCorner(answer.from) && info.m_cKingToEdgeAnswers)
-                --info.m_cKingToEdgeAnswers;
-        } else if ((piece & PT_MASK) == PT_PAWN) {
-            if (info.m_cPawnAnswers) --info.m_cPawnAnswers;
-            if ((node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) && info.m_cUnblockingPawnAnswers &&
-                OpensSquareToHeldFigure(node, node.GetThreadInfo(), answer))
+        --info.m_cFigureCaptureAnswers;
+        if (after->m_arBoard[answer.from] == BK) {
+            --info.m_cKingAnswers;
+            if (OnEdge(answer.to) && !InCorner(answer.from)) --info.m_cKingToEdgeAnswers;
+        } else if (pawnAnswer(answer)) {
+            --info.m_cPawnAnswers;
+            if (info.m_cUnblockingPawnAnswers && unblocking(answer) && (dropped[1 - k] || !unblocking(other)))
                 --info.m_cUnblockingPawnAnswers;
         }
     }

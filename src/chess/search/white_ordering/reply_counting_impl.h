@@ -43,7 +43,7 @@ bool FewFreeWhiteFigures(const TChessboard& node);
 // or both taking a white figure while White keeps at most two figures in play: a capture after
 // which White still forces the mate (within 11 plies, 15 when more than 29 are left) no longer
 // counts, and its record counters drop with it. At the root such a capture is recorded in the
-// problem as solved. Returns the new count, 1 or 2.
+// problem as solved. Returns the new count, 0, 1 or 2.
 short DropCapturesThatStillLose(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
                                 TChessboard* after, const TMove* pair);
 
