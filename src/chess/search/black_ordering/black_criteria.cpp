@@ -1373,7 +1373,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             m += 2;
         // The long diagonal.
         if (FileOf(to) == RankOf(to) && (m_wState & 0x200)) --M;
-        // After a white king move.
+        // After a white king move. White's pass leaves the king's square as its last target too,
+        // but it is no king move.
         if (m_lastMove.to == nodeWK && !m_lastMove.IsNull() && wFig > 2 && bFig > 2) ++m;
     } else if (to + 8 < 64) {
         // A piece stands in front of a free pawn from behind (the king that passes there too).
@@ -1408,7 +1409,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
         // Bishop play with state bit 4.
         if ((m_wState & 0x10) && capture) M -= 2;
-        // The bishop comes into contact with White.
+        // The bishop comes into contact with White. Like the capture rule above it runs at every
+        // level, the light ordering included: the light ordering keeps the bishop's play under
+        // that state whole, as it keeps the rook's nearness, key line and mobility whole.
         if ((m_wState & 0x10) && !capture) {
             static constexpr int diagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
             const auto firstWhite = [](const TChessboard& b, int square) {

@@ -24,14 +24,15 @@ constexpr int kBlackLevelMinimal = 2;
 // promotions; the approach to the black king, the king's pawn race, edge rules and edge value and
 // the lone white pawn; the pawn's advance, its run to promote, its leaving the king, the double
 // step, the long diagonal and the answer after a white king move; the bishop's key diagonal, its
-// capture under state bit 4 and the diagonal of a cornered white knight; the rook's nearness to
-// the black king, key line and mobility; the grip of a rook (beside a black queen) or a queen on
-// the kings' fields; the moved piece's safe check; the discovered attack on White's queen, the
-// single white pawn and the held advanced pawn; the heuristics-free capture of a major figure and
-// the checks after the answer. It serves the searches that visit many black nodes with few plies
-// left and need only a usable order (the mate-in-three and mate-in-four finders, the forced
-// return, the white level below the best-defence search): the criteria are those of the other
-// levels, cut to what such a node can afford, so that the orders of the levels agree.
+// capture and its first contact with a white piece under state bit 4, and the diagonal of a
+// cornered white knight; the rook's nearness to the black king, key line and mobility; the grip
+// of a rook (beside a black queen) or a queen on the kings' fields; the moved piece's safe check;
+// the discovered attack on White's queen, the single white pawn and the held advanced pawn; the
+// heuristics-free capture of a major figure and the checks after the answer. It serves the
+// searches that visit many black nodes with few plies left and need only a usable order (the
+// mate-in-three and mate-in-four finders, the forced return, the white level below the
+// best-defence search): the criteria are those of the other levels, cut to what such a node can
+// afford, so that the orders of the levels agree.
 constexpr int kBlackLevelLight = 3;
 
 // What the criteria know about the call, kept across the answers of one call.
