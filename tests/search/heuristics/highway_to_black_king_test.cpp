@@ -76,6 +76,27 @@ TEST(HighwayToBlackKing, AListedPawnIsNoMovableFigure)
     EXPECT_FALSE(p.node.ShouldUseHighwayToBlackKing(true));
 }
 
+// The listed figure that must be able to move is asked with its pin: the knight on g7, pinned
+// to its king by the bishop on d4, has free squares but no move, and the march does not apply;
+// with the bishop on c1 the knight is free again.
+TEST(HighwayToBlackKing, AListedFigurePinnedToItsKingCannotMove)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool applies;
+    } const cases[] = {
+        {"pinned", "rb5k/p1p3n1/8/8/3B4/8/2Q5/K7 w - - 0 1", false},
+        {"free", "rb5k/p1p3n1/8/8/8/8/2Q5/K1B5 w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 19);
+        KeepBlocked(p, "g7");
+        EXPECT_EQ(p.node.ShouldUseHighwayToBlackKing(true), c.applies);
+    }
+}
+
 // The highway after forcing moves, under the rule that keeps the bishop on b8 blocked (its only
 // step, to c7, loses it). Qc2-h7+ gives the queen up: Kxh7 is Black's single answer, and after it
 // the march applies with the rook on c1 holding c7. The check is no squeeze (the queen hangs),

@@ -199,9 +199,11 @@ bool TChessboard::ShouldUseHighwayToBlackKing(bool dlfuVariant) const
             const unsigned char sq = m_arDLFUSquares[i];
             if (sq >= 128) continue;
             // A figure: a listed pawn (the list may hold pawns) that can move does not count.
+            // Its pin to the black king counts: a pinned figure with free squares but no legal
+            // move is as immobile as a walled-in one.
             const unsigned char piece = m_arBoard[sq];
             mobile = (piece == BQ || piece == BR || piece == BB || piece == BN) &&
-                     CanBlackFigureMove<false, false, false>((char)FileOf(sq), (char)RankOf(sq));
+                     CanBlackFigureMove<true, false, false>((char)FileOf(sq), (char)RankOf(sq));
         }
         if (!mobile) return false;
     }
