@@ -151,6 +151,46 @@ TEST(CaptureKnightSearch, TheReplyAsOrderedKeepsTheEdgeException)
     EXPECT_NE(after.m_wState2 & 0x100, 0);
 }
 
+// The ordering of White's candidates may change the node's heuristics, and they stay changed:
+// two plies after White's promotion b8=Q the ordering keeps the new queen (the word and its
+// parameters change together), also inside the hunt below the root. Only at the root does the
+// hunt take its own bit off the word for the ordering, and it puts the bit back afterwards.
+// A stop ends the search at its first candidate, once the ordering has run.
+TEST(CaptureKnightSearch, WhatTheOrderingChangesInTheHeuristicsStays)
+{
+    struct TCase {
+        const char* name;
+        bool belowRoot;
+        uint32_t wordAfter;
+    } const cases[] = {
+        {"root", false, B::SH_CAPTUREKNIGHT},
+        {"below_root", true, B::SH_CAPTUREKNIGHT | B::SH_SAVEQUEENROOK},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("8/1P6/8/7k/8/8/8/n1K5", 19);
+        t.node.m_nSpecialHeuristics = B::SH_CAPTUREKNIGHT;
+        t.node.GetThreadInfo().m_bCaptureKnightParam = 1;
+        t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
+        TChessboard* hunted = &t.node;
+        TChessboard promotedLocal, answeredLocal;
+        if (c.belowRoot) {
+            TChessboard* promoted = t.node.MakeChildCopy(promotedLocal);
+            TMove promotion{SquareOf("b7"), SquareOf("b8"), PT_QUEEN, 0};
+            ASSERT_TRUE((promoted->MakeWhiteMove<0, false, false>(promotion)));
+            hunted = promoted->MakeChildCopy(answeredLocal);
+            TMove answer = SquareMove("h5", "h4");
+            ASSERT_GT((hunted->MakeBlackMove<0, false, false>(answer, false)), 0);
+        }
+        t.problem.m_shStopThread = TProblem::ALL_THREADS;
+        t.problem.m_nStopLevel = 3;
+        TMove move{0, 0, 0, 0};
+        EXPECT_EQ(hunted->CaptureKnight_WhiteMoves(11, move, true), 0);
+        EXPECT_EQ(hunted->m_nSpecialHeuristics, c.wordAfter);
+        EXPECT_EQ(hunted->m_nHeuristicsParams, hunted->CalcHeuristicsParams<false>());
+    }
+}
+
 // White's ordering runs the hunt only where it applies: at the root, with the heuristic on, a
 // single white figure against a black knight without black pawns, no hunt already running and
 // the default heuristics not being worked out. The ordering itself makes no move on the

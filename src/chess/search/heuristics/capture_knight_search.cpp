@@ -64,16 +64,19 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
         FindMoveThatMates<0, 0, true>())
         return 1;
 
-    // The candidates; the root's are ordered without starting this search again.
+    // The candidates; the root's are ordered without starting this search again. Only the
+    // hunt's own bit comes back afterwards: what the ordering changed in the word (a queen to
+    // keep after a promotion, the blocked-figure rule switched) goes with the parameters it
+    // computed for it, and the node's children are searched under both.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     unsigned char count = GenerateWhiteMoves(*this, moves);
     if (root || (depth >= 11 && plies >= 11)) {
-        const uint32_t word = m_nSpecialHeuristics;
+        const uint32_t hunt = m_nSpecialHeuristics & SH_CAPTUREKNIGHT;
         if (root) m_nSpecialHeuristics &= ~(uint32_t)SH_CAPTUREKNIGHT;
         int mate = 0;
         unsigned char best = 0;
         count = SortWhiteMoves(count, moves, mate, best, false, nullptr);
-        m_nSpecialHeuristics = word;
+        if (root) m_nSpecialHeuristics |= hunt;
     }
     info.m_arMoveCount[plies] = count;
     info.m_arMoveList[plies] = moves;
