@@ -185,6 +185,7 @@ constexpr TTrialPosition kTrialPositions[] = {
 struct TSeen {
     int copies = 0;
     uint8_t strict = 0;
+    uint8_t classifying = 0;
     bool rootIsTrialRoot = false;
     uint32_t buckets = 0;
     uint32_t subregisterBuckets = 0;
@@ -208,6 +209,7 @@ void WatchTheCopy(std::size_t size)
     ++s_queenTrialSeen.copies;
     const TThreadInfo& info = s_pNode->GetThreadInfo();
     s_queenTrialSeen.strict = info.m_bKeepKingOnEdgeStrict;
+    s_queenTrialSeen.classifying = info.m_bClassifyingPosition;
     s_queenTrialSeen.rootIsTrialRoot =
         info.m_pSearchRootBoard == &s_pNode->m_pStack->m_pBoards[s_nDepth + 1];
     TAggregatedTemporaryChessboardRegister& reg = s_pNode->m_pProblem->m_tempRegister;
@@ -219,7 +221,8 @@ void WatchTheCopy(std::size_t size)
     if (s_bCopyFails) throw std::logic_error("the copy failed");
 }
 
-// The trial runs at its depth on its own register with the king held on the edge; afterwards
+// The trial runs at its depth on its own register with the king held on the edge, and, though
+// the classification runs it, its workers store doubtful verdicts in that register; afterwards
 // the problem's register holds exactly what it held before and the thread record is as it
 // was, whether the trial found a mate, found none, or failed with an error.
 TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
@@ -240,6 +243,7 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         ClearTrialSlots(node);
         TThreadInfo& info = node.GetThreadInfo();
         info.m_bKeepKingOnEdgeStrict = 0;
+        info.m_bClassifyingPosition = 1;
         TChessboard* const searchRoot = info.m_pSearchRootBoard;
         std::fill(std::begin(s_arKept), std::end(s_arKept), 0);
         s_arKept[7] = WK;
@@ -263,6 +267,7 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         EXPECT_EQ(s_queenTrialSeen.copies > 0, position.multithreaded);
         if (position.multithreaded) {
             EXPECT_EQ(s_queenTrialSeen.strict, 1);
+            EXPECT_EQ(s_queenTrialSeen.classifying, 0);
             EXPECT_TRUE(s_queenTrialSeen.rootIsTrialRoot);
             EXPECT_EQ(s_queenTrialSeen.buckets, 16384u);
             EXPECT_FALSE(s_queenTrialSeen.keptEntryVisible);
@@ -272,6 +277,7 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         EXPECT_EQ(problem.m_tempRegister.IsMate(9, s_arKept, 0, 0), 1);
         EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
         EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 0);
+        EXPECT_EQ(info.m_bClassifyingPosition, 1);
         EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
     }
 }

@@ -103,7 +103,8 @@ template <unsigned long tag>
 bool TChessboard::InsertMateDoubtful(uint16_t d, bool doubtful) const
 {
     // The position classification's trial searches store no doubtful verdicts: they run under
-    // settings the choice of the heuristics is still changing. The verdicts of the doubtful
+    // settings the choice of the heuristics is still changing (a trial on a register of its own,
+    // which the solve never reads, lifts the mark for its span). The verdicts of the doubtful
     // search take the same gate as the search's own: a subtree cut by the thread's scheduler
     // or left for a next-move request, or a self stop on the way, leaves answers that are no
     // verdicts, under any key.

@@ -468,15 +468,24 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
         TThreadInfo& info;
         TChessboard* const searchRoot;
         const uint8_t strict;
+        const uint8_t classifying;
         ~TRestore()
         {
+            info.m_bClassifyingPosition = classifying;
             info.m_bKeepKingOnEdgeStrict = strict;
             info.m_pSearchRootBoard = searchRoot;
             problem.m_tempRegister.Swap(trial);
         }
     };
     problem.m_tempRegister.Swap(trial);
-    TRestore restore{problem, trial, info, info.m_pSearchRootBoard, info.m_bKeepKingOnEdgeStrict};
+    TRestore restore{problem, trial, info, info.m_pSearchRootBoard, info.m_bKeepKingOnEdgeStrict,
+                     info.m_bClassifyingPosition};
+    // The classification runs the trial, and while it classifies no doubtful verdict is stored,
+    // lest the solve read one found under settings still being chosen. The trial's verdicts go
+    // to its own register, which the solve never sees, so its failed nodes are recorded as
+    // doubtful and its probes and repeated positions skip them. The workers' thread records
+    // are copies of this one and store them too.
+    info.m_bClassifyingPosition = 0;
     info.m_pSearchRootBoard = &root;
     root.m_nPliesLeft = root.m_nTaskPlies = (uint16_t)depth;
     root.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE | 0x20000000u;
