@@ -111,8 +111,11 @@ int WhiteRooks(const TChessboard& b, int* rooks)
     return n;
 }
 
-// Puts the sweeping rook on the pawn's square for a test and everything back afterwards. Only a
-// plain pawn has a piece count to lower: one held by the no-advance mark has none.
+// Puts the sweeping rook on the pawn's square for a test and everything back afterwards. Black's
+// pawn count follows the board: the test plays moves and mate searches on copies of this node,
+// which read the counts and need them to match the board (without it, taking Black's last pawn
+// would leave a count of one with no pawn on the board). Only a plain pawn has a piece count to
+// lower: one held by the no-advance mark has none.
 class TRookOnPawn {
 public:
     TRookOnPawn(TChessboard& b, int rook, int pawn)
