@@ -1,6 +1,7 @@
 // Safe checks: White's checks after which Black cannot take the checking piece, the test for a
 // single such check that leaves Black one way out, and the short mate that follows it. Every
-// move is tried on a copy; the node asked about is never changed.
+// move is tried on a copy; the capture test lifts the checking piece off the node itself and
+// puts it back, so the node is as it was when a test returns.
 #include "chess/board/core/chessboard.h"
 
 #include <algorithm>
@@ -8,18 +9,17 @@
 
 #include "chess/board/king/neighbours_impl.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 
 namespace {
 
 // Whether Black could take on `to` once the piece on `from` is lifted (the check states follow
-// the emptied square).
+// the emptied square). The piece is lifted in place and put back with both check states.
 bool BlackTakesAfterLifting(const TChessboard& node, int from, int to)
 {
-    TChessboard scratch = node;
-    scratch.TakePieceOff((char)from, scratch.m_arBoard[from]);
-    scratch.UpdateKingCheckedFlagsAfterTakeOff((char)from);
-    return scratch.CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3));
+    const TTakenOffWithChecks lifted(node, from);
+    return node.CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3));
 }
 
 // Whether `piece` (White's) standing on `to` checks the black king, judged on the board as it
