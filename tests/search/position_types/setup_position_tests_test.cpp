@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
 #include "support/squares.h"
@@ -52,10 +53,13 @@ TEST(SetupPositionTests, BlackKingsRoom)
         const char* name;
         const char* fen;
         bool plain, byOccupancy;
+        const char* held = nullptr;
     } const crowds[] = {
         // Two far and two held ring pieces on all four sides.
         {"four sides", "8/4p3/bb5b/2ppkpp1/8/4p3/P7/7K w - - 0 1", true, true},
         {"only eight black pieces", "8/4p3/bb6/2ppkpp1/8/4p3/P7/7K w - - 0 1", false, false},
+        // A pawn held by the no-advance mark has no piece count but is one of the nine.
+        {"a held pawn among the nine", "8/4p3/bb5b/2ppkpp1/8/4p3/P7/7K w - - 0 1", true, true, "e7"},
         // d5 falls to the rook and knight: only one ring piece is held.
         {"a ring piece White wins", "8/4p3/bb5b/2ppkpp1/1N6/4p3/8/3R3K w - - 0 1", false, false},
         // Left and right only, and a sparse area.
@@ -66,6 +70,7 @@ TEST(SetupPositionTests, BlackKingsRoom)
     for (const TCrowd& c : crowds) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         EXPECT_EQ(p.node.AreThereManyBlackPiecesInclAroundKing(false), c.plain);
         EXPECT_EQ(p.node.AreThereManyBlackPiecesInclAroundKing(true), c.byOccupancy);
     }
@@ -314,17 +319,21 @@ TEST(SetupPositionTests, HeuristicChoices)
         const char* fen;
         int plies;
         bool expected;
+        const char* held = nullptr;
     } const sweeps[] = {
         {"lone rook, stuck pawn", "7k/6pp/8/8/1p6/1P2K3/8/R7 w - - 0 1", 15, true},
         {"too short a task", "7k/6pp/8/8/1p6/1P2K3/8/R7 w - - 0 1", 13, false},
         {"a free white pawn", "7k/6pp/8/8/8/1P2K3/8/R7 w - - 0 1", 15, false},
         {"the white king on the first rank", "7k/6pp/8/8/1p6/1P6/8/R3K3 w - - 0 1", 15, false},
         {"no black pawn", "7k/8/8/8/8/4K3/8/R7 w - - 0 1", 15, false},
+        // Black's one pawn, held by the no-advance mark, has no piece count but is a pawn.
+        {"a held black pawn", "7k/8/8/8/1p6/1P2K3/8/R7 w - - 0 1", 15, true, "b4"},
         {"a free black knight", "n6k/6pp/8/8/1p6/1P2K3/8/R7 w - - 0 1", 15, false},
     };
     for (const TSweep& c : sweeps) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
         EXPECT_EQ(p.node.ShouldUseSweepingWhiteRook(), c.expected);
     }
 }

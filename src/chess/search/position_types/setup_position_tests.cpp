@@ -92,8 +92,10 @@ bool TChessboard::IsBlackKingBlockedAsIfOnEdge() const
 
 bool TChessboard::AreThereManyBlackPiecesInclAroundKing(bool alsoByOccupancy) const
 {
+    // A pawn held by the no-advance mark has no piece count, yet it is one of Black's pieces
+    // here as it is in the scan of the king's area below.
     const int blackPieces = m_arPieceCount[PC_BR] + m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BB] +
-                            m_arPieceCount[PC_BN] + m_arPieceCount[PC_BP];
+                            m_arPieceCount[PC_BN] + m_arPieceCount[PC_BP] + HeldBlackPawnCount();
     if (blackPieces < 9) return false;
     const int bkf = m_posBlackKing.x, bkr = m_posBlackKing.y;
     int occupied = 0, near = 0, black = 0, far = 0, held = 0;
@@ -436,7 +438,9 @@ bool TChessboard::ShouldUseSweepingWhiteRook() const
     const bool loneRook = m_arPieceCount[PC_WR] == 1 &&
                           m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN] == 0;
     if (!loneRook && !WhiteFiguresSetForSweepingWhiteRook()) return false;
-    if (m_arPieceCount[PC_BP] < 1) return false;
+    // Black's pawns are asked of the board: one held by the no-advance mark has no piece count,
+    // but the rook can take it as any other.
+    if (!HasAnyBlackPawn()) return false;
     if (m_posBlackKing.y != 0) {
         // The first rank is the rook's to sweep: nothing else may stand there.
         int firstRook = -1;
@@ -477,6 +481,8 @@ bool TChessboard::TwoNonAdjacentSquaresFreeAroundBlackKingAfterWhiteKingApproach
 
 bool TChessboard::ShouldUseSweepingWhiteBishopSortIndication() const
 {
+    // The plain pawns' count suffices: only a pawn that can step counts towards the answer
+    // below, and a pawn held by the no-advance mark never steps.
     if (m_nPliesLeft < 16 || m_arPieceCount[PC_WB] == 0 || m_arPieceCount[PC_BP] < 3) return false;
     // Nothing of Black but its pawns may have a move that holds (the king not counted).
     if (HowManyBlackPiecesCanMove<true, false, false, 2, 1, false>(true, nullptr) != 0) return false;
