@@ -41,7 +41,6 @@ std::size_t GetHttpLinkEnd(const std::wstring& text, std::size_t pos);
 // registered) to whatever program claims it: only a web page is opened from a click.
 bool IsOpenableLink(const std::string& address);
 // Opens an openable address in the desktop's default browser by starting xdg-open with the
-// address as its one argument, without a shell; anything else is ignored. The status bar says
-// that the address is being opened, or that the opener cannot be started or has failed
-// (OpenInDesktop). Returns whether it was started.
+// address as its one argument, without a shell; anything else is ignored. An opener that cannot
+// be started is told in the status bar (OpenInDesktop). Returns whether it was started.
 bool OpenLink(const std::string& address);

@@ -23,25 +23,18 @@ void ShowInStatusBar(const std::wstring& text)
 
 bool OpenInDesktop(const std::string& target)
 {
-    const std::wstring shown = string2wstring(target);
-    // The opener's end is reported from the thread that waits for it; the text is made and
-    // shown on the GUI thread.
-    const auto onEnd = [shown](int status) {
-        if (status == 0 || g_bClosingApp) return;
-        PostToGuiThread([shown, status] {
-            if (!g_bClosingApp) ShowInStatusBar(OpenerFailedText(shown, status));
-        });
-    };
+    // An opener that starts says nothing: the status bar keeps what it held (the last solve's
+    // result line, say). Only an opener that cannot be started is reported, since nothing else
+    // would ever show: without xdg-open a help command or a look-up does nothing at all.
+    // The opener's exit status is not examined. Under a desktop that xdg-open does not know (a
+    // bare window manager) it runs the browser itself and waits for it; a browser that ends
+    // badly, perhaps hours after the page opened, makes it try the next browsers and then give
+    // up with the same status (3) as when nothing could be opened at all, so a report of that
+    // status could be false. Its end is still collected aside (no finished child is left).
     int error = 0;
-    if (!LaunchDesktopOpener(target, false, &error, onEnd)) {
-        ShowInStatusBar(OpenerCannotStartText(shown, error));
-        return false;
-    }
-    ShowInStatusBar(LangText(L"Otwieranie w domyślnym programie pulpitu: ",
-                             L"Opening in the desktop's default program: ",
-                             L"Відкриття у типовій програмі робочого столу: ") +
-                    shown);
-    return true;
+    if (LaunchDesktopOpener(target, false, &error)) return true;
+    ShowInStatusBar(OpenerCannotStartText(string2wstring(target), error));
+    return false;
 }
 
 bool OpenFileInDesktop(const std::string& path, const std::string& target)

@@ -1,14 +1,13 @@
 #pragma once
-// Files and addresses opened in the desktop's default programs (through xdg-open), with what
-// happened in the status bar: a user who chose a help or look-up command sees either that the
-// target is being opened or why it cannot be. GUI thread only.
+// Files and addresses opened in the desktop's default programs (through xdg-open). A target
+// that cannot be opened because the file is missing or the opener cannot be started is named in
+// the status bar with the reason. GUI thread only.
 
 #include <string>
 
 // Starts the opener with the target (an address, or a file name relative to the current
-// directory) and says in the status bar that it is being opened. When the opener cannot be
-// started, or ends with a failure, the status bar says so and names the target. Returns
-// whether the opener was started.
+// directory). When the opener cannot be started, the status bar says so and names the target.
+// Returns whether the opener was started.
 bool OpenInDesktop(const std::string& target);
 // The same for a local file: `path` names it for the existence test, `target` is what the
 // opener gets. A missing file is named in the status bar and nothing is started.

@@ -19,7 +19,8 @@ bool ConfirmOperationOnStartingBoardMsgBox();
 // file address of the folder "help/" of the current directory.
 std::string HelpSiteAddress();
 // Help files of the current directory and help pages through the desktop's opener, each
-// target one argument; a missing local file or an opener that fails is told in the status bar.
+// target one argument; a missing local file or an opener that cannot start is told in the
+// status bar.
 void ShowQuickStartPng();
 void ShowReadMe();
 void OpenFAQ();

@@ -4585,14 +4585,16 @@ TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
 }
 
 // The Help menu's files and pages and the look-up in the problem databases go through the
-// desktop's opener, which gets exactly the target; the status bar always says what happened: the
-// file is missing, the opener is not installed or has failed, or the target is being opened.
+// desktop's opener, which gets exactly the target. The status bar names a missing file or an
+// opener that is not installed; an opener that starts leaves the status bar as it was, whatever
+// its exit status.
 TEST(Application, HelpAndLookUpCommandsOpenTheirTargetOrSayWhyNot)
 {
     const std::string dir = g_strAppTestDir;
+    const std::string before = "Mate in 2 found";
     const auto status = [] { return wxString(StatusText()).utf8_string(); };
-    const auto command = [](int id) {
-        UpdateProgressInfo(L"");
+    const auto command = [&before](int id) {
+        UpdateProgressInfo(string2wstring(before).c_str());
         MenuCommand(id);
     };
     struct TCase {
@@ -4618,16 +4620,16 @@ TEST(Application, HelpAndLookUpCommandsOpenTheirTargetOrSayWhyNot)
             std::ofstream(dir + "/" + c.m_sFile) << "help\n";
             command(c.m_nId);
             EXPECT_EQ(opener.Opened(), c.m_sTarget + "\n");
-            EXPECT_EQ(status(), "Opening in the desktop's default program: " + c.m_sTarget);
+            EXPECT_EQ(status(), before);
         }
     }
     {
-        // An opener that fails is reported when it ends.
+        // The exit status of an opener that ran is not reported: xdg-open may have waited for the
+        // browser and give its failure long after the page opened.
         const TFakeOpener opener(dir, TFakeOpener::kRecords, 3);
         command(ID_HELP_README);
         EXPECT_EQ(opener.Opened(), "readme.txt\n");
-        EXPECT_TRUE(PumpUntil([&] { return status() == "xdg-open could not open (exit status 3): readme.txt"; }))
-            << status();
+        EXPECT_FALSE(PumpUntil([&] { return status() != before; }, std::chrono::seconds(1))) << status();
     }
     ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
     const std::string pdb = GetDatabaseSearchAddress(*g_pCurrentChessboard.load(), 'P');
@@ -4647,7 +4649,7 @@ TEST(Application, HelpAndLookUpCommandsOpenTheirTargetOrSayWhyNot)
         const TFakeOpener opener(dir, TFakeOpener::kRecords);
         command(ID_FIND_IN_MESON);
         EXPECT_EQ(opener.Opened(), meson + "\n");
-        EXPECT_EQ(status(), "Opening in the desktop's default program: " + meson);
+        EXPECT_EQ(status(), before);
     }
     for (const TCase& c : cases) std::filesystem::remove(dir + "/" + c.m_sFile);
     std::filesystem::remove(dir + "/help");

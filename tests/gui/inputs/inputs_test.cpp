@@ -502,7 +502,6 @@ TEST(WindowInputs, TheHelpMenuOpensTheFilesTheCheckoutShips)
         const std::string local = target.rfind("file://", 0) == 0 ? LocalPathOfFileAddress(target) : dir + "/" + target;
         std::error_code error;
         EXPECT_GT(std::filesystem::file_size(local, error), 1000u) << target;
-        EXPECT_EQ(StatusText(), L"Opening in the desktop's default program: " + string2wstring(target));
     }
     const wxImage picture(dir + "/help.png", wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(picture.IsOk());
