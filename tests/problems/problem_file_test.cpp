@@ -14,6 +14,7 @@
 #include "chess/problems/problems.h"
 #include "chess/problems/tags.h"
 #include "problems/support/problem_test_support.h"
+#include "util/support/file_text.h"
 
 namespace {
 
@@ -855,6 +856,31 @@ TEST_F(ProblemFileTest, AFailedSaveLeavesTheFileAndItsBackupAsTheyWere)
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(".")) (void)entry, ++files;
     EXPECT_EQ(files, 2u);  // no temporary file left behind
+}
+
+// A file saved with a backup, and a new file, are made as "w" makes a file: 0666 less the umask,
+// whatever the mode of the file replaced (the backup keeps it). A file rewritten in place (a
+// save without a backup, the empty file written over an existing one) keeps its mode.
+TEST_F(ProblemFileTest, AWrittenFileHasTheModeOfANewFileUnlessRewrittenInPlace)
+{
+    const TScopedUmask mask(027);
+    WriteFileBytes("a.cp", kWriterSample);
+    Read("a.cp");
+    Save("s.cp");
+    EXPECT_EQ(ModeOf("s.cp"), 0640);
+    ASSERT_EQ(chmod("s.cp", 0600), 0);
+    Save("s.cp");
+    EXPECT_EQ(ModeOf("s.cp"), 0640);
+    EXPECT_EQ(ModeOf("s.cp.BAK"), 0600);
+    ASSERT_EQ(chmod("s.cp", 0604), 0);
+    Save("s.cp", false);
+    EXPECT_EQ(ModeOf("s.cp"), 0604);
+
+    ASSERT_TRUE(TProblem::CreateEmptyProblemFile(L"e.cp", 0, 2));
+    EXPECT_EQ(ModeOf("e.cp"), 0640);
+    ASSERT_EQ(chmod("e.cp", 0604), 0);
+    ASSERT_TRUE(TProblem::CreateEmptyProblemFile(L"e.cp", 0, 2));
+    EXPECT_EQ(ModeOf("e.cp"), 0604);
 }
 
 TEST_F(ProblemFileTest, SavingThroughASymbolicLinkReplacesTheFileItNames)

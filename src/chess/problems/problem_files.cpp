@@ -2,7 +2,6 @@
 // creating the one-problem file that a new collection starts from.
 #include "chess/problems/problem.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/search/threads/thread_info.h"
+#include "chess/util/files.h"
 
 namespace {
 
@@ -36,7 +36,12 @@ bool Exists(const std::wstring& name)
 // target holds either its old or its whole new content. With a backup the old content stays
 // under the name + ".BAK" (an older backup is replaced). Throws a wide text on failure; the
 // target and the backup are then as they were.
-void WriteFileSafely(const std::wstring& name, const std::string& content, bool makeBackup)
+// The file written has the mode of a file that "w" creates, 0666 less the umask, as it has where
+// the old file is moved aside to the backup and the name made anew. With keepMode an existing
+// target keeps its mode: there the file is meant to be rewritten in place, and "w" truncating
+// an existing file leaves its mode as it was.
+void WriteFileSafely(const std::wstring& name, const std::string& content, bool makeBackup,
+                     bool keepMode)
 {
     // A symbolic link keeps pointing at the user's file: the file it names is replaced.
     std::string path = PathOf(name);
@@ -45,12 +50,11 @@ void WriteFileSafely(const std::wstring& name, const std::string& content, bool 
         std::filesystem::path target = std::filesystem::canonical(path, ec);
         if (!ec) path = target.string();
     }
-    std::string tmp = path + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
+    std::string tmp;
+    const int fd = CreateFileBeside(path, tmp);
     if (fd < 0) throw L"Error opening file: " + name;
     struct stat st;
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
+    bool ok = !keepMode || ::stat(path.c_str(), &st) != 0 || ::fchmod(fd, st.st_mode & 07777) == 0;
     for (size_t done = 0; ok && done < content.size();) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -526,7 +530,9 @@ void TProblem::SaveProblems(const std::wstring& fileName, const TProblems& probl
         // A file read with errors may have lost problems before this program saw it: the
         // backup then keeps what it holds (the last good file) and only a missing one is made.
         const bool backup = makeBackup && !(problems.WasReadWithErrors() && Exists(name + L".BAK"));
-        WriteFileSafely(name, out, backup);
+        // A save that asks for a backup makes the file anew, the old one going to the backup,
+        // also where the backup kept is an older one; a save without a backup rewrites it.
+        WriteFileSafely(name, out, backup, !makeBackup);
     }
 }
 
@@ -563,7 +569,7 @@ bool TProblem::CreateEmptyProblemFile(const std::wstring& fileName, unsigned lon
     bool all = true;
     for (const std::wstring& name : names) {
         try {
-            WriteFileSafely(name, content, false);
+            WriteFileSafely(name, content, false, true);
         } catch (const std::wstring&) {
             all = false;
         }

@@ -1,7 +1,10 @@
 #include "chess/util/files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -289,6 +292,17 @@ bool CreateNewEmptyFile(const char* name)
     FILE* file = std::fopen(name, "wt");
     if (file == nullptr) return false;
     return std::fclose(file) == 0;
+}
+
+int CreateFileBeside(const std::string& path, std::string& temp)
+{
+    static std::atomic<unsigned> s_nTempNumber{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = path + "." + std::to_string(getpid()) + "-" + std::to_string(s_nTempNumber++);
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 void MakeBackup(const std::string& name, bool deleteOldBackup)

@@ -41,6 +41,12 @@ bool ReadFile(const wchar_t* name, char*& buffer, uint64_t& size, uint64_t extra
 // Replaces the file with the bytes; true when all were written and the file closed cleanly.
 bool SaveFile(const wchar_t* name, const void* data, uint64_t length);
 bool CreateNewEmptyFile(const char* name);
+// Creates, for writing, the file that is to take the place of the path, under a name beside it
+// that no other file has, and fills temp with that name; -1 when it cannot be made. Its mode is
+// the one that a file opened with "w" is created with, 0666 less the process's umask. The
+// kernel applies the umask itself at the creation: reading it here would mean setting it for a
+// moment, and a file that another thread creates in that moment would get the wrong mode.
+int CreateFileBeside(const std::string& path, std::string& temp);
 
 // Moves an existing file to name + ".BAK" before it is rewritten. With deleteOldBackup that
 // backup is removed first; otherwise an occupied backup name is followed by the first free

@@ -1,6 +1,5 @@
 #include "chess/util/ini_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -163,23 +162,6 @@ bool WriteIniText(FILE* file, const TIniContent& content)
     return std::fflush(file) == 0;
 }
 
-// Creates the file that takes the place of the path, under a name beside it that no other file
-// has, and fills temp with that name; -1 when it cannot be made. Its mode is the one that a
-// file opened with "wt" is created with, 0666 less the process's umask, whatever the mode of
-// the file it replaces: the old file is renamed to the backup and the file is made anew. The
-// kernel applies the umask itself at the creation: reading it here would mean setting it for a
-// moment, and a file that another thread creates in that moment would get the wrong mode.
-int CreateFileBeside(const std::string& path, std::string& temp)
-{
-    static std::atomic<unsigned> s_nTempNumber{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = path + "." + std::to_string(getpid()) + "-" + std::to_string(s_nTempNumber++);
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 }  // namespace
 
 TIniValues::TIniValues(const wchar_t* fileName)
@@ -307,6 +289,8 @@ bool SaveContentToIniFile(const TIniContent& content, const std::wstring& fileNa
         const std::string path = wstring2string(fileName);
         const std::string backup = path + ".BAK";
         std::string temp;
+        // The new text goes to a file made anew, as "wt" makes it (0666 less the umask), whatever
+        // the mode of the file it replaces: the old file becomes the backup.
         const int fd = CreateFileBeside(path, temp);
         if (fd < 0) return false;
         FILE* file = fdopen(fd, "w");
