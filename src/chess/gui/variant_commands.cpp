@@ -505,6 +505,14 @@ bool WaitWhilePaused()
 
 // The body of the animation thread: the variant's moves from the problem's starting position,
 // each marked on its from-square, then made on the shown board and marked on its to-square.
+// The moves are not played through AnimateSolutionMove, the animation of an engine's move: that
+// function takes the shown board before its first pause and makes the move on a copy of it
+// after the pause without looking again, so a move to another problem during the pause (which
+// ends this animation) would have a node of this problem made the other problem's shown board.
+// Here each move is checked and made on the GUI thread, on the board shown at that moment, and
+// only while this problem is still shown. Each move is counted in AnimateSolutionMove_pending
+// all the same, as that function counts its own, so that whatever waits for a move being
+// animated (an engine worker's start, the regression walk, the batch solve) waits for this one.
 void AnimateVariantMoves(TVariant variant, int problemId)
 {
     const auto sameProblem = [problemId] {
@@ -554,6 +562,13 @@ void AnimateVariantMoves(TVariant variant, int problemId)
     const unsigned stepMs = g_bRegressionTestsPending ? 100 : g_nAnimationStepMs.load();
     for (std::size_t k = 0; loaded && k < variant.m_vecMoves.size(); ++k) {
         if (!WaitWhilePaused()) break;
+        // From the from-square's mark to the end of the rest after the move.
+        struct TCountedMove {
+            TCountedMove() { ++AnimateSolutionMove_pending; }
+            ~TCountedMove() { --AnimateSolutionMove_pending; }
+            TCountedMove(const TCountedMove&) = delete;
+            TCountedMove& operator=(const TCountedMove&) = delete;
+        } counted;
         const TMove move = variant.m_vecMoves[k];
         // The from-square first.
         bool playable = false;

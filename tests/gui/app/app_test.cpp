@@ -1506,9 +1506,11 @@ TEST(Application, VariantAnimationPlaysMoveByMoveAndStopsOnRequest)
     // A slow animation: a second start changes nothing, the stop item ends it before its first
     // move, which then waits for redo.
     // This one starts from the menu bar, whose variant commands wait while it runs.
+    // Its move is counted as a move being animated, which an engine's start waits for.
     g_nAnimationStepMs = 5000;
     PostCommand(6504);
     ASSERT_TRUE(PumpUntil([] { return g_bAnimatingMove.load(); }));
+    EXPECT_EQ(AnimateSolutionMove_pending, 1u);
     wxMenuBar* bar = g_pMyFrame.load()->GetMenuBar();
     EXPECT_TRUE(bar->IsEnabled(6506));
     EXPECT_FALSE(bar->IsEnabled(6504));
@@ -1517,6 +1519,7 @@ TEST(Application, VariantAnimationPlaysMoveByMoveAndStopsOnRequest)
     MenuCommand(6924);
     MenuCommand(6926);
     ASSERT_TRUE(PumpUntil(finished));
+    EXPECT_EQ(AnimateSolutionMove_pending, 0u);
     shown = g_pCurrentChessboard.load();
     EXPECT_EQ(shown, problem.GetChessboard());
     EXPECT_EQ(g_mapMovedBack[problem.m_nId].size(), 1u);
