@@ -307,6 +307,10 @@ bool SameSortIndications(const TSortIndications& a, const TSortIndications& b)
 // and taken back, so that it waits in the redo list (nothing when moves were made).
 void ShowMainVariantOfShownProblem(bool clearStatus)
 {
+    // A problem shown while its job runs in the background is left as its job has it: its main
+    // variant would be played into the stack slots of its search (ShowVariant refuses it too),
+    // and the king information of its shown node is the job's.
+    if (IsCurrentProblemRunning()) return;
     TChessboard* shown = g_pCurrentChessboard.load();
     // The test of the shown position uses the member that leaves a node's capture counters
     // (flag bits 2 to 5) alone below the root. The shown board may be one reached by moves

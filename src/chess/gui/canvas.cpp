@@ -1635,7 +1635,12 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
         const TCanvasGeometry at = CanvasGeometry();
         DisplayMoveContextMenu(at.RowAt(y, g_nMovesPanelPerRow), at.ColumnAt(x),
                                event.GetPosition());
-    } else if (saveVariantRect.Contains(x, y)) {
+    } else if (saveVariantRect.Contains(x, y) &&
+               (m_pSaveVariant->IsShown() || m_pSaveVariantGray->IsShown() || m_pMainVariant->IsShown())) {
+        // The menu of the variant button that stands there (the save-variant button, its grey
+        // form before any move, or the main-variant star). Where none is shown nothing opens:
+        // the buttons are hidden while a problem runs, and the menu's commands would replay
+        // variants into the board stack that its search is using.
         DisplayVariantsContextMenu(event.GetPosition());
     }
 }

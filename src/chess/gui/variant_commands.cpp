@@ -123,6 +123,12 @@ bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus, bool hol
     TProblem* problem = GetCurrentProblem();
     if (!problem) return false;
     const int id = problem->m_nId;
+    // A problem whose job runs shows no variant, as it takes no moves back and redoes none:
+    // taking the moves back and making the variant's moves writes the board-stack slots from
+    // the problem's starting position down, the slots in which its search (a solve's copy of the
+    // own board, a best-defence or mate search's copy of the shown node) makes its own moves, so
+    // the search's nodes and the parent chain its repetition tests walk would change under it.
+    if (IsProblemRunning(id, false)) return false;
     const unsigned display = ++s_nVariantDisplays;
     // The boards passed on the way start no tablebase look-ups.
     struct TPendingDisplay {
@@ -641,6 +647,9 @@ void StartAnimation(const TVariant* variant, void (*threadProc)(TVariant, int))
     if (g_thrAnimateVariant.joinable()) g_thrAnimateVariant.join();
     const TProblem* problem = GetCurrentProblem();
     if (!variant || !problem) return;
+    // The animation makes the variant's moves in the stack slots that a running job's search
+    // uses, as a variant shown would (ShowVariant): refused for a problem that runs.
+    if (IsProblemRunning(problem->m_nId, false)) return;
     g_bStopAnimateVariant = false;
     // Pending from the start, so that a second command cannot start a second thread.
     g_bVariantAnimationPending = 1;

@@ -39,6 +39,7 @@
 #include "chess/gui/heuristics_dialog.h"
 #include "chess/gui/menu_commands.h"
 #include "chess/gui/script_runner.h"
+#include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
@@ -1247,6 +1248,108 @@ TEST(Jobs, NavigatingAwayFromAPausedWholeSolutionLeavesItBehind)
     answerer.m_mapAnswers["Search for mate pending. Do you want to stop this task?"] = wxID_YES;
     PostCommand(ID_STOP_SOLVING);
     ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
+}
+
+// Whether a right press at the canvas point opens a popup menu (closed again by an Escape).
+bool RightPressOpensAMenu(int x, int y)
+{
+    MyCanvas* canvas = g_pMyCanvas;
+    bool opened = false;
+    const auto onOpen = [&opened, canvas](wxMenuEvent& event) {
+        if (!opened) canvas->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+        opened = true;
+        event.Skip();
+    };
+    canvas->Bind(wxEVT_MENU_OPEN, onOpen);
+    Click(x, y, wxMOUSE_BTN_RIGHT);
+    Serve(60);
+    canvas->Unbind(wxEVT_MENU_OPEN, onOpen);
+    return opened;
+}
+
+// While its problem is solved no variant is shown or animated, as no move is taken back or
+// redone: the search makes its moves in the stack slots that a variant's moves would take.
+// Asked for while the solve waits in the heuristics dialog, the variants change nothing and the
+// solve finds its key. While an endless solve runs, a right press where the hidden variant
+// button stands opens no variants menu, and going back to the problem with the main variant
+// shown on each visit leaves its board as the search has it.
+TEST(Jobs, AVariantAskedForWhileItsProblemIsSolvedIsRefused)
+{
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    const bool showMain = g_bOptionShowMainVariant;
+    const std::wstring main = wszMainVariant[problem_text::Language()];
+    {
+        g_bOptionPromptHeuristicsSelection = true;
+        TProblem& problem = ShowPosition(kBlockedFen, 4);
+        g_mapMovedBack.clear();
+        problem.m_variants.clear();
+        AddVariant(problem, main, L"Rh1-h8");
+        AddVariant(problem, L"try", L"Rh1-h7");
+        bool running = false, unchanged = false;
+        TModalActor<HeurSelDlg> driver([&](HeurSelDlg& dialog) {
+            running = IsCurrentProblemRunning();
+            const TChessboard* shown = g_pCurrentChessboard.load();
+            const std::size_t movedBack = g_mapMovedBack[problem.m_nId].size();
+            ShowMainVariant(true, false, true);
+            ShowVariant(problem.m_variants.at(L"try"), false, true);
+            StartAnimateMainVariantThreadProc();
+            Serve();
+            unchanged = g_pCurrentChessboard.load() == shown && g_mapMovedBack[problem.m_nId].size() == movedBack &&
+                        g_bVariantAnimationPending == 0;
+            PressKey(dialog, WXK_RETURN);
+        });
+        PostCommand(ID_PROBLEM_SOLVE);
+        EXPECT_TRUE(PumpUntil([] { return JobDone() && StatusText().rfind(L"Rh1:a1", 0) == 0; }, 60s))
+            << wxString(StatusText());
+        g_bOptionPromptHeuristicsSelection = prompt;
+        EXPECT_EQ(driver.m_nSeen, 1);
+        EXPECT_TRUE(running);
+        EXPECT_TRUE(unchanged);
+        ASSERT_TRUE(PumpUntil([] { return g_bVariantAnimationPending == 0 && !g_bAnimatingMove; }));
+        MoveBackAll(true, true);
+        problem.m_variants.clear();
+    }
+    // The opening position with White's king's knight on f3, solved by no other test.
+    WriteText("variants.cp", "UTF-8\n" +
+                                 Problem(1, 8, "long", "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R",
+                                         "\n//!VARIANTS\n//!{Main variant} Nb1-c3 Ng8-f6\n//!ENDVARIANTS") +
+                                 Problem(2, 2, "short", "7k/6n1/7K/8/8/2R5/8/3B4"));
+    TDialogAnswerer answerer({{"Engine wants to force a different number of threads*", wxID_YES},
+                              {"Search for mate pending. Do you want to stop this task?", wxID_NO}});
+    answerer.m_bCloseUnexpected = true;
+    // The main variant is not shown when the file opens: nothing waits for redo.
+    g_bOptionShowMainVariant = false;
+    Open("variants.cp");
+    TProblem& problem = *GetCurrentProblem();
+    ASSERT_EQ(problem.m_nId, 1);
+    ASSERT_NE(problem.GetMainVariant(), nullptr);
+    g_bForceLock = true;
+    const auto repaint = [] {
+        g_pMyCanvas.load()->Refresh(true);
+        Serve();
+    };
+    repaint();
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning() && !GetCurrentProblem()->m_bIdle; }, 10s));
+    repaint();
+    EXPECT_FALSE(RightPressOpensAMenu((saveVariantRect.left + saveVariantRect.right) / 2,
+                                      (saveVariantRect.top + saveVariantRect.bottom) / 2));
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    ASSERT_TRUE(g_mapMovedBack[problem.m_nId].empty());
+    g_bOptionShowMainVariant = true;
+    PostCommand(ID_NEXT_PROBLEM);
+    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nId == 2; }));
+    PostCommand(ID_PREVIOUS_PROBLEM);
+    ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem()->m_nId == 1; }));
+    Serve();
+    g_bOptionShowMainVariant = showMain;
+    EXPECT_TRUE(IsCurrentProblemRunning());
+    EXPECT_EQ(g_pCurrentChessboard.load(), shown);
+    EXPECT_TRUE(g_mapMovedBack[problem.m_nId].empty());
+    answerer.m_mapAnswers["Search for mate pending. Do you want to stop this task?"] = wxID_YES;
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << answerer.m_vecUnexpected.front();
 }
 
 // The program closes while a script's open is still queued for the GUI thread: the script stops
