@@ -1312,14 +1312,18 @@ TEST(Jobs, AVariantAskedForWhileItsProblemIsSolvedIsRefused)
     // The opening position with White's king's knight on f3, solved by no other test.
     WriteText("variants.cp", "UTF-8\n" +
                                  Problem(1, 8, "long", "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R",
-                                         "\n//!VARIANTS\n//!{Main variant} Nb1-c3 Ng8-f6\n//!ENDVARIANTS") +
+                                         "\n//!VARIANTS\n//!{" + wstring2string(main) +
+                                             "} Nb1-c3 Ng8-f6\n//!ENDVARIANTS") +
                                  Problem(2, 2, "short", "7k/6n1/7K/8/8/2R5/8/3B4"));
+    // The main variant is not shown when the file opens: nothing waits for redo.
+    g_bOptionShowMainVariant = false;
+    {
+        TDialogAnswerer discard({{"There are changes*", wxID_NO}});
+        Open("variants.cp");
+    }
     TDialogAnswerer answerer({{"Engine wants to force a different number of threads*", wxID_YES},
                               {"Search for mate pending. Do you want to stop this task?", wxID_NO}});
     answerer.m_bCloseUnexpected = true;
-    // The main variant is not shown when the file opens: nothing waits for redo.
-    g_bOptionShowMainVariant = false;
-    Open("variants.cp");
     TProblem& problem = *GetCurrentProblem();
     ASSERT_EQ(problem.m_nId, 1);
     ASSERT_NE(problem.GetMainVariant(), nullptr);
