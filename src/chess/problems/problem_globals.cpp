@@ -13,7 +13,8 @@ std::set<std::wstring> g_setKeywords;
 // output is their answers; the progress goes to the program log once a second instead.
 bool TChessboard::bOptionVerbose = false;
 // Like every lock of the problem module, recursive: a thread that holds it may add or remove
-// tags itself. (The registers' locks live with the registers, as plain mutexes.)
+// tags itself. (The registers' locks live with the registers and are recursive as well, all
+// but the one that guards the registry's last message text, a plain mutex.)
 std::recursive_mutex g_csKeywords;
 
 void AddKeyword(const std::wstring& tag)
