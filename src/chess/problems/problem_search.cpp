@@ -376,6 +376,10 @@ void TProblem::RegisterZugzwangPosition(TChessboard* board, TMove move,
     TChessboard* after = board;
     if (!move.IsNull()) {
         after = board->MakeChildCopy(local);
+        // The move is made without the marks the root ordering put on it: the move rules read
+        // the few-replies mark (it keeps the single-reply mark of the state word), and the
+        // stored node is the position the move itself reaches, whatever the ordering noted on
+        // the move in this pass.
         TMove made = move;
         made.promotion &= 0x1F;
         after->MakeWhiteMove<0, false, false>(made);

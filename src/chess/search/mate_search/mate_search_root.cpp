@@ -174,12 +174,7 @@ signed char QuickPassVerdict(TChessboard& child, bool auxiliary)
 // after it, or a position after a null move.
 bool IsZugzwangKeyMove(const TProblem& problem, const TMove& key)
 {
-    const TZugzwangPositions* map = problem.m_pMapZugzwangPositions;
-    if (!map) return false;
-    if (map->count(key)) return true;
-    for (const auto& entry : *map)
-        if (entry.first.IsNull()) return true;
-    return false;
+    return problem.IsInMapZugzwangPositions(key) || problem.AreThereZugzwangPositionsAfterFakeMove();
 }
 
 // After a served next-move request the problem's step byte picks the key move searched next:
