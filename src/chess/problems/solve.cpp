@@ -607,6 +607,11 @@ void TProblem::ChangeMultithreading(unsigned char threads)
     if (n == 0) n = 1;
     if (n != m_nThreads) m_nOrigThreads = 0;
     m_nThreads = (unsigned char)n;
+    // The multithreaded bit is set or cleared from the count on every call, whatever mode the
+    // options or the request chose: the mode describes the run's threads, and a bit taken from
+    // the options (a problem given THREADS 1 while the option asks for four) or kept from a
+    // requested mode on an unchanged count would name a multithreaded run on one thread, or a
+    // single-threaded one on many. The board is never rebuilt here, so no rebuild could set it.
     if (n >= 2)
         m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode | SM_MULTITHREADED);
     else
@@ -640,7 +645,8 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     } else if (m_nRequestedSolutionMode != 0) {
         m_nSolutionMode = m_nRequestedSolutionMode;
     } else {
-        // The multithreaded bit follows the thread count (ChangeMultithreading below).
+        // The multithreaded bit is left to ChangeMultithreading below, which sets it from the
+        // count the run gets.
         m_nSolutionMode = TChessboard::bOptionAllSolutions ? SM_ALL_SOLUTIONS : SM_ONE_SOLUTION;
     }
     if (m_nOptions & PO_ALLSOLUTIONS) UpdateMultiSolution(true);
@@ -889,6 +895,11 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         // Until the root has chosen this attempt's heuristics, the settings of the analysis name
         // them as pending, not as those of the run before.
         m_strHeuristicsOnStart = "initial position check pending...";
+        // Each attempt has a watch of its own for the length of its search alone: none runs
+        // while the thread-count question below is open. The watch counts the limit from its
+        // own start, so one kept over the question would count the user's time in the box as
+        // solving time, and a limit that ran out there would stop the next attempt at its start
+        // or leave the run marked as timed out by an attempt that never was.
         {
             TPoolRun run(*root, stoppedOnTimeout);
             TTimeoutWatch watch(root, !batch, stoppedOnTimeout);
@@ -913,6 +924,10 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
             accept = ProblemMessageBox(parentWindow, text, LangQuestionCaption(), 36) == 6;
             if (notePause) NotePause(false);
         }
+        // One question per run, whatever the answer and also after a single-threaded problem
+        // was set up again: the search that follows already runs on the count the user chose
+        // or kept, and its early request (four key moves found) carries no mark of an earlier
+        // one, so a search allowed to ask again would put the same choice to the user twice.
         mayRequestThreads = false;
         result = TMoves<TMove>{};
         // Whatever the answer, the search runs again from its root, which orders the key
