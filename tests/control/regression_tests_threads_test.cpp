@@ -410,6 +410,32 @@ TEST(RegressionTestLog, NameCarriesVersionAndBuild)
     EXPECT_EQ(GetRegTestFileName(), "RegressionTest_9_3_0__1041.log");
 }
 
+// A line goes to the log the running test names (a script's own name too), and without a test
+// to the log of this version and build; a test gives its name up when it ends.
+TEST_F(RegressionTests, LinesGoToTheLogTheTestNamesElseToTheVersionsLog)
+{
+    const std::string versionLog = "RegressionTest_9_3_0__1041.log";
+    TProblem::WriteToRegressionTestsLog("outside a test\n");
+    EXPECT_EQ(ReadFile(versionLog), "outside a test\n");
+    g_sRegTestCustomFileName = "script.log";
+    EXPECT_EQ(GetRegTestFileName(), "script.log");
+    TProblem::WriteToRegressionTestsLog("named\n");
+    g_sRegTestCustomFileName.clear();
+    EXPECT_EQ(ReadFile("script.log"), "named\n");
+
+    Open("UTF-8\n1 #2\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n");
+    RunRegressionTestsInThread(false, false, "script.log");
+    ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
+    JoinRegressionTestsThread();
+    const std::string log = ReadFile("script.log");
+    EXPECT_EQ(log.rfind("Regression test started of ", 0), 0u) << log;
+    EXPECT_EQ(Count(log, "] Test #1 M0 ok ("), 1) << log;
+    EXPECT_EQ(ReadFile("script.log.BAK"), "named\n");
+    EXPECT_EQ(GetRegTestFileName(), versionLog);
+    EXPECT_EQ(ReadFile(versionLog), "outside a test\n");
+    for (const char* name : {"script.log", "script.log.BAK"}) std::remove(name);
+}
+
 // The settings come from the program's options file, not from the working directory the test
 // has moved on to; the loop question is answered OK, not Yes, so the test runs once.
 TEST_F(RegressionTests, SettingsAreReadFromTheProgramsOptionsFile)

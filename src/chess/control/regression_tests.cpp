@@ -29,7 +29,6 @@
 
 std::thread g_threadRegressionTests;
 bool g_bRunRegressionTestInLoop = false;
-std::string g_sRegTestCustomFileName;
 bool (*g_pfnGoToProblemStart)(int, int&) = nullptr;
 
 namespace {
@@ -372,8 +371,6 @@ void RunPasses(bool withMirror, int& total, int& begun)
 
 }  // namespace
 
-std::string GetRegTestFileName() { return "RegressionTest_9_3_0__" + std::to_string(PROGRAM_REVISION) + ".log"; }
-
 void JoinRegressionTestsThread()
 {
     if (g_threadRegressionTests.joinable()) g_threadRegressionTests.join();
@@ -451,6 +448,10 @@ void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName
     // A first test has no log to keep (and no rename to wait for).
     std::error_code missing;
     if (std::filesystem::exists(name, missing)) __Rename(name, backup, 3);
+    // The log is named from the moment the test is requested, before its thread starts and
+    // names it again: a line written meanwhile (a job's error, the loop note below) goes to
+    // this test's log, also to a log a script named.
+    g_sRegTestCustomFileName = name;
     g_bRegressionTestsPending = true;
     g_bRunRegressionTestInLoop = GetPrivateProfileInt(L"chess", L"RunRegressionTestInLoop", 0, GetIniFileName().c_str()) != 0;
     // A script's test is not asked about: it waits for the end of the test, which a loop never
@@ -458,10 +459,7 @@ void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName
     const bool batch = g_nBatchCommandsRunning.load() > 0;
     if (g_bRunRegressionTestInLoop && batch) {
         g_bRunRegressionTestInLoop = false;
-        const std::string saved = g_sRegressionTestsLogName;
-        g_sRegressionTestsLogName = name;
         TProblem::WriteToRegressionTestsLog("Ini setting RunRegressionTestInLoop is ON: a script's test runs once\n");
-        g_sRegressionTestsLogName = saved;
     } else if (g_bRunRegressionTestInLoop &&
                MessageBoxWxW(ParentWindow(), L"Ini setting RunRegressionTestInLoop is ON.\n\nDo you want to use it?",
                              LangInformationCaption(), MB_YESNO) != IDYES) {
@@ -487,6 +485,7 @@ void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName
         // Without its thread the test never runs: it must not stay requested.
         s_bTestThreadRunning = false;
         g_bRegressionTestsPending = false;
+        g_sRegTestCustomFileName.clear();
         MessageBoxWxW(ParentWindow(), LangText(L"Zbyt mało pamięci.", L"Not enough memory.", L"Недостатньо пам'яті."),
                       LangErrorCaption(), MB_ICONINFORMATION);
     }
@@ -495,8 +494,6 @@ void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName
 void RegressionTestsProc(bool withMirror, bool quick, std::string logName)
 {
     g_sRegTestCustomFileName = logName;
-    const std::string savedLogName = g_sRegressionTestsLogName;
-    g_sRegressionTestsLogName = logName;
     const int seconds = GetPrivateProfileInt(L"chess", L"ShortRegTestSeconds", 64, GetIniFileName().c_str());
     const bool savedProcPending = g_bRegressionsTestsProcPending.exchange(true);
     const int32_t savedMaxSeconds = TChessboard::nSolveMaxSeconds;
@@ -528,7 +525,6 @@ void RegressionTestsProc(bool withMirror, bool quick, std::string logName)
     UpdateMenuVisibility();
     InvalidateMainWindow(false);
     g_sRegTestCustomFileName.clear();
-    g_sRegressionTestsLogName = savedLogName;
     TChessboard::nSolveMaxSeconds = savedMaxSeconds;
     g_bRegressionsTestsProcPending = savedProcPending;
 }

@@ -7,14 +7,16 @@
 #include <string>
 #include <thread>
 
+// The log's name (GetRegTestFileName, g_sRegTestCustomFileName) is kept by the solving driver,
+// which writes the log's lines.
+#include "chess/problems/solve.h"
+
 class TProblem;
 
 // The thread that runs the test; joined before the next test and at exit.
 extern std::thread g_threadRegressionTests;
 // Repeat the whole test until it is stopped ("RunRegressionTestInLoop").
 extern bool g_bRunRegressionTestInLoop;
-// A log name given by a script; empty otherwise.
-extern std::string g_sRegTestCustomFileName;
 
 // Moves to a problem and back to its own position; the window installs its navigation, which
 // keeps its history and redo lists (without it the problem is simply made current and shown).
@@ -22,8 +24,6 @@ extern std::string g_sRegTestCustomFileName;
 // that problem's id is then in changedProblemId, and nothing was moved.
 extern bool (*g_pfnGoToProblemStart)(int problemId, int& changedProblemId);
 
-// "RegressionTest_9_3_0__1041.log".
-std::string GetRegTestFileName();
 // The menu commands: refuses while solving is pending, asks about mirror positions, starts the
 // test thread.
 void TryRunRegressionTests(bool quick);

@@ -40,7 +40,7 @@ std::atomic<bool> g_bSkipRemoveAutoSaveOnSolveOnce{false};
 std::atomic<unsigned char> g_bBruteForce{0};
 std::atomic<bool> g_bBulkPastePending{false};
 std::atomic<bool> g_bOptionPromptHeuristicsSelectionTmpOverride{false};
-std::string g_sRegressionTestsLogName;
+std::string g_sRegTestCustomFileName;
 
 std::deque<TProblem*> TProblem::s_deqWaitingForLichess;
 std::atomic<bool> TProblem::s_mtxWaitingForLichess{false};
@@ -587,11 +587,15 @@ bool TProblem::CheckPiecesLimit(unsigned long parentWindow) const
     return ProblemMessageBox(parentWindow, text, LangQuestionCaption(), 36) != 7;
 }
 
+std::string GetRegTestFileName()
+{
+    if (!g_sRegTestCustomFileName.empty()) return g_sRegTestCustomFileName;
+    return "RegressionTest_9_3_0__" + std::to_string(PROGRAM_REVISION) + ".log";
+}
+
 void TProblem::WriteToRegressionTestsLog(const std::string& line)
 {
-    const std::string name =
-        g_sRegressionTestsLogName.empty() ? "RegressionTests.log" : g_sRegressionTestsLogName;
-    if (FILE* f = std::fopen(name.c_str(), "at")) {
+    if (FILE* f = std::fopen(GetRegTestFileName().c_str(), "at")) {
         std::fputs(line.c_str(), f);
         std::fclose(f);
     }

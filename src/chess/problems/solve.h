@@ -52,8 +52,12 @@ extern std::atomic<unsigned char> g_bBruteForce;
 extern std::atomic<bool> g_bSearchProblemsPending;
 extern std::atomic<bool> g_bBulkPastePending;
 extern std::atomic<bool> g_bOptionPromptHeuristicsSelectionTmpOverride;
-// Name of the regression-test log (set by the regression test; empty: "RegressionTests.log").
-extern std::string g_sRegressionTestsLogName;
+// The regression-test log's name as the running test gives it (a script may name its own);
+// empty while no test runs.
+extern std::string g_sRegTestCustomFileName;
+// The regression-test log, in the current directory: the name above when it is set, else
+// "RegressionTest_9_3_0__1041.log".
+std::string GetRegTestFileName();
 
 // Stops the search of the problem when the per-solve time limit has passed: wakes once a
 // second or when notified that the search returned (*done set), and never stops a search that
