@@ -15,8 +15,12 @@
 #include "chess/registers/global/position_type.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
+#include "board/support/placement_board.h"
+#include "chess/online/lichess_client.h"
+#include "chess/util/options.h"
 #include "registers/support/global_register_test_support.h"
 #include "search/support/mate_problem.h"
+#include "support/offline_tablebase.h"
 #include "support/squares.h"
 
 namespace {
@@ -402,6 +406,40 @@ TEST(SolutionDescriptionMates, AnEarlierMateInTwoGivesAnExampleFirstMove)
     std::string text;
     EXPECT_EQ(problem.PrepareSolutionDescription(&node, text), 1);
     EXPECT_TRUE(text == " #2 e.g. Kf6-f7" || text == " #2 e.g. Kf6-g6") << text;
+}
+
+// The tablebase's answer sorts the description's moves only for a board of at most seven men,
+// a black pawn held by the no-advance mark counted among them though it has no piece count.
+// On seven men the answer's two wins are kept, on eight nothing is filtered.
+TEST(SolutionDescriptionTablebase, OnlyBoardsOfSevenMenAtMostAreFilteredAHeldPawnCounted)
+{
+    const int16_t levels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = 1;
+    const auto answer = test_support::RookTablebaseAnswer();
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* held;
+        int kept;
+    } cases[] = {
+        {"seven men", "6k1/3pp3/6K1/8/8/8/1PP5/R7 w - - 0 1", nullptr, 2},
+        {"eight men", "6k1/3pp3/6K1/8/8/8/1PPP4/R7 w - - 0 1", nullptr, 4},
+        {"eight men, a pawn held", "6k1/3pp3/6K1/8/8/8/1PPP4/R7 w - - 0 1", "d7", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        TChessboard& node = *problem.GetChessboard();
+        if (c.held) node = HoldBlackPawn(node, c.held);
+        test_support::StoreTablebaseAnswer(&node, answer);
+        TMove moves[] = {TMove{Sq("g6"), Sq("f6"), 0, 0}, TMove{Sq("a1"), Sq("a8"), 0, 0},
+                         TMove{Sq("g6"), Sq("h6"), 0, 0}, TMove{Sq("a1"), Sq("a2"), 0, 0}};
+        int quicker = -1;
+        EXPECT_EQ(node.FilterOutNonWinningMovesBySyzygy<false>(moves, 4, &quicker), c.kept);
+        TChessboard::CLiChess::ClearLichessCache();
+    }
+    g_nOptionLichessLevels = levels;
 }
 
 }  // namespace

@@ -31,4 +31,17 @@ inline void StoreTablebaseAnswer(const TChessboard* board, const TChessboard::CL
     g_mapLiChessPosDetails[key] = std::move(stored);
 }
 
+// A tablebase answer for White to move with the rook on a1 and the king on g6 (the black king
+// on g8): a2 mates in 3 plies, a8 wins at once (no distance), f6 draws.
+inline TChessboard::CLiChess::CLiChessPosDetails RookTablebaseAnswer()
+{
+    TChessboard::CLiChess::CLiChessPosDetails d;
+    d.result = 1;
+    d.dtm = 3;
+    d.moveCount = 3;
+    constexpr unsigned char a1 = 0, a2 = 8, a8 = 56, f6 = 45, g6 = 46;
+    d.moves = {{a1, a2, 0, 0, -1, -2, 10}, {a1, a8, 0, 0, -1, 0, 0}, {g6, f6, 0, 0, 0, 0, 255}};
+    return d;
+}
+
 }  // namespace test_support

@@ -79,9 +79,12 @@ TChessboard* BlackMoveOn(const TChessboard& node, TMove move, TChessboard& local
     return child->MakeBlackMove<1, false, false>(move, false) != 0 ? child : nullptr;
 }
 
+// The men on the board, both kings included. A black pawn held by the no-advance mark has no
+// piece count but stands on the board: a count that left it out would let an eight-man board
+// through to the tablebase, which holds boards of seven men at most.
 int Men(const TChessboard& node)
 {
-    int men = 2;
+    int men = 2 + node.HeldBlackPawnCount();
     for (unsigned char c : node.m_arPieceCount) men += c;
     return men;
 }

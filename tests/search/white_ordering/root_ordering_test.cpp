@@ -379,26 +379,12 @@ TEST(PositionTypeTests, SkipPassiveMovesAgainstAWalledInKing)
     EXPECT_FALSE(TNode("6k1/5ppp/7p/8/8/8/7P/RNB3K1", 19).node.ShouldUseSkipPassiveWhiteMoves());
 }
 
-// A tablebase answer for White to move: a2 mates in 3 plies, a8 wins at once (no distance),
-// f6 draws.
-TDetails RookAnswer()
-{
-    TDetails d;
-    d.result = 1;
-    d.dtm = 3;
-    d.moveCount = 3;
-    d.moves = {{Sq("a1"), Sq("a2"), 0, 0, -1, -2, 10},
-               {Sq("a1"), Sq("a8"), 0, 0, -1, 0, 0},
-               {Sq("g6"), Sq("f6"), 0, 0, 0, 0, 255}};
-    return d;
-}
-
 // White's view of a tablebase answer and the filter that puts the winning moves first
 // without dropping the others.
 TEST(TablebaseVerdicts, KeysOfWhitesViewAndTheWinningMovesFirst)
 {
     TNode t("6k1/8/6K1/8/8/8/8/R7", 3);
-    const TDetails answer = RookAnswer();
+    const TDetails answer = test_support::RookTablebaseAnswer();
     TChessboard::TLiChessMoveMap verdicts;
     ASSERT_TRUE(TChessboard::CLiChess::TranslateLiChessPosDetails(&answer, verdicts, &t.node));
     EXPECT_EQ(verdicts[3].count(SquareMove("a1", "a2")),
