@@ -17,6 +17,7 @@
 #include <regex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "chess/problems/problem.h"
 #include "chess/board/core/chess_types.h"
@@ -191,6 +192,40 @@ TEST(SolvingDriver, ProgressLineNamesTheMovesUpToTheNodesParent)
     EXPECT_EQ(line.find("Ng7"), std::string::npos) << line;
     GetProgressInfo(first, line);
     EXPECT_EQ(line.find("Bd1"), std::string::npos) << line;
+}
+
+// A path of 120 moves makes a line longer than a kilobyte: every move is named, and the
+// percentage and the node count still end it. The bishop and the knight walk to and fro.
+TEST(SolvingDriver, ALongPathKeepsThePercentageAndTheNodeCountAtTheEndOfTheProgressLine)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 70));
+    TChessboard* root = problem.GetChessboard();
+    ASSERT_TRUE((root->FillKingInfo<false, false>(false)));
+    problem.m_nNodesAnalyzed = 123456789;
+    const TMove bishop[] = {{3, 12, 0, 0}, {12, 3, 0, 0}};   // Bd1-e2, Be2-d1
+    const TMove knight[] = {{54, 44, 0, 0}, {44, 54, 0, 0}};  // Ng7-e6, Ne6-g7
+    std::vector<TChessboard> locals(121);
+    TChessboard* node = root;
+    for (int i = 0; i < 121; ++i) {
+        TChessboard* next = node->MakeChildCopy(locals[i]);
+        TMove move = i % 2 == 0 ? bishop[(i / 2) % 2] : knight[(i / 2) % 2];
+        if (i % 2 == 0)
+            ASSERT_TRUE((next->MakeWhiteMove<1, false, false>(move))) << i;
+        else
+            ASSERT_GT((next->MakeBlackMove<1, false, false>(move, false)), 0) << i;
+        node = next;
+    }
+    std::string line;
+    GetProgressInfo(node, line);
+    EXPECT_GT(line.size(), 1024u);
+    EXPECT_EQ(line.rfind("Pass ", 0), 0u) << line;
+    std::size_t separators = 0;
+    for (std::size_t at = line.find(", "); at != std::string::npos; at = line.find(", ", at + 1)) ++separators;
+    EXPECT_EQ(separators, 1u + 120u) << line;  // after the pass and after each move
+    const std::string tail = "0.0% 123456789             \r";
+    ASSERT_GT(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
 }
 
 TEST(SolvingDriver, VerdictAgainstTheStoredAnswer)

@@ -136,12 +136,15 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
     const uint32_t entries = proven + reg.m_nDoubtfulCount.load();
     if (entries != 0)
         std::snprintf(mark + markLength, sizeof mark - (size_t)markLength, ",TR:%u(%u)", entries, proven);
-    // The percentage as the search stored it (a float).
+    // The percentage as the search stored it (a float). The moves are put in between as they
+    // are: a long path (some 100 moves of a task of up to 140 plies) outgrows any fixed buffer,
+    // and a line cut there would lose the percentage and the node count at its end.
     const float progress = (float)(board->GetProgress() * 100);
-    char line[1024];
-    std::snprintf(line, sizeof line, "Pass %d%s, %s%0.1f%% %ld             \r", board->m_byMode, mark,
-                  moves.c_str(), (double)progress, (long)problem.m_nNodesAnalyzed.load());
-    out = line;
+    char head[96], tail[128];
+    std::snprintf(head, sizeof head, "Pass %d%s, ", board->m_byMode, mark);
+    std::snprintf(tail, sizeof tail, "%0.1f%% %ld             \r", (double)progress,
+                  (long)problem.m_nNodesAnalyzed.load());
+    out = head + moves + tail;
 }
 
 // The progress line goes to the program log, at most once a second, and to the terminal only
