@@ -12,6 +12,7 @@
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/ui_texts.h"
 #include "chess/util/options.h"
+#include "control/support/fake_gui.h"
 #include "search/support/mate_problem.h"
 
 namespace {
@@ -28,6 +29,23 @@ TEST(ResultTexts, SolvingTime)
         {600500, L" (600 sec.)"},  {700000, L" (700 sec.)"},  {5, L" (0.005 sec.)"},
     };
     for (const auto& c : cases) EXPECT_EQ(SolvingTimeText(c.ms), c.text) << c.ms;
+}
+
+// The box of a job that failed on a problem no longer shown names the problem and its
+// description, and carries the error as given: narrow (UTF-8) text reads as the wide one.
+TEST(ResultTexts, FailedJobsBoxTakesANarrowOrAWideError)
+{
+    test_support::TFakeGui gui;
+    test_support::InstallFakeGui(gui);
+    TProblem problem;
+    problem.m_nId = 7;
+    problem.m_wstrDescription = L"Study";
+    DisplaySolveThreadCompleteErr(problem, std::string("Błąd zapisu"));
+    DisplaySolveThreadCompleteErr(problem, std::wstring(L"Błąd zapisu"));
+    test_support::UninstallFakeGui();
+    ASSERT_EQ(gui.boxes.size(), 2u);
+    EXPECT_EQ(gui.boxes[0], L"Thread solving problem 7. \"Study\" completed with error:\n\nBłąd zapisu");
+    EXPECT_EQ(gui.boxes[1], gui.boxes[0]);
 }
 
 TEST(ResultTexts, SolutionTimeOnTheTimer)

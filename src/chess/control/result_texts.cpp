@@ -250,6 +250,11 @@ void DisplaySolveThreadCompleteErr(TProblem& problem, const std::wstring& error)
     MessageBoxWxW(hMainWindow, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
 }
 
+void DisplaySolveThreadCompleteErr(TProblem& problem, const std::string& error)
+{
+    DisplaySolveThreadCompleteErr(problem, string2wstring(error));
+}
+
 std::wstring OpenerCannotStartText(const std::wstring& target, int startError)
 {
     if (startError == ENOENT)

@@ -65,3 +65,5 @@ std::wstring SeveralSolutionsText(const TProblem& problem, std::size_t count);
 void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const TChessboard* board,
                                    bool bruteForcePass);
 void DisplaySolveThreadCompleteErr(TProblem& problem, const std::wstring& error);
+// The same for an error given as narrow (UTF-8) text, as file and format errors are thrown.
+void DisplaySolveThreadCompleteErr(TProblem& problem, const std::string& error);
