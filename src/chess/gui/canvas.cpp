@@ -73,8 +73,6 @@ std::atomic<int> s_nFont{10};
 
 constexpr int g_nIdButtonAllPieces = 6027;
 
-// A node whose kings, check fields and piece counts are in range (the precalculated data are
-// asked only about such a node).
 // The tablebase's answer as the panel's result map: its win key 32767 becomes 32766 and its
 // draw key 0 becomes 32767; every other key stays.
 void TablebaseDetails(const TChessboard& board, const TChessboard::CLiChess::CLiChessPosDetails& answer,
@@ -114,6 +112,8 @@ void TablebaseOutcome(uint16_t key, int pliesLeft, std::string& outcome, wxColou
     }
 }
 
+// A node whose kings, check fields and piece counts are in range (the precalculated data are
+// asked only about such a node).
 bool IsWellFormedNode(const TChessboard& node)
 {
     const auto onBoard = [](const TPos& p) { return p.x >= 0 && p.x < 8 && p.y >= 0 && p.y < 8; };
@@ -1263,6 +1263,10 @@ void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister
         else
             results = *tablebase;
     } catch (...) {
+        // A look-up that throws (no memory for the map, a failed read of the register's data)
+        // leaves the panel empty: out of here the throw would end the whole paint half done,
+        // the rest of the board and its panels undrawn, and come back with an error box at
+        // each repaint of the position. What it left in the map is no result: none is listed.
         results.clear();
     }
     dc.SetFont(wxFontInfo(10).Bold());

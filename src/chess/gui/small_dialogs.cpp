@@ -169,6 +169,9 @@ void SaveTmpRegDlg::OnOK()
 {
     // A decimal number from the start of the text; digits followed by letters read as the digits.
     const long size = std::strtol(m_pSize->GetValue().ToStdString().c_str(), nullptr, 10);
+    // The size is kept in 32 bits: a larger number becomes the largest that fits rather than
+    // its low 32 bits, which would let "4294967297" pass as 1 MB and "5000000000" as
+    // 705,032,704 MB; a number below the range stays too small and is refused.
     const int clamped = size > INT32_MAX ? INT32_MAX : size < INT32_MIN ? INT32_MIN : static_cast<int>(size);
     if (!ValidateSaveTmpRegDlg(clamped)) return;
     g_lSaveTmpRegisterSizeMB = clamped;
