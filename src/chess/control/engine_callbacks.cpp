@@ -146,11 +146,15 @@ int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
     }
     if (!g_pfnDisplayHeurSelDlg) return 0;
 
-    // The dialog, with the solving timer held while it is open (and started again after
-    // it only when it ran).
+    // The dialog, with the solving timer and the animated icon held while it is open (and
+    // started again after it only when they ran). The icon runs while the timer does: the
+    // jobs start and stop the two together.
     const int id = board->m_pProblem ? board->m_pProblem->m_nId : 0;
     const bool timerOn = IsSolvingTimerOn(id);
-    if (timerOn) StartSolvingTimer(id, false);
+    if (timerOn) {
+        StartSolvingTimer(id, false);
+        StartAnimatingIcon(0);
+    }
     const auto opened = std::chrono::steady_clock::now();
     g_pChessboardForHeurSelDialogBox = board;
     g_nMovesForHeurSelDialogBox = movesCount;
@@ -168,7 +172,10 @@ int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
         g_lastSelectedHeuristics.Save(*board, board->m_pProblem && board->m_pProblem->m_bAuxMate);
         g_selectedHeuristics = g_lastSelectedHeuristics;
     }
-    if (timerOn) StartSolvingTimer(id, true);
+    if (timerOn) {
+        StartAnimatingIcon(1);
+        StartSolvingTimer(id, true);
+    }
     return result;
 }
 
