@@ -613,7 +613,10 @@ bool TChessboard::IsWhitePawnSignificantInSeaSnake(signed char square, bool& gua
         if (!OnBoard(f + df, y + 1)) continue;
         const int c = Sq(f + df, y + 1);
         if (KingDistance(c, BlackKingSquare()) != 1) continue;
-        // Another white piece but the king covering the square.
+        // Another white piece but the king covering the square. The pawn itself is always on
+        // its capture square's list (pawns come first in it), so a search that stopped at the
+        // first attacker would find the pawn every time and never mark it as the square's only
+        // guard: the whole list is read and the pawn's own entry left out.
         unsigned char list[32];
         const int n = IsSquareAttackedByWhite3<EXCL_KING, INCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>((char)FileOf(c),
                                                                                                      (char)RankOf(c), list);

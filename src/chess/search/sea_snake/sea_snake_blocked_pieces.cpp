@@ -362,6 +362,10 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
                         TChessboard& b = saved.Board();
                         const unsigned char heavy = b.m_arBoard[backer];
                         b.TakePieceOff((char)backer, heavy);
+                        // The white piece the bishop took on s leaves the board with its count:
+                        // putting the rook or queen there writes over the square and raises only
+                        // the newcomer's count, which would leave the taken piece counted (a
+                        // figure also still in White's figure list) with nothing on the board.
                         if (there) b.TakePieceOff((char)s, there);
                         b.RestorePiece((char)s, heavy);
                         b.TakePieceOff((char)start, BB);
