@@ -172,6 +172,9 @@ unsigned char TChessboard::FindMovesToLoseTempoInSeaSnake(const TCustomSetOfSqua
                                                                 static_cast<signed char>(f), static_cast<signed char>(r + 1),
                                                                 pendulum, flag, available, excluded);
         // A recorded pawn must not open the step square to a black figure that is not doomed.
+        // The figures are the codes from the black bishop up; a pawn held by the no-advance
+        // mark has such a code but is a pawn, and a pawn can attack the step square only from
+        // the squares the black-pawn test above has already judged, so it is left out here.
         if (ok && thread.m_seaSnakeRecordedWhitePawns.Contains(static_cast<unsigned char>(e))) {
             TChessboard lifted = *this;
             lifted.TakePieceOff(static_cast<char>(e), WP);
@@ -181,7 +184,8 @@ unsigned char TChessboard::FindMovesToLoseTempoInSeaSnake(const TCustomSetOfSqua
                                                                                        static_cast<char>(r + 1), attackers);
             for (unsigned char j = 0; j < a && ok; ++j) {
                 const int s = attackers[j] & ATTACKER_SQUARE;
-                ok = m_arBoard[s] < 0x84 || thread.m_seaSnakeDoomedFigures.Contains(static_cast<unsigned char>(s));
+                ok = m_arBoard[s] < 0x84 || IsHeldBlackPawnCode(m_arBoard[s]) ||
+                     thread.m_seaSnakeDoomedFigures.Contains(static_cast<unsigned char>(s));
             }
         }
         if (ok) {
