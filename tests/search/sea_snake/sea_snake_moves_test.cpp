@@ -160,3 +160,31 @@ TEST(SeaSnakeMoves, AWhitePawnMoveRefreshesTheKingsRecord)
 }
 
 }  // namespace
+
+namespace {
+
+// The pinned-rook walk: the king on a1 is on the path's first step, and the next step asks for
+// the shielding bishop on one square. The bishop on c3 is pinned by the black bishop on f6: it
+// may still go to d4 along the pin line, the single move of the walk, but not to b4.
+TEST(SeaSnakeMoves, APinnedShieldingBishopStepsAlongItsPinLine)
+{
+    struct TCase {
+        const char* square;
+        bool single;
+    } const cases[] = {{"d4", true}, {"b4", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.square);
+        TSnakeBoard b("7k/7r/5b2/8/8/2B5/8/K7 w - - 0 1", 21);
+        Configure(b, "d6", "c7", "b6");
+        b.Info().m_seaSnakeInfo.m_cPinnedBlackRook = static_cast<signed char>(Sq("h7"));
+        TCustomSetOfSquares<23> none{}, bishop{};
+        bishop.Insert(S(c.square));
+        b.Info().m_seaSnakeKingPath = {{S("a1"), none}, {S("b1"), bishop}, {S("c1"), none}};
+        TMove moves[kSideMoves];
+        const uint16_t r = b.board.FindSeaSnakeMoves(moves);
+        const TMove step{S("c3"), S(c.square), 0, 0};
+        EXPECT_EQ(r == 1 && moves[0] == step, c.single);
+    }
+}
+
+}  // namespace

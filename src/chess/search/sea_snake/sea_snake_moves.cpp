@@ -413,11 +413,12 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             if (j + 1 < path.size() && path[j + 1].second.m_nCount == 1 && !(m_arBoard[path[j + 1].second[0]] & WHITE)) {
                 TMove onto[kSideMoves];
                 const unsigned char n = FindMoves4WhiteOn<false, false>(static_cast<signed char>(path[j + 1].second[0]), onto);
+                // The first bishop move there that no pin forbids: a pinned bishop may still
+                // step along its pin line.
                 for (unsigned char i = 0; i < n && !have; ++i) {
                     const int f = onto[i].from;
                     if (m_arBoard[f] != WB) continue;
-                    have = !InternalIsWhitePinned(static_cast<char>(f & 7), static_cast<char>(f >> 3),
-                                                  static_cast<char>(onto[i].to & 7), static_cast<char>(onto[i].to >> 3));
+                    have = !IsWhitePinnedForMove(*this, f, onto[i].to);
                     if (have) candidate = onto[i];
                 }
             }
