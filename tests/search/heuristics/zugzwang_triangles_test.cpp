@@ -124,7 +124,7 @@ TEST(ReturnToZugzwang, WhiteInCheckAnswersWithAThreatBlackCannotMeet)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
         if (c.held) p.node = HoldBlackPawn(p.node, c.held);
-        p.info.m_bSeaSnakeLikePos = c.seaSnakeLike;
+        p.info.m_bSeaSnakeLikePosition = c.seaSnakeLike;
         const TMove found = p.node.FindReturnToZugzwangInSeaSnakeLikePos();
         if (!c.found) {
             EXPECT_EQ(found.from | found.to | found.promotion | found.ranking, 0);

@@ -74,7 +74,7 @@ TEST(ForcedSafeMode, PendulumKing)
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         const uint16_t state = p.node.m_wState, state2 = p.node.m_wState2;
         EXPECT_EQ(p.Force(), c.seaSnakeLike);
-        EXPECT_EQ(p.info.m_bSeaSnakeLikePos, c.seaSnakeLike);
+        EXPECT_EQ(p.info.m_bSeaSnakeLikePosition, c.seaSnakeLike);
         EXPECT_EQ(p.Safe(), c.seaSnakeLike);
         EXPECT_EQ(p.node.BlackKingSquare(), Sq("h2"));
         EXPECT_EQ(p.node.m_arBoard[Sq("h2")], BK);
@@ -114,7 +114,7 @@ TEST(ForcedSafeMode, BlockadeOfAKingWithoutFlight)
         p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
         EXPECT_TRUE(p.Force());
         EXPECT_TRUE(p.Safe());
-        EXPECT_TRUE(p.info.m_bSeaSnakeLikePos);
+        EXPECT_TRUE(p.info.m_bSeaSnakeLikePosition);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE) != 0, c.strict);
         EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, c.strict ? 1 : 0);
         EXPECT_EQ(p.info.m_bKeepKingOnEdgeAlmostStrict, c.strict ? 0 : 1);

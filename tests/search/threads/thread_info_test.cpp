@@ -89,7 +89,7 @@ TEST(ThreadInfo, InitForgetsTheSeaSnakeOfAnEarlierSolve)
         info.m_seaSnakeInfo.m_cApproachSquare = 28;
         info.m_seaSnakeInfo.m_pendulumArea.Insert(41);
         info.m_bSeaSnakeInfoGiven = info.m_bSeaSnakeCompletionFailed = true;
-        info.m_bSeaSnakeLikePos = info.m_bPendulumCanCheck = true;
+        info.m_bSeaSnakeLikePosition = info.m_bPendulumCanCheck = true;
         info.m_cSeaSnakeTurnBackMode = 2;
         info.m_bSeaSnakeEnabled = false;
     };
@@ -100,7 +100,7 @@ TEST(ThreadInfo, InitForgetsTheSeaSnakeOfAnEarlierSolve)
         EXPECT_TRUE(info.m_seaSnakeInfo.m_pendulumArea.Contains(41));
         EXPECT_FALSE(info.m_bSeaSnakeInfoGiven);
         EXPECT_FALSE(info.m_bSeaSnakeCompletionFailed);
-        EXPECT_FALSE(info.m_bSeaSnakeLikePos);
+        EXPECT_FALSE(info.m_bSeaSnakeLikePosition);
         EXPECT_FALSE(info.m_bPendulumCanCheck);
         EXPECT_EQ(info.m_cSeaSnakeTurnBackMode, 0);
     };

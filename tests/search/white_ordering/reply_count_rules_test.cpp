@@ -278,7 +278,7 @@ TEST(ReplyCountRules, MutualZugzwangSquareLine)
 // a square a black pawn attacks later by 8.
 TEST(ReplyCountRules, BlockingPositionCapturesAndPawnSquares)
 {
-    const auto blocking = [](TRuleInput& in) { in.node.GetThreadInfo().m_bSeaSnakeLikePos = true; };
+    const auto blocking = [](TRuleInput& in) { in.node.GetThreadInfo().m_bSeaSnakeLikePosition = true; };
     struct TCase {
         const char* name;
         const char* placement;

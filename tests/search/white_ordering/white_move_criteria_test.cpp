@@ -1305,7 +1305,7 @@ TEST(ReplyCountPass, SeaSnakeReturnFact)
     for (const bool blocking : {true, false}) {
         SCOPED_TRACE(blocking ? "blocking" : "not blocking");
         TNode t("k7/ppP5/8/8/8/4R3/5n2/7K", 17);
-        t.node.GetThreadInfo().m_bSeaSnakeLikePos = blocking;
+        t.node.GetThreadInfo().m_bSeaSnakeLikePosition = blocking;
         TMove moves[64];
         const int n = mate_search::GenerateWhiteMoves(t.node, moves);
         const TWhiteOrderingFacts facts(t.node);

@@ -167,8 +167,8 @@ TMove TChessboard::FindReturnToZugzwangInSeaSnakeLikePos() const
     const TMove none{0, 0, 0, 0};
     // A single check, not by a pawn, by a piece White cannot take.
     const unsigned char checker = m_chWhiteKingChecker;
-    if (m_nPliesLeft < 16 || !GetThreadInfo().m_bSeaSnakeLikePos || checker >= 64 || IsBlackPawnCode(m_arBoard[checker]) ||
-        CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
+    if (m_nPliesLeft < 16 || !GetThreadInfo().m_bSeaSnakeLikePosition || checker >= 64 ||
+        IsBlackPawnCode(m_arBoard[checker]) || CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
         return none;
     TMove answers[kSideMoves];
     const int count = FindMoves4WhiteWhenChecked(answers);

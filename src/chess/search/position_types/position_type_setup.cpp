@@ -449,7 +449,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         auto blockade = [&]() -> bool {
             if (!AllWhitePiecesButKingSeemToBeBlockingIfTakeOffDLFU()) return false;
             problem->m_bSafeMode = 1;
-            info.m_bSeaSnakeLikePos = true;
+            info.m_bSeaSnakeLikePosition = true;
             if (AnyFreeAround<true, true>(bkf, bkr)) return true;
             TMove threats[mate_search::MOVE_LIST_CAPACITY + 1];
             const unsigned char n = CanWhiteSafelyThreatMate<1, false, false, 2, 0>(threats);
@@ -1060,7 +1060,7 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     std::memset(info.m_arMoveCount, 0, sizeof info.m_arMoveCount);
     std::fill(std::begin(info.m_arMoveList), std::end(info.m_arMoveList), nullptr);
     info.m_setSeaSnakeUndefendedUnmovable.Clear();
-    info.m_bSeaSnakeLikePos = false;
+    info.m_bSeaSnakeLikePosition = false;
     {
         // A zigzagging pendulum's area outlives the record (it is read only with its flag).
         const TCustomSetOfSquares<23> area = info.m_seaSnakeInfo.m_pendulumArea;

@@ -125,7 +125,7 @@ void TChessboard::TThreadInfo::ClearSeaSnakeRecords()
     m_bSeaSnakeEnabled = true;
     m_bSeaSnakeInfoGiven = false;
     m_bSeaSnakeCompletionFailed = false;
-    m_bSeaSnakeLikePos = false;
+    m_bSeaSnakeLikePosition = false;
     m_bPendulumCanCheck = false;
     m_cSeaSnakeTurnBackMode = 0;
 }
@@ -426,7 +426,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     }
     m_bSeaSnakeInfoGiven = false;
     m_bSeaSnakeCompletionFailed = false;
-    m_bSeaSnakeLikePos = false;
+    m_bSeaSnakeLikePosition = false;
     m_bPendulumCanCheck = false;
     m_cSeaSnakeTurnBackMode = 0;
 

@@ -321,7 +321,7 @@ struct TThreadInfoState {
     bool m_bSeaSnakeEnabled;           // the heuristic may be detected and used
     bool m_bSeaSnakeInfoGiven;         // the user gave the squares without only-after moves: no detection of the pendulum
     bool m_bSeaSnakeCompletionFailed;  // a candidate whose completion found no approach square
-    bool m_bSeaSnakeLikePos;           // all white pieces but the king only block
+    bool m_bSeaSnakeLikePosition;      // all white pieces but the king only block
     bool m_bPendulumCanCheck;          // a white pawn move lets the pendulum give check
     signed char m_cSeaSnakeTurnBackMode;  // 0 to 2
     // The white king's target the sea-snake generation chose at each White node of the line,

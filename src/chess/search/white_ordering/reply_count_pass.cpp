@@ -489,7 +489,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         // The king box: whatever Black answers, the king is left without a free square.
         v = base;
         verdict.boxed = true;
-    } else if (captured && node.GetThreadInfo().m_bSeaSnakeLikePos) {
+    } else if (captured && node.GetThreadInfo().m_bSeaSnakeLikePosition) {
         // While White's pieces only block, a capture is worth its plain count.
         v = base;
     } else {

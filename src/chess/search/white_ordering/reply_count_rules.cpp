@@ -656,7 +656,7 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
     // While White's pieces only block: captures first, squares a black pawn attacks late,
     // the return to the zugzwang early, and the king's shuffles weighed by what White's last
     // moves already walked.
-    if (info.m_bSeaSnakeLikePos) {
+    if (info.m_bSeaSnakeLikePosition) {
         if (captured) a /= 8;
         if (after.BlackPawnAttacks((char)File(t), (char)Rank(t))) a *= 8;
         if (!f.seaSnakeReturn.IsNull() && f.seaSnakeReturn.from == move.from && f.seaSnakeReturn.to == move.to &&
