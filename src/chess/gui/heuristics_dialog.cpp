@@ -466,20 +466,21 @@ wxSizer* HeurSelDlg::BuildDynamicRelaxationBox()
     const B::TThreadInfo& info = g_pChessboardForHeurSelDialogBox->GetThreadInfo();
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Dynamically relax edge/ext.edge heuristics");
     const TMaker make{box->GetStaticBox()};
-    m_pOnAdvancedPawn =
-        make.Check("on advanced pawn", info.m_bRelaxEdgeOnAdvancedPawn, wszHeurDynRelaxEdgeHeurOnAdvancedPawnTT);
+    m_pOnAdvancedPawn = make.Check("on advanced pawn", info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN],
+                                   wszHeurDynRelaxEdgeHeurOnAdvancedPawnTT);
     wxStaticText* captured = make.Label("on figure(s) captured");
-    m_pFiguresToCapture = make.Field(wxString::Format("%u", info.m_nRelaxEdgeOnCaptures));
+    m_pFiguresToCapture = make.Field(wxString::Format("%u", info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES]));
     wxStaticText* off = make.Label("(0 = off)");
-    m_pAlsoPawns = make.Check("also pawn(s)", info.m_bRelaxEdgeCountPawns);
+    m_pAlsoPawns = make.Check("also pawn(s)", info.m_arEdgeParams[RELAX_EDGE_COUNT_PAWNS]);
     wxStaticText* defer = make.Label("defer check");
     m_pDeferMoves = make.Field(wxString::Format("%d", static_cast<int16_t>(info.m_shEdgeD)));
     wxStaticText* moves = make.Label("moves");
-    m_pExtEdgeOnly =
-        make.Check("applicable for ext.edge version ONLY", info.m_bRelaxExtEdgeOnly, wszHeurEdgeHeurDynRelaxTwoOnlyTT);
-    m_pSkipDefer = make.Check("skip defer check if balance change impossible", info.m_bSkipDeferIfNoBalanceChange);
-    m_pAutoDynRelax =
-        make.Check("let program automatically dyn.relax heuristics", info.m_bAutoDynRelax, wszHeurLetAutoDynTT);
+    m_pExtEdgeOnly = make.Check("applicable for ext.edge version ONLY", info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY],
+                                wszHeurEdgeHeurDynRelaxTwoOnlyTT);
+    m_pSkipDefer = make.Check("skip defer check if balance change impossible",
+                              info.m_arEdgeParams[SKIP_DEFER_IF_NO_BALANCE_CHANGE]);
+    m_pAutoDynRelax = make.Check("let program automatically dyn.relax heuristics", info.m_arEdgeParams[AUTO_DYN_RELAX],
+                                 wszHeurLetAutoDynTT);
     // The two number fields stand one above the other, after their labels.
     auto* numbers = new wxFlexGridSizer(2, wxSize(4, 2));
     numbers->Add(captured, 0, wxALIGN_CENTER_VERTICAL);
@@ -589,18 +590,19 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         info.m_bExtEdgeStrict = unlessOnEdge;
         setBit(B::SH_ASSERTBLACKKINGSURROUNDED, m_pSurrounded->GetValue() || m_pSurroundedStrict->GetValue());
         info.m_bAssertSurroundedParam = m_pSurroundedStrict->GetValue();
-        info.m_bRelaxExtEdgeOnly = m_pExtEdgeOnly->GetValue();
-        info.m_bSkipDeferIfNoBalanceChange = m_pSkipDefer->GetValue();
-        info.m_bAutoDynRelax = m_pAutoDynRelax->GetValue();
-        info.m_bRelaxEdgeOnAdvancedPawn = m_pOnAdvancedPawn->GetValue();
+        info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] = m_pExtEdgeOnly->GetValue();
+        info.m_arEdgeParams[SKIP_DEFER_IF_NO_BALANCE_CHANGE] = m_pSkipDefer->GetValue();
+        info.m_arEdgeParams[AUTO_DYN_RELAX] = m_pAutoDynRelax->GetValue();
+        info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN] = m_pOnAdvancedPawn->GetValue();
         const long figures = ReadNumber(m_pFiguresToCapture);
-        info.m_nRelaxEdgeOnCaptures = static_cast<uint8_t>(figures & 0xFF);
-        if (figures != 0) info.m_bRelaxEdgeCountPawns = m_pAlsoPawns->GetValue();
+        info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = static_cast<uint8_t>(figures & 0xFF);
+        if (figures != 0) info.m_arEdgeParams[RELAX_EDGE_COUNT_PAWNS] = m_pAlsoPawns->GetValue();
         if (figures == 0 && Trimmed(m_pFiguresToCapture) != L"0")
             return Refuse(L"Invalid number of figures to capture for relaxation of edge heuristics");
         const long defer = ReadNumber(m_pDeferMoves);
         info.m_shEdgeD = static_cast<uint16_t>(defer);
-        if (defer != 0 && info.m_nRelaxEdgeOnCaptures == 0 && !info.m_bRelaxEdgeOnAdvancedPawn)
+        if (defer != 0 && info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] == 0 &&
+            !info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN])
             return Refuse(L"Defer check is meaningful only when 'on advanced pawn' or 'on figure captured' selected.");
         if (defer == 0 && Trimmed(m_pDeferMoves) != L"0") return Refuse(L"Invalid number of moves to defer");
         setBit(B::SH_AREKINGSNEAR, m_pKingsNear->GetValue());

@@ -56,12 +56,12 @@ namespace {
     X(m_shEdgeM, m_shEdgeM)        \
     X(m_shSaveQueenRookValue, m_shSaveQueenRookValue)        \
     X(m_bWhiteRookCaptured, m_bWhiteRookCaptured)            \
-    X(m_nRelaxEdgeOnCaptures, m_nRelaxEdgeOnCaptures)        \
-    X(m_bRelaxEdgeCountPawns, m_bRelaxEdgeCountPawns)        \
-    X(m_bRelaxEdgeOnAdvancedPawn, m_bRelaxEdgeOnAdvancedPawn) \
-    X(m_bRelaxExtEdgeOnly, m_bRelaxExtEdgeOnly)              \
-    X(m_bSkipDeferIfNoBalanceChange, m_bSkipDeferIfNoBalanceChange) \
-    X(m_bAutoDynRelax, m_bAutoDynRelax)                      \
+    X(m_nRelaxEdgeOnCaptures, m_arEdgeParams[RELAX_EDGE_ON_CAPTURES])        \
+    X(m_bRelaxEdgeCountPawns, m_arEdgeParams[RELAX_EDGE_COUNT_PAWNS])        \
+    X(m_bRelaxEdgeOnAdvancedPawn, m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN]) \
+    X(m_bRelaxExtEdgeOnly, m_arEdgeParams[RELAX_EXT_EDGE_ONLY])              \
+    X(m_bSkipDeferIfNoBalanceChange, m_arEdgeParams[SKIP_DEFER_IF_NO_BALANCE_CHANGE]) \
+    X(m_bAutoDynRelax, m_arEdgeParams[AUTO_DYN_RELAX])                      \
     X(m_bInclCorner, m_bInclCorner)                          \
     X(m_nDontLoseFiguresMode, m_nDontLoseFiguresMode)        \
     X(m_bDontLoseFiguresExtra, m_bDontLoseFiguresExtra)      \

@@ -4388,8 +4388,8 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
     EXPECT_EQ(info.m_nFFMExtraLevels, 2);
     EXPECT_EQ(info.m_bFFMWithOtherHeuristics, 1);  // the cycle runs twice
     EXPECT_EQ(info.m_nFFMWidth, 0);   // no captures next to the black king
-    EXPECT_EQ(info.m_bSkipDeferIfNoBalanceChange, 1);
-    EXPECT_EQ(info.m_bAutoDynRelax, 0);
+    EXPECT_EQ(info.m_arEdgeParams[SKIP_DEFER_IF_NO_BALANCE_CHANGE], 1);
+    EXPECT_EQ(info.m_arEdgeParams[AUTO_DYN_RELAX], 0);
     EXPECT_EQ(board->m_byMode, 1);  // heuristics are left: the pass with them runs
     EXPECT_EQ(problem.m_shLookForQuickerMateDepth, 31);
     EXPECT_EQ(board->m_nHeuristicsParams, board->CalcHeuristicsParams<false>());

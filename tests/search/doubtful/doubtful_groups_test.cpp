@@ -59,7 +59,9 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto quicker = [](TPosition& p) { p.info.m_nQuickerMateNesting = 1; };
     const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
     const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertSurroundedParam = 1; };
-    const auto relaxOn = [](uint8_t n) { return [n](TPosition& p) { p.info.m_nRelaxEdgeOnCaptures = n; }; };
+    const auto relaxOn = [](uint8_t n) {
+        return [n](TPosition& p) { p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = n; };
+    };
     // Inside a quicker-mate trial whose mates may run two moves longer.
     const auto extension = [](TPosition& p) {
         p.info.m_nQuickerMateNesting = 1;
@@ -80,8 +82,8 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
         return [pawnOnly](TPosition& p) {
             p.info.m_bKeepKingOnEdgeStrict = 0;
             p.info.m_shEdgeD = 2;
-            p.info.m_nRelaxEdgeOnCaptures = 1;
-            p.info.m_bRelaxExtEdgeOnly = 0;
+            p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
+            p.info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] = 0;
             p.info.m_bPawnOnlyException = pawnOnly;
         };
     };
@@ -91,9 +93,9 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto heldPawn = [](uint8_t c, uint16_t d, bool startCounts) {
         return [=](TPosition& p) {
             p.info.m_bKeepKingOnEdgeStrict = 0;
-            p.info.m_nRelaxEdgeOnCaptures = c;
-            p.info.m_bRelaxEdgeCountPawns = 1;
-            p.info.m_bRelaxExtEdgeOnly = 0;
+            p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = c;
+            p.info.m_arEdgeParams[RELAX_EDGE_COUNT_PAWNS] = 1;
+            p.info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] = 0;
             p.info.m_shEdgeD = d;
             p.info.m_bPawnOnlyException = d != 0;
             if (!startCounts) p.problem.m_arHeuristicBytes[2] = 0;
@@ -305,8 +307,8 @@ TEST(DoubtfulGroups, TheEdgeExceptionIsGrantedOnlyForAReply)
         SCOPED_TRACE(withMove);
         TPosition p("7k/8/8/8/8/8/8/KQ6 w - - 0 1", 7, 9);
         p.info.m_bKeepKingOnEdgeStrict = 0;
-        p.info.m_nRelaxEdgeOnCaptures = 2;
-        p.info.m_bRelaxExtEdgeOnly = 0;
+        p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 2;
+        p.info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] = 0;
         p.info.m_shEdgeD = 2;
         p.info.m_shEdgeM = 77;
         p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
@@ -1217,15 +1219,15 @@ TEST(DoubtfulGroups, MaterialIsCountedFromTheProblemsStart)
          {"Rb2:b5", "Ke8-d8", "Ka1-a2", "Kd8-d7"}, 2, B::SH_KEEPKINGONTHEEDGE,
          [](TPosition& p) {
              p.info.m_bKeepKingOnEdgeStrict = 0;
-             p.info.m_nRelaxEdgeOnCaptures = 1;
-             p.info.m_bRelaxExtEdgeOnly = 0;
+             p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
+             p.info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] = 0;
          },
          0},
         {"edge rule kept when captures relax the extended edge only", "4k3/8/8/1n6/8/8/1R6/K7 w - - 0 1",
          {"Rb2:b5", "Ke8-d8", "Ka1-a2", "Kd8-d7"}, 2, B::SH_KEEPKINGONTHEEDGE,
          [](TPosition& p) {
              p.info.m_bKeepKingOnEdgeStrict = 0;
-             p.info.m_nRelaxEdgeOnCaptures = 1;
+             p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
          },
          1},
     };

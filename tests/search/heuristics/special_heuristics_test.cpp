@@ -153,10 +153,10 @@ TEST(HeuristicsWord, TextForms)
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_DONTLETKINGMOVE");
     // A fresh record relaxes the extended edge only, so the strict edge's text keeps no
     // relaxation parts.
-    p.info.m_nRelaxEdgeOnCaptures = 1;
+    p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
     p.info.m_shEdgeD = 1;
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_DONTLETKINGMOVE");
-    p.info.m_nRelaxEdgeOnCaptures = 0;
+    p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 0;
     p.info.m_shEdgeD = 0;
     p.info.m_bKeepKingOnEdgeAlmostStrict = 1;
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_DONTLETKINGMOVE(excptns)");
@@ -178,17 +178,17 @@ TEST(HeuristicsWord, TextForms)
     // its "strict" part but not its "incl.corner".
     p.info.m_bKeepKingOnEdgeStrict = 0;
     p.info.m_bInclCorner = 1;
-    p.info.m_nRelaxEdgeOnCaptures = 2;
-    p.info.m_bRelaxEdgeCountPawns = 0;
-    p.info.m_bRelaxEdgeOnAdvancedPawn = 1;
+    p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 2;
+    p.info.m_arEdgeParams[RELAX_EDGE_COUNT_PAWNS] = 0;
+    p.info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN] = 1;
     p.info.m_shEdgeD = 3;
     p.info.m_shEdgeM = 5;
     p.info.m_bExtEdgeStrict = 1;
-    p.info.m_bRelaxExtEdgeOnly = 0;
+    p.info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] = 0;
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE),
               "SH_KEEPKINGONTHEEDGE(incl.corner,C2f,A,D3,M5,strict), "
               "SH_KEEPKINGWITHINEXTEDGE(C2f,A,D3,M5,incl.corner,strict)");
-    p.info.m_bRelaxExtEdgeOnly = 1;
+    p.info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] = 1;
     EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_KEEPKINGONTHEEDGE(incl.corner)");
     EXPECT_EQ(B::SingleHeuristicToString(0x100, nullptr), std::string("..."));
     EXPECT_EQ(B::SingleHeuristicToString(3, nullptr), std::string("..."));
@@ -502,8 +502,8 @@ TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
         p.info.m_bKeepKingOnEdgeAlmostStrict = c.allowExc;
         p.info.m_bFFMWithOtherHeuristics = 1;
         p.info.m_shEdgeD = c.deferMoves;
-        p.info.m_nRelaxEdgeOnCaptures = 1;
-        p.info.m_bRelaxExtEdgeOnly = 0;
+        p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
+        p.info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] = 0;
         p.info.m_shEdgeM = 7;
         p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE, nullptr, 4);
         EXPECT_EQ(p.info.m_shEdgeM, c.after);

@@ -116,13 +116,13 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
     } const cases[] = {
         {"rook against a bishop", "4k3/8/8/8/8/3b4/8/R3K3 w - - 0 1", 9, 0, B::SH_CAPTUREKNIGHT,
          [](const TPosition& p) {
-             EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, 1);
+             EXPECT_EQ(p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES], 1);
              EXPECT_EQ(p.info.m_shEdgeD, 1);
          }},
         {"rook against a knight, the king with room", "4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", 11,
          B::SH_CAPTUREKNIGHT | B::SH_KEEPKINGWITHINEXTEDGE, B::SH_KEEPKINGONTHEEDGE,
          [](const TPosition& p) {
-             EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, 1);
+             EXPECT_EQ(p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES], 1);
              EXPECT_EQ(p.info.m_shEdgeD, 3);
          }},
         {"cornered king, bishop on the long diagonal", "k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 11,

@@ -74,7 +74,7 @@ TEST(SetUpMainPath, QueenAgainstRookRelaxesTheEdgeOnCaptures)
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
         p.node.GetPositionType(0, Counts({10}));
-        EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, c.relax);
+        EXPECT_EQ(p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES], c.relax);
     }
 }
 
@@ -92,8 +92,8 @@ TEST(SetUpMainPath, LoneFreeBlackQueenRelaxesTheEdgeAlsoWithTheUsersBlockedList)
         }
         p.node.GetPositionType(0, Counts({10}));
         EXPECT_TRUE(p.node.m_nSpecialHeuristics & (B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE));
-        EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, 1);
-        EXPECT_EQ(p.info.m_bRelaxExtEdgeOnly, 0);
+        EXPECT_EQ(p.info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES], 1);
+        EXPECT_EQ(p.info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY], 0);
     }
 }
 

@@ -142,8 +142,8 @@ TEST(CaptureKnightSearch, TheReplyAsOrderedKeepsTheEdgeException)
     info.m_bCaptureKnightParam = 1;
     info.m_bKeepKingOnEdgeStrict = 0;
     info.m_shEdgeD = 2;
-    info.m_nRelaxEdgeOnCaptures = 4;
-    info.m_bRelaxExtEdgeOnly = 0;
+    info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 4;
+    info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] = 0;
     t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
     t.node.CaptureKnight_BlackMoves(1, true);
     const TChessboard& after = t.node.m_pStack->m_pBoards[t.node.m_nPliesLeft];

@@ -129,7 +129,7 @@ signed char GrantException(TGroupContext& x)
     const TChessboard& b = x.node;
     const TThreadInfo& info = *x.info;
     if (info.m_bPawnOnlyException && !BlackFigureCount(b) &&
-        !(info.m_bRelaxEdgeCountPawns && b.HasAnyBlackPawn())) {
+        !(info.m_arEdgeParams[RELAX_EDGE_COUNT_PAWNS] && b.HasAnyBlackPawn())) {
         int s = 55;
         while (s >= 8 && b.m_arBoard[s] != WP) --s;
         if (s < 8 || 7 - (s >> 3) > info.m_shEdgeD) return 1;
@@ -170,9 +170,9 @@ bool ExtEdgeSuspended(TGroupContext& x)
 {
     const TThreadInfo& info = *x.info;
     const TChessboard& b = x.node;
-    if (const int threshold = info.m_nRelaxEdgeOnCaptures) {
+    if (const int threshold = info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES]) {
         const int figures = BlackFigureCount(b);
-        int gain = MaterialGain(x, info.m_bRelaxEdgeCountPawns, figures);
+        int gain = MaterialGain(x, info.m_arEdgeParams[RELAX_EDGE_COUNT_PAWNS], figures);
         if (gain == threshold - 1) {
             int square = -1;
             if (figures == 1) {
@@ -194,23 +194,25 @@ bool ExtEdgeSuspended(TGroupContext& x)
         }
         if (gain >= threshold) return true;
     }
-    return info.m_bRelaxEdgeOnAdvancedPawn && b.ShouldSkipEdgeHeuristicsOnAdvancedPawn();
+    return info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN] && b.ShouldSkipEdgeHeuristicsOnAdvancedPawn();
 }
 
 // The edge rules' material (C) and advanced-pawn (A) suspensions.
 bool EdgeSuspended(TGroupContext& x)
 {
     const TThreadInfo& info = *x.info;
-    if (info.m_nRelaxEdgeOnCaptures) {
+    if (info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES]) {
         int black = BlackFigureCount(x.node);
         const TMove& m = x.node.m_lastMove;
         if ((m.promotion & PT_MASK) &&
             x.node.IsSquareAttackedByWhite<true>((char)(m.to & 7), (char)(m.to >> 3)) &&
             !x.node.IsSquareAttackedByBlack<true>((char)(m.to & 7), (char)(m.to >> 3)))
             --black;
-        if (MaterialGain(x, info.m_bRelaxEdgeCountPawns, black) >= info.m_nRelaxEdgeOnCaptures) return true;
+        if (MaterialGain(x, info.m_arEdgeParams[RELAX_EDGE_COUNT_PAWNS], black) >=
+            info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES])
+            return true;
     }
-    return info.m_bRelaxEdgeOnAdvancedPawn && x.node.ShouldSkipEdgeHeuristicsOnAdvancedPawn();
+    return info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN] && x.node.ShouldSkipEdgeHeuristicsOnAdvancedPawn();
 }
 
 // While the key white figure holds its line (the heuristic set where the thread's search
@@ -251,7 +253,7 @@ signed char EdgeNonStrict(TGroupContext& x)
     const int wf = WhiteFigureCount(b), bf = BlackFigureCount(b);
     if (OnEdge(bk) && !sweeping && !info.m_bKeyWhiteFigurePinned) return PASS_ON;
     if (sweeping && SweepingRookReleasesEdge(x)) return PASS_ON;
-    if (!info.m_bRelaxExtEdgeOnly && EdgeSuspended(x)) return PASS_ON;
+    if (!info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] && EdgeSuspended(x)) return PASS_ON;
     // No black figure left and White a figure up: a king on the second ring that has no square
     // off the edge, or that one white move leaves with none, is no real doubt.
     if (!bf && wf >= 1 && MaterialGain(x, false, bf) > 0 && g_arDistFromEdge64[bk] == 1) {
@@ -304,7 +306,8 @@ signed char EdgeNonStrict(TGroupContext& x)
     if (b.m_wState2 & 0x100) return doubt && b.m_nPliesLeft < info.m_shEdgeM ? 1 : PASS_ON;
     if (!doubt) return PASS_ON;
     // An exception of D moves.
-    if (info.m_shEdgeD && info.m_nRelaxEdgeOnCaptures && !info.m_bRelaxExtEdgeOnly) {
+    if (info.m_shEdgeD && info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] &&
+        !info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY]) {
         return GrantException(x);
     }
     // The short mates that settle the step.
@@ -677,7 +680,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
         (cnt[TChessboard::PC_WB] || cnt[TChessboard::PC_WN] || KingDistance(bk, b.WhiteKingSquare()) <= 2) &&
         info.m_nRootUnblockedBlackFigures == 0 && CappedTwoMoveProbe<0, 0, 1>(b, 5))
         return -2;
-    if (!info.m_shEdgeD || !info.m_nRelaxEdgeOnCaptures) return 1;
+    if (!info.m_shEdgeD || !info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES]) return 1;
     return GrantException(x);
 }
 

@@ -133,13 +133,14 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
             info.m_bKeepKingOnEdgeStrict = strict;
             info.m_bKeepKingOnEdgeAlmostStrict = almost;
             info.m_bInclCorner = corner;
-            info.m_bRelaxEdgeOnAdvancedPawn = advanced;
-            info.m_nRelaxEdgeOnCaptures = captures;
+            info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN] = advanced;
+            info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = captures;
             node.m_wState2 = state2;
         }
     } saved{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_bKeepKingOnEdgeStrict,
-            info.m_bKeepKingOnEdgeAlmostStrict, info.m_bInclCorner, info.m_bRelaxEdgeOnAdvancedPawn,
-            info.m_nRelaxEdgeOnCaptures, m_wState2};
+            info.m_bKeepKingOnEdgeAlmostStrict, info.m_bInclCorner,
+            info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN], info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES],
+            m_wState2};
     // On the edge or a sub-edge corner the plain edge heuristic is switched on.
     const int bk = BlackKingSquare();
     const int ring = DistanceFromCorner(bk);
@@ -149,8 +150,8 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
         m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
         info.m_bInclCorner = 1;
         info.m_bKeepKingOnEdgeStrict = info.m_bKeepKingOnEdgeAlmostStrict = 0;
-        info.m_bRelaxEdgeOnAdvancedPawn = 0;
-        info.m_nRelaxEdgeOnCaptures = 0;
+        info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN] = 0;
+        info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 0;
         m_wState2 &= (uint16_t)~0x100u;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     }

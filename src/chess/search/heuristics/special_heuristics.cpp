@@ -71,10 +71,10 @@ std::string Decimal(int value)
 // The relaxation parts of the extended-edge text (captures, advanced pawn, deferred check).
 void AddEdgeRelaxationParts(std::string& text, const TThreadInfo& info)
 {
-    if (info.m_nRelaxEdgeOnCaptures)
-        AddPart(text, "C" + Decimal(info.m_nRelaxEdgeOnCaptures) +
-                          (info.m_bRelaxEdgeCountPawns ? "" : "f"));
-    if (info.m_bRelaxEdgeOnAdvancedPawn) AddPart(text, "A");
+    if (info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES])
+        AddPart(text, "C" + Decimal(info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES]) +
+                          (info.m_arEdgeParams[RELAX_EDGE_COUNT_PAWNS] ? "" : "f"));
+    if (info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN]) AddPart(text, "A");
     if (info.m_shEdgeD) {
         AddPart(text, "D" + Decimal(info.m_shEdgeD));
         AddPart(text, "M" + Decimal(info.m_shEdgeM));
@@ -107,9 +107,9 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             if (info.m_bKeepKingOnEdgeStrict)
                 AddPart(text, info.m_bKeepKingOnEdgeAlmostStrict ? "ALMOST_STRICT" : "STRICT");
             if (info.m_bInclCorner) AddPart(text, "incl.corner");
-            if (!info.m_bRelaxExtEdgeOnly &&
-                (info.m_bRelaxEdgeOnAdvancedPawn || info.m_nRelaxEdgeOnCaptures ||
-                 info.m_shEdgeD)) {
+            if (!info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] &&
+                (info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN] ||
+                 info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] || info.m_shEdgeD)) {
                 AddEdgeRelaxationParts(text, info);
                 if (info.m_bExtEdgeStrict) AddPart(text, "strict");
             }
@@ -300,7 +300,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
                 break;
             case SH_KEEPKINGWITHINEXTEDGE:
                 c = (16 * c) | bit8 | (2u * info.m_bExtEdgeStrict) |
-                    (4u * info.m_bInclCorner) | (info.m_nRelaxEdgeOnCaptures ? 8u : 0u);
+                    (4u * info.m_bInclCorner) | (info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] ? 8u : 0u);
                 break;
             case SH_SAVEQUEENROOK: c = (4 * c) | (2u * info.m_nSaveQueenRookParam) | bit5; break;
             case SH_DONTLOSEANYFIGURES: c = 4 * c + info.m_nDontLoseFiguresMode; break;

@@ -657,24 +657,24 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     if (AnyFreeAround<true, true>((unsigned char)bkf, (unsigned char)bkr)) {
                         sh |= SH_CAPTUREKNIGHT;
                         info.m_bCaptureKnightParam = 0;
-                        info.m_nRelaxEdgeOnCaptures = 1;
+                        info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
                         info.m_shEdgeD = 3;
                     }
                 } else if (figsWx == 1) {
                     cap = true;
-                    info.m_nRelaxEdgeOnCaptures = 1;
+                    info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
                     info.m_shEdgeD = 1;
                 } else if (figsWx == 2 && nBN == 1 && nWB + nWN == 1) {
                     sh |= SH_CAPTUREKNIGHT;
                     info.m_bCaptureKnightParam = 0;
                     if ((sh & SH_KEEPKINGONTHEEDGE) && d == 0)
                         sh = (sh & ~(uint32_t)SH_KEEPKINGONTHEEDGE) | SH_KEEPKINGWITHINEXTEDGE;
-                    info.m_nRelaxEdgeOnCaptures = 1;
+                    info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
                     info.m_shEdgeD = 2;
                 }
             }
             if (WQx == 1 && figsWx == 1 && nBR == 1) {
-                info.m_nRelaxEdgeOnCaptures = 1;
+                info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
                 info.m_shEdgeD = 0;
             }
         }
@@ -1090,9 +1090,9 @@ uint16_t TChessboard::GetPositionType(int, const std::map<int, std::vector<TMove
     info.m_bExtEdgeStrict = 0;
     info.m_bAssertSurroundedParam = 0;
     info.m_cKingNearCornerDistance = 0;
-    info.m_nRelaxEdgeOnCaptures = 0;
-    info.m_bRelaxEdgeCountPawns = 0;
-    info.m_bRelaxEdgeOnAdvancedPawn = 0;
+    info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 0;
+    info.m_arEdgeParams[RELAX_EDGE_COUNT_PAWNS] = 0;
+    info.m_arEdgeParams[RELAX_EDGE_ON_ADVANCED_PAWN] = 0;
     info.m_bInclCorner = 0;
     info.m_nDontLoseFiguresMode = 0;
     info.m_nSaveQueenRookParam = 1;

@@ -298,10 +298,10 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
         b.ApplyDontLetFigureUnblock();
     // The edge heuristics give way to captures in queen-against-rook endings.
     if (r.WQx == 1 && r.figsWx == 1 && r.BR == 1 && r.BB + r.BN + r.BQ == 0) {
-        info.m_nRelaxEdgeOnCaptures = 1;
+        info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
         info.m_shEdgeD = 0;
     } else if (r.WQ == 1 && r.WR + r.WB + r.WN == 0 && r.BR == 1 && r.BB + r.BN >= 1 && r.BQ == 0) {
-        info.m_nRelaxEdgeOnCaptures = (uint8_t)(r.BB + r.BN + 1);
+        info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = (uint8_t)(r.BB + r.BN + 1);
         info.m_shEdgeD = 0;
     }
     // The forced-mate pass; a preliminary one for a long task with the king near the edge.
@@ -401,9 +401,9 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
         const unsigned char* q = std::find(b.m_arBoard, b.m_arBoard + 64, (unsigned char)BQ);
         const int sq = (int)(q - b.m_arBoard);
         if (sq < 64 && !b.IsSquareAttackedByWhite<true>((char)FileOf(sq), (char)RankOf(sq))) {
-            info.m_nRelaxEdgeOnCaptures = 1;
+            info.m_arEdgeParams[RELAX_EDGE_ON_CAPTURES] = 1;
             info.m_shEdgeD = 0;
-            info.m_bRelaxExtEdgeOnly = 0;
+            info.m_arEdgeParams[RELAX_EXT_EDGE_ONLY] = 0;
         }
     }
     // The strict edge once more.

@@ -311,8 +311,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shEdgeD = 0;
     m_shEdgeM = 0;
     m_bPawnOnlyException = 0;
-    m_bSkipDeferIfNoBalanceChange = 1;
-    m_bAutoDynRelax = 1;
+    static constexpr uint8_t kEdgeParams[EDGE_PARAMS] = {0, 0, 1, 0, 1, 1};
+    std::memcpy(m_arEdgeParams, kEdgeParams, sizeof(kEdgeParams));
     m_bInclCorner = 0;
     m_nDontLoseFiguresMode = 0;
     m_bDontLoseFiguresExtra = 0;
@@ -355,10 +355,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bSwapDLFUWithKeyWhiteFigure = 0;
     m_setBlockedFiguresA.Clear();
     m_setDLFUReleasedWithAssertBKS.Clear();
-    m_nRelaxEdgeOnCaptures = 0;
-    m_bRelaxEdgeCountPawns = 0;
-    m_bRelaxExtEdgeOnly = 1;
-    m_bRelaxEdgeOnAdvancedPawn = 0;
     m_bRelaxOnCapture = 0;
     m_bRelaxEdge = 0;
     m_bRelaxEdgeNearKings = 0;

@@ -13,6 +13,26 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
 
+// The bytes of TThreadInfoState::m_arEdgeParams, the parameters of the edge rules' dynamic
+// relaxation.
+enum EEdgeParam : uint8_t {
+    // The edge rules relax once White has captured this many black figures; 0 off ("C" and the
+    // number in the rules' text).
+    RELAX_EDGE_ON_CAPTURES = 0,
+    // Captured pawns count too (the text adds "f" after the number when it is clear).
+    RELAX_EDGE_COUNT_PAWNS = 1,
+    // The relaxation applies to the extended-edge rule only.
+    RELAX_EXT_EDGE_ONLY = 2,
+    // The edge rules relax once White has an advanced pawn ("A" in the text).
+    RELAX_EDGE_ON_ADVANCED_PAWN = 3,
+    // The user's choices for the dynamic relaxation: skip the deferred check when the material
+    // balance cannot change, and let the program relax the rules by itself. Kept with the
+    // heuristics in force when a mate was found; the search itself does not consult them.
+    SKIP_DEFER_IF_NO_BALANCE_CHANGE = 4,
+    AUTO_DYN_RELAX = 5,
+    EDGE_PARAMS = 6
+};
+
 // Plain part of the thread's search record: every field here is copied byte for byte when
 // the record is copied for a new thread (the per-ply move-list pointers excepted, which a copy
 // clears). Containers and the mutex live in TThreadInfo itself.
@@ -212,12 +232,9 @@ struct TThreadInfoState {
     // m_shEdgeD moves only while White has a pawn that many ranks from the eighth.
     // Nothing sets it today: it stays cleared, and the exception is granted as before.
     uint8_t m_bPawnOnlyException;
-    // The user's choices for the dynamic relaxation of the edge rules: skip the deferred check
-    // when the material balance cannot change, and let the program relax the rules by itself.
-    // Kept with the heuristics in force when a mate was found; the search itself does not
-    // consult them.
-    uint8_t m_bSkipDeferIfNoBalanceChange;
-    uint8_t m_bAutoDynRelax;
+    // The edge rules' dynamic relaxation, one block of six bytes indexed by EEdgeParam (Init:
+    // 0, 0, 1, 0, 1, 1); saved with the heuristics.
+    uint8_t m_arEdgeParams[EDGE_PARAMS];
     uint8_t m_bInclCorner;
     uint8_t m_nDontLoseFiguresMode;
     // The figures White may lose before the rule against losing figures judges a loss (the root
@@ -364,10 +381,6 @@ struct TThreadInfoState {
     // Rooks the blocked-figure analysis kept because they stand next to a blocked figure.
     TCustomSetOfSquares<23> m_setBlockedFiguresA;
     TCustomSetOfSquares<23> m_setDLFUReleasedWithAssertBKS;
-    uint8_t m_nRelaxEdgeOnCaptures;     // edge rules relaxed after this many captures; 0 off
-    uint8_t m_bRelaxEdgeCountPawns;
-    uint8_t m_bRelaxExtEdgeOnly;
-    uint8_t m_bRelaxEdgeOnAdvancedPawn;
     // The move maker's relaxation of the edge rules: after White captures a figure
     // (m_bRelaxOnCapture, with m_bRelaxEdge for the edge and surrounded-king rules and
     // m_bRelaxEdgeNearKings for a lone queen near the kings), and after a checking queen
