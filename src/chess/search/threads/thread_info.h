@@ -403,6 +403,12 @@ struct TThreadInfoState {
     uint32_t m_nSavedSHWord;
     uint8_t m_nFFMBaseLevel;
     uint8_t m_nFFMExtraLevels;
+    // The level raises the forced-mate pass with the other heuristics may make. The count is
+    // also the record's pass-with-heuristics mark, with no flag of its own: the set-up's trial
+    // that chooses that pass writes it, the forced-mate choice leaves the edge rule alone while
+    // it is not 0 (a pass given no raises counts there as none), and the relaxation reads it as
+    // the number of raises; one byte serves all three, where a flag beside it could only come
+    // to disagree with it.
     uint8_t m_nFFMCustomRelaxations;
     uint8_t m_nRelaxationSteps;         // relaxation steps made at White-to-move roots
     uint8_t m_bStrictEdgeWithFlight;
