@@ -254,7 +254,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bDLFUApplied = 0;
     m_chDLFUIndexUnderTest = -1;
     m_setBlockedSquares.Clear();
-    m_setBlockedFiguresB.Clear();
     m_cKingBlockedBishop = 255;
     m_bBlockedSecondPass = 0;
     m_bRootBlockedAnalysis = 0;
@@ -353,7 +352,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nDLFUApplyCount = 0;
     m_bDLFUSuspended = 0;
     m_bSwapDLFUWithKeyWhiteFigure = 0;
-    m_setBlockedFiguresA.Clear();
     m_setDLFUReleasedWithAssertBKS.Clear();
     m_bRelaxOnCapture = 0;
     m_bRelaxEdge = 0;

@@ -122,8 +122,8 @@ struct TThreadInfoState {
     // because they are not on it or the figure they stand in the way of is. The board code's
     // dependent-figure step of the blocked-figure analysis (board/mobility/
     // find_blocked_figures.cpp) appends them at every call, reading the set's size to keep
-    // within 23; the set is cleared when a search starts and before each analysis the root
-    // ordering runs, and no other code reads it.
+    // within 23; the constructor empties the set and so does the root ordering before each
+    // analysis it runs, and no other code reads it.
     TCustomSetOfSquares<23> m_setBlockedFiguresB;
     // Further results of the blocked-figure analysis: the white figures found blocked at the
     // root, the black bishop the white king's approach blocks (255 none), whether the
@@ -267,6 +267,9 @@ struct TThreadInfoState {
     unsigned char m_arCaptureSquaresByBlack[3];
     // Per plies left: the highest plies-left value of an earlier position that a repeated line
     // below the node went back to (0 none); every move and pass made clears the entry of its ply.
+    // Unsigned: an entry is 0, a ply count or a ply count with its lowest bit set, never
+    // negative, and the level threads and the scheduler publish their entries in unsigned
+    // 16-bit copies that the spawner merges by the larger one, a comparison kept of one kind.
     uint16_t m_arRepetitionDepth[PLIES];
 
     // Pass control, thread tree, single queen mate and forced-mate parameters.
@@ -378,7 +381,13 @@ struct TThreadInfoState {
     uint8_t m_nDLFUApplyCount;
     uint8_t m_bDLFUSuspended;           // the rule is off for one pass; the next step restores it
     uint8_t m_bSwapDLFUWithKeyWhiteFigure;
-    // Rooks the blocked-figure analysis kept because they stand next to a blocked figure.
+    // Rooks the blocked-figure analysis kept because they stand next to a blocked figure. The
+    // constructor empties the set and so does the root ordering before each analysis it runs;
+    // Init leaves it. Its one reader, the relaxation that takes these rooks out of the
+    // blocked-figure list, runs only while m_bMayShrinkDLFU is set, which Init clears and only
+    // the set-up after the root ordering's analysis sets: the set it reads is always that
+    // analysis', also in the search from a reached position under restored heuristics, where
+    // the root ordering leaves the set alone and the rule never shrinks.
     TCustomSetOfSquares<23> m_setBlockedFiguresA;
     TCustomSetOfSquares<23> m_setDLFUReleasedWithAssertBKS;
     // The move maker's relaxation of the edge rules: after White captures a figure
