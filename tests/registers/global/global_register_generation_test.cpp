@@ -552,13 +552,9 @@ TEST(GlobalRegisterGeneration, DamagedFilesAreRefusedAndChangeNothingLoaded)
     const uint64_t entries = TGlobalRegister(TypeCode("Q")).GetDataSize();
     struct TCase {
         const char* name;
-        bool raw;  // else the ".lz4" form
-        std::vector<unsigned char> bytes;
+        std::vector<unsigned char> bytes;  // the ".lz4" form
     };
-    std::vector<unsigned char> truncated = Generated()["Q"].raw, longer = truncated, flipped = Generated()["Q"].lz4,
-                               lz4Truncated = flipped, wrongSize;
-    truncated.pop_back();
-    longer.insert(longer.end(), 5, 0);
+    std::vector<unsigned char> flipped = Generated()["Q"].lz4, lz4Truncated = flipped, wrongSize;
     for (size_t i = 20; i < flipped.size(); i += 7) flipped[i] ^= 0x5A;
     lz4Truncated.resize(lz4Truncated.size() / 2);
     // A container of a smaller array: its declared size is refused before decoding.
@@ -568,16 +564,14 @@ TEST(GlobalRegisterGeneration, DamagedFilesAreRefusedAndChangeNothingLoaded)
                                                                       packed, packedSize)));
     wrongSize.assign(packed, packed + packedSize);
     std::free(packed);
-    const TCase cases[] = {{"truncated raw file", true, truncated},
-                           {"raw file too long", true, longer},
-                           {"flipped bytes in the .lz4 file", false, flipped},
-                           {"truncated .lz4 file", false, lz4Truncated},
-                           {".lz4 file of another size", false, wrongSize}};
+    const TCase cases[] = {{"flipped bytes in the .lz4 file", flipped},
+                           {"truncated .lz4 file", lz4Truncated},
+                           {".lz4 file of another size", wrongSize}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TRegisterWorkDir dir;
         PutFiles("R", false, true);
-        TRegisterWorkDir::WriteFile(c.raw ? "Precalc/Q.precalc" : "Precalc/Q.precalc.lz4", c.bytes);
+        TRegisterWorkDir::WriteFile("Precalc/Q.precalc.lz4", c.bytes);
         TProblem problem;
         TChessboard& krk = Board(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
         auto rook = krk.ShouldUseGlobalRegister<1, true>();
@@ -587,7 +581,7 @@ TEST(GlobalRegisterGeneration, DamagedFilesAreRefusedAndChangeNothingLoaded)
         TChessboard& kqk = Board(other, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 4);
         EXPECT_FALSE((kqk.ShouldUseGlobalRegister<1, true>()));
         const std::wstring message = GetLastGlobalRegisterMessage();
-        if (c.raw || std::string(c.name) == ".lz4 file of another size") {
+        if (std::string(c.name) == ".lz4 file of another size") {
             EXPECT_NE(message.find(L"Data file size and/or its header seems improper"), std::wstring::npos)
                 << wstring2string(message);
         }
@@ -597,6 +591,72 @@ TEST(GlobalRegisterGeneration, DamagedFilesAreRefusedAndChangeNothingLoaded)
         EXPECT_EQ(before, 7);  // Ra4-f4 and mate in four
     }
     EXPECT_EQ(Generated()["Q"].raw.size(), entries);
+}
+
+// A raw file cut short or padded at its end keeps its entries at their places: it loads, into
+// memory or kept on disk, after the size warning, and answers for the entries it holds, "not
+// known" past its end. A size that another layout of the type has (here the other pawn layout
+// of KPK, or its two-bit form) says that the header does not describe the data: refused.
+TEST(GlobalRegisterGeneration, ARawFileCutShortOrPaddedLoadsAfterItsWarning)
+{
+    auto improper = [](const TShownMessages& shown, uint64_t size) {
+        return shown.m_shown.size() == 1 &&
+               shown.m_shown[0].first.find(L"Data file size and/or its header seems improper") != std::wstring::npos &&
+               shown.m_shown[0].first.find(L"File size=" + std::to_wstring(size) + L"\n") != std::wstring::npos;
+    };
+    const std::vector<unsigned char>& intact = Generated()["Q"].raw;
+    const uint64_t n = intact.size();
+    TRegisterWorkDir whole;
+    PutFiles("Q", true, false);
+    TGlobalRegister reference(TypeCode("Q"));
+    ASSERT_EQ(reference.Load(true, false), 1);
+    for (const uint64_t size : {n - 3, n + 5}) {
+        for (const bool disk : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (disk ? " bytes, on disk" : " bytes, in memory"));
+            TRegisterWorkDir dir;
+            std::vector<unsigned char> bytes = intact;
+            bytes.resize(size, 0);
+            TRegisterWorkDir::WriteFile("Precalc/Q.precalc", bytes);
+            g_bGlobalRegisterForceDiskAccess = disk;
+            TShownMessages shown;
+            TGlobalRegister reg(TypeCode("Q"));
+            ASSERT_EQ(reg.Load(false, false), 1);
+            EXPECT_TRUE(improper(shown, size));
+            EXPECT_EQ(reg.m_pDataFile != nullptr, disk);
+            for (uint64_t index = 0; index < n; ++index)
+                ASSERT_EQ(reg.IsMateByIndex(index), index < size ? reference.IsMateByIndex(index) : -1) << index;
+        }
+    }
+    // KPK: 131072 entries with the pawn on 64 squares, 98304 on 48.
+    const struct {
+        unsigned char header;
+        uint64_t size;
+        bool loaded;
+    } pawnCases[] = {
+        {TGlobalRegister::HB_PAWNS_ON_48, 98304 - 2, true},
+        {0, 131072 + 1, true},
+        {0, 98304, false},
+        {TGlobalRegister::HB_PAWNS_ON_48, 131072, false},
+        {TGlobalRegister::HB_PAWNS_ON_48, 131072 / 4, false},
+    };
+    for (const auto& c : pawnCases) {
+        SCOPED_TRACE(std::to_string(c.header) + " header, " + std::to_string(c.size) + " bytes");
+        TRegisterWorkDir dir;
+        std::vector<unsigned char> bytes(c.size, 0);
+        bytes[0] = c.header;
+        bytes[7] = 4;
+        TRegisterWorkDir::WriteFile("Precalc/P.precalc", bytes);
+        g_bGlobalRegisterForceDiskAccess = false;
+        TShownMessages shown;
+        TGlobalRegister reg(TypeCode("P"));
+        ASSERT_EQ(reg.Load(false, false), c.loaded ? 1 : 0);
+        EXPECT_TRUE(improper(shown, c.size));
+        if (c.loaded) {
+            EXPECT_EQ(reg.m_bPawnsOn48, c.header != 0);
+            EXPECT_EQ(reg.IsMateByIndex(7), 7);
+            EXPECT_EQ(reg.IsMateByIndex(c.size), -1);
+        }
+    }
 }
 
 TEST(GlobalRegisters, QuotaEvictsTheLeastRecentlyReleasedUnpinnedRegisters)

@@ -34,6 +34,20 @@ bool IsXLetter(char c) { return c == 'X' || c == 'x'; }
 // Range of a letter's own digit.
 unsigned LetterRange(char c) { return IsXLetter(c) ? 8 : IsPawnLetter(c) ? 48 : 64; }
 
+// Calls visit(i, k) for each run of k = 2 to 5 equal letters starting at letter i, the runs
+// that combination indexing maps (a longer run is taken five letters at a time).
+template <typename TVisit>
+void ForEachCombinationRun(const std::string& type, TVisit visit)
+{
+    const size_t n = type.size();
+    for (size_t i = 0; i + 1 < n;) {
+        size_t k = 1;
+        while (i + k < n && k < 5 && type[i + k] == type[i]) ++k;
+        if (k >= 2) visit(i, (unsigned)k);
+        i += k;
+    }
+}
+
 }  // namespace
 
 TGlobalRegister::TGlobalRegister(uint64_t nPosType)
@@ -92,19 +106,12 @@ bool TGlobalRegister::InitializeCombinations()
     if (n < 4) return false;
     bool any = false;
     try {
-        for (size_t i = 0; i + 1 < n;) {
-            size_t k = 1;
-            while (i + k < n && k < 5 && m_sPosType[i + k] == m_sPosType[i]) ++k;
-            if (k < 2) {
-                ++i;
-                continue;
-            }
-            m_vecMappings[i] = NewCombinationMapping((unsigned)k, IsPawnLetter(m_sPosType[i]));
+        ForEachCombinationRun(m_sPosType, [this, &any](size_t i, unsigned k) {
+            m_vecMappings[i] = NewCombinationMapping(k, IsPawnLetter(m_sPosType[i]));
             m_vecRunLengths[i] = (uint8_t)k;
             m_vecCombinationCounts[i] = m_vecMappings[i]->GetNumberOfCombinations();
             any = true;
-            i += k;
-        }
+        });
     } catch (...) {
         FreeCombinations();
         return false;
@@ -115,23 +122,31 @@ bool TGlobalRegister::InitializeCombinations()
 uint64_t TGlobalRegister::GetDataSize() const
 {
     if (!m_setBlockedSquares.empty()) return GetDataSizeWithBlockedPieces();
+    return GetDataSizeOfLayout(m_bPawnsOn48, m_bCombinations);
+}
+
+uint64_t TGlobalRegister::GetDataSizeOfLayout(bool bPawnsOn48, bool bCombinations) const
+{
     const size_t letters = m_sPosType.size();
     const bool pawnsOrX = m_bPawns || m_bXType;
     uint64_t n = pawnsOrX ? 32 : 10;
     for (size_t i = 0; i <= letters; ++i) n *= 64;
-    if (m_bPawns && m_bPawnsOn48)
+    if (m_bPawns && bPawnsOn48)
         for (char c : m_sPosType)
             if (IsPawnLetter(c)) n = 3 * n / 4;
     if (m_bXType) n /= 8;
-    if (m_bCombinations) {
-        for (size_t i = 0; i < letters; ++i) {
-            if (!m_vecMappings[i]) continue;
+    // A run of k equal letters takes one digit of C(r, k) sets of squares in place of k digits
+    // of r squares each, as its combination mapper counts them.
+    if (bCombinations && letters >= 4)
+        ForEachCombinationRun(m_sPosType, [this, &n](size_t i, unsigned k) {
             const uint64_t r = IsPawnLetter(m_sPosType[i]) ? 48 : 64;
-            uint64_t rk = 1;
-            for (unsigned j = 0; j < m_vecRunLengths[i]; ++j) rk *= r;
-            n = n / rk * m_vecMappings[i]->GetNumberOfCombinations();
-        }
-    }
+            uint64_t rk = 1, sets = 1;
+            for (unsigned j = 0; j < k; ++j) {
+                rk *= r;
+                sets = sets * (r - j) / (j + 1);
+            }
+            n = n / rk * sets;
+        });
     return n;
 }
 

@@ -76,6 +76,9 @@ public:
 
     // Number of entries of the data.
     uint64_t GetDataSize() const;
+    // Number of entries of a type without blocked squares under the given pawn and
+    // combination indexing, whatever the register's own flags say.
+    uint64_t GetDataSizeOfLayout(bool bPawnsOn48, bool bCombinations) const;
     // Builds one combination mapper per run of two to five equal letters (types of at least
     // four letters); true when one was built. False also when building failed.
     bool InitializeCombinations();
@@ -353,4 +356,8 @@ private:
     short NoDataAfterDecodeFault(const char* fault) const;
     // Loads the raw file (Load's reading of the file itself).
     int LoadRaw(const std::wstring& name, bool retry);
+    // Whether a raw file of s bytes has the size of some layout a header can give this type:
+    // a plain array of one- or two-byte entries, or a two-bit array, under either pawn layout
+    // and with or without combination indexing.
+    bool IsSizeOfSomeLayout(uint64_t s) const;
 };

@@ -254,10 +254,30 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
     return 1;
 }
 
+bool TGlobalRegister::IsSizeOfSomeLayout(uint64_t s) const
+{
+    if (!m_setBlockedSquares.empty()) return false;  // one layout: one-byte entries
+    const size_t letters = m_sPosType.size();
+    for (const bool pawnsOn48 : {false, true}) {
+        if (!m_bPawns && pawnsOn48) continue;
+        for (const bool combinations : {false, true}) {
+            if (combinations && letters < 4) continue;
+            const uint64_t n = GetDataSizeOfLayout(pawnsOn48, combinations);
+            if (s == n || s == n / 4 || (letters > 3 && s == 2 * n)) return true;
+        }
+    }
+    return false;
+}
+
 // The raw file: a plain value array of width x entries, or a two-bit array of entries / 4
-// bytes with its ".details" companion. Any other size is refused.
+// bytes with its ".details" companion. A plain array of another size is taken as it is only
+// when no layout has that size.
 int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
 {
+    // A register whose own file name ends in ".lz4" takes that one file as its raw data too,
+    // and reaches it here only after it failed to decode: read as a plain array, the
+    // container's bytes would be taken for mate values.
+    if (name == GetFileName(1, false, false)) return 0;
     const size_t letters = m_sPosType.size();
     // The header byte.
     int header = -1;
@@ -279,6 +299,7 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
     }
     m_nEntryWidth = !blocked && letters > 3 && (header < 0 || (header & HB_TWO_BYTES)) ? 2 : 1;
     const uint64_t s = FileSize(name);
+    // Two-bit data is generated on 48 pawn squares; its first byte holds codes, no header.
     m_bPawnsOn48 = true;
     const uint64_t twoBitBytes = GetDataSize() / 4;
     // A two-bit file and its companion.
@@ -296,16 +317,21 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
         m_nDetailsBytesRead = 1;
         m_nEntryWidth = !blocked && (detailsHeader & HB_TWO_BYTES) && letters > 3 ? 2 : 1;
     } else {
-        // The plain array must hold exactly one entry per position. A file of another size is
-        // refused after the warning instead of loaded: its size contradicts its header's
-        // width (every entry would be read at the wrong place) or it is cut short or padded,
-        // and the search would believe the values read from it.
         m_bTwoBitData = false;
+        // The header's pawn bit sets the index layout, and with it the size the file must
+        // have, whether the data goes to memory or stays on disk: a file on disk indexed on 48
+        // pawn squares while its header says 64 would answer every look-up from the wrong entry.
         if (m_bPawns && header >= 0) m_bPawnsOn48 = (header & HB_PAWNS_ON_48) != 0;
         const uint64_t expected = m_nEntryWidth * GetDataSize();
         if (s != expected) {
             ReportImproperSize(name, s, expected);
-            return 0;
+            // A size that another header would give (another width, pawn layout or
+            // combination indexing, or the two-bit form of one) says that the header does not
+            // describe the data: every entry would be read at the wrong place, and the search
+            // would believe it. Any other size is a file cut short or padded at its end: its
+            // entries stand at their places, and look-ups past its end answer "not known", so
+            // the file is used as it is.
+            if (IsSizeOfSomeLayout(s)) return 0;
         }
     }
     const uint64_t quota = g_nMaxMemForPrecalculatedData;
@@ -365,6 +391,10 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
 bool TGlobalRegister::DecodeFrom(const std::wstring& name)
 {
     const uint64_t n = GetDataSize();
+    // A register that starts as two-bit decodes a two-bit array of n / 4 bytes: that is what
+    // it holds and what the quota counts of it, so the limit and the quota are asked for that
+    // many. Asking for n bytes would evict other registers for memory never used, and would
+    // refuse a type whose n is over the limit while its data fits.
     const uint64_t expected = m_bTwoBitData ? n / 4 : n;
     if (expected > GetMaxDataSizeToLoadToMem() || !IsMemAvailable(expected, m_nPosType, true)) return false;
     FreeData();
@@ -494,6 +524,9 @@ bool TGlobalRegister::DecodeFromPackedLZW(const std::wstring& name, bool bDiskAc
     // Element width and the buffer.
     const bool wide = (flags & HB_TWO_BYTES) && m_sPosType.size() >= 4;
     m_nEntryWidth = wide ? 2 : 1;
+    // The buffer must hold one element per entry of the layout its header sets: a count of
+    // another layout would answer look-ups from the wrong elements, and the load that unpacks
+    // the file whole takes its element array as the register's entries without counting them.
     if (elements != GetDataSize()) {
         ReportImproperSize(name, elements * m_nEntryWidth, GetDataSize() * m_nEntryWidth);
         return false;
