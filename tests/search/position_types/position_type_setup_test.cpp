@@ -12,6 +12,7 @@
 
 #include "board/support/placement_board.h"
 #include "chess/problems/solve.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
@@ -927,15 +928,21 @@ TEST(PositionTypeSetUp, QueenCheckingTwiceRule)
 }
 
 // The default-heuristics command: the word the set-up chooses and the safe mode, the register
-// sized for the task; nothing for a position with Black in check.
+// sized for the task, the global registers emptied of the types that failed to load as well;
+// nothing for a position with Black in check.
 TEST(PositionTypeSetUp, DefaultHeuristics)
 {
+    TGlobalRegisters registry;
+    TGlobalRegisters* const published = g_globalRegisters;
+    g_globalRegisters = &registry;
+    const uint64_t failed = 2 * 0x1234;  // a type no one looks up here
     struct TCase {
         int plies;
         uint32_t buckets;
     } const cases[] = {{13, 16384}, {29, 524288}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.plies);
+        registry.m_mapRegisters[failed] = nullptr;
         TPosition p("4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", c.plies);
         // The current board was a node of the stack, reached by a move made on the board: the
         // run points it back at the board and tells the window.
@@ -954,7 +961,9 @@ TEST(PositionTypeSetUp, DefaultHeuristics)
         EXPECT_EQ(found.second, p.problem.m_bSafeMode != 0);
         EXPECT_EQ(p.problem.m_tempRegister.m_nSubregisterBuckets, c.buckets);
         EXPECT_EQ(p.info.m_bDefaultHeuristicsRun, 0);
+        EXPECT_FALSE(registry.IsKnown(failed));
     }
+    g_globalRegisters = published;
     // Long tasks get the largest register only with more than 8192 MB allowed per problem.
     const uint32_t memory = g_ulMaxMemPerProblemMBs;
     EXPECT_EQ(TProblem::TempRegisterBucketCount(14), 16384u);

@@ -1494,10 +1494,12 @@ std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters
         SortWhiteMoves_TopLevel(count, moves, mates);
     }
 
-    // The registers start empty when asked.
+    // The registers start empty when asked, the types that failed to load forgotten too. Only
+    // the search by heuristics asks, and it never runs beside a solve, so no search holds a
+    // register that the clear could pull away.
     if (clearRegisters) {
         mate_search::TempRegClear(problem);
-        if (g_globalRegisters) g_globalRegisters->clear(true, 0);
+        if (g_globalRegisters) g_globalRegisters->clear(false, 0);
     }
     return {m_nSpecialHeuristics, problem.m_bSafeMode != 0};
 }
