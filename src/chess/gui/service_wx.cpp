@@ -264,6 +264,9 @@ void UninstallGuiService()
     delete s_pDispatcher.exchange(nullptr);
 }
 
+// The dialog's title and filter texts are built whole, with no buffer of fixed length: an
+// extension long enough to fill one would cut the filter's "|*.ext" pattern, or leave the
+// filter empty, and the dialog would list the wrong files or none.
 std::wstring _GetSaveFileName(const wchar_t* ext)
 {
     wxFileDialog dialog(s_pFrame, wxString::Format(L"Save .%ls file", ext), wxEmptyString,
@@ -273,6 +276,7 @@ std::wstring _GetSaveFileName(const wchar_t* ext)
     return WithSaveExtension(dialog.GetPath().ToStdWstring(), ext);
 }
 
+// Its texts are built whole, as the save dialog's are.
 std::wstring _GetOpenFileName(const wchar_t* ext, const wchar_t*)
 {
     wxFileDialog dialog(s_pFrame, wxString::Format(L"Open .%ls file", ext), wxEmptyString,

@@ -195,7 +195,9 @@ void ServeGuiRequest(EGuiRequest kind, const std::wstring& text, int number)
         case EGuiRequest::Refresh: {
             // The empty text asks for the same whole repaint as "erase": a whole repaint erases
             // the background on the GUI thread too, whatever its caller's flag, so the window
-            // looks the same whichever thread asked.
+            // looks the same whichever thread asked. So does a text that is no rectangle, such
+            // as four integers whose width or height is negative: that size names no area, and
+            // repainting the whole canvas never leaves out what the caller meant to repaint.
             int x, y, width, height;
             if (!backend->HasCanvas()) break;
             if (ParseRefreshRect(text, x, y, width, height))
