@@ -41,9 +41,13 @@ inline void CopyMove(TMove& to, const TMove& from)
 }
 
 // The checking moves of one piece of the side White (true) or Black. The side's king is the
-// "own" king, the king to be checked the "enemy" one; ranks are seen from the side's first
-// rank where pawns and castling are concerned, while files and the order of the walks stay
-// as they are for White.
+// "own" king, the king to be checked the "enemy" one. Black's moves are White's with the ranks
+// mirrored: pawns and castling look from Black's first rank, and where White's order takes one
+// rank direction before the other (the bishop's two walks towards the king's file, the knight's
+// two squares when it stands on the king's rank), Black's takes the mirrored direction first,
+// so that the bishop's and knight's checks of a position and of its colour-mirrored twin come
+// in the same order. Files are not mirrored, so the a-side comes first for both sides, and the
+// queen's rays keep White's order.
 template <bool White, bool Exact>
 class TCheckFinder {
 public:
@@ -120,6 +124,7 @@ private:
     static constexpr unsigned char kOwn = White ? WHITE : BLACK;
     static constexpr unsigned char kEnemy = White ? BLACK : WHITE;
     static constexpr int kUp = White ? 8 : -8;  // a pawn's step forward
+    static constexpr int kRankUp = White ? 1 : -1;  // one rank towards the side's last rank
     static constexpr int kBase = White ? 0 : 56;
 
     static constexpr int Rel(int rank) { return White ? rank : 7 - rank; }
@@ -263,8 +268,8 @@ private:
             BishopRay(s, -1, sr);
             BishopRay(s, 1, sr);
         } else {
-            BishopRay(s, sf, -1);
-            BishopRay(s, sf, 1);
+            BishopRay(s, sf, -kRankUp);
+            BishopRay(s, sf, kRankUp);
         }
     }
 
@@ -332,8 +337,8 @@ private:
                 push(f + 1, r + 2 * sr);
                 push(f - 1, r + 2 * sr);
             } else if (b == 0) {
-                push(f + 2 * sf, r + 1);
-                push(f + 2 * sf, r - 1);
+                push(f + 2 * sf, r + kRankUp);
+                push(f + 2 * sf, r - kRankUp);
             } else if (a == 1) {
                 push(f + 2 * sf, r + sr);
                 push(f - sf, r + 2 * sr);
@@ -346,8 +351,8 @@ private:
                 push(f + 2, r + sr);
                 push(f - 2, r + sr);
             } else if (b == 0) {
-                push(f + sf, r + 2);
-                push(f + sf, r - 2);
+                push(f + sf, r + 2 * kRankUp);
+                push(f + sf, r - 2 * kRankUp);
             } else {
                 push(f + 2 * sf, r - sr);
                 push(f - sf, r + 2 * sr);
