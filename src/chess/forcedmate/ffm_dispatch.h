@@ -1,9 +1,9 @@
 #pragma once
-// The level threads' way into the forced-mate node: the record's switches, run-time values,
-// are turned back into the one node they name (a grid node, or a level-2 node of class -11 or
-// -32767 without logging, in register mode 1 and mode 0). The level switch is the thread side's
-// (ffm_dispatch::RunByLevel); then three layers of TChessboard::FindForcedMateDispatcher each
-// read some of the record's fields and tail-call the next: the level dispatcher reads the
+// The level threads' way into the forced-mate node: the record's switches, run-time values, are
+// turned back into the one node they name (a grid node, or a level-2 node of class -11 or -32767
+// without logging, in register mode 1 and other-heuristics mode 0). The level switch is the thread
+// side's (ffm_dispatch::RunByLevel); then three layers of TChessboard::FindForcedMateDispatcher
+// each read some of the record's fields and tail-call the next: the level dispatcher reads the
 // other-heuristics mode, the mode dispatcher the logging, register and cap bytes, and the leaf
 // dispatcher the quicker-mate class, calling the node. TNodeCall, the last template argument of
 // each layer, gives `template <bool WithMoveLog, short LookForQuickerMateDepth, signed char
@@ -60,8 +60,8 @@ bool TChessboard::FindForcedMateDispatcher(TThreadInfoForMultithreadingLevelsFFM
 template <unsigned char L, signed char D, bool A, signed char C, bool F, class TNodeCall>
 bool TChessboard::FindForcedMateDispatcher(TThreadInfoForMultithreadingLevelsFFM* record) const
 {
-    // The negative classes of the level-2 search without logging, in register mode 1 and mode 0
-    // (the queen-capture fallback's), whose nodes split too.
+    // The negative classes of the level-2 search without logging, in register mode 1 and
+    // other-heuristics mode 0 (the queen-capture fallback's), whose nodes split too.
     if constexpr (L == 2 && D == 0 && !A && C == 1 && !F) {
         switch (record->m_shLookForQuickerMateDepth) {
         case -11: return TNodeCall::template Run<false, -11, 1, 2, 0, false>(*record->m_pChessboard);

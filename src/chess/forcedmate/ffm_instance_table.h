@@ -259,8 +259,9 @@
 
 // Spawner rows beyond the grid's: the classes other than 9, 11 and 32767 whose nodes hold the
 // split call. Of them only the level-2 nodes of class -11 and -32767 without logging, in
-// register mode 1 and mode 0 split (the dispatch knows them besides the grid); a node of any
-// other such class searches its candidates itself, as no level thread could run it.
+// register mode 1 and other-heuristics mode 0 split (the dispatch knows them besides the
+// grid); a node of any other such class searches its candidates itself, as no level thread
+// could run it.
 #define FFM_OFF_GRID_SPAWNERS(X) \
     X(false, 0, 1, 0, 0, true) \
     X(false, -11, 1, 2, -1, false) X(false, -11, 1, 2, 0, false) X(false, -11, 1, 2, 1, false) \

@@ -291,8 +291,8 @@ bool TChessboard::FindForcedMate(unsigned short n)
     // Only the classes the level threads' dispatch knows split: the threads of any other
     // class could not reach their node and would report a false "no mate". Besides the grid's
     // classes it knows the negative classes of the level-2 search that the queen-capture
-    // fallback runs without logging, in register mode 1 and mode 0: their threads run this
-    // very search on their share of the moves.
+    // fallback runs without logging, in register mode 1 and other-heuristics mode 0: their
+    // threads run this very search on their share of the moves.
     constexpr bool kHasSplit = !AfterFirstMove && RegisterMode != -1;
     constexpr bool kNegativeLevel2 = (LookForQuickerMateDepth == -11 || LookForQuickerMateDepth == -32767) &&
                                      !WithMoveLog && RegisterMode == 1 && FFMLevel == 2 &&
@@ -817,7 +817,9 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 continue;
             }
             if (fails) continue;
-            // No reply made and none dropped by the ordering, Black not in check: stalemate.
+            // No reply made and Black not in check is a stalemate only when the ordering dropped
+            // none: a reply it dropped was a legal move it had already found refuted, so Black
+            // had a move, and a node whose every reply was dropped or refuted is a mate.
             if (made == 0 && !check && !dropped && FFMLevel >= 1) continue;
             mating = child;
         }
