@@ -35,6 +35,7 @@
 #include "registers/support/global_register_test_support.h"
 #include "registers/support/shown_messages.h"
 #include "search/support/mate_problem.h"
+#include "search/support/short_mate_support.h"
 
 using test_support::TRegisterWorkDir;
 using test_support::TypeCode;
@@ -1028,6 +1029,34 @@ TEST(GlobalRegisterGeneration, AFarQuickerMateTrialReadsAPackedRegisterOnlyAfter
     info.m_shQuickerMateStartPly = 0;
     info.m_shQuickerMateFound = 0;
     info.m_bQuickerMateShorter = 0;
+}
+
+// After White's move every black reply here leaves a mate in one that the material rules
+// judge by a mate-in-one search (a bishop against queen and bishop with the king on the edge;
+// two knights against a queen). The check of Black's replies refutes them at level 2, where
+// White has a move left after Black's, and none at level 1, where a mate after the reply
+// would be one move too many: the en-passant rescue of level 2 asks at level 1, and a yes
+// there would store a mate in three as one in two.
+TEST(GlobalRegisterGeneration, TheCheckOfBlacksRepliesRefutesNoneAtLevelOne)
+{
+    const struct {
+        const char* fen;
+        const char* key;
+    } cases[] = {
+        {"5qbk/8/5K2/4B3/8/8/8/8 w - - 0 1", "Kf6-g6"},
+        {"kbNq4/8/K7/3N4/8/8/8/8 w - - 0 1", "Nd5-b6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TRegisterWorkDir dir;
+        short_mate_support::TPosition p(c.fen, 5);  // the plies of a level-2 root
+        TChessboard& after = short_mate_support::Play(p.node, c.key);
+        TMove replies[256];
+        ASSERT_GT(LegalMoves(after, replies), 0);
+        ASSERT_TRUE(short_mate_support::PlainMatedAfterEveryDefence(after, 1));
+        EXPECT_TRUE((after.FindMateByGlobalRegister_BlackMoves<true, false>(2, nullptr, nullptr, nullptr)));
+        EXPECT_FALSE((after.FindMateByGlobalRegister_BlackMoves<true, false>(1, nullptr, nullptr, nullptr)));
+    }
 }
 
 // A level of the generation searches the entries of a two-bit target that hold code 0 and

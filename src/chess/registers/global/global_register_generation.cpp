@@ -173,6 +173,11 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
         if (made == 0) continue;
         anyLegal = true;
         if (made < 0) return false;
+        // Below level 2 White has no move left after Black's: no reply is refuted, and only a
+        // Black without a legal move, in check, is mated. The en-passant rescue of level 2
+        // asks at level 1; there a material rule's mate in one after the reply would be White's
+        // third move, and a mate in three would be stored as one in two.
+        if (n < 2) return false;
         if constexpr (bBlocked) {
             // Black's legal moves that leave the structure are defences: a blocked black piece
             // that can move after all, a capture of a blocked white piece or of the queen, a
