@@ -50,7 +50,8 @@ TEST(ProblemDescriptions, YearIsTheFirstWholeNumberInRange)
 }
 
 // The pieces of a position come from a YACPDB entry's piece lists ("white: [...]"); lists of
-// another form give no position, whatever else of the text is read.
+// another form give no position, whatever else of the text is read, and a list cut at the end of
+// its line (wrapped after a comma, or empty) fails with the lexer's error.
 TEST(ProblemDescriptions, PiecesComeFromTheListsOfAYacpdbEntry)
 {
     const struct {
@@ -58,6 +59,7 @@ TEST(ProblemDescriptions, PiecesComeFromTheListsOfAYacpdbEntry)
         const char* fen;
         const wchar_t* authors;
         int year, stipulation;
+        const char* error;  // the text of the reading's failure, when it fails
     } cases[] = {
         {L"---\nauthors:\n  - Loyd, Samuel\nsource:\n  date: 1858\nalgebraic:\n  white: [Kh6, Rc3, Bd1]\n"
          L"  black: [Kh8, Ng7]\nstipulation: \"#2\"\n",
@@ -67,11 +69,21 @@ TEST(ProblemDescriptions, PiecesComeFromTheListsOfAYacpdbEntry)
         // Two pieces on one square: no position.
         {L"---\n  white: [Kh6, Rc3, Bc3]\n  black: [Kh8, Ng7]\n", "", L"", 0, 0},
         {L"Samuel Loyd\nChess Monthly 1858\nWhite: Kh6 Rc3 Bd1\nBlack: Kh8 Ng7\n#2\n", "", L"", 1858, 2},
+        {L"---\n  white: [Kh6, Rc3,\n    Bd1]\n  black: [Kh8, Ng7]\nstipulation: \"#2\"\n", "", L"", 0, 2,
+         "Unexpected end of file."},
+        {L"---\n  white: [Kh6, Rc3, Bd1]\n  black: [\n    Kh8]\nstipulation: \"#2\"\n", "", L"", 0, 2,
+         "Unexpected end of file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << &c - cases);
         ProblemInfo info;
-        FromProblemDesc(c.text, info);
+        std::string error;
+        try {
+            FromProblemDesc(c.text, info);
+        } catch (const std::string& e) {
+            error = e;
+        }
+        EXPECT_EQ(error, c.error ? c.error : "");
         EXPECT_EQ(info.m_strFEN, c.fen);
         EXPECT_EQ(info.m_wstrAuthors, c.authors);
         EXPECT_EQ(info.m_nYear, c.year);

@@ -256,7 +256,7 @@ std::string PiecesToFEN(const std::string& white, const std::string& black)
         std::vector<char> buffer(list.begin(), list.end());
         buffer.push_back('\0');
         char* cursor = buffer.data();
-        while (!TProblem::IsEOF(cursor)) {
+        for (;;) {
             std::string word = TProblem::GetAlphanum(&cursor);
             for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             unsigned char piece = PT_PAWN;
@@ -270,7 +270,7 @@ std::string PiecesToFEN(const std::string& white, const std::string& black)
             const int square = (word[1] - '1') * 8 + (word[0] - 'A');
             if (board[square]) return "";
             board[square] = static_cast<unsigned char>(piece | (side == 0 ? WHITE : BLACK));
-            if (TProblem::IsEOF(cursor) || TProblem::GetLexem(&cursor, false, false) != ",") break;
+            if (TProblem::GetLexem(&cursor, false, false) != ",") break;
         }
     }
     char placement[100] = {};
