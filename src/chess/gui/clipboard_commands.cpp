@@ -620,6 +620,11 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
         PopFromUndoStack();
         return;
     }
+    // Every clipboard text is Unicode here: the toolkit's text object converts a program's
+    // legacy (non-Unicode) text into the same string, so there is no narrow code-page text that
+    // the figurine swap, the description reader or the tag reader below could misread, and
+    // gating them on the offered format would only refuse those readings for the same
+    // characters copied from an older program.
     const std::wstring wide = string2wstring(clip);
     const std::string text = TrimSpace(wstring2string(ChangeFigureCodesToLetters(wide)));
     std::string moveError;
@@ -735,6 +740,9 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
             start->FillKingInfo<false, false>(false);
         }
     } catch (...) {
+        // Any exception, not only the readers' texts and chess errors: another kind (an
+        // allocation failure) would skip the undo below and reach the menu handler with the
+        // undo entry pushed, the redo list emptied and the starting board perhaps half rewritten.
         const std::string error = ExceptionText(std::current_exception());
         state.Undo();
         ReportPasteFailure(error, moveError);
@@ -970,6 +978,9 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
                               LangErrorCaption(), MB_ICONEXCLAMATION);
         }
     } catch (...) {
+        // Any exception, not only the readers' texts and chess errors: another kind (an
+        // allocation failure in a candidate's solve) would leave the problem holding the
+        // candidate's position, perhaps with its stipulation lowered, and the undo entry pushed.
         const std::string error = ExceptionText(std::current_exception());
         // The starting board held the candidate being tried (with its stipulation lowered in
         // the check for a shorter mate): the problem gets its own back.
