@@ -797,17 +797,16 @@ std::vector<std::wstring> BulkDivide(const std::wstring& text, int& format)
 namespace {
 
 // Solves the current problem in brute force, stopping at a second key; the keys found. The
-// solve is a batch run: no candidate asks anything, and the window is told through the
-// problem's board-changed notification. A solve that fails found nothing either way (neither a
-// key nor that there is none): its failure goes on to the caller once the solve has ended.
+// solve is a batch run, which prepares the problem and empties its solutions list itself: no
+// candidate asks anything, and the window is told through the problem's board-changed
+// notification. A solve that fails found nothing either way (neither a key nor that there is
+// none): its failure goes on to the caller once the solve has ended.
 std::vector<TMove> SolveCandidate(TProblem& problem)
 {
     problem.m_nOptions |= PO_STOPONDUAL;
-    problem.m_solutions.clear();
     uint64_t time = 0;
     std::exception_ptr failure;
     try {
-        problem.PrepareSolve(0);
         problem.SolveBruteForce(0, &time, false, nullptr, nullptr, 0, false, nullptr, nullptr,
                                 nullptr, nullptr);
     } catch (...) {
