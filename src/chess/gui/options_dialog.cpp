@@ -193,6 +193,8 @@ std::string DescribeMegabytes(uint64_t megabytes)
 
 uint64_t MegabytesOfPercent(long percent)
 {
+    // A negative share (a minus sign being typed) is no size: it counts as 0, where the unsigned
+    // product would wrap to a size of thousands of terabytes.
     return GetRAMAvailableToApp() * static_cast<uint64_t>(percent < 0 ? 0 : percent) / 100 / (1ull << 20);
 }
 

@@ -114,6 +114,8 @@ void BoardInfo2ProgressInfo(TChessboard* board)
         if (code & BLACK) ++black;
     }
     std::wstring text = std::to_wstring(white) + L"+" + std::to_wstring(black);
+    // The register answers -1 for a position it has not determined (not read, or not held): no
+    // claim at all, where the plies-to-moves arithmetic would show a false "#1".
     if (answer >= 0) text += L"  DB: " + (answer == 0 ? std::wstring(NoCheckmate()) : L"#" + std::to_wstring(answer / 2 + 1));
     UpdateProgressInfo(text.c_str());
 }
