@@ -907,7 +907,9 @@ void MyCanvas::Draw(wxDC& dc)
     unlockRect = RectOf(m_pHand);
     if (!locked && !running && g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk())
         dc.DrawBitmap(*g_pBmpPositionSettingMode, at.X(435), 140, false);
-    // No position details are looked up here: the switch above the panel stays off.
+    // The switch above the panel between the moves made and the position's details: drawn, and
+    // its two halves made clickable, only where the locked position has details (a register's
+    // or the tablebase's answer); elsewhere neither half answers a click.
     g_rectMovesMadeSoFar = GUIRect();
     g_rectPositionDetails = GUIRect();
     if (detailsAvailable) {
@@ -1223,7 +1225,10 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     m_pMainVariant->Show(!noMoves && isMain && noTags);
     m_pSaveVariant->Show(!noMoves && !isMain && noTags);
     // The info button at the panel's top right, or just under the star when the star stands
-    // there.
+    // there. The step down is the star's own height (the star and the "i" are pictures of the
+    // same height): a smaller step would lay the "i" over the star's lower edge, and with the
+    // star below the top by less than the button's height an "i" kept at the top would cover
+    // the star's upper part.
     const int infoY = y < 141 + m_pInfo->GetSize().y ? y + m_pMainVariant->GetSize().y : 141;
     m_pInfo->Move(std::max(at.VariantButtonsX() + 1, textRight + 3), infoY);
     m_pInfo->Show(locked && !g_bPositionDetails && noTags && m_pVariantsCombo == nullptr);
