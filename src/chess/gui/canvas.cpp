@@ -224,7 +224,6 @@ void EndDrag()
     g_bDragAndDrop = -1;
     g_nMarkedSquare = 255;
     g_nMarkedSquare2 = 255;
-    g_bDisplayPromotionSelection = false;
     SetMouseCursor(*wxSTANDARD_CURSOR);
     InvalidateMainWindow(false);
 }
