@@ -71,7 +71,11 @@ bool AboutDlg::Create()
         SetForegroundColour(wxColour(96, 96, 255));
         SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
         // The text runs in lines beside the picture; a web address starts a line of its own,
-        // except the toolkit's, which follows the text before it.
+        // except the toolkit's, which follows the text before it. Like the other dialogs
+        // (dialog_fields.h), the box is laid out by sizers and fits itself to its contents
+        // instead of placing its controls at fixed points of a fixed size: GTK's link is a button
+        // that needs more room than its label's text, so a link sized to the text is clipped,
+        // and GTK's texts are taller than fixed places allow for, so fixed places would overlap.
         auto* lines = new wxBoxSizer(wxVERTICAL);
         wxBoxSizer* line = nullptr;
         auto newLine = [&] {
