@@ -81,6 +81,9 @@ public:
         uint32_t w = 0;
         if constexpr (VerifyHeuristics != 0) {
             w = m_word & ~(uint32_t)TChessboard::SH_FINDFORCEDMATE;
+            // The run-twice flag, not the preliminary one: the preliminary pass already runs on
+            // a word with this bit cleared (PrepareWordForPreliminaryFFM), so under its flag the
+            // removal would almost never find the bit to take out.
             if (info.m_bFFMWithOtherHeuristics) w &= ~(uint32_t)TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
         }
         if constexpr (VerifyHeuristics == -1) {

@@ -366,6 +366,8 @@ void HeurSelDlg::BuildPositionRows(uint32_t word, wxFlexGridSizer& grid)
     AddGridRow(grid, MakeDialogRow({m_pKeyWhiteFigure}), MakeDialogRow({m_pKeyWhiteFigureSquare}));
     const bool keyLine = word & B::SH_KEYLINE;
     m_pKeyLine = make.Check("Key line (vertical)", keyLine, wszHeurKeyLineTT);
+    // A file of 8 or more shows as empty: a refused key-line entry leaves the bit set with the
+    // file at 255 (none), which has no letter and would show as a stray character.
     m_pKeyLineFile = make.Field(keyLine && problem.m_nKeyLine < 8 ? wxString(wxUniChar('A' + problem.m_nKeyLine))
                                                                    : wxString());
     AddGridRow(grid, MakeDialogRow({m_pKeyLine}), MakeDialogRow({m_pKeyLineFile}));
