@@ -193,7 +193,10 @@ inline bool LinePieceSees(const unsigned char* board, unsigned char type, int f,
 // Black, already made on the node and stored as its last move, walking square by square
 // along the lines through the to-square, the from-square and an en-passant victim's square.
 // It takes the moves the square masks below leave out: castling, en passant, and a king or
-// a move off the board or onto or from the king's own square.
+// a move off the board or onto or from the king's own square. Those moves are rare, so it
+// keeps no shortcut for a from-square on the edge or a moved piece that stays between the
+// king and the from-square: neither would change the answer, and the walk finds the moved
+// piece or the edge itself.
 template <bool White>
 [[gnu::noinline, gnu::cold]] void ComputeCheckAfterMoveByWalks(TChessboard& b)
 {
@@ -315,6 +318,13 @@ inline uint64_t SquaresBetween(int a, int b)
 // moved piece sees the king from the masks of its kind and the squares between, whether
 // the from-square lies on a line through the king, and the first piece along that line
 // from the occupancy mask. The moves it leaves out go to the walks.
+// This runs after every move of the search, so it takes the cheaper of the two forms: the
+// occupancy of the whole board costs four sixteen-byte compares, and the first piece on a
+// ray is one bit scan of it, fewer instructions than walking the lines square by square
+// (measured over the benchmark problems). With the first piece read off the mask, a
+// from-square on the edge or a moved piece that stays between the king and the from-square
+// costs no walk either, so those two shortcuts of the walks would save nothing here; the
+// piece counts still skip the search for a line kind the side does not have.
 template <bool White>
 void ComputeCheckAfterMove(TChessboard& b)
 {

@@ -110,6 +110,10 @@ inline bool HasWhiteLinePiece(const TChessboard& b)
 // board): the first piece from the king along the ray through `from` is read from the
 // occupancy mask, and the line is open when that piece stands beyond `from`. White's queens
 // and pieces of the line's kind gate the test as in IsBlackSelfUncover, whose answer this is.
+// Black's move maker asks this in place of IsBlackSelfUncover because it runs for every black
+// move of the search: the occupancy of the whole board costs four sixteen-byte compares and
+// the first piece on the ray one bit scan, fewer instructions than the self-uncover test's
+// square-by-square walk from the king through `from` (measured over the benchmark problems).
 inline bool OpensLineOntoBlackKing(const TChessboard& b, int king, int from)
 {
     const bool straight = (kLinesThrough.straight[king] >> from) & 1;
