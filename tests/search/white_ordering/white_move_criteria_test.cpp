@@ -528,6 +528,10 @@ TEST(WhiteMoveCriteria, ChecksAgainstTheFreePawnAndTheKingCutOff)
         // point (the bishop does not cover d1).
         {"check_taking_the_pawn", "7n/B7/8/8/8/4K3/3p4/6k1", SquareMove("e3", "d2"), 0, -1},
         {"check_with_the_pawn_higher_up", "n7/7K/8/7R/8/1p6/8/2k5", SquareMove("h5", "h1"), 0, 0},
+        // Nc3 checks twice with the d8 rook on a node without a parent: the rook, the first
+        // checker found along the king's lines, is asked to cover b1, not the knight that does.
+        // The black knight holds c3, so the white knight cannot stop the pawn either.
+        {"double_check_at_a_node_without_a_parent", "3R3K/8/8/3N4/n7/8/1p6/3k4", SquareMove("d5", "c3"), 0, -1},
         {"cut_off_white_king_not_nearer", "7k/8/4K1P1/8/7p/8/8/N7", SquareMove("e6", "f7"), -8, 4},
         {"not_cut_off", "7k/8/4K1P1/8/7p/8/8/N7", SquareMove("e6", "e7"), 0, 4},
         {"cut_off_white_king_a_little_nearer", "7k/8/4K1P1/8/8/7p/8/N7", SquareMove("e6", "f7"), 2, -20},

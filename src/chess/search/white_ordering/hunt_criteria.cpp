@@ -357,8 +357,13 @@ bool ScoreCheckAgainstFreePawn(const TWhiteCriteriaContext& context, const TChes
         cutOffTest = false;
         return true;
     }
+    // The checking piece: a single checker is the one the check state names; in a double check
+    // the piece that moved, except on a node without a parent, where the first checker the
+    // checker search finds is taken.
     const bool doubleCheck = child.m_chBlackKingChecker >= 64;
-    const int checker = doubleCheck ? move.to : child.m_chBlackKingChecker;
+    const int checker = !doubleCheck     ? child.m_chBlackKingChecker
+                        : node.m_pParent ? move.to
+                                         : child.FindWhiteCheckerPos();
     if (!doubleCheck && BlackCouldCapture(child, checker)) return true;
     score.fine -= 1;
     const int promotion = File(pawn), f = File(checker), r = Rank(checker);
