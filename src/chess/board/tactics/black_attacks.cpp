@@ -139,12 +139,12 @@ unsigned char TChessboard::CanBlackAttackIfMove(unsigned char target, signed cha
     const TChessboard& b = played.Board();
     const char tf = (char)(target & 7), tr = (char)(target >> 3);
     // Every form but the counting one is the side-wide query with this query's first five
-    // switches, the listing without the safety filter included: its per-piece queries get the
-    // fourth switch as their generator form, as in every other form, rather than one of their
-    // own. The two generator forms give the same moves, so no answer depends on it.
+    // switches, except that the listing without the safety filter asks its pieces with the
+    // generator's `true` form, as the filtered listing does. The two generator forms give the
+    // same moves, so no answer depends on it.
+    constexpr bool generator = GenReserved || (Fill == FILL_MOVES && !SafeOnly);
     if constexpr (!CountGains) {
-        return b.CanBlackAttack<Fill, Mode, ExclTargetPiece, GenReserved, SafeOnly>(tf, tr, out,
-                                                                                    -1);
+        return b.CanBlackAttack<Fill, Mode, ExclTargetPiece, generator, SafeOnly>(tf, tr, out, -1);
     } else {
         // The safe attacking moves by black figures that then also capture with gain.
         static_assert(Fill == ANSWER_ONLY && Mode == 0 && !ExclTargetPiece && GenReserved &&
