@@ -55,7 +55,9 @@ int EnPassantDiscoveredAttackOn(const unsigned char* board, const TMove& move, i
             if (x >= 0 && HasMask(board[x], colour | PT_ROOK)) return x;
         }
     }
-    // Through the from-square along its file or rank, the captured pawn gone.
+    // Through the from-square along its file or rank, the captured pawn gone. A target on the
+    // from-square itself shares no line with it: the walk beyond the from-square, away from
+    // the target, would have no direction to take.
     if (a != f && ((a & 7) == (f & 7) || (a >> 3) == (f >> 3))) {
         TClearedSquare capturedGone(board, c);
         if (EmptyBetween(board, a, f)) {

@@ -348,6 +348,8 @@ bool TChessboard::WouldBeCheckWithWhitePieceOnIfTakeOff(signed char s, unsigned 
     if (!Aligned(s, k)) return false;
     if (KingDistance(s, k) > 1) {
         bool empty;
+        // A square to empty that is off the board clears nothing: writing it would write
+        // outside the 64 board bytes.
         if (x >= 0 && x < 64) {
             TClearedSquare cleared(m_arBoard, x);
             empty = EmptyBetween(m_arBoard, s, k);

@@ -60,6 +60,8 @@ template <bool Reserved>
 bool TChessboard::IsItBlackPawnsAttackOnWhiteFigure()
 {
     const int t = m_lastMove.to;
+    // A last move whose to-square is off the board names no pawn; its byte would be read
+    // beyond the 64 board bytes.
     if (t >= 64 || !IsBlackPawnCode(m_arBoard[t])) return false;
     const int file = t & 7;
     if ((file != 0 && IsWhiteFigure(m_arBoard[t - 9])) ||

@@ -203,6 +203,8 @@ unsigned char TChessboard::AreSquaresAttackedByWhiteAndNotByBlack(char firstFile
 bool TChessboard::BlackHaveDoubleAttackOnThrough(unsigned char a, unsigned char b) const
 {
     const int af = a & 7, ar = a >> 3, bf = b & 7, br = b >> 3;
+    // A square and itself share no line: there would be no step to walk between them and no
+    // kind of line, file or diagonal, by which to count Black's attackers.
     if (a == b || !AreAligned(af, ar, bf, br)) return false;
     const int step = Sgn(af - bf) + 8 * Sgn(ar - br);
     int between = 0;

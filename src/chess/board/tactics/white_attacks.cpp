@@ -102,6 +102,8 @@ bool TChessboard::CanWhitePawnAttackNotBetween(unsigned char target, unsigned ch
         if ((m_arBoard[d] & BLACK) && offLine && WhitePawnAttacks((char)dfile, (char)(y - 1))) {
             if (TwoWhitePawnsAttack<true>((char)dfile, (char)(y - 1))) return true;
             const unsigned char pawn = GetWhitePawnThatAttacks((char)dfile, (char)(y - 1));
+            // 64 (both pawns) or 255 (none) names no square: lifting it would write outside
+            // the 64 board bytes.
             if (pawn < 64 && safeAfter(pawn, d)) return true;
         }
     }
