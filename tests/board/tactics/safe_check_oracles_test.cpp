@@ -176,6 +176,12 @@ TEST(SafeCheckOracles, ChecksWhileInCheck)
          "8/8/8/8/8/8/4q3/k3K2R w - - 0 1", true},
         {"the queen is defended: the capture is illegal", "8/8/8/8/8/2n5/4q3/k3K2R w - - 0 1",
          false},
+        // Against the rook's check on the third rank: the bishop steps off the e-file onto it
+        // and uncovers the e1 rook; the pawn pushed to e3 stays on the file and shuts it.
+        {"the bishop interposes off the file, uncovering the rook",
+         "4k3/8/8/8/8/K6r/4B3/4R3 w - - 0 1", true},
+        {"the pawn interposes up the file, which stays shut", "4k3/8/8/8/8/K6r/4P3/4R3 w - - 0 1",
+         false},
     };
     for (const TCase& c : white) {
         SCOPED_TRACE(c.name);

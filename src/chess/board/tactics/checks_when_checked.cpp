@@ -37,6 +37,11 @@ bool CheckWhenChecked(const TChessboard& b)
                     continue;
             }
             if (b.WouldPieceAttackPos(board[a], (unsigned char)c, (unsigned char)k)) return true;
+            // A capture along the capturer's own line to the enemy king keeps that line shut,
+            // so it uncovers nothing. With the line open such a checker could only stand
+            // beyond the capturer, where it, not a line piece of this side, is the first piece
+            // met, so the uncover test fails by itself; the condition keeps the capture in step
+            // with the interposition below, where it decides.
             if (UncoversCheckOn(board, a, k, own) && !board_lines::StaysOnLine(a, c, k))
                 return true;
         }
@@ -73,6 +78,10 @@ bool CheckWhenChecked(const TChessboard& b)
                     const int p = movers[i].ToSquare();
                     if (b.WouldPieceAttackPos(board[p], (unsigned char)x, (unsigned char)k))
                         return true;
+                    // A piece that steps between along its own line to the enemy king still
+                    // shuts that line, so it uncovers no check: counting it would report a
+                    // check that the move does not give (a pawn pushed up the file between
+                    // its rook and the enemy king).
                     if (UncoversCheckOn(board, p, k, own) && !board_lines::StaysOnLine(p, x, k))
                         return true;
                 }
