@@ -142,7 +142,10 @@ bool TChessboard::CanBlackAttackerBeAdvantageouslyCapturedOrBlocked(char a, char
     if (!(m_arBoard[s] & (PT_BISHOP | PT_ROOK)) || (m_arBoard[s] & PT_MASK) == PT_KNIGHT ||
         KingDistance(s, t) <= 1)
         return false;
-    // A white pawn stepping onto a square of the line that another white pawn guards.
+    // A white pawn stepping onto a square of the line that another white pawn guards. A pawn
+    // steps only onto an empty square, so an occupied one is passed over; the square finder
+    // names a line attacker's square only across empty squares, so for the present caller
+    // every square between is empty anyway.
     const int step = Sgn((t & 7) - (s & 7)) + 8 * Sgn((t >> 3) - (s >> 3));
     for (int x = s + step; x != t; x += step) {
         if (x < 8 || m_arBoard[x - 8] != WP || m_arBoard[x]) continue;
@@ -157,6 +160,8 @@ bool TChessboard::IsBlackRookSafe() const
     int r = -1;
     for (int q = 0; q < 64 && r < 0; ++q)
         if (m_arBoard[q] == BR) r = q;
+    // No black rook, nothing to keep safe: the tests below would read the board at square -1.
+    // The one caller asks only while Black has a rook.
     if (r < 0) return false;
     const int k = BlackKingSquare();
     const int df = std::abs((r & 7) - (k & 7)), dr = std::abs((r >> 3) - (k >> 3));

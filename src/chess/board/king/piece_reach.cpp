@@ -560,6 +560,9 @@ bool TChessboard::BlackPieceAttacksWhiteKingsNeighborhood(char file, char rank) 
     const int wf = m_posWhiteKing.x, wr = m_posWhiteKing.y;
     const int df = std::abs(f - wf), dr = std::abs(r - wr);
     const unsigned char p = m_arBoard[Sq(f, r)];
+    // A square without a black piece reaches nothing. The tests below go by the piece's kind:
+    // a pawn's row that took every code up to the black pawn's would count an empty square or
+    // a white piece as a black pawn, and the line walks would walk for a white line piece.
     if (!(p & BLACK)) return false;
     if (p == BK) return KingDistance(m_posBlackKing.x, m_posBlackKing.y, wf, wr) == 2;
     // A pawn's reach is that of its captures, and a pawn held by the no-advance mark still

@@ -68,7 +68,10 @@ signed char TChessboard::IsSafeForkByBlackPiecePossible(signed char square) cons
             TChessboard* child = MakeChildCopy(local);
             TMove move = moves[i];
             if (child->MakeBlackMove<0, false, false>(move, false) == 0) continue;
-            // Counterplay of any target: a safe check, a trade for its own kind, a gain.
+            // Counterplay of any target: a safe check, a trade for its own kind, a gain. A
+            // target square that no longer holds its white piece is skipped, as the tests ask
+            // about the white piece on it; no legal candidate empties one, since the targets are
+            // figures Black cannot capture and the white king.
             bool counterplay = false;
             for (int j = 0; j < nt && !counterplay; ++j) {
                 const int q = targets[j];

@@ -17,7 +17,10 @@ constexpr int kSideMoves = 320;
 // Turns a copy of a node (made with MakeChildCopy) into the position after the side to move
 // has passed: the last move becomes the null move on that side's king square, one ply less
 // remains, and the thread's per-ply word of the new ply is cleared as a made move clears it.
-// The check states stay as they were.
+// The check states stay as they were. The last move's ranking byte is cleared too: the move
+// makers keep their en-passant flag in it, and a pass captures nothing, so a flag copied from
+// the parent's last move (an en-passant capture) would tell the pass's readers that it took a
+// pawn en passant.
 inline void PassTurn(TChessboard& copy)
 {
     const unsigned char king = copy.IsWhiteToMove() ? copy.WhiteKingSquare() : copy.BlackKingSquare();
