@@ -29,6 +29,11 @@ TEST(QueenRoom, OpenDirections)
         // other rook guards it, open when the rook hangs.
         {"a guarded rook at the end of the way", "q6R/pp6/8/8/8/3k4/8/K6R w - - 0 1", "a8", 0},
         {"a loose rook at the end of the way", "q6R/pp6/8/8/8/3k4/8/K7 w - - 0 1", "a8", 1},
+        // The queen on g4 is pinned to its king by the rook on g8, so with it on its square
+        // nothing of Black's takes the knight on h5; only once it is lifted does the bishop on
+        // f3 reach h5 through g4. The free square h4 leads nowhere: its way on is judged with
+        // the queen on g4, as for any neighbour, and every other direction is shut.
+        {"a way on that opens only with the queen lifted", "K5R1/8/5N2/5p1N/5pq1/5b1p/5p2/6k1 w - - 0 1", "g4", 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -143,12 +143,12 @@ unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen(char square,
                     if (w == WQ || SafeForQueen(*this, q, Sq(wx, wy))) found = true;
                     else if (w) break;
                 }
-                // Or the neighbour, unattacked, with a way on.
-                if (!found) {
-                    TLiftedByte lifted(*this, q);
-                    found = !IsSquareAttackedByWhite_DontUsePositions<true>((char)x, (char)y) &&
-                            HowManyOpenDirectionsForBlackQueen<true>((char)n, {(char)-df, (char)-dr}) != 0;
-                }
+                // No last chance for a neighbour White does not attack, with a way on from it:
+                // such a neighbour is safe for the queen, so the first test above has already
+                // asked its way on, with the queen on its square, and found none. Asking again
+                // with the queen lifted would let lines through the queen's square (a black
+                // piece behind a pinned queen) open a direction that the first test shut for the
+                // same neighbour.
                 open += found;
             }
         }
