@@ -183,13 +183,20 @@ TEST_F(TablebaseLookup, EligibilityAndTheSlot)
     TProblem two;
     ASSERT_TRUE(SetUpMateProblem(two, "8/8/8/3k4/8/8/8/K7 w - - 0 1", 4));
     EXPECT_EQ(two.GetChessboard()->CheckPositionInLichessDatabase<false>(RecordResult), 0);
-    // A black pawn held by the no-advance mark: neither the position nor its cache file.
+    // A black pawn held by the no-advance mark: neither the position nor its cache file, nor
+    // the answer stored under its key, which is that of the same position with a plain pawn.
     TProblem held;
     ASSERT_TRUE(SetUpMateProblem(held, "8/8/8/3k4/8/2p5/1P6/KQ3r2 w - - 0 1", 4));
+    const TChessboard plain = *held.GetChessboard();
     *held.GetChessboard() = HoldBlackPawn(*held.GetChessboard(), "c3");
     EXPECT_EQ(held.GetChessboard()->CheckPositionInLichessDatabase<false>(RecordResult), 0);
     EXPECT_FALSE(TChessboard::s_liChess.ReadLichessCache(0, held.GetChessboard(), true));
     EXPECT_EQ(s_nCallbacks, 0);
+    test_support::StoreTablebaseAnswer(&plain, test_support::RookTablebaseAnswer());
+    EXPECT_EQ(held.GetChessboard()->GetFENCode(false), plain.GetFENCode(false));
+    EXPECT_TRUE(TChessboard::CLiChess::TryGetLichessPosDetails(&plain));
+    EXPECT_FALSE(TChessboard::CLiChess::TryGetLichessPosDetails(held.GetChessboard()));
+    TChessboard::CLiChess::ClearLichessCache();
 
     g_nOptionLichessLevels = -1;
     EXPECT_EQ(Root().CheckPositionInLichessDatabase<false>(RecordResult), 0);

@@ -410,7 +410,9 @@ TEST(SolutionDescriptionMates, AnEarlierMateInTwoGivesAnExampleFirstMove)
 
 // The tablebase's answer sorts the description's moves only for a board of at most seven men,
 // a black pawn held by the no-advance mark counted among them though it has no piece count.
-// On seven men the answer's two wins are kept, on eight nothing is filtered.
+// On seven men the answer's two wins are kept, on eight nothing is filtered. A board with a
+// held pawn is never filtered: the answer stored under its key is that of the same position
+// with a pawn that may push.
 TEST(SolutionDescriptionTablebase, OnlyBoardsOfSevenMenAtMostAreFilteredAHeldPawnCounted)
 {
     const int16_t levels = g_nOptionLichessLevels;
@@ -425,6 +427,7 @@ TEST(SolutionDescriptionTablebase, OnlyBoardsOfSevenMenAtMostAreFilteredAHeldPaw
         {"seven men", "6k1/3pp3/6K1/8/8/8/1PP5/R7 w - - 0 1", nullptr, 2},
         {"eight men", "6k1/3pp3/6K1/8/8/8/1PPP4/R7 w - - 0 1", nullptr, 4},
         {"eight men, a pawn held", "6k1/3pp3/6K1/8/8/8/1PPP4/R7 w - - 0 1", "d7", 4},
+        {"seven men, a pawn held", "6k1/3pp3/6K1/8/8/8/1PP5/R7 w - - 0 1", "d7", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -558,6 +558,13 @@ bool TChessboard::CLiChess::IsUsableAnswer(const CLiChessPosDetails& d)
 std::shared_ptr<const TChessboard::CLiChess::CLiChessPosDetails>
 TChessboard::CLiChess::TryGetLichessPosDetails(const TChessboard* board)
 {
+    // A board with a black pawn held by the no-advance mark has no answer: its FEN writes the
+    // held pawn as a plain one, so its key is that of the same position with a pawn that may
+    // push, and an answer stored under that key (a look-up of that position, in this problem
+    // or another one of the run) is the tablebase's for the pawn that may push. Its winning
+    // moves and mate lengths are wrong against the held pawn; the look-up itself refuses such a
+    // board for the same reason.
+    if (board->HeldBlackPawnCount()) return nullptr;
     const std::string key = FENKey(board);
     std::lock_guard<std::recursive_mutex> lock(g_csMapLiChessPosDetails);
     const auto it = FindFENInMap(key, g_mapLiChessPosDetails, true);

@@ -66,8 +66,9 @@ public:
     // MAX_ANSWER_MOVES moves whose squares lie on the board and differ.
     static bool IsUsableAnswer(const CLiChessPosDetails& details);
 
-    // The cached answer of the node's position (the full-move number ignored), or null. The
-    // caller shares the answer, so it stays valid while the cache is emptied or refilled.
+    // The cached answer of the node's position (the full-move number ignored), or null; null
+    // too for a board holding a black pawn under the no-advance mark. The caller shares the
+    // answer, so it stays valid while the cache is emptied or refilled.
     static std::shared_ptr<const CLiChessPosDetails> TryGetLichessPosDetails(const TChessboard* board);
     // Turns an answer into White's view (TChessboard::TLiChessMoveMap for TMove), en-passant
     // captures added; with TMoveWithDescription each move carries its long-notation text.
