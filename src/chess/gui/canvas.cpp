@@ -745,6 +745,9 @@ void MyCanvas::Draw(wxDC& dc)
     // (pinned for this paint, or the marker of one being loaded).
     TGlobalRegister* reg = nullptr;
     if (g_globalRegisters && !g_bRunning && current && IsWellFormedNode(*current)) {
+        // The men by the piece counts, which leave out a black pawn held by the no-advance mark.
+        // Leaving it out changes nothing: a count one short can only let a board past the gate,
+        // and the register test below refuses every board with a held pawn.
         unsigned men = 2;
         for (unsigned char count : current->m_arPieceCount) men += count;
         // Below eight men, or of the single-queen-mate type, whose registers hold more men. The
@@ -778,6 +781,8 @@ void MyCanvas::Draw(wxDC& dc)
     // the canvas).
     std::shared_ptr<const TChessboard::CLiChess::CLiChessPosDetails> tablebase;
     if (!reg && current && IsWellFormedNode(*current)) {
+        // The men by the piece counts, a held black pawn left out as above, which changes
+        // nothing here either: the cache gives no answer for a board with a held pawn.
         unsigned men = 2;
         for (unsigned char count : current->m_arPieceCount) men += count;
         if (men <= 7) tablebase = TChessboard::CLiChess::TryGetLichessPosDetails(current);
