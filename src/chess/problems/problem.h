@@ -170,6 +170,17 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_nSaveQueenRookParam = 0;
     signed char m_cSafeModeParam = -1;
     uint8_t m_bSkipPassive = 0;
+    // The problem's safe mode, forced on among others where White's pieces but the king only
+    // block. The thread record's mark of such a position (m_bSeaSnakeLikePosition), which the
+    // set-up raises together with that safe mode, is not kept: the record holds the heuristics
+    // and their settings, and the mark is what the position analysis found on the position it
+    // analysed. Each search from the problem's root clears the mark and the root's set-up
+    // raises it again where it finds such a position; the solution description reads it on the
+    // stack of the solve it describes, as the solve left it, and the search for Black's best
+    // defence as the stack's last search left it. The mate search from a position reached on
+    // the board clears the mark as it starts and, restoring this record, skips the set-up: it
+    // runs with the safe mode kept and the mark cleared, so its White moves are ordered
+    // without the blocking position's preferences. It finds the same mates, if later.
     uint8_t m_bSafeMode = 0;
     // The problem's depth for the quicker-mate search (m_shLookForQuickerMateDepth).
     int16_t m_shLFQMDepthForPassTwo = -1;
