@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 
 #include "board/support/placement_board.h"
@@ -150,6 +152,51 @@ TEST(MateClassification, CanUseGlobalRegister)
     TMove kingBack{11, 4, 0, 0};
     ASSERT_TRUE((after.MakeWhiteMove<1, false, false>(kingBack)));
     EXPECT_TRUE(after.CanUseGlobalRegister());
+}
+
+// The material table of the position details: a black pawn held by the no-advance mark is one
+// of Black's pieces and pawns, as a plain pawn is. Against a lone bishop it shuts its king in
+// for the mate; against a lone knight the position is left to the search.
+TEST(MateClassification, TrivialMaterialCountsAHeldBlackPawn)
+{
+    struct TCase {
+        const char* fen;
+        bool mates;             // the mate-in-one test answers
+        unsigned char trivial;  // else the verdict
+    } const cases[] = {
+        {"7k/5K1p/8/8/8/8/8/2B5 w - - 0 1", true, 0},
+        {"7k/5K1p/8/8/8/8/8/2N5 w - - 0 1", false, 0xFF},
+    };
+    for (const TCase& c : cases) {
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.fen) + (held ? ", h7 held" : ""));
+            TClassifiedNode n(c.fen, 1);
+            if (held) n.node = HoldBlackPawn(n.node, "h7");
+            const unsigned char verdict = n.node.IsTrivialPositionAfterBlackMove();
+            if (c.mates) {
+                EXPECT_NE(verdict, 0);
+                EXPECT_NE(verdict, 0xFF);
+            } else {
+                EXPECT_EQ(verdict, c.trivial);
+            }
+        }
+    }
+}
+
+// A white move that lets Black take White's last figure (Bg8 Kxg8) is valued in the position
+// details by whether Black then wins, read from the colour-swapped board. A black pawn held by
+// the no-advance mark has no white counterpart, so the question stays open and the details
+// claim no draw, as they do for a plain pawn, whose swapped material is no trivial draw.
+TEST(MateClassification, PositionDetailsClaimNoDrawBesideAHeldBlackPawn)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "h7 held" : "plain h7");
+        TClassifiedNode n("7k/7p/5K2/8/2B5/8/8/8 w - - 0 1", 5);
+        if (held) n.node = HoldBlackPawn(n.node, "h7");
+        std::map<uint16_t, std::set<TMoveWithDescription>> details;
+        EXPECT_EQ(n.node.GetPositionDetailsByGlobalReg(nullptr, details), 0);
+        EXPECT_FALSE(details.empty());
+    }
 }
 
 TEST(MateClassification, IsMateByRegister)

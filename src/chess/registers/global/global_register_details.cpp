@@ -57,6 +57,11 @@ short ValueAfterWhiteMove(const TChessboard& child)
 // caller's child, which the caller no longer needs.
 bool SwappedCopy(const TChessboard& node, TChessboard& copy)
 {
+    // A black pawn held by the no-advance mark has no white counterpart: swapped, it would be
+    // a white code that no piece count, register type or move rule knows, and the copy would
+    // be read as the position without that pawn (a register value or a "cannot mate" verdict
+    // that the real pawn could belie).
+    if (node.HeldBlackPawnCount()) return false;
     copy = node;
     copy.SwapBlackAndWhite();
     copy.m_pParent = nullptr;
@@ -111,8 +116,12 @@ short TChessboard::GetGlobalRegisterEvaluationAfterAnyBlackMove() const
 unsigned char TChessboard::IsTrivialPositionAfterBlackMove() const
 {
     const unsigned char* c = m_arPieceCount;
+    // A black pawn held by the no-advance mark, which the piece counts leave out, is one of
+    // Black's pieces and one of its pawns here: it can block the square a lone minor piece
+    // needs for the mate, so leaving it out would call such a position one White cannot win.
+    const bool blackPawns = HasAnyBlackPawn();
     const int white = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_WP];
-    const int black = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] + c[PC_BP];
+    const int black = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] + c[PC_BP] + HeldBlackPawnCount();
     const int n = white + black;
     auto mateInOne = [this]() -> unsigned char { return FindMoveThatMates<-1, 0, true>(); };
     auto limitedMate = [this]() -> unsigned char {
@@ -130,13 +139,13 @@ unsigned char TChessboard::IsTrivialPositionAfterBlackMove() const
     if (n == 2) {
         if (c[PC_WN] == 2) return mateInOne();
         if (!loneMinor || black != 1) return 0xFF;
-        if (c[PC_WN] && c[PC_BP]) return 0xFF;
+        if (c[PC_WN] && blackPawns) return 0xFF;
         if (c[PC_BQ]) return 0;
         return mateInOne();
     }
     if (n == 3 && white == 1) {
         if (c[PC_WQ] || c[PC_WR] || c[PC_WP]) return 0xFF;
-        if (!c[PC_BP]) {
+        if (!blackPawns) {
             const bool edge = OnEdge(BlackKingSquare());
             return edge ? mateInOne() : 0;
         }
@@ -149,7 +158,7 @@ unsigned char TChessboard::IsTrivialPositionAfterBlackMove() const
         return c[PC_BR] ? limitedMate() : 0xFF;
     }
     if (n == 3) return 0xFF;
-    if (white == 2 && c[PC_WN] == 2 && !c[PC_BP] && !c[PC_BB] && !c[PC_BN]) return mateInOne();
+    if (white == 2 && c[PC_WN] == 2 && !blackPawns && !c[PC_BB] && !c[PC_BN]) return mateInOne();
     return 0xFF;
 }
 
