@@ -149,6 +149,19 @@ TEST(QuickerMate, PutsTheBookkeepingBack)
     }
 }
 
+// A mate found in the second level of the best-defence search: the level that finds it takes
+// the nodes of its earlier candidates out of the second counter, and the search, which takes
+// back what it counted, leaves both counters as it found them.
+TEST(QuickerMate, BestDefenceLevelLeavesBothCountersAsItFoundThem)
+{
+    TPosition p("7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 5, 11);
+    p.problem.m_nNodesTotal.store(1000);
+    p.problem.m_nNodesAnalyzed.store(1000);
+    EXPECT_TRUE((p.node.LookForQuickerMateDispatcher<2, true>(3)));
+    EXPECT_EQ(p.problem.m_nNodesTotal.load(), 1000u);
+    EXPECT_EQ(p.problem.m_nNodesAnalyzed.load(), 1000u);
+}
+
 // An unwinding pair addressed to a node above is thrown from inside the step at nine plies
 // (the white level's progress point): it passes through the search, which puts everything
 // back on its way.

@@ -112,14 +112,21 @@ bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigne
     }
     if (result == -2) return false;
 
-    // A mate.
+    // A mate: the nodes the node's earlier candidates took leave the second counter (the
+    // counter at the level's start less the counter before the mating candidate, modulo 2^64).
+    // The change is one atomic add: a read and a later store of the sum would wipe out what
+    // the problem's other threads counted in between. It is booked in this thread's own share
+    // as well, which a quicker-mate search around the node takes back out: left out of it, the
+    // search would take those nodes out a second time and leave the counter below its value
+    // at the search's entry.
     if (nodesAtEntry) {
         const unsigned k = m_nPliesLeft / 2;
         TProblem& problem = *m_pProblem;
-        if (k < 300)
-            problem.m_nNodesAnalyzed.store(problem.m_nNodesAnalyzed.load() +
-                                           problem.m_arNodesAtLevelStart[k] -
-                                           problem.m_arNodesAtLevelEnd[k]);
+        if (k < 300) {
+            const uint64_t change = problem.m_arNodesAtLevelStart[k] - problem.m_arNodesAtLevelEnd[k];
+            problem.m_nNodesAnalyzed.fetch_add(change);
+            info.m_arOwnNodes[1] += change;
+        }
     }
     const TMove& mating = moves[index];
     if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
