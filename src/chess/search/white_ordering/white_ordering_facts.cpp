@@ -326,6 +326,10 @@ const TWhiteOrderingFacts::TPawnSets& TWhiteOrderingFacts::PawnSets() const
         TPawnSets sets;
         sets.free.Clear();
         sets.held.Clear();
+        // Without the capture bytes, whatever White's material: the first switch only writes,
+        // beside each free pawn, whether White can take it (safely), and this ordering reads
+        // the two sets alone. The sets and so the order come out the same, without a capture
+        // test per free pawn or an array to write the bytes into.
         m_node.FindFreeBlackPawns<false, true, unsigned char>(sets.free, nullptr, sets.held);
         return sets;
     });
