@@ -220,6 +220,11 @@ bool TChessboard::IsWhiteQueenToBeCaptured(bool& exchangeOnly) const
     if (m_chWhiteKingChecker == NO_SQUARE) {
         TMove moves[32];
         unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)q, moves);
+        // The full legality filter, under the single-queen heuristic or not: White is not in
+        // check here, so the queen's only illegal moves are those that leave the line between
+        // a pinner and the king, and the filter drops exactly the moves a pin test would (a
+        // queen on the edge with its king inside, or both on the edge off a common edge line,
+        // has no room beyond it for a pinner). The kept moves are the same either way.
         n = FilterOutIllegalWhiteMoves(moves, n);
         TChessboard lifted = *this;
         lifted.m_arBoard[q] = 0;

@@ -147,6 +147,9 @@ bool TChessboard::IsWhiteKingVsBlackPawnsPosType() const
                 for (int dr : {-1, 1})
                     if (OnBoard(f + df, r + dr) && m_arBoard[(r + dr) * 8 + f + df] != WP) return false;
         } else if (p == BN) {
+            // The black king does not close a jump square, as it does not close the bishop's
+            // diagonals below: in this type the king steps to and fro on its one free square,
+            // so a square it stands on now is open to the knight once it steps off.
             if (!IsBlackKnightBlocked<0>((char)f, (char)r, false)) return false;
         } else if (p == BB) {
             unsigned char exits = 0;
