@@ -48,6 +48,11 @@ EPathRequest PathSearchRequest(const TChessboard& board)
     if (level == 0 || (target != TProblem::ALL_THREADS && target != self)) return EPathRequest::None;
     if (level >= 3) return board.IsStopThread() ? EPathRequest::Leave : EPathRequest::None;
     if (level == 2) {
+        // No wait for a level-2 request that is no live next move: the test has already dealt
+        // with it (a copy request copied and the saved request put back, an expired request
+        // replaced by the saved one), or the window withdrew it meanwhile. Either way the stop
+        // block has changed, the end of any wait, and the walk's next poll reads what stands
+        // now: a pause put back still makes that poll wait.
         if (!board.IsThreadNextMove()) return EPathRequest::None;
         problem.LockStop();
         const uint16_t depth = problem.m_nRequestDepth;
