@@ -180,6 +180,7 @@ unsigned char TChessboard::CanBlackPromoteSafely(char square, TMove* moves) cons
             if (v > best) best = v;
         }
     }
+    // A pawn held by the no-advance mark has no push: it promotes by its captures alone.
     if (best < 8 && !IsHeldBlackPawnCode(m_arBoard[s]) && !m_arBoard[s - 8]) {
         const auto r =
             CanBlackPromoteSafelyWithCheck<true, bEstimateExchange>((char)f, 1, (char)f, 0);
