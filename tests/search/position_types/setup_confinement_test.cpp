@@ -68,6 +68,30 @@ TEST(SetUpConfinement, KeyWhiteFigurePinsAFigureOnTheKingsLine)
     }
 }
 
+// The key white figure is not looked for when the black king has no flight square and Black
+// has fewer than three pieces, the king included; here the rook would pin the bishop on h6
+// against the king in the corner. A king and bishop alone are too few; a pawn on g7 makes
+// three, held by the no-advance mark or not.
+TEST(SetUpConfinement, KeyWhiteFigureWaitsForThreeBlackPiecesAHeldPawnAmongThem)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        bool key;
+    } const cases[] = {
+        {"king and bishop", "7k/5K2/7b/6N1/8/8/8/7R w - - 0 1", nullptr, false},
+        {"and a pawn", "7k/5Kp1/7b/6N1/8/8/8/7R w - - 0 1", nullptr, true},
+        {"and a held pawn", "7k/5Kp1/7b/6N1/8/8/8/7R w - - 0 1", "g7", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
+        EXPECT_EQ((Confine(p, 0) & B::SH_KEYWHITEFIGURE) != 0, c.key);
+    }
+}
+
 // The shoot-out: White takes the black queen with its only capturer and the pawn takes the
 // rook back; the node keeps its heuristics word. Without the queen to win there is none.
 TEST(SetUpConfinement, ShootOutPlaysTheExchange)

@@ -302,9 +302,9 @@ private:
     {
         const int c3 = 3 - std::max(r.figsWx - 2, 0);
         const bool big = r.nonPawn > 6 && !eb;
-        // Black's pieces by the set-up's piece counts, which leave out a pawn held by the
-        // no-advance mark.
-        const int blackPieces = 1 + r.BQ + r.BR + r.BB + r.BN + r.BP;
+        // Black's pieces, the king and a pawn held by the no-advance mark included (the piece
+        // counts leave the held pawn out, and a king with a figure and such a pawn has three).
+        const int blackPieces = 1 + r.BQ + r.BR + r.BB + r.BN + r.BP + b.HeldBlackPawnCount();
         const bool fewBlocked = blackPieces < 3 && r.free == 0;
         bool second = false;
         for (;;) {
