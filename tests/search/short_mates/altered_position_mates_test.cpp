@@ -43,6 +43,14 @@ bool OpensLine(const TChessboard& node, int square, int king, unsigned char colo
     return false;
 }
 
+// The moved-piece probe with its squares by name.
+bool FastMateAfterMoving(const TChessboard& node, const char* from, const char* to)
+{
+    const int f = Sq(from), t = Sq(to);
+    return node.IsFastMateAfterPieceMoved((signed char)(f & 7), (signed char)(f >> 3), (signed char)(t & 7),
+                                          (signed char)(t >> 3));
+}
+
 TEST(AlteredPositionMates, TakingAPieceOffAgreesWithPlainSolver)
 {
     int mates = 0, shields = 0, exposures = 0;
@@ -220,10 +228,32 @@ TEST(AlteredPositionMates, AMovedPieceIsProbedWithoutTheNodesHeuristics)
             p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
             p.info.m_shBlockBlackPawnsLevel = 2;
         }
-        const int from = Sq(c.from), to = Sq(c.to);
-        EXPECT_EQ(p.node.IsFastMateAfterPieceMoved((signed char)(from & 7), (signed char)(from >> 3),
-                                                   (signed char)(to & 7), (signed char)(to >> 3)),
-                  c.mate);
+        EXPECT_EQ(FastMateAfterMoving(p.node, c.from, c.to), c.mate);
+    }
+}
+
+// Black to move, and the black rook brought from c3 to a3 checks the white king on a1. White,
+// after Black passes, is still in check: Re8 would mate only by leaving the king attacked, and
+// every answer to the check lets the rook or the h-pawn cover the back rank. With the bishop on
+// c1 White takes the checker safely and the deeper search runs, again on a position in check.
+// The rook moved along the third rank to d3 gives no check and leaves Re8 mating.
+TEST(AlteredPositionMates, AMovedPieceThatChecksWhiteStaysACheckAfterBlackPasses)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* to;
+        bool mate;
+    } const cases[] = {
+        {"check, no safe capture", "7k/6pp/8/8/8/2r5/7P/K3R3 w - - 0 1", "a3", false},
+        {"check, safe capture", "7k/6pp/8/8/8/2r5/7P/K1B1R3 w - - 0 1", "a3", false},
+        {"no check", "7k/6pp/8/8/8/2r5/7P/K3R3 w - - 0 1", "d3", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5);
+        TChessboard& black = Play(p.node, "h2-h3");
+        EXPECT_EQ(FastMateAfterMoving(black, "c3", c.to), c.mate);
     }
 }
 

@@ -276,13 +276,20 @@ inline unsigned char GenerateWhiteCaptures(const TChessboard& node, TMove* moves
 
 // Black passes on a copy of the node (Black to move) in its child slot, or in `local` for a
 // node without a stack: the null move of the black king, one ply less, the per-ply mark of
-// the new ply count cleared by the move maker.
+// the new ply count cleared by the move maker, and the white king's check state kept. The move
+// maker clears that state for every black move, the null move included, which is right after
+// a black move of the game; but a probe on an altered position (a black piece moved onto a
+// line of the white king) can leave White in check with Black to move, and a pass must not
+// hide that check: White's moves would then come from the ordinary generators and a "mate"
+// that leaves White's own king attacked would count. At every other node the state is none
+// already.
 inline TChessboard* BlackPassOn(const TChessboard& node, TChessboard& local)
 {
     TChessboard* pass = node.MakeChildCopy(local);
     const unsigned char king = node.BlackKingSquare();
     TMove null{king, king, 0, 0};
     pass->MakeBlackMove<0, false, false>(null, true);
+    pass->m_chWhiteKingChecker = node.m_chWhiteKingChecker;
     return pass;
 }
 
