@@ -863,10 +863,17 @@ private:
         const char f = (char)(s & 7), r = (char)(s >> 3);
         switch (kind) {
             case PT_KING: count = n.FindMovesWhiteKing<false, false>(f, r, moves); break;
-            // Every move of the pawn, not only those that can uncover the line: the uncovering
-            // moves come in the same order within the full list and each move is tried for
-            // mate below, so no mate of the narrower list is missed; the further moves are
-            // real moves whose mates (a pawn's direct check) are real mates.
+            // Every move of the pawn, not the generator's list of check candidates: for a pawn
+            // on the black king's rank that list keeps only targets off both the king's file
+            // and its rank, and so drops the capture onto the king's file from the square
+            // beside the king (black king e5, pawn d5, rook a5, a black man on e6: dxe6 opens
+            // the rank), a real discovered check whose mate would be missed. The full list
+            // adds only such captures, pushes along the king's file (which never check and
+            // fail the mate test) and a capture en passant onto the masked diagonal, which
+            // checks at most directly, from the square next to the king, a check the extended
+            // test takes as well. No other capture stays on a masked diagonal: the way to the
+            // king is empty and White's line piece stands beyond. The moves of the narrower
+            // list come in the same order within the full one.
             case PT_PAWN: count = n.FindMovesWhitePawn<false, false, false>(f, r, moves); break;
             case PT_BISHOP: count = n.FindMovesWhiteBishop<false, false>((unsigned char)s, moves); break;
             case PT_ROOK: count = n.FindMovesWhiteRook<false, false>((unsigned char)s, moves); break;
