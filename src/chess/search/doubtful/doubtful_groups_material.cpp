@@ -196,7 +196,11 @@ signed char QueenChecksTwice(TGroupContext& x)
     // Near White's own mating net the queen must have checked from the square it then left
     // on each of its two moves before as well. Each of those moves was a queen's: the node it
     // led to holds a black queen on its to-square (this node cannot, the queen has moved on
-    // from there), so a check another piece discovered breaks the chain.
+    // from there), so a check another piece discovered breaks the chain. Each of those checks
+    // must also have been given by a black move of this line, as the check two plies up is
+    // (the node above it exists) and as the check four plies up is above: the node that shows
+    // it has a parent. A check standing in the search's start position, which no black move
+    // of the line gave, is no link of the chain.
     if (b.WhiteVeryNearMate()) {
         for (int up = 4; up <= 6; up += 2) {
             const TChessboard* n = Up(b, up);
