@@ -2,6 +2,7 @@
 // Working directories and a published registry for the global-register tests.
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/registers/global/global_register.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/global/position_type.h"
 #include "chess/util/ini_file.h"
@@ -75,6 +77,16 @@ public:
     {
         std::ifstream in(name, std::ios::binary);
         return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    }
+    // Installs a register of the type whose data are all zero (it knows no mate anywhere) in
+    // the registry, unpinned.
+    void InstallRegisterWithoutMates(const std::string& type)
+    {
+        auto* reg = new TGlobalRegister(TypeCode(type));
+        reg->m_pData = static_cast<unsigned char*>(std::calloc(reg->GetDataSize(), 1));
+        reg->m_nDataBytes = reg->GetDataSize();
+        m_registry.InstallRegister(reg);
+        m_registry.ReleasePin(reg);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "board/support/placement_board.h"
 #include "chess/search/doubtful/doubtful_groups_impl.h"
 #include "chess/search/threads/thread_info.h"
+#include "registers/support/global_register_test_support.h"
 #include "search/support/ordering_node.h"
 #include "search/support/short_mate_support.h"
 
@@ -651,6 +652,10 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
         };
     };
     const auto sweepingBishop = [](TPosition& p) { p.info.m_bSweepingWhiteBishopSortInd = 1; };
+    const auto sweepingBishopHeldH6 = [](TPosition& p) {
+        p.info.m_bSweepingWhiteBishopSortInd = 1;
+        p.node = HoldBlackPawn(p.node, "h6");
+    };
     const auto saveRuleOnly = [](TPosition& p) { p.info.m_nSaveQueenRookParam = 0; };
     const uint32_t edge = B::SH_KEEPKINGONTHEEDGE;
     const TCase cases[] = {
@@ -711,6 +716,12 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
         {"released pawn", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0, {52}, none, 1, -1},
         {"released pawn, sweeping bishop", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0,
          {52}, sweepingBishop, 2, -1},
+        // With more than four pawns the released pawn is judged again, and a pawn held by the
+        // no-advance mark is one of them.
+        {"released pawn, sweeping bishop, five pawns", "k7/2K1pppp/7p/8/4N3/8/8/n6n w - - 0 1",
+         {"Ne4-c3", "e7-e5"}, 7, 0, {52}, sweepingBishop, 1, -1},
+        {"released pawn, sweeping bishop, four pawns and a held one", "k7/2K1pppp/7p/8/4N3/8/8/n6n w - - 0 1",
+         {"Ne4-c3", "e7-e5"}, 7, 0, {52}, sweepingBishopHeldH6, 1, -1},
         {"released pawn, save rule without the pattern", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1",
          {"Ne4-c3", "e7-e5"}, 7, B::SH_SAVEQUEENROOK, {52}, saveRuleOnly, 1, -1},
     };
@@ -743,6 +754,38 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
         }
         for (size_t k = 0; k < c.kept.size(); ++k)
             EXPECT_EQ(parent.m_arDLFUSquares[k] == 255, (int)k == c.dropped) << "entry " << k;
+    }
+}
+
+// Far black pawns that cannot matter are taken off, and the rook's register, which here knows
+// no mate at all, then calls the mate doubtful, but only with at most three black pawns: a
+// pawn held by the no-advance mark is one of them, though the piece count leaves it out.
+TEST(DoubtfulGroups, ReductionToARegisterPositionCountsAHeldPawn)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* held;
+        bool reduced;
+    } const cases[] = {
+        {"three pawns", "8/pp5p/8/4k3/8/2K5/8/7R w - - 0 1", nullptr, true},
+        {"four pawns", "8/pp5p/p7/4k3/8/2K5/8/7R w - - 0 1", nullptr, false},
+        {"three pawns and a held one", "8/pp5p/p7/4k3/8/2K5/8/7R w - - 0 1", "a6", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TRegisterWorkDir dir(false);
+        dir.InstallRegisterWithoutMates("R");
+        TPosition p(c.fen, 21, 23);
+        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
+        p.node.m_nSpecialHeuristics = B::SH_REDUCTIONTOGLOBREGPOS;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& white = Play(Play(p.node, "Rh1-h2"), "Ke5-e4");
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        EXPECT_EQ(result == 1 && p.info.m_nLogHeuristic == (int32_t)B::SH_REDUCTIONTOGLOBREGPOS, c.reduced)
+            << "result " << (int)result << " reason " << p.info.m_nLogHeuristic;
     }
 }
 

@@ -65,13 +65,7 @@ TEST(DoubtfulSearch, OnlyALoadedRegisterCoversAType)
         SCOPED_TRACE(c.name);
         test_support::TRegisterWorkDir dir(false);
         if (c.entry == EEntry::FailedLoad) dir.m_registry.m_mapRegisters[rook] = nullptr;
-        if (c.entry == EEntry::Loaded) {
-            auto* reg = new TGlobalRegister(rook);
-            reg->m_pData = static_cast<unsigned char*>(std::calloc(reg->GetDataSize(), 1));
-            reg->m_nDataBytes = reg->GetDataSize();
-            dir.m_registry.InstallRegister(reg);
-            dir.m_registry.ReleasePin(reg);
-        }
+        if (c.entry == EEntry::Loaded) dir.InstallRegisterWithoutMates("R");
         TPosition p("8/8/8/4k3/8/8/8/K6R w - - 0 1", 9, 13);
         EXPECT_EQ(doubtful::GlobalRegisterCoversType(p.node), c.covered);
     }

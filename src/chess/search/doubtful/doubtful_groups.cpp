@@ -109,10 +109,10 @@ signed char Reduction(TGroupContext& x)
     TChessboard& b = x.node;
     const unsigned char* c = b.m_arPieceCount;
     const int figures = WhiteFigureCount(b) + BlackFigureCount(b);
-    // Black's pawns from the piece counts; near the king, a pawn held by the no-advance mark
-    // stands and guards as any pawn, so the scan of the king's field takes it.
-    if (b.m_nPliesLeft < 18 || c[TChessboard::PC_BP] > 3 || c[TChessboard::PC_WN] > 1 ||
-        figures > 4)
+    // A pawn held by the no-advance mark is one of Black's pawns, for the count (which the
+    // piece count alone would hide) as near the king, where it stands and guards as any pawn.
+    if (b.m_nPliesLeft < 18 || c[TChessboard::PC_BP] + b.HeldBlackPawnCount() > 3 ||
+        c[TChessboard::PC_WN] > 1 || figures > 4)
         return PASS_ON;
     const int bk = b.BlackKingSquare();
     for (int s = 0; s < 64; ++s)

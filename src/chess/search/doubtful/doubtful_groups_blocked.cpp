@@ -360,9 +360,9 @@ signed char KeptBlockedFigures(TGroupContext& x)
     if (info.m_bSweepingWhiteBishopSortInd) {
         const int free = b.GetFreeAroundBlackKing(nullptr);
         if (BlackFigureCount(b) <= 1 && free < 2) return PASS_ON;
-        // Black's pawns by their piece count, as the doubtful-mate tests that count Black's
-        // pawns take them: a pawn held by the no-advance mark has no count of its own.
-        skipPawns = b.m_arPieceCount[TChessboard::PC_BP] <= 4 && free < 2;
+        // A pawn held by the no-advance mark is one of Black's pawns; the piece count leaves
+        // it out, so it is added, as the other doubtful-mate tests that count Black's pawns do.
+        skipPawns = b.m_arPieceCount[TChessboard::PC_BP] + b.HeldBlackPawnCount() <= 4 && free < 2;
     }
     // White without figures: only a far advanced pawn keeps the heuristic's promise. This holds
     // for every reply, Black's pass in one-colour play too: the pass moves no figure, but White's
