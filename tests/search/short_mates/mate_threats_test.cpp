@@ -126,6 +126,25 @@ TEST(MateThreats, MovesOfAPieceThatAllRunIntoMate)
     }
 }
 
+// One-colour play on the dark squares lets Black pass. White passes first (White is to move);
+// the black king's only move is Kxa7, and after it White's safe capture Qxg3 leaves both king
+// moves mated in two, but not Black's pass: the capture implies no mate, at any level that
+// tries captures, and the sets and the kind stay as they were.
+TEST(MateThreats, ACaptureRefutedByBlacksPassImpliesNoMate)
+{
+    for (const unsigned char level : {5, 7, 9}) {
+        SCOPED_TRACE(level);
+        TPosition position("k7/N3N3/2K4P/4Q3/8/6r1/8/8 w - - 0 1", 11);
+        position.node.m_byFlags = (unsigned char)((position.node.m_byFlags & ~3) | 2);
+        TCustomSetOfSquares<23> assist{}, captured{}, prepared{};
+        assist.Insert(5);
+        unsigned char kind = 0;
+        EXPECT_FALSE((position.node.DoAllMovesImplyMate<true, true>(56, level, assist, captured, prepared, kind)));
+        EXPECT_EQ(ThreatSquares(assist), std::vector<unsigned char>{5});
+        EXPECT_EQ(kind, 0);
+    }
+}
+
 TEST(MateThreats, PiecesThatAssistInAMate)
 {
     // Ra8 mates; before it the knight alone holds g8, the king alone g7, and h7 is held by

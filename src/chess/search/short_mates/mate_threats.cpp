@@ -102,7 +102,9 @@ bool RecordedShortMate(const TChessboard& node, uint16_t cap)
 
 // After Black's move into `next` (White to move): a safe capture of a black figure, or a
 // checking capture, after which every legal black reply allows a short mate within `cap`
-// plies; the first such capture goes to the mating-move slot.
+// plies; the first such capture goes to the mating-move slot. The replies are those of the
+// whole short-mate layer, Black's pass under one-colour play included: a capture that only the
+// pass refutes implies no mate.
 bool MateAfterSafeCapture(const TChessboard& next, uint16_t cap)
 {
     TMove captures[MOVE_LIST_CAPACITY + 1];
@@ -116,7 +118,7 @@ bool MateAfterSafeCapture(const TChessboard& next, uint16_t cap)
             (!IsBlackFigureCode(next.m_arBoard[captures[i].to]) || after->CouldBlackCapture<false, 0, false>(f, r)))
             continue;
         TMove replies[MOVE_LIST_CAPACITY + 1];
-        const unsigned char count = GenerateBlackMoves(*after, replies);
+        const unsigned char count = short_mates::GenerateReplies(*after, replies);
         bool anyLegal = false;
         const bool holds = !short_mates::EveryReplyAnswered(
             *after, replies, count, anyLegal, [cap](const TChessboard& reply) {
