@@ -278,11 +278,17 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
                 AddSquare(pawnPrepared, mate.to);
             implied = true;
         } else if (level < 3) {
-            implied = false;  // b.
+            // The lowest levels ask for the mate at once and nothing more.
+            implied = false;
         } else if (level == 3) {
-            implied = next->m_nPliesLeft > 1 && RecordedShortMate<1>(*next, 3);  // c.
+            // A mate in two counts at this level as a mate at once.
+            implied = next->m_nPliesLeft > 1 && RecordedShortMate<1>(*next, 3);
         } else if (next->m_nPliesLeft > 1 && RecordedShortMate<1>(*next, 5)) {
-            implied = true;  // d.
+            // Higher levels widen the net: a short mate of at most five plies that White finds
+            // without help (kind 1) first, then one that follows a safe capture (kind 2; within
+            // 5 plies at level 7, 3 at level 5, else 9), so the caller learns which help the
+            // net needed.
+            implied = true;
             moveKind = 1;
         } else {
             implied = MateAfterSafeCapture(*next, level == 7 ? 5 : level == 5 ? 3 : 9);
@@ -295,7 +301,7 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
             allImplied = false;
             continue;
         }
-        // f.
+        // The piece that starts the mate is one of the net's pieces.
         origins[slot.from & 63] = true;
         localKind = std::max(localKind, moveKind);
     }
