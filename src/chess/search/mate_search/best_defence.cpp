@@ -94,6 +94,9 @@ unsigned char TChessboard::TryGetBestDefenceFromRegister(TMoves<TMoveWithDescrip
         for (int i = 0; i < n; ++i) {
             const TBlackReplyOnCopy child(*this, replies[i]);
             if (child.Made() == 0) continue;
+            // An undecided call lists nothing, also when the first pass has listed refutations
+            // before it: the caller shows the list beside whatever its later stages decide, and
+            // those refutations would stand there as defences of a verdict not given.
             if (child.Made() < 0 || !child->IsComparable()) {
                 moves.clear();
                 return UNDECIDED;
@@ -115,13 +118,17 @@ unsigned char TChessboard::TryGetBestDefenceFromRegister(TMoves<TMoveWithDescrip
                 else if (v == 7) v = 7;
                 else if (!known) {
                     if (!RegisterProvesMateAt(*child, rest)) {
-                        moves.clear();
+                        moves.clear();  // undecided: nothing listed, as above
                         return UNDECIDED;
                     }
                     v = (short)rest;
                 }
             }
             if (pass != 2) continue;
+            // The depth walks down while the register proves a mate two plies shorter, but
+            // never below one ply: the register's look-up reads depth 0 as the node's own
+            // depth, which it has just proved, so a walk on to v - 2 = 0 would count that as a
+            // mate in no ply and go on to depths that wrap round below zero.
             if (v >= 4)
                 while (v - 2 >= 1 && RegisterProvesMateAt(*child, (uint16_t)(v - 2))) v = (short)(v - 2);
             byDepth[v].push_back(i);
@@ -413,6 +420,9 @@ std::wstring TChessboard::FillBlackRefutationsOnLastMove() const
     TMove evasions[MOVE_LIST_CAPACITY + 1];
     unsigned char n = FindMoves4BlackWhenChecked(evasions);
     n = FilterOutIllegalBlackMoves<false>(evasions, n);
+    // Without an evasion no heading follows, rather than one with nothing after it. Black in
+    // check without an evasion is mated, which a last move without mate never leaves, so this
+    // only keeps the text whole.
     if (n == 0) return text;
     text += n == 1 ? ByLanguage(L"Obrona: ", L"Defence: ", L"Оборони: ") : ByLanguage(L"Obrony: ", L"Defences: ", L"Оборону: ");
     for (unsigned char i = 0; i < n; ++i) {
