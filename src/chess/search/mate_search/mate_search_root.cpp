@@ -475,7 +475,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // At the problem's own root, without heuristics only the plain pass runs, also on a mate
     // in one to three: with an empty word a pass with heuristics would search the same tree
     // as the plain pass, and the key-move log and the pass count would name a pass that has no
-    // heuristics to apply.
+    // heuristics to apply. Below the own root the byte is not set: before the passes write it,
+    // only the first-pass rule below reads it, and that rule needs the register cleared at
+    // entry, which no caller below the own root asks for. The first pass there is the quick
+    // pass, which sets the byte itself.
     if (m_nPliesLeft == m_nTaskPlies && !m_nSpecialHeuristics) m_byMode = 2;
 
     if (shortcuts) {
