@@ -143,8 +143,6 @@ TEST_F(MovesLog, CustomLoggingListsLateMatesOfOrderedLists)
     EXPECT_GT(entries, 0u);
 }
 
-// One entry of "PoorSWM.log": a new line, the placement, the mate length of the node, the move
-// and its index; entries are not closed by a new line.
 // The reason written after a doubtful verdict: a register answer, an impossibility rule, or the
 // heuristic bit whose test decided, named with its parameters as the heuristics list names it.
 // The file is named after the problem of the thread's start node, also before the search's
@@ -265,17 +263,26 @@ TEST_F(MovesLog, AMoveLineWithoutAnIdForAHeldPawn)
     g_bLogMoves = savedLog;
 }
 
+// One entry of "PoorSWM.log": a new line, the placement, the mate length of the node, the move
+// and its index; entries are not closed by a new line.
 TEST_F(MovesLog, PoorOrderingEntry)
 {
     TProblem problem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
     const TMove moves[3] = {{30, 31, 0, 0}, {30, 22, 0, 0}, {24, 29, 0, 0}};
     problem.GetChessboard()->LogPoorSWM(2, 3, moves);
     problem.GetChessboard()->LogPoorSWM(1, 3, moves);
+    // A capture is marked as such, en passant too, where the pawn lands on an empty square.
+    TProblem captures("k7/8/8/3pP3/8/8/7K/R5r1 w - d6 0 1", 4);
+    const TMove taking[3] = {{36, 43, 0, 0}, {36, 44, 0, 0}, {0, 6, 0, 0}};
+    for (unsigned char i = 0; i < 3; ++i) captures.GetChessboard()->LogPoorSWM(i, 3, taking);
     std::ifstream in("PoorSWM.log");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text,
               "\n8/8/8/8/R5K1/8/6k1/8 #4, move Ra4-f4 sorted as 2th"
-              "\n8/8/8/8/R5K1/8/6k1/8 #4, move Kg4-g3 sorted as 1th");
+              "\n8/8/8/8/R5K1/8/6k1/8 #4, move Kg4-g3 sorted as 1th"
+              "\nk7/8/8/3pP3/8/8/7K/R5r1 #4, move e5:d6 sorted as 0th"
+              "\nk7/8/8/3pP3/8/8/7K/R5r1 #4, move e5-e6 sorted as 1th"
+              "\nk7/8/8/3pP3/8/8/7K/R5r1 #4, move Ra1:g1 sorted as 2th");
 }
 
 // The forced-mate pass with the logging instance writes the key, Black's replies and the

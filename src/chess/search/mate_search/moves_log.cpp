@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "chess/board/core/captured_piece.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/chessboard_id.h"
 #include "chess/problems/problem.h"
@@ -193,7 +194,8 @@ void TChessboard::LogPoorSWM(unsigned char index, unsigned char, const TMove* mo
     fen[GetFENCodeFromBoard(fen, m_arBoard)] = 0;
     const TMove& move = moves[index];
     char text[16];
-    move.GetMoveDescription(text, m_arBoard[move.from], m_arBoard[move.to] != 0);
+    // A capture en passant is a capture too: the pawn lands on an empty square.
+    move.GetMoveDescription(text, m_arBoard[move.from], CapturedSquare(*this, move) >= 0);
     std::fprintf(file, "\n%s #%d, move %s sorted as %dth", fen, m_nPliesLeft / 2 + 1, text, index);
     std::fclose(file);
 }
