@@ -22,7 +22,12 @@ namespace {
 // Whether some legal black move captures on the square. Black's legal moves are made rather
 // than CouldBlackCapture asked, which leaves pinned pieces out: with White's king and one piece
 // left, a black piece pinned by that piece takes it along the pin line, and the node would be
-// searched for a mate that cannot come.
+// searched for a mate that cannot come. The move maker also refuses every pawn move at the
+// level where the dual-zugzwang probe freezes Black's pawns, captures included, so there a
+// pawn's capture counts as no reply, as it does among the node's own replies: both take the
+// probe's rules alike. The case never arises: the probe runs only on a position in which no
+// black pawn can capture anything (the zugzwang test refuses any other), and its frozen level
+// is that position's own.
 bool CouldBlackCaptureOn(const TChessboard& node, unsigned char square)
 {
     TMove moves[MOVE_LIST_CAPACITY + 1];

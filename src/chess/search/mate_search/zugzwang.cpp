@@ -216,7 +216,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         const signed char blackMated = searched->FindMate_BlackMoves<false, mode>();
         UnsetBlockedPawnsLevel(*rebased, rebasedParams);
         if (interrupted()) return false;
-        // b.
+        // Black to move must be mated within these plies; else a deeper probe may show it.
         if (blackMated != 1) continue;
         // White to move must not mate within d + 3 plies.
         TChessboard directLocal;
