@@ -52,13 +52,13 @@ signed char TChessboard::IsSafeForkByBlackPiecePossible(signed char square) cons
         if (IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
                 (unsigned char)t, (unsigned char)s))
             continue;
-        // a. The new moves, kept when Black may consider them safe.
+        // The new moves, kept when Black may consider them safe.
         const int start = n;
         const int added = CanBlackPieceAttack<true, false, false>((unsigned char)s,
                                                                   (unsigned char)t, moves + n);
         for (int i = start; i < start + added; ++i)
             if (CanBlackMoveBeConsideredSafe(moves[i])) moves[n++] = moves[i];
-        // b. A new move among the earlier ones attacks two targets.
+        // A new move among the earlier ones attacks two targets.
         if (k == 0 || start == 0 || n == start) continue;
         for (int i = start; i < n; ++i) {
             bool earlier = false;

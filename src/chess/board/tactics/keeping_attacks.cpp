@@ -161,9 +161,9 @@ bool TChessboard::CanBlackRegainControlOnSquares(unsigned char count,
     if (nf == 1) {
         // A figure and a promotion square.
         const int a = figures[0], p = promotions[0], w = p - 8;
-        // a. The figure checks safely.
+        // The figure checks safely.
         if (CanBlackPieceCheck<false, true>((char)a)) return true;
-        // b. Black wins the white pawn below the promotion square.
+        // Black wins the white pawn below the promotion square.
         unsigned char list[32];
         const char wf = (char)(w & 7), wr = (char)(w >> 3);
         if (!WhitePawnAttacks(wf, wr) &&
@@ -179,12 +179,12 @@ bool TChessboard::CanBlackRegainControlOnSquares(unsigned char count,
                     IsSquareAttackedByBlackIfMove<true>((char)(a & 7), (char)(a >> 3), onto[i]))
                     return true;
         }
-        // c. A safe move that comes to attack both.
+        // A safe move that comes to attack both.
         TMove both[250];
         const int m = CanBlackAttackBoth<true>((signed char)a, (signed char)p, both);
         for (int i = 0; i < m; ++i)
             if (!WhiteTakesOnArrival(*this, both[i].from, both[i].to)) return true;
-        // d. A safe check that would also cover the figure.
+        // A safe check that would also cover the figure.
         TMove checks[kSideMoves];
         const int c = FindMovesThatCheck4Black<true>(checks);
         for (int i = 0; i < c; ++i) {

@@ -656,7 +656,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         };
         for (unsigned i = 0; i < count && !stopped;
              i = resume ? *std::exchange(resume, std::nullopt) : i + 1) {
-            // a. Stop, pause and next-move requests.
+            // Stop, pause and next-move requests.
             for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
                 if (IsThreadNextMove()) {
                     // A request for a level above this root (a search below the problem's
@@ -680,7 +680,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             TMove& key = moves[i];
             info.m_arCurMoveIndex[m_nPliesLeft] = info.m_arCurMoveIndex2[m_nPliesLeft] = (unsigned char)i;
 
-            // b. Forced mate and the heuristics that leave a key move open.
+            // Forced mate and the heuristics that leave a key move open.
             bool keyMates = false;
             if (current >= 1) {
                 // The root asks for four plies; a pair thrown by the pass goes on to the
@@ -710,7 +710,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             }
 
             if (!keyMates) {
-                // c. The key move on a copy.
+                // The key move on a copy.
                 if (results[i] >= 0) {
                     countKeyMove();
                     continue;
@@ -727,7 +727,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 if (LogsMoves<bLog>()) child->LogMove(made, true);
 
                 if (current == 0 && m_nPliesLeft >= 2) {
-                    // d. The quick pass.
+                    // The quick pass.
                     const signed char verdict = QuickPassVerdict(*child, auxiliary);
                     if (verdict < 0) {
                         restore();
@@ -737,7 +737,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     // window's progress follows it as it follows every searched key move.
                     if (verdict > 0) results[i] = 1;
                 } else {
-                    // e. The full search of the key move.
+                    // The full search of the key move.
                     if (current == 1 &&
                         (child->m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) &&
                         child->VerifySpecialHeuristics<bLog>()) {
@@ -772,7 +772,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 results[i] = 1;
             }
 
-            // f. A mating key move; with the bishop lifted, once the real root agrees. A mate
+            // A mating key move; with the bishop lifted, once the real root agrees. A mate
             // proven only on the changed position is no solution of the problem: the lifted
             // bishop may defend in the real one. So the key move is searched again on the real
             // root before it is recorded, and the passes need not run again there.
@@ -810,14 +810,14 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 }
             }
 
-            // g. Progress of the window.
+            // Progress of the window.
             if (solutions) {
                 if (const auto progress = ProgressCallbackFor(&problem)) {
                     progress(this, nullptr);
                     info.m_ulLastTimeMs = NowMs();
                 }
             }
-            // h. Progress of the problem.
+            // Progress of the problem.
             countKeyMove();
         }
 

@@ -642,7 +642,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
         const TChessboard* start = info.m_pSearchRootBoard;
         for (unsigned char i = 0; i < n; ++i) {
             const TMove candidate = moves[i];
-            // a. Black's single answer, then a quicker mate of 15 plies.
+            // Black's single answer, then a quicker mate of 15 plies.
             if (fewFree && R >= 24 && !cornered) {
                 TChessboard local;
                 TChessboard* after = MakeChildCopy(local);
@@ -660,7 +660,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
                     }
                 }
             }
-            // b. Captures only, a pawn's capture en passant among them: its pawn stands beside
+            // Captures only, a pawn's capture en passant among them: its pawn stands beside
             // the square the capture lands on.
             const int to = candidate.to, from = candidate.from;
             const int square = CapturedSquare(*this, candidate);
@@ -680,14 +680,14 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
                 NoMoveOfChainEndedOn((unsigned char)square) && NoMoveOfChainEndedOn((unsigned char)from) &&
                 !start->CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3)))
                 continue;
-            // c. A king with (almost) no room after the capture may use the unbounded search.
+            // A king with (almost) no room after the capture may use the unbounded search.
             bool quick = false;
             if (R >= 22 && figures <= 3) {
                 const bool justPromoted = m_pParent && m_lastMove.PromotionType() && m_lastMove.to == to;
                 const unsigned limit = onlyQueen || queenTaken || justPromoted ? 1 : 0;
                 quick = after->GetFreeAroundBlackKing(nullptr) <= limit;
             }
-            // d. Every reply.
+            // Every reply.
             TMove replies[MOVE_LIST_CAPACITY + 1];
             const unsigned char r = GenerateReplies(*after, replies);
             bool made = false;
