@@ -110,6 +110,19 @@ TEST(IniWriter, NormalisesSortsMergesAndKeepsBackup)
     EXPECT_STREQ(buffer, L"0");
 }
 
+// Bytes that are not UTF-8 stay as they were in every line the write leaves alone, also across
+// the cut of a long line into pieces (counted in decoded characters: a stray byte is one).
+TEST(IniWriter, KeepsTheBytesOfOtherLinesThatAreNotUtf8)
+{
+    std::string longValue;
+    for (int i = 0; i < 2046; ++i) longValue += "\xC5\x81\xFF";  // 4092 characters
+    WriteText("bytes.ini", "[s]\nB=\xE9t\xE9\nC = \xFF\xFE x\n[\xC0\xAF]\nD=\xE2\x82\n"
+                           "E=" + longValue + "F=\xFF\n");
+    ASSERT_EQ(WritePrivateProfileString(L"s", L"A", L"1", L"bytes.ini"), 1);
+    EXPECT_EQ(ReadText("bytes.ini"), "[s]\n\tA=1\n\tB=\xE9t\xE9\n\tC=\xFF\xFE x\n"
+                                     "[\xC0\xAF]\n\tD=\xE2\x82\nE=" + longValue + "\n\tF=\xFF\n");
+}
+
 TEST(IniWriter, ReplacesEveryLetterCaseVariantOfTheKey)
 {
     WriteText("case.ini", "[chess]\nlogmoves=0\nLOGMOVES=0\nOther=1\n");

@@ -30,6 +30,8 @@ struct TIniLine {
     EKind m_kind = OTHER;
     std::wstring m_name;   // the section's name or the key
     std::wstring m_value;  // for a key: the text after "=" and the blanks behind it
+    size_t m_nameAt = 0;   // where the name starts in the line, in characters
+    size_t m_valueAt = 0;  // where the value starts in the line, in characters
 };
 
 bool IsBlank(wchar_t ch)
@@ -52,6 +54,7 @@ TIniLine ParseIniLine(std::wstring_view line)
         if (close != std::wstring_view::npos && close > pos + 1) {
             parsed.m_kind = TIniLine::SECTION;
             parsed.m_name = line.substr(pos + 1, close - pos - 1);
+            parsed.m_nameAt = pos + 1;
         }
         return parsed;
     }
@@ -62,9 +65,11 @@ TIniLine ParseIniLine(std::wstring_view line)
     if (equals == std::wstring_view::npos) return parsed;
     parsed.m_kind = TIniLine::KEY;
     parsed.m_name = line.substr(keyStart, pos - keyStart);
+    parsed.m_nameAt = keyStart;
     pos = equals + 1;
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     parsed.m_value = line.substr(pos);
+    parsed.m_valueAt = pos;
     return parsed;
 }
 
@@ -76,10 +81,19 @@ std::wstring KeyIdentity(const std::wstring& key)
     return lower;
 }
 
-// Reads the file as the lines that the parser sees: each physical line decoded from UTF-8,
-// cut into pieces of at most LINE_PIECE characters, each piece without its trailing carriage
-// returns and line feeds. Returns false when the file cannot be opened or read.
-bool ReadIniLines(const wchar_t* fileName, std::vector<std::wstring>& lines)
+// The bytes of the line that decode into its characters [from, from + count).
+std::string_view BytesOf(std::string_view bytes, size_t from, size_t count)
+{
+    const size_t start = Utf8PrefixLength(bytes, from);
+    return bytes.substr(start, Utf8PrefixLength(bytes.substr(start), count));
+}
+
+// Reads the file as the lines that the parser sees, as the bytes of the file: each physical
+// line cut into pieces of at most LINE_PIECE characters as decoded from UTF-8, each piece
+// without its trailing carriage returns and line feeds. The bytes are kept as they stand, so
+// that the writer puts a line it does not change back as it found it, bytes that are not
+// UTF-8 included. Returns false when the file cannot be opened or read.
+bool ReadIniLines(const wchar_t* fileName, std::vector<std::string>& lines)
 {
     FILE* file = _wfopen(fileName, L"rt");
     if (file == nullptr) return false;
@@ -87,10 +101,12 @@ bool ReadIniLines(const wchar_t* fileName, std::vector<std::wstring>& lines)
     size_t capacity = 0;
     ssize_t length;
     while ((length = getline(&raw, &capacity, file)) != -1) {
-        const std::wstring line = string2wstring(std::string_view(raw, (size_t)length));
-        for (size_t from = 0; from < line.size(); from += LINE_PIECE) {
-            std::wstring piece = line.substr(from, LINE_PIECE);
-            while (!piece.empty() && (piece.back() == L'\n' || piece.back() == L'\r'))
+        std::string_view line(raw, (size_t)length);
+        while (!line.empty()) {
+            const size_t pieceLength = Utf8PrefixLength(line, LINE_PIECE);
+            std::string piece(line.substr(0, pieceLength));
+            line.remove_prefix(pieceLength);
+            while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r'))
                 piece.pop_back();
             lines.push_back(std::move(piece));
         }
@@ -127,19 +143,20 @@ std::string KeyLine(const std::string& key, const std::string& value)
 // Parses the file into sections and keys for the writer with the readers' own line parser.
 // A key keeps only its first line in the file (the one the readers find); later lines of
 // that key, in any section and any letter case, are never read and are dropped.
+// Section names, keys and values keep the bytes of the file.
 bool ParseIniFile(const wchar_t* fileName, TIniContent& content)
 {
-    std::vector<std::wstring> lines;
+    std::vector<std::string> lines;
     if (!ReadIniLines(fileName, lines)) return false;
     std::set<std::wstring> seen;
     std::string section;  // keys before the first header belong to the empty-named section
-    for (const std::wstring& line : lines) {
-        const TIniLine parsed = ParseIniLine(line);
+    for (const std::string& line : lines) {
+        const TIniLine parsed = ParseIniLine(string2wstring(line));
         if (parsed.m_kind == TIniLine::SECTION) {
-            section = wstring2string(parsed.m_name);
+            section = BytesOf(line, parsed.m_nameAt, parsed.m_name.size());
             content[section];
         } else if (parsed.m_kind == TIniLine::KEY) {
-            auto [key, value] = GetKeyAndValueFromIniLine(wstring2string(line));
+            auto [key, value] = GetKeyAndValueFromIniLine(line);
             if (seen.insert(KeyIdentity(string2wstring(key))).second) content[section][key] = std::move(value);
         }
     }
@@ -167,10 +184,10 @@ bool WriteIniText(FILE* file, const TIniContent& content)
 TIniValues::TIniValues(const wchar_t* fileName)
 {
     std::lock_guard lock(g_mtxReadWritePrivateProfile);
-    std::vector<std::wstring> lines;
+    std::vector<std::string> lines;
     if (!ReadIniLines(fileName, lines)) return;
-    for (const std::wstring& line : lines) {
-        TIniLine parsed = ParseIniLine(line);
+    for (const std::string& line : lines) {
+        TIniLine parsed = ParseIniLine(string2wstring(line));
         if (parsed.m_kind == TIniLine::KEY)
             m_values.try_emplace(KeyIdentity(parsed.m_name), std::move(parsed.m_value));
     }
@@ -214,11 +231,12 @@ int32_t GetPrivateProfileInt(const wchar_t*, const wchar_t* key, int32_t default
 
 std::pair<std::string, std::string> GetKeyAndValueFromIniLine(const std::string& line)
 {
-    std::wstring wide = string2wstring(line);
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) wide.pop_back();
-    const TIniLine parsed = ParseIniLine(wide);
+    std::string_view bytes(line);
+    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
+    const TIniLine parsed = ParseIniLine(string2wstring(bytes));
     if (parsed.m_kind != TIniLine::KEY) return {};
-    return {wstring2string(parsed.m_name), wstring2string(parsed.m_value)};
+    return {std::string(BytesOf(bytes, parsed.m_nameAt, parsed.m_name.size())),
+            std::string(bytes.substr(Utf8PrefixLength(bytes, parsed.m_valueAt)))};
 }
 
 int WritePrivateProfileString(const std::wstring& section, const std::wstring& key,

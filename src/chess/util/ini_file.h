@@ -8,8 +8,9 @@
 // keeps the first line of every key (the one the readers find) with its whole value text,
 // drops every other line, changes the values given and writes the file back normalised
 // (sections and keys sorted in byte order, tab-indented key lines), leaving the previous file
-// under its name + ".BAK"; so a write never changes what any other key reads. All functions
-// share one process-wide mutex.
+// under its name + ".BAK"; so a write never changes what any other key reads. The writer keeps
+// the bytes of the names and values it does not change, so a byte that is not UTF-8 in
+// another key's line survives the write. All functions share one process-wide mutex.
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +26,8 @@ extern std::atomic<const wchar_t*> g_wszCurrentDir;
 extern const wchar_t* const wszOptionsIni;  // "/options.ini"
 extern std::mutex g_mtxReadWritePrivateProfile;
 
-// section -> key -> value, all narrow UTF-8, ordered by bytes.
+// section -> key -> value, all narrow (UTF-8, or the bytes of the file as they stand), ordered
+// by bytes.
 using TIniContent = std::map<std::string, std::map<std::string, std::string>>;
 
 // The key values of one file, read once: each key with the value of its first line, as the
@@ -69,7 +71,7 @@ int WritePrivateProfileStrings(const std::wstring& section,
                                const std::vector<std::pair<std::wstring, std::wstring>>& entries,
                                const std::wstring& fileName);
 // Key and value text of a key line as the readers and the writer see it (trailing line ends
-// removed); both empty when the line is no key line.
+// removed), each as the bytes it has in the line; both empty when the line is no key line.
 std::pair<std::string, std::string> GetKeyAndValueFromIniLine(const std::string& line);
 // Writes the content to the file, keeping the previous file under name + ".BAK". The new
 // text goes to a temporary file first and replaces the file only when every write and the

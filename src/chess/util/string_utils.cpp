@@ -116,6 +116,13 @@ std::wstring string2wstring(std::string_view text)
     return out;
 }
 
+size_t Utf8PrefixLength(std::string_view text, size_t characters)
+{
+    size_t i = 0;
+    for (; characters > 0 && i < text.size(); --characters) DecodeUtf8(text, i);
+    return i;
+}
+
 std::wstring string2wstring(const char* text)
 {
     if (text == nullptr) throw std::logic_error("string2wstring: null text");

@@ -26,6 +26,10 @@ std::string wstring2string(const wchar_t* text);
 // std::logic_error.
 std::wstring string2wstring(std::string_view text);
 std::wstring string2wstring(const char* text);
+// The number of bytes at the front of the text that string2wstring decodes into its first
+// `characters` wide characters (the whole text when it decodes into fewer): where a slice of
+// the decoded text starts in the bytes it came from.
+size_t Utf8PrefixLength(std::string_view text, size_t characters);
 // string2wstring of a C text; a null text raises std::logic_error.
 std::wstring cstr2wstring(const char* text);
 
