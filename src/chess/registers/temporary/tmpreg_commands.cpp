@@ -191,6 +191,8 @@ bool IsTmpRegProblemRunning(const TProblem* problem)
 uint8_t SaveTempRegAs(uint64_t parentWindow, TProblem* problem, const std::wstring& path, bool bCompress,
                       bool bAutoSave)
 {
+    // A negative size has no meaning (the dialogs accept none; only a hand-edited options.ini
+    // gives one) and would give a negative byte limit and buffer size: it counts as 0.
     const uint64_t sizeMB = (uint64_t)std::max<int64_t>(
         0, bAutoSave ? (int64_t)g_nAutoSaveMB : (int64_t)g_lSaveTmpRegisterSizeMB);
     // The bytes go to a file of their own first: a failed save leaves the old file (and
@@ -390,6 +392,10 @@ void LoadTmpRegFile(TProblem* problem, const std::wstring& path, bool bQuiet)
 void TAggregatedTemporaryChessboardRegister::VerifyAutoSave()
 {
     TProblem* problem = m_pProblem;
+    // A negative period or size, which only a hand-edited options.ini can give (the options
+    // dialog refuses them), switches autosave off as 0 does: taken as written, a negative
+    // period would autosave at every emptying of the register (the time since the last
+    // autosave always exceeds it), and a negative size would save against a negative limit.
     if (problem == nullptr || g_nAutoSaveMinutes <= 0 || g_nAutoSaveMB <= 0 || !problem->m_bInSolve)
         return;
     const int64_t now = SteadyMs();
