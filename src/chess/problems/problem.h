@@ -157,6 +157,13 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_bDontLetPromotedStrict = 0;
     uint8_t m_nFFMLevel = 0;
     uint8_t m_nFFMExtraLevels = 0;
+    // The level raises of the forced-mate pass with the other heuristics go with that pass's
+    // flag (m_bFFMWithOtherHeuristics): with the flag set the relaxation takes its raises from
+    // this count, and the forced-mate choice leaves the edge rule alone while it is not 0. A
+    // restore that brought the flag back without it would run the pass with whatever count the
+    // restoring thread held (0 after its Init): no raises and the edge rule adjusted, another
+    // search than the one that found the mate. So it is saved, restored and compared with the
+    // flag.
     uint8_t m_nFFMCustomRelaxations = 0;
     uint8_t m_nFFMBaseLevel = 0;
     uint8_t m_nFFMWidth = 0;

@@ -43,7 +43,9 @@ void TProblem::AddSolvedPositionsToGlobReg(TChessboard*)
 namespace {
 
 // The heuristic settings the record shares with a thread record, in one list, so that saving
-// and restoring cannot miss one: X(record field, thread-record field).
+// and restoring cannot miss one: X(record field, thread-record field). The forced-mate pass's
+// raise count m_nFFMCustomRelaxations travels with its flag m_bFFMWithOtherHeuristics (see the
+// record).
 #define TARNWICK_BACKUP_THREAD_FIELDS(X)                     \
     X(m_bEdgeStrict, m_bKeepKingOnEdgeStrict)                     \
     X(m_bEdgeExceptions, m_bKeepKingOnEdgeAlmostStrict)         \
