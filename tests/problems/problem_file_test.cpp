@@ -342,10 +342,6 @@ const TErrorCase s_errorCases[] = {
      "Error parsing problem 7: Stipulation out of range (1 to 300 moves): 4294967298"},
     {"selfmate_too_deep", "7 s#300 { W: Ke1 B: Ke8 }",
      "Error parsing problem 7: Stipulation out of range (1 to 299 moves): 300"},
-    {"required_register_too_long",
-     "7 #2 Requires QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ {",
-     "Error parsing problem 7: Required global register too long (at most 53 piece letters): "
-     "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ"},
     {"nine_blocked_figures", "7 #2 SH_DONTLETFIGUREUNBLOCK(a1 b1 c1 d1 e1 f1 g1 h1 a2) {",
      "Error parsing problem 7: At most 8 squares can be kept blocked: a1b1c1d1e1f1g1h1a2"},
     {"capital_S_is_an_option", "7 S#3 { W: Ke1 B: Ke8 }",
@@ -533,6 +529,23 @@ TEST_F(ProblemFileTest, HeaderAndAnswerFormsReadAsMeant)
     std::string text = ReadFileBytes("f.cp");
     EXPECT_NE(text.find("\tAnswer:  0-0, Ke1-d1, Ke1-f2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("4 #2 Requires KQkr\n"), std::string::npos) << text;
+}
+
+// An entry naming more pieces than a board has room for is no error: it is kept and written
+// back as read, and the problems after it load.
+TEST_F(ProblemFileTest, ALongRequiredRegisterIsKeptAsRead)
+{
+    const std::string word(60, 'Q');
+    WriteFileBytes("long.cp", "1 #2 Requires " + word + " AllSolutionsRequires " + word +
+                                  " { W: Ke1 B: Ke8 }\n2 #2 { W: Ke1 B: Ke8 }\n");
+    Read("long.cp");
+    ASSERT_EQ(m_problems.m_mapProblems.size(), 2u);
+    EXPECT_EQ(P(1).m_setRequires, std::set<std::string>{word});
+    EXPECT_EQ(P(1).m_setAllSolutionsRequires, std::set<std::string>{word});
+    Save("long.cp");
+    const std::string text = ReadFileBytes("long.cp");
+    EXPECT_NE(text.find(" Requires " + word + " "), std::string::npos) << text;
+    EXPECT_NE(text.find(" ALLSOLUTIONSREQUIRES " + word + "\n"), std::string::npos) << text;
 }
 
 // The deepest stipulations take the node stack's last slot: 599 half-moves.

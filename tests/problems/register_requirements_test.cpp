@@ -44,6 +44,8 @@ TEST(RegisterRequirements, EveryEntryMustHaveItsRegister)
         {"installed", {"R"}, true},
         {"no_file", {"Q"}, false},
         {"one_missing", {"R", "Q"}, false},
+        // More rooks than a board has room for: not the rook's register.
+        {"longer_than_a_board_holds", {std::string(60, 'R')}, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

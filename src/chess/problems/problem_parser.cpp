@@ -13,9 +13,6 @@
 
 namespace {
 
-// A required global register names the pieces besides the two kings, one per square from a2
-// up to e8 (the white king stands on f8).
-constexpr size_t MAX_REQUIRED_PIECES = 53;
 constexpr int MAX_MOVES_SECTION = 255;
 
 std::string Upper(std::string s)
@@ -271,9 +268,11 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                     cur = saved;
                 }
             } else if (word == "REQUIRES" || word == "ONLYIFAVAIL" || word == "ALLSOLUTIONSREQUIRES") {
+                // Stored as read, whatever its length: no register holds the pieces of an entry
+                // longer than a board has room for, so the availability test reports it as
+                // missing, where refusing it would leave this problem and every later one of
+                // the file unread.
                 std::string arg = GetLexem(&cur, true, false);
-                if (arg.size() > MAX_REQUIRED_PIECES)
-                    throw "Required global register too long (at most 53 piece letters): " + arg;
                 (word == "ALLSOLUTIONSREQUIRES" ? m_setAllSolutionsRequires : m_setRequires).insert(arg);
             } else if (word == "LOOKFORBESTDEFENCESAFTER") {
                 if (GetLexem(&cur, true, false) != "(")
