@@ -323,6 +323,10 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
          20, 1, false, B::SH_DONTLOSEANYFIGURES, true, true, "Kg6-g7"},
         {"one pawn forks the queen and the bishop", "2Q5/8/1p4k1/bp6/1p6/bp6/1p6/BKn5 w - - 0 1", "Qc8-c1", 20,
          1, false, 0, true, true, "Kg6-g7"},
+        // The bishop takes on c1, and the queen a1 pins the pawn b2 against the king g7: the pawn
+        // can take her but not the bishop. It still attacks both, so the rule stays off.
+        {"a pinned pawn forks the queen and the bishop", "8/8/1p4k1/bp6/1p6/bp2B3/1p6/QKn5 w - - 0 1",
+         "Be3-c1", 20, 1, false, 0, true, true, "Kg6-g7"},
     };
     const uint32_t watched = B::SH_SINGLEQUEENMATE | B::SH_DONTLOSEANYFIGURES;
     for (const TCase& c : cases) {
@@ -348,7 +352,8 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
         EXPECT_EQ(info.m_setSQMFixedPieces.m_nCount != 0, c.word == B::SH_SINGLEQUEENMATE);
         EXPECT_EQ(node.m_nHeuristicsParams, node.CalcHeuristicsParams<false>());
         if (c.queenFreed) {
-            const int bishop = (int)(std::find(root.m_arBoard, root.m_arBoard + 64, WB) - root.m_arBoard);
+            const TChessboard& before = *node.m_pParent;  // after White's move
+            const int bishop = (int)(std::find(before.m_arBoard, before.m_arBoard + 64, WB) - before.m_arBoard);
             ASSERT_LT(bishop, 64);
             EXPECT_EQ(node.m_arBoard[bishop], WB) << "the bishop is back";
         }

@@ -100,17 +100,22 @@ bool WhitesMoveChangedMaterial(const TChessboard& b)
     return parent->m_pParent && !white.IsNull() && parent->m_pParent->m_arBoard[white.to] != 0;
 }
 
-// Whether one black pawn, plain or held, forks both squares: they stand on one rank two files
-// apart and the pawn between them a rank up, free to take on each (a pin along either diagonal
-// takes that capture away). Two pawns each attacking one of the squares make no fork.
+// Whether one black pawn, plain or held, attacks both squares: they stand on one rank two files
+// apart and the pawn between them a rank up.
+// - One pawn must attack both (a fork), not two pawns one square each: this step is where the
+//   mark is set, and it lifts the rule only for a fork; the classification's account of what
+//   its callers do puts the same set-up more loosely (both squares attacked by black pawns),
+//   and the narrower form of the step that sets the mark is kept.
+// - A pin does not take the attack away. The queen is the only white piece that can pin the
+//   pawn here (the minor piece is off the board for the test, and White has no rook), and a
+//   pinned pawn still takes her along the pin line. Leaving the line frees the pawn to take
+//   the minor piece, so White keeps both only with a safe square for her left on the pin line,
+//   which the edge of the board or squares taken or attacked can deny. A rule that forbids
+//   losing any figure must stay off wherever one may still be lost.
 bool OneBlackPawnAttacksBoth(const TChessboard& b, int a, int c)
 {
     if ((a >> 3) != (c >> 3) || (a >> 3) > 5 || std::abs((a & 7) - (c & 7)) != 2) return false;
-    const int pawn = (a + c) / 2 + 8;
-    const char pf = (char)(pawn & 7), pr = (char)(pawn >> 3);
-    return IsBlackPawnCode(b.m_arBoard[pawn]) &&
-           !b.IsBlackPinned(pf, pr, (char)(a & 7), (char)(a >> 3)) &&
-           !b.IsBlackPinned(pf, pr, (char)(c & 7), (char)(c >> 3));
+    return IsBlackPawnCode(b.m_arBoard[(a + c) / 2 + 8]);
 }
 
 }  // namespace
