@@ -318,7 +318,7 @@ struct TRelaxSwitches {
 
 // After White takes a black figure, the edge and surrounded-king rules give way once Black is
 // left without a figure (or with one minor piece against a queen) and White's heavy piece is
-// safe; a lone heavy piece is then to be kept. A captured knight ends the knight hunt. Many
+// safe; a lone heavy piece is then to be kept. A captured knight then ends the knight hunt. Many
 // black pawns keep a rook's edge rules, a pawn held by the no-advance mark among them.
 TEST(WhiteMoveRules, CaptureRelaxesTheEdgeRules)
 {
@@ -357,6 +357,14 @@ TEST(WhiteMoveRules, CaptureRelaxesTheEdgeRules)
         {"knight hunt ends", "7k/8/8/8/n7/8/8/3QK3 w - - 0 1", "Qd1-a4", kExtEdge | kKnightHunt, {}, 0},
         {"knight hunt, switch off", "7k/8/8/8/n7/8/8/3QK3 w - - 0 1", "Qd1-a4", kExtEdge | kKnightHunt, {false},
          kExtEdge | kKnightHunt},
+        // The knight hunt looks at the rules as the relaxation left them: an edge rule that has
+        // just given way no longer keeps it going, one that holds does.
+        {"edge rule gives way, then the knight hunt ends", "7k/8/8/8/n7/8/8/3QK3 w - - 0 1", "Qd1-a4",
+         kEdge | kKnightHunt, {}, kSaveQueen},
+        {"surrounded king gives way, then the knight hunt ends", "8/8/8/8/n7/2k5/8/3QK3 w - - 0 1", "Qd1-a4",
+         kSurrounded | kKnightHunt, {true, true, true}, kSaveQueen},
+        {"edge rule kept, the knight hunt too", "7k/8/8/8/n7/8/8/3QK3 w - - 0 1", "Qd1-a4", kEdge | kKnightHunt,
+         {true, false}, kEdge | kKnightHunt},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

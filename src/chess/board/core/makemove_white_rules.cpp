@@ -180,25 +180,16 @@ bool EdgeRulesMayGo(const TChessboard& b)
     return true;
 }
 
-}  // namespace
-
-void RelaxEdgeRulesAfterCapture(TChessboard& b, unsigned char captured)
+// The edge or surrounded-king rule gives way after White took a black figure, when Black is
+// left without a figure (or with one minor piece against a queen) and White's heavy piece is
+// safe; a lone heavy piece is then to be kept.
+void RelaxEdgeRuleAfterFigureCapture(TChessboard& b, const TThreadInfo& info)
 {
-    if ((captured & PT_MASK) == PT_PAWN || !b.m_pStack) return;
-    const TThreadInfo& info = b.GetThreadInfo();
-    if (!info.m_bRelaxOnCapture) return;
     const unsigned char* c = b.m_arPieceCount;
     const uint32_t word = b.m_nSpecialHeuristics;
     const bool surrounded = word & TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
     const bool edge = word & TChessboard::SH_KEEPKINGONTHEEDGE;
-    if (!surrounded && !edge) {
-        // A captured black knight ends the knight hunt and the extended edge that went with it.
-        if (captured == BN && (word & TChessboard::SH_CAPTUREKNIGHT)) {
-            b.m_nSpecialHeuristics &= ~(uint32_t)(TChessboard::SH_KEEPKINGWITHINEXTEDGE | TChessboard::SH_CAPTUREKNIGHT);
-            b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
-        }
-        return;
-    }
+    if (!surrounded && !edge) return;
     const int wQ = c[TChessboard::PC_WQ], heavy = wQ + c[TChessboard::PC_WR];
     const int blackMinors = c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
     const int blackFigureCount = c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + blackMinors;
@@ -227,6 +218,25 @@ void RelaxEdgeRulesAfterCapture(TChessboard& b, unsigned char captured)
     }
     if (heavy == 1) b.m_nSpecialHeuristics |= TChessboard::SH_SAVEQUEENROOK;
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
+}
+
+}  // namespace
+
+void RelaxEdgeRulesAfterCapture(TChessboard& b, unsigned char captured)
+{
+    if ((captured & PT_MASK) == PT_PAWN || !b.m_pStack) return;
+    const TThreadInfo& info = b.GetThreadInfo();
+    if (!info.m_bRelaxOnCapture) return;
+    RelaxEdgeRuleAfterFigureCapture(b, info);
+    // A captured black knight ends the knight hunt and the extended edge that went with it once
+    // neither the edge rule nor the surrounded-king rule holds the king, also when the
+    // relaxation above has just given one of them up.
+    const uint32_t word = b.m_nSpecialHeuristics;
+    if (!(word & (TChessboard::SH_ASSERTBLACKKINGSURROUNDED | TChessboard::SH_KEEPKINGONTHEEDGE)) && captured == BN &&
+        (word & TChessboard::SH_CAPTUREKNIGHT)) {
+        b.m_nSpecialHeuristics &= ~(uint32_t)(TChessboard::SH_KEEPKINGWITHINEXTEDGE | TChessboard::SH_CAPTUREKNIGHT);
+        b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
+    }
 }
 
 void RelaxEdgeRulesAfterQueenPromotion(TChessboard& b, const TMove& move)

@@ -32,8 +32,8 @@ void ClearEdgePawnFlagAfterPromotion(TChessboard& b);
 
 // After White captured a figure, once the move is stored: with the thread's capture relaxation
 // on, the edge and surrounded-king rules give way to the extended edge (and to saving a lone
-// heavy piece) when Black is left with at most a minor piece; a captured black knight ends the
-// knight hunt.
+// heavy piece) when Black is left with at most a minor piece; then, with neither rule left, a
+// captured black knight ends the knight hunt and the extended edge.
 void RelaxEdgeRulesAfterCapture(TChessboard& b, unsigned char captured);
 
 // After White's queen promotion, once stored: a new queen that checks along the black king's
