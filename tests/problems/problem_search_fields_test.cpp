@@ -330,6 +330,30 @@ TEST(ProblemSearchFields, SolvedPositionsEnterTheTemporaryRegister)
     EXPECT_EQ(problem.m_setSolvedPositions.size(), 1u);
 }
 
+// A no-mate already known for a solved position, as deep as its mate, is lowered below the
+// mate when the node is searched without heuristics and kept under heuristics (here safe
+// mode), where the register leaves such entries as they are.
+TEST(ProblemSearchFields, SolvedPositionsMeetTheRegistersRuleForHeuristicNodes)
+{
+    if (g_ulMaxMemPerProblemMBs == 0) g_ulMaxMemPerProblemMBs = 256;
+    for (const bool safeMode : {false, true}) {
+        SCOPED_TRACE(safeMode ? "safe mode" : "plain search");
+        TProblem problem("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 8);
+        problem.m_bSafeMode = safeMode;
+        problem.m_tempRegister.UpdateMemSettings();
+        problem.m_tempRegister.SetBucketCount(16384);
+        TChessboard& root = *problem.GetChessboard();
+        problem.m_tempRegister.Insert<true>(11, root.m_arBoard, false);
+        problem.AddToSolvedPositions(&root, 11);
+        problem.AddSolvedPositionsToGlobReg(&root);
+        const auto code = [&](uint16_t d) { return (int)(unsigned char)problem.m_tempRegister.IsMate(d, root.m_arBoard, 0, 0); };
+        // Kept, the no-mate still answers within 11 and 10 plies; lowered to 9, the mate
+        // answers within 11 and nothing is known within 10.
+        EXPECT_EQ(code(11), safeMode ? 0 : 1);
+        EXPECT_EQ(code(10), safeMode ? 0 : 0xFE);
+    }
+}
+
 // Several key-move threads may report the same relaxed pair; only a new pair is a new pass.
 TEST(ProblemSearchFields, TimeDependentRelaxationCountsEachPairOnce)
 {

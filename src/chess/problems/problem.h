@@ -290,8 +290,9 @@ public:
     // squares with another bound form another entry. The only way entries are added.
     void AddToSolvedPositions(const TChessboard* board, uint16_t halfMoves);
     // Enters the positions the problem has recorded as solved into its temporary register as
-    // mates, keyed by their 64 squares alone; the node is not read.
-    void AddSolvedPositionsToGlobReg(TChessboard* Reserved);
+    // mates, each through a scratch copy of the node that carries its squares, so that the
+    // register applies its rule for nodes searched under heuristics.
+    void AddSolvedPositionsToGlobReg(TChessboard* node);
 
     // The heuristics of a board on which a mate was found replace the problem's record when
     // it is empty, when it came from a search from a reached position and this one does not,

@@ -23,10 +23,14 @@ void TProblem::AddToSolvedPositions(const TChessboard* board, uint16_t halfMoves
     m_setSolvedPositions.emplace(std::vector<unsigned char>(board->m_arBoard, board->m_arBoard + 64), halfMoves);
 }
 
-void TProblem::AddSolvedPositionsToGlobReg(TChessboard*)
+void TProblem::AddSolvedPositionsToGlobReg(TChessboard* node)
 {
     TAggregatedTemporaryChessboardRegister& reg = m_tempRegister;
     TAggregatedTemporaryChessboardRegister& owner = reg.m_pAggregated ? *reg.m_pAggregated : reg;
+    // Each position goes in through a scratch copy of the node, so that the register sees the
+    // heuristics the search runs under: under heuristics a no-mate that contradicts the mate is
+    // kept (and reported when the coherency check is on) instead of being lowered.
+    TChessboard scratch = *node;
     for (const auto& [board, depth] : m_setSolvedPositions) {
         if (board.size() < 64) continue;
         // A full register is emptied first; an entry for which no room could be made is
@@ -36,7 +40,8 @@ void TProblem::AddSolvedPositionsToGlobReg(TChessboard*)
         if (limit != 0 && reg.GetElementsCount() >= limit && owner.EmptySomeDataWhenRegisterFull(false) &&
             reg.GetElementsCount() >= limit)
             continue;
-        reg.Insert<true>(depth, board.data(), true);
+        std::memcpy(scratch.m_arBoard, board.data(), 64);
+        reg.Insert<false>(depth, &scratch, true);
     }
 }
 
