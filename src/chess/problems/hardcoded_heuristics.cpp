@@ -54,10 +54,8 @@ void TProblem::ApplyHardcodedHeuristics(TChessboard* board) const
             unsigned char sq = i < count ? squares[i] : NO_SQUARE;
             if (m_bMirrored && sq < 64) sq ^= 7;
             info.m_arDLFUSquares[i] = sq;
-            info.m_arDLFUOrigSquares[i] = sq;
         }
         info.m_nDLFUCount = (uint8_t)count;
-        info.m_bDLFUFromRoot = board->m_nPliesLeft == board->m_nTaskPlies;
         word |= B::SH_DONTLETFIGUREUNBLOCK;
         board->ApplyDontLetFigureUnblock();
     }
