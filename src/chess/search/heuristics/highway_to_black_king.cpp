@@ -240,6 +240,9 @@ bool TChessboard::ShouldUseHighwayToBlackKingAfterForcedMove(unsigned char depth
         count = AppendMovesThatThreatMateOrCheck<0, true, false, 1, false, 0>(0, moves, 255);
     } else {
         TMove* end = moves;
+        // The stop at 200 moves only keeps the list inside its 256 slots: one square adds at
+        // most 27 checking moves (a queen's), so a square is begun only while a queen's moves
+        // still fit. No position has 200 checking moves, so the list is always complete.
         for (unsigned char sq = 0; sq < 64 && end - moves < 200; ++sq)
             if (m_arBoard[sq] & WHITE) end = FindMovesThatCheck<true>(end, sq);
         count = (unsigned char)(end - moves);

@@ -300,7 +300,10 @@ TDeepCopy MakeDeepCopy(TChessboard& node)
 }
 
 // The copy for one worker, tried a bounded number of times with a growing pause; false when
-// memory ran out every time.
+// memory ran out every time. Retrying until a copy succeeds would hang the trial, and the
+// solve with it, for as long as memory stays short; the caller then searches the move on its
+// own thread, which needs no copy and gives the same verdict, only later. A thread that
+// cannot be started falls back the same way, for the same reason.
 bool TryDeepCopy(TChessboard& node, TDeepCopy& copy)
 {
     for (int attempt = 1; attempt <= QUEEN_CHECK_COPY_ATTEMPTS; ++attempt) {
