@@ -1050,12 +1050,11 @@ void ReleaseTemporaryData(TProblem& problem, unsigned waitSeconds, const std::ws
     UpdateProgressInfo(statusAfter.c_str());
 }
 
-// The status text left for the next navigation is shown (an empty one only with clearStatus)
-// and emptied.
-void ShowProgressInfoToSetAfterNavigate(bool clearStatus)
+// The status text left for the next navigation is shown and emptied. An empty one is shown
+// too: a change of problem must not leave the status text of the problem it left.
+void ShowProgressInfoToSetAfterNavigate()
 {
-    const std::wstring status = GetAndEmptyProgressInfoToSetAfterNavigate();
-    if (clearStatus || !status.empty()) UpdateProgressInfo(status.c_str());
+    UpdateProgressInfo(GetAndEmptyProgressInfoToSetAfterNavigate().c_str());
 }
 
 // Serves the window in 1 ms steps until no move animation runs.
@@ -1211,7 +1210,7 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
                                               L"Це остання проблема.\nВи хочете створити нову?"),
                                      LangQuestionCaption(), 36) == IDYES) {
                 AppendNewProblem(current->m_nId + 1, addToHistory);
-                ShowProgressInfoToSetAfterNavigate(clearStatus);
+                ShowProgressInfoToSetAfterNavigate();
                 return;
             }
         }
@@ -1228,7 +1227,7 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     SetCurrentProblem(target);
     ClearUndoStack();
     if (addToHistory) AddToNavigationHistory(target);
-    ShowProgressInfoToSetAfterNavigate(clearStatus);
+    ShowProgressInfoToSetAfterNavigate();
     BackupCurrentProblem(false);
     // Its board is shown.
     ShowCurrentProblemBoard();
