@@ -167,6 +167,13 @@ TEST(LZWBuffer, WholeArrayOperations)
     EXPECT_EQ(indexes, (std::set<uint64_t>{7, 12000}));
     EXPECT_EQ(buffer.GetMaxValueIndexes(indexes, 0), 40u);
     EXPECT_TRUE(indexes.empty());
+    // Only zeros (and "no data"): the maximum is 0 and no index carries it.
+    std::vector<uint16_t> zeros(20000, 0);
+    zeros[5] = 65535;
+    TReader16 none(false);
+    ASSERT_TRUE(none.LZWCompress(zeros.size(), zeros.data(), false, 0, 0, 1));
+    EXPECT_EQ(none.GetMaxValueIndexes(indexes, 0xFFFFFFFF), 0u);
+    EXPECT_TRUE(indexes.empty());
 
     auto [array, count] = buffer.DecompressAllToMem();
     ASSERT_NE(array, nullptr);

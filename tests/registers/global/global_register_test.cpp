@@ -944,6 +944,27 @@ TEST(GlobalRegister, DamagedPackedDataAnswersNoDataAndLogsOnce)
     g_sChessGUILogFileName = savedLog;
 }
 
+// A packed register that knows no mate: the longest-mate scan, with the cache on and no cache
+// file yet, answers 0 with no indexes and writes no cache file.
+TEST(GlobalRegister, APackedRegisterWithoutMatesGivesNoLongestMatePositions)
+{
+    using TWriter = RandomAccessLZWBuffer::CRandomAccessLZWBuffer<uint8_t, 16384, 0, 1, false, 0>;
+    TRegisterWorkDir dir;
+    std::filesystem::create_directories("MaxMateIndexesCache");
+    TGlobalRegister reg(TypeCode("Q"));
+    const std::vector<uint8_t> values(reg.GetDataSize(), 0);
+    TWriter writer(false);
+    ASSERT_TRUE(writer.LZWCompress(values.size(), values.data(), false, 0, 0, 1));
+    ASSERT_TRUE(writer.Save(reg.GetFileName(2, false, false), false, 0));
+    g_bOptionUseDataPackedForRandomAccess = 2;
+    ASSERT_EQ(reg.Load(false, false), 1);
+    ASSERT_EQ(reg.m_nStorageForm, TGlobalRegister::SF_PACKED);
+    std::set<uint64_t> indexes;
+    EXPECT_EQ(reg.GetMaxMateIndexes(indexes, 2048, true), 0);
+    EXPECT_TRUE(indexes.empty());
+    EXPECT_FALSE(std::filesystem::exists(reg.GetMaxMateIndexesCacheFileName()));
+}
+
 namespace {
 
 // The image of a square under the symmetry (file mirror, rank mirror, diagonal swap), applied

@@ -559,7 +559,11 @@ uint32_t LZW_CLASS::GetMaxValueIndexes(std::set<uint64_t>& setIndexes, uint32_t 
                 nMax = v;
                 setIndexes.clear();
                 if (nMost > 0) setIndexes.insert(nBase + i);
-            } else if (v == nMax && setIndexes.size() < nMost) {
+            } else if (v == nMax && nMax > 0 && setIndexes.size() < nMost) {
+                // While the maximum is still 0 nothing is collected: the registers store 0 for
+                // "no mate", so a buffer without a value above 0 would otherwise hand over
+                // every one of its indexes (hundreds of millions in a large register) as the
+                // positions of its longest mate.
                 setIndexes.insert(nBase + i);
             }
         }

@@ -203,8 +203,11 @@ short TGlobalRegister::GetMaxMateIndexes(std::set<uint64_t>& indexes, uint32_t l
             NoDataAfterDecodeFault(fault.what());
             return 0;
         }
-        for (uint64_t index : found)
-            if (!add(index)) break;
+        // A maximum of 0 is no mate: as in the other forms, no index is kept for it (nor
+        // cached), whatever the buffer collected.
+        if (best >= 1)
+            for (uint64_t index : found)
+                if (!add(index)) break;
     }
     // The cache keeps the scan of data read from files.
     if (useCache && !indexes.empty() && (m_pDataFile || m_pPackedBuffer)) WriteMaxMateIndexesToCache(best, indexes);
