@@ -267,10 +267,3 @@ std::wstring OpenerCannotStartText(const std::wstring& target, int startError)
                     L"Неможливо відкрити (не вдається запустити xdg-open: ") +
            string2wstring(std::strerror(startError)) + L"): " + target;
 }
-
-std::wstring OpenerFailedText(const std::wstring& target, int exitStatus)
-{
-    return LangText(L"xdg-open nie zdołał otworzyć (kod wyjścia ", L"xdg-open could not open (exit status ",
-                    L"xdg-open не зміг відкрити (код виходу ") +
-           std::to_wstring(exitStatus) + L"): " + target;
-}

@@ -18,9 +18,8 @@ const wchar_t* LangText(const wchar_t* polish, const wchar_t* english, const wch
 
 // Why the desktop's opener did not open the target, the reason before the target (which may be
 // a long address that the status bar cuts): it could not be started (the error number of the
-// failed start: not installed, or another reason), or it ended with a failure status.
+// failed start: not installed, or another reason).
 std::wstring OpenerCannotStartText(const std::wstring& target, int startError);
-std::wstring OpenerFailedText(const std::wstring& target, int exitStatus);
 
 // Key moves in long notation separated by ", ", each with its mark on the board ("+" check,
 // "++" double check, "x" mate, "=" stalemate) and, with mate flags, the mate kind; "no

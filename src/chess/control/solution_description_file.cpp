@@ -32,16 +32,18 @@ void AppendPart(const std::string& name, const std::string& part)
     }
 }
 
-// Opens the file written in the desktop's viewer; when that fails, the program log says why
-// and the reason, naming the file in full, is returned.
+// Opens the file written in the desktop's viewer. An opener that cannot be started is
+// reported (the program log says why and the reason, naming the file in full, is returned):
+// without xdg-open the user who asked for the file to be opened would otherwise see nothing
+// happen and nothing say why, as the help commands report it too. An opener that starts is
+// taken as done (the file opener says why its end is not examined).
 std::wstring OpenInViewer(const std::string& name)
 {
-    int startError = 0, exitStatus = 0;
-    if (ShowFileInEditor(name.c_str(), &startError, &exitStatus)) return L"";
+    int startError = 0;
+    if (ShowFileInEditor(name.c_str(), &startError)) return L"";
     const wchar_t* dir = g_wszCurrentDir.load();
     const std::wstring path = std::wstring(dir ? dir : L"") + string2wstring(name);
-    const std::wstring reason = startError != 0 ? OpenerCannotStartText(path, startError)
-                                                : OpenerFailedText(path, exitStatus);
+    const std::wstring reason = OpenerCannotStartText(path, startError);
     WriteLog("Solution details: %s", wstring2string(reason).c_str());
     return reason;
 }

@@ -18,7 +18,8 @@ std::string SolutionDescriptionFileName(const TProblem& problem, bool interactiv
 // Builds the description of the key moves and writes the file (the previous one becomes its
 // ".BAK"); when interactive, the problem shows as busy meanwhile and, with the option
 // "PrepareSolutionDescription" at 2 or more, the file is opened in the desktop's viewer.
-// Returns why the file written was not opened (its full name in the text), which the program
-// log has too; empty when it was opened or not to be.
+// Returns why the file written was not opened, the opener could not be started (its full name
+// in the text), which the program log has too; empty when the opener started or the file was
+// not to be opened.
 std::wstring PrepareSolutionDescription(const TMoves<TMove>& keyMoves, TProblem* problem, bool interactive,
                                         bool allSolutions);

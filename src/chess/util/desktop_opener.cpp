@@ -49,15 +49,14 @@ bool LaunchDesktopOpener(const std::string& argument, bool wait, int* startError
     return true;
 }
 
-bool ShowFileInEditor(const char* path, int* startError, int* exitStatus)
+bool ShowFileInEditor(const char* path, int* startError)
 {
     if (startError) *startError = 0;
-    if (exitStatus) *exitStatus = 0;
     if (!path || !*path) return false;
-    int status = 0;
-    if (!LaunchDesktopOpener(path, true, startError, [&status](int ended) { status = ended; })) return false;
-    if (exitStatus) *exitStatus = status;
-    // The opener's exit status counts: an opener that found no program for the file ends with
-    // a non-zero status, and the file must not be reported as shown.
-    return status == 0;
+    // The opener's exit status is not examined. Under a desktop that xdg-open does not know (a
+    // bare window manager) it runs the viewer itself and waits for it; a viewer that ends
+    // badly, after it showed the file, makes it try the next viewers and then give up with the
+    // same status (3) as when nothing could be opened at all, so a report of that status
+    // could say the file was not shown when it was.
+    return LaunchDesktopOpener(path, true, startError);
 }

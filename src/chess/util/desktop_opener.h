@@ -12,7 +12,6 @@
 // `startError` then receives the error number of the failed start.
 bool LaunchDesktopOpener(const std::string& argument, bool wait, int* startError = nullptr,
                          std::function<void(int exitStatus)> onEnd = {});
-// Opens a file in the desktop's default program and waits for the opener to end. False when
-// the opener cannot be started (`startError` receives the error number) or ends with a failure
-// (`exitStatus` receives its status, not 0); both are left 0 otherwise.
-bool ShowFileInEditor(const char* path, int* startError = nullptr, int* exitStatus = nullptr);
+// Opens a file in the desktop's default program and waits for the opener to end. False only
+// when the opener cannot be started (`startError` receives the error number, else 0).
+bool ShowFileInEditor(const char* path, int* startError = nullptr);

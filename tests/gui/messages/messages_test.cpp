@@ -244,10 +244,11 @@ TEST(Messages, AFileReadWithErrorsNamesTheProblemAndTheTitleKeepsTheVersion)
     EXPECT_EQ(g_pMyFrame.load()->GetTitle(), "Tarnwick 9.3 - " + g_strAppTestDir + "/faulty.cp");
 }
 
-// With "Create solution details" set to open the file, a solve from the window whose
-// SolutionDetails.log the desktop's opener does not open says why after its result in the status
-// bar, naming the file in full, and in the program log: no opener installed, or an opener that
-// fails. An opener that opens it gets the file and leaves the result alone.
+// With "Create solution details" set to open the file, a solve from the window with no desktop
+// opener installed says why SolutionDetails.log was not opened after its result in the status
+// bar, naming the file in full, and in the program log. An opener that runs gets the file and
+// leaves the result alone, whatever status it ends with (xdg-open may have run the viewer and
+// failed only after the file was shown).
 TEST(Messages, ASolutionDescriptionThatIsNotOpenedSaysWhyBesideTheResult)
 {
     const uint8_t prepare = g_bPrepareSolutionDescription;
@@ -259,7 +260,7 @@ TEST(Messages, ASolutionDescriptionThatIsNotOpenedSaysWhyBesideTheResult)
         std::string reason;
     } cases[] = {
         {TFakeOpener::kNone, 0, "Cannot open (xdg-open is not installed, package xdg-utils): " + file},
-        {TFakeOpener::kRecords, 3, "xdg-open could not open (exit status 3): " + file},
+        {TFakeOpener::kRecords, 3, ""},
         {TFakeOpener::kRecords, 0, ""},
     };
     for (const auto& c : cases) {
