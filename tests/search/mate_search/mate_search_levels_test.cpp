@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <set>
 #include <string>
@@ -180,6 +181,12 @@ TEST(MateSearchRoot, EveryKeyMoveCountsForTheProgressAndItsIndexIsKept)
     const TThreadInfo& info = root.GetThreadInfo();
     EXPECT_EQ(info.m_arCurMoveIndex[5], keys - 1);
     EXPECT_EQ(info.m_arCurMoveIndex2[5], keys - 1);
+    // A second solve of the problem counts from zero: its progress ends at 100 %, not past it.
+    root.m_nSpecialHeuristics = B::SH_ZUGZWANG;
+    solutions.clear();
+    EXPECT_EQ(root.FindMate<false>(5, &solutions, false, true, false, false, false, 1), 1);
+    EXPECT_EQ(problem.m_nKeyMovesSearched.load(), 2 * keys);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(problem.m_nProgress.load()), 100.0f);
 }
 
 // A search from a position reached by moves on the board keeps the thread record, but its own

@@ -538,6 +538,14 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     info.m_arMoveCount[m_nPliesLeft] = count;
     info.m_arMoveList[m_nPliesLeft] = moves;
     if (!auxiliary) problem.m_nKeyMoves = count;
+    // At the problem's own root the key moves done count from zero for this run's progress,
+    // which divides the count by this run's key moves and passes: the solving driver does not
+    // start it afresh, so a count left from an earlier solve of the problem would start the
+    // progress part-way and carry it past 100 %.
+    if (!auxiliary && m_nPliesLeft == m_nTaskPlies) {
+        problem.m_nKeyMovesSearched = 0;
+        StoreProgress(problem, 0.0f);
+    }
 
     unsigned char current = clearRegister && clearedAtEntry ? pass : 0;
     if (current == 1 && !m_nSpecialHeuristics && m_byMode == 2) current = 2;
