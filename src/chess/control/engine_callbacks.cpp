@@ -323,42 +323,67 @@ void UpdateCurrentChessboardCallback(int problemId)
     g_nProgressCallbackThread = -1;
 }
 
-void AnimateSolutionMove(TMove move, unsigned stepMs, std::atomic<bool>* flag)
+void AnimateSolutionMove(TMove move, int problemId, unsigned stepMs, std::atomic<bool>* flag)
 {
     ++AnimateSolutionMove_pending;
     try {
-        TChessboard* shown = g_pCurrentChessboard.load();
+        // The displayed board is taken, and later the move made on it, on the GUI thread,
+        // where the current problem changes, and only while that board still belongs to the
+        // problem whose move this is. The job checked that its problem was current before it
+        // wrote and opened its description, and the user may have gone to another problem
+        // since: a board taken without that check would be the other problem's, which would
+        // get this problem's move on its board and lose its redo list.
+        const auto ownShownBoard = [problemId]() -> TChessboard* {
+            const TProblem* current = GetCurrentProblem();
+            TChessboard* shown = g_pCurrentChessboard.load();
+            if (!current || current->m_nId != problemId || !shown || shown->m_pProblem != current) return nullptr;
+            return shown;
+        };
+        const auto never = [] { return false; };
+        TChessboard* shown = nullptr;
+        // The from-square. The flag is raised with the check: a navigation waits for it before
+        // it changes the problem, so the board stays the problem's during the pause.
+        RunOnGuiThreadAndWait(
+            [&] {
+                shown = ownShownBoard();
+                if (!shown) return;
+                g_bAnimatingMove = true;
+                g_nMarkedSquare = move.from;
+            },
+            never);
         if (!shown) throw 0;
-        // The from-square.
-        g_bAnimatingMove = true;
-        g_nMarkedSquare = move.from;
         // The whole window repaints: the board's size follows the window's.
         InvalidateMainWindow(false);
         if (stepMs) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
         // The move, made on a copy in the board stack, which becomes the displayed board once the
         // move is on it: the canvas draws the displayed board, so a copy shown before the move
         // would be drawn while it is being made, and a black move refused would have shown a
-        // board that has to be taken back again.
-        g_nMarkedSquare = move.to;
-        TChessboard local;
-        TChessboard* copy;
-        bool made;
-        {
-            // The slot below the shown node, which the canvas may be drawing.
-            const TPaintLock paint;
-            copy = shown->MakeChildCopy(local);
-            if (shown->m_arBoard[move.from] & WHITE) {
-                made = copy != &local && copy->MakeWhiteMove<1, false, false>(move);
-            } else {
-                made = copy != &local && copy->MakeBlackMove<1, false, false>(move, false) >= 1;
-            }
-        }
-        if (made) {
-            UpdateCurrentChessboard(copy, false, false);
-            // A move taken back before this solve and now made again leaves the redo list;
-            // any other move empties it.
-            if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(move, shown->m_pProblem ? shown->m_pProblem->m_nId : -1);
-        }
+        // board that has to be taken back again. The board shown is looked at again: the
+        // move is made only on the one the pause began with.
+        RunOnGuiThreadAndWait(
+            [&] {
+                if (ownShownBoard() != shown) return;
+                g_nMarkedSquare = move.to;
+                TChessboard local;
+                TChessboard* copy;
+                bool made;
+                {
+                    // The slot below the shown node, which the canvas may be drawing.
+                    const TPaintLock paint;
+                    copy = shown->MakeChildCopy(local);
+                    if (shown->m_arBoard[move.from] & WHITE) {
+                        made = copy != &local && copy->MakeWhiteMove<1, false, false>(move);
+                    } else {
+                        made = copy != &local && copy->MakeBlackMove<1, false, false>(move, false) >= 1;
+                    }
+                }
+                if (!made) return;
+                UpdateCurrentChessboard(copy, false, false);
+                // A move taken back before this solve and now made again leaves the redo list;
+                // any other move empties it.
+                if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(move, problemId);
+            },
+            never);
         if (flag) *flag = false;
         InvalidateMainWindow(false);
         UpdateMenuVisibility();

@@ -108,9 +108,10 @@ void LiChessCallDone(const char* key, char result);
 void NotifyGUIChessboardChanged(TProblem* problem, unsigned char Reserved);
 // Publishes the board prepared between the phases of a brute-force run.
 void UpdateCurrentChessboardCallback(int problemId);
-// Shows a move being made on the displayed board, `stepMs` per step; clears *flag when given, as
-// soon as the move is on the board (before the last step).
-void AnimateSolutionMove(TMove move, unsigned stepMs, std::atomic<bool>* flag);
+// Shows a move of the problem `problemId` being made on the displayed board, `stepMs` per step,
+// while that board belongs to that problem (else nothing is shown or made); clears *flag when
+// given, as soon as the move is on the board (before the last step), or when it is not made.
+void AnimateSolutionMove(TMove move, int problemId, unsigned stepMs, std::atomic<bool>* flag);
 extern std::atomic<uint64_t> AnimateSolutionMove_pending;
 
 // The per-problem solving time in seconds, counted by the window's 1-second timer; the map is

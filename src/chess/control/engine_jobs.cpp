@@ -323,7 +323,7 @@ void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, ui
         MessageBoxWxW(JobParentWindow(), SeveralSolutionsText(problem, keys.size()).c_str(), caption,
                       MB_ICONINFORMATION);
     // The job is over once the key move is on the board, before the animation's last step.
-    AnimateSolutionMove(keys[0], g_bRegressionTestsPending ? 100 : g_nAnimationStepMs.load(),
+    AnimateSolutionMove(keys[0], id, g_bRegressionTestsPending ? 100 : g_nAnimationStepMs.load(),
                         &g_bIsCurrentProblemRunningOrFinalizing);
     // The moves panel is left out of every paint while the job finishes: the whole window is
     // painted again now that it has, or the panel stays empty until something else repaints.

@@ -818,7 +818,7 @@ void __EngineThreadProc_BlackMoves()
             // The defence is played on the board; the job is over once it is there (the moves
             // panel shows again, and a close or a regression test waiting for the job goes on,
             // also while the box of a repeated position is open).
-            AnimateSolutionMove(resultList[0], AnimationStepMs(), &g_bIsCurrentProblemRunningOrFinalizing);
+            AnimateSolutionMove(resultList[0], problem.m_nId, AnimationStepMs(), &g_bIsCurrentProblemRunningOrFinalizing);
             const TChessboard* shown = g_pCurrentChessboard.load();
             if (shown && shown->CheckPositionRepetition()) {
                 UpdateProgressInfo(LangText(L"Powtórzenie pozycji", L"Position repetition", L"Повторення позиції"));
@@ -1312,7 +1312,7 @@ void __EngineThreadProc_AuxMate()
                                   MB_ICONINFORMATION);
             } else {
                 // The first move is played; the job is over once the move is on the board.
-                AnimateSolutionMove(out.result[0], AnimationStepMs(), &g_bIsCurrentProblemRunningOrFinalizing);
+                AnimateSolutionMove(out.result[0], problem.m_nId, AnimationStepMs(), &g_bIsCurrentProblemRunningOrFinalizing);
                 UpdateMenuVisibility();
                 const TChessboard* shown = g_pCurrentChessboard.load();
                 if (g_bShowWholeSolution != 0 && GetCurrentProblem() == &problem)

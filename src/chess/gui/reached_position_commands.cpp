@@ -9,6 +9,7 @@
 #include "chess/gui/service_wx.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/util/gui_service.h"
 
 void InstallReachedPositionServices()
 {

@@ -37,11 +37,6 @@ void SetGuiServiceWindows(wxFrame* frame, wxWindow* canvas);
 // "Canvas not available" (MessageBoxWxW).
 void UninstallGuiService();
 
-// Runs the action on the GUI thread and waits for it (at once when called there). False when
-// it was not run: `abandon` answered true, or the program began to close, before the GUI thread
-// took the action up, or there is no application to run it. An action once begun is finished.
-bool RunOnGuiThreadAndWait(std::function<void()> action, const std::function<bool()>& abandon);
-
 // GUI-thread operations on the toolkit's own objects.
 
 // Modal save dialog for files of the extension ("Save .ext file"); the chosen path with

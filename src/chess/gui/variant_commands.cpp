@@ -511,14 +511,12 @@ bool WaitWhilePaused()
 
 // The body of the animation thread: the variant's moves from the problem's starting position,
 // each marked on its from-square, then made on the shown board and marked on its to-square.
-// The moves are not played through AnimateSolutionMove, the animation of an engine's move: that
-// function takes the shown board before its first pause and makes the move on a copy of it
-// after the pause without looking again, so a move to another problem during the pause (which
-// ends this animation) would have a node of this problem made the other problem's shown board.
-// Here each move is checked and made on the GUI thread, on the board shown at that moment, and
-// only while this problem is still shown. Each move is counted in AnimateSolutionMove_pending
-// all the same, as that function counts its own, so that whatever waits for a move being
-// animated (an engine worker's start, the regression walk, the batch solve) waits for this one.
+// Each move is checked and made on the GUI thread, on the board shown at that moment, and only
+// while this problem is still shown, as the animation of an engine's move (AnimateSolutionMove)
+// makes its one move; the variant's moves come with their own pause, stop and length checks.
+// Each move is counted in AnimateSolutionMove_pending all the same, as that function counts its
+// own, so that whatever waits for a move being animated (an engine worker's start, the
+// regression walk, the batch solve) waits for this one.
 void AnimateVariantMoves(TVariant variant, int problemId)
 {
     const auto sameProblem = [problemId] {

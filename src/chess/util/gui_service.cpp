@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cwchar>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -11,6 +12,9 @@
 
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
+
+// Set as the program begins to close (defined with the problem services).
+extern std::atomic<bool> g_bClosingApp;
 
 std::atomic<std::thread::id> g_nGuiThreadId{};
 std::atomic<unsigned long> hMainWindow{0};
@@ -395,6 +399,49 @@ void PostToGuiThread(std::function<void()> action)
     }
     const TGuiServiceBackend* backend = Backend();
     if (backend != nullptr && backend->PostAction != nullptr) backend->PostAction(std::move(action));
+}
+
+bool RunOnGuiThreadAndWait(std::function<void()> action, const std::function<bool()>& abandon)
+{
+    if (IsGuiThread()) {
+        action();
+        return true;
+    }
+    struct TCall {
+        std::mutex m_mutex;
+        std::condition_variable m_done;
+        bool m_bStarted = false, m_bFinished = false, m_bCancelled = false;
+    };
+    auto call = std::make_shared<TCall>();
+    const TGuiServiceBackend* backend = Backend();
+    if (backend == nullptr || backend->PostAction == nullptr) return false;
+    const bool posted = backend->PostAction([call, action = std::move(action)] {
+        {
+            std::lock_guard<std::mutex> lock(call->m_mutex);
+            if (call->m_bCancelled) return;
+            call->m_bStarted = true;
+        }
+        try {
+            action();
+        } catch (...) {
+            // A failed action ends like a finished one; the caller checks what it needed.
+        }
+        std::lock_guard<std::mutex> lock(call->m_mutex);
+        call->m_bFinished = true;
+        call->m_done.notify_all();
+    });
+    if (!posted) return false;
+    std::unique_lock<std::mutex> lock(call->m_mutex);
+    while (!call->m_bFinished) {
+        // Once the GUI thread runs the action it finishes it; before that a stop withdraws it.
+        // So does the service's end: the actions still queued then are never served.
+        if (!call->m_bStarted && (abandon() || g_bClosingApp || Backend() == nullptr)) {
+            call->m_bCancelled = true;
+            return false;
+        }
+        call->m_done.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 void CopyTextToClipboard(const std::string& text)

@@ -129,6 +129,11 @@ bool IsSolvingTimerOn(int problemId);
 // requests posted before; dropped when there is no window to serve it. For work on what only
 // the GUI thread may touch (the shown board, the toolkit's objects).
 void PostToGuiThread(std::function<void()> action);
+// Runs the action on the GUI thread and waits for it (at once when called there). False when
+// it was not run: `abandon` answered true, the program began to close or the window service
+// went, before the GUI thread took the action up, or there is no window to run it. An action
+// once begun is finished.
+bool RunOnGuiThreadAndWait(std::function<void()> action, const std::function<bool()>& abandon);
 // Puts UTF-8 text on the clipboard (through the GUI thread when called elsewhere); when that
 // fails the user is told "Operation failed".
 void CopyTextToClipboard(const std::string& text);

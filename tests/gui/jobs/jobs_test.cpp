@@ -53,6 +53,7 @@
 #include "support/app_helpers.h"
 #include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
+#include "support/fake_opener.h"
 #include "support/modal_actor.h"
 #include "support/pump.h"
 #include "support/sanitizer_build.h"
@@ -1036,6 +1037,41 @@ TEST(Jobs, MovingOnDuringARegressionTestsMirrorPassLeavesTheProblemAsItWas)
     EXPECT_EQ(first->m_bMirrorRun, 0);
     NavigateBetweenProblems(1, true, true, true);
     EXPECT_FALSE(IsDirty());
+}
+
+// The user goes to another problem while the solved problem's description is open in a viewer
+// that the opener waits for: the key move that comes after it is not made on the other
+// problem's board, and the move the user took back there stays for redo.
+TEST(Jobs, AKeyMoveArrivingWhileAnotherProblemIsShownLeavesThatProblemAlone)
+{
+    const uint8_t prepare = g_bPrepareSolutionDescription;
+    g_bPrepareSolutionDescription = 2;
+    // Rc3-c8 is the key of the first and a legal move on the second.
+    WriteText("twoboards.cp", "UTF-8\n" + Problem(1, 2, "a quiet rook key", "7k/6n1/7K/8/8/2R5/8/3B4") +
+                                  Problem(2, 2, "the same rook", "7k/8/7K/8/8/2R5/8/8"));
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        Open("twoboards.cp");
+    }
+    const TFakeOpener opener(g_strAppTestDir, TFakeOpener::kHolds);
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([&opener] { return opener.HasRun(); }, 30s));
+    {
+        // The description still counts as the first problem's job, which goes on.
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        NavigateBetweenProblems(2, true, true, true);
+    }
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 2);
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{18, 26, 0, 0}, true));  // Rc3-c4
+    ASSERT_TRUE(MoveBack(true, true));
+    ASSERT_EQ(g_mapMovedBack[2].size(), 1u);
+    opener.Release();
+    ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
+    Serve();
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
+    EXPECT_EQ(g_pCurrentChessboard.load()->GetFENCode(true), "7k/8/7K/8/8/2R5/8/8");
+    EXPECT_EQ(g_mapMovedBack[2].size(), 1u);
+    g_bPrepareSolutionDescription = prepare;
 }
 
 // A batch solve of the shown problem (as a bulk paste runs one) after a move made on its board:
