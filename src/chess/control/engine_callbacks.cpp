@@ -326,6 +326,7 @@ void UpdateCurrentChessboardCallback(int problemId)
 void AnimateSolutionMove(TMove move, int problemId, unsigned stepMs, std::atomic<bool>* flag)
 {
     ++AnimateSolutionMove_pending;
+    bool raised = false;
     try {
         // The displayed board is taken, and later the move made on it, on the GUI thread,
         // where the current problem changes, and only while that board still belongs to the
@@ -347,7 +348,7 @@ void AnimateSolutionMove(TMove move, int problemId, unsigned stepMs, std::atomic
             [&] {
                 shown = ownShownBoard();
                 if (!shown) return;
-                g_bAnimatingMove = true;
+                g_bAnimatingMove = raised = true;
                 g_nMarkedSquare = move.from;
             },
             never);
@@ -392,7 +393,8 @@ void AnimateSolutionMove(TMove move, int problemId, unsigned stepMs, std::atomic
         if (g_nMarkedSquare == move.to) g_nMarkedSquare = 255;
         InvalidateMainWindow(false);
     } catch (...) {
-        g_bAnimatingMove = false;
+        // A flag raised by another animation (a variant's, on the problem shown) stays.
+        if (raised) g_bAnimatingMove = false;
         // The caller's flag is cleared all the same: its job is over, move made or not.
         if (flag) *flag = false;
     }
