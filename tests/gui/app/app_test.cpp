@@ -4551,13 +4551,18 @@ TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
             bool open = dialog.IsModal();
             dialog.m_pSize->SetValue("0");
             PressKey(dialog, WXK_RETURN);
+            open = open && dialog.IsModal();
+            // Below the 32 bits of the size: still too small, not its low bits (which read 1).
+            dialog.m_pSize->SetValue("-4294967295");
+            PressKey(dialog, WXK_RETURN);
             actor.m_bStayedOpen = open && dialog.IsModal();
             dialog.m_pSize->SetValue("12MB");
             PressKey(dialog, WXK_RETURN);
         });
         EXPECT_EQ(SaveTmpRegisterDlgBox(), 1);
         EXPECT_TRUE(actor.m_bStayedOpen);
-        EXPECT_EQ(Texts(answerer.m_vecMessages), (std::vector<std::string>{"Invalid value", "Invalid value"}));
+        EXPECT_EQ(Texts(answerer.m_vecMessages),
+                  (std::vector<std::string>{"Invalid value", "Invalid value", "Invalid value"}));
         EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 12);
         EXPECT_FALSE(g_bSaveTmpRegisterCompress);
     }
@@ -4570,6 +4575,17 @@ TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
         EXPECT_EQ(SaveTmpRegisterDlgBox(), 1);
         EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 256);
         EXPECT_TRUE(g_bSaveTmpRegisterCompress);
+    }
+    {
+        // Above the 32 bits of the size: the largest size, not its low bits (which read 1).
+        TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
+            dialog.m_pSize->SetValue("4294967297");
+            dialog.m_pCompress->SetValue(true);
+            PressKey(dialog, WXK_RETURN);
+        });
+        EXPECT_EQ(SaveTmpRegisterDlgBox(), 1);
+        EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 2147483647);
+        g_lSaveTmpRegisterSizeMB = 256;
     }
     {
         // The answers of the save before are not shown; Escape answers 2 and keeps them.
