@@ -381,8 +381,9 @@ void AnimateSolutionMove(TMove move, int problemId, unsigned stepMs, std::atomic
                 if (!made) return;
                 UpdateCurrentChessboard(copy, false, false);
                 // A move taken back before this solve and now made again leaves the redo list;
-                // any other move empties it.
-                if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(move, problemId);
+                // any other move empties it. The shown problem's list (-1): this runs on the
+                // window's thread just after the check that the problem shown is this one.
+                if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(move, -1);
             },
             never);
         if (flag) *flag = false;
