@@ -634,7 +634,9 @@ void MyCanvas::ShowControls(bool show)
     const TProblem* problem = GetCurrentProblem();
     const bool paused = running && problem && problem->m_nStopLevel.load() == 1;
     const bool animating = g_bVariantAnimationPending != 0;
-    // A regression test or a script between two solves of its own still shows Stop.
+    // A regression test or a script between two solves of its own still shows Stop: the window
+    // starts no solve beside a batch job (its log would take the user's verdicts), so Start
+    // would do nothing, and a click on the button there ends the job (see the click handler).
     const bool batch = IsBatchJobRunning() && !paused;
     auto rule = [show](wxWindow* control, bool condition) {
         if (control) control->Show(show && condition);
@@ -764,6 +766,9 @@ void MyCanvas::Draw(wxDC& dc)
                 reg = g_bPositionDetails && locked ? g_globalRegisters->GetRegister<1, true, true, true>(*current)
                                                    : g_globalRegisters->GetRegister<2, true, true, true>(*current);
             } catch (...) {
+                // The look-up allocates and may load the register's data, so it can throw; out
+                // of here the throw would end the paint half done and come back with an error
+                // box at each repaint. The panel is drawn without the register instead.
                 reg = nullptr;
             }
         }
@@ -867,7 +872,9 @@ void MyCanvas::Draw(wxDC& dc)
     // The buttons' visibility.
     const bool animating = g_bVariantAnimationPending != 0;
     const bool wholeSolution = g_bShowWholeSolution != 0;
-    // A regression test or a script between two solves of its own still shows Stop.
+    // A regression test or a script between two solves of its own still shows Stop: the window
+    // starts no solve beside a batch job (its log would take the user's verdicts), so Start
+    // would do nothing, and a click on the button there ends the job (see the click handler).
     const bool batch = IsBatchJobRunning() && !paused;
     m_pStart->Show(!animating && !running && !batch);
     m_pStop->Show((running && !paused) || animating || batch);
@@ -1189,7 +1196,8 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
                     dc.DrawBitmap(*g_pBmpBranchSmall, x0 - 14, cellY + 2, false);
                 const GUIRect rect{x0 - 14, cellY + 2, x0 - 1, cellY + perRow - 1};
                 g_mapBranchRect[rect] = playedFrom ? branching[playedFrom] : TVariantSet();
-                g_mapBranchRectAllVariants[rect] = playedFrom ? allVariants[playedFrom] : TVariantSet();
+                // The extra cell and the next move to redo are played from the shown board.
+                g_mapBranchRectAllVariants[rect] = allVariants[playedFrom ? playedFrom : board];
                 g_mapBranchRectChessboard[rect] = playedFrom;
                 g_mapVariantContinuation[rect] =
                     (isExtra || isNextRedo) ? byName : std::map<std::string, TVariantSet>();

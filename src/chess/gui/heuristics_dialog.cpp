@@ -230,7 +230,10 @@ void HeurSelDlg::Build()
 
 namespace {
 
-// Control makers of the dialog: every control with id -1, placed by the dialog's sizers.
+// Control makers of the dialog: every control with id -1, placed by the dialog's sizers, not
+// at fixed pixel places: GTK's controls are taller than fixed places allow for (see
+// MakeDialogRow). This dialog's labels are English in every language, so only the height
+// would overlap here.
 struct TMaker {
     wxWindow* m_pParent;
 
