@@ -79,6 +79,33 @@ TEST(PositionTypes, CodesTextsAndFileNames)
     EXPECT_EQ(PositionTypeToString(0, false), "");
 }
 
+// The description text of a board, as the generator's missing-register message shows it: a
+// promotion pawn's letter comes before the pawns of its colour, and a black pawn held by the
+// no-advance mark, which the piece counts leave out, is a black pawn.
+TEST(PositionTypes, TheDescriptionOfABoardNamesEveryPawn)
+{
+    const struct {
+        const char* fen;
+        const char* held;     // a black pawn to hold, or null
+        const char* promote;  // a square of the eighth rank given a white pawn, or null
+        const char* text;
+    } cases[] = {
+        {"4k3/2p5/8/8/8/8/4P3/3QK3 w - - 0 1", nullptr, nullptr, "QPp"},
+        {"4k3/2p5/8/8/8/8/4P3/3QK3 w - - 0 1", "c7", nullptr, "QPp"},
+        {"4k3/2p1p3/8/8/8/8/8/3QK3 w - - 0 1", "e7", nullptr, "Qpp"},
+        {"4k3/8/8/8/8/8/4P3/4K2r w - - 0 1", nullptr, "a8", "XPr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + (c.held ? std::string(" held ") + c.held : ""));
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        TChessboard board = *problem.GetChessboard();
+        if (c.held) board = HoldBlackPawn(board, c.held);
+        if (c.promote) board.m_arBoard[SquareOf(c.promote)] = WP;
+        EXPECT_EQ(PositionTypeToString(board), c.text);
+    }
+}
+
 TEST(PositionTypes, BlockedPieceTypesNameTheirBlockedStructure)
 {
     // White king e1 and pawns b2, c3 with the black pawn b3 in front of b2 stand blocked; the

@@ -181,7 +181,7 @@ std::string PositionTypeToString(const TChessboard& board)
                 whitePromotion = true;
             else
                 ++whitePawns;
-        } else if (board.m_arBoard[sq] == BP) {
+        } else if (IsBlackPawnCode(board.m_arBoard[sq])) {  // a pawn held by the no-advance mark is one
             if (sq < 8)
                 blackPromotion = true;
             else
