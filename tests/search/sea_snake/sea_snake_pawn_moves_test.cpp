@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/support/placement_board.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -299,7 +300,7 @@ TEST(SeaSnakePawnMoves, RookGoesBackAfterTheCheckThatFollowedItsCapture)
 // Kc2 a1=Q 2. Rxa1 Nf1 3. Kb2 Nd2: the rook is back on the return square with the king
 // beside it and a black pawn on the second rank can still run, so the generator asks whether
 // White mates or forces the loose knight home (here Ra8 mates). Each row takes away one of the
-// conditions.
+// conditions. A pawn h2 held by the no-advance mark runs only by a capture.
 TEST(SeaSnakePawnMoves, KingBesideTheReturnedRookProbesTheLooseFigure)
 {
     struct TCase {
@@ -307,15 +308,19 @@ TEST(SeaSnakePawnMoves, KingBesideTheReturnedRookProbesTheLooseFigure)
         const char* kingTo;
         unsigned char returnCode;
         bool proven;
+        bool heldH2 = false;
     } const cases[] = {
         {"7k/6pp/8/8/8/6n1/p6p/2KR4 w - - 0 1", "b2", WR, true},
         {"7k/6pp/8/8/8/6n1/p6p/2KR4 w - - 0 1", "b2", WQ, false},  // another piece returns
         {"7k/6pp/8/8/8/6n1/p7/2KR4 w - - 0 1", "b2", WR, false},   // no black pawn left to run
         {"7k/6pp/8/8/8/6n1/p6p/2KR4 w - - 0 1", "b3", WR, false},  // the king off the second rank
+        {"7k/6pp/8/8/8/6n1/p6p/2KR4 w - - 0 1", "b2", WR, false, true},   // h1 empty, but no step
+        {"7k/6pp/8/8/8/6n1/p6p/2KR2N1 w - - 0 1", "b2", WR, true, true},  // it may take on g1
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.fen) + " K" + c.kingTo);
+        SCOPED_TRACE(std::string(c.fen) + " K" + c.kingTo + (c.heldH2 ? " held h2" : ""));
         TSnakeBoard b(c.fen, 17);
+        if (c.heldH2) b.board = HoldBlackPawn(b.board, "h2");
         auto& info = RunningPawnsConfiguration(b);
         info.m_cForcingReturnPiece = static_cast<signed char>(Sq("a1"));
         info.m_cForcingReturnPieceCode = static_cast<signed char>(c.returnCode);

@@ -16,14 +16,16 @@ namespace sea_snake {
 namespace {
 
 // The black pawns on the second rank that could move on: the square below them empty, or a
-// white piece to take diagonally below.
+// white piece to take diagonally below. A pawn held by the no-advance mark is one of them only
+// by a capture, since it never steps forward.
 int SecondRankPawns(const TChessboard& node)
 {
     int count = 0;
     for (int s = 8; s < 16; ++s) {
         if (!IsBlackPawnCode(node.m_arBoard[s])) continue;
         const int f = s & 7;
-        if (node.m_arBoard[s - 8] == 0 || (f > 0 && (node.m_arBoard[s - 9] & WHITE)) ||
+        const bool push = node.m_arBoard[s - 8] == 0 && !IsHeldBlackPawnCode(node.m_arBoard[s]);
+        if (push || (f > 0 && (node.m_arBoard[s - 9] & WHITE)) ||
             (f < 7 && (node.m_arBoard[s - 7] & WHITE)))
             ++count;
     }
