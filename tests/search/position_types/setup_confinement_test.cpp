@@ -24,6 +24,15 @@ uint32_t Confine(TPosition& p, uint32_t start)
     return p.node.m_nSpecialHeuristics;
 }
 
+// The confinement chosen from an empty word for the board of the FEN at nine plies, its black
+// pawn on `held` (when given) held by the no-advance mark.
+uint32_t ConfineWithHeldPawn(const char* fen, const char* held)
+{
+    TPosition p(fen, 9);
+    if (held) p.node = HoldBlackPawn(p.node, held);
+    return Confine(p, 0);
+}
+
 // A king on the edge is kept there and the surrounded-king and extended-edge rules go, unless
 // three white heavy pieces already bear on its neighbourhood.
 TEST(SetUpConfinement, KingOnTheEdgeIsKeptThereUnlessHeavyPiecesBearOnIt)
@@ -86,9 +95,28 @@ TEST(SetUpConfinement, KeyWhiteFigureWaitsForThreeBlackPiecesAHeldPawnAmongThem)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TPosition p(c.fen, 9);
-        if (c.held) p.node = HoldBlackPawn(p.node, c.held);
-        EXPECT_EQ((Confine(p, 0) & B::SH_KEYWHITEFIGURE) != 0, c.key);
+        EXPECT_EQ((ConfineWithHeldPawn(c.fen, c.held) & B::SH_KEYWHITEFIGURE) != 0, c.key);
+    }
+}
+
+// A king off the edge that two white minor figures confine sets the promoted-queen rule when
+// Black has a pawn that may promote, one held by the no-advance mark too (it promotes by a
+// capture); without a black pawn it stays off.
+TEST(SetUpConfinement, APawnThatMayPromoteSetsThePromotedQueenRule)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* held;
+        bool rule;
+    } cases[] = {
+        {"no pawn", "8/8/3k4/8/8/8/8/1B2K1N1 w - - 0 1", nullptr, false},
+        {"a pawn", "8/8/3k4/8/8/2p5/8/1B2K1N1 w - - 0 1", nullptr, true},
+        {"a held pawn", "8/8/3k4/8/8/2p5/8/1B2K1N1 w - - 0 1", "c3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ((ConfineWithHeldPawn(c.fen, c.held) & B::SH_DONTLETPROMOTEDQUEENMOVE) != 0, c.rule);
     }
 }
 

@@ -278,7 +278,9 @@ private:
                 }
             }
             if (r.free <= 2 && (s.open || !Has(B::SH_KEEPKINGONTHEEDGE))) AssertOn();
-            if (r.BP >= 1) Set(B::SH_DONTLETPROMOTEDQUEENMOVE);
+            // A pawn held by the no-advance mark still promotes by a capture, and the piece
+            // count leaves it out.
+            if (r.BP + b.HeldBlackPawnCount() >= 1) Set(B::SH_DONTLETPROMOTEDQUEENMOVE);
             return;
         }
         if (!s.open && Has(B::SH_KEEPKINGONTHEEDGE)) return;
