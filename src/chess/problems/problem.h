@@ -690,8 +690,8 @@ public:
     unsigned char m_bSolutionFoundEnabled = 0;
     // Key moves of the current search (the root's count).
     std::atomic<uint32_t> m_nKeyMoves{0};
-    // When the key-move loop of the problem's own root of four plies or more started (steady
-    // clock, milliseconds).
+    // When the key-move loop of the latest root started, a nested root's included (steady
+    // clock, milliseconds); the threaded root of four plies or more writes it too.
     uint64_t m_nRootOrderingTimeMs = 0;
     // Which move the root searches after a next-move request: 0 the requested move, 1 the
     // following one, n > 1 the move n - 1 places further on.

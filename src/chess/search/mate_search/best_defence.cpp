@@ -291,6 +291,10 @@ TMove TChessboard::FindBestBlackDefenceBeforeFinalMatingMove(unsigned short plie
             const TBlackReplyOnCopy child(*this, replies[i]);
             if (child.Made() == 0) continue;
             if (child.Made() < 0) {
+                // A refused answer ends the sweep: a stop raised since the last answer is read
+                // here, or the sweep would end with no result and the caller would take it for a
+                // finished search that found no defence, not for a stopped one.
+                if (FullStopLevel(problem) > 2) throw std::runtime_error("Thread stopped");
                 complete = false;
                 break;
             }

@@ -480,11 +480,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // entry, which no caller below the own root asks for. The first pass there is the quick
     // pass, which sets the byte itself.
     if (m_nPliesLeft == m_nTaskPlies && !m_nSpecialHeuristics) m_byMode = 2;
+    // The key-move loop starts now, at every root.
+    problem.m_nRootOrderingTimeMs = NowMs();
 
     if (shortcuts) {
-        // The key-move loop starts now.
-        problem.m_nRootOrderingTimeMs = NowMs();
-
         // A registered zugzwang-triangle manoeuvre puts its queen moves first.
         if (info.m_bZTPositionSet && m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
             MatchesZugzwangTriangle())
