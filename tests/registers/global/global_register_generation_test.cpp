@@ -1059,6 +1059,59 @@ TEST(GlobalRegisterGeneration, TheCheckOfBlacksRepliesRefutesNoneAtLevelOne)
     }
 }
 
+namespace {
+
+// One worker of one level of the maker's type over its indexes first to end - 1, on a node
+// stack of its own; answers what the worker loop answers.
+int RunLevel(TGlobalRegister& maker, TGlobalRegister& target, TProblem& problem, short level, uint64_t first,
+             uint64_t end, uint64_t& decided)
+{
+    TChessboard node{};
+    node.m_pProblem = &problem;
+    auto stack = MakeChessboardStack(&node);
+    stack->m_threadInfo.m_pThreadRootBoard = &node;
+    node.m_pStack = stack.get();
+    TGlobalRegister::s_nLastIndex = first - 1;
+    TGlobalRegister::s_nDataSize = end;
+    uint64_t last = 0;
+    bool complete = true;
+    return maker.Generate_MainLoop(problem, node, target, level, 0, nullptr, last, complete, decided, nullptr);
+}
+
+}  // namespace
+
+// King and bishop against king and knight: a black knight's move leaves material that the
+// generator judges by a mate-in-one test only, which cannot rule out a longer mate. Such an
+// answer makes the generation uncertain, and the closing level then leaves the undecided
+// entries "not known" (255) rather than "no mate" (0); without such an answer it writes 0.
+TEST(GlobalRegisterGeneration, TheClosingLevelKeepsUndecidedEntriesUnknownAfterAShortTest)
+{
+    TRegisterWorkDir dir;
+    TProblem problem;
+    Board(problem, "4k3/8/8/8/8/8/8/3BK1n1 w - - 0 1", 1);
+    TGlobalRegister maker(TypeCode("Bn"));
+    TGlobalRegister target(TypeCode("Bn"));
+    target.m_nDataBytes = maker.GetDataSize();
+    target.m_pData = static_cast<unsigned char*>(std::malloc(target.m_nDataBytes));
+    ASSERT_NE(target.m_pData, nullptr);
+    std::memset(target.m_pData, 255, target.m_nDataBytes);
+    PrepareProblemForGeneration(problem, maker.m_nPosType);
+    constexpr uint64_t kFirst = 1, kEnd = 20000;
+    const auto entries = [&] { return std::vector<unsigned char>(target.m_pData + kFirst, target.m_pData + kEnd); };
+    uint64_t decided = 0;
+    ASSERT_EQ(RunLevel(maker, target, problem, 2, kFirst, kEnd, decided), 1);
+    ASSERT_TRUE(TGlobalRegister::s_bGenerationUncertain.load());
+    const std::vector<unsigned char> afterLevel = entries();
+    ASSERT_GT(std::count(afterLevel.begin(), afterLevel.end(), 255), 0);
+    ASSERT_EQ(RunLevel(maker, target, problem, 255, kFirst, kEnd, decided), 1);
+    EXPECT_TRUE(entries() == afterLevel);
+    TGlobalRegister::s_bGenerationUncertain.store(false);
+    ASSERT_EQ(RunLevel(maker, target, problem, 255, kFirst, kEnd, decided), 1);
+    const std::vector<unsigned char> closed = entries();
+    for (size_t i = 0; i < closed.size(); ++i)
+        ASSERT_EQ(closed[i], afterLevel[i] == 255 ? 0 : afterLevel[i]) << kFirst + i;
+}
+
 // A level of the generation searches the entries of a two-bit target that hold code 0 and
 // leaves those with a code alone; it sets the problem's stipulation to the level's mate.
 TEST(GlobalRegisterGeneration, ALevelSkipsTheDecidedEntriesOfATwoBitTarget)
@@ -1076,16 +1129,8 @@ TEST(GlobalRegisterGeneration, ALevelSkipsTheDecidedEntriesOfATwoBitTarget)
     for (uint64_t index = 0; index < n; index += 7) target.SetMateByIndex(index, 2);
     PrepareProblemForGeneration(problem, maker.m_nPosType);
     problem.SetStipulationPlies(9);  // the level's own stipulation is set by the loop
-    TChessboard node{};
-    node.m_pProblem = &problem;
-    auto stack = MakeChessboardStack(&node);
-    stack->m_threadInfo.m_pThreadRootBoard = &node;
-    node.m_pStack = stack.get();
-    TGlobalRegister::s_nLastIndex = 0;
-    TGlobalRegister::s_nDataSize = n;
-    uint64_t last = 0, decided = 0;
-    bool complete = true;
-    ASSERT_EQ(maker.Generate_MainLoop(problem, node, target, 1, 0, nullptr, last, complete, decided, nullptr), 1);
+    uint64_t decided = 0;
+    ASSERT_EQ(RunLevel(maker, target, problem, 1, 1, n, decided), 1);
     EXPECT_EQ(problem.m_nHalfMoves, 1);
     EXPECT_EQ(problem.m_nOrigHalfMoves, 1);
     EXPECT_GT(decided, 0u);

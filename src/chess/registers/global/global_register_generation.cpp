@@ -306,7 +306,11 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
         }
         if (stop && *stop) return 0;
         try {
-            // Decided entries are skipped; the closing level marks the rest.
+            // Decided entries are skipped; the closing level marks the rest as "no mate", unless an
+            // answer of this type rested on a short mate test or on an undetermined value of a
+            // simpler type: then a longer mate may hide behind any undecided entry, and writing 0
+            // would hand the search a false "no mate" (see the file's head). Such entries stay 255,
+            // which every reader takes as unknown.
             if (IsDecided(target, index)) continue;
             if (level == 255) {
                 if (!TGlobalRegister::s_bGenerationUncertain.load()) target.SetMateByIndex(index, 0);
