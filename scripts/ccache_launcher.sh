@@ -3,10 +3,15 @@
 # removed before it is made again, so that the compiler does not read the old one while it
 # writes the new one; ccache can then cache it like any object, and a header whose text did
 # not change comes back byte for byte, which keeps every file compiled with it a cache hit.
+#
+# A precompiled header is also cached per checkout: it records the absolute paths of the
+# headers it holds (CMake's cmake_pch.hxx names them so), and one made in another checkout
+# would make a file that includes those headers by this checkout's paths include them twice.
+# So its key keeps the whole paths (no CCACHE_BASEDIR); the other files still share hits.
 prev=""
 for arg in "$@"; do
   if [ "$prev" = "-o" ]; then
-    case "$arg" in *.gch) rm -f "$arg" ;; esac
+    case "$arg" in *.gch) rm -f "$arg"; unset CCACHE_BASEDIR ;; esac
   fi
   prev="$arg"
 done
