@@ -624,7 +624,9 @@ TEST_F(TmpRegAutoSave, IniValuesCannotInjectKeys)
         EXPECT_EQ(line, "[AutoSave]");
     }
     EXPECT_EQ(sections, 1);
-    EXPECT_NE(text.find("AutoSave]ProcessId=1[chess]"), std::string::npos) << text;
+    // The description keeps its brackets, the line breaks only are gone.
+    GetPrivateProfileString(L"AutoSave", L"Description", L"", value, 256, ini.c_str());
+    EXPECT_EQ(std::wstring(value), L"[AutoSave]ProcessId=1[chess]");
     GetPrivateProfileString(L"AutoSave", L"Stipulation", L"", value, 256, ini.c_str());
     EXPECT_EQ(std::wstring(value), L"6");
 }

@@ -158,13 +158,13 @@ uint8_t WriteRegister(std::FILE* file, TProblem* problem, uint64_t sizeMB, bool 
     return result;
 }
 
-// Removes carriage returns and line feeds and a leading '[', so that a value cannot start a
-// line or a section of its own in the ini file.
+// Removes carriage returns and line feeds, so that a value cannot start a line of its own in
+// the ini file (the writer refuses a value that holds one). A '[' stays: the value stands after
+// "Key=" on its key's line, and only a line that begins with '[' opens a section.
 std::wstring IniValue(std::wstring value)
 {
     std::erase(value, L'\r');
     std::erase(value, L'\n');
-    value.erase(0, value.find_first_not_of(L'['));
     return value;
 }
 
