@@ -1515,11 +1515,12 @@ void AppendTagsFrom(const wchar_t* name)
                 // would otherwise make each a tag of its own beside the same name from a file
                 // with plain line ends.
                 if (at + kPiece >= whole.size() && !line.empty() && line.back() == '\r') line.pop_back();
-                if (line == "//#TAGS") {
-                    inTags = true;
+                // Inside a block every "//#" line is a tag, "//#TAGS" too, as the problem
+                // reader takes it; only outside a block does that line open one.
+                if (!inTags) {
+                    inTags = line == "//#TAGS";
                     continue;
                 }
-                if (!inTags) continue;
                 if (line.rfind("//#", 0) != 0) {
                     inTags = false;
                     continue;

@@ -2934,10 +2934,12 @@ TEST(Application, PasteAsMirrorAndPastedTags)
     EXPECT_EQ(GetUndoStackSize(), undo + 1);
 
     // The tag names of another file's tag blocks become known.
-    std::ofstream(g_strAppTestDir + "/tags.cp") << "UTF-8\n\n1 #2\n//#TAGS\n//#ładna\n//#Meredith\n{\n\tFEN: "
+    // A "//#TAGS" line inside a block is the tag "TAGS".
+    std::ofstream(g_strAppTestDir + "/tags.cp") << "UTF-8\n\n1 #2\n//#TAGS\n//#ładna\n//#TAGS\n//#Meredith\n{\n\tFEN: "
                                                    "k7/8/2K5/8/8/8/8/7R\n}\n//# not a tag block\n";
     AppendTagsFrom(string2wstring(g_strAppTestDir + "/tags.cp").c_str());
     EXPECT_TRUE(g_setKeywords.count(L"ładna"));
+    EXPECT_TRUE(g_setKeywords.count(L"TAGS"));
     EXPECT_TRUE(g_setKeywords.count(L"Meredith"));
     EXPECT_FALSE(g_setKeywords.count(L" not a tag block"));
     // A line longer than the reader's 65,534 bytes is read in pieces: its first piece gives a
