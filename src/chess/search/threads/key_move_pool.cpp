@@ -462,6 +462,9 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         const TChessboard savedNode = *this;
         const TThreadInfo savedInfo = info;
         if (ApplySpecialHeuristics()) {
+            // Into a list of its own, merged below without repeats: the solutions list already
+            // holds the keys proven before this pass, which the nested root would append and
+            // report a second time.
             TMoves<TMove> found;
             const signed char r = FindMate<bLog>(depth, &found, false, false, true, false, true, 1);
             static_cast<TChessboard&>(*this) = savedNode;
