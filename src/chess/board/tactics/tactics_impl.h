@@ -247,9 +247,11 @@ struct THits {
         ++n;
         return !Fill;
     }
+    // A move taken from a generated list: its first three bytes, the ranking byte left as the
+    // caller's array holds it (the list's own byte was never written).
     bool HitWhole(const TMove& move)
     {
-        if constexpr (Fill) out[n] = move;
+        if constexpr (Fill) PutMove(out + n, move.from, move.to, move.promotion);
         ++n;
         return !Fill;
     }

@@ -378,7 +378,13 @@ unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, G
     }
     default: return 0;
     }
-    // King, pawn and knight: moves that uncover a line piece behind them.
+    // King, pawn and knight: moves that uncover a line piece behind them. In fill mode every
+    // piece but the queen takes this step, also one that has qualified by its own moves (for
+    // the bishop and the rook above too): the safe-attack queries filter the list afterwards,
+    // and a piece whose own attacking moves are all unsafe would otherwise lose a safe
+    // discovered attack, so that a safe attack there would be denied. A move that qualifies both
+    // ways is listed twice; every caller looks for one move of the list that passes its own
+    // test, so a repeat only repeats that test.
     if (GeneralDiscovery<White>(b, s, x, hits, generate)) return 1;
     return hits.Result();
 }
