@@ -36,6 +36,11 @@ std::string EscapeAmpersands(const std::string& text)
     return escaped;
 }
 
+wxStaticTextVector::wxStaticTextVector(wxStaticText* first) : m_pieces{first}
+{
+    first->SetToolTip(szDescTTEng);
+}
+
 wxStaticText* wxStaticTextVector::NewPiece()
 {
     auto* piece = new wxStaticText(m_pieces.front()->GetParent(), wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0,

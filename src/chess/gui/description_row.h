@@ -31,8 +31,9 @@ std::string EscapeAmpersands(const std::string& text);
 
 class wxStaticTextVector {
 public:
-    // The row starts with the canvas's description label.
-    explicit wxStaticTextVector(wxStaticText* first) : m_pieces{first} {}
+    // The row starts with the canvas's description label, which gets the description's
+    // tooltip at once, as every later piece does when it is made.
+    explicit wxStaticTextVector(wxStaticText* first);
 
     // Makes the pieces show the text's segments side by side, each as wide as its text; new
     // pieces are created with the first one's parent and bound by bindPiece. The widths are
