@@ -521,8 +521,10 @@ void ResumeJob(TProblem& problem)
     problem.m_bPauseRequested = 0;
     problem.UnlockStop();
     problem.NotePause(false);
-    if (!oneThread) StartSolvingTimer(problem.m_nId, true);
-    StartAnimatingIcon(1);
+    if (!oneThread) {
+        StartSolvingTimer(problem.m_nId, true);
+        StartAnimatingIcon(1);
+    }
     InvalidateMainWindow(false);
     UpdateMenuVisibility();
 }
