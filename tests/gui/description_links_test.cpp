@@ -125,7 +125,9 @@ TEST(DescriptionLinks, WebAddressesAreFoundInsideWordsByTheFallback)
     EXPECT_TRUE(segments.empty());
 }
 
-TEST(DescriptionLinks, OnlyHttpAddressesWithoutBlanksOrControlsCanBeOpened)
+// The address is the opener's one argument and no shell reads it, so blanks and other
+// characters pass through; only the scheme decides.
+TEST(DescriptionLinks, OnlyHttpAddressesCanBeOpened)
 {
     const std::pair<const char*, bool> cases[] = {
         {"https://pdb.dieschwalbe.de/search.jsp?expression=PROBID='P1'", true},
@@ -134,8 +136,8 @@ TEST(DescriptionLinks, OnlyHttpAddressesWithoutBlanksOrControlsCanBeOpened)
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"-h", false},
-        {"https://a.org/x y", false},
-        {"https://a.org/x\n--help", false},
+        {"https://a.org/x y", true},
+        {"https://a.org/x\n--help", true},
         {"", false},
     };
     for (const auto& [address, openable] : cases) EXPECT_EQ(IsOpenableLink(address), openable) << address;

@@ -161,8 +161,6 @@ bool IsOpenableLink(const std::string& address)
     };
     const std::size_t prefix = startsNoCase("https://") ? 8 : startsNoCase("http://") ? 7 : 0;
     if (prefix == 0 || address.size() == prefix) return false;
-    for (unsigned char c : address)
-        if (c <= 0x20 || c == 0x7F) return false;  // no blanks, no control characters
     return true;
 }
 

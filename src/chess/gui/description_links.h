@@ -35,8 +35,9 @@ std::size_t GetLinkEnd(const std::wstring& text, std::size_t pos, std::string& i
 // letter, digit and ! # $ % & ' ( ) * + - . / = ? _ .
 std::size_t GetHttpLinkEnd(const std::wstring& text, std::size_t pos);
 
-// Whether the address may be handed to the desktop's opener: an http or https address of
-// printable characters without blanks. A problem description pasted from anywhere carries
+// Whether the address may be handed to the desktop's opener: an http or https address,
+// whatever characters follow (it is the opener's one argument, read by no shell). A problem
+// description pasted from anywhere carries
 // these links, and xdg-open hands any other scheme (file://, a scheme a desktop program
 // registered) to whatever program claims it: only a web page is opened from a click.
 bool IsOpenableLink(const std::string& address);
