@@ -8,7 +8,10 @@
 // pixels and every place keeps the coordinates written for it; a larger window gives larger
 // squares (never smaller than 50), the coordinate labels grow with them, and every place right
 // of the board (x >= 420 at 50-pixel squares) or below its labels (y >= 460) moves right or
-// down by Shift(). The board's top stays at y = 40.
+// down by Shift(). The board's top stays at y = 40. The board follows the window rather than
+// keeping its 50-pixel squares: the frame can be resized (it must fit a screen lower than its
+// 757 pixels, see MyFrame), and on a large screen fixed squares would leave the room the user
+// gave the window empty beside a small board and a cramped list of moves.
 //
 // The moves panel right of the board (two columns of half-moves, White's and Black's, one full
 // move a row, from y = 140 down) has 80-pixel columns at the opening size; a larger window
