@@ -175,6 +175,15 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
             }
             s_setRegistersBeingLoaded[code] = 0;
         }
+        // Looked up again now that the code is this thread's to load: another thread may have
+        // finished its load between the look-up above and the check of the codes being loaded
+        // (a load enters its register before it leaves that set). A second register made for
+        // the code would find the entry taken and be left behind, never freed.
+        if (lookUp(found)) {
+            std::lock_guard<std::recursive_mutex> loading(s_registersBeingLoadedCS);
+            s_setRegistersBeingLoaded.erase(code);
+            return found;
+        }
         TGlobalRegister* reg = nullptr;
         int result = 0;
         try {
